@@ -1,0 +1,25 @@
+# sorv_add_test(<name> LABELS <area> [live] SOURCES ... LIBS ... [GUI])
+# Builds one GoogleTest binary with the shared test main and registers its cases with ctest.
+# GUI tests get an offscreen QGuiApplication; the rest a QCoreApplication. Every test runs with
+# temporary HOME and XDG folders (see tests/support/test_main.cpp).
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(sorv_add_test name)
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_GUI)
+    target_link_libraries(${name} PRIVATE sorv_test_main_gui)
+  else()
+    target_link_libraries(${name} PRIVATE sorv_test_main_core)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};SORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

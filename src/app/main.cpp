@@ -1,0 +1,25 @@
+#include "app/event_log.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    QGuiApplication::setOrganizationName(QStringLiteral("Sorv"));
+    QGuiApplication::setApplicationName(QStringLiteral("Sorv"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("sorv"));
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    sorv::perfLog("app.start", std::string(" ") + SORV_VERSION);
+
+    QQmlApplicationEngine engine;
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/Sorv/Main.qml")));
+    if (engine.rootObjects().isEmpty()) return 1;
+    sorv::perfLog("app.window", "");
+    return app.exec();
+}

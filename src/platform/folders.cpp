@@ -1,0 +1,67 @@
+#include "platform/folders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+namespace sorv::Folders {
+
+namespace {
+
+QString environmentPath(const char* name) {
+    const QString value = qEnvironmentVariable(name);
+    if (value.isEmpty() || !QDir::isAbsolutePath(value)) return {};
+    return QDir::cleanPath(value);
+}
+
+} // namespace
+
+QString dataHome() {
+    if (QString xdg = environmentPath("XDG_DATA_HOME"); !xdg.isEmpty()) return xdg;
+    return QDir::homePath() + "/.local/share";
+}
+
+QString documents() {
+    if (QString overridden = environmentPath("SORV_DOCUMENTS_DIR"); !overridden.isEmpty()) return overridden;
+    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty()) docs = QDir::homePath() + "/Documents";
+    return QDir::cleanPath(docs);
+}
+
+QString storeRoot() { return documents() + "/Sorv"; }
+
+const char* groupEnvironmentVariable(AppGroup group) {
+    switch (group) {
+    case AppGroup::family: return "SORV_FAMILY_GROUP_DIR";
+    case AppGroup::capture: return "SORV_CAPTURE_GROUP_DIR";
+    case AppGroup::vindle: return "SORV_VINDLE_GROUP_DIR";
+    }
+    return "";
+}
+
+QString groupFolderName(AppGroup group) {
+    switch (group) {
+    case AppGroup::family: return QStringLiteral("pellimar-family");
+    case AppGroup::capture: return QStringLiteral("sorv-capture");
+    case AppGroup::vindle: return QStringLiteral("vindle");
+    }
+    return {};
+}
+
+bool ensurePrivateFolder(const QString& path) {
+    if (QFileInfo(path).isDir()) return true;
+    const QString parent = QFileInfo(path).absolutePath();
+    if (parent != path && !ensurePrivateFolder(parent)) return false;
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0) return true;
+    return QFileInfo(path).isDir();
+}
+
+QString groupContainer(AppGroup group) {
+    QString path = environmentPath(groupEnvironmentVariable(group));
+    if (path.isEmpty()) path = dataHome() + "/" + groupFolderName(group);
+    return ensurePrivateFolder(path) ? path : QString();
+}
+
+} // namespace sorv::Folders

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace sorv {
+
+// Where Sorv keeps its files. Every folder can be redirected through the environment so tests
+// and CI run in temporary folders and never touch the user's home.
+enum class AppGroup {
+    family,  // shared by the family's apps: registry, shared audio, defaults suite
+    capture, // hand-off from the capture plug-in: "sorv-captures"
+    vindle,  // the sibling app's group: its "inbox"
+};
+
+namespace Folders {
+
+// $XDG_DATA_HOME, or ~/.local/share when unset or not absolute.
+QString dataHome();
+
+// The user's Documents folder (XDG), with "Sorv" appended: the store root.
+// SORV_DOCUMENTS_DIR overrides the Documents folder itself.
+QString documents();
+QString storeRoot();
+
+// The environment variable that overrides a group's folder, and the folder's name under dataHome().
+const char* groupEnvironmentVariable(AppGroup group);
+QString groupFolderName(AppGroup group);
+
+// The group's container folder, created (0700) when missing. Empty when it can't be created.
+QString groupContainer(AppGroup group);
+
+// Creates `path` and its parents with mode 0700 for folders created here. True when it exists after.
+bool ensurePrivateFolder(const QString& path);
+
+} // namespace Folders
+} // namespace sorv
