@@ -1,0 +1,1 @@
+sorv_add_test(platform_tests LABELS app SOURCES folders_test.cpp LIBS sorv_platform)
