@@ -1,0 +1,210 @@
+#include "platform/atomic_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <atomic>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorv {
+namespace {
+
+std::atomic<FileWriteFunction> g_writeFunction{nullptr};
+
+ssize_t callWrite(int fd, const void* data, std::size_t size)
+{
+    FileWriteFunction f = g_writeFunction.load(std::memory_order_relaxed);
+    return f ? f(fd, data, size) : ::write(fd, data, size);
+}
+
+QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+
+std::string displayPath(const QString& path) { return path.toStdString(); }
+
+QString folderOf(const QString& target)
+{
+    return QFileInfo(target).absolutePath();
+}
+
+// Flushes a folder's entries so a rename inside it survives a crash. Some file systems refuse
+// fsync on folders; the rename itself has already happened, so that is not a failure.
+void syncFolder(const QString& folder)
+{
+    int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+void setFileWriteFunctionForTesting(FileWriteFunction function)
+{
+    g_writeFunction.store(function, std::memory_order_relaxed);
+}
+
+QString partFilePath(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + info.fileName() + QLatin1Char('.')
+        + uuid + QStringLiteral(".part");
+}
+
+AtomicFileWriter::AtomicFileWriter(QString target) : target_(std::move(target)) {}
+
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
+
+FileStatus AtomicFileWriter::fail(FileError error)
+{
+    discard();
+    return error;
+}
+
+FileStatus AtomicFileWriter::open()
+{
+    if (fd_ >= 0 || created_)
+        return FileError::plain("atomic write of " + displayPath(target_) + " opened twice");
+    partPath_ = partFilePath(target_);
+    written_ = 0;
+    int fd = ::open(nativePath(partPath_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return FileError::fromErrno(errno, "create " + displayPath(partPath_));
+    created_ = true;
+    fd_ = fd;
+    return {};
+}
+
+FileStatus AtomicFileWriter::write(const void* data, std::size_t size)
+{
+    if (fd_ < 0)
+        return FileError::plain("write to " + displayPath(target_) + " without an open temporary");
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = callWrite(fd_, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(FileError::fromErrno(errno, "write " + displayPath(partPath_)));
+        }
+        if (n == 0)
+            return fail(FileError::fromErrno(EIO, "write " + displayPath(partPath_)));
+        p += n;
+        size -= static_cast<std::size_t>(n);
+        written_ += n;
+    }
+    return {};
+}
+
+FileStatus AtomicFileWriter::commit()
+{
+    if (fd_ < 0)
+        return FileError::plain("commit of " + displayPath(target_) + " without an open temporary");
+    if (::fsync(fd_) != 0)
+        return fail(FileError::fromErrno(errno, "flush " + displayPath(partPath_)));
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        return fail(FileError::fromErrno(errno, "close " + displayPath(partPath_)));
+    if (::rename(nativePath(partPath_).constData(), nativePath(target_).constData()) != 0) {
+        const int err = errno != 0 ? errno : EIO;
+        return fail(FileError::fromErrno(err, "rename " + displayPath(partPath_) + " to " + displayPath(target_)));
+    }
+    created_ = false;
+    syncFolder(folderOf(target_));
+    return {};
+}
+
+void AtomicFileWriter::discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (created_) {
+        ::unlink(nativePath(partPath_).constData());
+        created_ = false;
+    }
+}
+
+FileStatus writeFileAtomically(const QString& target, const void* data, std::size_t size)
+{
+    AtomicFileWriter writer(target);
+    if (FileStatus s = writer.open(); !s)
+        return s;
+    if (FileStatus s = writer.write(data, size); !s)
+        return s;
+    return writer.commit();
+}
+
+FileStatus writeFileAtomically(const QString& target, const QByteArray& bytes)
+{
+    return writeFileAtomically(target, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+FileStatus writeFileAtomically(const QString& target, std::string_view bytes)
+{
+    return writeFileAtomically(target, bytes.data(), bytes.size());
+}
+
+void sweepPartFiles(const QString& folder)
+{
+    DIR* dir = ::opendir(nativePath(folder).constData());
+    if (!dir)
+        return;
+    const QByteArray base = nativePath(folder) + '/';
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() < 6 || name.front() != '.' || !name.ends_with(".part"))
+            continue;
+        ::unlink((base + QByteArray(name.data(), static_cast<qsizetype>(name.size()))).constData());
+    }
+    ::closedir(dir);
+}
+
+FileResult<QByteArray> readWholeFile(const QString& path, std::int64_t maxBytes)
+{
+    const std::string shown = displayPath(path);
+    int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return FileError::fromErrno(errno, "open " + shown);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        FileError e = FileError::fromErrno(errno, "stat " + shown);
+        ::close(fd);
+        return e;
+    }
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        return FileError::fromErrno(EFBIG, "read " + shown + " (" + std::to_string(st.st_size)
+                                               + " bytes, limit " + std::to_string(maxBytes) + ")");
+    }
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(st.st_size));
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + filled, static_cast<std::size_t>(bytes.size() - filled));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            FileError e = FileError::fromErrno(errno, "read " + shown);
+            ::close(fd);
+            return e;
+        }
+        if (n == 0)
+            break; // the file shrank while we read it
+        filled += n;
+    }
+    ::close(fd);
+    bytes.truncate(filled);
+    return bytes;
+}
+
+} // namespace sorv

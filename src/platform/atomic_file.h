@@ -1,0 +1,85 @@
+#pragma once
+
+// All-or-nothing file writes. Every file the app saves goes through here: the bytes go to a
+// hidden temporary ".<name>.<UUID>.part" in the target's own folder, which is flushed to the
+// disk and renamed over the target (so the rename never crosses file systems), and then the
+// folder is flushed. A reader sees the old complete file or the new complete file, never a
+// mixture. An interrupted write leaves only a hidden ".part" file, which `sweepPartFiles`
+// removes. Failures carry the errno (see platform/file_error.h, `isDiskFull`).
+//
+// Any thread may call these functions; none touches shared state (apart from the test hook).
+
+#include "platform/file_error.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <sys/types.h>
+
+namespace sorv {
+
+// "<folder of target>/.<file name of target>.<UUID>.part", a fresh upper-case UUID each call.
+QString partFilePath(const QString& target);
+
+// Writes `size` bytes to `target` all-or-nothing. On failure the target is unchanged and no
+// temporary remains.
+FileStatus writeFileAtomically(const QString& target, const void* data, std::size_t size);
+FileStatus writeFileAtomically(const QString& target, const QByteArray& bytes);
+FileStatus writeFileAtomically(const QString& target, std::string_view bytes);
+
+// A streaming all-or-nothing write, for files too big to build in memory:
+//   AtomicFileWriter w(target);
+//   if (auto s = w.open(); !s) return s;
+//   ... w.write(chunk, n) ...
+//   return w.commit();
+// Destroying a writer that was not committed removes its temporary.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(QString target);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Creates the empty temporary and opens it for writing.
+    FileStatus open();
+    // Appends bytes to the temporary. After a failure the writer is discarded.
+    FileStatus write(const void* data, std::size_t size);
+    // Flushes and closes the temporary, renames it over the target and flushes the folder.
+    // A failed rename reports errno (EIO when errno is not set).
+    FileStatus commit();
+    // Closes and removes the temporary; failures here are ignored.
+    void discard();
+
+    const QString& target() const { return target_; }
+    const QString& partPath() const { return partPath_; }
+    // Bytes written so far.
+    std::int64_t bytesWritten() const { return written_; }
+
+private:
+    FileStatus fail(FileError error);
+
+    QString target_;
+    QString partPath_;
+    int fd_ = -1;
+    bool created_ = false;
+    std::int64_t written_ = 0;
+};
+
+// Removes every entry of `folder` (no recursion) whose name begins with "." and ends with
+// ".part", whoever wrote it. A folder that can't be listed, or an entry that can't be removed,
+// is passed over silently.
+void sweepPartFiles(const QString& folder);
+
+// Reads a whole file, refusing files larger than `maxBytes` before reading anything (so an
+// absurd file never turns into an absurd allocation).
+FileResult<QByteArray> readWholeFile(const QString& path, std::int64_t maxBytes);
+
+// Test hook: replaces the write(2) call the writers use, to inject failures such as ENOSPC.
+// Pass nullptr to restore the real call. Not for production code.
+using FileWriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
+void setFileWriteFunctionForTesting(FileWriteFunction function);
+
+} // namespace sorv
