@@ -1,0 +1,169 @@
+#include "store/sorv_tape.h"
+
+#include "platform/atomic_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace sorv {
+namespace {
+
+// Frames for a capacity computed in 64-bit floats: at least 1; NaN counts as nothing.
+std::int64_t capacityFromProduct(double frames)
+{
+    if (std::isnan(frames) || frames < 1.0)
+        return 1;
+    if (frames > static_cast<double>(SorvTape::kMaxCapacityFrames))
+        throw TapeAllocationError("a tape of " + std::to_string(frames) + " frames is larger than the largest tape");
+    return static_cast<std::int64_t>(frames);
+}
+
+std::int64_t headroomCapacity(std::int64_t frames, double sampleRate, double extraSeconds)
+{
+    double extra = std::trunc(sampleRate * extraSeconds);
+    if (std::isnan(extra))
+        extra = 0.0;
+    // Both terms are bounded here, so the sum below is exact and cannot overflow.
+    const double limit = static_cast<double>(SorvTape::kMaxCapacityFrames) * 2.0;
+    if (frames > SorvTape::kMaxCapacityFrames || extra > limit)
+        throw TapeAllocationError("a tape of " + std::to_string(frames) + " frames plus headroom is larger than the largest tape");
+    extra = std::max(extra, -limit);
+    return capacityFromProduct(static_cast<double>(frames) + extra);
+}
+
+} // namespace
+
+SorvTape::SorvTape(double sampleRate, double seconds) : sampleRate_(sampleRate)
+{
+    allocate(capacityFromProduct(std::trunc(sampleRate * seconds)));
+}
+
+SorvTape::SorvTape(std::int64_t frames, double sampleRate, double extraSeconds) : sampleRate_(sampleRate)
+{
+    allocate(headroomCapacity(frames, sampleRate, extraSeconds));
+}
+
+SorvTape::~SorvTape() { std::free(buffer_); }
+
+void SorvTape::allocate(std::int64_t capacity)
+{
+    // calloc: zero-filled, and the kernel hands out zero pages lazily, so a fresh 300 s tape
+    // costs nothing until it is written.
+    buffer_ = static_cast<float*>(std::calloc(static_cast<std::size_t>(capacity) * channels, sizeof(float)));
+    if (!buffer_)
+        throw TapeAllocationError("out of memory for a tape of " + std::to_string(capacity) + " frames");
+    capacity_ = capacity;
+}
+
+FileResult<std::shared_ptr<SorvTape>> SorvTape::make(double sampleRate, double seconds)
+{
+    try {
+        return std::make_shared<SorvTape>(sampleRate, seconds);
+    } catch (const TapeAllocationError& e) {
+        return FileError::fromErrno(ENOMEM, e.what());
+    }
+}
+
+FileResult<std::shared_ptr<SorvTape>> SorvTape::make(std::int64_t frames, double sampleRate, double extraSeconds)
+{
+    try {
+        return std::make_shared<SorvTape>(frames, sampleRate, extraSeconds);
+    } catch (const TapeAllocationError& e) {
+        return FileError::fromErrno(ENOMEM, e.what());
+    }
+}
+
+std::int64_t SorvTape::replaceFrames(std::int64_t start, const float* interleaved, std::int64_t frames)
+{
+    if (frames <= 0 || start < 0 || start >= capacity_)
+        return 0;
+    const std::int64_t room = capacity_ - start;
+    const std::int64_t n = std::min(frames, room);
+    if (n < frames)
+        setDidClampAtCapacity(true);
+    std::memcpy(buffer_ + start * channels, interleaved, static_cast<std::size_t>(n * channels) * sizeof(float));
+    raiseWriteEnd(start + n);
+    return n;
+}
+
+FileStatus SorvTape::reserve(std::int64_t needed)
+{
+    const double base = capacity_ >= needed ? static_cast<double>(capacity_)
+                                            : std::max(2.0 * static_cast<double>(capacity_), static_cast<double>(needed));
+    const double grown = std::trunc(base * 1.2);
+    if (grown > static_cast<double>(kMaxCapacityFrames))
+        return FileError::fromErrno(EFBIG, "a tape of " + std::to_string(needed) + " frames is larger than the largest tape");
+    const auto newCapacity = static_cast<std::int64_t>(grown);
+    auto* grownBuffer = static_cast<float*>(std::calloc(static_cast<std::size_t>(newCapacity) * channels, sizeof(float)));
+    if (!grownBuffer)
+        return FileError::fromErrno(ENOMEM, "growing a tape to " + std::to_string(newCapacity) + " frames");
+    const std::int64_t keep = std::min(writeEnd(), capacity_);
+    std::memcpy(grownBuffer, buffer_, static_cast<std::size_t>(keep * channels) * sizeof(float));
+    std::free(buffer_);
+    buffer_ = grownBuffer;
+    capacity_ = newCapacity;
+    return {};
+}
+
+FileStatus SorvTape::load(const QString& path, bool legacyMono)
+{
+    const std::int64_t bytesPerFrame = legacyMono ? 4 : 8;
+    // The file carries no header: its size is the frame count, and it is checked before anything
+    // is allocated. (+ bytesPerFrame - 1: a trailing partial frame is allowed.)
+    auto file = readWholeFile(path, kMaxCapacityFrames * bytesPerFrame + bytesPerFrame - 1);
+    if (!file)
+        return file.error();
+    const QByteArray& bytes = *file;
+    if (bytes.size() < 4) {
+        setWriteEnd(0);
+        return {};
+    }
+    const std::int64_t frames = bytes.size() / bytesPerFrame;
+    if (capacity_ < frames) {
+        if (FileStatus s = reserve(frames); !s)
+            return s;
+    }
+    if (!legacyMono) {
+        std::memcpy(buffer_, bytes.constData(), static_cast<std::size_t>(frames) * 8);
+    } else {
+        const char* src = bytes.constData();
+        for (std::int64_t f = 0; f < frames; ++f) {
+            float sample;
+            std::memcpy(&sample, src + f * 4, 4);
+            buffer_[2 * f] = sample;
+            buffer_[2 * f + 1] = sample;
+        }
+    }
+    setWriteEnd(frames);
+    return {};
+}
+
+std::vector<WaveformStroke> SorvTape::overviewStrokes(std::int64_t count) const
+{
+    const std::int64_t end = writeEnd();
+    if (count <= 0 || end <= 0)
+        return {};
+    const std::int64_t bucket = std::max<std::int64_t>(end / count, 1);
+    std::vector<float> values;
+    values.reserve(static_cast<std::size_t>((end + bucket - 1) / bucket));
+    float loudest = 0.0f;
+    for (std::int64_t s = 0; s < end; s += bucket) {
+        const std::int64_t stop = std::min(s + bucket, end);
+        float sum = 0.0f;
+        for (std::int64_t f = s; f < stop; ++f)
+            sum += std::max(std::fabs(buffer_[2 * f]), std::fabs(buffer_[2 * f + 1]));
+        const float value = sum / static_cast<float>(stop - s);
+        loudest = std::max(loudest, value);
+        values.push_back(value);
+    }
+    std::vector<WaveformStroke> strokes(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        strokes[i].amplitude = loudest > 0.0f ? values[i] / loudest : values[i];
+    return strokes;
+}
+
+} // namespace sorv

@@ -1,0 +1,145 @@
+#pragma once
+
+// The in-memory tape of a sketch: two channels of interleaved 32-bit floats (frame f has its
+// left sample at buffer()[2f] and its right at buffer()[2f + 1]). One tape object is shared by
+// everyone who holds it (std::shared_ptr<SorvTape>): the engine, the recording screen, a take
+// save in flight.
+//
+// Threads: the engine's render thread writes samples and writeEnd through the real-time safe
+// members (marked "real-time safe"), while other threads read writeEnd and the overview. The
+// buffer address and capacity change only in reserve(), which only load() calls, and load()
+// runs only on a tape nobody else is using. The file writers read the buffer on a worker; the
+// take saver decides when that may happen.
+
+#include "platform/file_error.h"
+#include "store/waveform_stroke.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace sorv {
+
+// Thrown by the constructors when the requested capacity is beyond kMaxCapacityFrames or
+// cannot be allocated.
+class TapeAllocationError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class SorvTape {
+public:
+    static constexpr std::int64_t channels = 2;
+    // 2^30 frames (8 GiB of samples, over 6 hours at 48000 Hz): beyond this a tape is refused.
+    static constexpr std::int64_t kMaxCapacityFrames = std::int64_t{1} << 30;
+
+    // capacity = max(trunc(sampleRate × seconds), 1). Throws TapeAllocationError.
+    SorvTape(double sampleRate, double seconds);
+    // capacity = max(frames + trunc(sampleRate × extraSeconds), 1). Throws TapeAllocationError.
+    SorvTape(std::int64_t frames, double sampleRate, double extraSeconds);
+    ~SorvTape();
+    SorvTape(const SorvTape&) = delete;
+    SorvTape& operator=(const SorvTape&) = delete;
+
+    // The same two ways of making a tape, reporting a refused size as an error.
+    static FileResult<std::shared_ptr<SorvTape>> make(double sampleRate, double seconds);
+    static FileResult<std::shared_ptr<SorvTape>> make(std::int64_t frames, double sampleRate, double extraSeconds);
+
+    double sampleRate() const { return sampleRate_; }
+    std::int64_t capacity() const { return capacity_; }
+    float* buffer() { return buffer_; }
+    const float* buffer() const { return buffer_; }
+
+    // Number of recorded frames (one past the highest frame written). Real-time safe.
+    std::int64_t writeEnd() const { return writeEnd_.load(std::memory_order_acquire); }
+    // Real-time safe. The caller keeps 0 ≤ end ≤ capacity.
+    void setWriteEnd(std::int64_t end) { writeEnd_.store(end, std::memory_order_release); }
+    // Raises writeEnd to `end` when that is larger (single writer). Real-time safe.
+    void raiseWriteEnd(std::int64_t end)
+    {
+        if (end > writeEnd_.load(std::memory_order_relaxed))
+            writeEnd_.store(end, std::memory_order_release);
+    }
+
+    bool didClampAtCapacity() const { return didClamp_.load(std::memory_order_acquire); }
+    void setDidClampAtCapacity(bool clamped) { didClamp_.store(clamped, std::memory_order_release); }
+
+    // Copies decoded audio (interleaved stereo) over the tape from frame `start` on, stopping at
+    // capacity; sets didClampAtCapacity when the chunk had to stop early (a chunk starting at or
+    // beyond capacity is dropped without touching the flag) and raises writeEnd to
+    // start + frames written. Returns the frames written. Real-time safe.
+    std::int64_t replaceFrames(std::int64_t start, const float* interleaved, std::int64_t frames);
+
+    // Grows the buffer so it holds at least `needed` frames with 20 % headroom:
+    // new capacity = trunc(1.2 × (capacity ≥ needed ? capacity : max(2 × capacity, needed))).
+    // Keeps the first writeEnd frames. Fails (tape unchanged) beyond kMaxCapacityFrames or
+    // when memory runs out. Only on a tape nobody else is using.
+    FileStatus reserve(std::int64_t needed);
+
+    // Replaces the contents with "tape.f32" (stereo, or the legacy one-channel form copied to
+    // both channels). A read error, or a file larger than the largest tape, leaves the tape
+    // unchanged. A file shorter than 4 bytes empties the tape. Only on a tape nobody else is
+    // using.
+    FileStatus load(const QString& path, bool legacyMono);
+
+    // A coarse level envelope of the recorded frames, loudest bucket 1.0; about `count` strokes
+    // (ceil(writeEnd / max(writeEnd / count, 1))).
+    std::vector<WaveformStroke> overviewStrokes(std::int64_t count) const;
+
+    // ---- Tape files (tape_files.cpp) ----
+
+    using Progress = std::function<void(std::int64_t bytesSoFar)>;
+    static constexpr std::int64_t kRawChunkFrames = 262144;  // 2 MiB of stereo floats
+    static constexpr std::int64_t kWavChunkFrames = 65536;   // 256 KiB of 16-bit stereo
+    // Largest frame count a WAV header can describe.
+    static constexpr std::int64_t kMaxWavFrames = (0xFFFFFFFFLL - 36) / 4;
+
+    // Renders frames [start, end) of the recorded part (clamped to 0…writeEnd; the whole tape
+    // without a range) times `gain` as a 16-bit stereo WAV, built in memory and written
+    // all-or-nothing.
+    FileStatus writeWAV(const QString& path, std::optional<std::pair<std::int64_t, std::int64_t>> range = std::nullopt,
+                        float gain = 1.0f) const;
+    // Streams the first `frames` frames as "tape.f32" through a hidden ".part" temporary.
+    // Adds the bytes of each write to `byteCounter` and calls `progress` with the new total after
+    // each chunk.
+    FileStatus writeRawAtomically(const QString& path, std::int64_t frames, std::int64_t& byteCounter,
+                                  const Progress& progress) const;
+    // Streams a WAV render (no gain) of the first `frames` frames the same way.
+    FileStatus writeWAVAtomically(const QString& path, std::int64_t frames, std::int64_t& byteCounter,
+                                  const Progress& progress) const;
+    // Removes the hidden ".part" leftovers of interrupted writes in `folder`. Never fails.
+    static void sweepPartFiles(const QString& folder);
+
+    // The 44-byte RIFF/WAVE header of a 16-bit stereo render; fails when the frame count or the
+    // rate (truncated) does not fit its 32-bit fields.
+    static FileResult<QByteArray> wavHeader(std::int64_t frames, double sampleRate);
+    // One sample as signed 16-bit: ≥ 1 and NaN give 32767, ≤ −1 gives −32767, else
+    // trunc(x × 32767) in 32-bit float.
+    static std::int16_t pcm16(float x)
+    {
+        if (x >= 1.0f || x != x)
+            return 32767;
+        if (x <= -1.0f)
+            return -32767;
+        return static_cast<std::int16_t>(x * 32767.0f);
+    }
+
+private:
+    void allocate(std::int64_t capacity);
+
+    double sampleRate_;
+    std::int64_t capacity_ = 0;
+    float* buffer_ = nullptr;
+    std::atomic<std::int64_t> writeEnd_{0};
+    std::atomic<bool> didClamp_{false};
+};
+
+} // namespace sorv
