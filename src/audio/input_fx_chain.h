@@ -1,0 +1,133 @@
+#pragma once
+
+// The live-input effect chain: four slots of hosted effects in two patches (A = slots 0 and 1,
+// B = slots 2 and 3), blended by the crossfade and mixed with the dry input by the wet/dry amount.
+// The engine owns one chain and calls render() on its real-time thread before anything else sees
+// the input. Everything except render() runs on the main thread.
+//
+// A slot's unit is handed to the render thread by publishing a pointer; the unit it replaces is
+// freed only once the render thread has been seen outside a block that could still hold it.
+
+#include "platform/lv2_unit.h"
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace sorv {
+
+struct FXChainState;
+struct FXSlotState;
+
+class InputFXChain {
+public:
+    using ComponentDescription = EffectDescription;
+    using V2Param = EffectParam;
+
+    // One installed effect. `id` names it in saved chains and across the family's apps.
+    struct ComponentInfo {
+        QString id;
+        QString name;
+        QString manufacturerName;
+        ComponentDescription componentDescription;
+    };
+
+    // What the render thread sees of a loaded slot: published as one pointer.
+    struct LoadedUnit {
+        std::unique_ptr<EffectUnit> unit;
+        bool fullState = false; // "version-3": state saved as the unit's full state
+    };
+
+    struct Slot {
+        std::atomic<LoadedUnit*> loaded{nullptr};
+        std::atomic<bool> bypass{false};
+        QString name;
+        std::optional<ComponentDescription> desc;
+    };
+
+    using Completion = std::function<void(std::optional<QString> error)>;
+
+    static constexpr int kSlotCount = 4;
+
+    explicit InputFXChain(int maxFrames, EffectHost* host = nullptr);
+    ~InputFXChain();
+    InputFXChain(const InputFXChain&) = delete;
+    InputFXChain& operator=(const InputFXChain&) = delete;
+
+    std::atomic<bool> bypassAll{false};
+    std::atomic<float> crossfade{0.5f};
+    std::atomic<float> wetDry{1.0f};
+    // `slots` itself is a Qt keyword macro.
+    std::array<Slot, kSlotCount> fxSlots;
+    std::atomic<std::uint64_t> renderPass{0};
+    std::array<std::atomic<std::uint32_t>, kSlotCount> failCounts{};
+    std::array<std::atomic<std::int32_t>, kSlotCount> lastStatuses{};
+    std::array<std::uint64_t, kSlotCount> loadGenerations{};
+    const int maxFrames;
+
+    // The id text of a description: the plug-in URI.
+    static QString componentID(const ComponentDescription& description);
+
+    // Installed effects with audio in and out, sorted case-insensitively by name.
+    std::vector<ComponentInfo> availableEffects() const;
+
+    bool isSlotLoaded(int slot) const;
+    // True when the slot's unit keeps a full state of its own ("version-3").
+    bool slotHasFullState(int slot) const;
+
+    // Loads into slot 0-3. Units with a full state instantiate off the main thread and complete
+    // later on the main thread (the latest load of a slot wins); the others complete before
+    // load() returns.
+    void load(const ComponentInfo& component, int slot, double sampleRate, Completion completion);
+    std::optional<QString> loadV2(const ComponentInfo& component, int slot, double sampleRate);
+    void clearSlot(int slot);
+
+    std::vector<V2Param> v2Params(int slot) const;
+    void setV2Param(int slot, std::uint32_t id, float value);
+    std::optional<float> v2ParamValue(int slot, std::uint32_t id) const;
+
+    // Saved state (fx_chain_state.h).
+    FXChainState snapshot() const;
+    void apply(const FXChainState& state, double sampleRate);
+    void restoreState(const std::optional<QString>& error, const FXSlotState& entry,
+                      const std::function<void()>& completion);
+
+    // Real-time thread: processes one block in place. Never allocates, locks or blocks.
+    void render(float* inL, float* inR, std::uint32_t frames, std::uint64_t sampleTime) noexcept;
+
+private:
+    using Prepare = std::function<void(EffectUnit&)>;
+    void startLoad(const ComponentInfo& component, int slot, double sampleRate, Completion completion,
+                   Prepare prepare);
+    std::optional<QString> loadSync(const ComponentInfo& component, int slot, double sampleRate,
+                                    const Prepare& prepare);
+    void install(int slot, std::unique_ptr<EffectUnit> unit, const ComponentInfo& component);
+    void retire(LoadedUnit* old);
+    void reclaim(bool wait);
+    void renderSlot(int slot, float* patchL, float* patchR, std::uint32_t frames,
+                    std::uint64_t sampleTime) noexcept;
+    static void restoreInto(EffectUnit& unit, bool fullState, const FXSlotState& entry);
+
+    EffectHost& host_;
+    std::shared_ptr<InputFXChain*> self_; // weak handles of pending loads check it is alive
+
+    // Odd while render() is inside a block; counts every block. Together with the published slot
+    // pointers this tells the main thread when a replaced unit can no longer be in use.
+    std::atomic<std::uint32_t> renderSeq_{0};
+    struct Retired {
+        LoadedUnit* unit;
+        std::uint32_t seq;
+    };
+    std::vector<Retired> retired_;
+
+    std::vector<float> tempBufL_, tempBufR_;
+    std::vector<float> patchAL_, patchAR_, patchBL_, patchBR_;
+};
+
+} // namespace sorv
