@@ -4,5 +4,6 @@ sorv_add_library(sorv_files
   file_error.cpp
   atomic_file.cpp
   json_coding.cpp
+  safe_name.cpp
 )
 target_link_libraries(sorv_files PUBLIC Qt6::Core nlohmann_json::nlohmann_json)

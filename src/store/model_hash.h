@@ -30,6 +30,11 @@ inline void add(std::size_t& seed, const QString& v) { combine(seed, qHash(v)); 
 inline void add(std::size_t& seed, const QUuid& v) { combine(seed, qHash(v)); }
 
 template <class T>
+void add(std::size_t& seed, const std::optional<T>& v);
+template <class T>
+void add(std::size_t& seed, const std::vector<T>& list);
+
+template <class T>
 auto add(std::size_t& seed, const T& v) -> decltype(v.hashValue(), void())
 {
     combine(seed, v.hashValue());

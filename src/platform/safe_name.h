@@ -1,0 +1,21 @@
+#pragma once
+
+// Names that come from outside (file names stored in JSON, user titles used as file names)
+// must stay one entry inside the folder they are meant for.
+
+#include <QString>
+
+#include <optional>
+
+namespace sorv {
+
+inline constexpr qsizetype kMaxFileNameLength = 255;
+
+// True for a non-empty name of at most kMaxFileNameLength UTF-8 bytes with no "/", no "\",
+// no NUL, and that is not "." or "..".
+bool isSingleComponentName(const QString& name);
+
+// folder + "/" + name when the name is a single component; nothing otherwise.
+std::optional<QString> childPath(const QString& folder, const QString& name);
+
+} // namespace sorv

@@ -1,0 +1,134 @@
+#include "store/sorv_recording.h"
+
+#include "look/palette.h"
+#include "store/model_hash.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace sorv {
+
+Rgba SorvRecording::displayColor() const
+{
+    if (pickedColor)
+        return Rgba::rgb(pickedColor->r, pickedColor->g, pickedColor->b);
+    // h = h × 31 + byte with two's-complement wrap-around, done unsigned so the wrap is defined.
+    const QByteArray bytes = id.toRfc4122();
+    std::uint64_t h = 0;
+    for (char c : bytes)
+        h = h * 31u + static_cast<std::uint8_t>(c);
+    const auto colors = Palette::current().waveformPalette;
+    const std::uint64_t signBit = std::uint64_t{1} << 63;
+    if (h == signBit) // −2^63 has no 64-bit magnitude
+        return colors[0];
+    const std::uint64_t magnitude = (h & signBit) ? (~h + 1u) : h;
+    return colors[static_cast<std::size_t>(magnitude % colors.size())];
+}
+
+double SorvRecording::duration() const
+{
+    if (lengthSamples >= 1)
+        return static_cast<double>(lengthSamples) / std::max(sampleRate, 1.0);
+    double longest = 0.0;
+    bool any = false;
+    for (const SorvLayer& l : layers) {
+        const double end = static_cast<double>(l.startSample) / l.sampleRate
+            + static_cast<double>(l.durationSamples) / l.sampleRate;
+        longest = any ? std::max(longest, end) : end;
+        any = true;
+    }
+    return longest;
+}
+
+QString SorvRecording::durationText() const
+{
+    const double d = duration();
+    // A legacy layer with rate 0 gives an infinite or NaN duration; absurd values have no
+    // sensible clock text either.
+    if (!std::isfinite(d) || std::fabs(d) > 1e15)
+        return QStringLiteral("--:--");
+    const auto s = static_cast<std::int64_t>(d);
+    const std::int64_t minutes = s / 60;
+    const std::int64_t seconds = s - 60 * minutes;
+    return QString::asprintf("%lld:%02lld", static_cast<long long>(minutes), static_cast<long long>(seconds));
+}
+
+QString SorvRecording::displayName() const
+{
+    return displayName(QLocale::system(), QTimeZone::systemTimeZone());
+}
+
+QString SorvRecording::displayName(const QLocale& locale, const QTimeZone& zone) const
+{
+    if (!name.isEmpty())
+        return name;
+    const QDateTime at = createdAt.toQDateTime().toTimeZone(zone);
+    return QStringLiteral("Recording \u00B7 ")
+        + locale.toString(at, QStringLiteral("MMM d \u00B7 h:mmAP"));
+}
+
+std::vector<float> SorvRecording::flattenWaveform(const std::vector<WaveformLayer>& layers, std::int64_t totalSamples,
+                                                  std::int64_t count)
+{
+    if (totalSamples < 1 || count < 1 || layers.empty())
+        return {};
+    std::vector<float> out(static_cast<std::size_t>(count), 0.0f);
+    const double total = static_cast<double>(totalSamples);
+    const double buckets = static_cast<double>(count);
+    for (const WaveformLayer& layer : layers) {
+        if (layer.strokes.empty() || layer.lengthSamples < 1)
+            continue;
+        const auto n = static_cast<std::int64_t>(layer.strokes.size());
+        const double s = static_cast<double>(layer.startSample) / total;
+        const double l = static_cast<double>(layer.lengthSamples) / total;
+        // Clamp in floating point first: a far-off layer must not overflow the integer range.
+        const double loD = std::max(std::trunc(s * buckets), 0.0);
+        const double hiD = std::min(std::trunc((s + l) * buckets + 0.999), buckets);
+        if (!(loD < hiD))
+            continue;
+        const auto lo = static_cast<std::int64_t>(loD);
+        const auto hi = static_cast<std::int64_t>(hiD);
+        for (std::int64_t b = lo; b < hi; ++b) {
+            const double t = ((static_cast<double>(b) + 0.5) / buckets - s) / l;
+            if (!(t >= 0.0 && t < 1.0))
+                continue;
+            const std::int64_t k = std::min(n - 1, static_cast<std::int64_t>(t * static_cast<double>(n)));
+            const float amplitude = layer.strokes[static_cast<std::size_t>(k)].amplitude;
+            float& bucket = out[static_cast<std::size_t>(b)];
+            if (bucket <= amplitude)
+                bucket = amplitude;
+        }
+    }
+    return out;
+}
+
+std::size_t SorvRecording::hashValue() const
+{
+    std::size_t seed = 0;
+    modelhash::add(seed, id);
+    modelhash::add(seed, name);
+    modelhash::add(seed, createdAt.seconds);
+    modelhash::add(seed, sampleRate);
+    modelhash::add(seed, lengthSamples);
+    modelhash::add(seed, channels);
+    modelhash::combine(seed, static_cast<std::size_t>(space));
+    modelhash::add(seed, loopStart);
+    modelhash::add(seed, loopEnd);
+    modelhash::add(seed, loopActive);
+    modelhash::add(seed, pickedColor);
+    modelhash::combine(seed, static_cast<std::size_t>(vibe));
+    modelhash::add(seed, viewZoom);
+    modelhash::add(seed, viewPanY);
+    modelhash::add(seed, viewZoomY);
+    modelhash::add(seed, viewPanX);
+    modelhash::add(seed, layerSnapshots);
+    modelhash::add(seed, waveform);
+    modelhash::add(seed, waveformSnapshots);
+    modelhash::add(seed, layers);
+    return seed;
+}
+
+} // namespace sorv

@@ -1,0 +1,94 @@
+#pragma once
+
+// One sketch: the description stored as "meta.json" beside its tape. A plain value type;
+// copies may be made and read on any thread (displayColor reads the current palette, which
+// belongs to the main thread).
+
+#include "look/rgba.h"
+#include "look/sorv_vibe.h"
+#include "platform/file_error.h"
+#include "platform/json_coding.h"
+#include "store/sorv_layer.h"
+#include "store/sorv_space.h"
+#include "store/waveform_color.h"
+#include "store/waveform_layer.h"
+
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorv {
+
+struct SorvRecording {
+    // Member defaults are those of a "meta.json" without the key, except id (null here, a fresh
+    // random UUID when decoded) and createdAt (0 here, the moment of reading when decoded).
+    QUuid id;
+    QString name;
+    Date createdAt;
+    double sampleRate = 44100.0;
+    std::int64_t lengthSamples = 0;
+    std::int64_t channels = 1; // below 2: "tape.f32" is the legacy one-channel form
+    SorvSpace space = SorvSpace::dry;
+    double loopStart = 0.0;
+    double loopEnd = 0.0;
+    bool loopActive = false;
+    std::optional<WaveformColor> pickedColor;
+    SorvVibe vibe = SorvVibe::sorv;
+    std::optional<double> viewZoom;
+    std::optional<double> viewPanY;
+    std::optional<double> viewZoomY;
+    std::optional<double> viewPanX;
+    std::vector<WaveformLayer> layerSnapshots;
+    std::vector<float> waveform;
+    std::vector<std::vector<float>> waveformSnapshots; // carried through unchanged
+    std::vector<SorvLayer> layers;
+
+    // ---- Derived values ----
+
+    // The picked colour, else one of the current palette's eight waveform colours chosen by id.
+    Rgba displayColor() const;
+    // Seconds: lengthSamples / max(sampleRate, 1), or for a sketch without samples the end of
+    // its furthest legacy layer.
+    double duration() const;
+    // "%d:%02d" minutes and seconds (no hour field: 3725.9 s gives "62:05").
+    QString durationText() const;
+    // name, or "Recording · MMM d · h:mma" from createdAt in the user's locale and time zone.
+    QString displayName() const;
+    QString displayName(const QLocale& locale, const QTimeZone& zone) const;
+
+    // The overview of the whole sketch: per bucket the loudest stroke of any layer covering the
+    // bucket's centre. Empty when totalSamples < 1, count < 1 or there are no layers.
+    static std::vector<float> flattenWaveform(const std::vector<WaveformLayer>& layers, std::int64_t totalSamples,
+                                              std::int64_t count);
+
+    // ---- "meta.json" ----
+
+    // Every non-optional key in the stored order; optionals only when present.
+    Json toJson() const;
+    // Lenient: a missing or null key takes its default. A wrong type, malformed UUID, unknown
+    // space or broken nested value throws JsonDecodeError.
+    static SorvRecording fromJson(const Json& json);
+
+    // The compact JSON text; fails when any float is NaN or infinite.
+    FileResult<std::string> encode() const;
+    // Reads a whole "meta.json" text; any error makes the whole sketch unreadable.
+    static FileResult<SorvRecording> decode(std::string_view text);
+
+    std::size_t hashValue() const;
+    friend bool operator==(const SorvRecording&, const SorvRecording&) = default;
+};
+
+} // namespace sorv
+
+template <>
+struct std::hash<sorv::SorvRecording> {
+    std::size_t operator()(const sorv::SorvRecording& v) const { return v.hashValue(); }
+};

@@ -1,0 +1,75 @@
+#include "store/waveform_layer.h"
+
+#include "store/model_hash.h"
+
+namespace sorv {
+
+Json WaveformLayer::toJson() const
+{
+    Json json = Json::object();
+    json["startSample"] = startSample;
+    json["lengthSamples"] = lengthSamples;
+    json["sampleRate"] = jsonDouble(sampleRate);
+    Json strokeArray = Json::array();
+    for (const WaveformStroke& s : strokes) {
+        Json stroke = Json::object();
+        stroke["amplitude"] = jsonFloat(s.amplitude);
+        strokeArray.push_back(std::move(stroke));
+    }
+    json["strokes"] = std::move(strokeArray);
+    json["createdAt"] = jsonDate(createdAt);
+    if (explicitY)
+        json["explicitY"] = jsonDouble(*explicitY);
+    if (explicitColor)
+        json["explicitColor"] = explicitColor->toJson();
+    if (spectral)
+        json["spectral"] = jsonFloatArray(*spectral);
+    if (peak)
+        json["peak"] = jsonFloat(*peak);
+    if (pending)
+        json["pending"] = *pending;
+    return json;
+}
+
+WaveformLayer WaveformLayer::fromJson(const Json& json)
+{
+    expectObject(json, "layerSnapshots element");
+    WaveformLayer l;
+    l.startSample = decodeInt64(requiredField(json, "startSample"), "startSample");
+    l.lengthSamples = decodeInt64(requiredField(json, "lengthSamples"), "lengthSamples");
+    l.sampleRate = decodeDouble(requiredField(json, "sampleRate"), "sampleRate");
+    l.strokes = decodeArray(requiredField(json, "strokes"), "strokes", [](const Json& item) {
+        expectObject(item, "stroke");
+        return WaveformStroke{decodeFloat(requiredField(item, "amplitude"), "amplitude")};
+    });
+    l.createdAt = decodeDate(requiredField(json, "createdAt"), "createdAt");
+    if (const Json* v = optionalField(json, "explicitY"))
+        l.explicitY = decodeDouble(*v, "explicitY");
+    if (const Json* v = optionalField(json, "explicitColor"))
+        l.explicitColor = WaveformColor::fromJson(*v);
+    if (const Json* v = optionalField(json, "spectral"))
+        l.spectral = decodeFloatArray(*v, "spectral");
+    if (const Json* v = optionalField(json, "peak"))
+        l.peak = decodeFloat(*v, "peak");
+    if (const Json* v = optionalField(json, "pending"))
+        l.pending = decodeBool(*v, "pending");
+    return l;
+}
+
+std::size_t WaveformLayer::hashValue() const
+{
+    std::size_t seed = 0;
+    modelhash::add(seed, startSample);
+    modelhash::add(seed, lengthSamples);
+    modelhash::add(seed, sampleRate);
+    modelhash::add(seed, strokes);
+    modelhash::add(seed, createdAt.seconds);
+    modelhash::add(seed, explicitY);
+    modelhash::add(seed, explicitColor);
+    modelhash::add(seed, spectral);
+    modelhash::add(seed, peak);
+    modelhash::add(seed, pending);
+    return seed;
+}
+
+} // namespace sorv

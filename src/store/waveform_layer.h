@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/json_coding.h"
+#include "store/waveform_color.h"
+#include "store/waveform_stroke.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace sorv {
+
+// One recorded pass (take) as the canvas paints it: its level envelope spread evenly over
+// [startSample, startSample + lengthSamples) of the tape.
+struct WaveformLayer {
+    std::int64_t startSample = 0;
+    std::int64_t lengthSamples = 0;
+    double sampleRate = 0.0;
+    std::vector<WaveformStroke> strokes;
+    Date createdAt;
+    std::optional<double> explicitY;               // pinned height in paint mode
+    std::optional<WaveformColor> explicitColor;    // colour paint mode painted it in
+    std::optional<std::vector<float>> spectral;
+    std::optional<float> peak;                     // what `normalized` divided the strokes by
+    std::optional<bool> pending;                   // true until the take's audio is on disk
+
+    // Keys in declaration order; optionals only when present.
+    Json toJson() const;
+    // The first five keys are required. Throws JsonDecodeError.
+    static WaveformLayer fromJson(const Json& json);
+
+    std::size_t hashValue() const;
+    friend bool operator==(const WaveformLayer&, const WaveformLayer&) = default;
+};
+
+} // namespace sorv
+
+template <>
+struct std::hash<sorv::WaveformLayer> {
+    std::size_t operator()(const sorv::WaveformLayer& v) const { return v.hashValue(); }
+};
