@@ -1,0 +1,73 @@
+#pragma once
+
+// What the recording screen shows about the audio: down (with why), idle, running, retrying.
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+namespace sorv {
+
+class HealthNames {
+    Q_GADGET
+public:
+    enum class StartFailure : std::uint8_t { busy, failed };
+    Q_ENUM(StartFailure)
+};
+using StartFailure = HealthNames::StartFailure;
+
+// "busy" or "failed", as log details spell it.
+QString startFailureName(StartFailure failure);
+
+// Status codes that mean another program (or the system) holds the audio device. The device layer
+// reports them for a busy device; every other non-zero code is a plain failure.
+namespace busyStatus {
+inline constexpr int insufficientPriority = 561017449; // '!pri'
+inline constexpr int sessionBusy = 560030580;          // '!act'
+inline constexpr int cannotInterruptOthers = 560557684; // '!int'
+inline constexpr int cannotStartRecording = 561145187;  // '!rec'
+inline constexpr int cannotStartPlaying = 561015905;    // '!pla'
+inline constexpr int assistantRecording = 1936290409;   // 'siri'
+} // namespace busyStatus
+
+StartFailure startFailureFor(int status);
+
+class Health {
+    Q_GADGET
+    Q_PROPERTY(Kind kind READ kind CONSTANT)
+    Q_PROPERTY(StartFailure failure READ failure CONSTANT)
+public:
+    enum class Kind : std::uint8_t { down, idle, running, retrying };
+    Q_ENUM(Kind)
+
+    constexpr Health() = default;
+    static constexpr Health idle() { return Health(Kind::idle, StartFailure::failed); }
+    static constexpr Health running() { return Health(Kind::running, StartFailure::failed); }
+    static constexpr Health retrying() { return Health(Kind::retrying, StartFailure::failed); }
+    static constexpr Health down(StartFailure why) { return Health(Kind::down, why); }
+
+    constexpr Kind kind() const { return kind_; }
+    // Meaningful only for down.
+    constexpr StartFailure failure() const { return failure_; }
+    constexpr bool isDown() const { return kind_ == Kind::down; }
+
+    // Equality compares the case and, for down, the failure.
+    friend constexpr bool operator==(const Health& a, const Health& b)
+    {
+        return a.kind_ == b.kind_ && (a.kind_ != Kind::down || a.failure_ == b.failure_);
+    }
+
+    // "idle", "running", "retrying", "down(busy)", "down(failed)".
+    QString text() const;
+
+private:
+    constexpr Health(Kind kind, StartFailure failure) : kind_(kind), failure_(failure) {}
+    Kind kind_ = Kind::idle;
+    StartFailure failure_ = StartFailure::failed;
+};
+
+} // namespace sorv
+
+Q_DECLARE_METATYPE(sorv::Health)

@@ -1,0 +1,97 @@
+#pragma once
+
+// The audio device layer: one duplex stream of 32-bit float, non-interleaved channels, with a
+// render callback per hardware block. The engine depends only on this interface; the RtAudio
+// implementation lives in audio_device_rtaudio.*, and tests swap in fakes.
+//
+// Threads: open/start/stop/close/inputs run on the caller's thread (the engine's lifecycle
+// thread). The render callback runs on the device's real-time thread. Events arrive on any
+// non-real-time thread; the receiver hops to its own thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sorv {
+
+struct AudioDeviceConfig {
+    // "api:device name" of the wanted input, empty for the system's default.
+    std::string inputUID;
+    unsigned preferredRate = 48000;
+    unsigned bufferFrames = 256;
+    // JACK client name; the JACK port names are "<name>:inport N" and "<name>:outport N".
+    std::string clientName = "Sorv";
+};
+
+// What the device actually granted.
+struct AudioStreamInfo {
+    double sampleRate = 0;
+    unsigned bufferFrames = 0;
+    unsigned inputChannels = 0;
+    unsigned outputChannels = 0;
+    std::string api;        // "jack", "pulse", "alsa" …
+    std::string inputUID;   // "api:device name" of the open input
+    std::string inputName;
+    std::string outputName;
+};
+
+struct AudioInputInfo {
+    std::string uid;  // "api:device name"
+    std::string name;
+    std::string kind; // the API's name
+};
+
+enum class AudioDeviceEvent {
+    interruptionBegan, // the audio server went away or the stream died under us
+    interruptionEnded, // the server is back
+    mediaReset,        // the backend must be rebuilt from scratch
+    oldDeviceUnavailable, // the input or output we opened disappeared
+};
+
+// One render block: `in` holds inputChannels pointers, `out` outputChannels pointers, each with
+// `frames` floats. `xrun` is set when the device reported an over- or underflow before it.
+struct AudioBlock {
+    const float* const* in;
+    unsigned inputChannels;
+    float* const* out;
+    unsigned outputChannels;
+    unsigned frames;
+    bool xrun;
+};
+using AudioRenderFn = void (*)(void* context, const AudioBlock& block) noexcept;
+
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+
+    // Creates the stream (not started). 0 on success, else a status code (see audio/health.h for
+    // the codes that mean "busy").
+    virtual int open(const AudioDeviceConfig& config, AudioRenderFn render, void* context) = 0;
+    virtual bool isOpen() const = 0;
+    // 0 on success, else a status code.
+    virtual int start() = 0;
+    // Stops and closes the stream; after it returns the render callback is not running and will
+    // not run again. Safe to call when nothing is open.
+    virtual void close() = 0;
+    // Drops the stream without stopping it first (after a backend reset).
+    virtual void abandon() { close(); }
+    // Valid while open.
+    virtual AudioStreamInfo info() const = 0;
+    // Whether open() can pick the sample rate (false for JACK, whose server sets it).
+    virtual bool canChooseRate() const = 0;
+
+    virtual std::vector<AudioInputInfo> inputs() = 0;
+
+    // Receives device events; set before open().
+    virtual void setEventHandler(std::function<void(AudioDeviceEvent)> handler) = 0;
+
+    // The text of the last failure, for the log.
+    virtual std::string lastError() const = 0;
+};
+
+// The RtAudio device (JACK, then PulseAudio, then ALSA).
+std::unique_ptr<AudioDevice> makeSystemAudioDevice();
+
+} // namespace sorv

@@ -1,0 +1,327 @@
+#include "platform/audio_device_rtaudio.h"
+
+#include <rtaudio/RtAudio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace sorv {
+
+namespace {
+
+constexpr int kFailedStatus = 1;
+// The status of a device another program holds; the engine reports it as busy.
+constexpr int kBusyStatus = 560030580;
+constexpr unsigned kMaxChannels = 2;
+
+int statusFor(const std::string& message)
+{
+    std::string lower = message;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return lower.find("busy") != std::string::npos ? kBusyStatus : kFailedStatus;
+}
+
+std::vector<RtAudio::Api> apiOrder()
+{
+    std::vector<RtAudio::Api> compiled;
+    RtAudio::getCompiledApi(compiled);
+    std::vector<RtAudio::Api> order;
+    for (RtAudio::Api api : {RtAudio::UNIX_JACK, RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA})
+        if (std::find(compiled.begin(), compiled.end(), api) != compiled.end())
+            order.push_back(api);
+    return order;
+}
+
+// RtAudio's error callback carries no context. Errors past opening also show up as a stream that
+// stops running, which the watcher sees, so the callback only has to keep RtAudio from throwing.
+void rtErrorCallback(RtAudioError::Type, const std::string&) {}
+
+bool jackServerUp()
+{
+    try {
+        RtAudio probe(RtAudio::UNIX_JACK);
+        probe.showWarnings(false);
+        return probe.getDeviceCount() > 0;
+    } catch (const RtAudioError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<AudioDevice> makeSystemAudioDevice() { return std::make_unique<RtAudioDevice>(); }
+
+RtAudioDevice::RtAudioDevice() : watcher_([this] { watch(); }) {}
+
+RtAudioDevice::~RtAudioDevice()
+{
+    {
+        std::lock_guard lock(watchMutex_);
+        stopWatch_ = true;
+    }
+    watchWake_.notify_all();
+    watcher_.join();
+    close();
+}
+
+int RtAudioDevice::rtCallback(void* out, void* in, unsigned frames, double, unsigned int status, void* user)
+{
+    auto* self = static_cast<RtAudioDevice*>(user);
+    // Non-interleaved buffers: channel c starts at c × frames.
+    const float* inputs[kMaxChannels] = {};
+    float* outputs[kMaxChannels] = {};
+    for (unsigned c = 0; c < self->inChannels_; ++c)
+        inputs[c] = in ? static_cast<const float*>(in) + std::size_t(c) * frames : nullptr;
+    for (unsigned c = 0; c < self->outChannels_; ++c)
+        outputs[c] = static_cast<float*>(out) + std::size_t(c) * frames;
+    const bool xrun = status != 0;
+    if (xrun)
+        self->xruns_.fetch_add(1, std::memory_order_relaxed);
+    const AudioBlock block{in ? inputs : nullptr, in ? self->inChannels_ : 0u, outputs, self->outChannels_, frames, xrun};
+    self->render_(self->context_, block);
+    return 0;
+}
+
+int RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& config)
+{
+    const auto api = static_cast<RtAudio::Api>(apiValue);
+    auto rt = std::make_unique<RtAudio>(api);
+    rt->showWarnings(false);
+    const unsigned count = rt->getDeviceCount();
+    if (count == 0) {
+        lastError_ = RtAudio::getApiName(api) + ": no devices";
+        return kFailedStatus;
+    }
+    const std::string apiName = RtAudio::getApiName(api);
+
+    unsigned outDevice = rt->getDefaultOutputDevice();
+    unsigned inDevice = rt->getDefaultInputDevice();
+    const std::string prefix = apiName + ":";
+    if (config.inputUID.rfind(prefix, 0) == 0) {
+        const std::string wanted = config.inputUID.substr(prefix.size());
+        for (unsigned d = 0; d < count; ++d) {
+            const RtAudio::DeviceInfo di = rt->getDeviceInfo(d);
+            if (di.probed && di.inputChannels > 0 && di.name == wanted) {
+                inDevice = d;
+                break;
+            }
+        }
+    }
+    const RtAudio::DeviceInfo outInfo = rt->getDeviceInfo(outDevice);
+    const RtAudio::DeviceInfo inInfo = rt->getDeviceInfo(inDevice);
+    if (!outInfo.probed || outInfo.outputChannels == 0) {
+        lastError_ = apiName + ": no output device";
+        return kFailedStatus;
+    }
+
+    unsigned rate = outInfo.preferredSampleRate;
+    if (api != RtAudio::UNIX_JACK) {
+        const auto& rates = outInfo.sampleRates;
+        if (std::find(rates.begin(), rates.end(), config.preferredRate) != rates.end() || rates.empty())
+            rate = config.preferredRate;
+        else if (std::find(rates.begin(), rates.end(), 48000u) != rates.end())
+            rate = 48000;
+    }
+    if (rate == 0)
+        rate = config.preferredRate;
+
+    RtAudio::StreamParameters outParams;
+    outParams.deviceId = outDevice;
+    outParams.nChannels = std::min(kMaxChannels, outInfo.outputChannels);
+    RtAudio::StreamParameters inParams;
+    const bool hasInput = inInfo.probed && inInfo.inputChannels > 0;
+    inParams.deviceId = inDevice;
+    inParams.nChannels = hasInput ? std::min(kMaxChannels, inInfo.inputChannels) : 0;
+
+    RtAudio::StreamOptions options;
+    options.flags = RTAUDIO_NONINTERLEAVED;
+    options.streamName = config.clientName;
+    unsigned frames = config.bufferFrames;
+
+    inChannels_ = inParams.nChannels;
+    outChannels_ = outParams.nChannels;
+    try {
+        rt->openStream(&outParams, hasInput ? &inParams : nullptr, RTAUDIO_FLOAT32, rate, &frames,
+                       &RtAudioDevice::rtCallback, this, &options, &rtErrorCallback);
+    } catch (const RtAudioError& e) {
+        lastError_ = e.getMessage();
+        return statusFor(lastError_);
+    }
+    if (!rt->isStreamOpen()) {
+        lastError_ = apiName + ": stream did not open";
+        return kFailedStatus;
+    }
+
+    info_ = {};
+    info_.sampleRate = rt->getStreamSampleRate();
+    info_.bufferFrames = frames;
+    info_.inputChannels = inChannels_;
+    info_.outputChannels = outChannels_;
+    info_.api = apiName;
+    info_.inputName = hasInput ? inInfo.name : std::string();
+    info_.inputUID = hasInput ? apiName + ":" + inInfo.name : std::string();
+    info_.outputName = outInfo.name;
+    openInputName_ = info_.inputName;
+    rt_ = std::move(rt);
+    return 0;
+}
+
+int RtAudioDevice::open(const AudioDeviceConfig& config, AudioRenderFn render, void* context)
+{
+    std::lock_guard lock(mutex_);
+    if (rt_ && rt_->isStreamOpen())
+        return 0;
+    rt_.reset();
+    render_ = render;
+    context_ = context;
+    xruns_.store(0);
+    int status = kFailedStatus;
+    for (RtAudio::Api api : apiOrder()) {
+        try {
+            status = tryOpen(api, config);
+        } catch (const RtAudioError& e) {
+            lastError_ = e.getMessage();
+            status = statusFor(lastError_);
+        }
+        if (status == 0) {
+            lost_ = false;
+            return 0;
+        }
+    }
+    return status;
+}
+
+bool RtAudioDevice::isOpen() const
+{
+    std::lock_guard lock(mutex_);
+    return rt_ && rt_->isStreamOpen();
+}
+
+int RtAudioDevice::start()
+{
+    std::lock_guard lock(mutex_);
+    if (!rt_ || !rt_->isStreamOpen())
+        return kFailedStatus;
+    try {
+        rt_->startStream();
+    } catch (const RtAudioError& e) {
+        lastError_ = e.getMessage();
+        return statusFor(lastError_);
+    }
+    started_ = rt_->isStreamRunning();
+    return started_ ? 0 : kFailedStatus;
+}
+
+void RtAudioDevice::close()
+{
+    std::lock_guard lock(mutex_);
+    started_ = false;
+    if (!rt_)
+        return;
+    try {
+        if (rt_->isStreamRunning())
+            rt_->stopStream();
+        if (rt_->isStreamOpen())
+            rt_->closeStream();
+    } catch (const RtAudioError& e) {
+        lastError_ = e.getMessage();
+    }
+    rt_.reset();
+}
+
+AudioStreamInfo RtAudioDevice::info() const
+{
+    std::lock_guard lock(mutex_);
+    return info_;
+}
+
+bool RtAudioDevice::canChooseRate() const
+{
+    std::lock_guard lock(mutex_);
+    return info_.api != RtAudio::getApiName(RtAudio::UNIX_JACK);
+}
+
+std::vector<AudioInputInfo> RtAudioDevice::inputs()
+{
+    std::vector<AudioInputInfo> list;
+    for (RtAudio::Api api : apiOrder()) {
+        try {
+            RtAudio rt(api);
+            rt.showWarnings(false);
+            const std::string apiName = RtAudio::getApiName(api);
+            for (unsigned d = 0, n = rt.getDeviceCount(); d < n; ++d) {
+                const RtAudio::DeviceInfo di = rt.getDeviceInfo(d);
+                if (di.probed && di.inputChannels > 0)
+                    list.push_back({apiName + ":" + di.name, di.name, apiName});
+            }
+        } catch (const RtAudioError&) {
+        }
+    }
+    return list;
+}
+
+void RtAudioDevice::setEventHandler(std::function<void(AudioDeviceEvent)> handler)
+{
+    std::lock_guard lock(handlerMutex_);
+    handler_ = std::move(handler);
+}
+
+std::string RtAudioDevice::lastError() const
+{
+    std::lock_guard lock(mutex_);
+    return lastError_;
+}
+
+void RtAudioDevice::emitEvent(AudioDeviceEvent event)
+{
+    std::lock_guard lock(handlerMutex_);
+    if (handler_)
+        handler_(event);
+}
+
+void RtAudioDevice::watch()
+{
+    using namespace std::chrono_literals;
+    int tick = 0;
+    for (;;) {
+        {
+            std::unique_lock lock(watchMutex_);
+            if (watchWake_.wait_for(lock, 200ms, [this] { return stopWatch_; }))
+                return;
+        }
+        ++tick;
+        bool died = false, checkServer = false, checkDevices = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (started_ && rt_ && !rt_->isStreamRunning()) {
+                // Nobody here stopped it: the server shut the client down.
+                started_ = false;
+                lost_ = true;
+                lostApi_ = info_.api == RtAudio::getApiName(RtAudio::UNIX_JACK) ? int(RtAudio::UNIX_JACK) : 0;
+                died = true;
+            }
+            checkServer = lost_ && lostApi_ == int(RtAudio::UNIX_JACK);
+            checkDevices = started_ && info_.api != RtAudio::getApiName(RtAudio::UNIX_JACK) &&
+                           !openInputName_.empty() && tick % 10 == 0;
+        }
+        if (died)
+            emitEvent(AudioDeviceEvent::interruptionBegan);
+        if (checkServer && !died && jackServerUp()) {
+            {
+                std::lock_guard lock(mutex_);
+                lost_ = false;
+            }
+            emitEvent(AudioDeviceEvent::interruptionEnded);
+        }
+        if (checkDevices) {
+            bool present = false;
+            for (const AudioInputInfo& input : inputs())
+                present = present || input.name == openInputName_;
+            if (!present)
+                emitEvent(AudioDeviceEvent::oldDeviceUnavailable);
+        }
+    }
+}
+
+} // namespace sorv
