@@ -162,7 +162,7 @@ void sweepPartFiles(const QString& folder)
     const QByteArray base = nativePath(folder) + '/';
     while (dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
-        if (name.size() < 6 || name.front() != '.' || !name.ends_with(".part"))
+        if (name.size() < 5 || name.front() != '.' || !name.ends_with(".part"))
             continue;
         ::unlink((base + QByteArray(name.data(), static_cast<qsizetype>(name.size()))).constData());
     }

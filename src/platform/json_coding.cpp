@@ -1,5 +1,7 @@
 #include "platform/json_coding.h"
 
+#include "platform/atomic_file.h"
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -173,6 +175,14 @@ FileResult<std::string> encodeJson(const Json& value, JsonStyle style)
         return FileError::plain(std::string("JSON encoding failed: ") + e.what());
     }
     return out;
+}
+
+FileStatus writeJsonFile(const QString& path, const Json& value, JsonStyle style)
+{
+    auto text = encodeJson(value, style);
+    if (!text)
+        return text.error();
+    return writeFileAtomically(path, std::string_view(*text));
 }
 
 FileResult<Json> parseJson(std::string_view text)

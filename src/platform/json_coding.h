@@ -72,6 +72,10 @@ struct JsonStyle {
 // string is not valid UTF-8.
 FileResult<std::string> encodeJson(const Json& value, JsonStyle style = {});
 
+// Encodes the value and writes it all-or-nothing (platform/atomic_file.h). When the encoding
+// fails nothing is written and the target stays as it was.
+FileStatus writeJsonFile(const QString& path, const Json& value, JsonStyle style = {});
+
 // ---- Decoding ----
 
 class JsonDecodeError : public std::runtime_error {

@@ -1,0 +1,219 @@
+#include "platform/atomic_file.h"
+#include "platform/file_error.h"
+#include "platform/safe_name.h"
+#include "platform/small_filesystem.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sorv {
+namespace {
+
+using test::TempDir;
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST(AtomicFile, PartNameIsHiddenBesideTheTarget)
+{
+    const QString part = partFilePath("/some/folder/tape.f32");
+    static const QRegularExpression pattern(
+        R"(^/some/folder/\.tape\.f32\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\.part$)");
+    EXPECT_TRUE(pattern.match(part).hasMatch()) << part.toStdString();
+    EXPECT_NE(part, partFilePath("/some/folder/tape.f32"));
+}
+
+TEST(AtomicFile, WritesAndReplacesLeavingNothingBehind)
+{
+    TempDir dir;
+    const QString target = dir.file("meta.json");
+    ASSERT_TRUE(writeFileAtomically(target, QByteArray("first")).ok());
+    EXPECT_EQ(test::readFile(target), "first");
+    ASSERT_TRUE(writeFileAtomically(target, std::string_view("second, longer")).ok());
+    EXPECT_EQ(test::readFile(target), "second, longer");
+    ASSERT_TRUE(writeFileAtomically(target, "", 0).ok());
+    EXPECT_EQ(QFileInfo(target).size(), 0);
+    EXPECT_EQ(entries(dir.path()), QStringList{"meta.json"});
+}
+
+TEST(AtomicFile, UncommittedWriterRemovesItsTemporary)
+{
+    TempDir dir;
+    test::writeFile(dir.file("tape.f32"), "old");
+    {
+        AtomicFileWriter writer(dir.file("tape.f32"));
+        ASSERT_TRUE(writer.open().ok());
+        ASSERT_TRUE(writer.write("new bytes", 9).ok());
+        EXPECT_TRUE(QFile::exists(writer.partPath()));
+    }
+    EXPECT_EQ(entries(dir.path()), QStringList{"tape.f32"});
+    EXPECT_EQ(test::readFile(dir.file("tape.f32")), "old");
+}
+
+TEST(AtomicFile, MissingFolderFailsWithItsErrno)
+{
+    TempDir dir;
+    FileStatus s = writeFileAtomically(dir.file("absent/meta.json"), QByteArray("x"));
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().code, ENOENT);
+    EXPECT_STREQ(saveFailureText(s.error()), "WRITE FAILED");
+}
+
+TEST(AtomicFile, FailedRenameReportsErrnoAndLeavesNoTemporary)
+{
+    TempDir dir;
+    // A non-empty folder in the target's place: rename(2) refuses to replace it.
+    QDir().mkpath(dir.file("tape.f32/inside"));
+    FileStatus s = writeFileAtomically(dir.file("tape.f32"), QByteArray("data"));
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().code, EISDIR);
+    EXPECT_EQ(entries(dir.path()), QStringList{"tape.f32"});
+}
+
+// ---- Failure classification ----
+
+FileError chain(std::initializer_list<int> codes)
+{
+    // The first code is the innermost error; each next one wraps it.
+    FileError e;
+    bool first = true;
+    for (int code : codes) {
+        if (first) {
+            e = code ? FileError::fromErrno(code, "write") : FileError::plain("bad data");
+            first = false;
+        } else {
+            FileError outer = e.wrapped("saving the take");
+            outer.code = code;
+            e = outer;
+        }
+    }
+    return e;
+}
+
+TEST(FailureText, SearchesTheWholeCauseChain)
+{
+    struct Case {
+        std::initializer_list<int> codes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{ENOSPC}, "DISK FULL"},
+        {{EDQUOT}, "DISK FULL"},
+        {{ENOSPC, 0, 0, 0}, "DISK FULL"}, // three levels deep
+        {{EIO, ENOSPC}, "DISK FULL"},
+        {{EIO}, "WRITE FAILED"},
+        {{EFBIG, EACCES, 0}, "WRITE FAILED"},
+        {{0}, "WRITE FAILED"},
+    };
+    for (const Case& c : cases) {
+        const FileError e = chain(c.codes);
+        EXPECT_STREQ(saveFailureText(e), c.text) << e.describe();
+    }
+}
+
+// ---- Injected and real disk-full failures ----
+
+int g_bytesUntilFull = 0;
+
+ssize_t writeUntilFull(int fd, const void* data, std::size_t size)
+{
+    if (g_bytesUntilFull <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const std::size_t n = std::min<std::size_t>(size, static_cast<std::size_t>(g_bytesUntilFull));
+    g_bytesUntilFull -= static_cast<int>(n);
+    return ::write(fd, data, n);
+}
+
+struct WriteHookGuard {
+    ~WriteHookGuard() { setFileWriteFunctionForTesting(nullptr); }
+};
+
+TEST(AtomicFile, InjectedDiskFullKeepsTheTargetAndRemovesTheTemporary)
+{
+    TempDir dir;
+    const QString target = dir.file("tape.f32");
+    ASSERT_TRUE(test::writeFile(target, "the previous take"));
+    WriteHookGuard guard;
+    g_bytesUntilFull = 1000;
+    setFileWriteFunctionForTesting(&writeUntilFull);
+    FileStatus s = writeFileAtomically(target, QByteArray(5000, 'x'));
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().code, ENOSPC);
+    EXPECT_STREQ(saveFailureText(s.error()), "DISK FULL");
+    EXPECT_STREQ(saveFailureText(s.error().wrapped("take save")), "DISK FULL");
+    EXPECT_EQ(test::readFile(target), "the previous take");
+    EXPECT_EQ(entries(dir.path()), QStringList{"tape.f32"});
+}
+
+TEST(AtomicFile, RealDiskFullKeepsTheTargetAndRemovesTheTemporary)
+{
+    test::SmallFilesystem fs(256);
+    if (!fs.ok())
+        GTEST_SKIP() << fs.reason().toStdString();
+    const QString target = fs.path() + "/tape.f32";
+    ASSERT_TRUE(writeFileAtomically(target, QByteArray(16 * 1024, 'a')).ok());
+    FileStatus s = writeFileAtomically(target, QByteArray(1024 * 1024, 'b'));
+    ASSERT_FALSE(s.ok());
+    EXPECT_STREQ(saveFailureText(s.error()), "DISK FULL") << s.error().describe();
+    EXPECT_EQ(test::readFile(target), QByteArray(16 * 1024, 'a'));
+    EXPECT_EQ(entries(fs.path()), QStringList{"tape.f32"});
+}
+
+// ---- Sweep and reads ----
+
+TEST(SweepPartFiles, RemovesOnlyHiddenPartEntries)
+{
+    TempDir dir;
+    for (const char* name : {".a.part", ".tape.f32.X.part", ".part", "b.part", ".hidden", "tape.f32", ".part.keep"})
+        ASSERT_TRUE(test::writeFile(dir.file(name), "x"));
+    sweepPartFiles(dir.path());
+    EXPECT_EQ(entries(dir.path()), (QStringList{".hidden", ".part.keep", "b.part", "tape.f32"}));
+    sweepPartFiles(dir.file("does-not-exist")); // never fails
+}
+
+TEST(ReadWholeFile, RefusesFilesOverTheLimitBeforeReading)
+{
+    TempDir dir;
+    const QString path = dir.file("huge.json");
+    // A sparse 20 GiB file: its size is absurd but costs no disk.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, std::int64_t{20} << 30), 0);
+    ::close(fd);
+    auto big = readWholeFile(path, 1 << 20);
+    ASSERT_FALSE(big.ok());
+    EXPECT_EQ(big.error().code, EFBIG);
+
+    ASSERT_TRUE(test::writeFile(dir.file("small"), "12345"));
+    auto small = readWholeFile(dir.file("small"), 5);
+    ASSERT_TRUE(small.ok());
+    EXPECT_EQ(*small, "12345");
+    EXPECT_EQ(readWholeFile(dir.file("missing"), 5).error().code, ENOENT);
+}
+
+TEST(SafeName, OnlySingleComponentsPass)
+{
+    for (const char* good : {"layer-1.caf", "take 2.wav", ".hidden", "a..b", "…ünï.wav"})
+        EXPECT_TRUE(isSingleComponentName(QString::fromUtf8(good))) << good;
+    const QString nul = QString("a") + QChar(0) + "b";
+    for (const QString& bad : {QString(""), QString("."), QString(".."), QString("../tape.f32"), QString("a/b"),
+                               QString("/etc/passwd"), QString("..\\x"), nul, QString(256, 'x')})
+        EXPECT_FALSE(isSingleComponentName(bad)) << bad.toStdString();
+    EXPECT_EQ(childPath("/s", "a.wav"), std::optional<QString>("/s/a.wav"));
+    EXPECT_EQ(childPath("/s", "../a.wav"), std::nullopt);
+}
+
+} // namespace
+} // namespace sorv
