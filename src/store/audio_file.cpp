@@ -1,0 +1,52 @@
+#include "store/audio_file.h"
+
+#include "store/ffmpeg_audio_file.h"
+#include "store/sndfile_audio_file.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <string>
+
+namespace sorv {
+
+FileResult<std::unique_ptr<AudioFile>> AudioFile::open(const QString& path)
+{
+    // Both decoders would happily open a FIFO or a device and block on it.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return FileError::fromErrno(errno, "cannot open " + path.toStdString());
+    if (!S_ISREG(st.st_mode))
+        return FileError::plain(path.toStdString() + " is not a regular file");
+
+    auto viaSndfile = SndfileAudioFile::open(path);
+    if (viaSndfile)
+        return std::move(viaSndfile.value());
+    auto viaFfmpeg = FfmpegAudioFile::open(path);
+    if (viaFfmpeg)
+        return std::move(viaFfmpeg.value());
+    // A header that libsndfile recognised but refused says more than FFmpeg's generic failure.
+    if (viaSndfile.error().message.find("implausible") != std::string::npos)
+        return viaSndfile.error();
+    return viaFfmpeg.error().wrapped("cannot read audio file " + path.toStdString());
+}
+
+FileStatus AudioFile::setFormat(double sampleRate, std::int64_t channels, std::int64_t frames, StoredFormat stored)
+{
+    if (!std::isfinite(sampleRate) || sampleRate <= 0.0 || sampleRate > kMaxSampleRate)
+        return FileError::plain("implausible sample rate " + std::to_string(sampleRate) + " in the file's header");
+    if (channels < 1 || channels > kMaxChannels)
+        return FileError::plain("implausible channel count " + std::to_string(channels) + " in the file's header");
+    if (frames < 0 || frames > kMaxFrames)
+        return FileError::plain("implausible length of " + std::to_string(frames) + " frames in the file's header");
+    sampleRate_ = sampleRate;
+    channels_ = static_cast<int>(channels);
+    frames_ = frames;
+    stored_ = stored;
+    return {};
+}
+
+} // namespace sorv

@@ -1,0 +1,297 @@
+#include "store/audio_mixer.h"
+
+#include "store/sorv_tape.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace sorv {
+
+namespace {
+
+bool plausibleRate(double rate)
+{
+    return std::isfinite(rate) && rate > 0.0 && rate <= AudioFile::kMaxSampleRate;
+}
+
+// Hands a progress report to the main thread without waiting for it.
+void postProgress(const AudioMixer::Progress& progress, double fraction)
+{
+    if (!progress)
+        return;
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [progress, fraction] { progress(fraction); }, Qt::QueuedConnection);
+    else
+        progress(fraction);
+}
+
+} // namespace
+
+FileResult<std::int64_t> AudioMixer::readChunks(AudioFile& file, std::optional<std::int64_t> frameLimit,
+                                                bool allowPartial, const ChunkSink& sink)
+{
+    std::int64_t limit = file.length();
+    if (frameLimit)
+        limit = std::min(limit, *frameLimit);
+    if (limit < 1)
+        return std::int64_t{0};
+
+    const int channels = file.channelCount();
+    std::vector<float> buffer;
+    std::vector<float> mono;
+    try {
+        buffer.resize(static_cast<std::size_t>(kChunkFrames) * channels);
+        if (channels > 1)
+            mono.resize(kChunkFrames);
+    } catch (const std::bad_alloc&) {
+        return std::int64_t{0};
+    }
+
+    const float scale = 1.0f / static_cast<float>(channels);
+    std::int64_t done = 0;
+    while (done < limit) {
+        const std::int64_t want = std::min(limit - done, kChunkFrames);
+        auto got = file.read(buffer.data(), want);
+        if (!got) {
+            if (done >= 1 && allowPartial)
+                return done;
+            return got.error();
+        }
+        const std::int64_t n = std::min(*got, want);
+        if (n <= 0)
+            break;
+        const float* chunk = buffer.data();
+        if (channels > 1) {
+            for (std::int64_t i = 0; i < n; ++i) {
+                const float* frame = buffer.data() + i * channels;
+                float sum = 0.0f;
+                for (int c = 0; c < channels; ++c)
+                    sum += frame[c];
+                mono[static_cast<std::size_t>(i)] = sum * scale;
+            }
+            chunk = mono.data();
+        }
+        sink(chunk, n, done);
+        done += n;
+    }
+    return done;
+}
+
+FileResult<std::int64_t> AudioMixer::readMono(AudioFile& file, std::optional<std::int64_t> frameLimit,
+                                              bool allowPartial, PeakAccumulator& acc)
+{
+    return readChunks(file, frameLimit, allowPartial, [&acc](const float* mono, std::int64_t frames, std::int64_t) {
+        accumulate({mono, static_cast<std::size_t>(frames)}, acc);
+    });
+}
+
+FileResult<std::int64_t> AudioMixer::readMonoChunks(AudioFile& file, std::optional<std::int64_t> frameLimit,
+                                                    bool allowPartial, std::vector<float>& samples)
+{
+    return readChunks(file, frameLimit, allowPartial, [&samples](const float* mono, std::int64_t frames, std::int64_t) {
+        samples.insert(samples.end(), mono, mono + frames);
+    });
+}
+
+FileResult<std::int64_t> AudioMixer::loadPeaks(AudioFile& file, std::optional<std::int64_t> frameLimit,
+                                               bool allowPartial, SorvTape& tape, PeakAccumulator& acc,
+                                               std::int64_t& lastReport, std::int64_t total, const Progress& progress)
+{
+    return readChunks(file, frameLimit, allowPartial,
+                      [&](const float* mono, std::int64_t frames, std::int64_t start) {
+        // Folded audio goes to both sides; what lands at or past the capacity is dropped.
+        if (start < tape.capacity()) {
+            const std::int64_t written = std::min(frames, tape.capacity() - start);
+            float* out = tape.buffer() + start * SorvTape::channels;
+            for (std::int64_t i = 0; i < written; ++i) {
+                out[2 * i] = mono[i];
+                out[2 * i + 1] = mono[i];
+            }
+            if (written < frames)
+                tape.setDidClampAtCapacity(true);
+            tape.raiseWriteEnd(start + written);
+        }
+        accumulate({mono, static_cast<std::size_t>(frames)}, acc);
+
+        const std::int64_t done = start + frames;
+        if (done >= total || done - lastReport >= total / 50) {
+            lastReport = done;
+            postProgress(progress, total > 0 ? 0.85 * static_cast<double>(done) / static_cast<double>(total) : 0.85);
+        }
+    });
+}
+
+PeakAccumulator AudioMixer::bucketSize(std::int64_t frames)
+{
+    PeakAccumulator acc;
+    acc.bucket = std::max<std::int64_t>(frames / kPeakBuckets, 1);
+    // At most about 2 × 4096 + 1 values, whatever the file claims.
+    acc.peaks.reserve(static_cast<std::size_t>(std::max<std::int64_t>(frames, 0) / acc.bucket + 1));
+    return acc;
+}
+
+void AudioMixer::accumulate(std::span<const float> chunk, PeakAccumulator& acc)
+{
+    const float bucket = static_cast<float>(acc.bucket);
+    for (const float x : chunk) {
+        acc.sum += std::fabs(x);
+        if (++acc.count == acc.bucket) {
+            acc.peaks.push_back(acc.sum / bucket);
+            acc.sum = 0.0f;
+            acc.count = 0;
+        }
+    }
+}
+
+std::vector<float> AudioMixer::finishPeaks(PeakAccumulator& acc, std::int64_t target)
+{
+    if (acc.count >= 1) {
+        acc.peaks.push_back(acc.sum / static_cast<float>(acc.count));
+        acc.sum = 0.0f;
+        acc.count = 0;
+    }
+    return resamplePeaks(acc.peaks, target);
+}
+
+std::vector<float> AudioMixer::resamplePeaks(const std::vector<float>& peaks, std::int64_t target)
+{
+    const auto n = static_cast<std::int64_t>(peaks.size());
+    if (n == 0 || target < 1)
+        return {};
+    const std::int64_t group = n >= target ? n / target : 1;
+    std::vector<float> out;
+    out.reserve(static_cast<std::size_t>(std::min(n, target)));
+    for (std::int64_t i = 0; i < target; ++i) {
+        const std::int64_t lo = i * group;
+        const std::int64_t hi = std::min(lo + group, n);
+        if (hi <= lo)
+            break;
+        float sum = 0.0f;
+        for (std::int64_t j = lo; j < hi; ++j)
+            sum += std::fabs(peaks[static_cast<std::size_t>(j)]);
+        out.push_back(sum / static_cast<float>(hi - lo));
+    }
+    const float loudest = *std::max_element(out.begin(), out.end());
+    if (loudest > 0.0f) {
+        for (float& v : out)
+            v /= loudest;
+    }
+    return out;
+}
+
+std::vector<float> AudioMixer::peaks(const QString& url, std::int64_t target)
+{
+    auto file = AudioFile::open(url);
+    if (!file)
+        return {};
+    PeakAccumulator acc = bucketSize((*file)->length());
+    if (!readMono(**file, std::nullopt, true, acc))
+        return {};
+    return finishPeaks(acc, target);
+}
+
+bool AudioMixer::hasMoreFrames(AudioFile& file)
+{
+    std::vector<float> frame(static_cast<std::size_t>(file.channelCount()));
+    auto got = file.read(frame.data(), 1);
+    return got && *got >= 1;
+}
+
+bool AudioMixer::probe(const QString& url)
+{
+    auto opened = AudioFile::open(url);
+    if (!opened)
+        return false;
+    const AudioFile& file = **opened;
+    const AudioFile::StoredFormat& stored = file.storedFormat();
+    return file.sampleRate() > 0.0
+        && file.channelCount() <= 2
+        && !stored.isFloat
+        && (stored.bitDepth == 16 || stored.isInt16)
+        && static_cast<double>(file.length()) <= file.sampleRate() * kProbeMaxSeconds
+        && file.length() <= kProbeMaxFrames;
+}
+
+std::vector<float> AudioMixer::resample(const std::vector<float>& samples, double fromRate, double toRate)
+{
+    const double ratio = toRate / fromRate;
+    const auto count = static_cast<std::size_t>(std::trunc(ratio * static_cast<double>(samples.size())));
+    if (count == 0)
+        return {};
+    std::vector<float> out(count);
+    std::size_t used = 0;
+    std::size_t made = 0;
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_error_t failed = soxr_oneshot(fromRate, toRate, 1, samples.data(), samples.size(), &used, out.data(),
+                                             out.size(), &made, nullptr, &quality, nullptr);
+    if (failed)
+        return {};
+    return out;
+}
+
+std::vector<float> AudioMixer::mixdown(const std::vector<Input>& inputs, double targetRate)
+{
+    if (!plausibleRate(targetRate))
+        return {};
+    const double maxFrames = std::trunc(targetRate * kMaxMixSeconds);
+
+    struct Kept {
+        std::vector<float> samples;
+        std::int64_t offset;
+    };
+    std::vector<Kept> kept;
+    std::int64_t end = 0;
+    for (const Input& input : inputs) {
+        // The rate comes from the sketch's metadata; one no file has cannot be scaled by.
+        if (!plausibleRate(input.sampleRate))
+            continue;
+        auto file = AudioFile::open(input.url);
+        if (!file)
+            continue;
+        const double ratio = targetRate / input.sampleRate;
+        // Read one frame more than can fit, to tell a too-long source from one that just fits.
+        const auto sourceCap = static_cast<std::int64_t>(std::floor(maxFrames / ratio));
+        std::vector<float> samples;
+        if (!readMonoChunks(**file, sourceCap + 1, false, samples) || samples.empty())
+            continue;
+        if (static_cast<std::int64_t>(samples.size()) > sourceCap)
+            continue;
+        if (std::fabs(input.sampleRate - targetRate) >= 1.0)
+            samples = resample(samples, input.sampleRate, targetRate);
+
+        const double offset = std::trunc(static_cast<double>(input.startSample) * targetRate / input.sampleRate);
+        const auto count = static_cast<double>(samples.size());
+        if (!(offset + count <= maxFrames))
+            continue;
+        const auto at = static_cast<std::int64_t>(std::max(offset, -count - 1.0));
+        end = std::max(end, at + static_cast<std::int64_t>(samples.size()));
+        kept.push_back({std::move(samples), at});
+    }
+    if (end < 1)
+        return {};
+
+    std::vector<float> mix(static_cast<std::size_t>(end), 0.0f);
+    for (const Kept& k : kept) {
+        // Frames that would land before the start of the mix are dropped.
+        const std::int64_t skip = std::max<std::int64_t>(-k.offset, 0);
+        for (auto j = static_cast<std::size_t>(std::min<std::int64_t>(skip, k.samples.size())); j < k.samples.size(); ++j)
+            mix[static_cast<std::size_t>(k.offset) + j] += k.samples[j];
+    }
+    float peak = 0.0f;
+    for (const float v : mix)
+        peak = std::max(peak, std::fabs(v));
+    if (peak > 1.0f) {
+        for (float& v : mix)
+            v /= peak;
+    }
+    return mix;
+}
+
+} // namespace sorv
