@@ -25,6 +25,10 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CACHE_HOME", (root + "/cache").constData(), 1);
     ::setenv("SORV_DOCUMENTS_DIR", (root + "/docs").constData(), 1);
     ::setenv("SORV_TEST_TMP", (root + "/tmp").constData(), 1);
+#ifdef SORV_DEFAULT_SOURCE_DIR
+    ::setenv("SORV_SOURCE_DIR", SORV_DEFAULT_SOURCE_DIR, 0);
+    ::setenv("SORV_BINARY_DIR", SORV_DEFAULT_BINARY_DIR, 0);
+#endif
     for (const char* group : {"SORV_FAMILY_GROUP_DIR", "SORV_CAPTURE_GROUP_DIR", "SORV_VINDLE_GROUP_DIR"}) ::unsetenv(group);
 #ifdef SORV_TEST_GUI
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

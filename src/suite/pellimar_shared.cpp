@@ -1,0 +1,202 @@
+#include "suite/pellimar_shared.h"
+
+#include "platform/atomic_file.h"
+#include "platform/folders.h"
+#include "platform/settings.h"
+#include "suite/shared_files.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace sorv {
+namespace {
+
+void printLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+std::optional<QString> resolveContainer()
+{
+    const QString path = Folders::groupContainer(AppGroup::family);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+const QString PellimarShared::groupID = Folders::groupFolderName(AppGroup::family);
+
+PellimarShared& PellimarShared::shared()
+{
+    static PellimarShared* instance = [] {
+        auto* made = new PellimarShared(resolveContainer());
+        if (QCoreApplication* app = QCoreApplication::instance(); app && made->thread() != app->thread())
+            made->moveToThread(app->thread());
+        return made;
+    }();
+    return *instance;
+}
+
+PellimarShared::PellimarShared(std::optional<QString> container, QObject* parent)
+    : QObject(parent), container_(std::move(container))
+{
+    if (container_) {
+        Folders::ensurePrivateFolder(*container_ + QStringLiteral("/audio"));
+    } else {
+        printLine(QStringLiteral("⚠️ PellimarShared: family App Group ") + groupID
+                  + QStringLiteral(" did not resolve — ")
+                  + QStringLiteral("is the entitlement wired into the app's entitlements + project.yml? "
+                                   "Suite tab will be empty."));
+    }
+    reloadRegistry();
+}
+
+QString PellimarShared::registryPath() const { return *container_ + QStringLiteral("/registry.json"); }
+
+void PellimarShared::setEntries(std::vector<SuiteEntry> entries)
+{
+    entries_ = std::move(entries);
+    emit entriesChanged();
+}
+
+void PellimarShared::reloadRegistry()
+{
+    if (!container_)
+        return;
+    const QString path = registryPath();
+    if (!QFileInfo::exists(path)) {
+        registryUnreadable_ = false;
+        return;
+    }
+    auto bytes = readWholeFile(path, kMaxJsonFileBytes);
+    if (!bytes) {
+        registryUnreadable_ = true;
+        printLine(QStringLiteral("[PellimarShared] registry.json unreadable, left as it is: ")
+                  + QString::fromStdString(bytes.error().describe()));
+        return;
+    }
+    auto decoded = decodeRegistry(*bytes);
+    if (!decoded) {
+        registryUnreadable_ = true;
+        printLine(QStringLiteral("[PellimarShared] registry.json undecodable, left as it is: ")
+                  + QString::fromStdString(decoded.error().describe()));
+        return;
+    }
+    registryUnreadable_ = false;
+    sortRegistryEntries(*decoded);
+    setEntries(std::move(*decoded));
+}
+
+void PellimarShared::saveRegistry()
+{
+    if (!container_)
+        return;
+    if (registryUnreadable_) {
+        printLine(QStringLiteral("[PellimarShared] not saving: registry.json could not be decoded"));
+        return;
+    }
+    std::vector<SuiteEntry> sorted = entries_;
+    sortRegistryEntries(sorted);
+    auto text = encodeRegistry(sorted);
+    if (!text)
+        return;
+    (void)writeFileAtomically(registryPath(), std::string_view(*text));
+}
+
+void PellimarShared::removeApp(const QUuid& id, const QString& tag)
+{
+    reloadRegistry();
+    // Without a readable registry nothing is known about the siblings' tags on the entry.
+    if (registryUnreadable_)
+        return;
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const SuiteEntry& e) { return e.id == id; });
+    if (it == entries_.end())
+        return;
+    std::vector<SuiteEntry> changed = entries_;
+    SuiteEntry& entry = changed[static_cast<std::size_t>(it - entries_.begin())];
+    std::erase(entry.apps, tag);
+    if (entry.apps.empty()) {
+        if (container_)
+            removeEntryInside(*container_ + QStringLiteral("/audio"), entry.wavName);
+        changed.erase(changed.begin() + (it - entries_.begin()));
+    }
+    setEntries(std::move(changed));
+    saveRegistry();
+}
+
+std::optional<QString> PellimarShared::audioURL(const SuiteEntry& entry) const
+{
+    if (!container_ || !isSingleComponentName(entry.wavName))
+        return std::nullopt;
+    return *container_ + QStringLiteral("/audio/") + entry.wavName;
+}
+
+std::optional<QString> PellimarShared::audioFolder() const
+{
+    if (!container_)
+        return std::nullopt;
+    const QString folder = *container_ + QStringLiteral("/audio");
+    Folders::ensurePrivateFolder(folder);
+    return folder;
+}
+
+std::optional<QString> PellimarShared::containerURL()
+{
+    auto container = resolveContainer();
+    if (!container)
+        warn(QStringLiteral("containerURL(forSecurityApplicationGroupIdentifier:) returned nil"));
+    return container;
+}
+
+std::unique_ptr<QSettings> PellimarShared::defaults()
+{
+    const QString path = Folders::groupContainer(AppGroup::family);
+    std::unique_ptr<QSettings> suite = Settings::suite(path);
+    if (!suite)
+        warn(QStringLiteral("UserDefaults(suiteName:) returned nil"));
+    return suite;
+}
+
+std::optional<QString> PellimarShared::subfolder(const QString& name)
+{
+    auto container = containerURL();
+    if (!container)
+        return std::nullopt;
+    const QString folder = *container + QLatin1Char('/') + name;
+    Folders::ensurePrivateFolder(folder);
+    return folder;
+}
+
+bool PellimarShared::checkGroup(const QString& appName)
+{
+    bool usable = false;
+    if (defaults()) {
+        usable = containerURL().has_value();
+    }
+    if (usable) {
+        printLine(QStringLiteral("[PellimarShared] ") + appName + QStringLiteral(": family group '") + groupID
+                  + QStringLiteral("' OK"));
+        return true;
+    }
+    printLine(QStringLiteral("[PellimarShared] ⚠️ ") + appName + QStringLiteral(": family group '") + groupID
+              + QStringLiteral("' UNAVAILABLE — ")
+              + QStringLiteral("add it to the app's application-groups entitlement. Shared settings, ")
+              + QStringLiteral("feature queue, suite library, and cross-app buffer are DISABLED."));
+    return false;
+}
+
+void PellimarShared::warn(const QString& what)
+{
+    printLine(QStringLiteral("[PellimarShared] ⚠️ ") + what + QStringLiteral(" for '") + groupID
+              + QStringLiteral("' — entitlement not wired?"));
+}
+
+} // namespace sorv

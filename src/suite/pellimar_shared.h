@@ -1,0 +1,71 @@
+#pragma once
+
+#include "suite/suite_entry.h"
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace sorv {
+
+// This app's access to the family group that the sibling apps share: the registry of published
+// sketches ("registry.json") and the "audio" folder with one file per entry. Sibling apps read
+// and write the same files, so every change re-reads the registry first and replaces the file
+// atomically. `entries` and the instance operations belong to the main thread; `container` is
+// fixed at creation and may be read from any thread.
+class PellimarShared : public QObject {
+    Q_OBJECT
+
+public:
+    // The family group's identifier, as the group folder is named.
+    static const QString groupID;
+
+    // The process-wide instance, made on first use (on any thread; it lives on the main thread).
+    static PellimarShared& shared();
+
+    // An instance on an explicit container (absent: the group is unavailable). The app uses
+    // `shared()`; tests make their own.
+    explicit PellimarShared(std::optional<QString> container, QObject* parent = nullptr);
+
+    const std::optional<QString>& container() const { return container_; }
+    const std::vector<SuiteEntry>& entries() const { return entries_; }
+    // Replaces the list; observers are told.
+    void setEntries(std::vector<SuiteEntry> entries);
+
+    void reloadRegistry();
+    void saveRegistry();
+    void removeApp(const QUuid& id, const QString& tag);
+    // The entry's audio file in the container's "audio" folder; absent without a container, or
+    // when the entry's `wavName` would name anything but a file directly inside that folder.
+    std::optional<QString> audioURL(const SuiteEntry& entry) const;
+    // The container's "audio" folder (created when missing); absent without a container.
+    std::optional<QString> audioFolder() const;
+
+    // True while the registry file exists but could not be read or decoded: saving then would
+    // destroy the entries of sibling apps, so saves are refused until a reload succeeds.
+    bool registryUnreadable() const { return registryUnreadable_; }
+
+    // Static utilities of the group.
+    static std::optional<QString> containerURL();
+    static std::unique_ptr<QSettings> defaults();
+    static std::optional<QString> subfolder(const QString& name);
+    static bool checkGroup(const QString& appName);
+    static void warn(const QString& what);
+
+signals:
+    void entriesChanged();
+
+private:
+    QString registryPath() const;
+
+    std::optional<QString> container_;
+    std::vector<SuiteEntry> entries_;
+    bool registryUnreadable_ = false;
+};
+
+} // namespace sorv

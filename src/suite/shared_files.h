@@ -1,0 +1,23 @@
+#pragma once
+
+// File helpers for the family group's folders, which sibling apps write too: names read from
+// shared files are checked before they become paths, copies land whole or not at all, and
+// removals never reach outside the folder they were meant for.
+
+#include "platform/file_error.h"
+#include "platform/safe_name.h"
+
+#include <QString>
+
+namespace sorv {
+
+// Copies `source` to `target` through a hidden temporary in the target's folder that is renamed
+// over the target, so readers never see a half-copied file and a failed copy keeps the old one.
+FileStatus copyFileAtomically(const QString& source, const QString& target);
+
+// Removes the entry `name` of `folder` (a file, a symbolic link, or a folder with its contents).
+// Does nothing when `name` is not a single path component. A symbolic link is removed itself,
+// never followed. True when nothing of that name is left.
+bool removeEntryInside(const QString& folder, const QString& name);
+
+} // namespace sorv

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/json_coding.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace sorv {
+
+// One item of the family's shared item pool. Its "suite.json" holds every field but the two
+// file locations, which `SuitePool::list` fills from what exists on disk.
+struct SuiteItem {
+    QString id;
+    QString sourceApp;
+    QString sourceId;
+    QString name;
+    double durationSec = 0.0;
+    double sampleRate = 0.0;
+    Date createdAt;
+    Date updatedAt;
+    Date sourceModified;
+    std::optional<QString> audioURL;
+    std::optional<QString> peaksURL;
+
+    friend bool operator==(const SuiteItem&, const SuiteItem&) = default;
+
+    // Compact, dates as seconds since 2001, slashes escaped.
+    Json toJson() const;
+    // Throws JsonDecodeError when a member is missing or has the wrong type.
+    static SuiteItem fromJson(const Json& object);
+};
+
+} // namespace sorv
