@@ -38,6 +38,13 @@ BeeSwarm::BeeSwarm(int n)
     }
 }
 
+BeeSwarm::Reach BeeSwarm::reach(double halfSpan) const
+{
+    const float hw = std::max(float(halfSpan), 0.02f);
+    return Reach{std::min(0.7f * hw, 0.3f), std::min(0.55f * hw, 0.22f), std::min(orbitRX, 0.6f * hw),
+                 std::min(orbitRY, 0.45f * hw)};
+}
+
 int BeeSwarm::nearestNeighbour(int i) const
 {
     int best = -1;
@@ -67,11 +74,7 @@ void BeeSwarm::tick(double now, std::optional<double> cursor, bool active, doubl
     const float t = float(flowTime(now));
     const bool hasCursor = cursor.has_value();
     const float cur = hasCursor ? float(*cursor) : 0.0f;
-    const float hw = std::max(float(halfSpan), 0.02f);
-    const float ax = std::min(0.7f * hw, 0.3f);
-    const float ay = std::min(0.55f * hw, 0.22f);
-    const float rx = std::min(orbitRX, 0.6f * hw);
-    const float ry = std::min(orbitRY, 0.45f * hw);
+    const auto [ax, ay, rx, ry] = reach(halfSpan);
     const float cx = float(centreX);
     const float cy = float(centreY);
 

@@ -36,6 +36,13 @@ public:
 
     static const BeePersonality& preset(int index); // index mod 4
 
+    // How far bees wander around the view's centre (ax, ay) and the radii they circle at
+    // (rx, ry), for the half of the content the view shows.
+    struct Reach {
+        float ax, ay, rx, ry;
+    };
+    Reach reach(double halfSpan) const;
+
     explicit BeeSwarm(int count);
 
     // cursor: the tape cursor as a fraction of the timeline, or none. centreX/centreY: the

@@ -1,0 +1,86 @@
+#include "look/sorv_tweaks.h"
+
+#include "look/palette.h"
+#include "platform/settings.h"
+
+#include <algorithm>
+
+namespace sorv {
+
+namespace {
+
+template <class T, class Signal>
+void assign(SorvTweaks* self, T& field, T value, Signal changed)
+{
+    if (field == value)
+        return;
+    field = value;
+    emit(self->*changed)();
+}
+
+} // namespace
+
+SorvTweaks::SorvTweaks(QObject* parent)
+    : QObject(parent)
+{
+    auto settings = Settings::user();
+    const QVariant storedVibe = settings->value(kVibeKey);
+    if (storedVibe.isValid()) {
+        const std::string raw = storedVibe.toString().toStdString();
+        std::optional<SorvVibe> v = sorvVibeFromRawValue(raw);
+        if (!v && raw == "brick")
+            v = SorvVibe::waterfall;
+        if (v)
+            setVibe(*v);
+    }
+    setExperimentalMode(settings->value(kExperimentalModeKey, false).toBool());
+    if (settings->contains(kTriangleStrideKey))
+        setTriangleStride(std::clamp(settings->value(kTriangleStrideKey).toInt(), 1, 8));
+    vibeIndex = std::uint8_t(m_vibe);
+}
+
+void SorvTweaks::setSpringK(float v) { assign(this, m_springK, v, &SorvTweaks::springKChanged); }
+void SorvTweaks::setAttachedSpringK(float v) { assign(this, m_attachedSpringK, v, &SorvTweaks::attachedSpringKChanged); }
+void SorvTweaks::setSpringDamping(float v) { assign(this, m_springDamping, v, &SorvTweaks::springDampingChanged); }
+void SorvTweaks::setAttachRadius(float v) { assign(this, m_attachRadius, v, &SorvTweaks::attachRadiusChanged); }
+void SorvTweaks::setMaxStretchCols(float v) { assign(this, m_maxStretchCols, v, &SorvTweaks::maxStretchColsChanged); }
+void SorvTweaks::setEnergyDecayPerFrame(float v)
+{
+    assign(this, m_energyDecayPerFrame, v, &SorvTweaks::energyDecayPerFrameChanged);
+}
+void SorvTweaks::setEnergyFromVelocity(float v)
+{
+    assign(this, m_energyFromVelocity, v, &SorvTweaks::energyFromVelocityChanged);
+}
+
+void SorvTweaks::setVibe(SorvVibe v)
+{
+    vibeIndex = std::uint8_t(v);
+    Settings::user()->setValue(kVibeKey, QString::fromUtf8(rawValue(v).data(), qsizetype(rawValue(v).size())));
+    assign(this, m_vibe, v, &SorvTweaks::vibeChanged);
+}
+
+void SorvTweaks::setExperimentalMode(bool on)
+{
+    Settings::user()->setValue(kExperimentalModeKey, on);
+    assign(this, m_experimentalMode, on, &SorvTweaks::experimentalModeChanged);
+}
+
+void SorvTweaks::setTriangleStride(int stride)
+{
+    Settings::user()->setValue(kTriangleStrideKey, stride);
+    assign(this, m_triangleStride, stride, &SorvTweaks::triangleStrideChanged);
+}
+
+void SorvTweaks::resetWake()
+{
+    setSpringK(64.0f);
+    setAttachedSpringK(200.0f);
+    setSpringDamping(4.0f);
+    setAttachRadius(1.0f);
+    setMaxStretchCols(10.0f);
+    setEnergyDecayPerFrame(0.961f);
+    setEnergyFromVelocity(0.15f);
+}
+
+} // namespace sorv
