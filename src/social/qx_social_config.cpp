@@ -1,0 +1,63 @@
+#include "social/qx_social_config.h"
+
+#include "platform/settings.h"
+
+#include <mutex>
+
+namespace sorv::QXSocial {
+namespace {
+
+std::mutex overrideMutex;
+std::optional<Config> overrideConfig;
+
+} // namespace
+
+Config defaultConfig() {
+    Config c;
+    c.publicApiBase = QStringLiteral("https://public.api.bsky.app");
+    c.plcDirectoryBase = QStringLiteral("https://plc.directory/");
+    c.webAppOrigin = QStringLiteral("https://bsky.app");
+    // Our own names under a reserved domain: no real address is implied.
+    c.site = QStringLiteral("https://sorv.example");
+    c.serviceName = QStringLiteral("example.sorv.social");
+    c.allowPlainHttp = false;
+    return c;
+}
+
+Config config() {
+    {
+        std::lock_guard lock(overrideMutex);
+        if (overrideConfig) return *overrideConfig;
+    }
+    Config c = defaultConfig();
+    const auto settings = Settings::user();
+    c.publicApiBase = settings->value(kPublicApiBaseKey, c.publicApiBase).toString();
+    c.plcDirectoryBase = settings->value(kPlcDirectoryBaseKey, c.plcDirectoryBase).toString();
+    c.webAppOrigin = settings->value(kWebAppOriginKey, c.webAppOrigin).toString();
+    c.site = settings->value(kSiteKey, c.site).toString();
+    c.serviceName = settings->value(kServiceNameKey, c.serviceName).toString();
+    c.allowPlainHttp = settings->value(kAllowPlainHttpKey, false).toBool();
+    return c;
+}
+
+void setConfigOverride(std::optional<Config> config) {
+    std::lock_guard lock(overrideMutex);
+    overrideConfig = std::move(config);
+}
+
+QString dropCollection() { return config().serviceName + QStringLiteral(".drop"); }
+
+QString site() { return config().site; }
+
+QString linkText() {
+    QString host = site();
+    for (const QString& scheme : {QStringLiteral("https://"), QStringLiteral("http://")}) {
+        if (host.startsWith(scheme)) {
+            host.remove(0, scheme.size());
+            break;
+        }
+    }
+    return host + QStringLiteral("/drop");
+}
+
+} // namespace sorv::QXSocial

@@ -1,0 +1,63 @@
+#include "social/qx_social_credentials.h"
+
+#include "platform/keychain.h"
+#include "platform/settings.h"
+#include "social/qx_social_client.h"
+#include "social/qx_social_config.h"
+#include "social/qx_social_failure.h"
+
+#include <QStringDecoder>
+
+namespace sorv::QXSocial {
+
+std::optional<QString> savedHandle() {
+    const QVariant value = Settings::user()->value(kHandleKey);
+    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    return value.toString();
+}
+
+bool isSignedIn() { return savedHandle().has_value(); }
+
+QString normalisedHandle(const QString& handle) {
+    return handle.trimmed().toLower().remove(QLatin1Char('@'));
+}
+
+void signIn(const QString& handle, const QString& appPassword) {
+    const QString account = normalisedHandle(handle);
+    const QString password = appPassword.trimmed();
+    if (account.isEmpty() || password.isEmpty()) throw Failure::badCredentials();
+    savePassword(password, account);
+    auto settings = Settings::user();
+    settings->setValue(kHandleKey, account);
+    settings->sync();
+    clearCachedSession();
+}
+
+void signOut() {
+    if (const auto handle = savedHandle()) deletePassword(*handle);
+    auto settings = Settings::user();
+    settings->remove(kHandleKey);
+    settings->sync();
+    clearCachedSession();
+}
+
+void savePassword(const QString& password, const QString& account) {
+    const QString service = config().serviceName;
+    Keychain& keychain = Keychain::shared();
+    keychain.remove(service, account);
+    if (!keychain.add(service, account, password.toUtf8(), QStringLiteral("Sorv social account %1").arg(account)))
+        throw Failure::server(QStringLiteral("keychain refused the password"));
+}
+
+std::optional<QString> loadPassword(const QString& account) {
+    const std::optional<QByteArray> data = Keychain::shared().find(config().serviceName, account);
+    if (!data) return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString password = utf8.decode(*data);
+    if (utf8.hasError()) return std::nullopt;
+    return password;
+}
+
+void deletePassword(const QString& account) { Keychain::shared().remove(config().serviceName, account); }
+
+} // namespace sorv::QXSocial

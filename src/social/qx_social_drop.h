@@ -1,0 +1,56 @@
+#pragma once
+
+// A drop: a record of the family's own lexicon carrying the uploaded files, and a feed post that
+// announces it with the caption, the family tag and a link card to the drop's page.
+
+#include <QSizeF>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace sorv::QXSocial {
+
+enum class Kind { audio, image, video, stereo, depth, model };
+
+QString rawValue(Kind kind);
+std::optional<Kind> kindFromRaw(const QString& raw);
+// The word the feed post uses for the kind ("sound", "3D · stereo" …).
+QString kindWord(Kind kind);
+
+struct Drop {
+    Kind kind = Kind::audio;
+    QString app;
+    QString text;
+    // Local files; each present, readable one is uploaded and stored under its field's name.
+    std::optional<QString> media;
+    std::optional<QString> preview; // at most 1,000,000 bytes
+    std::optional<QString> left;
+    std::optional<QString> right;
+    std::optional<QString> depth;
+    std::optional<QString> usdz;
+    std::optional<QSizeF> aspect;
+    std::optional<std::int64_t> durationMs;
+};
+
+struct Posted {
+    QString dropURI;
+    QString postURI;
+    QString handle;
+
+    QString dropPageURL() const;
+    QString postWebURL() const;
+};
+
+// The largest preview the link card takes.
+inline constexpr std::int64_t kMaxPreviewBytes = 1'000'000;
+
+// Posts the drop: session, uploads, the drop record, the feed post. Blocks until done; throws
+// Failure. A caption too long for a feed post fails before anything is uploaded, and a feed post
+// that fails after the drop record was made takes the drop record away again.
+Posted post(const Drop& drop);
+
+// The "createdAt" form: UTC with milliseconds, "2026-01-02T03:04:05.678Z".
+QString timestamp();
+
+} // namespace sorv::QXSocial
