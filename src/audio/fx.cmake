@@ -1,5 +1,7 @@
 # The live-input effect chain, its saved and family-shared state, and the engine's stored settings.
 sorv_add_library(sorv_fx
   input_fx_chain.cpp
+  fx_chain_apply.cpp
+  fx_chain_state.cpp
 )
-target_link_libraries(sorv_fx PUBLIC Qt6::Core)
+target_link_libraries(sorv_fx PUBLIC Qt6::Core sorv_files sorv_lv2 sorv_platform)

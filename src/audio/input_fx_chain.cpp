@@ -1,35 +1,22 @@
 #include "audio/input_fx_chain.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 namespace sorv {
 
-namespace {
-
-// A host that has nothing installed: the chain's default until the LV2 host is linked in.
-class EmptyHost final : public EffectHost {
-public:
-    std::vector<EffectInfo> installedEffects() override { return {}; }
-    EffectLoadResult instantiate(const EffectDescription&, double, std::uint32_t) override
-    {
-        return {nullptr, EffectLoadFailure::notFound, kEffectStatusNotFound, QStringLiteral("not installed")};
-    }
-};
-
-EffectHost& defaultHost()
-{
-    static EmptyHost host;
-    return host;
-}
-
-} // namespace
 
 InputFXChain::InputFXChain(int maxFrames_, EffectHost* host)
     : maxFrames(maxFrames_)
-    , host_(host ? *host : defaultHost())
+    , host_(host ? *host : lv2Host())
     , self_(std::make_shared<InputFXChain*>(this))
     , tempBufL_(std::size_t(std::max(maxFrames_, 0)), 0.0f)
     , tempBufR_(tempBufL_.size(), 0.0f)
@@ -38,6 +25,12 @@ InputFXChain::InputFXChain(int maxFrames_, EffectHost* host)
     , patchBL_(tempBufL_.size(), 0.0f)
     , patchBR_(tempBufL_.size(), 0.0f)
 {
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        reportTimer_ = std::make_unique<QTimer>();
+        reportTimer_->setInterval(250);
+        QObject::connect(reportTimer_.get(), &QTimer::timeout, [this] { drainReports(); });
+        reportTimer_->start();
+    }
 }
 
 InputFXChain::~InputFXChain()
@@ -128,11 +121,225 @@ void InputFXChain::renderSlot(int slot, float* patchL, float* patchR, std::uint3
     std::memcpy(patchR, tempBufR_.data(), bytes);
     const std::uint32_t count = failCounts[slot].fetch_add(1, std::memory_order_relaxed) + 1;
     lastStatuses[slot].store(status, std::memory_order_relaxed);
-    if (count == 1) {
-        // Once per successful load, so the console is not flooded by a unit that keeps failing.
-        std::printf("[InputFX] slot %d '%s' render failed: %d frames=%u\n", slot, "", status, frames);
-        std::fflush(stdout);
+    FailureReport& report = reports_[slot];
+    // Once per successful load, so the console is not flooded by a unit that keeps failing; the
+    // main thread prints it.
+    if (count == 1 && !report.pending.load(std::memory_order_acquire)) {
+        report.status = status;
+        report.frames = frames;
+        std::memcpy(report.name, loaded->name, sizeof report.name);
+        report.pending.store(true, std::memory_order_release);
     }
+}
+
+void InputFXChain::drainReports()
+{
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        FailureReport& report = reports_[slot];
+        if (!report.pending.load(std::memory_order_acquire))
+            continue;
+        std::printf("[InputFX] slot %d '%s' render failed: %d frames=%u\n", slot, report.name, int(report.status),
+                    unsigned(report.frames));
+        std::fflush(stdout);
+        report.pending.store(false, std::memory_order_release);
+    }
+}
+
+std::vector<InputFXChain::ComponentInfo> InputFXChain::availableEffects() const
+{
+    std::vector<ComponentInfo> list;
+    for (EffectInfo& info : host_.installedEffects())
+        list.push_back({componentID(info.description), std::move(info.name), std::move(info.manufacturerName),
+                        std::move(info.description)});
+    return list;
+}
+
+namespace {
+
+QString v2LoadError(const EffectLoadResult& r)
+{
+    switch (r.failure) {
+    case EffectLoadFailure::notFound:
+        return QStringLiteral("v2 component not found");
+    case EffectLoadFailure::instantiate:
+        return QStringLiteral("v2 instantiate failed: %1").arg(r.status);
+    case EffectLoadFailure::incompatibleFormat:
+        return QStringLiteral("v2 format rejected: %1").arg(r.status);
+    case EffectLoadFailure::configure:
+    case EffectLoadFailure::none:
+        break;
+    }
+    return QStringLiteral("v2 initialize failed: %1").arg(r.status);
+}
+
+QString fullStateLoadError(const EffectLoadResult& r)
+{
+    const QString detail = r.detail.isEmpty() ? QStringLiteral("unknown") : r.detail;
+    switch (r.failure) {
+    case EffectLoadFailure::incompatibleFormat:
+        return QStringLiteral("Plugin kept incompatible format: ") + detail;
+    case EffectLoadFailure::configure:
+        return QStringLiteral("Configure failed: ") + detail;
+    default:
+        return QStringLiteral("Instantiate failed: ") + detail;
+    }
+}
+
+} // namespace
+
+void InputFXChain::load(const ComponentInfo& component, int slot, double sampleRate, Completion completion)
+{
+    startLoad(component, slot, sampleRate, std::move(completion), {});
+}
+
+std::optional<QString> InputFXChain::loadV2(const ComponentInfo& component, int slot, double sampleRate)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return QStringLiteral("v2 component not found");
+    ++loadGenerations[slot];
+    return loadSync(component, slot, sampleRate, {});
+}
+
+void InputFXChain::startLoad(const ComponentInfo& component, int slot, double sampleRate, Completion completion,
+                             Prepare prepare)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    // Any load of this slot still in flight is stale from here on. The slot keeps its current
+    // unit until the new one is ready, so a failed load leaves a working unit in place.
+    const std::uint64_t generation = ++loadGenerations[slot];
+    if (!(component.componentDescription.flags & kEffectFlagFullState)) {
+        auto error = loadSync(component, slot, sampleRate, prepare);
+        if (completion)
+            completion(error);
+        return;
+    }
+    // Plug-ins with a state of their own can be slow to instantiate: off the main thread.
+    std::weak_ptr<InputFXChain*> weak = self_;
+    EffectHost* host = &host_;
+    const auto frames = std::uint32_t(maxFrames);
+    QThreadPool::globalInstance()->start([weak, host, component, slot, sampleRate, frames, generation,
+                                          completion = std::move(completion), prepare = std::move(prepare)] {
+        auto result = std::make_shared<EffectLoadResult>(host->instantiate(component.componentDescription,
+                                                                           sampleRate, frames));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak, result, component, slot, generation, completion, prepare] {
+                auto alive = weak.lock();
+                if (!alive)
+                    return; // the chain is gone; the unit is freed here on the main thread
+                InputFXChain& chain = **alive;
+                if (chain.loadGenerations[slot] != generation)
+                    return; // a later load or a clear of this slot won
+                if (!result->unit) {
+                    if (completion)
+                        completion(fullStateLoadError(*result));
+                    return;
+                }
+                // Restoring must not overlap run(): the unit is not installed yet.
+                if (prepare)
+                    prepare(*result->unit);
+                chain.install(slot, std::move(result->unit), component);
+                if (completion)
+                    completion(std::nullopt);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::optional<QString> InputFXChain::loadSync(const ComponentInfo& component, int slot, double sampleRate,
+                                              const Prepare& prepare)
+{
+    EffectLoadResult result = host_.instantiate(component.componentDescription, sampleRate, std::uint32_t(maxFrames));
+    if (!result.unit)
+        return v2LoadError(result);
+    if (prepare)
+        prepare(*result.unit);
+    install(slot, std::move(result.unit), component);
+    return std::nullopt;
+}
+
+void InputFXChain::install(int slot, std::unique_ptr<EffectUnit> unit, const ComponentInfo& component)
+{
+    auto* loaded = new LoadedUnit;
+    loaded->fullState = unit->hasFullState();
+    loaded->unit = std::move(unit);
+    const QByteArray name = component.name.toUtf8().left(int(sizeof loaded->name) - 1);
+    std::memcpy(loaded->name, name.constData(), std::size_t(name.size()));
+
+    Slot& s = fxSlots[slot];
+    failCounts[slot].store(0, std::memory_order_relaxed);
+    lastStatuses[slot].store(0, std::memory_order_relaxed);
+    s.bypass.store(false, std::memory_order_relaxed);
+    s.name = component.name;
+    s.desc = component.componentDescription;
+    retire(s.loaded.exchange(loaded, std::memory_order_seq_cst));
+}
+
+void InputFXChain::clearSlot(int slot)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    ++loadGenerations[slot];
+    Slot& s = fxSlots[slot];
+    s.bypass.store(false, std::memory_order_relaxed);
+    s.name.clear();
+    s.desc.reset();
+    retire(s.loaded.exchange(nullptr, std::memory_order_seq_cst));
+}
+
+void InputFXChain::retire(LoadedUnit* old)
+{
+    if (old) {
+        // Read after the exchange that unpublished `old` (both seq_cst, paired with render()).
+        retired_.push_back({old, renderSeq_.load(std::memory_order_seq_cst)});
+    }
+    reclaim(true);
+}
+
+void InputFXChain::reclaim(bool wait)
+{
+    // A unit may go once the render thread was outside any block when it was unpublished (even
+    // sequence), or has since left the block it was in. Waiting spins, yielding, for at most the
+    // length of a stalled block; a unit still held after that stays here for a later call.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    auto released = [this](const Retired& r) {
+        return (r.seq & 1u) == 0 || renderSeq_.load(std::memory_order_acquire) != r.seq;
+    };
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        while (wait && !released(*it) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        if (released(*it)) {
+            delete it->unit;
+            it = retired_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::vector<InputFXChain::V2Param> InputFXChain::v2Params(int slot) const
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return {};
+    const LoadedUnit* u = fxSlots[slot].loaded.load(std::memory_order_acquire);
+    return u ? u->unit->params() : std::vector<V2Param>{};
+}
+
+void InputFXChain::setV2Param(int slot, std::uint32_t id, float value)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    if (LoadedUnit* u = fxSlots[slot].loaded.load(std::memory_order_acquire))
+        u->unit->setParam(id, value);
+}
+
+std::optional<float> InputFXChain::v2ParamValue(int slot, std::uint32_t id) const
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return std::nullopt;
+    const LoadedUnit* u = fxSlots[slot].loaded.load(std::memory_order_acquire);
+    return u ? u->unit->param(id) : std::nullopt;
 }
 
 } // namespace sorv

@@ -11,6 +11,7 @@
 #include "platform/lv2_unit.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <atomic>
@@ -41,7 +42,8 @@ public:
     // What the render thread sees of a loaded slot: published as one pointer.
     struct LoadedUnit {
         std::unique_ptr<EffectUnit> unit;
-        bool fullState = false; // "version-3": state saved as the unit's full state
+        bool fullState = false; // state saved as the unit's full state
+        char name[64] = {};     // for the render thread's failure report
     };
 
     struct Slot {
@@ -55,6 +57,7 @@ public:
 
     static constexpr int kSlotCount = 4;
 
+    // Without a host the chain hosts the installed LV2 plug-ins.
     explicit InputFXChain(int maxFrames, EffectHost* host = nullptr);
     ~InputFXChain();
     InputFXChain(const InputFXChain&) = delete;
@@ -101,6 +104,10 @@ public:
     // Real-time thread: processes one block in place. Never allocates, locks or blocks.
     void render(float* inL, float* inR, std::uint32_t frames, std::uint64_t sampleTime) noexcept;
 
+    // Main thread: prints the render failures the render thread handed over. A timer of the
+    // chain calls it while an event loop runs.
+    void drainReports();
+
 private:
     using Prepare = std::function<void(EffectUnit&)>;
     void startLoad(const ComponentInfo& component, int slot, double sampleRate, Completion completion,
@@ -125,6 +132,17 @@ private:
         std::uint32_t seq;
     };
     std::vector<Retired> retired_;
+
+    // A slot's first render failure since its load, handed from the render thread to the main
+    // thread for printing: fields are written before `pending` is released.
+    struct FailureReport {
+        std::atomic<bool> pending{false};
+        std::int32_t status = 0;
+        std::uint32_t frames = 0;
+        char name[64] = {};
+    };
+    std::array<FailureReport, kSlotCount> reports_;
+    std::unique_ptr<QTimer> reportTimer_;
 
     std::vector<float> tempBufL_, tempBufR_;
     std::vector<float> patchAL_, patchAR_, patchBL_, patchBR_;

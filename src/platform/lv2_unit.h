@@ -100,6 +100,11 @@ public:
                                          std::uint32_t maxFrames) = 0;
 };
 
+// False when a saved full state carries a file path that could lead outside the plug-in's own
+// state folder (an absolute path, a file: IRI, a ".." step). State from outside the app is
+// checked with this before it is restored.
+bool lv2StateIsConfined(const QByteArray& turtle);
+
 // The process-wide LV2 host.
 EffectHost& lv2Host();
 

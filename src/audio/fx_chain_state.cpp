@@ -1,0 +1,90 @@
+#include "audio/fx_chain_state.h"
+
+namespace sorv {
+
+Json toJson(const FXSlotState& s)
+{
+    Json j = Json::object();
+    j["slot"] = s.slot;
+    j["componentID"] = jsonString(s.componentID);
+    j["name"] = jsonString(s.name);
+    j["bypass"] = s.bypass;
+    if (s.auv3State)
+        j["auv3State"] = jsonBase64(*s.auv3State);
+    if (s.v2Params) {
+        Json params = Json::object();
+        for (const auto& [id, value] : *s.v2Params)
+            params[id] = jsonFloat(value);
+        j["v2Params"] = std::move(params);
+    }
+    return j;
+}
+
+Json toJson(const FXChainState& c)
+{
+    Json j = Json::object();
+    j["bypassAll"] = c.bypassAll;
+    Json list = Json::array();
+    for (const FXSlotState& s : c.slotStates)
+        list.push_back(toJson(s));
+    j["slots"] = std::move(list);
+    if (c.crossfade)
+        j["crossfade"] = jsonFloat(*c.crossfade);
+    if (c.wetDry)
+        j["wetDry"] = jsonFloat(*c.wetDry);
+    return j;
+}
+
+FXSlotState fxSlotStateFromJson(const Json& json)
+{
+    const Json& o = expectObject(json, "slot state");
+    FXSlotState s;
+    const std::int64_t slot = decodeInt64(requiredField(o, "slot"), "slot");
+    if (slot < INT32_MIN || slot > INT32_MAX)
+        throw JsonDecodeError("slot out of range");
+    s.slot = int(slot);
+    s.componentID = decodeQString(requiredField(o, "componentID"), "componentID");
+    s.name = decodeQString(requiredField(o, "name"), "name");
+    s.bypass = decodeBool(requiredField(o, "bypass"), "bypass");
+    if (const Json* state = optionalField(o, "auv3State"))
+        s.auv3State = decodeBase64(*state, "auv3State");
+    if (const Json* params = optionalField(o, "v2Params")) {
+        std::map<std::string, float> map;
+        for (const auto& [key, value] : expectObject(*params, "v2Params").items())
+            map[key] = decodeFloat(value, "v2Params value");
+        s.v2Params = std::move(map);
+    }
+    return s;
+}
+
+FXChainState fxChainStateFromJson(const Json& json)
+{
+    const Json& o = expectObject(json, "chain state");
+    FXChainState c;
+    c.bypassAll = decodeBool(requiredField(o, "bypassAll"), "bypassAll");
+    c.slotStates = decodeArray(requiredField(o, "slots"), "slots", fxSlotStateFromJson);
+    if (const Json* v = optionalField(o, "crossfade"))
+        c.crossfade = decodeFloat(*v, "crossfade");
+    if (const Json* v = optionalField(o, "wetDry"))
+        c.wetDry = decodeFloat(*v, "wetDry");
+    return c;
+}
+
+FileResult<std::string> encodeFXChainState(const FXChainState& state)
+{
+    return encodeJson(toJson(state));
+}
+
+std::optional<FXChainState> decodeFXChainState(std::string_view text)
+{
+    auto json = parseJson(text);
+    if (!json)
+        return std::nullopt;
+    try {
+        return fxChainStateFromJson(*json);
+    } catch (const JsonDecodeError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace sorv
