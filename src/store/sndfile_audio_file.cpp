@@ -13,6 +13,10 @@ namespace {
 AudioFile::StoredFormat storedFormatOf(int format)
 {
     AudioFile::StoredFormat stored;
+    // FLAC reports the PCM width it decodes to; the file itself is not plain PCM.
+    const int major = format & SF_FORMAT_TYPEMASK;
+    if (major == SF_FORMAT_FLAC || major == SF_FORMAT_OGG || major == SF_FORMAT_MPEG)
+        return stored;
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_FLOAT:
     case SF_FORMAT_DOUBLE:

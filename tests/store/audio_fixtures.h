@@ -1,0 +1,31 @@
+#pragma once
+
+// Small real audio files for the mixer tests, written with libsndfile or made by sox and
+// ffmpeg, and the signal measures the tests compare.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace sorv::test {
+
+// Writes `frames` frames of `channels` channels; sample(frame, channel) gives each value.
+// `format` is a libsndfile format (container | subtype). Returns false on failure.
+bool writeSound(const QString& path, int format, int channels, int rate, long long frames,
+                const std::function<float(long long frame, int channel)>& sample);
+
+// Runs a command line tool (sox, ffmpeg) and waits; true when it exited with 0.
+bool runTool(const QString& program, const QStringList& arguments);
+
+double rms(const std::vector<float>& samples);
+float peak(const std::vector<float>& samples);
+// Pearson correlation of the overlapping part of a and b.
+double correlation(const std::vector<float>& a, const std::vector<float>& b);
+// A sine of `frequency` Hz and `amplitude` at `rate`, `count` samples, starting at phase 0.
+std::vector<float> sine(double frequency, double amplitude, double rate, long long count);
+// The share of the signal's energy that sits at `frequency` (Goertzel over the whole list).
+double energyShareAt(const std::vector<float>& samples, double frequency, double rate);
+
+} // namespace sorv::test
