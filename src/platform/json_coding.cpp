@@ -21,8 +21,13 @@ void appendDouble(std::string& out, double value)
 {
     if (!std::isfinite(value))
         throw NonFinite{};
-    char buf[64];
-    auto result = std::to_chars(buf, buf + sizeof buf, value);
+    // Shortest round-trip digits; plain decimal notation in the everyday range (so a date of
+    // 700000000 s does not come out as 7e+08), exponent notation for the very small and large.
+    char buf[400];
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0.0 || (magnitude >= 1e-4 && magnitude < 1e16);
+    auto result = plain ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed)
+                        : std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, result.ptr);
 }
 

@@ -37,6 +37,10 @@ TEST(JsonCoding, FloatsInShortestRoundTripForm)
     }
     EXPECT_EQ(encoded(jsonDouble(0.1)), "0.1");
     EXPECT_EQ(encoded(jsonDouble(44100.0)), "44100");
+    EXPECT_EQ(encoded(jsonDouble(700000000.0)), "700000000");
+    EXPECT_EQ(encoded(jsonDouble(-0.00025)), "-0.00025");
+    EXPECT_EQ(encoded(jsonDouble(1e16)), "1e+16");
+    EXPECT_EQ(encoded(jsonDouble(5e-324)), "5e-324");
     EXPECT_EQ(encoded(jsonDouble(0.1f)), "0.10000000149011612"); // a float passed as a double stays a double
 }
 

@@ -1,0 +1,221 @@
+#include "store/sorv_tape.h"
+
+#include "platform/atomic_file.h"
+#include "platform/small_filesystem.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <unistd.h>
+
+namespace sorv {
+namespace {
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+std::int16_t sampleAt(const QByteArray& wav, std::int64_t index)
+{
+    return qFromLittleEndian<qint16>(wav.constData() + 44 + 2 * index);
+}
+
+std::uint32_t u32At(const QByteArray& wav, int offset) { return qFromLittleEndian<quint32>(wav.constData() + offset); }
+
+TEST(TapeFiles, SampleConversion)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, std::int16_t> cases[] = {
+        {1.0f, 32767},  {1.5f, 32767},   {inf, 32767},      {std::nanf(""), 32767}, {-1.0f, -32767},
+        {-3.0f, -32767}, {-inf, -32767}, {0.5f, 16383},     {-0.5f, -16383},        {0.00002f, 0},
+        {0.0f, 0},       {-0.0f, 0},     {0.99999f, 32766}, {-0.99999f, -32766},
+    };
+    for (auto [x, expected] : cases)
+        EXPECT_EQ(SorvTape::pcm16(x), expected) << x;
+}
+
+TEST(TapeFiles, WavRenderMatchesGoldenBytesAt48000)
+{
+    SorvTape tape(3, 48000.0, 0.0);
+    const float samples[] = {0.5f, -0.5f, 1.0f, -1.0f, 0.00002f, std::nanf("")};
+    std::copy(std::begin(samples), std::end(samples), tape.buffer());
+    tape.setWriteEnd(3);
+    test::TempDir dir;
+    ASSERT_TRUE(tape.writeWAV(dir.file("take.wav")).ok());
+    EXPECT_EQ(test::readFile(dir.file("take.wav")), test::readFile(test::fixturePath("model/three_frames_48000.wav")));
+
+    std::int64_t counter = 0;
+    ASSERT_TRUE(tape.writeWAVAtomically(dir.file("streamed.wav"), 3, counter, nullptr).ok());
+    EXPECT_EQ(test::readFile(dir.file("streamed.wav")), test::readFile(dir.file("take.wav")));
+    EXPECT_EQ(counter, 56);
+}
+
+TEST(TapeFiles, HeaderFields)
+{
+    auto empty = SorvTape::wavHeader(0, 44100.7);
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(empty->size(), 44);
+    EXPECT_EQ(u32At(*empty, 4), 36u);
+    EXPECT_EQ(u32At(*empty, 24), 44100u);
+    EXPECT_EQ(u32At(*empty, 28), 176400u);
+    EXPECT_EQ(u32At(*empty, 40), 0u);
+    EXPECT_TRUE(SorvTape::wavHeader(SorvTape::kMaxWavFrames, 48000).ok());
+    EXPECT_FALSE(SorvTape::wavHeader(SorvTape::kMaxWavFrames + 1, 48000).ok());
+    EXPECT_FALSE(SorvTape::wavHeader(10, 1073741824.0).ok());
+    EXPECT_FALSE(SorvTape::wavHeader(10, std::nan("")).ok());
+
+    SorvTape tape(48000.0, 1.0); // empty tape: a 44-byte file
+    test::TempDir dir;
+    ASSERT_TRUE(tape.writeWAV(dir.file("empty.wav")).ok());
+    EXPECT_EQ(test::readFile(dir.file("empty.wav")), *SorvTape::wavHeader(0, 48000.0));
+}
+
+TEST(TapeFiles, WavRangeAndGain)
+{
+    SorvTape tape(30, 48000.0, 0.0);
+    for (int f = 0; f < 30; ++f) {
+        tape.buffer()[2 * f] = 0.25f;
+        tape.buffer()[2 * f + 1] = static_cast<float>(f) / 100.0f;
+    }
+    tape.setWriteEnd(30);
+    test::TempDir dir;
+    struct Case {
+        std::optional<std::pair<std::int64_t, std::int64_t>> range;
+        std::uint32_t frames;
+        std::int64_t firstFrame;
+    };
+    for (Case c : {Case{std::nullopt, 30, 0}, Case{std::pair{-100, 50}, 30, 0}, Case{std::pair{40, 10}, 0, 0},
+                   Case{std::pair{5, 8}, 3, 5}, Case{std::pair{20, 10}, 0, 0}}) {
+        ASSERT_TRUE(tape.writeWAV(dir.file("r.wav"), c.range, 2.0f).ok());
+        const QByteArray wav = test::readFile(dir.file("r.wav"));
+        ASSERT_EQ(wav.size(), 44 + 4 * static_cast<int>(c.frames));
+        EXPECT_EQ(u32At(wav, 40), c.frames * 4);
+        if (c.frames > 0) {
+            EXPECT_EQ(sampleAt(wav, 0), 16383); // 0.25 × 2
+            EXPECT_EQ(sampleAt(wav, 1), SorvTape::pcm16(static_cast<float>(c.firstFrame) / 100.0f * 2.0f));
+        }
+    }
+}
+
+TEST(TapeFiles, RawWriteStreamsChunksWithProgress)
+{
+    SorvTape tape(300000, 48000.0, 0.0);
+    for (std::int64_t i = 0; i < 600000; ++i)
+        tape.buffer()[i] = static_cast<float>(i % 977) / 977.0f;
+    tape.setWriteEnd(300000);
+    test::TempDir dir;
+    std::int64_t counter = 10; // a running total from earlier writes
+    std::vector<std::int64_t> calls;
+    ASSERT_TRUE(tape.writeRawAtomically(dir.file("tape.f32"), 300000, counter,
+                                        [&](std::int64_t total) { calls.push_back(total); })
+                    .ok());
+    EXPECT_EQ(calls, (std::vector<std::int64_t>{10 + 2097152, 10 + 2097152 + 302848}));
+    EXPECT_EQ(counter, 10 + 2400000);
+    const QByteArray file = test::readFile(dir.file("tape.f32"));
+    ASSERT_EQ(file.size(), 2400000);
+    EXPECT_EQ(std::memcmp(file.constData(), tape.buffer(), 2400000), 0);
+
+    // The file form is the in-memory form: loading it back gives the same samples.
+    SorvTape back(1, 48000.0, 0.0);
+    ASSERT_TRUE(back.load(dir.file("tape.f32"), false).ok());
+    EXPECT_EQ(back.writeEnd(), 300000);
+    EXPECT_EQ(std::memcmp(back.buffer(), tape.buffer(), 2400000), 0);
+
+    counter = 0;
+    calls.clear();
+    ASSERT_TRUE(tape.writeRawAtomically(dir.file("empty.f32"), 0, counter, [&](std::int64_t t) { calls.push_back(t); }).ok());
+    EXPECT_EQ(test::readFile(dir.file("empty.f32")).size(), 0);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(entries(dir.path()), (QStringList{"empty.f32", "tape.f32"}));
+}
+
+TEST(TapeFiles, WavWriteStreamsChunksWithProgress)
+{
+    SorvTape tape(65537, 48000.0, 0.0);
+    for (std::int64_t i = 0; i < 2 * 65537; ++i)
+        tape.buffer()[i] = std::sin(static_cast<float>(i) * 0.01f) * 1.2f;
+    tape.setWriteEnd(65537);
+    test::TempDir dir;
+    std::int64_t counter = 0;
+    std::vector<std::int64_t> calls;
+    ASSERT_TRUE(tape.writeWAVAtomically(dir.file("s.wav"), 65537, counter,
+                                        [&](std::int64_t total) { calls.push_back(total); })
+                    .ok());
+    EXPECT_EQ(calls, (std::vector<std::int64_t>{44 + 262144, 44 + 262144 + 4}));
+    EXPECT_EQ(counter, 44 + 262148);
+    // Streamed and one-shot renders agree byte for byte.
+    ASSERT_TRUE(tape.writeWAV(dir.file("w.wav")).ok());
+    EXPECT_EQ(test::readFile(dir.file("s.wav")), test::readFile(dir.file("w.wav")));
+}
+
+int g_writesLeft = 0;
+ssize_t failAfterWrites(int fd, const void* data, std::size_t size)
+{
+    if (g_writesLeft-- <= 0) {
+        errno = EIO;
+        return -1;
+    }
+    return ::write(fd, data, size);
+}
+
+TEST(TapeFiles, FailedStreamingWriteLeavesTargetAndNoTemporary)
+{
+    SorvTape tape(300000, 48000.0, 0.0);
+    tape.setWriteEnd(300000);
+    test::TempDir dir;
+    ASSERT_TRUE(test::writeFile(dir.file("tape.f32"), "old tape"));
+    ASSERT_TRUE(test::writeFile(dir.file("take.wav"), "old wav"));
+    for (bool wav : {false, true}) {
+        g_writesLeft = 1; // the first chunk (or the header) goes through, the next fails
+        setFileWriteFunctionForTesting(&failAfterWrites);
+        std::int64_t counter = 0;
+        FileStatus s = wav ? tape.writeWAVAtomically(dir.file("take.wav"), 300000, counter, nullptr)
+                           : tape.writeRawAtomically(dir.file("tape.f32"), 300000, counter, nullptr);
+        setFileWriteFunctionForTesting(nullptr);
+        ASSERT_FALSE(s.ok());
+        EXPECT_EQ(s.error().code, EIO);
+        EXPECT_STREQ(saveFailureText(s.error()), "WRITE FAILED");
+    }
+    EXPECT_EQ(test::readFile(dir.file("tape.f32")), "old tape");
+    EXPECT_EQ(test::readFile(dir.file("take.wav")), "old wav");
+    EXPECT_EQ(entries(dir.path()), (QStringList{"take.wav", "tape.f32"}));
+}
+
+TEST(TapeFiles, DiskFullDuringATakeSave)
+{
+    test::SmallFilesystem fs(256);
+    if (!fs.ok())
+        GTEST_SKIP() << fs.reason().toStdString();
+    SorvTape tape(48000.0, 10.0); // 3.84 MB of tape, far more than the 256 KiB file system
+    tape.setWriteEnd(tape.capacity());
+    const QString target = fs.path() + "/tape.f32";
+    ASSERT_TRUE(test::writeFile(target, "previous take"));
+    std::int64_t counter = 0;
+    FileStatus s = tape.writeRawAtomically(target, tape.writeEnd(), counter, nullptr);
+    ASSERT_FALSE(s.ok());
+    EXPECT_STREQ(saveFailureText(s.error()), "DISK FULL") << s.error().describe();
+    s = tape.writeWAVAtomically(fs.path() + "/take.wav", tape.writeEnd(), counter, nullptr);
+    ASSERT_FALSE(s.ok());
+    EXPECT_STREQ(saveFailureText(s.error()), "DISK FULL") << s.error().describe();
+    EXPECT_EQ(test::readFile(target), "previous take");
+    EXPECT_EQ(entries(fs.path()), QStringList{"tape.f32"});
+}
+
+TEST(TapeFiles, SweepGoesThroughTheTape)
+{
+    test::TempDir dir;
+    for (const char* name : {".a.part", ".tape.f32.X.part", "b.part", ".hidden"})
+        ASSERT_TRUE(test::writeFile(dir.file(name), "x"));
+    SorvTape::sweepPartFiles(dir.path());
+    EXPECT_EQ(entries(dir.path()), (QStringList{".hidden", "b.part"}));
+}
+
+} // namespace
+} // namespace sorv
