@@ -1,0 +1,140 @@
+#include "audio/shared_fx_patch.h"
+
+#include "platform/folders.h"
+#include "platform/lv2_unit.h"
+#include "platform/settings.h"
+
+#include <QFileInfo>
+
+namespace sorv {
+
+const QString SharedFXPatch::storageKey = QStringLiteral("com.pellimar.fx.patch");
+
+Json toJson(const FXMacro& m)
+{
+    Json j = Json::object();
+    j["label"] = jsonString(m.label);
+    j["slot"] = m.slot;
+    j["key"] = jsonString(m.key);
+    j["min"] = jsonFloat(m.min);
+    j["max"] = jsonFloat(m.max);
+    return j;
+}
+
+FXMacro fxMacroFromJson(const Json& json)
+{
+    const Json& o = expectObject(json, "macro");
+    FXMacro m;
+    m.label = decodeQString(requiredField(o, "label"), "label");
+    const std::int64_t slot = decodeInt64(requiredField(o, "slot"), "slot");
+    if (slot < INT32_MIN || slot > INT32_MAX)
+        throw JsonDecodeError("macro slot out of range");
+    m.slot = int(slot);
+    m.key = decodeQString(requiredField(o, "key"), "key");
+    m.min = decodeFloat(requiredField(o, "min"), "min");
+    m.max = decodeFloat(requiredField(o, "max"), "max");
+    return m;
+}
+
+Json toJson(const SharedFXPatch& p)
+{
+    Json j = Json::object();
+    j["chain"] = toJson(p.chain);
+    if (p.macroX)
+        j["macroX"] = toJson(*p.macroX);
+    if (p.macroY)
+        j["macroY"] = toJson(*p.macroY);
+    j["updatedAt"] = jsonDate(p.updatedAt);
+    j["author"] = jsonString(p.author);
+    return j;
+}
+
+SharedFXPatch sharedFXPatchFromJson(const Json& json)
+{
+    const Json& o = expectObject(json, "patch");
+    SharedFXPatch p;
+    p.chain = fxChainStateFromJson(requiredField(o, "chain"));
+    if (const Json* m = optionalField(o, "macroX"))
+        p.macroX = fxMacroFromJson(*m);
+    if (const Json* m = optionalField(o, "macroY"))
+        p.macroY = fxMacroFromJson(*m);
+    p.updatedAt = decodeDate(requiredField(o, "updatedAt"), "updatedAt");
+    p.author = decodeQString(requiredField(o, "author"), "author");
+    return p;
+}
+
+FileResult<std::string> encodeSharedFXPatch(const SharedFXPatch& patch)
+{
+    return encodeJson(toJson(patch));
+}
+
+std::optional<SharedFXPatch> decodeSharedFXPatch(std::string_view text)
+{
+    auto json = parseJson(text);
+    if (!json)
+        return std::nullopt;
+    try {
+        return sharedFXPatchFromJson(*json);
+    } catch (const JsonDecodeError&) {
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+std::unique_ptr<QSettings> openSuite()
+{
+    const QString container = Folders::groupContainer(AppGroup::family);
+    if (container.isEmpty())
+        return nullptr;
+    // The whole suite file is parsed on open; refuse one that has grown out of all proportion.
+    const QFileInfo file(container + QStringLiteral("/defaults.ini"));
+    if (file.exists() && file.size() > kMaxJsonFileBytes)
+        return nullptr;
+    return Settings::suite(container);
+}
+
+} // namespace
+
+std::optional<SharedFXPatch> SharedFXPatch::load()
+{
+    auto suite = openSuite();
+    if (!suite)
+        return std::nullopt;
+    const QVariant value = suite->value(storageKey);
+    if (!value.isValid())
+        return std::nullopt;
+    const QByteArray bytes = value.toByteArray();
+    if (bytes.isEmpty() || bytes.size() > kMaxStoredBytes)
+        return std::nullopt;
+    auto patch = decodeSharedFXPatch(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (!patch)
+        return std::nullopt;
+    for (FXSlotState& slot : patch->chain.slotStates)
+        if (slot.auv3State && !lv2StateIsConfined(*slot.auv3State))
+            slot.auv3State.reset();
+    return patch;
+}
+
+std::optional<Date> SharedFXPatch::publish(const FXChainState& chain, const std::optional<FXMacro>& macroX,
+                                           const std::optional<FXMacro>& macroY, const QString& author)
+{
+    if (auto existing = load(); existing && existing->chain == chain && existing->macroX == macroX
+                                && existing->macroY == macroY)
+        return existing->updatedAt;
+
+    SharedFXPatch patch{chain, macroX, macroY, Date::now(), author};
+    auto text = encodeSharedFXPatch(patch);
+    if (!text)
+        return std::nullopt;
+    auto suite = openSuite();
+    if (!suite)
+        return std::nullopt;
+    suite->setValue(storageKey, QByteArray::fromStdString(*text));
+    suite->sync();
+    if (suite->status() != QSettings::NoError)
+        return std::nullopt;
+    return patch.updatedAt;
+}
+
+} // namespace sorv
