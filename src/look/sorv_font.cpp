@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 
+#include <array>
 #include <mutex>
 
 static void initSorvFontResources()
@@ -21,6 +22,9 @@ const QStringList& cjkFallbacks()
     return families;
 }
 
+// The family the files register under (empty when one did not load). Only the Latin subsets
+// are bundled: sibling subsets of one face register under the same family and style, and Qt
+// then picks one file for all text. Other scripts fall back to Noto, which covers them.
 QString loadFamily(const QStringList& files)
 {
     QString family;
@@ -35,6 +39,15 @@ QString loadFamily(const QStringList& files)
     return family;
 }
 
+// The static instances of the weight axis register under their own family names
+// ("Finlandica Medium", "Finlandica SemiBold"), so each axis value keeps the family that
+// holds its instance: 400, 500, 600, 700.
+std::array<QString, 4>& weightFamilies()
+{
+    static std::array<QString, 4> families;
+    return families;
+}
+
 } // namespace
 
 bool registerBundledFonts()
@@ -43,19 +56,19 @@ bool registerBundledFonts()
     static std::once_flag once;
     std::call_once(once, [] {
         initSorvFontResources();
-        QStringList finlandica;
-        for (const char* w : {"400", "500", "600", "700"}) {
-            finlandica << QStringLiteral("finlandica-latin-%1-normal.woff").arg(QLatin1String(w))
-                       << QStringLiteral("finlandica-latin-ext-%1-normal.woff").arg(QLatin1String(w));
+        bool allWeights = true;
+        for (int i = 0; i < 4; ++i) {
+            const QString w = QString::number(400 + 100 * i);
+            weightFamilies()[std::size_t(i)] = loadFamily({QStringLiteral("finlandica-latin-%1-normal.woff").arg(w)});
+            allWeights = allWeights && !weightFamilies()[std::size_t(i)].isEmpty();
         }
-        const QString text = loadFamily(finlandica);
-        const QString pixel = loadFamily({QStringLiteral("micro-5-latin-400-normal.woff"),
-                                          QStringLiteral("micro-5-latin-ext-400-normal.woff")});
+        const QString text = weightFamilies()[0];
+        const QString pixel = loadFamily({QStringLiteral("micro-5-latin-400-normal.woff")});
         if (!text.isEmpty())
             QFont::insertSubstitutions(QString::fromLatin1(kSorvFontName), QStringList{text} + cjkFallbacks());
         if (!pixel.isEmpty())
             QFont::insertSubstitutions(QString::fromLatin1(kPixelFontName), QStringList{pixel} + cjkFallbacks());
-        ok = !text.isEmpty() && !pixel.isEmpty();
+        ok = allWeights && !pixel.isEmpty();
     });
     return ok;
 }
@@ -73,10 +86,14 @@ int sorvFontAxisWeight(QFont::Weight weight)
 
 QFont sorvFont(double size, QFont::Weight weight)
 {
+    // A family list does not go through substitution, so the name is resolved here: the
+    // bundled instance of the weight once registered, with the CJK fallbacks behind it.
+    const int axis = sorvFontAxisWeight(weight);
+    const QString& instance = weightFamilies()[std::size_t((axis - 400) / 100)];
     QFont font;
-    font.setFamilies(QStringList{QString::fromLatin1(kSorvFontName)} + cjkFallbacks());
+    font.setFamilies(QStringList{instance.isEmpty() ? QString::fromLatin1(kSorvFontName) : instance} + cjkFallbacks());
     font.setPointSizeF(size);
-    font.setWeight(QFont::Weight(sorvFontAxisWeight(weight)));
+    font.setWeight(QFont::Weight(axis));
     return font;
 }
 

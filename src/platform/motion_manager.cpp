@@ -34,13 +34,26 @@ MotionManager::~MotionManager()
     stop();
 }
 
-bool MotionManager::motionAvailable()
+namespace {
+
+// A real accelerometer backend. Qt's "dummy" backend reports a desk-still device and stands
+// in on machines without sensors; it counts as none.
+QByteArray realAccelerometer()
 {
 #ifdef SORV_HAVE_QTSENSORS
-    return !QSensor::sensorsForType(QAccelerometer::sensorType).isEmpty();
-#else
-    return false;
+    for (const QByteArray& id : QSensor::sensorsForType(QAccelerometer::sensorType)) {
+        if (!id.startsWith("dummy."))
+            return id;
+    }
 #endif
+    return {};
+}
+
+} // namespace
+
+bool MotionManager::motionAvailable()
+{
+    return !realAccelerometer().isEmpty();
 }
 
 void MotionManager::start()
@@ -50,6 +63,7 @@ void MotionManager::start()
 #ifdef SORV_HAVE_QTSENSORS
     if (!m_sensor) {
         m_sensor = new QAccelerometer(this);
+        m_sensor->setIdentifier(realAccelerometer());
         m_sensor->setAccelerationMode(QAccelerometer::Gravity);
         connect(m_sensor, &QAccelerometer::readingChanged, this, &MotionManager::onReading);
     }
