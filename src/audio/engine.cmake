@@ -4,6 +4,13 @@ sorv_add_library(sorv_engine
   health.cpp
   input_processor.cpp
   input_routing.cpp
+  lifecycle_queue.cpp
+  render_core.cpp
+  render_scrub.cpp
   sorv_spectrum.cpp
+  sorv_audio_engine.cpp
+  engine_transport.cpp
+  engine_health.cpp
+  engine_scrub.cpp
 )
-target_link_libraries(sorv_engine PUBLIC Qt6::Core sorv_audio_device PRIVATE PkgConfig::fftw3f)
+target_link_libraries(sorv_engine PUBLIC Qt6::Core Qt6::Concurrent sorv_audio_device sorv_model sorv_fx sorv_app PRIVATE PkgConfig::fftw3f)

@@ -1,0 +1,183 @@
+// The transport of SorvAudioEngine: tape loading with its loudness normalisation, play, stop, seek,
+// loop, and starting and stopping takes. Each operation writes what the render pass reads at its
+// next block; none touches samples.
+#include "audio/sorv_audio_engine.h"
+
+#include "store/sorv_tape.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace sorv {
+
+namespace {
+
+// Seconds to frames at `rate`: truncated toward zero and limited at 0. Non-finite or absurd
+// values give 0 or the largest position rather than undefined conversions.
+std::int64_t framesFor(double seconds, double rate)
+{
+    const double frames = seconds * rate;
+    if (!(frames > 0.0))
+        return 0;
+    if (frames >= 9.0e18)
+        return std::numeric_limits<std::int64_t>::max() / 4;
+    return static_cast<std::int64_t>(frames);
+}
+
+float tapePeak(const SorvTape& tape)
+{
+    const std::int64_t frames = std::min(tape.writeEnd(), tape.capacity());
+    const float* buf = tape.buffer();
+    float peak = 0.0f;
+    for (std::int64_t i = 0; i < 2 * frames; ++i)
+        peak = std::max(peak, std::fabs(buf[i]));
+    return peak;
+}
+
+} // namespace
+
+void SorvAudioEngine::loadTape(std::shared_ptr<SorvTape> tape)
+{
+    stop();
+    if (tape)
+        requestedRate_.store(static_cast<unsigned>(std::lround(tape->sampleRate())));
+    if (!engineRunning_)
+        ensureRunning();
+    else if (tape && tape->sampleRate() != sampleRate() && device_->canChooseRate())
+        rebuild(); // reopen at the tape's rate
+    installTape(tape);
+    core_.playPosition.store(0);
+    if (!tape)
+        return;
+    assign(duration_, static_cast<double>(tape->writeEnd()) / std::max(tape->sampleRate(), 1.0),
+           &SorvAudioEngine::durationChanged);
+    const std::uint64_t gen = ++loadGen_;
+    QtConcurrent::run([tape] { return tapePeak(*tape); }).then(this, [this, gen](float peak) {
+        if (gen != loadGen_)
+            return;
+        const float gain = peak > 0.001f ? std::min(EngineRenderCore::normalizationTarget / peak,
+                                                    EngineRenderCore::maxNormalizationGain)
+                                         : 1.0f;
+        core_.normalizationGain.store(gain);
+        emit tapeLoaded();
+    });
+}
+
+void SorvAudioEngine::play(double fromSeconds)
+{
+    if (!tape_)
+        return;
+    core_.playPosition.store(framesFor(fromSeconds, tape_->sampleRate()));
+    setIsPlaying(true);
+    setCurrentTime(fromSeconds);
+    startUITimer();
+}
+
+void SorvAudioEngine::stop()
+{
+    setIsPlaying(false);
+    core_.playPosition.store(0);
+    setCurrentTime(0);
+}
+
+void SorvAudioEngine::seek(double seconds)
+{
+    if (!tape_)
+        return;
+    setCurrentTime(seconds);
+    core_.pendingSeekSample.store(framesFor(seconds, tape_->sampleRate()), std::memory_order_release);
+}
+
+void SorvAudioEngine::setPlayhead(double seconds)
+{
+    if (!tape_)
+        return;
+    core_.playPosition.store(framesFor(seconds, tape_->sampleRate()));
+    setCurrentTime(seconds);
+}
+
+void SorvAudioEngine::setLoop(bool active, double startSeconds, double endSeconds)
+{
+    // Loop points are tape positions like every other position, so they use the tape's rate (the
+    // session rate only when there is no tape yet).
+    const double r = std::max(tape_ ? tape_->sampleRate() : sampleRate(), 1.0);
+    const std::int64_t start = framesFor(startSeconds, r);
+    const std::int64_t end = framesFor(endSeconds, r);
+    core_.loopStartSample.store(start);
+    core_.loopEndSample.store(end);
+    const bool on = active && start < end;
+    core_.loopActiveFlag.store(on, std::memory_order_release);
+    recordLoopActive_ = on;
+}
+
+void SorvAudioEngine::refreshDuration()
+{
+    if (tape_)
+        assign(duration_, static_cast<double>(tape_->writeEnd()) / std::max(tape_->sampleRate(), 1.0),
+               &SorvAudioEngine::durationChanged);
+}
+
+SorvAudioEngine::StartRecordingResult SorvAudioEngine::startRecording(std::shared_ptr<SorvTape> tape,
+                                                                      std::int64_t startSample, bool keepPosition,
+                                                                      std::shared_ptr<SorvTape> layerTape)
+{
+    if (isRecording_) {
+        if (tape_)
+            return {tape_, std::nullopt};
+        auto fresh = SorvTape::make(sampleRate(), 300.0);
+        return fresh ? StartRecordingResult{*fresh, std::nullopt} : StartRecordingResult{nullptr, EngineError::noTape};
+    }
+    if (!engineRunning_) {
+        ensureRunning();
+        if (!engineRunning_)
+            return {nullptr, EngineError::notRunning};
+    }
+    const auto rendering = [this] {
+        return core_.renderPasses.load() != heartbeatMark_.load() || uptime() - heartbeatAt_.load() <= 0.5;
+    };
+    if (!rendering()) {
+        stalled(QStringLiteral("no render at REC"));
+        return {nullptr, EngineError::notRunning};
+    }
+    std::shared_ptr<SorvTape> take = tape ? tape : tape_;
+    if (!take) {
+        auto fresh = SorvTape::make(sampleRate(), 300.0);
+        if (!fresh)
+            return {nullptr, EngineError::noTape};
+        take = *fresh;
+    }
+    if (!engineRunning_ || !rendering())
+        return {nullptr, EngineError::notRunning};
+
+    // The render thread resets its take counters, meter reference and layer head when it sees the
+    // generations move, which it checks after reading isRecording.
+    core_.takeGen.fetch_add(1, std::memory_order_release);
+    core_.layerGen.fetch_add(1, std::memory_order_release);
+    installTape(take);
+    installLayerTape(std::move(layerTape));
+    if (!keepPosition)
+        core_.playPosition.store(std::max<std::int64_t>(startSample, 0));
+    assign(elapsedSamples_, qint64{0}, &SorvAudioEngine::elapsedSamplesChanged);
+    if (!levels_.isEmpty()) {
+        levels_.clear();
+        emit levelsChanged();
+    }
+    setIsRecordingFlag(true);
+    startUITimer();
+    return {take, std::nullopt};
+}
+
+std::int64_t SorvAudioEngine::stopRecording()
+{
+    setIsRecordingFlag(false);
+    core_.takeGen.fetch_add(1, std::memory_order_release);
+    const std::int64_t result = std::exchange(elapsedSamples_, 0);
+    if (result != 0)
+        emit elapsedSamplesChanged();
+    return result;
+}
+
+} // namespace sorv

@@ -1,0 +1,362 @@
+#include "audio/render_core.h"
+
+#include "audio/input_fx_chain.h"
+#include "audio/input_processor.h"
+#include "store/sorv_tape.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorv {
+
+namespace {
+std::unique_ptr<float[]> zeroed(std::size_t n)
+{
+    return std::unique_ptr<float[]>(new float[n]());
+}
+} // namespace
+
+EngineRenderCore::EngineRenderCore(InputFXChain* inputFX, InputProcessor& processor)
+    : inputFX_(inputFX), processor_(processor), inL_(zeroed(maxFrames)), inR_(zeroed(maxFrames)),
+      procL_(zeroed(maxFrames)), procR_(zeroed(maxFrames)), routedScratch_(zeroed(maxFrames)),
+      envScratch_(zeroed(maxFrames)), liveRing_(zeroed(liveCap))
+{
+}
+
+void EngineRenderCore::renderCallback(void* context, const AudioBlock& block) noexcept
+{
+    rt::RenderScope scope;
+    static_cast<EngineRenderCore*>(context)->render(block);
+}
+
+int EngineRenderCore::copyLive(float* destination, int n) const
+{
+    if (n <= 0)
+        return 0;
+    const std::int64_t total = static_cast<std::int64_t>(liveTotal.load(std::memory_order_acquire));
+    const std::int64_t k = std::min<std::int64_t>({n, total, liveCap});
+    for (std::int64_t j = 0; j < k; ++j)
+        destination[j] = liveRing_[static_cast<std::size_t>((total - k + j) % liveCap)];
+    return static_cast<int>(k);
+}
+
+void EngineRenderCore::pullInput(const AudioBlock& block, std::uint32_t n) noexcept
+{
+    const unsigned channels = block.in ? block.inputChannels : 0;
+    if (channels == 0) {
+        std::fill_n(inL_.get(), n, 0.0f);
+        std::fill_n(inR_.get(), n, 0.0f);
+        return;
+    }
+    std::copy_n(block.in[0], n, inL_.get());
+    std::copy_n(channels >= 2 ? block.in[1] : block.in[0], n, inR_.get());
+}
+
+void EngineRenderCore::processInput(std::uint32_t n) noexcept
+{
+    float* inL = inL_.get();
+    float* inR = inR_.get();
+    if (inputFX_)
+        inputFX_->render(inL, inR, n, sampleTime_);
+    // A misbehaving effect must never put NaN or infinity on the tape or the speakers.
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (!std::isfinite(inL[i]))
+            inL[i] = 0.0f;
+        if (!std::isfinite(inR[i]))
+            inR[i] = 0.0f;
+    }
+    // The mono copy into inR for one-channel input already happened in pullInput, so "two or
+    // more channels" below is about the device, which stereo12/summed/right ask about.
+    float* outL = procL_.get();
+    float* outR = procR_.get();
+    switch (processor_.inputRouting()) {
+    case InputRouting::stereo12:
+        if (stereoInput_)
+            processor_.processStereo(inL, inR, outL, outR, n);
+        else
+            processor_.processMono(inL, outL, outR, n);
+        break;
+    case InputRouting::summed:
+        if (stereoInput_) {
+            float* mix = routedScratch_.get();
+            for (std::uint32_t i = 0; i < n; ++i)
+                mix[i] = 0.5f * (inL[i] + inR[i]);
+            processor_.processMono(mix, outL, outR, n);
+        } else {
+            processor_.processMono(inL, outL, outR, n);
+        }
+        break;
+    case InputRouting::left:
+        processor_.processMono(inL, outL, outR, n);
+        break;
+    case InputRouting::right:
+        processor_.processMono(stereoInput_ ? inR : inL, outL, outR, n);
+        break;
+    }
+}
+
+float EngineRenderCore::blockPeak(std::uint32_t n) const noexcept
+{
+    float peak = 0.0f;
+    for (std::uint32_t i = 0; i < n; i += 8)
+        peak = std::max(peak, std::max(std::fabs(procL_[i]), std::fabs(procR_[i])));
+    return peak;
+}
+
+void EngineRenderCore::feedLiveRing(std::uint32_t n) noexcept
+{
+    for (std::uint32_t i = 0; i < n; ++i) {
+        liveRing_[static_cast<std::size_t>(liveWrite_)] = 0.5f * (procL_[i] + procR_[i]);
+        if (++liveWrite_ == liveCap)
+            liveWrite_ = 0;
+    }
+    liveTotal.fetch_add(n, std::memory_order_release);
+}
+
+void EngineRenderCore::syncTakeState() noexcept
+{
+    const std::uint32_t gen = takeGen.load(std::memory_order_acquire);
+    if (gen != seenTakeGen_) {
+        seenTakeGen_ = gen;
+        discardLevels_ += pendingLevelCount_;
+        pendingLevelCount_ = 0;
+        pendingSamples_ = 0;
+        pendingLoopWraps_ = 0;
+        pendingSplits_ = 0;
+        pendingSplitFrame_ = -1;
+    }
+    const std::uint32_t start = layerGen.load(std::memory_order_acquire);
+    if (start != seenLayerGen_) {
+        seenLayerGen_ = start;
+        layerHead_ = 0;
+        observedPeak = 0.0f;
+        maxLevel = 1.0f;
+    }
+    if (zeroEnvelope.exchange(false, std::memory_order_acq_rel))
+        recEnv = 0.0f;
+}
+
+void EngineRenderCore::render(const AudioBlock& block) noexcept
+{
+    const std::uint32_t n = block.frames;
+    float* outL = block.outputChannels > 0 ? block.out[0] : nullptr;
+    float* outR = block.outputChannels > 1 ? block.out[1] : outL;
+    if (!outL)
+        return;
+    const Output out{outL, outR};
+
+    if (!alive.load(std::memory_order_acquire) || n > maxFrames || !unitPresent.load(std::memory_order_acquire)) {
+        std::fill_n(outL, n, 0.0f);
+        if (outR != outL)
+            std::fill_n(outR, n, 0.0f);
+        return;
+    }
+    renderPasses.fetch_add(1, std::memory_order_release);
+
+    // Read the recording flag before the take generations, so a take that starts between the two
+    // reads has its counters reset before this block counts into them.
+    const bool recording = isRecording.load(std::memory_order_acquire);
+    syncTakeState();
+
+    stereoInput_ = block.in && block.inputChannels >= 2;
+    pullInput(block, n);
+    processInput(n);
+
+    const float peak = blockPeak(n);
+    observedPeak = std::max(observedPeak, peak);
+    const float reference = observedPeak >= 0.15f ? observedPeak : 1.0f;
+    maxLevel += (reference - maxLevel) * peakRelaxRate;
+    feedLiveRing(n);
+
+    const bool monitor = monitorOn.load(std::memory_order_relaxed);
+    const bool playing = isPlaying.load(std::memory_order_relaxed);
+    const bool scrubbing = isScrubbing.load(std::memory_order_relaxed) || isInertiaActive.load(std::memory_order_relaxed);
+    const float gain = normalizationGain.load(std::memory_order_relaxed);
+    SorvTape* t = tape.load(std::memory_order_acquire);
+
+    // A pending seek, and the recording envelope's target and rate.
+    float target = 0.0f;
+    const std::int64_t seek = pendingSeekSample.load(std::memory_order_acquire);
+    if (seek < 0) {
+        target = recording && !seekFading ? 1.0f : 0.0f;
+    } else if (!recording) {
+        playPosition.store(seek, std::memory_order_relaxed);
+        std::int64_t expected = seek;
+        pendingSeekSample.compare_exchange_strong(expected, -1);
+        seekFading = seekResuming = false;
+        target = 0.0f;
+    } else if (recEnv > 0.02f) {
+        seekFading = true;
+        target = 0.0f;
+    } else {
+        playPosition.store(seek, std::memory_order_relaxed);
+        std::int64_t expected = seek;
+        pendingSeekSample.compare_exchange_strong(expected, -1);
+        seekFading = false;
+        seekResuming = true;
+        ++pendingSplits_;
+        pendingSplitFrame_ = seek;
+        target = 1.0f;
+    }
+    const float rate = (seekFading || seekResuming) ? 0.02f : 0.0015f;
+
+    if (scrubbing && t) {
+        renderScrub(*t, n, out, monitor, gain);
+    } else if (!t || (!playing && !recording && recEnv <= 0.0005f)) {
+        renderIdle(n, out, monitor);
+    } else {
+        renderTape(*t, n, out, recording, monitor, gain, target, rate, peak);
+    }
+    recEnvShared.store(recEnv, std::memory_order_relaxed);
+    sampleTime_ += n;
+    handOff(peak, n);
+}
+
+void EngineRenderCore::renderIdle(std::uint32_t n, Output out, bool monitor) noexcept
+{
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const float l = monitor ? rt::softClip(procL_[i]) : 0.0f;
+        const float r = monitor ? rt::softClip(procR_[i]) : 0.0f;
+        out.left[i] = l;
+        if (out.right != out.left)
+            out.right[i] = r;
+    }
+    recEnv = 0.0f;
+}
+
+void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool recording, bool monitor,
+                                  float gain, float target, float rate, float peak) noexcept
+{
+    // Positions are tape frames. When the tape's rate differs from the device's, the head moves
+    // `ratio` tape frames per device frame: reads interpolate between tape frames, and the input
+    // is interpolated onto every tape frame the block passes.
+    const double ratio = t.sampleRate() / std::max(deviceRate.load(std::memory_order_relaxed), 1.0);
+    std::int64_t whole = playPosition.load(std::memory_order_relaxed);
+    if (whole != lastPlayPosition_)
+        playPhase_ = 0.0; // moved by the main thread: start on its frame
+    const std::int64_t loopStart = loopStartSample.load(std::memory_order_relaxed);
+    const std::int64_t loopEnd = loopEndSample.load(std::memory_order_relaxed);
+    if (loopActiveFlag.load(std::memory_order_relaxed) && loopStart < loopEnd && loopEnd <= whole) {
+        whole = loopStart;
+        playPhase_ = 0.0;
+        if (recording)
+            ++pendingLoopWraps_;
+    }
+    const double start = static_cast<double>(whole) + playPhase_;
+    const std::int64_t e0 = t.writeEnd();
+    const std::int64_t capacity = t.capacity();
+    float* buf = t.buffer();
+
+    float* env = envScratch_.get();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        recEnv += rate * (target - recEnv);
+        env[i] = recEnv;
+        const double p = start + static_cast<double>(i) * ratio;
+        const auto ip = static_cast<std::int64_t>(std::floor(p));
+        float tL = 0.0f, tR = 0.0f;
+        if (ip >= 0 && ip < e0) {
+            const auto f = static_cast<float>(p - static_cast<double>(ip));
+            const std::int64_t next = ip + 1 < e0 ? ip + 1 : ip;
+            const float* a = buf + 2 * ip;
+            const float* b = buf + 2 * next;
+            tL = gain * (a[0] + (b[0] - a[0]) * f);
+            tR = gain * (a[1] + (b[1] - a[1]) * f);
+        }
+        const float l = rt::softClip(tL + (monitor ? procL_[i] : 0.0f));
+        const float r = rt::softClip(tR + (monitor ? procR_[i] : 0.0f));
+        out.left[i] = l;
+        if (out.right != out.left)
+            out.right[i] = r;
+    }
+
+    // Overdub onto every tape frame k in [start, end) and write the take alone into the layer.
+    const double end = start + static_cast<double>(n) * ratio;
+    const auto firstK = static_cast<std::int64_t>(std::ceil(start));
+    const auto endK = static_cast<std::int64_t>(std::ceil(end));
+    SorvTape* layer = recording ? layerTape.load(std::memory_order_acquire) : nullptr;
+    std::int64_t highest = -1, layerHighest = -1;
+    bool clamped = false;
+    const float* pL = procL_.get();
+    const float* pR = procR_.get();
+    for (std::int64_t k = firstK; k < endK; ++k) {
+        const double x = (static_cast<double>(k) - start) / ratio;
+        auto i0 = static_cast<std::uint32_t>(x);
+        if (i0 >= n)
+            i0 = n - 1;
+        const std::uint32_t i1 = i0 + 1 < n ? i0 + 1 : i0;
+        const auto f = static_cast<float>(x - static_cast<double>(i0));
+        const float e = env[i0];
+        if (e <= 0.0005f)
+            continue;
+        const float sL = e * (pL[i0] + (pL[i1] - pL[i0]) * f);
+        const float sR = e * (pR[i0] + (pR[i1] - pR[i0]) * f);
+        if (k >= 0) {
+            if (k < capacity) {
+                buf[2 * k] += sL;
+                buf[2 * k + 1] += sR;
+                highest = k;
+            } else {
+                clamped = true;
+            }
+        }
+        if (layer) {
+            const std::int64_t lp = layerHead_ + (k - firstK);
+            if (lp >= 0 && lp < layer->capacity()) {
+                layer->buffer()[2 * lp] = sL;
+                layer->buffer()[2 * lp + 1] = sR;
+                layerHighest = lp;
+            }
+        }
+    }
+    if (highest >= 0)
+        t.raiseWriteEnd(highest + 1);
+    if (layerHighest >= 0)
+        layer->raiseWriteEnd(layerHighest + 1);
+    // Input that fell past the end of the tape is lost: say so, so the screen shows the tape as full.
+    if (clamped && !t.didClampAtCapacity())
+        t.setDidClampAtCapacity(true);
+
+    const auto newWhole = static_cast<std::int64_t>(std::floor(end));
+    playPhase_ = end - static_cast<double>(newWhole);
+    playPosition.store(newWhole, std::memory_order_relaxed);
+    lastPlayPosition_ = newWhole;
+
+    if (seekResuming && recEnv > 0.9f)
+        seekResuming = false;
+    if (recording) {
+        const std::int64_t frames = endK - firstK;
+        layerHead_ += frames;
+        pendingSamples_ += frames;
+        if (levelRing.push(peak))
+            ++pendingLevelCount_;
+    }
+}
+
+void EngineRenderCore::handOff(float peak, std::uint32_t n) noexcept
+{
+    framesSinceHandOff_ += n;
+    const double rateNow = std::max(deviceRate.load(std::memory_order_relaxed), 1.0);
+    if (static_cast<double>(framesSinceHandOff_) < handOffSeconds * rateNow)
+        return;
+    RenderHandOff message;
+    message.level = peak / std::max(maxLevel, 0.1f);
+    message.samples = pendingSamples_;
+    message.discardLevels = discardLevels_;
+    message.levelCount = pendingLevelCount_;
+    message.wraps = pendingLoopWraps_;
+    message.splits = pendingSplits_;
+    message.splitFrame = pendingSplitFrame_;
+    message.takeGen = seenTakeGen_;
+    // A full ring (the main thread is not draining) keeps the counts for the next try.
+    if (!handOffs.push(message))
+        return;
+    framesSinceHandOff_ = 0;
+    pendingSamples_ = 0;
+    discardLevels_ = 0;
+    pendingLevelCount_ = 0;
+    pendingLoopWraps_ = 0;
+    pendingSplits_ = 0;
+    pendingSplitFrame_ = -1;
+}
+
+} // namespace sorv

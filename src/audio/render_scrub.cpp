@@ -1,0 +1,92 @@
+// The scrub and inertia render path of EngineRenderCore: the head follows the finger's target with
+// a rate limit and a smoothed speed, reads the tape with linear interpolation, and after a flick
+// glides on with a decaying speed.
+#include "audio/render_core.h"
+
+#include "store/sorv_tape.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorv {
+
+void EngineRenderCore::renderScrub(SorvTape& t, std::uint32_t n, Output out, bool monitor, float gain) noexcept
+{
+    const std::uint32_t begin = scrubBeginGen.load(std::memory_order_acquire);
+    if (begin != seenScrubBeginGen_) {
+        seenScrubBeginGen_ = begin;
+        scrubPosition = scrubBeginPosition.load(std::memory_order_relaxed);
+        scrubSmoothedPerFrame = 0.0;
+        scrubEnvelopeGain = 0.0f;
+        inertiaPerFrame = 0.0;
+    }
+    const std::uint32_t glide = inertiaGen.load(std::memory_order_acquire);
+    if (glide != seenInertiaGen_) {
+        seenInertiaGen_ = glide;
+        inertiaPerFrame = inertiaStart.load(std::memory_order_relaxed);
+    }
+
+    const std::int64_t e0 = t.writeEnd();
+    const float* buf = t.buffer();
+    const double frames = static_cast<double>(n);
+    double pos = scrubPosition;
+    double desired = 0.0;
+    if (isScrubbing.load(std::memory_order_relaxed)) {
+        const double rmax = std::max(std::min(scrubYScale.load(std::memory_order_relaxed), scrubMaxRatePerFrame), 0.01);
+        const double delta = std::clamp(scrubTarget.load(std::memory_order_relaxed) - pos, -rmax * frames, rmax * frames);
+        desired = n > 0 ? delta / frames : 0.0;
+    } else {
+        inertiaPerFrame *= inertiaDecayPerBlock;
+        desired = inertiaPerFrame;
+        if (std::fabs(desired) < scrubSilenceThreshold) {
+            isInertiaActive.store(false, std::memory_order_release);
+            const auto committed = std::clamp<std::int64_t>(static_cast<std::int64_t>(pos), 0, e0);
+            playPosition.store(committed, std::memory_order_relaxed);
+        }
+    }
+
+    double sm = scrubSmoothedPerFrame;
+    float env = scrubEnvelopeGain;
+    const float envTarget =
+        (std::fabs(desired) < scrubSilenceThreshold && std::fabs(sm) < scrubSilenceThreshold) ? 0.0f : 1.0f;
+
+    if (envTarget == 0.0f && env < 0.0005f && !monitor) {
+        std::fill_n(out.left, n, 0.0f);
+        if (out.right != out.left)
+            std::fill_n(out.right, n, 0.0f);
+        // One linearised step for the whole block. The factor is held at 1 so that long blocks
+        // land on the desired speed instead of overshooting it (or diverging past 2).
+        const double a = std::min(frames * scrubInnerEaseAlpha, 1.0);
+        scrubSmoothedPerFrame = a * desired + (1.0 - a) * sm;
+    } else {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const double fl = std::floor(pos);
+            const auto ip = static_cast<std::int64_t>(fl);
+            env += (envTarget - env) * scrubEnvelopeFadeAlpha;
+            float sL = 0.0f, sR = 0.0f;
+            if (ip >= 0 && ip + 1 < e0) {
+                const auto f = static_cast<float>(pos - fl);
+                const float* a = buf + 2 * ip;
+                sL = (a[0] + (a[2] - a[0]) * f) * gain * env;
+                sR = (a[1] + (a[3] - a[1]) * f) * gain * env;
+            }
+            const float l = rt::softClip(sL + (monitor ? procL_[i] : 0.0f));
+            const float r = rt::softClip(sR + (monitor ? procR_[i] : 0.0f));
+            out.left[i] = l;
+            if (out.right != out.left)
+                out.right[i] = r;
+            const double alpha =
+                std::min((std::fabs(desired - sm) * scrubRateErrorAdaptiveScale + 1.0) * scrubInnerEaseAlpha,
+                         scrubInnerEaseAlphaMax);
+            sm += (desired - sm) * alpha;
+            pos += sm;
+        }
+        scrubSmoothedPerFrame = sm;
+        scrubPosition = pos;
+    }
+    scrubEnvelopeGain = env;
+    scrubPositionShared.store(scrubPosition, std::memory_order_relaxed);
+    scrubSmoothedShared.store(scrubSmoothedPerFrame, std::memory_order_relaxed);
+}
+
+} // namespace sorv

@@ -1,0 +1,217 @@
+#include "audio/sorv_audio_engine.h"
+
+#include "audio/input_fx_chain.h"
+#include "store/sorv_tape.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorv {
+
+SorvAudioEngine::Hooks& SorvAudioEngine::hooks()
+{
+    static Hooks installed;
+    return installed;
+}
+
+void SorvAudioEngine::installHooks(Hooks h) { hooks() = std::move(h); }
+
+SorvAudioEngine::SorvAudioEngine(std::unique_ptr<AudioDevice> device, QObject* parent)
+    : QObject(parent), device_(device ? std::move(device) : makeSystemAudioDevice()),
+      inputFX_(std::make_unique<InputFXChain>(static_cast<int>(maxFrames))), core_(inputFX_.get(), processor_)
+{
+    qRegisterMetaType<sorv::Health>();
+    levels_.reserve(maxLevels);
+    if (hooks().loadSettings)
+        hooks().loadSettings(*this);
+    // Device events arrive on the device's threads; act on them on the main thread.
+    device_->setEventHandler([this](AudioDeviceEvent event) {
+        QMetaObject::invokeMethod(this, [this, event] { handleDeviceEvent(event); }, Qt::QueuedConnection);
+    });
+}
+
+SorvAudioEngine::~SorvAudioEngine()
+{
+    device_->setEventHandler(nullptr);
+    shutdown();
+}
+
+template <typename T>
+void SorvAudioEngine::assign(T& field, const T& value, void (SorvAudioEngine::*signal)())
+{
+    if (field == value)
+        return;
+    field = value;
+    emit(this->*signal)();
+}
+
+void SorvAudioEngine::setIsPlaying(bool playing)
+{
+    core_.isPlaying.store(playing, std::memory_order_release);
+    assign(isPlaying_, playing, &SorvAudioEngine::isPlayingChanged);
+}
+
+void SorvAudioEngine::setIsRecordingFlag(bool recording)
+{
+    core_.isRecording.store(recording, std::memory_order_release);
+    assign(isRecording_, recording, &SorvAudioEngine::isRecordingChanged);
+}
+
+void SorvAudioEngine::setIsMonitoring(bool monitoring) { assign(isMonitoring_, monitoring, &SorvAudioEngine::isMonitoringChanged); }
+void SorvAudioEngine::setCurrentTime(double seconds) { assign(currentTime_, seconds, &SorvAudioEngine::currentTimeChanged); }
+void SorvAudioEngine::setTapeFull(bool full) { assign(tapeFull_, full, &SorvAudioEngine::tapeFullChanged); }
+
+void SorvAudioEngine::setIsScrubbingFlag(bool scrubbing)
+{
+    core_.isScrubbing.store(scrubbing, std::memory_order_release);
+    assign(isScrubbing_, scrubbing, &SorvAudioEngine::isScrubbingChanged);
+}
+
+void SorvAudioEngine::setIsInertiaFlag(bool active)
+{
+    core_.isInertiaActive.store(active, std::memory_order_release);
+    assign(isInertiaActive_, active, &SorvAudioEngine::isInertiaActiveChanged);
+}
+
+void SorvAudioEngine::saveSettings()
+{
+    if (hooks().saveSettings)
+        hooks().saveSettings(*this);
+}
+
+AudioStreamInfo SorvAudioEngine::streamInfo() const { return unitExists() ? device_->info() : AudioStreamInfo{}; }
+
+std::vector<AudioInputInfo> SorvAudioEngine::deviceInputs() const { return device_->inputs(); }
+
+// ---- Tapes shared with the render thread ----
+
+void SorvAudioEngine::retire(std::shared_ptr<SorvTape> tape)
+{
+    if (tape)
+        retired_.push_back({std::move(tape), core_.renderPasses.load()});
+}
+
+// A replaced tape may still be in the block the render thread is running; it is released once two
+// more blocks have begun, or once no stream is running.
+void SorvAudioEngine::releaseRetired()
+{
+    const std::uint64_t passes = core_.renderPasses.load();
+    const bool streamStopped = !unitExists();
+    std::erase_if(retired_, [&](const Retired& r) { return streamStopped || passes >= r.passes + 2; });
+}
+
+void SorvAudioEngine::installTape(std::shared_ptr<SorvTape> tape)
+{
+    if (tape == tape_)
+        return;
+    core_.tape.store(tape.get(), std::memory_order_release);
+    retire(std::exchange(tape_, std::move(tape)));
+}
+
+void SorvAudioEngine::installLayerTape(std::shared_ptr<SorvTape> tape)
+{
+    if (tape == layerTape_)
+        return;
+    core_.layerTape.store(tape.get(), std::memory_order_release);
+    retire(std::exchange(layerTape_, std::move(tape)));
+}
+
+// ---- Hand-off from the render thread ----
+
+void SorvAudioEngine::drainRenderHandOff()
+{
+    RenderHandOff message;
+    QList<float> batch;
+    while (core_.handOffs.pop(message)) {
+        float dropped;
+        for (std::uint32_t i = 0; i < message.discardLevels; ++i)
+            core_.levelRing.pop(dropped);
+        batch.clear();
+        batch.reserve(static_cast<qsizetype>(message.levelCount));
+        float level;
+        for (std::uint32_t i = 0; i < message.levelCount && core_.levelRing.pop(level); ++i)
+            batch.push_back(level);
+        publishFromRender(message, batch);
+    }
+    if (isInertiaActive_ && !core_.isInertiaActive.load(std::memory_order_acquire))
+        assign(isInertiaActive_, false, &SorvAudioEngine::isInertiaActiveChanged);
+    releaseRetired();
+}
+
+void SorvAudioEngine::publishFromRender(const RenderHandOff& message, const QList<float>& batch)
+{
+    assign(currentInputLevel_, message.level, &SorvAudioEngine::currentInputLevelChanged);
+    // Take data of an earlier take (stopped or restarted since) is dropped.
+    if (!isRecording_ || message.takeGen != core_.takeGen.load())
+        return;
+    if (message.samples != 0) {
+        elapsedSamples_ += message.samples;
+        emit elapsedSamplesChanged();
+    }
+    if (!batch.isEmpty()) {
+        levels_.append(batch);
+        emit levelsChanged();
+    }
+    if (message.wraps > 0 && !levels_.isEmpty()) {
+        const QList<float> cut = std::exchange(levels_, {});
+        elapsedSamples_ = 0;
+        emit levelsChanged();
+        emit elapsedSamplesChanged();
+        if (onLoopWrap)
+            onLoopWrap(cut);
+    }
+    if (message.splits > 0 && !levels_.isEmpty()) {
+        const QList<float> cut = std::exchange(levels_, {});
+        const std::int64_t count = std::exchange(elapsedSamples_, 0);
+        emit levelsChanged();
+        emit elapsedSamplesChanged();
+        if (onTakeSplit)
+            onTakeSplit(cut, count, message.splitFrame);
+    }
+    if (levels_.size() > maxLevels) {
+        levels_.remove(0, levels_.size() - maxLevels);
+        emit levelsChanged();
+    }
+}
+
+// ---- UI timer ----
+
+void SorvAudioEngine::startUITimer()
+{
+    if (!timer_) {
+        timer_ = std::make_unique<QTimer>();
+        timer_->setTimerType(Qt::PreciseTimer);
+        timer_->setInterval(1000 / 60);
+        connect(timer_.get(), &QTimer::timeout, this, &SorvAudioEngine::tick);
+    }
+    timer_->start();
+}
+
+void SorvAudioEngine::tick()
+{
+    drainRenderHandOff();
+    checkStall();
+    if (!tape_)
+        return;
+    const SorvTape& t = *tape_;
+    const double r = std::max(t.sampleRate(), 1.0);
+    setTapeFull(t.didClampAtCapacity());
+    if (isScrubbing_ || isInertiaActive_) {
+        setCurrentTime(core_.scrubPositionShared.load() / r);
+        wasInScrubOrInertia_ = true;
+    } else if (wasInScrubOrInertia_) {
+        const auto p = std::clamp<std::int64_t>(static_cast<std::int64_t>(core_.scrubPositionShared.load()), 0, t.writeEnd());
+        core_.playPosition.store(p);
+        setCurrentTime(static_cast<double>(p) / r);
+        wasInScrubOrInertia_ = false;
+    } else if (isPlaying_ || isRecording_) {
+        const std::int64_t p = core_.playPosition.load();
+        setCurrentTime(static_cast<double>(p) / r);
+        if (!core_.loopActiveFlag.load() && !isRecording_ && t.writeEnd() > 0 && p >= t.writeEnd())
+            stop();
+    }
+}
+
+} // namespace sorv

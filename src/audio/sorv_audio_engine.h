@@ -1,0 +1,271 @@
+#pragma once
+
+// The per-screen audio engine: one duplex device stream whose render pass pulls the live input,
+// runs the effect chain and the input processor, plays the sketch's tape with a normalisation
+// gain, overdubs takes into it, loops, seeks with fades, scrubs, monitors and soft-clips.
+//
+// Threads: this object and its properties live on the main thread. The render pass runs in
+// EngineRenderCore on the device's real-time thread and talks to this object only through atomics
+// and two preallocated rings that the UI timer drains. Device set-up and teardown run on the
+// lifecycle queue.
+
+#include "audio/engine_error.h"
+#include "audio/health.h"
+#include "audio/input_processor.h"
+#include "audio/lifecycle_queue.h"
+#include "audio/render_core.h"
+#include "platform/audio_device.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace sorv {
+
+class InputFXChain;
+class SorvTape;
+
+class SorvAudioEngine final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isPlaying READ isPlaying WRITE setIsPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(double currentTime READ currentTime NOTIFY currentTimeChanged)
+    Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(float currentInputLevel READ currentInputLevel NOTIFY currentInputLevelChanged)
+    Q_PROPERTY(QList<float> levels READ levels NOTIFY levelsChanged)
+    Q_PROPERTY(qint64 elapsedSamples READ elapsedSamples NOTIFY elapsedSamplesChanged)
+    Q_PROPERTY(bool micPermissionDenied READ micPermissionDenied NOTIFY micPermissionDeniedChanged)
+    Q_PROPERTY(sorv::Health health READ health NOTIFY healthChanged)
+    Q_PROPERTY(bool isScrubbing READ isScrubbing NOTIFY isScrubbingChanged)
+    Q_PROPERTY(bool isInertiaActive READ isInertiaActive NOTIFY isInertiaActiveChanged)
+    Q_PROPERTY(bool isMonitoring READ isMonitoring WRITE setIsMonitoring NOTIFY isMonitoringChanged)
+    Q_PROPERTY(bool tapeFull READ tapeFull NOTIFY tapeFullChanged)
+
+public:
+    static constexpr std::uint32_t maxFrames = EngineRenderCore::maxFrames;
+    static constexpr int maxLevels = 4096;
+
+    // Hooks the stored-settings code installs once: load (called by the constructor), save,
+    // restoreFX (after every start), applyNewerSharedPatch (when the app becomes active).
+    struct Hooks {
+        std::function<void(SorvAudioEngine&)> loadSettings;
+        std::function<void(SorvAudioEngine&)> saveSettings;
+        std::function<void(SorvAudioEngine&)> restoreFX;
+        std::function<void(SorvAudioEngine&)> applyNewerSharedPatch;
+    };
+    static void installHooks(Hooks hooks);
+
+    struct StartRecordingResult {
+        std::shared_ptr<SorvTape> tape;
+        std::optional<EngineError> error;
+    };
+
+    // Without a device, the system's (RtAudio) device is used.
+    explicit SorvAudioEngine(std::unique_ptr<AudioDevice> device = nullptr, QObject* parent = nullptr);
+    ~SorvAudioEngine() override;
+
+    // ---- Observable state ----
+    bool isPlaying() const { return isPlaying_; }
+    void setIsPlaying(bool playing); // a pause keeps the position
+    bool isRecording() const { return isRecording_; }
+    double currentTime() const { return currentTime_; }
+    double duration() const { return duration_; }
+    float currentInputLevel() const { return currentInputLevel_; }
+    const QList<float>& levels() const { return levels_; }
+    qint64 elapsedSamples() const { return elapsedSamples_; }
+    bool micPermissionDenied() const { return micPermissionDenied_; }
+    Health health() const { return health_; }
+    bool isScrubbing() const { return isScrubbing_; }
+    bool isInertiaActive() const { return isInertiaActive_; }
+    bool isMonitoring() const { return isMonitoring_; }
+    void setIsMonitoring(bool monitoring);
+    bool tapeFull() const { return tapeFull_; }
+
+    // The render flag for monitoring; callers set it together with isMonitoring.
+    bool monitorOn() const { return core_.monitorOn.load(); }
+    void setMonitorOn(bool on) { core_.monitorOn.store(on); }
+
+    // ---- Transport (main thread; positions in frames of the tape's rate) ----
+    // Makes `tape` the engine's tape; the loudness scan runs on a worker and tapeLoaded() follows.
+    void loadTape(std::shared_ptr<SorvTape> tape);
+    void play(double fromSeconds);
+    void stop();
+    void seek(double seconds);
+    void setPlayhead(double seconds);
+    void setLoop(bool active, double startSeconds, double endSeconds);
+    void refreshDuration();
+    StartRecordingResult startRecording(std::shared_ptr<SorvTape> tape = nullptr, std::int64_t startSample = 0,
+                                        bool keepPosition = false, std::shared_ptr<SorvTape> layerTape = nullptr);
+    std::int64_t stopRecording();
+    void startUITimer();
+    void tick();
+
+    std::shared_ptr<SorvTape> tape() const { return tape_; }
+    std::shared_ptr<SorvTape> layerTape() const { return layerTape_; }
+    std::int64_t playPosition() const { return core_.playPosition.load(); }
+    float normalizationGain() const { return core_.normalizationGain.load(); }
+    std::int64_t loopStartSample() const { return core_.loopStartSample.load(); }
+    std::int64_t loopEndSample() const { return core_.loopEndSample.load(); }
+    bool loopActive() const { return core_.loopActiveFlag.load(); }
+    bool recordLoopActive() const { return recordLoopActive_; }
+
+    // Called on the main thread when a loop wraps during a take (the levels of the pass that just
+    // ended), and when a seek moves a take (its levels, its frame count, and the frame it jumped to).
+    std::function<void(const QList<float>& levels)> onLoopWrap;
+    std::function<void(const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo)> onTakeSplit;
+
+    // ---- Scrub (main thread) ----
+    void beginScrub(double fingerFrac, double rateScale);
+    void updateScrub(double fingerFrac, double rateScale);
+    void endScrub(bool resume);
+    double scrubPosition() const { return core_.scrubPositionShared.load(); }
+
+    // ---- Life cycle and health (main thread) ----
+    void ensureRunning();
+    void start();
+    void kickStart();
+    void rebuild();
+    void shutdown();
+    bool engineRunning() const { return engineRunning_.load(); }
+    // The app became active again (wired by the app to its state changes).
+    void handleDidBecomeActive();
+
+    // ---- Settings, routes and the live input ----
+    std::optional<QString> preferredInputUID;
+    int preferredBufferFrames = 256;
+    // The stream's name (the JACK client name).
+    std::string deviceClientName = "Sorv";
+    void saveSettings();
+    InputProcessor& processor() { return processor_; }
+    InputFXChain& inputFX() { return *inputFX_; }
+    double sampleRate() const { return sampleRate_.load(); }
+    int inputChannelCount() const { return inputChannelCount_.load(); }
+    AudioStreamInfo streamInfo() const;
+    std::vector<AudioInputInfo> deviceInputs() const;
+    int copyLive(float* destination, int n) const { return core_.copyLive(destination, n); }
+
+    // The render core, for the offline harness and benchmarks.
+    EngineRenderCore& renderCore() { return core_; }
+    // Applies every render hand-off waiting in the ring (the UI timer does this each tick).
+    void drainRenderHandOff();
+
+signals:
+    void isPlayingChanged();
+    void isRecordingChanged();
+    void currentTimeChanged();
+    void durationChanged();
+    void currentInputLevelChanged();
+    void levelsChanged();
+    void elapsedSamplesChanged();
+    void micPermissionDeniedChanged();
+    void healthChanged();
+    void isScrubbingChanged();
+    void isInertiaActiveChanged();
+    void isMonitoringChanged();
+    void tapeFullChanged();
+    // "sorv.recordingInterrupted": the audio died during a take; sent before the take is stopped.
+    void recordingInterrupted();
+    void tapeLoaded();
+
+private:
+    // engine_health.cpp
+    void startOnLifecycleQueue();
+    void startFailed(StartFailure failure);
+    void handleStartFailure(StartFailure failure, std::uint64_t generation);
+    void retryStart(std::uint64_t generation);
+    void setHealth(Health health);
+    void checkStall();
+    void stalled(const QString& reason);
+    void teardownUnit();
+    void fullTeardown();
+    bool interruptTeardown();
+    void teardownForReset();
+    void rebuildNow();
+    void handleDeviceEvent(AudioDeviceEvent event);
+    void handleInterruption(bool began);
+    void handleMediaServicesReset();
+    void handleRouteChange();
+    void afterForegroundCheck(std::uint64_t mark);
+    bool unitExists() const { return core_.unitPresent.load(); }
+    static Hooks& hooks();
+    static double uptime();
+
+    // sorv_audio_engine.cpp
+    template <typename T>
+    void assign(T& field, const T& value, void (SorvAudioEngine::*signal)());
+    void setIsRecordingFlag(bool recording);
+    void setCurrentTime(double seconds);
+    void setTapeFull(bool full);
+    void setIsScrubbingFlag(bool scrubbing);
+    void setIsInertiaFlag(bool active);
+    void installTape(std::shared_ptr<SorvTape> tape);
+    void installLayerTape(std::shared_ptr<SorvTape> tape);
+    void retire(std::shared_ptr<SorvTape> tape);
+    void releaseRetired();
+    void publishFromRender(const RenderHandOff& message, const QList<float>& batch);
+
+    std::unique_ptr<AudioDevice> device_;
+    InputProcessor processor_;
+    std::unique_ptr<InputFXChain> inputFX_;
+    EngineRenderCore core_;
+    LifecycleQueue lifecycleQueue_;
+
+    bool isPlaying_ = false;
+    bool isRecording_ = false;
+    double currentTime_ = 0;
+    double duration_ = 0;
+    float currentInputLevel_ = 0;
+    QList<float> levels_;
+    qint64 elapsedSamples_ = 0;
+    bool micPermissionDenied_ = false;
+    Health health_ = Health::idle();
+    bool isScrubbing_ = false;
+    bool isInertiaActive_ = false;
+    bool isMonitoring_ = false;
+    bool tapeFull_ = false;
+    bool recordLoopActive_ = false;
+
+    std::shared_ptr<SorvTape> tape_;
+    std::shared_ptr<SorvTape> layerTape_;
+    struct Retired {
+        std::shared_ptr<SorvTape> tape;
+        std::uint64_t passes;
+    };
+    std::vector<Retired> retired_;
+    std::uint64_t loadGen_ = 0;
+
+    std::atomic<double> sampleRate_{48000.0};
+    std::atomic<int> inputChannelCount_{2};
+    // The rate to ask the device for: the tape's, where the device lets us choose.
+    std::atomic<unsigned> requestedRate_{48000};
+
+    // Health state (main thread and the lifecycle queue).
+    std::atomic<bool> engineRunning_{false};
+    std::atomic<bool> needsResume_{false};
+    std::atomic<int> startRetries_{0};
+    std::atomic<bool> startPending_{false};
+    std::atomic<std::uint64_t> startGen_{0};
+    std::atomic<bool> stallRestartPending_{false};
+    int stallRebuilds_ = 0;
+    double stallRebuiltAt_ = 0;
+    double lastTickAt_ = 0;
+    std::atomic<std::uint64_t> heartbeatMark_{0};
+    std::atomic<double> heartbeatAt_{0};
+
+    // Scrub (main thread).
+    double scrubLastFingerFrac_ = 0;
+    double scrubTarget_ = 0;
+    bool wasPlayingBeforeScrub_ = false;
+    bool wasInScrubOrInertia_ = false;
+
+    std::unique_ptr<QTimer> timer_;
+};
+
+} // namespace sorv
