@@ -1,4 +1,4 @@
-# sorv_add_test(<name> LABELS <area> [live] SOURCES ... LIBS ... [GUI])
+# sorv_add_test(<name> LABELS <area> [live] SOURCES ... LIBS ... [GUI] [TIMEOUT s] [RESOURCE_LOCK name])
 # Builds one GoogleTest binary with the shared test main and registers its cases with ctest.
 # GUI tests get an offscreen QGuiApplication; the rest a QCoreApplication. Every test runs with
 # temporary HOME and XDG folders (see tests/support/test_main.cpp).
@@ -6,7 +6,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 function(sorv_add_test name)
-  cmake_parse_arguments(T "GUI" "TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "TIMEOUT;RESOURCE_LOCK" "LABELS;SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_GUI)
     target_link_libraries(${name} PRIVATE sorv_test_main_gui)
@@ -17,9 +17,14 @@ function(sorv_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # Tests that share a server (the JACK rig) take a lock so ctest -j never runs them together.
+  set(T_EXTRA_PROPERTIES)
+  if(T_RESOURCE_LOCK)
+    set(T_EXTRA_PROPERTIES RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ${T_EXTRA_PROPERTIES}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};SORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
