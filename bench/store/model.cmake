@@ -1,0 +1,4 @@
+# bench_tape_write: atomic tape.f32 and WAV writes of a 300 s tape against dd conv=fsync.
+add_executable(bench_tape_write tape_write_bench.cpp)
+target_link_libraries(bench_tape_write PRIVATE sorv_model Qt6::Core)
+set_target_properties(bench_tape_write PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
