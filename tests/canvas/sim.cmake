@@ -1,0 +1,12 @@
+# The canvas simulations, without Qt beyond the shared test main.
+sorv_add_test(sim_test LABELS sim
+  SOURCES
+    sim/wake_field_test.cpp
+    sim/flow_noise_test.cpp
+    sim/particle_field_test.cpp
+    sim/swarm_test.cpp
+    sim/ship_puff_trail_test.cpp
+    sim/ink_engine_test.cpp
+    sim/determinism_test.cpp
+    sim/scene_trace.cpp
+  LIBS sorv_sim)
