@@ -1,0 +1,275 @@
+// The real panel: SorvAU's plug-in and its X11 UI loaded from the bundle, on an Xvfb display of
+// our own, clicked like a user would, with screenshots of what it drew.
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+#include <dlfcn.h>
+#include <lv2/core/lv2.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace sorv::capture {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Ports, as the bundle's Turtle lists them.
+enum : uint32_t { inLeft, inRight, outLeft, outRight, record, send, clear, armed, sending, sendResult, head, portCount };
+
+// An Xvfb server on the first free display (it picks one itself and tells us through a pipe).
+class Xvfb {
+public:
+    Xvfb() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        pollfd fd{fds[0], POLLIN, 0};
+        const auto until = Clock::now() + std::chrono::seconds(60);
+        while (Clock::now() < until && number.find('\n') == std::string::npos) {
+            if (::poll(&fd, 1, 100) <= 0) continue;
+            char chunk[32];
+            const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
+            if (n <= 0) break;
+            number.append(chunk, size_t(n));
+        }
+        ::close(fds[0]);
+        if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+struct Pixel {
+    int r, g, b;
+};
+
+class PanelOnXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb missing";
+        xvfb_ = std::make_unique<Xvfb>();
+        ASSERT_FALSE(xvfb_->display().empty());
+        ::setenv("DISPLAY", xvfb_->display().c_str(), 1);
+        ::setenv("SORV_CAPTURE_GROUP_DIR", (dir_.str() + "/group").c_str(), 1);
+
+        library_ = ::dlopen((std::string(SORV_CAPTURE_LV2_DIR) + "/SorvAU.lv2/sorv_au.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library_, nullptr) << ::dlerror();
+        auto pluginEntry = reinterpret_cast<LV2_Descriptor_Function>(::dlsym(library_, "lv2_descriptor"));
+        auto uiEntry = reinterpret_cast<LV2UI_DescriptorFunction>(::dlsym(library_, "lv2ui_descriptor"));
+        ASSERT_TRUE(pluginEntry && uiEntry);
+        plugin_ = pluginEntry(0);
+        ui_ = uiEntry(0);
+        ASSERT_STREQ(ui_->URI, "urn:sorv:SorvAU#panel");
+
+        const LV2_Feature* none[] = {nullptr};
+        handle_ = plugin_->instantiate(plugin_, 48000, "", none);
+        ASSERT_NE(handle_, nullptr);
+        for (uint32_t p = 0; p < portCount; ++p)
+            plugin_->connect_port(handle_, p, p < 4 ? audio_[p].data() : &controls_[p]);
+        plugin_->activate(handle_);
+
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+        parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 480, 320, 0, 0, 0);
+        XMapWindow(display_, parent_);
+        XSync(display_, False);
+
+        LV2_Feature instanceAccess{LV2_INSTANCE_ACCESS_URI, handle_};
+        LV2_Feature parent{LV2_UI__parent, reinterpret_cast<void*>(uintptr_t(parent_))};
+        LV2_Feature idle{LV2_UI__idleInterface, nullptr};
+        const LV2_Feature* features[] = {&instanceAccess, &parent, &idle, nullptr};
+        LV2UI_Widget widget = nullptr;
+        uiHandle_ = ui_->instantiate(ui_, "urn:sorv:SorvAU", "", nullptr, nullptr, &widget, features);
+        ASSERT_NE(uiHandle_, nullptr);
+        window_ = Window(reinterpret_cast<uintptr_t>(widget));
+        idle_ = static_cast<const LV2UI_Idle_Interface*>(ui_->extension_data(LV2_UI__idleInterface));
+        ASSERT_NE(idle_, nullptr);
+    }
+
+    void TearDown() override {
+        if (uiHandle_) ui_->cleanup(uiHandle_);
+        if (handle_) {
+            plugin_->deactivate(handle_);
+            plugin_->cleanup(handle_);
+        }
+        if (display_) XCloseDisplay(display_);
+        if (library_) ::dlclose(library_);
+        ::unsetenv("SORV_CAPTURE_GROUP_DIR");
+    }
+
+    // Renders `seconds` of a swelling two-tone signal in 256-frame blocks, letting the panel idle.
+    void render(double seconds, float level) {
+        const int blocks = int(seconds * 48000 / 256);
+        for (int b = 0; b < blocks; ++b) {
+            for (int i = 0; i < 256; ++i) {
+                const double t = double(phase_++) / 48000.0;
+                const double swell = 0.35 + 0.65 * std::fabs(std::sin(t * 1.3));
+                audio_[inLeft][size_t(i)] = float(level * swell * std::sin(t * 2 * M_PI * 220));
+                audio_[inRight][size_t(i)] = float(level * swell * std::sin(t * 2 * M_PI * 330));
+            }
+            plugin_->run(handle_, 256);
+            if (b % 16 == 0) idle_->idle(uiHandle_);
+        }
+    }
+    // Plays `level` of the signal in roughly real time, so the panel polls and draws meanwhile.
+    void live(double seconds, float level) {
+        const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < until) {
+            render(256.0 / 48000.0, level);
+            idle_->idle(uiHandle_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    void settle(double seconds) { live(seconds, 0.0f); }
+    void click(int x, int y) {
+        for (int type : {ButtonPress, ButtonRelease}) {
+            XEvent event{};
+            event.xbutton.type = type;
+            event.xbutton.display = display_;
+            event.xbutton.window = window_;
+            event.xbutton.x = x;
+            event.xbutton.y = y;
+            event.xbutton.button = Button1;
+            event.xbutton.same_screen = True;
+            XSendEvent(display_, window_, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        }
+        XFlush(display_);
+        settle(0.3);
+    }
+    // Grabs the panel's window and saves it as a PNG in the build tree.
+    std::vector<Pixel> screenshot(const std::string& name) {
+        XSync(display_, False);
+        XImage* image = XGetImage(display_, window_, 0, 0, 480, 320, AllPlanes, ZPixmap);
+        std::vector<Pixel> pixels;
+        if (!image) return pixels;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 480, 320);
+        auto* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 480; ++x) {
+                const unsigned long value = XGetPixel(image, x, y);
+                const Pixel p{int((value >> 16) & 0xff), int((value >> 8) & 0xff), int(value & 0xff)};
+                pixels.push_back(p);
+                *reinterpret_cast<uint32_t*>(data + y * stride + x * 4) = uint32_t(p.r << 16 | p.g << 8 | p.b);
+            }
+        cairo_surface_mark_dirty(surface);
+        const fs::path folder = fs::path(SORV_BINARY_DIR_FOR_SHOTS) / "capture-unit" / "screenshots";
+        fs::create_directories(folder);
+        cairo_surface_write_to_png(surface, (folder / name).c_str());
+        cairo_surface_destroy(surface);
+        XDestroyImage(image);
+        return pixels;
+    }
+    static Pixel at(const std::vector<Pixel>& pixels, int x, int y) { return pixels[size_t(y * 480 + x)]; }
+    static bool near(Pixel p, double r, double g, double b) {
+        return std::abs(p.r - r * 255) <= 3 && std::abs(p.g - g * 255) <= 3 && std::abs(p.b - b * 255) <= 3;
+    }
+    static int countNear(const std::vector<Pixel>& pixels, double r, double g, double b) {
+        int count = 0;
+        for (const Pixel& p : pixels) count += near(p, r, g, b);
+        return count;
+    }
+
+    sorv::test::TempDir dir_;
+    std::unique_ptr<Xvfb> xvfb_;
+    void* library_ = nullptr;
+    const LV2_Descriptor* plugin_ = nullptr;
+    const LV2UI_Descriptor* ui_ = nullptr;
+    LV2_Handle handle_ = nullptr;
+    LV2UI_Handle uiHandle_ = nullptr;
+    const LV2UI_Idle_Interface* idle_ = nullptr;
+    Display* display_ = nullptr;
+    Window parent_ = 0;
+    Window window_ = 0;
+    std::array<std::array<float, 256>, 4> audio_{};
+    std::array<float, portCount> controls_{};
+    int64_t phase_ = 0;
+};
+
+TEST_F(PanelOnXvfb, DrawsTakesAndAnswersClicks) {
+    // Layout of the 480 × 320 panel: strip (14, 38)-(466, 228); row at y 238-282 with arm at
+    // x 14-110, send at 316-400 and clear at 410-466.
+    constexpr int rowY = 260, armX = 60, sendX = 358, clearX = 438;
+
+    settle(0.2);
+    auto empty = screenshot("capture-panel-empty.png");
+    ASSERT_FALSE(empty.empty());
+    EXPECT_TRUE(near(at(empty, 3, 3), 0.05, 0.07, 0.09)) << "panel background";
+    EXPECT_TRUE(near(at(empty, 200, 100), 0.04, 0.06, 0.08)) << "strip background";
+
+    click(armX, rowY);
+    EXPECT_EQ(controls_[armed], 1.0f) << "ARM reaches the render thread";
+    render(4.0, 0.8f); // take 0
+    controls_[record] = 0.0f;
+    render(0.2, 0.8f);
+    click(14 + 452 * 2 / 15, 120); // drag-seek to 2 s on the 15 s strip
+    controls_[record] = 1.0f;
+    render(3.0, 0.5f); // take 1, overdubbing the end of take 0
+    controls_[record] = 0.0f;
+    render(0.1, 0.0f);
+    click(14 + 452 * 7 / 15, 120);
+    click(armX, rowY); // take 2, still recording in the screenshot
+    render(2.5, 0.9f);
+    live(0.3, 0.9f);
+    EXPECT_EQ(controls_[armed], 1.0f);
+    auto recording = screenshot("capture-panel.png");
+    EXPECT_GT(countNear(recording, 0.92, 0.26, 0.30), 100) << "REC box, head and top meter segments in danger";
+    EXPECT_GT(countNear(recording, 0.18, 0.78, 0.72), 100) << "lit meter segments in teal";
+    EXPECT_GT(countNear(recording, 0.082, 0.276, 0.272), 1000) << "take 0 filled in teal";
+    EXPECT_GT(countNear(recording, 0.268, 0.117, 0.191), 1000) << "take 2 filled in the second overdub colour";
+
+    click(armX, rowY);
+    EXPECT_EQ(controls_[armed], 0.0f);
+    click(sendX, rowY);
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (controls_[sendResult] != 1.0f && Clock::now() < until) settle(0.1);
+    ASSERT_EQ(controls_[sendResult], 1.0f) << "SEND wrote a capture";
+    settle(0.2);
+    auto sent = screenshot("capture-panel-sent.png");
+    EXPECT_GT(countNear(sent, 0.18, 0.78, 0.72), 100) << "the sent flash and the head in teal";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.str() + "/group/sorv-captures"), fs::directory_iterator()), 1);
+
+    click(clearX, rowY);
+    settle(0.3);
+    EXPECT_EQ(controls_[head], 0.0f) << "CLR emptied the tape";
+}
+
+} // namespace
+} // namespace sorv::capture
