@@ -19,7 +19,8 @@ std::optional<QString> savedHandle() {
 bool isSignedIn() { return savedHandle().has_value(); }
 
 QString normalisedHandle(const QString& handle) {
-    return handle.trimmed().toLower().remove(QLatin1Char('@'));
+    // Trimmed again once the "@"s are gone, so that " @ @" is as empty as it looks.
+    return handle.trimmed().toLower().remove(QLatin1Char('@')).trimmed();
 }
 
 void signIn(const QString& handle, const QString& appPassword) {

@@ -20,7 +20,7 @@ bool isSignedIn();
 void signIn(const QString& handle, const QString& appPassword);
 void signOut();
 
-// The handle as stored: trimmed, lower case, every "@" removed.
+// The handle as stored: lower case, every "@" removed, trimmed of white space.
 QString normalisedHandle(const QString& handle);
 
 void savePassword(const QString& password, const QString& account);

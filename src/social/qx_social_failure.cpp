@@ -1,5 +1,7 @@
 #include "social/qx_social_failure.h"
 
+#include "social/qx_social_richtext.h"
+
 namespace sorv::QXSocial {
 
 Failure::Failure(Case c, std::int64_t size, QString message)
@@ -28,7 +30,7 @@ QString Failure::errorDescription() const {
 QString Failure::shortLabel() const {
     switch (case_) {
     case Case::previewTooBig: return QStringLiteral("too big");
-    case Case::server: return message_.left(28);
+    case Case::server: return leftGraphemes(message_, 28);
     case Case::notSignedIn: return QStringLiteral("sign in");
     case Case::badCredentials: return QStringLiteral("bad login");
     case Case::offline: return QStringLiteral("offline");
