@@ -1,11 +1,10 @@
 #include "store/audio_mixer.h"
 
+#include "store/mono_resampler.h"
 #include "store/sorv_tape.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
-
-#include <soxr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -219,21 +218,25 @@ bool AudioMixer::probe(const QString& url)
         && file.length() <= kProbeMaxFrames;
 }
 
-std::vector<float> AudioMixer::resample(const std::vector<float>& samples, double fromRate, double toRate)
+bool AudioMixer::readForMix(AudioFile& file, double fromRate, double toRate, std::int64_t sourceCap,
+                            std::vector<float>& samples)
 {
+    // One frame more than fits is read, to tell a too-long source from one that just fits.
+    const std::int64_t limit = std::min(file.length(), sourceCap + 1);
     const double ratio = toRate / fromRate;
-    const auto count = static_cast<std::size_t>(std::trunc(ratio * static_cast<double>(samples.size())));
-    if (count == 0)
-        return {};
-    std::vector<float> out(count);
-    std::size_t used = 0;
-    std::size_t made = 0;
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    const soxr_error_t failed = soxr_oneshot(fromRate, toRate, 1, samples.data(), samples.size(), &used, out.data(),
-                                             out.size(), &made, nullptr, &quality, nullptr);
-    if (failed)
-        return {};
-    return out;
+    // Address space only: pages are touched as samples arrive, and the cap bounds it.
+    samples.reserve(static_cast<std::size_t>(std::max(0.0, std::trunc(ratio * static_cast<double>(limit)))) + 1);
+    if (std::fabs(fromRate - toRate) < 1.0) {
+        auto got = readMonoChunks(file, limit, false, samples);
+        return got && *got >= 1 && *got <= sourceCap;
+    }
+    // Converted while reading, so the source never sits in memory whole.
+    MonoResampler resampler(fromRate, toRate);
+    bool converted = resampler.ok();
+    auto got = readChunks(file, limit, false, [&](const float* mono, std::int64_t frames, std::int64_t) {
+        converted = converted && resampler.push(mono, frames, samples);
+    });
+    return got && converted && *got >= 1 && *got <= sourceCap && resampler.finish(samples);
 }
 
 std::vector<float> AudioMixer::mixdown(const std::vector<Input>& inputs, double targetRate)
@@ -255,16 +258,10 @@ std::vector<float> AudioMixer::mixdown(const std::vector<Input>& inputs, double 
         auto file = AudioFile::open(input.url);
         if (!file)
             continue;
-        const double ratio = targetRate / input.sampleRate;
-        // Read one frame more than can fit, to tell a too-long source from one that just fits.
-        const auto sourceCap = static_cast<std::int64_t>(std::floor(maxFrames / ratio));
+        const auto sourceCap = static_cast<std::int64_t>(std::floor(maxFrames * input.sampleRate / targetRate));
         std::vector<float> samples;
-        if (!readMonoChunks(**file, sourceCap + 1, false, samples) || samples.empty())
+        if (!readForMix(**file, input.sampleRate, targetRate, sourceCap, samples))
             continue;
-        if (static_cast<std::int64_t>(samples.size()) > sourceCap)
-            continue;
-        if (std::fabs(input.sampleRate - targetRate) >= 1.0)
-            samples = resample(samples, input.sampleRate, targetRate);
 
         const double offset = std::trunc(static_cast<double>(input.startSample) * targetRate / input.sampleRate);
         const auto count = static_cast<double>(samples.size());
@@ -277,7 +274,16 @@ std::vector<float> AudioMixer::mixdown(const std::vector<Input>& inputs, double 
     if (end < 1)
         return {};
 
-    std::vector<float> mix(static_cast<std::size_t>(end), 0.0f);
+    // When the first source spans the whole mix from frame 0 (a single layer, usually) it
+    // becomes the mix itself instead of being added into a fresh buffer of zeros (0 + x = x, so
+    // the sums stay the same).
+    std::vector<float> mix;
+    if (kept.front().offset == 0 && static_cast<std::int64_t>(kept.front().samples.size()) == end) {
+        mix = std::move(kept.front().samples);
+        kept.erase(kept.begin());
+    } else {
+        mix.assign(static_cast<std::size_t>(end), 0.0f);
+    }
     for (const Kept& k : kept) {
         // Frames that would land before the start of the mix are dropped.
         const std::int64_t skip = std::max<std::int64_t>(-k.offset, 0);

@@ -83,8 +83,11 @@ private:
     using ChunkSink = std::function<void(const float* mono, std::int64_t frames, std::int64_t done)>;
     static FileResult<std::int64_t> readChunks(AudioFile& file, std::optional<std::int64_t> frameLimit,
                                                bool allowPartial, const ChunkSink& sink);
-    // `samples` at `toRate` instead of `fromRate`: trunc(toRate / fromRate × n) samples.
-    static std::vector<float> resample(const std::vector<float>& samples, double fromRate, double toRate);
+    // Reads a whole mixdown source as one channel at `toRate` (resampled when the rates differ
+    // by 1 Hz or more: trunc(toRate / fromRate × n) samples). False when the read fails, gives
+    // nothing, or the source holds more than `sourceCap` frames.
+    static bool readForMix(AudioFile& file, double fromRate, double toRate, std::int64_t sourceCap,
+                           std::vector<float>& samples);
 };
 
 } // namespace sorv

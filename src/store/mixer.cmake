@@ -4,6 +4,7 @@ sorv_add_library(sorv_mixer
   audio_file.cpp
   sndfile_audio_file.cpp
   ffmpeg_audio_file.cpp
+  mono_resampler.cpp
   audio_mixer.cpp
 )
 target_link_libraries(sorv_mixer PUBLIC sorv_model sorv_files Qt6::Core

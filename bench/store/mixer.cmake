@@ -1,0 +1,4 @@
+# bench_mixdown: mixdown of a 10-minute 44.1 kHz stereo WAV to 48 kHz, against sox doing the
+# same conversion. Prints "name: value unit" lines.
+add_executable(bench_mixdown bench_mixdown.cpp)
+target_link_libraries(bench_mixdown PRIVATE sorv_mixer Qt6::Core)
