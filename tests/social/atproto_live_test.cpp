@@ -96,7 +96,10 @@ protected:
         QXSocial::Config c = QXSocial::defaultConfig();
         c.publicApiBase = pds;
         c.plcDirectoryBase = qEnvironmentVariable("SORV_ATPROTO_PLC_URL") + "/";
-        c.serviceName = "test.sorv.social";
+        // A service name of this test only: tests run in parallel and each signs in and out of
+        // the same account, which would otherwise share one keychain item.
+        c.serviceName = "test.sorv.social.r" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        collection = c.serviceName + ".drop";
         c.allowPlainHttp = true;
         // The real Secret Service when the rig runs one, else a keychain in memory.
         const bool secretService = !qEnvironmentVariableIsEmpty("SORV_SECRET_SERVICE_PID");
@@ -160,7 +163,7 @@ protected:
         return std::nullopt;
     }
 
-    QString pds, handle, password;
+    QString pds, handle, password, collection;
     TempDir dir;
     MemoryKeychain memoryKeychain;
     std::shared_ptr<RecordingTransport> transport = std::make_shared<RecordingTransport>();
@@ -173,11 +176,11 @@ TEST_F(LiveServer, PostsADropAndItsFeedPost) {
     const QXSocial::Posted posted = QXSocial::post(drop("é #x"));
     EXPECT_EQ(posted.handle, handle);
     const QString did = qEnvironmentVariable("SORV_ATPROTO_DID");
-    EXPECT_TRUE(posted.dropURI.startsWith("at://" + did + "/test.sorv.social.drop/"));
+    EXPECT_TRUE(posted.dropURI.startsWith("at://" + did + "/" + collection + "/"));
     EXPECT_TRUE(posted.postURI.startsWith("at://" + did + "/app.bsky.feed.post/"));
 
     const QJsonObject dropRecord = getRecord(posted.dropURI).value("value").toObject();
-    EXPECT_EQ(dropRecord.value("$type"), "test.sorv.social.drop");
+    EXPECT_EQ(dropRecord.value("$type"), collection);
     EXPECT_EQ(dropRecord.value("kind"), "audio");
     EXPECT_EQ(dropRecord.value("app"), "Sorv");
     EXPECT_EQ(dropRecord.value("text"), "é #x");
