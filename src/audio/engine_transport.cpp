@@ -5,7 +5,9 @@
 
 #include "store/sorv_tape.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -55,14 +57,21 @@ void SorvAudioEngine::loadTape(std::shared_ptr<SorvTape> tape)
     assign(duration_, static_cast<double>(tape->writeEnd()) / std::max(tape->sampleRate(), 1.0),
            &SorvAudioEngine::durationChanged);
     const std::uint64_t gen = ++loadGen_;
-    QtConcurrent::run([tape] { return tapePeak(*tape); }).then(this, [this, gen](float peak) {
-        if (gen != loadGen_)
-            return;
-        const float gain = peak > 0.001f ? std::min(EngineRenderCore::normalizationTarget / peak,
-                                                    EngineRenderCore::maxNormalizationGain)
-                                         : 1.0f;
-        core_.normalizationGain.store(gain);
-        emit tapeLoaded();
+    QPointer<SorvAudioEngine> self(this);
+    QThreadPool::globalInstance()->start([self, gen, tape] {
+        const float peak = tapePeak(*tape);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, gen, peak] {
+                if (!self || gen != self->loadGen_)
+                    return;
+                const float gain = peak > 0.001f ? std::min(EngineRenderCore::normalizationTarget / peak,
+                                                            EngineRenderCore::maxNormalizationGain)
+                                                 : 1.0f;
+                self->core_.normalizationGain.store(gain);
+                emit self->tapeLoaded();
+            },
+            Qt::QueuedConnection);
     });
 }
 

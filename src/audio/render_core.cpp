@@ -124,6 +124,8 @@ void EngineRenderCore::syncTakeState() noexcept
         pendingLoopWraps_ = 0;
         pendingSplits_ = 0;
         pendingSplitFrame_ = -1;
+        pendingSplitSamples_ = 0;
+        pendingSplitLevels_ = 0;
     }
     const std::uint32_t start = layerGen.load(std::memory_order_acquire);
     if (start != seenLayerGen_) {
@@ -196,6 +198,8 @@ void EngineRenderCore::render(const AudioBlock& block) noexcept
         seekResuming = true;
         ++pendingSplits_;
         pendingSplitFrame_ = seek;
+        pendingSplitSamples_ = pendingSamples_;
+        pendingSplitLevels_ = pendingLevelCount_;
         target = 1.0f;
     }
     const float rate = (seekFading || seekResuming) ? 0.02f : 0.0015f;
@@ -346,6 +350,8 @@ void EngineRenderCore::handOff(float peak, std::uint32_t n) noexcept
     message.wraps = pendingLoopWraps_;
     message.splits = pendingSplits_;
     message.splitFrame = pendingSplitFrame_;
+    message.splitSamples = pendingSplitSamples_;
+    message.splitLevels = pendingSplitLevels_;
     message.takeGen = seenTakeGen_;
     // A full ring (the main thread is not draining) keeps the counts for the next try.
     if (!handOffs.push(message))
@@ -357,6 +363,8 @@ void EngineRenderCore::handOff(float peak, std::uint32_t n) noexcept
     pendingLoopWraps_ = 0;
     pendingSplits_ = 0;
     pendingSplitFrame_ = -1;
+    pendingSplitSamples_ = 0;
+    pendingSplitLevels_ = 0;
 }
 
 } // namespace sorv

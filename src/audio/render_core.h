@@ -28,6 +28,8 @@ struct RenderHandOff {
     std::int32_t wraps = 0;
     std::int32_t splits = 0;
     std::int64_t splitFrame = -1;  // where the last split jumped to
+    std::int64_t splitSamples = 0; // of `samples`, those recorded before that jump
+    std::uint32_t splitLevels = 0; // of the level entries, those recorded before that jump
     std::uint32_t takeGen = 0;     // the take the batch belongs to
 };
 
@@ -147,6 +149,8 @@ private:
     std::int32_t pendingLoopWraps_ = 0;
     std::int32_t pendingSplits_ = 0;
     std::int64_t pendingSplitFrame_ = -1;
+    std::int64_t pendingSplitSamples_ = 0;
+    std::uint32_t pendingSplitLevels_ = 0;
     std::int64_t framesSinceHandOff_ = 0;
     std::uint32_t seenTakeGen_ = 0;
     std::uint32_t seenLayerGen_ = 0;

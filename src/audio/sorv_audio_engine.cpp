@@ -38,15 +38,6 @@ SorvAudioEngine::~SorvAudioEngine()
     shutdown();
 }
 
-template <typename T>
-void SorvAudioEngine::assign(T& field, const T& value, void (SorvAudioEngine::*signal)())
-{
-    if (field == value)
-        return;
-    field = value;
-    emit(this->*signal)();
-}
-
 void SorvAudioEngine::setIsPlaying(bool playing)
 {
     core_.isPlaying.store(playing, std::memory_order_release);
@@ -146,34 +137,36 @@ void SorvAudioEngine::publishFromRender(const RenderHandOff& message, const QLis
     // Take data of an earlier take (stopped or restarted since) is dropped.
     if (!isRecording_ || message.takeGen != core_.takeGen.load())
         return;
-    if (message.samples != 0) {
-        elapsedSamples_ += message.samples;
-        emit elapsedSamplesChanged();
-    }
-    if (!batch.isEmpty()) {
-        levels_.append(batch);
-        emit levelsChanged();
-    }
+    // A split cuts the take where the jump happened: what was recorded before it goes with the
+    // split, the rest of the batch starts the next part. A wrap in the same batch takes precedence
+    // and carries everything.
+    const bool split = message.splits > 0 && message.wraps == 0;
+    const std::int64_t before = split ? message.splitSamples : message.samples;
+    const qsizetype levelsBefore = split ? std::min<qsizetype>(message.splitLevels, batch.size()) : batch.size();
+    elapsedSamples_ += before;
+    levels_.append(batch.first(levelsBefore));
     if (message.wraps > 0 && !levels_.isEmpty()) {
         const QList<float> cut = std::exchange(levels_, {});
         elapsedSamples_ = 0;
-        emit levelsChanged();
-        emit elapsedSamplesChanged();
         if (onLoopWrap)
             onLoopWrap(cut);
     }
-    if (message.splits > 0 && !levels_.isEmpty()) {
+    if (split && !levels_.isEmpty()) {
         const QList<float> cut = std::exchange(levels_, {});
         const std::int64_t count = std::exchange(elapsedSamples_, 0);
-        emit levelsChanged();
-        emit elapsedSamplesChanged();
         if (onTakeSplit)
             onTakeSplit(cut, count, message.splitFrame);
     }
-    if (levels_.size() > maxLevels) {
-        levels_.remove(0, levels_.size() - maxLevels);
-        emit levelsChanged();
+    if (split) {
+        elapsedSamples_ += message.samples - before;
+        levels_.append(batch.sliced(levelsBefore));
     }
+    if (message.samples != 0 || message.wraps > 0 || split)
+        emit elapsedSamplesChanged();
+    if (!batch.isEmpty() || message.wraps > 0 || split)
+        emit levelsChanged();
+    if (levels_.size() > maxLevels)
+        levels_.remove(0, levels_.size() - maxLevels);
 }
 
 // ---- UI timer ----

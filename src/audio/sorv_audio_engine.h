@@ -198,8 +198,15 @@ private:
     static double uptime();
 
     // sorv_audio_engine.cpp
+    // Stores and announces a property only when it changes.
     template <typename T>
-    void assign(T& field, const T& value, void (SorvAudioEngine::*signal)());
+    void assign(T& field, const T& value, void (SorvAudioEngine::*signal)())
+    {
+        if (field == value)
+            return;
+        field = value;
+        emit(this->*signal)();
+    }
     void setIsRecordingFlag(bool recording);
     void setCurrentTime(double seconds);
     void setTapeFull(bool full);

@@ -1,0 +1,106 @@
+#include "fake_audio_device.h"
+
+#include <chrono>
+
+namespace sorv::test {
+
+FakeAudioDevice::FakeAudioDevice(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
+FakeAudioDevice::~FakeAudioDevice() { close(); }
+
+int FakeAudioDevice::open(const AudioDeviceConfig& config, AudioRenderFn render, void* context)
+{
+    ++shared_->opens;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (!shared_->openStatuses.empty()) {
+            const int status = shared_->openStatuses.front();
+            shared_->openStatuses.pop_front();
+            if (status != 0)
+                return status;
+        }
+    }
+    config_ = config;
+    render_ = render;
+    context_ = context;
+    open_ = true;
+    return 0;
+}
+
+int FakeAudioDevice::start()
+{
+    ++shared_->starts;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (!shared_->startStatuses.empty()) {
+            const int status = shared_->startStatuses.front();
+            shared_->startStatuses.pop_front();
+            if (status != 0)
+                return status;
+        }
+    }
+    running_ = true;
+    stopThread_ = false;
+    thread_ = std::thread([this] {
+        std::vector<float> in(256, 0.0f), outL(256), outR(256);
+        while (!stopThread_) {
+            if (shared_->autoRender)
+                render(in.data(), in.data(), outL.data(), outR.data(), 256);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    return 0;
+}
+
+void FakeAudioDevice::stopThread()
+{
+    stopThread_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void FakeAudioDevice::close()
+{
+    stopThread();
+    std::lock_guard lock(renderMutex_);
+    running_ = false;
+    open_ = false;
+}
+
+AudioStreamInfo FakeAudioDevice::info() const
+{
+    AudioStreamInfo info;
+    info.sampleRate = shared_->canChooseRate ? config_.preferredRate : shared_->sampleRate;
+    info.bufferFrames = 256;
+    info.inputChannels = shared_->inputChannels;
+    info.outputChannels = 2;
+    info.api = "fake";
+    return info;
+}
+
+void FakeAudioDevice::setEventHandler(std::function<void(AudioDeviceEvent)> handler)
+{
+    std::lock_guard lock(handlerMutex_);
+    handler_ = std::move(handler);
+}
+
+bool FakeAudioDevice::render(const float* inL, const float* inR, float* outL, float* outR, unsigned frames)
+{
+    std::lock_guard lock(renderMutex_);
+    if (!running_)
+        return false;
+    const float* in[2] = {inL, inR ? inR : inL};
+    float* out[2] = {outL, outR};
+    const unsigned channels = inR ? std::min(shared_->inputChannels, 2u) : 1u;
+    render_(context_, AudioBlock{in, channels, out, 2, frames, false});
+    return true;
+}
+
+void FakeAudioDevice::sendEvent(AudioDeviceEvent event)
+{
+    std::lock_guard lock(handlerMutex_);
+    if (handler_)
+        handler_(event);
+}
+
+} // namespace sorv::test

@@ -1,0 +1,67 @@
+#pragma once
+
+// A device for engine tests: the test renders blocks by hand (the offline harness), or lets a
+// thread render on its own, and injects faults: failing opens and starts, silence (a stall),
+// device events.
+
+#include "platform/audio_device.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace sorv::test {
+
+class FakeAudioDevice final : public AudioDevice {
+public:
+    struct Shared {
+        std::mutex mutex;
+        std::deque<int> openStatuses;  // consumed one per open; empty = success
+        std::deque<int> startStatuses; // consumed one per start; empty = success
+        std::atomic<int> opens{0};
+        std::atomic<int> starts{0};
+        std::atomic<bool> autoRender{false};
+        double sampleRate = 48000;
+        unsigned inputChannels = 2;
+        bool canChooseRate = false;
+    };
+
+    explicit FakeAudioDevice(std::shared_ptr<Shared> shared = std::make_shared<Shared>());
+    ~FakeAudioDevice() override;
+
+    int open(const AudioDeviceConfig& config, AudioRenderFn render, void* context) override;
+    bool isOpen() const override { return open_.load(); }
+    int start() override;
+    void close() override;
+    AudioStreamInfo info() const override;
+    bool canChooseRate() const override { return shared_->canChooseRate; }
+    std::vector<AudioInputInfo> inputs() override { return {{"fake:Fake In", "Fake In", "fake"}}; }
+    void setEventHandler(std::function<void(AudioDeviceEvent)> handler) override;
+    std::string lastError() const override { return {}; }
+
+    // Renders one block through the engine, if the stream is running. inR may be null for a
+    // one-channel device. Returns false when nothing was rendered.
+    bool render(const float* inL, const float* inR, float* outL, float* outR, unsigned frames);
+    void sendEvent(AudioDeviceEvent event);
+    const AudioDeviceConfig& lastConfig() const { return config_; }
+    Shared& shared() { return *shared_; }
+
+private:
+    void stopThread();
+
+    std::shared_ptr<Shared> shared_;
+    AudioDeviceConfig config_;
+    AudioRenderFn render_ = nullptr;
+    void* context_ = nullptr;
+    std::atomic<bool> open_{false};
+    std::atomic<bool> running_{false};
+    std::mutex renderMutex_;
+    std::mutex handlerMutex_;
+    std::function<void(AudioDeviceEvent)> handler_;
+    std::thread thread_;
+    std::atomic<bool> stopThread_{false};
+};
+
+} // namespace sorv::test
