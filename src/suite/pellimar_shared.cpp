@@ -108,26 +108,34 @@ void PellimarShared::saveRegistry()
     auto text = encodeRegistry(sorted);
     if (!text)
         return;
-    (void)writeFileAtomically(registryPath(), std::string_view(*text));
+    if (writeFileAtomically(registryPath(), std::string_view(*text)))
+        ++registryWrites_;
 }
 
-void PellimarShared::removeApp(const QUuid& id, const QString& tag)
+void PellimarShared::removeApp(const QUuid& id, const QString& tag) { removeApps({id}, tag); }
+
+void PellimarShared::removeApps(const std::vector<QUuid>& ids, const QString& tag)
 {
     reloadRegistry();
     // Without a readable registry nothing is known about the siblings' tags on the entry.
     if (registryUnreadable_)
         return;
-    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const SuiteEntry& e) { return e.id == id; });
-    if (it == entries_.end())
-        return;
     std::vector<SuiteEntry> changed = entries_;
-    SuiteEntry& entry = changed[static_cast<std::size_t>(it - entries_.begin())];
-    std::erase(entry.apps, tag);
-    if (entry.apps.empty()) {
-        if (container_)
-            removeEntryInside(*container_ + QStringLiteral("/audio"), entry.wavName);
-        changed.erase(changed.begin() + (it - entries_.begin()));
+    bool found = false;
+    for (const QUuid& id : ids) {
+        auto it = std::find_if(changed.begin(), changed.end(), [&](const SuiteEntry& e) { return e.id == id; });
+        if (it == changed.end())
+            continue;
+        found = true;
+        std::erase(it->apps, tag);
+        if (it->apps.empty()) {
+            if (container_)
+                removeEntryInside(*container_ + QStringLiteral("/audio"), it->wavName);
+            changed.erase(it);
+        }
     }
+    if (!found)
+        return;
     setEntries(std::move(changed));
     saveRegistry();
 }

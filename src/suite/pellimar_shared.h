@@ -40,6 +40,8 @@ public:
     void reloadRegistry();
     void saveRegistry();
     void removeApp(const QUuid& id, const QString& tag);
+    // removeApp for several entries with one reload and one write.
+    void removeApps(const std::vector<QUuid>& ids, const QString& tag);
     // The entry's audio file in the container's "audio" folder; absent without a container, or
     // when the entry's `wavName` would name anything but a file directly inside that folder.
     std::optional<QString> audioURL(const SuiteEntry& entry) const;
@@ -49,6 +51,8 @@ public:
     // True while the registry file exists but could not be read or decoded: saving then would
     // destroy the entries of sibling apps, so saves are refused until a reload succeeds.
     bool registryUnreadable() const { return registryUnreadable_; }
+    // Successful writes of "registry.json" by this instance.
+    int registryWrites() const { return registryWrites_; }
 
     // Static utilities of the group.
     static std::optional<QString> containerURL();
@@ -66,6 +70,7 @@ private:
     std::optional<QString> container_;
     std::vector<SuiteEntry> entries_;
     bool registryUnreadable_ = false;
+    int registryWrites_ = 0;
 };
 
 } // namespace sorv

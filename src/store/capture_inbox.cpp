@@ -1,0 +1,213 @@
+#include "store/capture_inbox.h"
+
+#include "platform/folders.h"
+#include "store/audio_file.h"
+#include "store/sorv_store.h"
+#include "store/sorv_tape.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorv::CaptureInbox {
+
+namespace {
+
+constexpr std::int64_t kReadFrames = 65536;
+
+} // namespace
+
+QString Pending::durationText() const
+{
+    const double d = std::isfinite(duration) ? std::max(duration, 0.0) : 0.0;
+    const auto seconds = static_cast<std::int64_t>(d);
+    return QString::asprintf("%lld:%02lld", static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
+}
+
+const char* importErrorText(ImportError error)
+{
+    return error == ImportError::unreadable ? "unreadable" : "empty";
+}
+
+std::string Failure::describe() const
+{
+    if (kind)
+        return importErrorText(*kind);
+    return error ? error->describe() : std::string("unknown");
+}
+
+std::optional<QString> folderURL()
+{
+    const QString container = Folders::groupContainer(AppGroup::capture);
+    if (container.isEmpty())
+        return std::nullopt;
+    return container + QStringLiteral("/sorv-captures");
+}
+
+std::vector<Pending> pending()
+{
+    const std::optional<QString> folder = folderURL();
+    if (!folder)
+        return {};
+    QDir dir(*folder);
+    if (!dir.exists())
+        return {};
+    std::vector<Pending> list;
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        if (entry.suffix().toLower() != QLatin1String("caf"))
+            continue;
+        auto opened = AudioFile::open(entry.absoluteFilePath());
+        if (!opened || (*opened)->length() < 1)
+            continue;
+        list.push_back({entry.absoluteFilePath(), static_cast<double>((*opened)->length()) / (*opened)->sampleRate()});
+    }
+    // Capture names carry their date and time, so the greatest name is the newest capture.
+    std::stable_sort(list.begin(), list.end(), [](const Pending& a, const Pending& b) {
+        return QFileInfo(a.url).fileName() > QFileInfo(b.url).fileName();
+    });
+    return list;
+}
+
+FileResult<SorvRecording> convert(SorvRecording recording, const QString& capture, const QString& folder,
+                                  const QString& tapePath, const QString& wavPath, Failure* failure)
+{
+    auto fail = [failure](std::optional<ImportError> kind, std::optional<FileError> error) -> FileResult<SorvRecording> {
+        if (failure)
+            *failure = Failure{kind, error};
+        return error ? *error : FileError::plain(importErrorText(*kind));
+    };
+    auto opened = AudioFile::open(capture);
+    if (!opened)
+        return fail(std::nullopt, opened.error());
+    AudioFile& file = **opened;
+    const std::int64_t length = file.length();
+    if (length < 1)
+        return fail(ImportError::empty, std::nullopt);
+    if (length > kMaxCaptureFrames)
+        return fail(ImportError::unreadable, std::nullopt);
+    const double rate = file.sampleRate();
+    const int channels = file.channelCount();
+    const int used = channels >= 2 ? 2 : 1;
+
+    std::vector<float> buffer;
+    std::vector<float> stereo;
+    try {
+        buffer.resize(static_cast<std::size_t>(kReadFrames) * static_cast<std::size_t>(channels));
+        stereo.resize(static_cast<std::size_t>(kReadFrames) * 2);
+    } catch (const std::bad_alloc&) {
+        return fail(ImportError::unreadable, std::nullopt);
+    }
+    auto made = SorvTape::make(length, rate, 0.0);
+    if (!made)
+        return fail(std::nullopt, made.error());
+    SorvTape& tape = **made;
+
+    const std::int64_t bucket = std::max<std::int64_t>(length / 4096, 1024);
+    std::vector<float> peaks;
+    float runningMax = 0.0f;
+    std::int64_t inBucket = 0;
+    for (std::int64_t p = 0; p < length;) {
+        auto got = file.read(buffer.data(), std::min(length - p, kReadFrames));
+        if (!got)
+            return fail(std::nullopt, got.error());
+        const std::int64_t n = *got;
+        if (n == 0)
+            break;
+        for (std::int64_t i = 0; i < n; ++i) {
+            const float* frame = buffer.data() + static_cast<std::size_t>(i * channels);
+            const float left = frame[0];
+            const float right = used == 2 ? frame[1] : frame[0];
+            stereo[static_cast<std::size_t>(2 * i)] = left;
+            stereo[static_cast<std::size_t>(2 * i + 1)] = right;
+            const float level = used == 2 ? (std::fabs(left) + std::fabs(right)) / 2.0f : std::fabs(left);
+            if (std::isfinite(level) && level > runningMax)
+                runningMax = level;
+            if (++inBucket == bucket) {
+                peaks.push_back(runningMax);
+                runningMax = 0.0f;
+                inBucket = 0;
+            }
+        }
+        tape.replaceFrames(p, stereo.data(), n);
+        p += n;
+    }
+    if (inBucket > 0)
+        peaks.push_back(runningMax);
+    const std::int64_t frames = tape.writeEnd();
+    if (frames < 1)
+        return fail(ImportError::empty, std::nullopt);
+
+    recording.sampleRate = rate;
+    recording.lengthSamples = frames;
+    recording.channels = 2;
+    // Never write into (or remove) a folder that is already there.
+    if (QFileInfo::exists(folder))
+        return fail(std::nullopt, FileError::plain("sketch folder already exists: " + folder.toStdString()));
+    if (!QDir().mkpath(folder))
+        return fail(std::nullopt, FileError::fromErrno(errno ? errno : EIO, "create " + folder.toStdString()));
+    std::int64_t bytes = 0;
+    FileStatus status = tape.writeRawAtomically(tapePath, frames, bytes, {});
+    if (status)
+        status = tape.writeWAVAtomically(wavPath, frames, bytes, {});
+    if (!status) {
+        QDir(folder).removeRecursively();
+        return fail(std::nullopt, status.error());
+    }
+    WaveformLayer layer;
+    layer.startSample = 0;
+    layer.lengthSamples = frames;
+    layer.sampleRate = rate;
+    layer.strokes = WaveformStroke::normalized(peaks).first;
+    layer.createdAt = Date::now();
+    recording.layerSnapshots = {layer};
+    return recording;
+}
+
+void importCapture(const QString& capture, SorvStore& store, ImportDone done)
+{
+    SorvRecording prepared;
+    prepared.id = QUuid::createUuid();
+    prepared.name = QFileInfo(capture).completeBaseName().toLower();
+    prepared.createdAt = Date::now();
+    prepared.sampleRate = 44100.0;
+    prepared.channels = 1;
+    prepared.space = SorvSpace::dry;
+    prepared.vibe = SorvVibe::calm;
+    const QString folder = store.folder(prepared.id);
+    const QString tapePath = store.tapeURL(prepared.id);
+    const QString wavPath = store.wavURL(prepared);
+    SorvStore* storePtr = &store;
+    store.filePool().start([storePtr, prepared, capture, folder, tapePath, wavPath, done] {
+        Failure failure;
+        auto converted = convert(prepared, capture, folder, tapePath, wavPath, &failure);
+        std::optional<SorvRecording> recording;
+        if (converted)
+            recording = *converted;
+        QMetaObject::invokeMethod(
+            storePtr,
+            [storePtr, recording, failure, capture, folder, done] {
+                if (!recording) {
+                    done(std::nullopt, failure);
+                    return;
+                }
+                // Only a sketch whose description is on disk is listed; the capture stays
+                // in the inbox otherwise, and the half-made folder goes.
+                if (FileStatus saved = storePtr->saveNew(*recording); !saved) {
+                    QDir(folder).removeRecursively();
+                    done(std::nullopt, Failure{std::nullopt, saved.error()});
+                    return;
+                }
+                if (QFileInfo::exists(folder + QStringLiteral("/meta.json")))
+                    remove(capture);
+                done(recording, std::nullopt);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void remove(const QString& file) { QFile::remove(file); }
+
+} // namespace sorv::CaptureInbox

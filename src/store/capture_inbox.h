@@ -1,0 +1,61 @@
+#pragma once
+
+// The app's side of the capture hand-off: the capture plug-in writes each finished capture as a
+// ".caf" file into the "sorv-captures" folder of the capture group (renaming it from
+// ".partial" when complete); the inbox lists them, turns one into a new sketch and deletes
+// them. No state of its own. Everything but `convert` runs on the main thread.
+
+#include "platform/file_error.h"
+#include "store/sorv_recording.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace sorv {
+
+class SorvStore;
+
+namespace CaptureInbox {
+
+struct Pending {
+    QString url;
+    double duration = 0.0;
+    friend bool operator==(const Pending&, const Pending&) = default;
+    // "%d:%02d" of the whole seconds.
+    QString durationText() const;
+};
+
+enum class ImportError { unreadable, empty };
+const char* importErrorText(ImportError error);
+
+// A failure of an import: one of the two cases above, or the platform's error.
+struct Failure {
+    std::optional<ImportError> kind;
+    std::optional<FileError> error;
+    std::string describe() const;
+};
+
+// Longest capture the inbox converts (6 hours at 192 kHz); a header claiming more is refused
+// before anything is allocated for it.
+inline constexpr std::int64_t kMaxCaptureFrames = std::int64_t{6} * 3600 * 192000;
+
+std::optional<QString> folderURL();
+// Complete captures (".caf", any case, not hidden, readable, at least one frame), newest name
+// first.
+std::vector<Pending> pending();
+
+using ImportDone = std::function<void(std::optional<SorvRecording> recording, std::optional<Failure> failure)>;
+// Converts the capture into a new sketch on the store's file pool and saves it; on success the
+// capture file is deleted. `done` runs on the main thread with the sketch as handed to save.
+void importCapture(const QString& capture, SorvStore& store, ImportDone done);
+// The conversion itself (any thread): fills `recording` and writes its tape and WAV. On failure
+// the sketch folder it made is removed.
+FileResult<SorvRecording> convert(SorvRecording recording, const QString& capture, const QString& folder,
+                                  const QString& tapePath, const QString& wavPath, Failure* failure);
+void remove(const QString& file);
+
+} // namespace CaptureInbox
+} // namespace sorv

@@ -1,0 +1,222 @@
+#include "store/sketch_repair.h"
+
+#include "app/event_log.h"
+#include "platform/atomic_file.h"
+#include "store/audio_file.h"
+#include "store/audio_mixer.h"
+#include "store/sorv_store.h"
+#include "store/sorv_tape.h"
+#include "store/take_saver.h"
+#include "store/tape_layout.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace sorv {
+namespace {
+
+constexpr int kOverviewCount = 96;
+
+bool writeMetaFile(const SorvRecording& recording, const QString& folder)
+{
+    auto text = recording.encode();
+    return text && writeFileAtomically(folder + QStringLiteral("/meta.json"), std::string_view(*text)).ok();
+}
+
+} // namespace
+
+void SketchRepair::migrateLegacyLayers(SorvRecording& recording)
+{
+    const QString folder = store_.folder(recording.id);
+    const QString tapePath = store_.tapeURL(recording.id);
+    if (QFileInfo::exists(tapePath) || recording.layers.empty())
+        return;
+    const double rate = recording.layers.front().sampleRate;
+    std::vector<AudioMixer::Input> inputs;
+    std::vector<QString> layerFiles;
+    for (const SorvLayer& layer : recording.layers) {
+        // A stored file name that is not one entry of this folder is never opened or removed.
+        const std::optional<QString> path = layer.filePath(folder);
+        if (!path)
+            continue;
+        inputs.push_back({*path, layer.startSample, layer.sampleRate});
+        layerFiles.push_back(*path);
+    }
+    const std::vector<float> mix = AudioMixer::mixdown(inputs, rate);
+    const auto frames = static_cast<std::int64_t>(mix.size());
+    if (frames < 1)
+        return;
+    auto made = SorvTape::make(frames, rate, 120.0);
+    if (!made)
+        return;
+    SorvTape& tape = **made;
+    std::vector<float> chunk;
+    for (std::int64_t start = 0; start < frames; start += AudioMixer::kChunkFrames) {
+        const std::int64_t n = std::min<std::int64_t>(AudioMixer::kChunkFrames, frames - start);
+        chunk.resize(static_cast<std::size_t>(n) * 2);
+        for (std::int64_t i = 0; i < n; ++i)
+            chunk[static_cast<std::size_t>(2 * i)] = chunk[static_cast<std::size_t>(2 * i + 1)] =
+                mix[static_cast<std::size_t>(start + i)];
+        tape.replaceFrames(start, chunk.data(), n);
+    }
+    std::int64_t bytes = 0;
+    if (!tape.writeRawAtomically(tapePath, tape.writeEnd(), bytes, {}))
+        return;
+    (void)tape.writeWAV(store_.wavURL(recording));
+    recording.layers.clear();
+    recording.sampleRate = rate;
+    recording.lengthSamples = frames;
+    recording.channels = 2;
+    // The layer files go only once the description that no longer names them is on disk;
+    // otherwise the next load still finds the tape and the old description together.
+    if (!writeMetaFile(recording, folder))
+        return;
+    for (const QString& path : layerFiles)
+        QFile::remove(path);
+}
+
+void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& readFolder)
+{
+    std::optional<TakeSaver::Lost> record;
+    if (auto bytes = readWholeFile(readFolder + QStringLiteral("/lost-take.json"), kMaxJsonFileBytes)) {
+        if (auto decoded = TakeSaver::Lost::decode(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size()))))
+            record = *decoded;
+    }
+    const QFileInfo tape(store_.tapeURL(recording.id));
+    const bool tapeKnown = tape.exists();
+    const Date tapeTime = tapeKnown ? Date::fromQDateTime(tape.fileTime(QFileDevice::FileModificationTime))
+                                    : Date{-std::numeric_limits<double>::infinity()};
+    const QString lostFile = readFolder + QStringLiteral("/lost-take.json");
+
+    const bool anyPending = std::any_of(recording.layerSnapshots.begin(), recording.layerSnapshots.end(),
+                                        [](const WaveformLayer& l) { return l.pending == std::optional<bool>(true); });
+    if (!anyPending) {
+        if (!record)
+            return;
+        if (tapeTime < record->at)
+            store_.takeSaver().recordLost(*record, readFolder, false);
+        else
+            QFile::remove(lostFile);
+        return;
+    }
+
+    std::vector<WaveformLayer> lostLayers;
+    for (WaveformLayer& layer : recording.layerSnapshots) {
+        if (layer.pending != std::optional<bool>(true))
+            continue;
+        if (tapeTime < layer.createdAt)
+            lostLayers.push_back(layer);
+        else
+            layer.pending.reset();
+    }
+    std::erase_if(recording.layerSnapshots, [](const WaveformLayer& l) { return l.pending == std::optional<bool>(true); });
+
+    if (lostLayers.empty()) {
+        QFile::remove(lostFile);
+    } else {
+        const std::int64_t size = tapeKnown ? tape.size() : 0;
+        const std::int64_t frames = tapeFrames(size, recording.lengthSamples, recording.channels);
+        recording.lengthSamples = std::min(recording.lengthSamples, frames);
+        recording.waveform = SorvRecording::flattenWaveform(recording.layerSnapshots, recording.lengthSamples, kOverviewCount);
+        std::int64_t lostFrames = 0;
+        for (const WaveformLayer& l : lostLayers)
+            lostFrames += l.lengthSamples;
+        const double seconds = static_cast<double>(lostFrames) / std::max(lostLayers.front().sampleRate, 1.0);
+        const auto s = static_cast<std::int64_t>(seconds);
+        const QString label = QString::asprintf("%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
+        const QString reason = record ? record->reason : QStringLiteral("SORV CLOSED");
+        store_.takeSaver().recordLost(TakeSaver::Lost{recording.id, label, reason, Date::now()}, readFolder, true);
+        perfLog("take.lost", "id=" + uuidText(recording.id).left(8).toStdString() + " " + label.toStdString() + " "
+                                 + (record ? record->reason.toStdString() : std::string("closed")));
+    }
+    saveKeepingStored(recording);
+}
+
+void SketchRepair::saveKeepingStored(SorvRecording& recording)
+{
+    // The list then shows what the save wrote (its overview is flattened from the repaired layers).
+    (void)store_.save(recording);
+    if (const SorvRecording* stored = store_.find(recording.id))
+        recording = *stored;
+}
+
+void SketchRepair::backfillWaveform(SorvRecording& recording)
+{
+    if (!recording.waveform.empty() || recording.lengthSamples < 1)
+        return;
+    std::vector<float> overview;
+    if (!recording.layerSnapshots.empty()) {
+        overview = SorvRecording::flattenWaveform(recording.layerSnapshots, recording.lengthSamples, kOverviewCount);
+    } else {
+        const QString wav = store_.wavURL(recording);
+        if (!QFileInfo::exists(wav))
+            return;
+        overview = readWaveformPeaks(wav, kOverviewCount);
+    }
+    recording.waveform = overview;
+    if (!overview.empty())
+        writeMetaFile(recording, store_.folder(recording.id));
+}
+
+void SketchRepair::normalizeLayerPeaks(SorvRecording& recording)
+{
+    bool changed = false;
+    for (WaveformLayer& layer : recording.layerSnapshots) {
+        if (layer.peak || layer.strokes.empty())
+            continue;
+        float m = 0.0f;
+        for (const WaveformStroke& s : layer.strokes)
+            m = std::max(m, s.amplitude);
+        if (!(m > 0.0f && m < 0.999f))
+            continue;
+        std::vector<float> values;
+        values.reserve(layer.strokes.size());
+        for (const WaveformStroke& s : layer.strokes)
+            values.push_back(s.amplitude);
+        layer.strokes = WaveformStroke::normalized(values).first;
+        changed = true;
+    }
+    if (changed)
+        saveKeepingStored(recording);
+}
+
+std::vector<float> SketchRepair::readWaveformPeaks(const QString& path, int bins)
+{
+    auto opened = AudioFile::open(path);
+    if (!opened || bins < 1)
+        return {};
+    AudioFile& file = **opened;
+    const std::int64_t frames = file.length();
+    if (frames < 1)
+        return {};
+    const std::int64_t bucket = frames < bins ? 1 : frames / bins;
+    std::vector<float> peaks(static_cast<std::size_t>(bins), 0.0f);
+    const int channels = file.channelCount();
+    std::vector<float> buffer(static_cast<std::size_t>(AudioMixer::kChunkFrames) * static_cast<std::size_t>(channels));
+    std::int64_t position = 0;
+    while (position < frames) {
+        auto got = file.read(buffer.data(), std::min<std::int64_t>(AudioMixer::kChunkFrames, frames - position));
+        if (!got)
+            return {};
+        if (*got == 0)
+            break;
+        for (std::int64_t i = 0; i < *got; ++i) {
+            const std::int64_t f = position + i;
+            const std::int64_t b = std::min<std::int64_t>(f / bucket, bins - 1);
+            const float x = std::fabs(buffer[static_cast<std::size_t>(i * channels)]);
+            float& peak = peaks[static_cast<std::size_t>(b)];
+            if (x > peak)
+                peak = x;
+        }
+        position += *got;
+    }
+    if (position == 0)
+        return {};
+    return peaks;
+}
+
+} // namespace sorv

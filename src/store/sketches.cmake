@@ -1,0 +1,12 @@
+# The sketch store: the folder per sketch, load-time repair, publishing to the family registry,
+# background take saving, audio import and the capture inbox.
+sorv_add_library(sorv_sketches
+  tape_layout.cpp
+  sorv_store.cpp
+  sorv_store_publish.cpp
+  sorv_store_import.cpp
+  sketch_repair.cpp
+  take_saver.cpp
+  capture_inbox.cpp
+)
+target_link_libraries(sorv_sketches PUBLIC sorv_model sorv_mixer sorv_suite sorv_files sorv_app Qt6::Core Qt6::Concurrent)

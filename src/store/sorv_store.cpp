@@ -1,0 +1,262 @@
+#include "store/sorv_store.h"
+
+#include "app/event_log.h"
+#include "platform/atomic_file.h"
+#include "platform/folders.h"
+#include "store/sketch_repair.h"
+#include "store/sorv_tape.h"
+#include "store/take_saver.h"
+#include "suite/pellimar_shared.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace sorv {
+namespace {
+
+constexpr int kOverviewCount = 96;
+
+bool isSeparator(char32_t c)
+{
+    const QChar::Category cat = QChar::category(c);
+    switch (cat) {
+    case QChar::Letter_Uppercase: case QChar::Letter_Lowercase: case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier: case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing: case QChar::Mark_SpacingCombining: case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit: case QChar::Number_Letter: case QChar::Number_Other:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The first `count` user-perceived characters of `text`.
+QString firstCharacters(const QString& text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    qsizetype end = 0;
+    while (seen < count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        end = next;
+        ++seen;
+    }
+    return text.left(end);
+}
+
+} // namespace
+
+SorvStore::SorvStore(Services services, QObject* parent)
+    : SorvStore(Folders::storeRoot(), &PellimarShared::shared(), std::move(services), parent)
+{
+}
+
+SorvStore::SorvStore(QString root, PellimarShared* suite, Services services, QObject* parent)
+    : QObject(parent), root_(std::move(root)), suite_(suite), services_(std::move(services)),
+      takeSaver_(std::make_unique<TakeSaver>())
+{
+    load();
+    if (services_.restoreKeptVideos) {
+        QSet<QUuid> ids;
+        for (const SorvRecording& r : recordings_)
+            ids.insert(r.id);
+        services_.restoreKeptVideos(ids);
+    }
+}
+
+SorvStore::~SorvStore()
+{
+    // Workers finish before the store goes; their queued results then find no receiver.
+    publishPool_.waitForDone();
+    filePool_.waitForDone();
+}
+
+void SorvStore::setRecordings(std::vector<SorvRecording> list)
+{
+    if (list == recordings_)
+        return;
+    recordings_ = std::move(list);
+    emit recordingsChanged();
+}
+
+const SorvRecording* SorvStore::find(const QUuid& id) const
+{
+    auto it = std::find_if(recordings_.begin(), recordings_.end(), [&](const SorvRecording& r) { return r.id == id; });
+    return it == recordings_.end() ? nullptr : &*it;
+}
+
+QString SorvStore::folder(const QUuid& id) const { return root_ + QLatin1Char('/') + uuidText(id); }
+
+QString SorvStore::tapeURL(const QUuid& id) const { return folder(id) + QStringLiteral("/tape.f32"); }
+
+QString SorvStore::wavURL(const SorvRecording& recording) const
+{
+    const QString name = recording.displayName();
+    QString base;
+    base.reserve(name.size());
+    for (qsizetype i = 0; i < name.size();) {
+        char32_t c = name[i].unicode();
+        qsizetype width = 1;
+        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name[i], name[i + 1]);
+            width = 2;
+        }
+        if (isSeparator(c))
+            base += QLatin1Char('_');
+        else
+            base += name.mid(i, width);
+        i += width;
+    }
+    return folder(recording.id) + QLatin1Char('/') + firstCharacters(base, 40) + QStringLiteral(".wav");
+}
+
+bool SorvStore::tapeFileSize(const QUuid& id) const
+{
+    const QFileInfo info(tapeURL(id));
+    return info.exists() && info.size() > 0;
+}
+
+void SorvStore::load()
+{
+    QDir().mkpath(root_);
+    QDir dir(root_);
+    if (!dir.exists()) {
+        setRecordings({});
+        return;
+    }
+    const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot,
+                                                    QDir::Unsorted);
+    SketchRepair repair(*this);
+    std::vector<SorvRecording> result;
+    result.reserve(static_cast<std::size_t>(entries.size()));
+    for (const QFileInfo& entry : entries) {
+        if (!entry.isDir())
+            continue;
+        const QString sketchFolder = entry.absoluteFilePath();
+        SorvTape::sweepPartFiles(sketchFolder);
+        auto bytes = readWholeFile(sketchFolder + QStringLiteral("/meta.json"), kMaxJsonFileBytes);
+        if (!bytes)
+            continue;
+        auto parsed = parseJson(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
+        if (!parsed || !parsed->is_object())
+            continue;
+        SorvRecording recording;
+        try {
+            recording = SorvRecording::fromJson(*parsed);
+        } catch (const std::exception&) {
+            continue;
+        }
+        // A description without an identity takes its folder's, so the sketch keeps one
+        // identity (and one folder) from load to load.
+        if (!optionalField(*parsed, "id")) {
+            const QUuid folderID = QUuid::fromString(entry.fileName());
+            if (!folderID.isNull() && entry.fileName().size() == 36)
+                recording.id = folderID;
+        }
+        repair.migrateLegacyLayers(recording);
+        repair.recoverLostTake(recording, sketchFolder);
+        repair.backfillWaveform(recording);
+        repair.normalizeLayerPeaks(recording);
+        result.push_back(std::move(recording));
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const SorvRecording& a, const SorvRecording& b) { return b.createdAt < a.createdAt; });
+    setRecordings(std::move(result));
+}
+
+FileStatus SorvStore::writeMeta(const SorvRecording& recording) const
+{
+    const QString sketchFolder = folder(recording.id);
+    if (!QDir().mkpath(sketchFolder))
+        return FileError::fromErrno(errno ? errno : EIO, "create " + sketchFolder.toStdString());
+    auto text = recording.encode();
+    if (!text)
+        return text.error();
+    return writeFileAtomically(sketchFolder + QStringLiteral("/meta.json"), std::string_view(*text));
+}
+
+namespace {
+
+// The stored copy's cleared pending marks win over a snapshot that still carries them, and a
+// sketch with layers gets the overview flattened from them.
+void prepareForSave(SorvRecording& incoming, const SorvRecording* stored)
+{
+    if (stored) {
+        for (std::size_t i = 0; i < incoming.layerSnapshots.size(); ++i) {
+            WaveformLayer& layer = incoming.layerSnapshots[i];
+            if (layer.pending != std::optional<bool>(true) || i >= stored->layerSnapshots.size())
+                continue;
+            const WaveformLayer& old = stored->layerSnapshots[i];
+            if (old.pending != std::optional<bool>(true) && old.createdAt == layer.createdAt)
+                layer.pending.reset();
+        }
+    }
+    if (!incoming.layerSnapshots.empty())
+        incoming.waveform = SorvRecording::flattenWaveform(incoming.layerSnapshots, incoming.lengthSamples, kOverviewCount);
+}
+
+} // namespace
+
+void SorvStore::upsert(const SorvRecording& recording)
+{
+    std::vector<SorvRecording> list = recordings_;
+    auto it = std::find_if(list.begin(), list.end(), [&](const SorvRecording& r) { return r.id == recording.id; });
+    if (it != list.end())
+        *it = recording;
+    else
+        list.insert(list.begin(), recording);
+    setRecordings(std::move(list));
+}
+
+FileStatus SorvStore::save(SorvRecording recording)
+{
+    prepareForSave(recording, find(recording.id));
+    FileStatus written = writeMeta(recording);
+    upsert(recording);
+    publishToSuite(recording);
+    return written;
+}
+
+FileStatus SorvStore::saveNew(SorvRecording recording)
+{
+    prepareForSave(recording, find(recording.id));
+    if (FileStatus written = writeMeta(recording); !written)
+        return written;
+    upsert(recording);
+    publishToSuite(recording);
+    return {};
+}
+
+void SorvStore::deleteRecording(const SorvRecording& recording)
+{
+    const QUuid id = recording.id;
+    takeSaver_->cancel(id);
+    if (services_.forgetPost)
+        services_.forgetPost(id);
+    if (services_.forgetVideo)
+        services_.forgetVideo(id);
+    QDir(folder(id)).removeRecursively();
+    std::vector<SorvRecording> list = recordings_;
+    std::erase_if(list, [&](const SorvRecording& r) { return r.id == id; });
+    setRecordings(std::move(list));
+    if (suite_)
+        suite_->removeApp(id, QStringLiteral("sorv"));
+}
+
+void SorvStore::clearTape(const SorvRecording& recording)
+{
+    takeSaver_->cancel(recording.id);
+    const QString sketchFolder = folder(recording.id);
+    QFile::remove(sketchFolder + QStringLiteral("/tape.f32"));
+    QFile::remove(wavURL(recording));
+    QFile::remove(sketchFolder + QStringLiteral("/lost-take.json"));
+    SorvTape::sweepPartFiles(sketchFolder);
+}
+
+} // namespace sorv

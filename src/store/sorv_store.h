@@ -1,0 +1,125 @@
+#pragma once
+
+// The library of sketches, on disk and in memory: one folder per sketch under the store root
+// ("<Documents>/Sorv/<UUID>/": "meta.json", "tape.f32", the WAV render) and the list of every
+// sketch, newest first after a load. All operations run on the main thread; file work that
+// leaves it (publishing to the family registry, take saves, imports) comes back to it queued.
+
+#include "platform/file_error.h"
+#include "store/sorv_recording.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace sorv {
+
+class PellimarShared;
+struct SuiteEntry;
+class TakeSaver;
+
+class SorvStore : public QObject {
+    Q_OBJECT
+
+public:
+    // What a sketch's deletion and the start-up must reach beyond the store: the social poster
+    // and the screen-video capture. The app's composition root builds those objects and wires
+    // them here; an unset hook is skipped.
+    struct Services {
+        std::function<void(const QUuid&)> forgetPost;
+        std::function<void(const QUuid&)> forgetVideo;
+        std::function<void(const QSet<QUuid>&)> restoreKeptVideos;
+    };
+
+    // The result of importing outside audio as a new sketch.
+    struct AudioImport {
+        SorvRecording recording;
+        bool trimmed = false;
+        QString keptLabel;
+    };
+    using ImportProgress = std::function<void(double fraction)>;
+    using ImportDone = std::function<void(std::optional<AudioImport>)>;
+
+    // The app's store: root Folders::storeRoot(), the shared family registry.
+    explicit SorvStore(Services services = {}, QObject* parent = nullptr);
+    // A store on an explicit root and registry (tests, benchmarks). `suite` must outlive it.
+    SorvStore(QString root, PellimarShared* suite, Services services = {}, QObject* parent = nullptr);
+    ~SorvStore() override;
+
+    const std::vector<SorvRecording>& recordings() const { return recordings_; }
+    // Replaces the list; observers hear of it only when it differs.
+    void setRecordings(std::vector<SorvRecording> list);
+    const SorvRecording* find(const QUuid& id) const;
+
+    TakeSaver& takeSaver() { return *takeSaver_; }
+    PellimarShared* suite() const { return suite_; }
+
+    QString storeRoot() const { return root_; }
+    QString folder(const QUuid& id) const;
+    QString tapeURL(const QUuid& id) const;
+    QString wavURL(const SorvRecording& recording) const;
+    bool tapeFileSize(const QUuid& id) const;
+
+    // Rebuilds the list from disk (the constructor's load).
+    void load();
+    // Writes "meta.json", upserts the sketch into the list and publishes it. The error of the
+    // write is returned; the list and the publish happen either way.
+    FileStatus save(SorvRecording recording);
+    // Like save, but for a sketch that exists nowhere yet (an import): when "meta.json" can't be
+    // written the sketch is neither listed nor published, and the error is returned.
+    FileStatus saveNew(SorvRecording recording);
+    void deleteRecording(const SorvRecording& recording);
+    void clearTape(const SorvRecording& recording);
+
+    // Publishing to the family registry.
+    void publishToSuite(const SorvRecording& recording);
+    void reconcileSuite();
+    // Publishes still working in the background (tests and benchmarks wait for 0).
+    int publishesInFlight() const { return publishesInFlight_; }
+
+    // Imports (asynchronous; `done` runs on the main thread; absent means nothing was added).
+    void importAudio(const QString& source, ImportProgress progress, ImportDone done);
+    void importSuiteEntry(const SuiteEntry& entry, ImportProgress progress, ImportDone done);
+    void copySuiteEntry(const SuiteEntry& entry, ImportProgress progress, ImportDone done);
+    static QUuid copyID(const QUuid& entryID);
+    static bool matchesSuiteEntry(const QUuid& sketchID, const QUuid& entryID, const QUuid& entryCopyID);
+
+    // The pool imports and capture conversions run on.
+    QThreadPool& filePool() { return filePool_; }
+
+signals:
+    void recordingsChanged();
+    void publishesSettled();
+
+private:
+    struct PublishValues;
+    struct Registration;
+    void upsert(const SorvRecording& recording);
+    FileStatus writeMeta(const SorvRecording& recording) const;
+    static std::optional<Registration> publishWork(const PublishValues& values, const QString& container);
+    void registerSuiteEntries(const std::vector<Registration>& registrations);
+    PublishValues capturePublish(const SorvRecording& recording) const;
+    void publishSettledOne(int count = 1);
+    void runImport(SorvRecording prepared, const QString& source, bool exactCopy, ImportProgress progress,
+                   std::function<void(std::optional<AudioImport>)> done);
+
+    QString root_;
+    PellimarShared* suite_;
+    Services services_;
+    std::vector<SorvRecording> recordings_;
+    std::unique_ptr<TakeSaver> takeSaver_;
+    QThreadPool publishPool_;
+    QThreadPool filePool_;
+    int publishesInFlight_ = 0;
+
+    friend class SketchRepair;
+};
+
+} // namespace sorv

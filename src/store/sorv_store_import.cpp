@@ -1,0 +1,215 @@
+// Imports of outside audio as new sketches: any audio file, and the family registry's entries
+// (an exact copy under the entry's identity when the file can come in unchanged, else a
+// converted copy under an identity derived from the entry).
+#include "store/sorv_store.h"
+
+#include "store/audio_file.h"
+#include "store/audio_mixer.h"
+#include "store/sorv_tape.h"
+#include "suite/pellimar_shared.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorv {
+namespace {
+
+constexpr double kKeptSeconds = 300.0;
+constexpr std::int64_t kKeptFramesLimit = 14'400'000;
+
+SorvRecording prepareSketch(const QUuid& id, const QString& name)
+{
+    SorvRecording r;
+    r.id = id;
+    r.name = name;
+    r.createdAt = Date::now();
+    r.sampleRate = 44100.0;
+    r.lengthSamples = 0;
+    r.channels = 1;
+    r.space = SorvSpace::dry;
+    r.vibe = SorvVibe::calm;
+    return r;
+}
+
+QString formatKeptLabel(std::int64_t frames, double sampleRate)
+{
+    const auto seconds = static_cast<std::int64_t>(static_cast<double>(frames) / std::max(sampleRate, 1.0));
+    return QString::asprintf("%lld:%02lld", static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
+}
+
+void post(const SorvStore::ImportProgress& progress, double fraction)
+{
+    if (!progress)
+        return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [progress, fraction] { progress(fraction); },
+                              Qt::QueuedConnection);
+}
+
+// Off the main thread; touches nothing of the store. On any failure the folder it made is gone.
+std::optional<SorvStore::AudioImport> importAudioWorker(const QString& source, bool exactCopy,
+                                                        const SorvStore::ImportProgress& progress,
+                                                        SorvRecording recording, const QString& folder,
+                                                        const QString& tapePath, const QString& wavPath)
+{
+    auto opened = AudioFile::open(source);
+    if (!opened)
+        return std::nullopt;
+    AudioFile& file = **opened;
+    const double rate = file.sampleRate();
+    if (!(rate > 0.0))
+        return std::nullopt;
+    const std::int64_t keep = std::min({file.length(), static_cast<std::int64_t>(rate * kKeptSeconds), kKeptFramesLimit});
+    if (keep < 1)
+        return std::nullopt;
+    const QDateTime modified = QFileInfo(source).fileTime(QFileDevice::FileModificationTime);
+    if (exactCopy && !modified.isValid())
+        return std::nullopt;
+
+    auto made = SorvTape::make(keep, rate, 0.0);
+    if (!made)
+        return std::nullopt;
+    SorvTape& tape = **made;
+    PeakAccumulator acc = AudioMixer::bucketSize(keep);
+    std::int64_t lastReport = 0;
+    auto read = AudioMixer::loadPeaks(file, keep, !exactCopy, tape, acc, lastReport, keep,
+                                      [progress](double f) { if (progress) progress(f); });
+    if (!read || *read < 1)
+        return std::nullopt;
+    const std::int64_t frames = *read;
+    const bool trimmed = frames < keep ? false : AudioMixer::hasMoreFrames(file);
+    if (exactCopy && trimmed)
+        return std::nullopt;
+
+    recording.sampleRate = rate;
+    recording.lengthSamples = frames;
+    recording.channels = 2;
+    recording.waveform = AudioMixer::finishPeaks(acc, 96);
+
+    // A folder that is already there belongs to something else (a sketch the store could not
+    // read): never write into it, and never remove it.
+    if (QFileInfo::exists(folder) || !QDir().mkpath(folder))
+        return std::nullopt;
+    auto fail = [&folder]() -> std::optional<SorvStore::AudioImport> {
+        QDir(folder).removeRecursively();
+        return std::nullopt;
+    };
+    const std::int64_t w = tape.writeEnd();
+    const double total = static_cast<double>(std::max<std::int64_t>(12 * w + 44, 1));
+    const auto limit = static_cast<std::int64_t>(total);
+    std::int64_t bytes = 0;
+    double last = 0.0;
+    const SorvTape::Progress writeProgress = [&](std::int64_t written) {
+        const double fraction = 0.85 + static_cast<double>(written) * 0.15 / total;
+        if (fraction - last >= 0.01 || written >= limit) {
+            last = fraction;
+            post(progress, fraction);
+        }
+    };
+    if (!tape.writeRawAtomically(tapePath, w, bytes, writeProgress))
+        return fail();
+    if (!tape.writeWAVAtomically(wavPath, w, bytes, writeProgress))
+        return fail();
+    if (exactCopy) {
+        QFile tapeFile(tapePath);
+        if (!tapeFile.open(QIODevice::ReadWrite)
+            || !tapeFile.setFileTime(modified.addSecs(-1), QFileDevice::FileModificationTime))
+            return fail();
+    }
+    return SorvStore::AudioImport{std::move(recording), trimmed, formatKeptLabel(frames, rate)};
+}
+
+} // namespace
+
+QUuid SorvStore::copyID(const QUuid& entryID)
+{
+    QByteArray bytes = entryID.toRfc4122();
+    bytes[0] = static_cast<char>(static_cast<unsigned char>(bytes[0]) ^ 0x5A);
+    bytes[15] = static_cast<char>(static_cast<unsigned char>(bytes[15]) ^ 0xA5);
+    return QUuid::fromRfc4122(bytes);
+}
+
+bool SorvStore::matchesSuiteEntry(const QUuid& sketchID, const QUuid& entryID, const QUuid& entryCopyID)
+{
+    return sketchID == entryID || sketchID == entryCopyID;
+}
+
+void SorvStore::runImport(SorvRecording prepared, const QString& source, bool exactCopy, ImportProgress progress,
+                          std::function<void(std::optional<AudioImport>)> done)
+{
+    const QString sketchFolder = folder(prepared.id);
+    const QString tapePath = tapeURL(prepared.id);
+    const QString wavPath = wavURL(prepared);
+    filePool_.start([this, prepared = std::move(prepared), source, exactCopy, progress, done, sketchFolder, tapePath,
+                     wavPath]() mutable {
+        std::optional<AudioImport> result =
+            importAudioWorker(source, exactCopy, progress, std::move(prepared), sketchFolder, tapePath, wavPath);
+        QMetaObject::invokeMethod(
+            this,
+            [this, result = std::move(result), done, sketchFolder]() mutable {
+                // A sketch whose description could not be written would vanish at the next
+                // launch: it is not listed, and its folder goes.
+                if (result && !saveNew(result->recording)) {
+                    QDir(sketchFolder).removeRecursively();
+                    result.reset();
+                }
+                done(std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SorvStore::importAudio(const QString& source, ImportProgress progress, ImportDone done)
+{
+    runImport(prepareSketch(QUuid::createUuid(), QFileInfo(source).completeBaseName()), source, false,
+              std::move(progress), std::move(done));
+}
+
+void SorvStore::importSuiteEntry(const SuiteEntry& entry, ImportProgress progress, ImportDone done)
+{
+    const QUuid cid = copyID(entry.id);
+    for (const SorvRecording& r : recordings_) {
+        if (matchesSuiteEntry(r.id, entry.id, cid)) {
+            AudioImport existing{r, false, r.durationText()};
+            QMetaObject::invokeMethod(this, [done, existing] { done(existing); }, Qt::QueuedConnection);
+            return;
+        }
+    }
+    const std::optional<QString> path = suite_ ? suite_->audioURL(entry) : std::nullopt;
+    if (!path || !QFileInfo::exists(*path)) {
+        QMetaObject::invokeMethod(this, [done] { done(std::nullopt); }, Qt::QueuedConnection);
+        return;
+    }
+    auto converted = [this, path = *path, cid, title = entry.title, progress, done] {
+        runImport(prepareSketch(cid, title + QStringLiteral(" (copy)")), path, false, progress, done);
+    };
+    if (AudioMixer::probe(*path)) {
+        runImport(prepareSketch(entry.id, entry.title), *path, true, progress,
+                  [done, converted](std::optional<AudioImport> exact) {
+                      if (exact)
+                          done(std::move(exact));
+                      else
+                          converted();
+                  });
+        return;
+    }
+    converted();
+}
+
+void SorvStore::copySuiteEntry(const SuiteEntry& entry, ImportProgress progress, ImportDone done)
+{
+    const std::optional<QString> path = suite_ ? suite_->audioURL(entry) : std::nullopt;
+    if (!path || !QFileInfo::exists(*path)) {
+        QMetaObject::invokeMethod(this, [done] { done(std::nullopt); }, Qt::QueuedConnection);
+        return;
+    }
+    runImport(prepareSketch(QUuid::createUuid(), entry.title + QStringLiteral(" (copy)")), *path, false,
+              std::move(progress), std::move(done));
+}
+
+} // namespace sorv

@@ -1,0 +1,245 @@
+// Publishing the store's sketches to the family registry: the WAV is staged into the family
+// group's "audio" folder on a worker, then the entry is registered on the main thread.
+#include "store/sorv_store.h"
+
+#include "app/event_log.h"
+#include "platform/folders.h"
+#include "store/audio_mixer.h"
+#include "store/sorv_tape.h"
+#include "store/tape_layout.h"
+#include "suite/pellimar_shared.h"
+#include "suite/shared_files.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace sorv {
+
+namespace {
+
+const QString kAppTag = QStringLiteral("sorv");
+
+std::string id8(const QUuid& id) { return uuidText(id).left(8).toStdString(); }
+
+std::optional<QDateTime> modificationDate(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    QDateTime date = info.fileTime(QFileDevice::FileModificationTime);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+// Copies the sketch's WAV into the family container when the copy is missing or older than the
+// sketch's audio. The copy replaces the old one in one rename. Returns the copy's file name.
+std::optional<QString> restageIfNewer(const QUuid& id, const QString& wav, const QString& tape,
+                                      const QString& container)
+{
+    const QString audio = container + QStringLiteral("/audio");
+    Folders::ensurePrivateFolder(audio);
+    const QString name = uuidText(id) + QStringLiteral(".wav");
+    const QString target = audio + QLatin1Char('/') + name;
+    if (QFileInfo::exists(target)) {
+        std::optional<QDateTime> source = modificationDate(tape);
+        if (!source)
+            source = modificationDate(wav);
+        const std::optional<QDateTime> copy = modificationDate(target);
+        const bool stale = !source || !copy || *copy < *source;
+        if (!stale)
+            return name;
+    }
+    if (FileStatus copied = copyFileAtomically(wav, target); !copied) {
+        const QByteArray line = ("⚠️ SorvStore.restageIfNewer: copy failed — " + copied.error().describe() + "\n").c_str();
+        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
+        std::fflush(stdout);
+        return std::nullopt;
+    }
+    return name;
+}
+
+} // namespace
+
+struct SorvStore::PublishValues {
+    QUuid id;
+    QString title;
+    Date createdAt;
+    double sampleRate = 0.0;
+    std::int64_t lengthSamples = 0;
+    std::int64_t channels = 1;
+    std::vector<float> waveform;
+    double durationSec = 0.0;
+    QString wavURL;
+    QString tapeURL;
+};
+
+struct SorvStore::Registration {
+    QUuid id;
+    QString title;
+    QString wavName;
+    std::vector<float> waveform;
+    Date createdAt;
+    double durationSec = 0.0;
+    double sampleRate = 0.0;
+};
+
+SorvStore::PublishValues SorvStore::capturePublish(const SorvRecording& r) const
+{
+    PublishValues v;
+    v.id = r.id;
+    v.title = r.displayName();
+    v.createdAt = r.createdAt;
+    v.sampleRate = r.sampleRate;
+    v.lengthSamples = r.lengthSamples;
+    v.channels = r.channels;
+    v.waveform = r.waveform;
+    v.durationSec = r.sampleRate > 0.0 ? static_cast<double>(r.lengthSamples) / r.sampleRate : 0.0;
+    v.wavURL = wavURL(r);
+    v.tapeURL = tapeURL(r.id);
+    return v;
+}
+
+std::optional<SorvStore::Registration> SorvStore::publishWork(const PublishValues& v, const QString& container)
+{
+    if (!QFileInfo::exists(v.wavURL)) {
+        const QFileInfo tape(v.tapeURL);
+        if (!tape.exists() || v.lengthSamples < 1) {
+            perfLog("suite.publish.skip", "no audio (id=" + id8(v.id) + ")");
+            return std::nullopt;
+        }
+        bool regenerated = false;
+        if (auto made = SorvTape::make(v.lengthSamples, v.sampleRate, 120.0)) {
+            SorvTape& t = **made;
+            const bool mono = tapeIsLegacyMono(tape.size(), v.lengthSamples, v.channels);
+            regenerated = t.load(v.tapeURL, mono).ok() && t.writeWAV(v.wavURL).ok();
+        }
+        if (!regenerated) {
+            perfLog("suite.publish.skip", "wav regen failed (id=" + id8(v.id) + ")");
+            return std::nullopt;
+        }
+    }
+    const std::optional<QString> name = restageIfNewer(v.id, v.wavURL, v.tapeURL, container);
+    if (!name) {
+        perfLog("suite.publish.skip", "restage failed (id=" + id8(v.id) + ")");
+        return std::nullopt;
+    }
+    Registration reg{v.id, v.title, *name, v.waveform, v.createdAt, v.durationSec, v.sampleRate};
+    if (reg.waveform.empty())
+        reg.waveform = AudioMixer::peaks(v.wavURL, 80);
+    return reg;
+}
+
+void SorvStore::registerSuiteEntries(const std::vector<Registration>& registrations)
+{
+    if (!suite_ || registrations.empty())
+        return;
+    // Re-read first so changes written by sibling apps survive, then one write for the lot.
+    suite_->reloadRegistry();
+    std::vector<SuiteEntry> entries = suite_->entries();
+    for (const Registration& reg : registrations) {
+        auto it = std::find_if(entries.begin(), entries.end(), [&](const SuiteEntry& e) { return e.id == reg.id; });
+        if (it != entries.end()) {
+            if (std::find(it->apps.begin(), it->apps.end(), kAppTag) == it->apps.end())
+                it->apps.push_back(kAppTag);
+            it->title = reg.title;
+            it->durationSec = reg.durationSec;
+            it->waveform = reg.waveform;
+        } else {
+            SuiteEntry e;
+            e.id = reg.id;
+            e.title = reg.title;
+            e.owner = kAppTag;
+            e.apps = {kAppTag};
+            e.createdAt = reg.createdAt;
+            e.durationSec = reg.durationSec;
+            e.sampleRate = reg.sampleRate;
+            e.waveform = reg.waveform;
+            e.wavName = reg.wavName;
+            entries.insert(entries.begin(), std::move(e));
+        }
+    }
+    suite_->setEntries(std::move(entries));
+    suite_->saveRegistry();
+    for (const Registration& reg : registrations)
+        perfLog("suite.publish.ok", "id=" + id8(reg.id) + " title=" + reg.title.toStdString());
+}
+
+void SorvStore::publishSettledOne(int count)
+{
+    publishesInFlight_ -= count;
+    if (publishesInFlight_ == 0)
+        emit publishesSettled();
+}
+
+void SorvStore::publishToSuite(const SorvRecording& recording)
+{
+    if (!suite_ || !suite_->container()) {
+        perfLog("suite.publish.skip", "rail unavailable (shared App Group nil)");
+        return;
+    }
+    const QString container = *suite_->container();
+    PublishValues values = capturePublish(recording);
+    ++publishesInFlight_;
+    publishPool_.start([this, values = std::move(values), container] {
+        std::optional<Registration> reg = publishWork(values, container);
+        QMetaObject::invokeMethod(
+            this,
+            [this, reg = std::move(reg)] {
+                if (reg)
+                    registerSuiteEntries({*reg});
+                publishSettledOne();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SorvStore::reconcileSuite()
+{
+    if (!suite_ || !suite_->container())
+        return;
+    const QString container = *suite_->container();
+    // Every sketch is staged on one worker and registered with a single registry write.
+    std::vector<PublishValues> all;
+    all.reserve(recordings_.size());
+    for (const SorvRecording& r : recordings_)
+        all.push_back(capturePublish(r));
+    const int count = static_cast<int>(all.size());
+    if (count > 0) {
+        publishesInFlight_ += count;
+        publishPool_.start([this, all = std::move(all), container, count] {
+            std::vector<Registration> regs;
+            for (const PublishValues& v : all)
+                if (auto reg = publishWork(v, container))
+                    regs.push_back(std::move(*reg));
+            QMetaObject::invokeMethod(
+                this,
+                [this, regs = std::move(regs), count] {
+                    registerSuiteEntries(regs);
+                    publishSettledOne(count);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    QSet<QUuid> live;
+    for (const SorvRecording& r : recordings_)
+        live.insert(r.id);
+    std::vector<QUuid> pruned;
+    for (const SuiteEntry& e : suite_->entries()) {
+        const bool ours = std::find(e.apps.begin(), e.apps.end(), kAppTag) != e.apps.end();
+        if (ours && !live.contains(e.id))
+            pruned.push_back(e.id);
+    }
+    if (pruned.empty())
+        return;
+    suite_->removeApps(pruned, kAppTag);
+    perfLog("suite.reconcile",
+            "pruned=" + std::to_string(pruned.size()) + " live=" + std::to_string(live.size()));
+}
+
+} // namespace sorv

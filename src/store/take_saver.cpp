@@ -1,0 +1,354 @@
+#include "store/take_saver.h"
+
+#include "app/event_log.h"
+#include "platform/atomic_file.h"
+#include "store/sorv_store.h"
+#include "store/sorv_tape.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+namespace sorv {
+namespace {
+
+std::string id8(const QUuid& id) { return uuidText(id).left(8).toStdString(); }
+
+QString folderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
+
+} // namespace
+
+// ---- lost-take.json ----
+
+FileResult<std::string> TakeSaver::Lost::encode() const
+{
+    Json o = Json::object();
+    o["id"] = jsonUuid(id);
+    o["label"] = jsonString(label);
+    o["reason"] = jsonString(reason);
+    o["at"] = jsonDate(at);
+    return encodeJson(o);
+}
+
+FileResult<TakeSaver::Lost> TakeSaver::Lost::decode(std::string_view text)
+{
+    auto parsed = parseJson(text);
+    if (!parsed)
+        return parsed.error();
+    try {
+        const Json& o = expectObject(*parsed, "lost-take.json");
+        Lost lost;
+        lost.id = decodeUuid(requiredField(o, "id"), "id");
+        lost.label = decodeQString(requiredField(o, "label"), "label");
+        lost.reason = decodeQString(requiredField(o, "reason"), "reason");
+        lost.at = decodeDate(requiredField(o, "at"), "at");
+        return lost;
+    } catch (const std::exception& e) {
+        return FileError::plain(std::string("lost-take.json: ") + e.what());
+    }
+}
+
+// ---- the saver ----
+
+TakeSaver::TakeSaver(QObject* parent) : QObject(parent)
+{
+    writer_.setMaxThreadCount(1);
+}
+
+TakeSaver::~TakeSaver() { writer_.waitForDone(); }
+
+void TakeSaver::save(std::shared_ptr<SorvTape> tape, const SorvRecording& snapshot, SorvStore& store,
+                     BeforeWrite beforeWrite)
+{
+    const std::int64_t g = ++generation_;
+    const std::int64_t w = tape->writeEnd();
+    Request request;
+    request.generation = g;
+    request.snapshot = snapshot;
+    request.store = &store;
+    request.total = static_cast<double>(std::max<std::int64_t>(1, 8 * w + 44 + 4 * w));
+    request.ready = !beforeWrite;
+
+    flights_[g] = Flight{snapshot.id, snapshot.durationText(), std::move(tape), store.tapeURL(snapshot.id),
+                         store.wavURL(snapshot), 0.0, false};
+    emit flightsChanged();
+    queue_.push_back(std::move(request));
+    if (beforeWrite) {
+        // The step starts now; the write waits for it and for every earlier save.
+        beforeWrite([this, g] {
+            for (Request& r : queue_)
+                if (r.generation == g)
+                    r.ready = true;
+            startNext();
+        });
+    }
+    startNext();
+}
+
+void TakeSaver::startNext()
+{
+    if (busy_ || queue_.empty() || !queue_.front().ready)
+        return;
+    busy_ = true;
+    Request request = std::move(queue_.front());
+    queue_.erase(queue_.begin());
+    proceed(std::move(request));
+}
+
+void TakeSaver::proceed(Request request)
+{
+    auto it = flights_.find(request.generation);
+    if (it == flights_.end() || it->second.dropped) {
+        finish(request, Outcome::skipped, std::nullopt);
+        return;
+    }
+    const Flight& flight = it->second;
+    const std::int64_t g = request.generation;
+    const double total = request.total;
+    writer_.start([this, g, total, tape = flight.tape, tapeURL = flight.tapeURL, wavURL = flight.wavURL,
+                   request = std::move(request)]() mutable {
+        const QString folder = folderOf(tapeURL);
+        std::optional<FileError> error;
+        errno = 0;
+        if (!QDir().mkpath(folder)) {
+            error = FileError::fromErrno(errno ? errno : EIO, "create " + folder.toStdString());
+        } else {
+            SorvTape::sweepPartFiles(folder);
+            std::int64_t bytes = 0;
+            double last = 0.0;
+            const auto limit = static_cast<std::int64_t>(total);
+            const SorvTape::Progress progress = [this, g, total, limit, &last](std::int64_t b) {
+                const double f = static_cast<double>(b) / total;
+                if (f - last >= 0.01 || b >= limit) {
+                    last = f;
+                    QMetaObject::invokeMethod(this, [this, g, f] { setFraction(g, std::min(f, 1.0)); },
+                                              Qt::QueuedConnection);
+                }
+            };
+            const std::int64_t frames = tape->writeEnd();
+            FileStatus status = tape->writeRawAtomically(tapeURL, frames, bytes, progress);
+            if (status)
+                status = tape->writeWAVAtomically(wavURL, frames, bytes, progress);
+            if (!status)
+                error = status.error();
+        }
+        const Outcome outcome = error ? Outcome::failed : Outcome::written;
+        QMetaObject::invokeMethod(
+            this, [this, request = std::move(request), outcome, error] { finish(request, outcome, error); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TakeSaver::setFraction(std::int64_t generation, double fraction)
+{
+    auto it = flights_.find(generation);
+    if (it == flights_.end() || it->second.fraction == fraction)
+        return;
+    it->second.fraction = fraction;
+    emit flightsChanged();
+}
+
+void TakeSaver::finish(const Request& request, Outcome outcome, const std::optional<FileError>& error)
+{
+    const std::int64_t g = request.generation;
+    SorvStore& store = *request.store;
+    auto it = flights_.find(g);
+    if (it != flights_.end()) {
+        const Flight flight = it->second;
+        flights_.erase(it);
+        emit flightsChanged();
+        const QUuid id = flight.id;
+        const QString folder = folderOf(flight.tapeURL);
+        if (flight.dropped) {
+            if (!store.find(id))
+                QDir(folder).removeRecursively();
+            else if (outcome == Outcome::written) {
+                QFile::remove(flight.tapeURL);
+                QFile::remove(flight.wavURL);
+            }
+            perfLog("take.save.dropped", "id=" + id8(id));
+        } else if (outcome == Outcome::written) {
+            forgetLost(id);
+            QFile::remove(folder + QStringLiteral("/lost-take.json"));
+            std::optional<SorvRecording> stored;
+            if (const SorvRecording* r = store.find(id))
+                stored = *r;
+            FileStatus saved = store.save(applySaved(stored, request.snapshot));
+            if (saved) {
+                forgetUnsaved(id);
+                perfLog("take.save.ok", "id=" + id8(id) + " " + flight.label.toStdString());
+            } else {
+                unsaved_[id] = Unsaved{flight.tape, request.snapshot, flight.label, failureReason(saved.error())};
+                emit unsavedChanged();
+                perfLog("take.save.meta.ERR", "id=" + id8(id) + " " + saved.error().describe());
+            }
+        } else if (outcome == Outcome::failed && error) {
+            const QString reason = failureReason(*error);
+            unsaved_[id] = Unsaved{flight.tape, request.snapshot, flight.label, reason};
+            emit unsavedChanged();
+            if (auto text = Lost{id, flight.label, reason, Date::now()}.encode())
+                (void)writeFileAtomically(folder + QStringLiteral("/lost-take.json"), std::string_view(*text));
+            perfLog("take.save.ERR", "id=" + id8(id) + " " + error->describe());
+        }
+        emit saveFinished(g, id);
+    }
+    busy_ = false;
+    settleWaiters(g);
+    startNext();
+}
+
+bool TakeSaver::retry(const QUuid& id, SorvStore& store)
+{
+    auto it = unsaved_.find(id);
+    if (it == unsaved_.end())
+        return false;
+    const SorvRecording* stored = store.find(id);
+    if (!stored) {
+        forgetUnsaved(id);
+        return false;
+    }
+    const Unsaved entry = it.value();
+    save(entry.tape, mergeSnapshot(*stored, entry.snapshot), store);
+    return true;
+}
+
+void TakeSaver::cancel(const QUuid& id)
+{
+    bool changed = false;
+    for (auto& [g, flight] : flights_) {
+        if (flight.id == id && !flight.dropped) {
+            flight.dropped = true;
+            changed = true;
+        }
+    }
+    if (changed)
+        emit flightsChanged();
+    forgetUnsaved(id);
+    forgetLost(id);
+}
+
+std::optional<TakeSaver::Saving> TakeSaver::saving() const
+{
+    for (const auto& [g, flight] : flights_)
+        if (!flight.dropped)
+            return Saving{flight.id, flight.label, flight.fraction};
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::int64_t, TakeSaver::Flight>> TakeSaver::flight(const QUuid& id) const
+{
+    for (auto it = flights_.rbegin(); it != flights_.rend(); ++it)
+        if (it->second.id == id && !it->second.dropped)
+            return std::make_pair(it->first, it->second);
+    return std::nullopt;
+}
+
+std::shared_ptr<SorvTape> TakeSaver::unsavedTape(const QUuid& id) const
+{
+    if (auto f = flight(id))
+        return f->second.tape;
+    auto it = unsaved_.find(id);
+    return it == unsaved_.end() ? nullptr : it->tape;
+}
+
+void TakeSaver::recordLost(const Lost& lost, const QString& folder, bool write)
+{
+    auto it = lost_.find(lost.id);
+    if (it == lost_.end() || !(it.value() == lost)) {
+        lost_[lost.id] = lost;
+        emit lostChanged();
+    }
+    if (write) {
+        if (auto text = lost.encode())
+            (void)writeFileAtomically(folder + QStringLiteral("/lost-take.json"), std::string_view(*text));
+    }
+}
+
+void TakeSaver::dismissLost(const QUuid& id, const QString& folder)
+{
+    forgetLost(id);
+    QFile::remove(folder + QStringLiteral("/lost-take.json"));
+}
+
+QString TakeSaver::failureReason(const FileError& error) { return QString::fromLatin1(saveFailureText(error)); }
+
+void TakeSaver::forgetUnsaved(const QUuid& id)
+{
+    if (unsaved_.remove(id) > 0)
+        emit unsavedChanged();
+}
+
+void TakeSaver::forgetLost(const QUuid& id)
+{
+    if (lost_.remove(id) > 0)
+        emit lostChanged();
+}
+
+void TakeSaver::whenSaved(const QUuid& id, std::function<void()> done)
+{
+    std::int64_t newest = 0;
+    for (const auto& [g, flight] : flights_)
+        if (flight.id == id)
+            newest = g;
+    if (newest == 0) {
+        done();
+        return;
+    }
+    waiters_.emplace_back(newest, std::move(done));
+}
+
+void TakeSaver::settleWaiters(std::int64_t finished)
+{
+    std::vector<std::function<void()>> ready;
+    std::erase_if(waiters_, [&](auto& waiter) {
+        if (waiter.first > finished)
+            return false;
+        ready.push_back(std::move(waiter.second));
+        return true;
+    });
+    for (auto& done : ready)
+        done();
+}
+
+bool TakeSaver::waitForSaves(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!flights_.empty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents();
+    }
+    return flights_.empty();
+}
+
+SorvRecording TakeSaver::mergeSnapshot(const std::optional<SorvRecording>& stored, const SorvRecording& snapshot)
+{
+    if (!stored)
+        return snapshot;
+    SorvRecording result = *stored;
+    if (snapshot.layerSnapshots.size() >= stored->layerSnapshots.size()) {
+        if (snapshot.layerSnapshots.size() > stored->layerSnapshots.size())
+            result.layerSnapshots = snapshot.layerSnapshots;
+        result.lengthSamples = snapshot.lengthSamples;
+        result.sampleRate = snapshot.sampleRate;
+        result.channels = snapshot.channels;
+    }
+    return result;
+}
+
+SorvRecording TakeSaver::applySaved(const std::optional<SorvRecording>& stored, const SorvRecording& snapshot)
+{
+    SorvRecording result = mergeSnapshot(stored, snapshot);
+    const std::size_t covered = std::min(result.layerSnapshots.size(), snapshot.layerSnapshots.size());
+    for (std::size_t i = 0; i < covered; ++i)
+        result.layerSnapshots[i].pending.reset();
+    return result;
+}
+
+} // namespace sorv

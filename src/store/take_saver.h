@@ -1,0 +1,141 @@
+#pragma once
+
+// Background saving of takes. The recording screen hands over the sketch's tape and a snapshot
+// of its description and goes on at once; the saver writes "tape.f32" and the WAV render on a
+// worker, one save after another in request order, reports the progress of the one writing,
+// then stores the description through the store. A failed save stays in memory for a retry and
+// leaves "lost-take.json" in the sketch folder, so the next launch still tells the user.
+//
+// Every member runs on the main thread; only the file writing runs on the saver's worker, and
+// its results come back queued, tagged with the save's generation.
+
+#include "platform/file_error.h"
+#include "platform/json_coding.h"
+#include "store/sorv_recording.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QUuid>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace sorv {
+
+class SorvStore;
+class SorvTape;
+
+class TakeSaver : public QObject {
+    Q_OBJECT
+
+public:
+    // An optional step the save waits for before it writes; it calls `ready` on the main thread.
+    using BeforeWrite = std::function<void(std::function<void()> ready)>;
+
+    struct Flight {
+        QUuid id;
+        QString label;
+        std::shared_ptr<SorvTape> tape;
+        QString tapeURL;
+        QString wavURL;
+        double fraction = 0.0;
+        bool dropped = false;
+    };
+    struct Unsaved {
+        std::shared_ptr<SorvTape> tape;
+        SorvRecording snapshot;
+        QString label;
+        QString reason;
+    };
+    struct Lost {
+        QUuid id;
+        QString label;
+        QString reason;
+        Date at;
+        friend bool operator==(const Lost&, const Lost&) = default;
+
+        // "lost-take.json": {"id","label","reason","at"}, compact.
+        FileResult<std::string> encode() const;
+        static FileResult<Lost> decode(std::string_view text);
+    };
+    struct Saving {
+        QUuid id;
+        QString label;
+        double fraction = 0.0;
+        friend bool operator==(const Saving&, const Saving&) = default;
+    };
+
+    explicit TakeSaver(QObject* parent = nullptr);
+    ~TakeSaver() override;
+
+    void save(std::shared_ptr<SorvTape> tape, const SorvRecording& snapshot, SorvStore& store,
+              BeforeWrite beforeWrite = {});
+    bool retry(const QUuid& id, SorvStore& store);
+    void cancel(const QUuid& id);
+
+    std::optional<Saving> saving() const;
+    // The newest save of the sketch that is not dropped, with its generation.
+    std::optional<std::pair<std::int64_t, Flight>> flight(const QUuid& id) const;
+    std::shared_ptr<SorvTape> unsavedTape(const QUuid& id) const;
+    void recordLost(const Lost& lost, const QString& folder, bool write);
+    void dismissLost(const QUuid& id, const QString& folder);
+    static QString failureReason(const FileError& error);
+
+    // Calls `done` on the main thread once every save of the sketch requested so far has
+    // finished (at once when none is in flight).
+    void whenSaved(const QUuid& id, std::function<void()> done);
+    // Runs the event loop until no save is in flight or `timeoutMs` passes; true when all
+    // finished. For quitting: the app waits for the takes it still holds.
+    bool waitForSaves(int timeoutMs);
+
+    const std::map<std::int64_t, Flight>& flights() const { return flights_; }
+    const QHash<QUuid, Unsaved>& unsaved() const { return unsaved_; }
+    const QHash<QUuid, Lost>& lost() const { return lost_; }
+    std::int64_t generation() const { return generation_; }
+
+    // The take saver's own merge rules (pure).
+    static SorvRecording mergeSnapshot(const std::optional<SorvRecording>& stored, const SorvRecording& snapshot);
+    static SorvRecording applySaved(const std::optional<SorvRecording>& stored, const SorvRecording& snapshot);
+
+signals:
+    void flightsChanged();
+    void unsavedChanged();
+    void lostChanged();
+    // A save's finish step has run.
+    void saveFinished(qint64 generation, const QUuid& id);
+
+private:
+    struct Request {
+        std::int64_t generation = 0;
+        SorvRecording snapshot;
+        SorvStore* store = nullptr;
+        double total = 1.0;
+        bool ready = true; // the beforeWrite step has run
+    };
+    enum class Outcome { written, failed, skipped };
+
+    void startNext();
+    void proceed(Request request);
+    void finish(const Request& request, Outcome outcome, const std::optional<FileError>& error);
+    void setFraction(std::int64_t generation, double fraction);
+    void forgetUnsaved(const QUuid& id);
+    void forgetLost(const QUuid& id);
+    void settleWaiters(std::int64_t finished);
+
+    std::map<std::int64_t, Flight> flights_;
+    QHash<QUuid, Unsaved> unsaved_;
+    QHash<QUuid, Lost> lost_;
+    std::int64_t generation_ = 0;
+    std::vector<Request> queue_;
+    bool busy_ = false;
+    QThreadPool writer_;
+    std::vector<std::pair<std::int64_t, std::function<void()>>> waiters_;
+};
+
+} // namespace sorv

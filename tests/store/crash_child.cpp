@@ -1,0 +1,53 @@
+// Saves takes of one sketch over and over until it is killed: the crash test kills it at random
+// moments and checks what a relaunch finds. Usage: store_crash_child <store root> <sketch id>
+#include "store/sorv_store.h"
+#include "store/sorv_tape.h"
+#include "store/take_saver.h"
+#include "suite/pellimar_shared.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace sorv;
+
+namespace {
+
+constexpr std::int64_t kFramesA = 1'000'000;
+constexpr std::int64_t kFramesB = 1'500'000;
+
+std::shared_ptr<SorvTape> tapeOf(std::int64_t frames, float value)
+{
+    auto tape = std::make_shared<SorvTape>(frames, 48000.0, 0.0);
+    std::vector<float> chunk(2 * 65536, value);
+    for (std::int64_t f = 0; f < frames; f += 65536)
+        tape->replaceFrames(f, chunk.data(), std::min<std::int64_t>(65536, frames - f));
+    return tape;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    PellimarShared noFamily(std::nullopt);
+    SorvStore store(QString::fromLocal8Bit(argv[1]), &noFamily);
+    const std::shared_ptr<SorvTape> tapes[2] = {tapeOf(kFramesA, 0.25f), tapeOf(kFramesB, -0.5f)};
+    SorvRecording sketch;
+    sketch.id = QUuid::fromString(QString::fromLatin1(argv[2]));
+    sketch.name = QStringLiteral("crash");
+    sketch.createdAt = Date{1.0};
+    sketch.sampleRate = 48000.0;
+    sketch.channels = 2;
+    for (int i = 0;; ++i) {
+        const auto& tape = tapes[i % 2];
+        sketch.lengthSamples = tape->writeEnd();
+        store.takeSaver().save(tape, sketch, store);
+        if (!store.takeSaver().waitForSaves(120000))
+            return 1;
+        std::printf("saved %d\n", i);
+        std::fflush(stdout);
+    }
+}

@@ -1,0 +1,94 @@
+// A child process saving large takes is killed with SIGKILL at random moments; every relaunch
+// must find each file whole in its old or its new state, and no temporary may survive a load.
+#include "store/sorv_store.h"
+#include "store/sorv_tape.h"
+#include "store_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <csignal>
+#include <cstring>
+#include <random>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+constexpr std::int64_t kFramesA = 1'000'000;
+constexpr std::int64_t kFramesB = 1'500'000;
+
+// True when every 32-bit float of the file equals `value`.
+bool allFloats(const QByteArray& bytes, float value)
+{
+    for (qsizetype i = 0; i + 4 <= bytes.size(); i += 4) {
+        float v;
+        std::memcpy(&v, bytes.constData() + i, 4);
+        if (v != value)
+            return false;
+    }
+    return true;
+}
+
+bool allPcm(const QByteArray& bytes, std::int16_t value)
+{
+    for (qsizetype i = 44; i + 2 <= bytes.size(); i += 2) {
+        std::int16_t v;
+        std::memcpy(&v, bytes.constData() + i, 2);
+        if (v != value)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(CrashDuringSave, EveryFileIsOldOrNewNeverTorn)
+{
+    std::mt19937 random(20260101);
+    std::uniform_int_distribution<int> delay(0, 600);
+    const QUuid id = QUuid::fromString(QStringLiteral("C0C0C0C0-0000-4000-8000-000000000001"));
+    int killedMidSave = 0;
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        TempDir docs;
+        const QString root = docs.path() + "/Sorv";
+        QProcess child;
+        child.start(QString::fromUtf8(SORV_CRASH_CHILD), {root, uuidText(id)});
+        ASSERT_TRUE(child.waitForStarted(30000));
+        // Let at least one save complete so there is an old state, then kill at a random moment.
+        ASSERT_TRUE(child.waitForReadyRead(120000)) << child.readAllStandardError().toStdString();
+        QThread::msleep(static_cast<unsigned long>(delay(random)));
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        child.waitForFinished(30000);
+
+        const QString folder = root + "/" + uuidText(id);
+        if (!QDir(folder).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty())
+            ++killedMidSave;
+
+        PellimarShared noFamily(std::nullopt);
+        SorvStore store(root, &noFamily);
+        ASSERT_NE(store.find(id), nullptr);
+        EXPECT_TRUE(QDir(folder).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty());
+        const std::int64_t length = store.find(id)->lengthSamples;
+        EXPECT_TRUE(length == kFramesA || length == kFramesB) << length;
+
+        const QByteArray tape = readFile(folder + "/tape.f32");
+        ASSERT_TRUE(tape.size() == kFramesA * 8 || tape.size() == kFramesB * 8) << tape.size();
+        EXPECT_TRUE(allFloats(tape, tape.size() == kFramesA * 8 ? 0.25f : -0.5f));
+
+        const QByteArray wav = readFile(folder + "/crash.wav");
+        ASSERT_TRUE(wav.size() == 44 + kFramesA * 4 || wav.size() == 44 + kFramesB * 4) << wav.size();
+        std::uint32_t dataSize = 0;
+        std::memcpy(&dataSize, wav.constData() + 40, 4);
+        EXPECT_EQ(static_cast<qsizetype>(dataSize) + 44, wav.size());
+        EXPECT_TRUE(allPcm(wav, SorvTape::pcm16(wav.size() == 44 + kFramesA * 4 ? 0.25f : -0.5f)));
+    }
+    // Not an assertion (timing decides), but the test is only worth its time when some kills
+    // land inside a write.
+    std::printf("kills during a write: %d of 20\n", killedMidSave);
+}

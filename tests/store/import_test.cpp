@@ -1,0 +1,283 @@
+#include "store/capture_inbox.h"
+#include "store/sorv_store.h"
+
+#include "audio_fixtures.h"
+#include "store_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+#include <sndfile.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+struct ImportRun {
+    bool finished = false;
+    std::optional<SorvStore::AudioImport> result;
+    std::vector<double> progress;
+};
+
+// Starts an import with `start(progress, done)` and waits for its result.
+ImportRun runImport(const std::function<void(SorvStore::ImportProgress, SorvStore::ImportDone)>& start)
+{
+    auto run = std::make_shared<ImportRun>();
+    start([run](double f) { run->progress.push_back(f); },
+          [run](std::optional<SorvStore::AudioImport> r) {
+              run->result = std::move(r);
+              run->finished = true;
+          });
+    EXPECT_TRUE(waitUntil([&] { return run->finished; }, 300000));
+    waitUntil([] { return false; }, 50); // late progress reports
+    return *run;
+}
+
+float ramp(long long frame, int channel) { return channel == 0 ? 0.5f : -0.25f + 0.0f * static_cast<float>(frame); }
+
+QStringList sketchFolders(const QString& root)
+{
+    return QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(AudioImport, KeepsAtMostFiveMinutesAndTellsWhenCut)
+{
+    struct Case {
+        const char* name;
+        int rate;
+        long long frames;
+        int channels;
+        std::int64_t kept;
+        bool trimmed;
+        const char* label;
+    };
+    const std::vector<Case> cases = {
+        {"ten minutes at 44.1 kHz", 44100, 44100LL * 600, 1, 13'230'000, true, "5:00"},
+        {"exactly five minutes at 48 kHz", 48000, 48000LL * 300, 2, 14'400'000, false, "5:00"},
+        {"96 kHz keeps 150 s", 96000, 96000LL * 151, 1, 14'400'000, true, "2:30"},
+        {"90.9 s", 44100, 4'008'690, 2, 4'008'690, false, "1:30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreRig rig(false);
+        auto store = rig.open();
+        TempDir sources;
+        const QString source = sources.file("take 3.wav");
+        ASSERT_TRUE(writeSound(source, SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.channels, c.rate, c.frames, ramp));
+        const Date before = Date::now();
+        const ImportRun run = runImport([&](auto progress, auto done) { store->importAudio(source, progress, done); });
+        ASSERT_TRUE(run.result.has_value());
+        const SorvRecording& r = run.result->recording;
+        EXPECT_EQ(run.result->trimmed, c.trimmed);
+        EXPECT_EQ(run.result->keptLabel, QString::fromLatin1(c.label));
+        EXPECT_EQ(r.lengthSamples, c.kept);
+        EXPECT_EQ(r.sampleRate, c.rate);
+        EXPECT_EQ(r.channels, 2);
+        EXPECT_EQ(r.name, QStringLiteral("take 3"));
+        EXPECT_FALSE(r.createdAt < before);
+        EXPECT_TRUE(r.layerSnapshots.empty());
+        EXPECT_EQ(r.waveform.size(), 96u);
+        EXPECT_NE(store->find(r.id), nullptr);
+        EXPECT_EQ(QFileInfo(store->tapeURL(r.id)).size(), c.kept * 8);
+        EXPECT_EQ(QFileInfo(store->wavURL(r)).size(), 44 + c.kept * 4);
+        EXPECT_TRUE(QFileInfo::exists(store->folder(r.id) + "/meta.json"));
+        ASSERT_FALSE(run.progress.empty());
+        EXPECT_DOUBLE_EQ(run.progress.back(), 1.0);
+        EXPECT_TRUE(std::is_sorted(run.progress.begin(), run.progress.end()));
+        if (c.channels == 2) {
+            // Both sides of the tape hold the mean of the file's channels.
+            const QByteArray head = readFile(store->tapeURL(r.id)).left(16);
+            const float* s = reinterpret_cast<const float*>(head.constData());
+            EXPECT_FLOAT_EQ(s[0], s[1]);
+            EXPECT_NEAR(s[0], 0.125f, 1e-3f);
+        }
+    }
+}
+
+TEST(AudioImport, CompressedFileComesIn)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    TempDir sources;
+    ASSERT_TRUE(writeSound(sources.file("s.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 3, ramp));
+    if (!runTool("ffmpeg", {"-v", "error", "-y", "-i", sources.file("s.wav"), "-c:a", "aac", sources.file("song.m4a")}))
+        GTEST_SKIP() << "ffmpeg could not make an M4A";
+    const ImportRun run = runImport([&](auto p, auto d) { store->importAudio(sources.file("song.m4a"), p, d); });
+    ASSERT_TRUE(run.result.has_value());
+    EXPECT_NEAR(static_cast<double>(run.result->recording.lengthSamples), 44100 * 3, 4096);
+    EXPECT_EQ(run.result->recording.name, QStringLiteral("song"));
+}
+
+TEST(AudioImport, UnusableFilesLeaveNothingBehind)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    TempDir sources;
+    ASSERT_TRUE(writeSound(sources.file("empty.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 0, ramp));
+    writeFile(sources.file("corrupt.wav"), QByteArray("RIFF\x10\0\0\0WAVEjunkjunkjunk", 24) + QByteArray(4000, '\x7f'));
+    for (const char* name : {"empty.wav", "corrupt.wav", "missing.wav"}) {
+        SCOPED_TRACE(name);
+        const ImportRun run = runImport([&](auto p, auto d) { store->importAudio(sources.file(name), p, d); });
+        EXPECT_FALSE(run.result.has_value());
+    }
+    EXPECT_TRUE(sketchFolders(rig.root()).isEmpty());
+    EXPECT_TRUE(store->recordings().empty());
+}
+
+TEST(AudioImport, FailedSaveShowsNoSketchAndLeavesNoFolder)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    TempDir sources;
+    ASSERT_TRUE(writeSound(sources.file("a.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 4410, ramp));
+    // Both writes of the worker succeed; "meta.json" cannot be written because a folder of that
+    // name is in its way (made as soon as the sketch folder appears).
+    QObject::connect(store.get(), &SorvStore::recordingsChanged, [] {});
+    std::atomic<bool> stop{false};
+    std::thread blocker([&] {
+        QSet<QString> blocked;
+        while (!stop) {
+            for (const QString& f : QDir(rig.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (!blocked.contains(f) && QDir(rig.root() + "/" + f).mkdir("meta.json"))
+                    blocked.insert(f);
+            QThread::msleep(1);
+        }
+    });
+    const ImportRun run = runImport([&](auto p, auto d) { store->importAudio(sources.file("a.wav"), p, d); });
+    stop = true;
+    blocker.join();
+    EXPECT_FALSE(run.result.has_value());
+    EXPECT_TRUE(store->recordings().empty());
+    EXPECT_TRUE(sketchFolders(rig.root()).isEmpty());
+}
+
+TEST(FamilyImport, ExactCopyConvertedCopyAndReuse)
+{
+    StoreRig rig;
+    auto store = rig.open();
+    const QString audio = rig.group.path() + "/audio";
+    SuiteEntry pcm;
+    pcm.id = QUuid::createUuid();
+    pcm.title = QStringLiteral("shared idea");
+    pcm.wavName = QStringLiteral("pcm.wav");
+    ASSERT_TRUE(writeSound(audio + "/pcm.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 2, ramp));
+    const Date sourceDate{800000000.0};
+    ASSERT_TRUE(setModified(audio + "/pcm.wav", sourceDate));
+    SuiteEntry floaty = pcm;
+    floaty.id = QUuid::createUuid();
+    floaty.wavName = QStringLiteral("float.wav");
+    ASSERT_TRUE(writeSound(audio + "/float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 44100, ramp));
+
+    const ImportRun exact = runImport([&](auto p, auto d) { store->importSuiteEntry(pcm, p, d); });
+    ASSERT_TRUE(exact.result.has_value());
+    EXPECT_EQ(exact.result->recording.id, pcm.id);
+    EXPECT_EQ(exact.result->recording.name, pcm.title);
+    const QDateTime tapeDate = QFileInfo(store->tapeURL(pcm.id)).fileTime(QFileDevice::FileModificationTime);
+    EXPECT_NEAR(Date::fromQDateTime(tapeDate).seconds, sourceDate.seconds - 1.0, 0.01);
+
+    const ImportRun converted = runImport([&](auto p, auto d) { store->importSuiteEntry(floaty, p, d); });
+    ASSERT_TRUE(converted.result.has_value());
+    EXPECT_EQ(converted.result->recording.id, SorvStore::copyID(floaty.id));
+    EXPECT_EQ(converted.result->recording.name, pcm.title + " (copy)");
+
+    // Bringing an entry in again returns the sketch already made, touching nothing.
+    const int count = static_cast<int>(store->recordings().size());
+    const ImportRun again = runImport([&](auto p, auto d) { store->importSuiteEntry(floaty, p, d); });
+    ASSERT_TRUE(again.result.has_value());
+    EXPECT_EQ(again.result->recording.id, SorvStore::copyID(floaty.id));
+    EXPECT_FALSE(again.result->trimmed);
+    EXPECT_EQ(again.result->keptLabel, QStringLiteral("0:01"));
+    EXPECT_TRUE(again.progress.empty());
+    EXPECT_EQ(static_cast<int>(store->recordings().size()), count);
+
+    const ImportRun copy1 = runImport([&](auto p, auto d) { store->copySuiteEntry(pcm, p, d); });
+    const ImportRun copy2 = runImport([&](auto p, auto d) { store->copySuiteEntry(pcm, p, d); });
+    ASSERT_TRUE(copy1.result && copy2.result);
+    EXPECT_NE(copy1.result->recording.id, copy2.result->recording.id);
+    EXPECT_EQ(copy2.result->recording.name, pcm.title + " (copy)");
+
+    EXPECT_EQ(SorvStore::copyID(QUuid()), QUuid::fromString(QStringLiteral("5A000000-0000-0000-0000-0000000000A5")));
+    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+}
+
+TEST(FamilyImport, WithoutTheFamilyGroupNothingComesIn)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    SuiteEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.wavName = QStringLiteral("x.wav");
+    EXPECT_FALSE(runImport([&](auto p, auto d) { store->importSuiteEntry(entry, p, d); }).result.has_value());
+    EXPECT_FALSE(runImport([&](auto p, auto d) { store->copySuiteEntry(entry, p, d); }).result.has_value());
+}
+
+TEST(CaptureInbox, ListsCompleteCapturesNewestFirstAndImportsOne)
+{
+    TempDir group;
+    qputenv("SORV_CAPTURE_GROUP_DIR", group.path().toUtf8());
+    const QString folder = *CaptureInbox::folderURL();
+    EXPECT_TRUE(CaptureInbox::pending().empty()); // the folder does not exist yet
+    QDir().mkpath(folder);
+    const int caf = SF_FORMAT_CAF | SF_FORMAT_PCM_16;
+    ASSERT_TRUE(writeSound(folder + "/Capture 2026-01-02 10.00.00.000.caf", caf, 2, 44100, 441000, ramp));
+    ASSERT_TRUE(writeSound(folder + "/Capture 2026-01-03 09.00.00.000.CAF", caf, 4, 48000, 10000, ramp));
+    ASSERT_TRUE(writeSound(folder + "/Capture 2026-01-04 08.00.00.000.caf.partial", caf, 2, 44100, 100, ramp));
+    ASSERT_TRUE(writeSound(folder + "/.hidden.caf", caf, 2, 44100, 100, ramp));
+    ASSERT_TRUE(writeSound(folder + "/Capture 2026-01-05 empty.caf", caf, 2, 44100, 0, ramp));
+    writeFile(folder + "/Capture 2026-01-06 broken.caf", "not audio");
+
+    const auto list = CaptureInbox::pending();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_TRUE(list[0].url.endsWith("Capture 2026-01-03 09.00.00.000.CAF"));
+    EXPECT_TRUE(list[1].url.endsWith("Capture 2026-01-02 10.00.00.000.caf"));
+    EXPECT_DOUBLE_EQ(list[1].duration, 10.0);
+    EXPECT_EQ(list[1].durationText(), QStringLiteral("0:10"));
+
+    StoreRig rig(false);
+    auto store = rig.open();
+    bool finished = false;
+    std::optional<SorvRecording> made;
+    CaptureInbox::importCapture(list[0].url, *store, [&](auto r, auto) {
+        made = r;
+        finished = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(made->name, QStringLiteral("capture 2026-01-03 09.00.00.000"));
+    EXPECT_EQ(made->channels, 2);
+    EXPECT_EQ(made->lengthSamples, 10000);
+    ASSERT_EQ(made->layerSnapshots.size(), 1u);
+    EXPECT_EQ(made->layerSnapshots[0].strokes.size(), 10u); // buckets of 1024 frames
+    EXPECT_EQ(store->find(made->id)->waveform.size(), 96u);
+    EXPECT_FALSE(QFileInfo::exists(list[0].url));
+    EXPECT_EQ(CaptureInbox::pending().size(), 1u);
+    // Channels 0 and 1 stay apart.
+    const QByteArray head = readFile(store->tapeURL(made->id)).left(8);
+    const float* s = reinterpret_cast<const float*>(head.constData());
+    EXPECT_NEAR(s[0], 0.5f, 1e-3f);
+    EXPECT_NEAR(s[1], -0.25f, 1e-3f);
+
+    // An empty capture fails with "empty" and leaves no sketch folder.
+    finished = false;
+    std::optional<CaptureInbox::Failure> failure;
+    CaptureInbox::importCapture(folder + "/Capture 2026-01-05 empty.caf", *store, [&](auto, auto f) {
+        failure = f;
+        finished = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->describe(), "empty");
+    EXPECT_EQ(sketchFolders(rig.root()).size(), 1);
+    CaptureInbox::remove(folder + "/no such file.caf");
+    qunsetenv("SORV_CAPTURE_GROUP_DIR");
+}

@@ -1,0 +1,364 @@
+#include "store/sorv_store.h"
+
+#include "audio_fixtures.h"
+#include "store/take_saver.h"
+#include "store/tape_layout.h"
+#include "store_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <sndfile.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+const QUuid kGood = QUuid::fromString(QStringLiteral("11111111-1111-4111-8111-111111111111"));
+const QUuid kNoId = QUuid::fromString(QStringLiteral("66666666-6666-4666-8666-666666666666"));
+const QUuid kLegacy = QUuid::fromString(QStringLiteral("77777777-7777-4777-8777-777777777777"));
+const QUuid kPending = QUuid::fromString(QStringLiteral("88888888-8888-4888-8888-888888888888"));
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+TEST(SorvStoreLoad, FixtureTreeLoadsRepairedThenSavesAndReloadsIdentically)
+{
+    StoreRig rig;
+    copyTree(fixturePath("store/tree"), rig.root());
+    const QString legacy = rig.root() + "/" + uuidText(kLegacy);
+    ASSERT_TRUE(writeSound(legacy + "/layer1.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 4410,
+                           [](long long, int) { return 0.5f; }));
+    ASSERT_TRUE(writeSound(legacy + "/layer2.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 4410,
+                           [](long long, int) { return 0.25f; }));
+    writeFile(rig.root() + "/escape.wav", "outside the sketch folder");
+    // The pending sketch's tape holds 1000 stereo frames and was last written at 2000 s: the take
+    // made at 1000 s reached it, the one made at 3000 s did not.
+    const QString pendingFolder = rig.root() + "/" + uuidText(kPending);
+    writeFile(pendingFolder + "/tape.f32", QByteArray(8000, '\0'));
+    ASSERT_TRUE(setModified(pendingFolder + "/tape.f32", Date{2000.0}));
+    const QStringList broken = {"22222222-2222-4222-8222-222222222222", "33333333-3333-4333-8333-333333333333",
+                                "44444444-4444-4444-8444-444444444444", ".55555555-5555-4555-8555-555555555555"};
+    std::map<QString, QStringList> brokenBefore;
+    for (const QString& b : broken)
+        brokenBefore[b] = entriesOf(rig.root() + "/" + b);
+
+    auto store = rig.open();
+    const auto& list = store->recordings();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0].id, kPending);
+    EXPECT_EQ(list[1].id, kNoId); // a description without an id takes its folder's
+    EXPECT_EQ(list[2].id, kLegacy);
+    EXPECT_EQ(list[3].id, kGood);
+
+    // Skipped folders and plain files stay untouched; the leftover temporary is swept.
+    for (const QString& b : broken)
+        EXPECT_EQ(entriesOf(rig.root() + "/" + b), brokenBefore[b]) << b.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(rig.root() + "/notes.txt"));
+    EXPECT_EQ(entriesOf(rig.root() + "/" + uuidText(kGood)), QStringList{"meta.json"});
+
+    // Faint layer scaled up, overview flattened, unknown keys dropped, vibe read leniently.
+    const SorvRecording& good = list[3];
+    EXPECT_FLOAT_EQ(good.layerSnapshots[0].strokes[1].amplitude, 1.0f);
+    EXPECT_FLOAT_EQ(good.layerSnapshots[0].strokes[0].amplitude, 0.5f);
+    EXPECT_FALSE(good.layerSnapshots[0].peak.has_value());
+    EXPECT_EQ(good.waveform.size(), 96u);
+    EXPECT_EQ(good.vibe, SorvVibe::waterfall);
+
+    // Legacy layers mixed into one stereo tape; their files go, the hostile name is never used.
+    const SorvRecording& migrated = list[2];
+    EXPECT_TRUE(migrated.layers.empty());
+    EXPECT_EQ(migrated.channels, 2);
+    EXPECT_EQ(migrated.lengthSamples, 6615);
+    EXPECT_EQ(QFileInfo(legacy + "/tape.f32").size(), 6615 * 8);
+    EXPECT_TRUE(QFileInfo::exists(store->wavURL(migrated)));
+    EXPECT_FALSE(QFileInfo::exists(legacy + "/layer1.wav"));
+    EXPECT_FALSE(QFileInfo::exists(legacy + "/layer2.wav"));
+    EXPECT_EQ(readFile(rig.root() + "/escape.wav"), QByteArray("outside the sketch folder"));
+    EXPECT_EQ(migrated.waveform.size(), 96u);
+
+    // The confirmed take stays, the lost one goes and is recorded.
+    const SorvRecording& pending = list[0];
+    ASSERT_EQ(pending.layerSnapshots.size(), 1u);
+    EXPECT_FALSE(pending.layerSnapshots[0].pending.has_value());
+    EXPECT_EQ(pending.lengthSamples, 1000);
+    ASSERT_TRUE(store->takeSaver().lost().contains(kPending));
+    EXPECT_EQ(store->takeSaver().lost()[kPending].reason, QStringLiteral("SORV CLOSED"));
+    EXPECT_EQ(store->takeSaver().lost()[kPending].label, QStringLiteral("0:00"));
+    EXPECT_TRUE(QFileInfo::exists(pendingFolder + "/lost-take.json"));
+
+    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    const std::vector<SorvRecording> first = store->recordings();
+    for (const SorvRecording& r : first)
+        EXPECT_TRUE(store->save(r).ok());
+    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    store.reset();
+
+    auto reopened = rig.open();
+    ASSERT_EQ(reopened->recordings().size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(*reopened->recordings()[i].encode(), *first[i].encode());
+    // The loss is reported again after a relaunch, without a new record.
+    EXPECT_TRUE(reopened->takeSaver().lost().contains(kPending));
+    ASSERT_TRUE(waitUntil([&] { return reopened->publishesInFlight() == 0; }));
+}
+
+TEST(SorvStoreLoad, MissingRootIsCreatedAndEmpty)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    EXPECT_TRUE(store->recordings().empty());
+    EXPECT_TRUE(QFileInfo(rig.root()).isDir());
+}
+
+TEST(SorvStoreSave, PendingMarksOfTheStoredCopyWin)
+{
+    struct Case {
+        const char* name;
+        std::optional<bool> storedPending;
+        double storedCreatedAt;
+        bool storedHasThirdLayer;
+        bool expectPending;
+    };
+    const std::vector<Case> cases = {
+        {"stored cleared, same take", std::nullopt, 30.0, true, false},
+        {"stored false, same take", false, 30.0, true, false},
+        {"stored still pending", true, 30.0, true, true},
+        {"another take", std::nullopt, 31.0, true, true},
+        {"stored has two layers", std::nullopt, 30.0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreRig rig(false);
+        auto store = rig.open();
+        SorvRecording sketch = sketchWithTake(3000, 48000.0, false);
+        sketch.layerSnapshots.resize(3, sketch.layerSnapshots[0]);
+        for (int i = 0; i < 3; ++i)
+            sketch.layerSnapshots[static_cast<std::size_t>(i)].createdAt = Date{10.0 * (i + 1)};
+        SorvRecording stored = sketch;
+        stored.layerSnapshots[2].pending = c.storedPending;
+        stored.layerSnapshots[2].createdAt = Date{c.storedCreatedAt};
+        if (!c.storedHasThirdLayer)
+            stored.layerSnapshots.pop_back();
+        ASSERT_TRUE(store->save(stored).ok());
+        SorvRecording incoming = sketch;
+        incoming.layerSnapshots[2].pending = true;
+        ASSERT_TRUE(store->save(incoming).ok());
+        EXPECT_EQ(store->find(sketch.id)->layerSnapshots[2].pending, c.expectPending ? std::optional<bool>(true) : std::nullopt);
+    }
+}
+
+TEST(SorvStoreSave, NewSketchGoesFirstKnownSketchKeepsItsPlace)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    SorvRecording a = sketchWithTake(100), b = sketchWithTake(100);
+    a.createdAt = Date{10.0};
+    b.createdAt = Date{5.0};
+    QSignalSpy changed(store.get(), &SorvStore::recordingsChanged);
+    ASSERT_TRUE(store->save(a).ok());
+    ASSERT_TRUE(store->save(b).ok()); // older, yet first
+    EXPECT_EQ(store->recordings()[0].id, b.id);
+    a.name = QStringLiteral("renamed");
+    ASSERT_TRUE(store->save(a).ok());
+    EXPECT_EQ(store->recordings()[1].name, QStringLiteral("renamed"));
+    EXPECT_EQ(changed.count(), 3);
+    store->setRecordings(store->recordings());
+    EXPECT_EQ(changed.count(), 3);
+
+    // Layers replace the overview; a sketch without layers keeps what it carries.
+    SorvRecording bare = sketchWithTake(100);
+    bare.layerSnapshots.clear();
+    bare.waveform = {0.1f, 0.2f};
+    ASSERT_TRUE(store->save(bare).ok());
+    EXPECT_EQ(store->find(bare.id)->waveform, (std::vector<float>{0.1f, 0.2f}));
+    SorvRecording silent = sketchWithTake(100);
+    silent.lengthSamples = 0;
+    silent.waveform = {0.3f};
+    ASSERT_TRUE(store->save(silent).ok());
+    EXPECT_TRUE(store->find(silent.id)->waveform.empty());
+}
+
+TEST(SorvStoreSave, UnwritableFolderFailsButTheSketchIsListed)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    SorvRecording sketch = sketchWithTake(100);
+    // A plain file where the sketch's folder would go.
+    writeFile(store->folder(sketch.id), "in the way");
+    EXPECT_FALSE(store->save(sketch).ok());
+    EXPECT_NE(store->find(sketch.id), nullptr);
+    // saveNew lists nothing that isn't on disk.
+    SorvRecording other = sketchWithTake(100);
+    writeFile(store->folder(other.id), "in the way");
+    EXPECT_FALSE(store->saveNew(other).ok());
+    EXPECT_EQ(store->find(other.id), nullptr);
+}
+
+TEST(SorvStoreFiles, WavNamesFollowTheDisplayName)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"Take #1", "Take__1.wav"},
+        {"?!.", "___.wav"},
+        {QString(60, u'a'), QString(40, u'a') + ".wav"},
+        {"../../etc", "______etc.wav"},
+        {QString::fromUtf8("Lied für Ö"), QString::fromUtf8("Lied_für_Ö.wav")},
+    };
+    for (const auto& [name, expected] : cases) {
+        SorvRecording r;
+        r.id = kGood;
+        r.name = name;
+        EXPECT_EQ(store->wavURL(r), store->folder(kGood) + "/" + expected) << name.toStdString();
+    }
+}
+
+TEST(SorvStoreFiles, TapeFileSizeClearTapeAndDelete)
+{
+    StoreRig rig;
+    auto store = rig.open();
+    SorvRecording sketch = sketchWithTake(100);
+    ASSERT_TRUE(store->save(sketch).ok());
+    EXPECT_FALSE(store->tapeFileSize(sketch.id));
+    writeFile(store->tapeURL(sketch.id), "");
+    EXPECT_FALSE(store->tapeFileSize(sketch.id));
+    writeFile(store->tapeURL(sketch.id), QByteArray(16, '\0'));
+    EXPECT_TRUE(store->tapeFileSize(sketch.id));
+
+    writeFile(store->wavURL(sketch), "RIFF");
+    writeFile(store->folder(sketch.id) + "/lost-take.json", "{}");
+    writeFile(store->folder(sketch.id) + "/.tape.f32.X.part", "x");
+    store->clearTape(sketch);
+    EXPECT_EQ(entriesOf(store->folder(sketch.id)), QStringList{"meta.json"});
+    EXPECT_NE(store->find(sketch.id), nullptr);
+
+    // A sketch without a folder still leaves the list and the registry.
+    SuiteEntry entry;
+    entry.id = sketch.id;
+    entry.apps = {"sorv"};
+    entry.wavName = uuidText(sketch.id) + ".wav";
+    rig.suite->setEntries({entry});
+    rig.suite->saveRegistry();
+    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    QDir(store->folder(sketch.id)).removeRecursively();
+    QSignalSpy changed(store.get(), &SorvStore::recordingsChanged);
+    store->deleteRecording(sketch);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(store->find(sketch.id), nullptr);
+    EXPECT_TRUE(rig.suite->entries().empty());
+}
+
+TEST(TapeLayout, SizeDecidesWhenTheDescriptionSaysMono)
+{
+    struct Case {
+        std::int64_t bytes, length, channels;
+        bool mono;
+    };
+    const std::vector<Case> cases = {
+        {400, 100, 1, true},    // legacy mono tape
+        {800, 100, 1, false},   // stereo tape written before the description caught up
+        {1600, 100, 1, false},  // stereo tape that grew past the description
+        {400, 100, 2, false},   // a stereo claim holds
+        {800, 0, 1, true},      // no length to compare with
+        {100, 100, 1, true},    // short file: the claim decides
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tapeIsLegacyMono(c.bytes, c.length, c.channels), c.mono) << c.bytes << " " << c.length << " " << c.channels;
+    EXPECT_EQ(tapeFrames(800, 100, 1), 100);
+}
+
+TEST(SorvStorePublish, RegeneratesTheWavAndRegistersTheSketch)
+{
+    StoreRig rig;
+    auto store = rig.open();
+    SorvRecording sketch = sketchWithTake(4800);
+    sketch.name = QStringLiteral("a/b");
+    // The description still says mono, but the tape on disk is stereo: the size decides.
+    sketch.channels = 1;
+    auto tape = filledTape(4800, 0.5f);
+    std::int64_t bytes = 0;
+    QDir().mkpath(store->folder(sketch.id));
+    ASSERT_TRUE(tape->writeRawAtomically(store->tapeURL(sketch.id), 4800, bytes, {}).ok());
+    ASSERT_TRUE(store->save(sketch).ok());
+    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    EXPECT_EQ(QFileInfo(store->wavURL(sketch)).size(), 44 + 4800 * 4);
+    ASSERT_EQ(rig.suite->entries().size(), 1u);
+    const SuiteEntry& e = rig.suite->entries()[0];
+    EXPECT_EQ(e.id, sketch.id);
+    EXPECT_EQ(e.title, QStringLiteral("a/b"));
+    EXPECT_EQ(e.apps, std::vector<QString>{"sorv"});
+    EXPECT_DOUBLE_EQ(e.durationSec, 0.1);
+    EXPECT_EQ(e.waveform.size(), 96u);
+    EXPECT_EQ(e.wavName, uuidText(sketch.id) + ".wav");
+    EXPECT_EQ(readFile(*rig.suite->audioURL(e)), readFile(store->wavURL(sketch)));
+    EXPECT_TRUE(readFile(rig.group.file("registry.json")).contains("\"a/b\""));
+
+    // A sibling's tag and owner survive; ours is added once.
+    std::vector<SuiteEntry> entries = rig.suite->entries();
+    entries[0].apps = {"vindle"};
+    entries[0].owner = "vindle";
+    rig.suite->setEntries(entries);
+    rig.suite->saveRegistry();
+    ASSERT_TRUE(store->save(sketch).ok());
+    ASSERT_TRUE(store->save(sketch).ok());
+    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    EXPECT_EQ(rig.suite->entries()[0].apps, (std::vector<QString>{"vindle", "sorv"}));
+    EXPECT_EQ(rig.suite->entries()[0].owner, QStringLiteral("vindle"));
+}
+
+TEST(SorvStorePublish, SketchWithoutAudioIsNotPublished)
+{
+    StoreRig rig;
+    auto store = rig.open();
+    SorvRecording sketch = sketchWithTake(0);
+    sketch.lengthSamples = 0;
+    writeFile(store->tapeURL(sketch.id), QByteArray(64, '\0'));
+    QDir().mkpath(store->folder(sketch.id));
+    writeFile(store->tapeURL(sketch.id), QByteArray(64, '\0'));
+    ASSERT_TRUE(store->save(sketch).ok());
+    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    EXPECT_TRUE(rig.suite->entries().empty());
+}
+
+TEST(SorvStorePublish, ReconcilePrunesOnlyOurGoneEntriesWithOneWrite)
+{
+    StoreRig rig;
+    auto store = rig.open();
+    std::vector<SorvRecording> sketches;
+    for (int i = 0; i < 3; ++i) {
+        SorvRecording s = sketchWithTake(480);
+        QDir().mkpath(store->folder(s.id));
+        writeFile(store->wavURL(s), QByteArray(44, '\0'));
+        store->save(s).ok();
+        sketches.push_back(s);
+    }
+    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    std::vector<SuiteEntry> entries = rig.suite->entries();
+    SuiteEntry gone = entries[0];
+    gone.id = QUuid::createUuid();
+    SuiteEntry theirs = gone;
+    theirs.id = QUuid::createUuid();
+    theirs.apps = {"vindle"};
+    entries.push_back(gone);
+    entries.push_back(theirs);
+    rig.suite->setEntries(entries);
+    rig.suite->saveRegistry();
+
+    const int writesBefore = rig.suite->registryWrites();
+    store->reconcileSuite();
+    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    // One write for the prune, one for the whole re-publish.
+    EXPECT_EQ(rig.suite->registryWrites() - writesBefore, 2);
+    ASSERT_EQ(rig.suite->entries().size(), 4u);
+    for (const SuiteEntry& e : rig.suite->entries())
+        EXPECT_NE(e.id, gone.id);
+}

@@ -1,0 +1,210 @@
+#include "store/take_saver.h"
+
+#include "../platform/small_filesystem.h"
+#include "store_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <cerrno>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+// A beforeWrite step the test releases by hand.
+struct Gate {
+    std::function<void()> release;
+    TakeSaver::BeforeWrite step()
+    {
+        return [this](std::function<void()> ready) { release = std::move(ready); };
+    }
+};
+
+} // namespace
+
+TEST(TakeSaver, SavesRunStrictlyInRequestOrder)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    TakeSaver& saver = store->takeSaver();
+    SorvRecording a = sketchWithTake(48000), b = sketchWithTake(48000);
+    ASSERT_TRUE(store->save(a).ok());
+    ASSERT_TRUE(store->save(b).ok());
+
+    Gate gate;
+    std::vector<std::pair<qint64, QUuid>> finished;
+    QObject::connect(&saver, &TakeSaver::saveFinished,
+                     [&](qint64 g, const QUuid& id) { finished.emplace_back(g, id); });
+    saver.save(filledTape(48000, 0.1f), a, *store, gate.step());
+    SorvRecording a2 = a;
+    a2.layerSnapshots.push_back(a.layerSnapshots[0]);
+    a2.layerSnapshots[1].createdAt = Date{a.layerSnapshots[0].createdAt.seconds + 1};
+    saver.save(filledTape(96000, 0.2f), a2, *store);
+    saver.save(filledTape(48000, 0.3f), b, *store);
+    EXPECT_EQ(saver.flight(a.id)->first, 2);
+    ASSERT_TRUE(saver.saving().has_value());
+    EXPECT_EQ(saver.saving()->id, a.id);
+
+    // Nothing is written while the first save waits for its step.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(store->tapeURL(a.id)));
+    EXPECT_FALSE(QFileInfo::exists(store->tapeURL(b.id)));
+    ASSERT_TRUE(gate.release);
+    gate.release();
+    ASSERT_TRUE(saver.waitForSaves(60000));
+    ASSERT_EQ(finished.size(), 3u);
+    EXPECT_EQ(finished[0], std::make_pair(qint64(1), a.id));
+    EXPECT_EQ(finished[1], std::make_pair(qint64(2), a.id));
+    EXPECT_EQ(finished[2], std::make_pair(qint64(3), b.id));
+    EXPECT_EQ(QFileInfo(store->tapeURL(a.id)).size(), 96000 * 8);
+    const SorvRecording* stored = store->find(a.id);
+    ASSERT_EQ(stored->layerSnapshots.size(), 2u);
+    EXPECT_FALSE(stored->layerSnapshots[0].pending.has_value());
+    EXPECT_FALSE(stored->layerSnapshots[1].pending.has_value());
+    EXPECT_FALSE(saver.saving().has_value());
+    EXPECT_TRUE(saver.unsaved().isEmpty());
+}
+
+TEST(TakeSaver, TitleEditedDuringTheSaveSurvives)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    SorvRecording sketch = sketchWithTake(4800);
+    ASSERT_TRUE(store->save(sketch).ok());
+    Gate gate;
+    store->takeSaver().save(filledTape(4800, 0.5f), sketch, *store, gate.step());
+    SorvRecording renamed = *store->find(sketch.id);
+    renamed.name = QStringLiteral("renamed");
+    ASSERT_TRUE(store->save(renamed).ok());
+    gate.release();
+    ASSERT_TRUE(store->takeSaver().waitForSaves(60000));
+    EXPECT_EQ(store->find(sketch.id)->name, QStringLiteral("renamed"));
+    EXPECT_FALSE(store->find(sketch.id)->layerSnapshots[0].pending.has_value());
+}
+
+TEST(TakeSaver, DeleteWhileWaitingDropsTheSaveAndRemovesTheFolder)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    TakeSaver& saver = store->takeSaver();
+    SorvRecording holder = sketchWithTake(4800), doomed = sketchWithTake(4800);
+    ASSERT_TRUE(store->save(holder).ok());
+    ASSERT_TRUE(store->save(doomed).ok());
+    Gate gate;
+    saver.save(filledTape(4800, 0.5f), holder, *store, gate.step());
+    saver.save(filledTape(4800, 0.5f), doomed, *store);
+    store->deleteRecording(doomed);
+    // The deleted sketch's save no longer counts, yet the folder may come back only to go again.
+    EXPECT_FALSE(saver.flight(doomed.id).has_value());
+    testing::internal::CaptureStdout();
+    gate.release();
+    ASSERT_TRUE(saver.waitForSaves(60000));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("take.save.dropped  id=" + uuidText(doomed.id).left(8).toStdString()), std::string::npos);
+    EXPECT_EQ(log.find("take.save.ok  id=" + uuidText(doomed.id).left(8).toStdString()), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(store->folder(doomed.id)));
+    EXPECT_TRUE(QFileInfo::exists(store->tapeURL(holder.id)));
+}
+
+TEST(TakeSaver, FullDiskKeepsTheTakeAndRetrySucceedsOnceSpaceReturns)
+{
+    SmallFilesystem fs(2048);
+    if (!fs.ok())
+        GTEST_SKIP() << fs.reason().toStdString();
+    PellimarShared noFamily(std::nullopt);
+    const QString root = fs.path() + "/Sorv";
+    auto store = std::make_unique<SorvStore>(root, &noFamily);
+    TakeSaver& saver = store->takeSaver();
+    SorvRecording sketch = sketchWithTake(100000);
+    ASSERT_TRUE(store->save(sketch).ok());
+    // Fill the disk, leaving room for a small file but not for the take (1.2 MB).
+    const QString filler = fs.path() + "/filler";
+    writeFile(filler, QByteArray(1900 * 1024, 'x'));
+
+    auto tape = filledTape(100000, 0.25f);
+    saver.save(tape, sketch, *store);
+    ASSERT_TRUE(saver.waitForSaves(60000));
+    ASSERT_TRUE(saver.unsaved().contains(sketch.id));
+    EXPECT_EQ(saver.unsaved()[sketch.id].reason, QStringLiteral("DISK FULL"));
+    EXPECT_EQ(saver.unsavedTape(sketch.id), tape);
+    EXPECT_TRUE(QFileInfo::exists(store->folder(sketch.id) + "/lost-take.json"));
+    EXPECT_FALSE(QFileInfo::exists(store->tapeURL(sketch.id)));
+    EXPECT_TRUE(QDir(store->folder(sketch.id)).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty());
+
+    // A relaunch reads the marker and the pending take and reports the loss with its reason.
+    {
+        SorvStore relaunched(root, &noFamily);
+        ASSERT_TRUE(relaunched.takeSaver().lost().contains(sketch.id));
+        EXPECT_EQ(relaunched.takeSaver().lost()[sketch.id].reason, QStringLiteral("DISK FULL"));
+    }
+
+    QFile::remove(filler);
+    EXPECT_TRUE(saver.retry(sketch.id, *store));
+    ASSERT_TRUE(saver.waitForSaves(60000));
+    EXPECT_TRUE(saver.unsaved().isEmpty());
+    EXPECT_TRUE(saver.lost().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(store->folder(sketch.id) + "/lost-take.json"));
+    EXPECT_EQ(QFileInfo(store->tapeURL(sketch.id)).size(), 100000 * 8);
+    store.reset();
+}
+
+TEST(TakeSaver, RetryOfAGoneSketchForgetsIt)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    TakeSaver& saver = store->takeSaver();
+    EXPECT_FALSE(saver.retry(QUuid::createUuid(), *store));
+
+    // A file where the sketch folder should be makes the write fail.
+    SorvRecording sketch = sketchWithTake(480);
+    writeFile(store->folder(sketch.id), "in the way");
+    saver.save(filledTape(480, 0.5f), sketch, *store);
+    ASSERT_TRUE(saver.waitForSaves(60000));
+    ASSERT_TRUE(saver.unsaved().contains(sketch.id));
+    EXPECT_EQ(saver.unsaved()[sketch.id].reason, QStringLiteral("WRITE FAILED"));
+    EXPECT_FALSE(saver.retry(sketch.id, *store)); // not in the store's list
+    EXPECT_TRUE(saver.unsaved().isEmpty());
+}
+
+TEST(TakeSaver, FailureReasonSearchesTheWholeChain)
+{
+    const FileError deep = FileError::fromErrno(ENOSPC, "write").wrapped("tape").wrapped("save");
+    EXPECT_EQ(TakeSaver::failureReason(deep), QStringLiteral("DISK FULL"));
+    EXPECT_EQ(TakeSaver::failureReason(FileError::fromErrno(EACCES, "write").wrapped("save")),
+              QStringLiteral("WRITE FAILED"));
+}
+
+TEST(TakeSaver, MergeKeepsNewerStoredTakes)
+{
+    SorvRecording stored = sketchWithTake(200);
+    stored.layerSnapshots.push_back(stored.layerSnapshots[0]);
+    stored.layerSnapshots[1].pending = true;
+    stored.name = QStringLiteral("kept");
+    SorvRecording snapshot = sketchWithTake(100);
+    snapshot.id = stored.id;
+    snapshot.lengthSamples = 100;
+    snapshot.channels = 1;
+    const SorvRecording merged = TakeSaver::applySaved(stored, snapshot);
+    EXPECT_EQ(merged.lengthSamples, 200);
+    EXPECT_EQ(merged.channels, 2);
+    EXPECT_EQ(merged.name, QStringLiteral("kept"));
+    EXPECT_FALSE(merged.layerSnapshots[0].pending.has_value());
+    EXPECT_EQ(merged.layerSnapshots[1].pending, std::optional<bool>(true));
+    EXPECT_EQ(TakeSaver::mergeSnapshot(std::nullopt, snapshot), snapshot);
+}
+
+TEST(TakeSaver, LostTakeRecordRoundTrips)
+{
+    const TakeSaver::Lost lost{QUuid::fromString(QStringLiteral("6F1C2A3B-0D4E-4F50-8A6B-7C8D9E0F1A2B")), "1:15",
+                               "DISK FULL", Date{12.5}};
+    auto text = lost.encode();
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(*text, R"({"id":"6F1C2A3B-0D4E-4F50-8A6B-7C8D9E0F1A2B","label":"1:15","reason":"DISK FULL","at":12.5})");
+    EXPECT_EQ(*TakeSaver::Lost::decode(*text), lost);
+    EXPECT_FALSE(TakeSaver::Lost::decode(R"({"id":"6F1C2A3B-0D4E-4F50-8A6B-7C8D9E0F1A2B","label":"x","reason":"y"})").ok());
+}
