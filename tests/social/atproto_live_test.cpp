@@ -155,12 +155,7 @@ protected:
     }
 
     std::optional<Failure> postFailure(const QXSocial::Drop& d) {
-        try {
-            QXSocial::post(d);
-        } catch (const Failure& f) {
-            return f;
-        }
-        return std::nullopt;
+        return failureOf([&] { QXSocial::post(d); });
     }
 
     QString pds, handle, password, collection;

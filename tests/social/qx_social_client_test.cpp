@@ -11,16 +11,6 @@ using QXSocial::Failure;
 
 namespace {
 
-template <class F>
-std::optional<Failure> failureOf(F call) {
-    try {
-        call();
-    } catch (const Failure& f) {
-        return f;
-    }
-    return std::nullopt;
-}
-
 struct ReplyCase {
     const char* name;
     HttpReply reply;

@@ -37,12 +37,7 @@ protected:
     }
 
     std::optional<Failure> postFailure(const QXSocial::Drop& d) {
-        try {
-            QXSocial::post(d);
-        } catch (const Failure& f) {
-            return f;
-        }
-        return std::nullopt;
+        return failureOf([&] { QXSocial::post(d); });
     }
 
     QJsonObject createdRecord(int i) const { return server->created.at(i).value("record").toObject(); }

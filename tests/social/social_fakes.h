@@ -88,6 +88,17 @@ public:
     ~SocialTestScope();
 };
 
+// The Failure a call throws, or nothing when it returns.
+template <class F>
+std::optional<QXSocial::Failure> failureOf(F call) {
+    try {
+        call();
+    } catch (const QXSocial::Failure& f) {
+        return f;
+    }
+    return std::nullopt;
+}
+
 // Settings pointing at a made-up https server, as the fake transport answers them.
 QXSocial::Config fakeNetworkConfig();
 
