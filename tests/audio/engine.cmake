@@ -7,3 +7,11 @@ target_link_libraries(sorv_engine_test_support PUBLIC sorv_engine)
 sorv_add_test(engine_render_test LABELS engine
   SOURCES engine_render_test.cpp
   LIBS sorv_engine_test_support Qt6::Test)
+
+sorv_add_test(engine_dsp_test LABELS engine
+  SOURCES input_processor_test.cpp spectrum_test.cpp
+  LIBS sorv_engine)
+
+sorv_add_test(engine_scrub_test LABELS engine
+  SOURCES engine_scrub_test.cpp
+  LIBS sorv_engine_test_support Qt6::Test)

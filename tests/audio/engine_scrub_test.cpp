@@ -1,0 +1,179 @@
+// Scrub and inertia on the offline harness.
+#include "audio/realtime.h"
+#include "engine_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+struct ScrubHarness : EngineHarness {
+    std::shared_ptr<SorvTape> t = tape(48000, 20, 0.0f, 480000);
+    ScrubHarness()
+    {
+        for (std::int64_t f = 0; f < 480000; ++f)
+            t->buffer()[2 * f] = t->buffer()[2 * f + 1] = 0.5f * float((f / 100) % 2); // square wave
+        install(t);
+    }
+    EngineRenderCore& core() { return engine->renderCore(); }
+    // Moves the finger right in unaccelerated steps until the target is `frames` ahead.
+    void dragAhead(double frames, double rateScale)
+    {
+        double frac = 0.0;
+        while (core().scrubTarget.load() < frames) {
+            frac += 0.005;
+            engine->updateScrub(frac, rateScale);
+        }
+    }
+    bool silent() const
+    {
+        for (std::size_t i = 0; i < outL.size(); ++i)
+            if (outL[i] != 0.0f || outR[i] != 0.0f)
+                return false;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(EngineScrub, HeadFollowsTheTargetNoFasterThanTheRateLimit)
+{
+    struct Case {
+        double rateScale, limit;
+    };
+    for (const Case& c : {Case{1.0, 1.0}, Case{10.0, 3.0}, Case{0.0, 0.01}, Case{2.0, 2.0}}) {
+        ScrubHarness h;
+        h.engine->beginScrub(0.0, c.rateScale);
+        EXPECT_TRUE(h.engine->isScrubbing());
+        EXPECT_DOUBLE_EQ(h.core().scrubYScale.load(), std::max(c.rateScale, 0.01));
+        h.dragAhead(48000, c.rateScale);
+        double previous = 0.0, moved = 0.0;
+        for (int b = 0; b < 40; ++b) {
+            h.run(1, 256);
+            const double step = h.core().scrubPosition - previous;
+            ASSERT_LE(step, c.limit * 256 + 1e-9) << c.rateScale;
+            previous = h.core().scrubPosition;
+            moved += step;
+        }
+        // Under 0.05 frames per frame a scrub counts as still and stays silent where it is.
+        EXPECT_EQ(moved > 0.0, c.limit >= 0.05) << c.rateScale;
+        h.engine->tick();
+        EXPECT_NEAR(h.engine->currentTime(), previous / 48000.0, 1e-9);
+    }
+}
+
+TEST(EngineScrub, FingerStepsAboveTheKneeAccelerate)
+{
+    struct Case {
+        double step, expectedMove;
+    };
+    for (const Case& c : {Case{0.006, 0.006 * 144000}, Case{0.0061, 0.0061 * 144000 * ((0.0061 / 0.006 - 1) * 1.4 + 1)},
+                          Case{0.03, 0.03 * 144000 * 6.6}}) {
+        ScrubHarness h;
+        h.engine->setPlayhead(2.0);
+        h.engine->beginScrub(0.5, 1.0);
+        h.engine->updateScrub(0.5 + c.step, 1.0);
+        EXPECT_NEAR(h.core().scrubTarget.load() - 96000.0, c.expectedMove, 1e-6) << c.step;
+    }
+}
+
+TEST(EngineScrub, AHeldFingerFadesOutAndThenStaysPut)
+{
+    ScrubHarness h;
+    h.engine->beginScrub(0.0, 1.0);
+    h.dragAhead(2000, 1.0);
+    h.run(60, 256);
+    EXPECT_FALSE(h.silent() && h.core().scrubEnvelopeGain == 0.0f);
+    h.run(200, 256); // target reached long ago: speeds under 0.05, envelope decays
+    const double parked = h.core().scrubPosition;
+    h.run(4, 256);
+    EXPECT_TRUE(h.silent());
+    EXPECT_LT(h.core().scrubEnvelopeGain, 0.0005f);
+    EXPECT_EQ(h.core().scrubPosition, parked);
+
+    // Monitoring still mixes the live input into a silent scrub.
+    h.engine->setMonitorOn(true);
+    h.run(2, 256, [](std::int64_t, int) { return 0.25f; });
+    EXPECT_NEAR(h.outL.back(), rt::softClip(0.25f), 1e-3f);
+}
+
+TEST(EngineScrub, LongBlocksNeverOvershootTheSmoothedSpeed)
+{
+    // A slow drag (0.04 frames per frame) at 4096-frame blocks: one linearised smoothing step per
+    // silent block must not exceed the desired speed, or the scrub would jump out of silence.
+    ScrubHarness h;
+    h.engine->setPlayhead(1.0);
+    h.engine->beginScrub(0.0, 1.0);
+    h.run(1, 256);
+    h.core().scrubTarget.store(48000.0 + 0.04 * 4096);
+    for (int b = 0; b < 6; ++b) {
+        h.run(1, 4096);
+        ASSERT_TRUE(h.silent()) << b;
+        ASSERT_LE(h.core().scrubSmoothedPerFrame, 0.04 + 1e-12) << b;
+    }
+}
+
+TEST(EngineScrub, AFlickGlidesAndCommitsThePlayheadWhereItStops)
+{
+    ScrubHarness h;
+    h.engine->setPlayhead(1.0);
+    QSignalSpy inertia(h.engine.get(), &SorvAudioEngine::isInertiaActiveChanged);
+    h.engine->beginScrub(0.0, 2.0);
+    h.dragAhead(48000 + 40000, 2.0);
+    h.run(40, 256);
+    h.engine->endScrub(false);
+    EXPECT_FALSE(h.engine->isScrubbing());
+    ASSERT_TRUE(h.engine->isInertiaActive());
+    h.engine->tick(); // the screen follows the gliding head
+    int blocks = 0;
+    while (h.core().isInertiaActive.load() && blocks < 1000) {
+        h.run(1, 256);
+        ++blocks;
+    }
+    EXPECT_LT(blocks, 1000);
+    EXPECT_FALSE(h.engine->isInertiaActive()); // drained after the render thread ended the glide
+    EXPECT_EQ(inertia.count(), 2);
+    h.engine->tick(); // the first tick after the glide commits where the head came to rest
+    const auto expected = static_cast<std::int64_t>(h.core().scrubPosition);
+    EXPECT_EQ(h.engine->playPosition(), expected);
+    EXPECT_NEAR(h.engine->currentTime(), double(expected) / 48000.0, 1e-9);
+}
+
+TEST(EngineScrub, AGlideOfOneFramePerFrameEndsAfter49Blocks)
+{
+    ScrubHarness h;
+    h.engine->beginScrub(0.0, 1.0);
+    auto& core = h.core();
+    core.inertiaStart.store(1.0);
+    core.inertiaGen.fetch_add(1);
+    core.isInertiaActive.store(true);
+    core.isScrubbing.store(false);
+    int blocks = 0;
+    while (core.isInertiaActive.load() && blocks < 100) {
+        h.run(1, 256);
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 49); // 0.94^49 ≈ 0.048
+}
+
+TEST(EngineScrub, ReleaseResumesPlaybackOnlyWhenAskedAndPlaybackWasOn)
+{
+    for (bool resume : {true, false}) {
+        ScrubHarness h;
+        h.engine->play(1.0);
+        h.engine->beginScrub(0.3, 1.0);
+        EXPECT_FALSE(h.engine->isPlaying());
+        h.engine->endScrub(resume); // no movement: no glide
+        EXPECT_FALSE(h.engine->isInertiaActive());
+        EXPECT_EQ(h.engine->isPlaying(), resume);
+        EXPECT_EQ(h.engine->playPosition(), 48000);
+    }
+    // Without a tape nothing starts.
+    EngineHarness bare;
+    bare.engine->beginScrub(0.5, 1.0);
+    EXPECT_FALSE(bare.engine->isScrubbing());
+}
