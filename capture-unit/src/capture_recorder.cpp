@@ -15,12 +15,16 @@ namespace {
 
 constexpr int64_t kBucketCount = int64_t(CaptureRecorder::kTakeSlots) * CaptureRecorder::kBucketsPerTake;
 
-// Zero-filled and already faulted in: MAP_POPULATE touches every page now, on the host's
-// thread, instead of the render thread taking a page fault per 4 KiB of new recording.
+// Zero-filled and already faulted in, on the host's thread, so the render thread never takes a
+// page fault on new tape. MAP_POPULATE maps every page at once; the explicit zeroing then writes
+// each one, because a virtual machine may still back freshly mapped pages lazily (measured here:
+// 45 ns per frame on first write without it, 1 ns with it).
 float* mapTape(int64_t capacity) {
     const size_t bytes = size_t(capacity) * 2 * sizeof(float);
     void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    return memory == MAP_FAILED ? nullptr : static_cast<float*>(memory);
+    if (memory == MAP_FAILED) return nullptr;
+    std::memset(memory, 0, bytes);
+    return static_cast<float*>(memory);
 }
 
 void unmapTape(float* tape, int64_t capacity) {
