@@ -1,0 +1,167 @@
+// Health and recovery with a fault-injecting device: start retries, stalls, interruptions.
+#include "engine_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void spin(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+struct HealthHarness {
+    std::shared_ptr<FakeAudioDevice::Shared> shared = std::make_shared<FakeAudioDevice::Shared>();
+    FakeAudioDevice* device = nullptr;
+    std::unique_ptr<SorvAudioEngine> engine;
+
+    explicit HealthHarness(bool rendering = true)
+    {
+        shared->autoRender = rendering;
+        auto fake = std::make_unique<FakeAudioDevice>(shared);
+        device = fake.get();
+        engine = std::make_unique<SorvAudioEngine>(std::move(fake));
+    }
+    void failOpens(int count, int status)
+    {
+        std::lock_guard lock(shared->mutex);
+        for (int i = 0; i < count; ++i)
+            shared->openStatuses.push_back(status);
+    }
+    bool is(Health h) const { return engine->health() == h; }
+};
+
+} // namespace
+
+TEST(EngineHealth, SixFailedStartsGoDownByTheirStatusThenAUserRetryRecovers)
+{
+    struct Case {
+        int status;
+        Health expected;
+    };
+    for (const Case& c : {Case{busyStatus::sessionBusy, Health::down(StartFailure::busy)},
+                          Case{1, Health::down(StartFailure::failed)}}) {
+        HealthHarness h;
+        h.failOpens(6, c.status);
+        QElapsedTimer clock;
+        clock.start();
+        h.engine->start();
+        ASSERT_TRUE(waitUntil([&] { return h.is(Health::retrying()); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return h.is(c.expected); }, 20000)) << h.engine->health().text().toStdString();
+        EXPECT_GE(clock.elapsed(), 4000); // retry waits of 0.3 + 0.6 + 0.9 + 1.2 + 1.5 s
+        EXPECT_EQ(h.shared->opens.load(), 6);
+        EXPECT_FALSE(h.engine->engineRunning());
+
+        h.engine->kickStart();
+        ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, 5000));
+        spin(1500); // rendering: no stall is ever reported
+        EXPECT_TRUE(h.is(Health::running()));
+        EXPECT_EQ(h.shared->opens.load(), 7);
+    }
+}
+
+TEST(EngineHealth, RepeatedStallsRebuildThreeTimesThenGoDownFailed)
+{
+    HealthHarness h(false);
+    h.engine->start();
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::down(StartFailure::failed)); }, 30000))
+        << h.engine->health().text().toStdString();
+    EXPECT_EQ(h.shared->opens.load(), 4); // the first start and three rebuilds
+    EXPECT_FALSE(h.engine->engineRunning());
+
+    h.shared->autoRender = true;
+    h.engine->kickStart();
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, 5000));
+    spin(1500);
+    EXPECT_TRUE(h.is(Health::running()));
+}
+
+TEST(EngineHealth, AStallMidTakeAnnouncesTheInterruptionBeforeStoppingTheTake)
+{
+    HealthHarness h;
+    h.engine->start();
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, 5000));
+    spin(200);
+    ASSERT_FALSE(h.engine->startRecording().error);
+    std::vector<bool> recordingWhenAnnounced;
+    QObject::connect(h.engine.get(), &SorvAudioEngine::recordingInterrupted, h.engine.get(),
+                     [&] { recordingWhenAnnounced.push_back(h.engine->isRecording()); });
+    h.shared->autoRender = false;
+    ASSERT_TRUE(waitUntil([&] { return !recordingWhenAnnounced.empty(); }, 10000));
+    EXPECT_EQ(recordingWhenAnnounced, std::vector<bool>{true});
+    EXPECT_FALSE(h.engine->isRecording());
+    h.shared->autoRender = true; // the rebuild renders again
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, 10000));
+}
+
+TEST(EngineHealth, AnInterruptionTearsDownAndItsEndRestarts)
+{
+    HealthHarness h;
+    h.engine->start();
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, 5000));
+    spin(100);
+    ASSERT_FALSE(h.engine->startRecording().error);
+    int interrupted = 0;
+    QObject::connect(h.engine.get(), &SorvAudioEngine::recordingInterrupted, h.engine.get(), [&] { ++interrupted; });
+
+    h.device->sendEvent(AudioDeviceEvent::interruptionBegan);
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::down(StartFailure::busy)); }, 5000));
+    EXPECT_EQ(interrupted, 1);
+    EXPECT_FALSE(h.engine->isRecording());
+    EXPECT_FALSE(h.engine->engineRunning());
+
+    h.device->sendEvent(AudioDeviceEvent::interruptionEnded);
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, 5000));
+    EXPECT_EQ(h.shared->opens.load(), 2);
+
+    // Losing the device we opened rebuilds the stream.
+    h.device->sendEvent(AudioDeviceEvent::oldDeviceUnavailable);
+    ASSERT_TRUE(waitUntil([&] { return h.shared->opens.load() == 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return h.engine->engineRunning(); }, 5000));
+}
+
+TEST(EngineHealth, ARetryScheduledBeforeShutdownDoesNothing)
+{
+    HealthHarness h;
+    h.failOpens(1, busyStatus::sessionBusy);
+    h.engine->start();
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::retrying()); }, 5000));
+    h.engine->shutdown();
+    EXPECT_TRUE(h.is(Health::idle()));
+    spin(1000);
+    EXPECT_EQ(h.shared->opens.load(), 1);
+    EXPECT_TRUE(h.is(Health::idle()));
+}
+
+TEST(EngineHealth, TheDeviceReopensAtTheTapesRateWhereItCanChoose)
+{
+    HealthHarness h;
+    h.shared->canChooseRate = true;
+    h.engine->start();
+    ASSERT_TRUE(waitUntil([&] { return h.engine->engineRunning(); }, 5000));
+    EXPECT_EQ(h.engine->sampleRate(), 48000);
+    h.engine->loadTape(std::make_shared<SorvTape>(44100.0, 2.0));
+    ASSERT_TRUE(waitUntil([&] { return h.engine->sampleRate() == 44100 && h.engine->engineRunning(); }, 5000));
+    EXPECT_EQ(h.device->lastConfig().preferredRate, 44100u);
+}
