@@ -51,7 +51,7 @@ void CaptureRecorder::releaseTape() {
 int64_t CaptureRecorder::capacityFor(double sampleRate) {
     const double frames = sampleRate * double(kTapeSeconds);
     if (!(frames > 0)) return 0;
-    return std::min<int64_t>(int64_t(std::min(frames, double(kTapeCeilingFrames))), kTapeCeilingFrames);
+    return int64_t(std::min(frames, double(kTapeCeilingFrames)));
 }
 
 void CaptureRecorder::prepare(double sampleRate) {

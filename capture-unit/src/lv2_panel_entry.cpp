@@ -128,13 +128,6 @@ struct PanelWindow {
     }
 };
 
-const void* findFeature(const LV2_Feature* const* features, const char* uri) {
-    if (!features) return nullptr;
-    for (const LV2_Feature* const* f = features; *f; ++f)
-        if ((*f)->URI && std::strcmp((*f)->URI, uri) == 0) return (*f)->data;
-    return nullptr;
-}
-
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function, LV2UI_Controller,
                          LV2UI_Widget* widget, const LV2_Feature* const* features) {
     auto* unit = static_cast<SorvCaptureAudioUnit*>(const_cast<void*>(findFeature(features, LV2_INSTANCE_ACCESS_URI)));
@@ -170,7 +163,10 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
     hints.min_height = hints.base_height = kHeight;
     XSetWMNormalHints(display, panel->window, &hints);
     XMapWindow(display, panel->window);
-    panel->surface = cairo_xlib_surface_create(display, panel->window, DefaultVisual(display, screen), kWidth, kHeight);
+    // The window takes its parent's visual, which need not be the screen's default one.
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, panel->window, &attributes);
+    panel->surface = cairo_xlib_surface_create(display, panel->window, attributes.visual, kWidth, kHeight);
     if (const auto* resize = static_cast<const LV2UI_Resize*>(findFeature(features, LV2_UI__resize)))
         resize->ui_resize(resize->handle, kWidth, kHeight);
     XFlush(display);

@@ -24,13 +24,6 @@ private:
     const LV2_Worker_Schedule* schedule_;
 };
 
-const void* findFeature(const LV2_Feature* const* features, const char* uri) {
-    if (!features) return nullptr;
-    for (const LV2_Feature* const* f = features; *f; ++f)
-        if ((*f)->URI && std::strcmp((*f)->URI, uri) == 0) return (*f)->data;
-    return nullptr;
-}
-
 void logLine(const LV2_Feature* const* features, const char* typeUri, const char* message) {
     const auto* log = static_cast<const LV2_Log_Log*>(findFeature(features, LV2_LOG__log));
     const auto* map = static_cast<const LV2_URID_Map*>(findFeature(features, LV2_URID__map));
@@ -42,6 +35,13 @@ void logLine(const LV2_Feature* const* features, const char* typeUri, const char
 }
 
 } // namespace
+
+const void* findFeature(const LV2_Feature* const* features, const char* uri) {
+    if (!features) return nullptr;
+    for (const LV2_Feature* const* f = features; *f; ++f)
+        if ((*f)->URI && std::strcmp((*f)->URI, uri) == 0) return (*f)->data;
+    return nullptr;
+}
 
 void logInstantiateError(const LV2_Feature* const* features, const char* message) {
     logLine(features, LV2_LOG__Error, message);

@@ -45,6 +45,9 @@ private:
     float lastClear_ = 0.0f;
 };
 
+// The data of the host's feature `uri`, or null when the host does not offer it.
+const void* findFeature(const LV2_Feature* const* features, const char* uri);
+
 // Logs through the host's log feature when it gives one (with map), else to standard error.
 void logInstantiateError(const LV2_Feature* const* features, const char* message);
 

@@ -235,6 +235,35 @@ TEST(CaptureHost, TriggersActOnTheirRiseAndClearEmptiesTheTape) {
     ::unsetenv("SORV_CAPTURE_GROUP_DIR");
 }
 
+TEST(CaptureHost, ArmRefusedDuringASendStaysRefusedUntilRecordChangesAgain) {
+    TempDir dir;
+    ::setenv("SORV_CAPTURE_GROUP_DIR", (dir.str() + "/group").c_str(), 1);
+    Lv2TestHost host({48000, true, true});
+    ASSERT_TRUE(host.loaded());
+    std::vector<float> audio(512, 0.5f), out(512);
+    auto block = [&] { host.process(audio.data(), audio.data(), out.data(), out.data(), 512); };
+    host.setControl("record", 1.0f);
+    block();
+    host.setControl("record", 0.0f);
+    host.setControl("send", 1.0f);
+    block();
+    EXPECT_EQ(host.control("sending"), 1.0f);
+    host.setControl("record", 1.0f);
+    block();
+    EXPECT_EQ(host.control("armed"), 0.0f) << "no arming while the export may read the tape";
+    EXPECT_EQ(host.runWorkerJobs(), 1);
+    block();
+    EXPECT_EQ(host.control("sending"), 0.0f);
+    EXPECT_EQ(host.control("send_result"), 1.0f);
+    EXPECT_EQ(host.control("armed"), 0.0f) << "a refused request does not come back by itself";
+    host.setControl("record", 0.0f);
+    block();
+    host.setControl("record", 1.0f);
+    block();
+    EXPECT_EQ(host.control("armed"), 1.0f);
+    ::unsetenv("SORV_CAPTURE_GROUP_DIR");
+}
+
 TEST(CaptureHost, UnusableSampleRateIsLoggedAndRefused) {
     Lv2TestHost host({0.0, false, true});
     EXPECT_FALSE(host.loaded());

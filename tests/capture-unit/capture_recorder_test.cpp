@@ -218,6 +218,21 @@ TEST_F(RecorderTest, ClearIsRefusedWhileArmedAndResetsOnTheRenderThread) {
     EXPECT_FALSE(recorder.isSending()) << "nothing to send on an empty tape";
 }
 
+TEST(RecorderArmRule, HalfOrMoreArms) {
+    struct Case {
+        float value;
+        bool armed;
+    };
+    for (const Case& c : {Case{0.5f, true}, Case{0.49f, false}, Case{1.0f, true}, Case{0.0f, false}, Case{7.0f, true},
+                          Case{std::numeric_limits<float>::quiet_NaN(), false}}) {
+        CaptureRecorder recorder;
+        recorder.requestArm(1.0f);
+        recorder.requestArm(c.value);
+        EXPECT_EQ(recorder.isArmed(), c.armed) << c.value;
+        EXPECT_EQ(recorder.armedRT(), c.armed) << c.value;
+    }
+}
+
 TEST(RecorderTransitions, ArmAndSendInOneCycleNeverBothHold) {
     // A "record" change and a panel send reaching one render cycle: whichever the render thread
     // applies first wins, and the tape never changes under a running export.
