@@ -107,6 +107,15 @@ Date decodeDate(const Json& value, const char* what);
 QByteArray decodeBase64(const Json& value, const char* what);
 std::vector<float> decodeFloatArray(const Json& value, const char* what);
 
+// Sets `target` from the value under `key` with `decode(value, key)` when the key is present and
+// not null; otherwise leaves `target` as it is (its default). `target` may be a std::optional.
+template <class T, class Decode>
+void decodeIfPresent(const Json& object, const char* key, T& target, Decode decode)
+{
+    if (const Json* value = optionalField(object, key))
+        target = decode(*value, key);
+}
+
 // Decodes each element of an array with `element(const Json&)`.
 template <class F>
 auto decodeArray(const Json& value, const char* what, F element)

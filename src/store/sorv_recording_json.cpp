@@ -47,50 +47,39 @@ SorvRecording SorvRecording::fromJson(const Json& json)
 {
     expectObject(json, "meta.json");
     SorvRecording r;
-    const Json* v = nullptr;
-    r.id = (v = optionalField(json, "id")) ? decodeUuid(*v, "id") : QUuid::createUuid();
-    if ((v = optionalField(json, "name")))
-        r.name = decodeQString(*v, "name");
-    r.createdAt = (v = optionalField(json, "createdAt")) ? decodeDate(*v, "createdAt") : Date::now();
-    if ((v = optionalField(json, "sampleRate")))
-        r.sampleRate = decodeDouble(*v, "sampleRate");
-    if ((v = optionalField(json, "lengthSamples")))
-        r.lengthSamples = decodeInt64(*v, "lengthSamples");
-    if ((v = optionalField(json, "channels")))
-        r.channels = decodeInt64(*v, "channels");
-    if ((v = optionalField(json, "space"))) {
-        const auto space = sorvSpaceFromRawValue(decodeString(*v, "space"));
+    const Json* id = optionalField(json, "id");
+    r.id = id ? decodeUuid(*id, "id") : QUuid::createUuid();
+    decodeIfPresent(json, "name", r.name, decodeQString);
+    const Json* createdAt = optionalField(json, "createdAt");
+    r.createdAt = createdAt ? decodeDate(*createdAt, "createdAt") : Date::now();
+    decodeIfPresent(json, "sampleRate", r.sampleRate, decodeDouble);
+    decodeIfPresent(json, "lengthSamples", r.lengthSamples, decodeInt64);
+    decodeIfPresent(json, "channels", r.channels, decodeInt64);
+    decodeIfPresent(json, "space", r.space, [](const Json& v, const char* key) {
+        const auto space = sorvSpaceFromRawValue(decodeString(v, key));
         if (!space)
             throw JsonDecodeError("space: not one of dry, tight, deep");
-        r.space = *space;
-    }
-    if ((v = optionalField(json, "loopStart")))
-        r.loopStart = decodeDouble(*v, "loopStart");
-    if ((v = optionalField(json, "loopEnd")))
-        r.loopEnd = decodeDouble(*v, "loopEnd");
-    if ((v = optionalField(json, "loopActive")))
-        r.loopActive = decodeBool(*v, "loopActive");
-    if ((v = optionalField(json, "pickedColor")))
-        r.pickedColor = WaveformColor::fromJson(*v);
-    if ((v = optionalField(json, "vibe")))
-        r.vibe = decodeSorvVibe(*v, "vibe");
-    if ((v = optionalField(json, "viewZoom")))
-        r.viewZoom = decodeDouble(*v, "viewZoom");
-    if ((v = optionalField(json, "viewPanY")))
-        r.viewPanY = decodeDouble(*v, "viewPanY");
-    if ((v = optionalField(json, "viewZoomY")))
-        r.viewZoomY = decodeDouble(*v, "viewZoomY");
-    if ((v = optionalField(json, "viewPanX")))
-        r.viewPanX = decodeDouble(*v, "viewPanX");
-    if ((v = optionalField(json, "layerSnapshots")))
-        r.layerSnapshots = decodeArray(*v, "layerSnapshots", &WaveformLayer::fromJson);
-    if ((v = optionalField(json, "waveformSnapshots")))
-        r.waveformSnapshots = decodeArray(*v, "waveformSnapshots",
-                                          [](const Json& item) { return decodeFloatArray(item, "waveformSnapshots"); });
-    if ((v = optionalField(json, "layers")))
-        r.layers = decodeArray(*v, "layers", &SorvLayer::fromJson);
-    if ((v = optionalField(json, "waveform")))
-        r.waveform = decodeFloatArray(*v, "waveform");
+        return *space;
+    });
+    decodeIfPresent(json, "loopStart", r.loopStart, decodeDouble);
+    decodeIfPresent(json, "loopEnd", r.loopEnd, decodeDouble);
+    decodeIfPresent(json, "loopActive", r.loopActive, decodeBool);
+    decodeIfPresent(json, "pickedColor", r.pickedColor, [](const Json& v, const char*) { return WaveformColor::fromJson(v); });
+    decodeIfPresent(json, "vibe", r.vibe, [](const Json& v, const char* key) { return decodeSorvVibe(v, key); });
+    decodeIfPresent(json, "viewZoom", r.viewZoom, decodeDouble);
+    decodeIfPresent(json, "viewPanY", r.viewPanY, decodeDouble);
+    decodeIfPresent(json, "viewZoomY", r.viewZoomY, decodeDouble);
+    decodeIfPresent(json, "viewPanX", r.viewPanX, decodeDouble);
+    decodeIfPresent(json, "layerSnapshots", r.layerSnapshots, [](const Json& v, const char* key) {
+        return decodeArray(v, key, &WaveformLayer::fromJson);
+    });
+    decodeIfPresent(json, "waveformSnapshots", r.waveformSnapshots, [](const Json& v, const char* key) {
+        return decodeArray(v, key, [key](const Json& item) { return decodeFloatArray(item, key); });
+    });
+    decodeIfPresent(json, "layers", r.layers, [](const Json& v, const char* key) {
+        return decodeArray(v, key, &SorvLayer::fromJson);
+    });
+    decodeIfPresent(json, "waveform", r.waveform, decodeFloatArray);
     return r;
 }
 

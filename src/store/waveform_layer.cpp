@@ -43,16 +43,11 @@ WaveformLayer WaveformLayer::fromJson(const Json& json)
         return WaveformStroke{decodeFloat(requiredField(item, "amplitude"), "amplitude")};
     });
     l.createdAt = decodeDate(requiredField(json, "createdAt"), "createdAt");
-    if (const Json* v = optionalField(json, "explicitY"))
-        l.explicitY = decodeDouble(*v, "explicitY");
-    if (const Json* v = optionalField(json, "explicitColor"))
-        l.explicitColor = WaveformColor::fromJson(*v);
-    if (const Json* v = optionalField(json, "spectral"))
-        l.spectral = decodeFloatArray(*v, "spectral");
-    if (const Json* v = optionalField(json, "peak"))
-        l.peak = decodeFloat(*v, "peak");
-    if (const Json* v = optionalField(json, "pending"))
-        l.pending = decodeBool(*v, "pending");
+    decodeIfPresent(json, "explicitY", l.explicitY, decodeDouble);
+    decodeIfPresent(json, "explicitColor", l.explicitColor, [](const Json& v, const char*) { return WaveformColor::fromJson(v); });
+    decodeIfPresent(json, "spectral", l.spectral, decodeFloatArray);
+    decodeIfPresent(json, "peak", l.peak, decodeFloat);
+    decodeIfPresent(json, "pending", l.pending, decodeBool);
     return l;
 }
 
