@@ -20,3 +20,14 @@ sorv_add_test(engine_health_test LABELS engine
   SOURCES engine_health_test.cpp
   LIBS sorv_engine_test_support
   TIMEOUT 180)
+
+# Live: the JACK dummy server (the rig's, or a private one the test starts by PID).
+add_library(sorv_jack_rig STATIC jack_rig.cpp)
+target_include_directories(sorv_jack_rig PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(sorv_jack_rig PUBLIC PkgConfig::jack)
+
+sorv_add_test(engine_live_test LABELS engine live
+  SOURCES engine_live_test.cpp
+  LIBS sorv_engine_test_support sorv_jack_rig Qt6::Test
+  RESOURCE_LOCK jack
+  TIMEOUT 180)

@@ -1,0 +1,153 @@
+// The engine on a real JACK server (the dummy driver): a take of a live sine, playback through the
+// output, and the server dying mid-take and coming back.
+#include "engine_harness.h"
+#include "jack_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <unistd.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void spin(int ms) { waitUntil([] { return false; }, ms); }
+
+std::string uniqueClientName()
+{
+    static int count = 0;
+    return "sorv-live-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+}
+
+std::unique_ptr<SorvAudioEngine> runningEngine(const std::string& clientName)
+{
+    auto engine = std::make_unique<SorvAudioEngine>();
+    engine->deviceClientName = clientName;
+    engine->ensureRunning();
+    waitUntil([&] { return engine->health() == Health::running(); }, 10000);
+    return engine;
+}
+
+} // namespace
+
+TEST(EngineLive, ATakeOfALiveSineLandsOnTheTape)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ServerEnv env(server.name());
+    const std::string name = uniqueClientName();
+    auto engine = runningEngine(name);
+    ASSERT_EQ(engine->health(), Health::running());
+    EXPECT_EQ(engine->streamInfo().api, "jack");
+    EXPECT_EQ(engine->sampleRate(), 48000);
+
+    JackTestClient client(server.name());
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(client.wire(name));
+    client.playSine(440, 0.5f);
+    spin(300);
+
+    auto tape = std::make_shared<SorvTape>(48000.0, 10.0);
+    const auto take = engine->startRecording(tape, 0);
+    ASSERT_FALSE(take.error);
+    spin(2000);
+    const std::int64_t recorded = engine->stopRecording();
+    spin(300);
+    EXPECT_GT(recorded, 48000);
+    const std::int64_t end = tape->writeEnd();
+    ASSERT_GT(end, 90000); // about two seconds and the tail
+
+    std::vector<double> left;
+    for (std::int64_t f = 6000; f < end - 6000; ++f) // past the fade-in, before the tail
+        left.push_back(tape->buffer()[2 * f]);
+    EXPECT_GT(sineCorrelation(left, 440, 48000), 0.99);
+    double peak = 0;
+    for (double v : left)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_NEAR(peak, 0.5, 0.05);
+}
+
+TEST(EngineLive, PlaybackOfATapeComesOutOfTheOutput)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready());
+    ServerEnv env(server.name());
+    const std::string name = uniqueClientName();
+    auto engine = runningEngine(name);
+    ASSERT_EQ(engine->health(), Health::running());
+
+    auto tape = std::make_shared<SorvTape>(48000.0, 3.0);
+    for (std::int64_t f = 0; f < 96000; ++f)
+        tape->buffer()[2 * f] = tape->buffer()[2 * f + 1] = sine(f, 440, 48000, 0.4f);
+    tape->setWriteEnd(96000);
+    QSignalSpy loaded(engine.get(), &SorvAudioEngine::tapeLoaded);
+    engine->loadTape(tape);
+    ASSERT_TRUE(loaded.wait(10000));
+
+    JackTestClient client(server.name());
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(client.wire(name));
+    engine->play(0);
+    spin(200);
+    client.startRecording();
+    spin(1000);
+    client.stopRecording();
+    const std::vector<float> heard = client.recorded();
+    ASSERT_GT(heard.size(), 24000u);
+    std::vector<double> x(heard.begin(), heard.begin() + 24000);
+    // Normalised to a peak of 0.95, then soft-clipped: still a clean 440 Hz tone.
+    EXPECT_GT(sineCorrelation(x, 440, 48000), 0.98);
+    double peak = 0;
+    for (double v : x)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.9);
+}
+
+TEST(EngineLive, KillingTheServerMidTakeKeepsTheTakeReportsItAndRecovers)
+{
+    JackServer server("sorv-engine-kill-" + std::to_string(::getpid()));
+    ASSERT_TRUE(server.start()) << "jackd did not start";
+    ServerEnv env(server.name());
+    auto engine = runningEngine(uniqueClientName());
+    ASSERT_EQ(engine->health(), Health::running());
+    QSignalSpy interrupted(engine.get(), &SorvAudioEngine::recordingInterrupted);
+
+    auto tape = std::make_shared<SorvTape>(48000.0, 10.0);
+    ASSERT_FALSE(engine->startRecording(tape, 0).error);
+    spin(1000);
+    ASSERT_GT(tape->writeEnd(), 24000);
+
+    server.kill();
+    ASSERT_TRUE(waitUntil([&] { return interrupted.count() > 0; }, 15000));
+    EXPECT_EQ(interrupted.count(), 1);
+    EXPECT_FALSE(engine->isRecording());
+    const std::int64_t kept = tape->writeEnd();
+    EXPECT_GT(kept, 24000);
+    EXPECT_NE(engine->health(), Health::running());
+
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(waitUntil([&] { return engine->health() == Health::running(); }, 30000))
+        << engine->health().text().toStdString();
+    const std::uint64_t passes = engine->renderCore().renderPasses.load();
+    ASSERT_TRUE(waitUntil([&] { return engine->renderCore().renderPasses.load() > passes + 20; }, 10000));
+    EXPECT_EQ(tape->writeEnd(), kept); // what was recorded stays
+}

@@ -1,0 +1,181 @@
+#include "jack_rig.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <thread>
+
+namespace sorv::test {
+
+namespace {
+bool serverAnswers(const std::string& name)
+{
+    jack_status_t status;
+    jack_client_t* probe = jack_client_open("sorv-probe", jack_options_t(JackNoStartServer | JackServerName), &status,
+                                            name.c_str());
+    if (!probe)
+        return false;
+    jack_client_close(probe);
+    return true;
+}
+} // namespace
+
+JackServer::JackServer(std::string name, unsigned period) : name_(std::move(name)), period_(period) {}
+
+JackServer::~JackServer() { kill(); }
+
+bool JackServer::start()
+{
+    const std::string period = std::to_string(period_);
+    pid_ = fork();
+    if (pid_ == 0) {
+        ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+        }
+        ::execlp("jackd", "jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r", "48000", "-p",
+                 period.c_str(), "-C", "2", "-P", "2", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (pid_ < 0)
+        return false;
+    for (int i = 0; i < 100; ++i) {
+        if (serverAnswers(name_))
+            return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+void JackServer::kill()
+{
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+LiveServer::LiveServer()
+{
+    if (const char* rig = std::getenv("JACK_DEFAULT_SERVER"); rig && *rig) {
+        name_ = rig;
+        ready_ = serverAnswers(name_);
+        return;
+    }
+    // One private server for the whole test binary, stopped at exit by its PID.
+    static JackServer own("sorv-engine-live-" + std::to_string(::getpid()));
+    static const bool started = own.start();
+    own_ = &own;
+    name_ = own.name();
+    ready_ = started;
+}
+
+ServerEnv::ServerEnv(const std::string& server)
+{
+    if (const char* previous = std::getenv("JACK_DEFAULT_SERVER")) {
+        had_ = true;
+        previous_ = previous;
+    }
+    ::setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+}
+
+ServerEnv::~ServerEnv()
+{
+    if (had_)
+        ::setenv("JACK_DEFAULT_SERVER", previous_.c_str(), 1);
+    else
+        ::unsetenv("JACK_DEFAULT_SERVER");
+}
+
+JackTestClient::JackTestClient(const std::string& server, double recordSeconds)
+{
+    jack_status_t status;
+    const std::string name = "sorv-test-client-" + std::to_string(::getpid());
+    client_ = jack_client_open(name.c_str(), jack_options_t(JackNoStartServer | JackServerName), &status,
+                               server.c_str());
+    if (!client_)
+        return;
+    rate_ = jack_get_sample_rate(client_);
+    record_.assign(static_cast<std::size_t>(recordSeconds * rate_), 0.0f);
+    for (int c = 0; c < 2; ++c) {
+        out_[c] = jack_port_register(client_, ("out_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                     JackPortIsOutput, 0);
+        in_[c] = jack_port_register(client_, ("in_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                    JackPortIsInput, 0);
+    }
+    jack_set_process_callback(client_, &JackTestClient::process, this);
+    jack_activate(client_);
+}
+
+JackTestClient::~JackTestClient()
+{
+    if (client_) {
+        jack_deactivate(client_);
+        jack_client_close(client_);
+    }
+}
+
+bool JackTestClient::wire(const std::string& engineClient)
+{
+    const std::string prefix = "^" + engineClient + ":";
+    const char** inputs = jack_get_ports(client_, (prefix + "inport").c_str(), nullptr, JackPortIsInput);
+    const char** outputs = jack_get_ports(client_, (prefix + "outport").c_str(), nullptr, JackPortIsOutput);
+    bool ok = inputs && outputs && inputs[0] && outputs[0];
+    for (int c = 0; ok && c < 2 && inputs[c]; ++c)
+        ok = jack_connect(client_, jack_port_name(out_[c]), inputs[c]) == 0;
+    for (int c = 0; ok && c < 2 && outputs[c]; ++c)
+        ok = jack_connect(client_, outputs[c], jack_port_name(in_[c])) == 0;
+    jack_free(inputs);
+    jack_free(outputs);
+    return ok;
+}
+
+void JackTestClient::playSine(double hz, float amplitude)
+{
+    hz_.store(hz);
+    amplitude_.store(amplitude);
+}
+
+int JackTestClient::process(jack_nframes_t frames, void* context)
+{
+    auto* self = static_cast<JackTestClient*>(context);
+    auto* l = static_cast<float*>(jack_port_get_buffer(self->out_[0], frames));
+    auto* r = static_cast<float*>(jack_port_get_buffer(self->out_[1], frames));
+    const float amplitude = self->amplitude_.load();
+    const double step = 2 * std::numbers::pi * self->hz_.load() / self->rate_;
+    for (jack_nframes_t i = 0; i < frames; ++i) {
+        l[i] = r[i] = amplitude * static_cast<float>(std::sin(self->phase_));
+        self->phase_ = std::fmod(self->phase_ + step, 2 * std::numbers::pi);
+    }
+    if (self->recording_.load()) {
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(self->in_[0], frames));
+        std::size_t head = self->recordHead_.load();
+        for (jack_nframes_t i = 0; i < frames && head < self->record_.size(); ++i)
+            self->record_[head++] = in[i];
+        self->recordHead_.store(head);
+    }
+    return 0;
+}
+
+std::vector<float> JackTestClient::recorded() const
+{
+    return {record_.begin(), record_.begin() + static_cast<std::ptrdiff_t>(recordHead_.load())};
+}
+
+} // namespace sorv::test

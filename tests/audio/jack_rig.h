@@ -1,0 +1,86 @@
+#pragma once
+
+// Live-test helpers on the JACK dummy server: a private server started and stopped by PID, and a
+// test client that plays a sine into the engine's inputs and records the engine's outputs.
+
+#include <jack/jack.h>
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace sorv::test {
+
+// jackd --no-realtime -n <name> -d dummy -r 48000 -p <period> -C 2 -P 2, stopped by its PID.
+class JackServer {
+public:
+    explicit JackServer(std::string name, unsigned period = 256);
+    ~JackServer();
+    bool start();     // false when jackd is missing or does not answer
+    void kill();      // SIGKILL, then reaps it
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    unsigned period_;
+    pid_t pid_ = -1;
+};
+
+// The server the live tests use: the rig's ($JACK_DEFAULT_SERVER) or, without one, a private one.
+class LiveServer {
+public:
+    LiveServer();
+    bool ready() const { return ready_; }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    JackServer* own_ = nullptr;
+    bool ready_ = false;
+};
+
+// Points this process's JACK clients (the engine's among them) at `server` while it lives.
+class ServerEnv {
+public:
+    explicit ServerEnv(const std::string& server);
+    ~ServerEnv();
+
+private:
+    std::string previous_;
+    bool had_ = false;
+};
+
+class JackTestClient {
+public:
+    // Records up to `recordSeconds` of what arrives at its two inputs.
+    explicit JackTestClient(const std::string& server, double recordSeconds = 4.0);
+    ~JackTestClient();
+    bool ok() const { return client_ != nullptr; }
+
+    // Connects the sine outputs to `engineClient`'s inputs and its outputs to our inputs.
+    bool wire(const std::string& engineClient);
+    void playSine(double hz, float amplitude);
+    void silence() { amplitude_.store(0.0f); }
+    void startRecording() { recordHead_.store(0); recording_.store(true); }
+    void stopRecording() { recording_.store(false); }
+    std::vector<float> recorded() const; // the left input
+    double sampleRate() const { return rate_; }
+
+private:
+    static int process(jack_nframes_t frames, void* self);
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* out_[2] = {};
+    jack_port_t* in_[2] = {};
+    double rate_ = 48000;
+    std::atomic<double> hz_{440};
+    std::atomic<float> amplitude_{0};
+    double phase_ = 0;
+    std::vector<float> record_;
+    std::atomic<std::size_t> recordHead_{0};
+    std::atomic<bool> recording_{false};
+};
+
+} // namespace sorv::test
