@@ -11,11 +11,8 @@ Json WaveformLayer::toJson() const
     json["lengthSamples"] = lengthSamples;
     json["sampleRate"] = jsonDouble(sampleRate);
     Json strokeArray = Json::array();
-    for (const WaveformStroke& s : strokes) {
-        Json stroke = Json::object();
-        stroke["amplitude"] = jsonFloat(s.amplitude);
-        strokeArray.push_back(std::move(stroke));
-    }
+    for (const WaveformStroke& s : strokes)
+        strokeArray.push_back(s.toJson());
     json["strokes"] = std::move(strokeArray);
     json["createdAt"] = jsonDate(createdAt);
     if (explicitY)
@@ -38,10 +35,7 @@ WaveformLayer WaveformLayer::fromJson(const Json& json)
     l.startSample = decodeInt64(requiredField(json, "startSample"), "startSample");
     l.lengthSamples = decodeInt64(requiredField(json, "lengthSamples"), "lengthSamples");
     l.sampleRate = decodeDouble(requiredField(json, "sampleRate"), "sampleRate");
-    l.strokes = decodeArray(requiredField(json, "strokes"), "strokes", [](const Json& item) {
-        expectObject(item, "stroke");
-        return WaveformStroke{decodeFloat(requiredField(item, "amplitude"), "amplitude")};
-    });
+    l.strokes = decodeArray(requiredField(json, "strokes"), "strokes", &WaveformStroke::fromJson);
     l.createdAt = decodeDate(requiredField(json, "createdAt"), "createdAt");
     decodeIfPresent(json, "explicitY", l.explicitY, decodeDouble);
     decodeIfPresent(json, "explicitColor", l.explicitColor, [](const Json& v, const char*) { return WaveformColor::fromJson(v); });

@@ -24,6 +24,19 @@ std::pair<std::vector<WaveformStroke>, float> WaveformStroke::normalized(const s
     return {std::move(strokes), peak};
 }
 
+Json WaveformStroke::toJson() const
+{
+    Json json = Json::object();
+    json["amplitude"] = jsonFloat(amplitude);
+    return json;
+}
+
+WaveformStroke WaveformStroke::fromJson(const Json& json)
+{
+    expectObject(json, "stroke");
+    return WaveformStroke{decodeFloat(requiredField(json, "amplitude"), "amplitude")};
+}
+
 std::size_t WaveformStroke::hashValue() const
 {
     std::size_t seed = 0;

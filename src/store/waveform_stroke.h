@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/json_coding.h"
+
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -14,6 +16,10 @@ struct WaveformStroke {
     // loudest value is 1. Returns the strokes and the peak they were divided by (0 when the
     // envelope is silent or empty; then every stroke is 0). Pure; any thread.
     static std::pair<std::vector<WaveformStroke>, float> normalized(const std::vector<float>& values);
+
+    // {"amplitude": number}, required. fromJson throws JsonDecodeError.
+    Json toJson() const;
+    static WaveformStroke fromJson(const Json& json);
 
     std::size_t hashValue() const;
     friend bool operator==(const WaveformStroke& a, const WaveformStroke& b) { return a.amplitude == b.amplitude; }
