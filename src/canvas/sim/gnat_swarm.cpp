@@ -38,16 +38,14 @@ void GnatSwarm::tick(double now, const WakeField* wake, bool active)
     const float dt = float(clampedStep(now, lastTickAt));
     lastTickAt = now;
     const float t = float(flowTime(now));
-    const bool breeze = wake && wake->bucketCount >= 1 && wake->state.size() >= std::size_t(wake->bucketCount) * 2;
+    const bool breeze = wakeReadable(wake);
 
     for (int k = 0; k < swarmCount; ++k) {
         Swarm& s = swarms[std::size_t(k)];
         const FlowVector f = flowNoise(s.cx, s.cy, t);
         s.vx += (f.fx * windDrift + (s.homeX - s.cx) * homeSpring) * dt - s.vx * drag * dt;
-        if (breeze) {
-            const int n = wake->bucketCount;
-            s.vx += wake->state[std::size_t(2 * wakeColumn(s.cx, n))] / float(n) * breezeForce * dt;
-        }
+        if (breeze)
+            s.vx += wakePush(*wake, s.cx) * breezeForce * dt;
         s.vy += (0.5f * f.fy * windDrift + (s.homeY - s.cy) * homeSpring) * dt - s.vy * drag * dt;
         s.cx += s.vx * dt;
         s.cy += s.vy * dt;

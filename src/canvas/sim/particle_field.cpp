@@ -64,7 +64,7 @@ void ParticleField::tick(double now, const WakeField* wake, bool active)
         }
     }
 
-    const bool breeze = wake && wake->bucketCount >= 1 && wake->state.size() >= std::size_t(wake->bucketCount) * 2;
+    const bool breeze = wakeReadable(wake);
     for (int i = 0; i < count; ++i) {
         const std::size_t u = std::size_t(i);
         const FlowVector f = flowNoise(px[u], py[u], t);
@@ -73,8 +73,7 @@ void ParticleField::tick(double now, const WakeField* wake, bool active)
         vy[u] += (g * f.fy * convectSpeed - vy[u]) * drag * dt;
 
         if (breeze) {
-            const int n = wake->bucketCount;
-            const float p = wake->state[std::size_t(2 * wakeColumn(px[u], n))] / float(n);
+            const float p = wakePush(*wake, px[u]);
             if (std::fabs(p) <= 0.002f) {
                 traction[u] = std::min(traction[u] + tractionRecover * dt, 1.0f);
             } else {

@@ -77,7 +77,7 @@ void ShipPuffTrail::stepPuffs(float dt, float t, const WakeField* wake)
         }
     }
 
-    const bool breeze = wake && wake->bucketCount >= 1 && wake->state.size() >= std::size_t(wake->bucketCount) * 2;
+    const bool breeze = wakeReadable(wake);
     const float damping = std::exp(-viscosity * dt);
     for (Puff& p : puffs) {
         if (!p.alive)
@@ -87,11 +87,7 @@ void ShipPuffTrail::stepPuffs(float dt, float t, const WakeField* wake)
         const FlowVector f = flowNoise(p.x, p.y, t);
         p.vx += (f.fx * convectSpeed - p.vx) * drag * dt;
         p.vy += (f.fy * convectSpeed - p.vy) * drag * dt;
-        float push = 0.0f;
-        if (breeze) {
-            const int n = wake->bucketCount;
-            push = wake->state[std::size_t(2 * wakeColumn(p.x, n))] / float(n);
-        }
+        const float push = breeze ? wakePush(*wake, p.x) : 0.0f;
         if (std::fabs(push) <= 0.002f) {
             p.traction = std::min(p.traction + tractionRecover * dt, 1.0f);
         } else {

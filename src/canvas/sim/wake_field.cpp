@@ -1,5 +1,7 @@
 #include "canvas/sim/wake_field.h"
 
+#include "canvas/sim/sim_clock.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -116,6 +118,12 @@ void WakeField::tick(double cursorFrac, bool cursorHidden, const std::vector<flo
         state[std::size_t(2 * i + 1)] = energy[std::size_t(i)];
     }
     ++version;
+}
+
+float wakePush(const WakeField& f, float x)
+{
+    const int n = f.bucketCount;
+    return f.state[std::size_t(2 * wakeColumn(x, n))] / float(n);
 }
 
 } // namespace sorv::sim

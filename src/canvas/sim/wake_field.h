@@ -46,4 +46,15 @@ public:
     std::vector<float> stiffnessScale;
 };
 
+// True when a reader may take the field's state: present, with at least one column and a full
+// `state` (a displacement and an energy per column).
+inline bool wakeReadable(const WakeField* f)
+{
+    return f && f->bucketCount >= 1 && f->state.size() >= std::size_t(f->bucketCount) * 2;
+}
+
+// The breeze a drifting item at timeline fraction x feels: its column's displacement as a
+// fraction of the timeline. The field must be readable.
+float wakePush(const WakeField& f, float x);
+
 } // namespace sorv::sim
