@@ -12,7 +12,10 @@ start)
   root="$SORV_RIG_DIR/secret-service"
   mkdir -p "$root/home" "$root/data" "$root/runtime"
   chmod 700 "$root/runtime"
-  info=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)
+  info=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1) || {
+    echo "echo 'rig secret-service: dbus-daemon did not start' >&2"
+    exit 0
+  }
   address=$(echo "$info" | sed -n 1p)
   bus_pid=$(echo "$info" | sed -n 2p)
   echo "$bus_pid" >>"$SORV_RIG_DIR/pids"
@@ -25,16 +28,22 @@ start)
   echo "$keyring_pid" >>"$SORV_RIG_DIR/pids"
 
   # Ready once the daemon owns the Secret Service name on the bus.
-  for _ in $(seq 1 100); do
+  ready=""
+  for _ in $(seq 1 200); do
     if DBUS_SESSION_BUS_ADDRESS="$address" dbus-send --session --print-reply --dest=org.freedesktop.DBus \
          /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
        grep -q 'boolean true'; then
+      ready=1
       break
     fi
     sleep 0.1
   done
   echo "export DBUS_SESSION_BUS_ADDRESS='$address'"
-  echo "export SORV_SECRET_SERVICE_PID=$keyring_pid"
+  if [ -n "$ready" ]; then
+    echo "export SORV_SECRET_SERVICE_PID=$keyring_pid"
+  else
+    echo "echo 'rig secret-service: no Secret Service on the bus, see $root/daemon.log' >&2"
+  fi
   ;;
 stop) ;;
 esac
