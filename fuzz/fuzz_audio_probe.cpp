@@ -1,5 +1,6 @@
 // Writes each input to a file and runs what an import does with an outside file: the 16-bit
-// probe, opening, a bounded one-channel read with peaks, and the one-frame look past the end.
+// probe, opening, a bounded one-channel read with peaks, the one-frame look past the end, and
+// the mixdown (with rate conversion) of short files.
 #include "store/audio_mixer.h"
 
 #include <QCoreApplication>
@@ -47,5 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sorv::AudioMixer::readMono(file, limit, true, acc))
         sorv::AudioMixer::finishPeaks(acc, 80);
     sorv::AudioMixer::hasMoreFrames(file);
+    // The mixdown reads no further than the stated length, so a short claim keeps it quick.
+    if (file.length() <= limit)
+        sorv::AudioMixer::mixdown({{inputPath, 0, file.sampleRate()}}, 48000.0);
     return 0;
 }
