@@ -1,6 +1,8 @@
 #include "look/qx_motion.h"
 #include "look/sorv_font.h"
 
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,6 +72,39 @@ TEST(KitMotion, ParticleRingOverwritesTheOldestSlot)
     EXPECT_FLOAT_EQ(one.p[0].vy, 26.0f);         // and the downward pull
     one.update(life);
     EXPECT_FALSE(one.p[0].alive);
+}
+
+int litPixels(const QImage& image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += qRed(image.pixel(x, y)) > 0;
+    return lit;
+}
+
+TEST(KitMotion, GlowAndParticlesPaintAdditively)
+{
+    const auto paint = [](auto draw) {
+        QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        draw(p);
+        p.end();
+        return image;
+    };
+    const QRectF r(15, 15, 10, 10);
+    EXPECT_EQ(litPixels(paint([&](QPainter& p) { qxGlow(p, r, Rgba::white(1), 4, 8, 0.01f); })), 0);
+    EXPECT_EQ(litPixels(paint([&](QPainter& p) { qxGlow(p, r, Rgba::white(1), 0, 8, 1.0f); })), 0);
+    const QImage glow = paint([&](QPainter& p) { qxGlow(p, r, Rgba::white(1), 4, 8, 1.0f); });
+    EXPECT_GT(litPixels(glow), 100);
+    EXPECT_GT(qRed(glow.pixel(20, 20)), qRed(glow.pixel(12, 20))); // brighter toward the middle
+    EXPECT_EQ(qRed(glow.pixel(2, 2)), 0);                           // nothing past the spread
+
+    QXParticles ps;
+    ps.emitParticles(2, 20, 20, 0, 0, 0, 1, 4, Rgba::rgb(0.5, 0, 0));
+    const QImage two = paint([&](QPainter& p) { ps.draw(p); });
+    EXPECT_GT(qRed(two.pixel(20, 20)), 200); // two overlapping particles add up
 }
 
 TEST(KitTokens, AppAccentsByExactTag)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace sorv::sim {
@@ -92,6 +93,36 @@ TEST(ShipPuffTrail, PuffsAreEmittedPerDistanceTravelled)
     EXPECT_NEAR(t.ships[0].distSinceEmit, 0.014f, 1e-6);
     t.tick(kT0 + 3 * kFrame, nullptr, pos, true);
     EXPECT_EQ(t.head, 2);
+}
+
+TEST(ShipPuffTrail, ThePuffRingWrapsOntoItsOldestSlot)
+{
+    ShipPuffTrail t = holdFire(2);
+    double now = kT0;
+    float x = 0.1f;
+    t.ships[0].prevX = x;
+    t.ships[0].prevY = 0.5f;
+    t.ships[1].prevX = 0.9f;
+    t.ships[1].prevY = 0.9f;
+    for (int i = 0; i < 61; ++i) { // 0.02 a tick: one puff each
+        x += 0.02f;
+        t.tick(now += kFrame, nullptr, {{x, 0.5f}, {0.9f, 0.9f}}, true);
+    }
+    EXPECT_EQ(t.head, 61 % 60);
+    EXPECT_TRUE(std::all_of(t.puffs.begin(), t.puffs.end(), [](const auto& p) { return p.alive; }));
+    EXPECT_EQ(t.puffs[0].spawnAge, 0.0f); // slot 0 was just rewritten by the 61st puff
+    EXPECT_GT(t.puffs[1].spawnAge, 0.9f);
+}
+
+TEST(ShipPuffTrail, HeadingTurnsTheShortWayRound)
+{
+    ShipPuffTrail t = holdFire(2);
+    t.ships[0].heading = 3.0f;
+    t.ships[0].targetIndex = 1;
+    // The target lies at an angle of -3.0: the short way is +0.283 rad, across pi.
+    const float a = -3.0f;
+    t.tick(kT0 + kFrame, nullptr, {{0.5f, 0.5f}, {0.5f + 0.2f * std::cos(a), 0.5f + 0.2f * std::sin(a)}}, true);
+    EXPECT_NEAR(t.ships[0].heading, 3.0f + (2 * 3.1415927f - 6.0f) * 0.22f, 1e-4);
 }
 
 TEST(ShipPuffTrail, AHitExplodesTheShipAndItRespawnsAtAnEdge)
