@@ -44,11 +44,11 @@ std::optional<QByteArray> readAll(const QString& path) {
 // The feed post must fit the network's limits; checked before anything is uploaded so that a
 // refused post never leaves a drop record or blobs behind.
 void checkPostLimits(const QString& postText, int captionGraphemes) {
-    const int over = graphemeCount(postText) - kMaxPostGraphemes;
-    const qsizetype overBytes = postText.toUtf8().size() - kMaxPostBytes;
-    if (over > 0 || overBytes > 0) {
-        const int allowed = std::max(0, captionGraphemes - std::max(over, 0));
-        throw Failure::server(QStringLiteral("caption is too long — keep it to %1 characters").arg(allowed));
+    const int total = graphemeCount(postText);
+    if (total > kMaxPostGraphemes || postText.toUtf8().size() > kMaxPostBytes) {
+        // What the family tag and the link leave of the post for the caption.
+        const int room = std::max(0, kMaxPostGraphemes - (total - captionGraphemes));
+        throw Failure::server(QStringLiteral("caption is too long — keep it to %1 characters").arg(room));
     }
     for (const QString& tag : tags(postText)) {
         if (graphemeCount(tag) > kMaxTagGraphemes)

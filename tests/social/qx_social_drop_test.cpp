@@ -167,7 +167,10 @@ TEST_F(DropPost, CaptionTooLongForTheFeedPostFailsBeforeAnyUpload) {
         }
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->kind(), Failure::Case::server);
-        EXPECT_TRUE(failure->errorDescription().contains("too long")) << failure->what();
+        if (!c.caption.startsWith('#'))
+            EXPECT_EQ(failure->errorDescription(), "caption is too long — keep it to 267 characters");
+        else
+            EXPECT_TRUE(failure->errorDescription().startsWith("tag #tttttttttttt… is too long")) << failure->what();
         EXPECT_EQ(transport->calls().count("com.atproto.repo.uploadBlob"), 0);
         EXPECT_TRUE(server->created.isEmpty());
     }
