@@ -31,3 +31,9 @@ sorv_add_test(engine_live_test LABELS engine live
   LIBS sorv_engine_test_support sorv_jack_rig Qt6::Test
   RESOURCE_LOCK jack
   TIMEOUT 180)
+
+sorv_add_test(engine_alloc_test LABELS engine live
+  SOURCES engine_alloc_test.cpp
+  LIBS sorv_engine_test_support sorv_jack_rig
+  RESOURCE_LOCK jack
+  TIMEOUT 120)

@@ -1,0 +1,108 @@
+// Counts heap allocations and frees made inside the engine's render callback during a 10 s take on
+// the JACK dummy server. This binary replaces the global allocation functions to count them.
+#include "audio/realtime.h"
+#include "engine_harness.h"
+#include "jack_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include <unistd.h>
+
+namespace {
+std::atomic<long> renderAllocations{0};
+std::atomic<long> renderFrees{0};
+
+void* allocate(std::size_t n)
+{
+    if (sorv::rt::inRenderCallback)
+        renderAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void release(void* p) noexcept
+{
+    if (p && sorv::rt::inRenderCallback)
+        renderFrees.fetch_add(1, std::memory_order_relaxed);
+    std::free(p);
+}
+} // namespace
+
+void* operator new(std::size_t n) { return allocate(n); }
+void* operator new[](std::size_t n) { return allocate(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocate(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+} // namespace
+
+TEST(EngineRealtime, ATenSecondTakeAllocatesNothingOnTheRenderThread)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ServerEnv env(server.name());
+    const std::string name = "sorv-alloc-" + std::to_string(::getpid());
+    SorvAudioEngine engine;
+    engine.deviceClientName = name;
+    engine.ensureRunning();
+    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, 10000));
+    JackTestClient client(server.name());
+    ASSERT_TRUE(client.ok() && client.wire(name));
+    client.playSine(330, 0.4f);
+
+    auto tape = std::make_shared<SorvTape>(48000.0, 30.0);
+    auto layer = std::make_shared<SorvTape>(48000.0, 30.0);
+    engine.setMonitorOn(true);
+    engine.setIsMonitoring(true);
+    const std::uint64_t passesBefore = engine.renderCore().renderPasses.load();
+    renderAllocations = 0;
+    renderFrees = 0;
+    ASSERT_FALSE(engine.startRecording(tape, 0, false, layer).error);
+    engine.setIsPlaying(true);
+    engine.setLoop(true, 0.0, 4.0);
+    waitUntil([] { return false; }, 5000);
+    engine.seek(1.0); // a take split mid-take
+    waitUntil([] { return false; }, 5000);
+    engine.stopRecording();
+    waitUntil([] { return false; }, 300);
+
+    EXPECT_GT(engine.renderCore().renderPasses.load() - passesBefore, 1000u); // ~1875 blocks of 256
+    EXPECT_GT(tape->writeEnd(), 48000);
+    EXPECT_EQ(renderAllocations.load(), 0);
+    EXPECT_EQ(renderFrees.load(), 0);
+}
