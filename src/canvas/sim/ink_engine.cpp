@@ -75,8 +75,10 @@ void InkEngine::resampleGrid(std::vector<float>& grid, float k)
         std::copy(row, row + cols, rowScratch.begin());
         for (int x = 0; x < cols; ++x) {
             const float p = float(x) * k;
-            const int i = int(p);
-            if (i < cols) {
+            // Compared before the conversion: a timeline that grew a millionfold must not
+            // overflow the index.
+            if (p < float(cols)) {
+                const int i = int(p);
                 const float f = p - float(i);
                 row[x] = (1.0f - f) * rowScratch[std::size_t(i)] + f * rowScratch[std::size_t(std::min(i + 1, cols - 1))];
             } else {

@@ -96,6 +96,15 @@ TEST(InkEngine, RemapIgnoresSmallChangesAndSqueezesOnGrowth)
         for (int x = 97; x < 192; ++x)
             ASSERT_EQ(e.aR[std::size_t(y * 192 + x)], 0.0f) << x << "," << y;
     EXPECT_GT(total(e.aR), 0.0);
+
+    // A timeline that grows enormously keeps only what was at its very start.
+    InkEngine huge(192, 108);
+    huge.remap(1);
+    huge.ingest({band(std::vector<float>(40, 0.8f), 0.0, 1.0)});
+    huge.remap(1'000'000'000'000'000);
+    for (int y = 0; y < 108; ++y)
+        for (int x = 1; x < 192; ++x)
+            ASSERT_EQ(huge.aR[std::size_t(y * 192 + x)], 0.0f);
 }
 
 TEST(InkEngine, FlowConservesPigmentWithoutHoming)
