@@ -17,7 +17,7 @@ inline void note() {
 
 namespace sorv::capture::test {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 bool AllocationCounter::available() { return false; }
 #else
 bool AllocationCounter::available() { return true; }
@@ -35,7 +35,7 @@ int64_t AllocationCounter::end() {
 
 } // namespace sorv::capture::test
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);

@@ -294,7 +294,7 @@ std::string runCommand(const std::string& command, int* exitCode) {
 }
 
 bool externalHostsUsable() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return false;
 #else
     return true;

@@ -106,7 +106,7 @@ private:
 
 TEST(CaptureJalv, RecordsTwoSecondsOnTheJackDummyServerAndSends) {
     if (!std::getenv("JACK_DEFAULT_SERVER")) GTEST_SKIP() << "no JACK server (scripts/rigs/10-jack.sh starts one)";
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "jalv can't load a sanitizer build of the plug-in";
 #endif
     sorv::test::TempDir dir;
