@@ -1,0 +1,9 @@
+# bench_engine_render: ns per 256-frame block of the render core (idle+monitor, play+overdub, scrub).
+add_executable(bench_engine_render engine_bench.cpp)
+target_link_libraries(bench_engine_render PRIVATE sorv_engine benchmark::benchmark)
+set_target_properties(bench_engine_render PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+
+# bench_engine_xruns: the engine on a JACK server for a while, counting xruns (run engine_xruns.sh).
+add_executable(bench_engine_xruns engine_xruns.cpp)
+target_link_libraries(bench_engine_xruns PRIVATE sorv_engine)
+set_target_properties(bench_engine_xruns PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
