@@ -20,7 +20,8 @@ public:
 
     LilvWorld* world() const { return world_; }
     // lilv is not thread-safe: every use of the world, its plug-ins and their states holds this.
-    std::mutex& mutex() { return mutex_; }
+    // Recursive: a unit that fails half-way through its creation is torn down under the lock.
+    std::recursive_mutex& mutex() { return mutex_; }
 
     LV2_URID_Map* uridMap() { return &map_; }
     LV2_URID_Unmap* uridUnmap() { return &unmap_; }
@@ -42,7 +43,7 @@ private:
     static const char* unmapCallback(LV2_URID_Unmap_Handle handle, LV2_URID urid);
 
     LilvWorld* world_ = nullptr;
-    std::mutex mutex_;
+    std::recursive_mutex mutex_;
     std::mutex uridMutex_;
     std::unordered_map<std::string, LV2_URID> uris_;
     std::vector<const std::string*> byUrid_; // index = urid - 1

@@ -1,0 +1,109 @@
+#pragma once
+
+// The app-wide MIDI controller: a client whose input port listens to every source plus a
+// destination other programs can play into. Note-on, controller and program-change messages are
+// matched against a learnable map and delivered as actions, continuous XY values and program
+// numbers. Everything here lives on the main thread; the MIDI threads only hand words over.
+
+#include "audio/midi/sorv_midi_action.h"
+#include "platform/midi_ports.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+namespace sorv {
+
+class SorvMIDI : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(QStringList sources READ sources NOTIFY sourcesChanged)
+    Q_PROPERTY(QString lastEvent READ lastEvent NOTIFY lastEventChanged)
+    Q_PROPERTY(bool activity READ activity NOTIFY activityChanged)
+    // The raw value of the action waiting for a note or controller, "" when none.
+    Q_PROPERTY(QString learningAction READ learningAction WRITE setLearningAction NOTIFY learningChanged)
+
+public:
+    using Map = std::map<SorvMIDIAction, SorvMIDIBinding>;
+    using ActionCallback = std::function<void(SorvMIDIAction)>;
+    using ContinuousCallback = std::function<void(SorvMIDIAction, float)>;
+    using ProgramCallback = std::function<void(int)>;
+
+    static constexpr const char* kEnabledKey = "sorv.midi.enabled";
+    static constexpr const char* kMapKey = "sorv.midi.map";
+
+    // Applies the stored settings; opens MIDI at once when "sorv.midi.enabled" is stored as true.
+    // Without ports the system's MIDI is used.
+    explicit SorvMIDI(std::unique_ptr<MIDIPorts> ports = nullptr, QObject* parent = nullptr);
+    ~SorvMIDI() override;
+
+    static const Map& defaultMap();
+
+    bool enabled() const { return enabled_; }
+    // Every write stores the flag and starts or stops MIDI, also when the value is unchanged.
+    void setEnabled(bool enabled);
+    const QStringList& sources() const { return sources_; }
+    const QString& lastEvent() const { return lastEvent_; }
+    bool activity() const { return activity_; }
+    const std::optional<SorvMIDIAction>& learning() const { return learning_; }
+    void setLearning(std::optional<SorvMIDIAction> action);
+    QString learningAction() const { return learning_ ? rawValue(*learning_) : QString(); }
+    void setLearningAction(const QString& raw) { setLearning(midiActionFromRaw(raw)); }
+    const Map& map() const { return map_; }
+    bool started() const { return started_; }
+
+    void setOnAction(ActionCallback callback) { onAction_ = std::move(callback); }
+    void setOnContinuous(ContinuousCallback callback) { onContinuous_ = std::move(callback); }
+    void setOnProgram(ProgramCallback callback) { onProgram_ = std::move(callback); }
+
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void resetMap();
+    void connectSources();
+    // One UMP word, as it came from a source.
+    void handleWord(std::uint32_t word);
+
+    // The map as stored under "sorv.midi.map".
+    static std::string encodeMap(const Map& map);
+
+signals:
+    void enabledChanged();
+    void sourcesChanged();
+    void lastEventChanged();
+    void activityChanged();
+    void learningChanged();
+    void mapChanged();
+
+private:
+    void applyEnabled();
+    void setSources(const QStringList& sources);
+    void setActivity(bool on);
+    void flashEvent(const QString& text);
+    void handleNote(std::uint8_t note, std::uint8_t channel);
+    void handleCC(std::uint8_t controller, std::uint8_t value, std::uint8_t channel);
+    void learnAssign(SorvMIDIAction action, const SorvMIDIBinding& binding);
+    void saveMap();
+    void loadMap();
+
+    bool enabled_ = true;
+    QStringList sources_;
+    QString lastEvent_ = QStringLiteral("\u2014");
+    bool activity_ = false;
+    std::optional<SorvMIDIAction> learning_;
+    Map map_;
+    ActionCallback onAction_;
+    ContinuousCallback onContinuous_;
+    ProgramCallback onProgram_;
+    std::unique_ptr<MIDIPorts> ports_;
+    bool started_ = false;
+    std::unordered_map<std::uint16_t, std::uint8_t> lastCC_;
+    QTimer blinkTask_;
+};
+
+} // namespace sorv

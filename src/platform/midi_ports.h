@@ -1,0 +1,53 @@
+#pragma once
+
+// The system's MIDI as the controller sees it: one client with an input port connected to every
+// source and a destination other programs can play into. On the ALSA sequencer when the machine
+// has one, otherwise as JACK MIDI ports on the running JACK server.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace sorv {
+
+class MIDIPorts {
+public:
+    struct Callbacks {
+        // MIDI 1.0 channel-voice messages as Universal MIDI Packet words (message type 2), in
+        // arrival order. Called on a MIDI thread of the backend, never the real-time one.
+        std::function<void(std::vector<std::uint32_t> words)> receive;
+        // Sources appeared or went away. Called on a MIDI thread of the backend.
+        std::function<void()> setupChanged;
+    };
+
+    virtual ~MIDIPorts() = default;
+
+    // Creates the client, its input port and the destination. False when the client can't be
+    // made; nothing is left open then.
+    virtual bool open(const QString& clientName, const QString& inputPortName, const QString& destinationName,
+                      Callbacks callbacks) = 0;
+    // Disposes of the destination, the input port and the client. Callbacks stop before it returns.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Connects every source to the input port (again) and returns their display names, in source
+    // order; a source without a readable name is connected but not named.
+    virtual QStringList connectSources() = 0;
+    virtual int sourceCount() const = 0;
+};
+
+// The ALSA sequencer when /dev/snd/seq exists, else JACK.
+std::unique_ptr<MIDIPorts> makeSystemMIDIPorts();
+std::unique_ptr<MIDIPorts> makeALSAMIDIPorts();
+std::unique_ptr<MIDIPorts> makeJACKMIDIPorts();
+
+// A MIDI 1.0 channel message (status byte and up to two data bytes) as a UMP word of type 2.
+inline std::uint32_t umpWord(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
+{
+    return 0x20000000u | (std::uint32_t(status) << 16) | (std::uint32_t(data1 & 0x7f) << 8) | (data2 & 0x7fu);
+}
+
+} // namespace sorv

@@ -1,0 +1,22 @@
+# Effect chain, its saved and shared state, engine settings (label fx).
+
+# The fixture LV2 bundle: tiny plug-ins for the faults Debian's plug-ins can't show.
+set(SORV_FX_BUNDLE ${CMAKE_BINARY_DIR}/tests/fx_lv2/sorv-test-fx.lv2)
+add_library(sorv_test_fx_plugins MODULE ${PROJECT_SOURCE_DIR}/tests/fixtures/fx/sorv_test_fx.c)
+set_target_properties(sorv_test_fx_plugins PROPERTIES
+  PREFIX "" OUTPUT_NAME sorv_test_fx LIBRARY_OUTPUT_DIRECTORY ${SORV_FX_BUNDLE} C_VISIBILITY_PRESET hidden)
+configure_file(${PROJECT_SOURCE_DIR}/tests/fixtures/fx/manifest.ttl.in ${SORV_FX_BUNDLE}/manifest.ttl @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/tests/fixtures/fx/plugins.ttl ${SORV_FX_BUNDLE}/plugins.ttl COPYONLY)
+
+sorv_add_test(fx_chain_test LABELS fx
+  SOURCES fx/fx_chain_test.cpp
+  LIBS sorv_fx)
+
+sorv_add_test(fx_lv2_test LABELS fx TIMEOUT 600
+  SOURCES fx/fx_lv2_test.cpp
+  LIBS sorv_fx)
+add_dependencies(fx_lv2_test sorv_test_fx_plugins)
+
+sorv_add_test(fx_state_test LABELS fx
+  SOURCES fx/fx_state_test.cpp
+  LIBS sorv_fx sorv_test_support Qt6::Test)
