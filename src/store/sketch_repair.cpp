@@ -31,9 +31,11 @@ bool writeMetaFile(const SorvRecording& recording, const QString& folder)
 
 void SketchRepair::migrateLegacyLayers(SorvRecording& recording)
 {
+    if (recording.layers.empty())
+        return;
     const QString folder = store_.folder(recording.id);
     const QString tapePath = store_.tapeURL(recording.id);
-    if (QFileInfo::exists(tapePath) || recording.layers.empty())
+    if (QFileInfo::exists(tapePath))
         return;
     const double rate = recording.layers.front().sampleRate;
     std::vector<AudioMixer::Input> inputs;
@@ -86,17 +88,17 @@ void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& read
         if (auto decoded = TakeSaver::Lost::decode(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size()))))
             record = *decoded;
     }
+    const bool anyPending = std::any_of(recording.layerSnapshots.begin(), recording.layerSnapshots.end(),
+                                        [](const WaveformLayer& l) { return l.pending == std::optional<bool>(true); });
+    if (!anyPending && !record)
+        return;
     const QFileInfo tape(store_.tapeURL(recording.id));
     const bool tapeKnown = tape.exists();
     const Date tapeTime = tapeKnown ? Date::fromQDateTime(tape.fileTime(QFileDevice::FileModificationTime))
                                     : Date{-std::numeric_limits<double>::infinity()};
     const QString lostFile = readFolder + QStringLiteral("/lost-take.json");
 
-    const bool anyPending = std::any_of(recording.layerSnapshots.begin(), recording.layerSnapshots.end(),
-                                        [](const WaveformLayer& l) { return l.pending == std::optional<bool>(true); });
     if (!anyPending) {
-        if (!record)
-            return;
         if (tapeTime < record->at)
             store_.takeSaver().recordLost(*record, readFolder, false);
         else

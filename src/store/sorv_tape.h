@@ -125,11 +125,13 @@ public:
     // trunc(x × 32767) in 32-bit float.
     static std::int16_t pcm16(float x)
     {
-        if (x >= 1.0f || x != x)
-            return 32767;
-        if (x <= -1.0f)
-            return -32767;
-        return static_cast<std::int16_t>(x * 32767.0f);
+        // Clamping the product instead of x gives the same results (x × 32767 reaches ±32767
+        // exactly when x reaches ±1) and lets the compiler vectorise the render loops. The
+        // comparisons are false for NaN, which therefore takes the upper bound.
+        float y = x * 32767.0f;
+        y = y < 32767.0f ? y : 32767.0f;
+        y = y > -32767.0f ? y : -32767.0f;
+        return static_cast<std::int16_t>(static_cast<int>(y));
     }
 
 private:

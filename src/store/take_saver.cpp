@@ -6,7 +6,7 @@
 #include "store/sorv_tape.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -319,11 +319,20 @@ void TakeSaver::settleWaiters(std::int64_t finished)
 
 bool TakeSaver::waitForSaves(int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!flights_.empty() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QCoreApplication::sendPostedEvents();
-    }
+    if (flights_.empty())
+        return true;
+    // Sleeps in the event loop (no polling) until the last finish step or the deadline.
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto connection = QObject::connect(this, &TakeSaver::flightsChanged, &loop, [this, &loop] {
+        if (flights_.empty())
+            loop.quit();
+    });
+    deadline.start(timeoutMs);
+    loop.exec();
+    QObject::disconnect(connection);
     return flights_.empty();
 }
 

@@ -61,7 +61,10 @@ TEST(CrashDuringSave, EveryFileIsOldOrNewNeverTorn)
         child.start(QString::fromUtf8(SORV_CRASH_CHILD), {root, uuidText(id)});
         ASSERT_TRUE(child.waitForStarted(30000));
         // Let at least one save complete so there is an old state, then kill at a random moment.
-        ASSERT_TRUE(child.waitForReadyRead(120000)) << child.readAllStandardError().toStdString();
+        QByteArray output;
+        while (!output.contains("saved 0") && child.waitForReadyRead(120000))
+            output += child.readAllStandardOutput();
+        ASSERT_TRUE(output.contains("saved 0")) << child.readAllStandardError().toStdString();
         QThread::msleep(static_cast<unsigned long>(delay(random)));
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
         child.waitForFinished(30000);

@@ -1,0 +1,175 @@
+// Sketch-store figures, printed as "name: value unit" lines:
+//  - store_load_500_median: loading a store of 500 sketches (pinned to one core);
+//  - take_save_300s_vs_cp_sync: saving a 300 s take (tape + WAV) through the take saver, as a
+//    ratio to `cp` of the same two files followed by `sync`;
+//  - reconcile_500_registry_writes: registry writes of one reconcile of 500 sketches.
+//
+//   bench_sketches [folder]      (default: a temporary folder under the cwd)
+#include "store/sorv_store.h"
+#include "store/sorv_tape.h"
+#include "store/take_saver.h"
+#include "suite/pellimar_shared.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <sched.h>
+#include <vector>
+
+using namespace sorv;
+
+namespace {
+
+double milliseconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+void spin(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(600000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+SorvRecording syntheticSketch(int i)
+{
+    SorvRecording r;
+    r.id = QUuid::createUuid();
+    r.name = QStringLiteral("sketch %1").arg(i);
+    r.createdAt = Date{1000.0 + i};
+    r.sampleRate = 48000.0;
+    r.lengthSamples = 48000 * 60;
+    r.channels = 2;
+    for (int l = 0; l < 4; ++l) {
+        WaveformLayer layer;
+        layer.startSample = l * 480000;
+        layer.lengthSamples = 480000;
+        layer.sampleRate = 48000.0;
+        layer.createdAt = Date{1000.0 + i + l};
+        layer.peak = 0.8f;
+        for (int s = 0; s < 200; ++s)
+            layer.strokes.push_back(WaveformStroke{static_cast<float>((s * 37 + l) % 100) / 100.0f});
+        r.layerSnapshots.push_back(layer);
+    }
+    r.waveform = SorvRecording::flattenWaveform(r.layerSnapshots, r.lengthSamples, 96);
+    return r;
+}
+
+void writeSketches(const QString& root, int count, bool withWav)
+{
+    for (int i = 0; i < count; ++i) {
+        const SorvRecording r = syntheticSketch(i);
+        const QString folder = root + "/" + uuidText(r.id);
+        QDir().mkpath(folder);
+        QFile meta(folder + "/meta.json");
+        meta.open(QIODevice::WriteOnly);
+        meta.write(QByteArray::fromStdString(*r.encode()));
+        if (withWav) {
+            QFile wav(folder + "/" + QString(r.name).replace(QLatin1Char(' '), QLatin1Char('_')) + ".wav");
+            wav.open(QIODevice::WriteOnly);
+            wav.write(QByteArray(44, '\0'));
+        }
+    }
+}
+
+double storeLoadMedian(const QString& base)
+{
+    const QString root = base + "/load/Sorv";
+    writeSketches(root, 500, false);
+    PellimarShared noFamily(std::nullopt);
+    std::vector<double> runs;
+    for (int i = 0; i < 9; ++i) {
+        QElapsedTimer t;
+        t.start();
+        SorvStore store(root, &noFamily);
+        runs.push_back(milliseconds(t));
+        if (store.recordings().size() != 500)
+            std::fprintf(stderr, "loaded %zu sketches\n", store.recordings().size());
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+double saveRatio(const QString& base)
+{
+    const QString root = base + "/save/Sorv";
+    PellimarShared noFamily(std::nullopt);
+    SorvStore store(root, &noFamily);
+    const std::int64_t frames = 48000LL * 300;
+    auto tape = std::make_shared<SorvTape>(frames, 48000.0, 0.0);
+    std::vector<float> chunk(2 * 65536);
+    for (std::int64_t f = 0; f < frames; f += 65536) {
+        for (std::size_t i = 0; i < chunk.size(); ++i)
+            chunk[i] = static_cast<float>(((f + static_cast<std::int64_t>(i)) % 2000) - 1000) / 1000.0f;
+        tape->replaceFrames(f, chunk.data(), std::min<std::int64_t>(65536, frames - f));
+    }
+    SorvRecording sketch = syntheticSketch(0);
+    sketch.lengthSamples = frames;
+    store.save(sketch).ok();
+    double best = 1e30, bestCp = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        QProcess::execute("sync", {});
+        QElapsedTimer t;
+        t.start();
+        store.takeSaver().save(tape, sketch, store);
+        store.takeSaver().waitForSaves(600000);
+        best = std::min(best, milliseconds(t));
+
+        const QString copies = base + "/copies";
+        QDir(copies).removeRecursively();
+        QDir().mkpath(copies);
+        QProcess::execute("sync", {});
+        t.restart();
+        QProcess::execute("cp", {store.tapeURL(sketch.id), store.wavURL(sketch), copies});
+        QProcess::execute("sync", {});
+        bestCp = std::min(bestCp, milliseconds(t));
+    }
+    std::printf("take_save_300s: %.1f ms\ncp_sync_300s: %.1f ms\n", best, bestCp);
+    return best / bestCp;
+}
+
+std::pair<int, double> reconcile(const QString& base)
+{
+    const QString root = base + "/reconcile/Sorv";
+    const QString group = base + "/reconcile/group";
+    QDir().mkpath(group);
+    writeSketches(root, 500, true);
+    PellimarShared family(group);
+    SorvStore store(root, &family);
+    const int before = family.registryWrites();
+    QElapsedTimer t;
+    t.start();
+    store.reconcileSuite();
+    spin([&] { return store.publishesInFlight() == 0; });
+    return {family.registryWrites() - before, milliseconds(t)};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir temp(QDir::currentPath() + "/bench-sketches-XXXXXX");
+    const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+
+    const auto [writes, reconcileMs] = reconcile(base);
+    const double ratio = saveRatio(base);
+
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    const double load = storeLoadMedian(base);
+
+    std::printf("store_load_500_median: %.1f ms\n", load);
+    std::printf("take_save_300s_vs_cp_sync: %.2f ratio\n", ratio);
+    std::printf("reconcile_500_registry_writes: %d writes\n", writes);
+    std::printf("reconcile_500: %.1f ms\n", reconcileMs);
+    return 0;
+}
