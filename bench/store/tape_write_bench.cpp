@@ -21,38 +21,29 @@ namespace {
 
 double seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
 
-// Best of `repeats` runs of dd copying `source` to `target` with a final fsync.
-double ddSeconds(const QString& source, const QString& target, int repeats)
+// One run of dd copying `source` to `target` with a final fsync.
+double ddSeconds(const QString& source, const QString& target)
 {
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        QFile::remove(target);
-        QElapsedTimer t;
-        t.start();
-        QProcess dd;
-        dd.start("dd", {"if=" + source, "of=" + target, "bs=2M", "conv=fsync", "status=none"});
-        if (!dd.waitForFinished(600000) || dd.exitCode() != 0) {
-            std::fprintf(stderr, "dd failed: %s\n", dd.readAllStandardError().constData());
-            return NAN;
-        }
-        best = std::min(best, seconds(t));
-    }
     QFile::remove(target);
-    return best;
+    QElapsedTimer t;
+    t.start();
+    QProcess dd;
+    dd.start("dd", {"if=" + source, "of=" + target, "bs=2M", "conv=fsync", "status=none"});
+    if (!dd.waitForFinished(600000) || dd.exitCode() != 0) {
+        std::fprintf(stderr, "dd failed: %s\n", dd.readAllStandardError().constData());
+        return NAN;
+    }
+    const double elapsed = seconds(t);
+    QFile::remove(target);
+    return elapsed;
 }
 
 template <class F>
-double bestOf(int repeats, F write)
+double timed(F write)
 {
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer t;
-        t.start();
-        if (!write())
-            return NAN;
-        best = std::min(best, seconds(t));
-    }
-    return best;
+    QElapsedTimer t;
+    t.start();
+    return write() ? seconds(t) : NAN;
 }
 
 void report(const char* name, double bytes, double ours, double dd)
@@ -69,7 +60,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTemporaryDir scratch(QDir::currentPath() + "/bench-tape-XXXXXX");
-    const QString folder = args.size() > 1 ? args[1] : scratch.path();
+    const QString folder = args.size() > 1 && !args[1].isEmpty() ? args[1] : scratch.path();
     const int repeats = args.size() > 2 ? std::max(1, args[2].toInt()) : 3;
     QDir().mkpath(folder);
 
@@ -85,24 +76,23 @@ int main(int argc, char** argv)
 
     const QString raw = folder + "/tape.f32";
     const QString wav = folder + "/take.wav";
-    std::int64_t counter = 0;
-    const double rawSeconds = bestOf(repeats, [&] {
+    // Best of `repeats`, ours and dd's runs interleaved so both see the same machine load.
+    double rawSeconds = 1e30, wavSeconds = 1e30, ddRaw = 1e30, ddWav = 1e30;
+    for (int i = 0; i < repeats; ++i) {
+        std::int64_t counter = 0;
+        rawSeconds = std::min(rawSeconds, timed([&] { return tape.writeRawAtomically(raw, frames, counter, nullptr).ok(); }));
+        ddRaw = std::min(ddRaw, ddSeconds(raw, folder + "/dd-tape.out"));
         counter = 0;
-        return tape.writeRawAtomically(raw, frames, counter, nullptr).ok();
-    });
-    const double wavSeconds = bestOf(repeats, [&] {
-        counter = 0;
-        return tape.writeWAVAtomically(wav, frames, counter, nullptr).ok();
-    });
+        wavSeconds = std::min(wavSeconds, timed([&] { return tape.writeWAVAtomically(wav, frames, counter, nullptr).ok(); }));
+        ddWav = std::min(ddWav, ddSeconds(wav, folder + "/dd-wav.out"));
+    }
     const double rawBytes = static_cast<double>(QFileInfo(raw).size());
     const double wavBytes = static_cast<double>(QFileInfo(wav).size());
-    const double ddRaw = ddSeconds(raw, folder + "/dd-tape.out", repeats);
-    const double ddWav = ddSeconds(wav, folder + "/dd-wav.out", repeats);
 
     std::printf("tape_bytes: %.0f bytes\n", rawBytes);
     report("tape_raw", rawBytes, rawSeconds, ddRaw);
     report("tape_wav", wavBytes, wavSeconds, ddWav);
-    if (args.size() <= 1) {
+    if (folder == scratch.path()) {
         QFile::remove(raw);
         QFile::remove(wav);
     }
