@@ -28,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 class JalvProcess {
 public:
     explicit JalvProcess(const std::string& clientName) {
+        // A jalv that quit early must fail the test, not kill it with SIGPIPE on the next command.
+        std::signal(SIGPIPE, SIG_IGN);
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
