@@ -97,6 +97,12 @@ int RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& config)
 
     unsigned outDevice = rt->getDefaultOutputDevice();
     unsigned inDevice = rt->getDefaultInputDevice();
+    if (api == RtAudio::UNIX_JACK) {
+        // JACK lists every client with ports as a device; the hardware is "system".
+        for (unsigned d = 0; d < count; ++d)
+            if (rt->getDeviceInfo(d).name == "system")
+                outDevice = inDevice = d;
+    }
     const std::string prefix = apiName + ":";
     if (config.inputUID.rfind(prefix, 0) == 0) {
         const std::string wanted = config.inputUID.substr(prefix.size());
@@ -284,6 +290,7 @@ void RtAudioDevice::watch()
 {
     using namespace std::chrono_literals;
     int tick = 0;
+    int missingChecks = 0;
     for (;;) {
         {
             std::unique_lock lock(watchMutex_);
@@ -291,7 +298,8 @@ void RtAudioDevice::watch()
                 return;
         }
         ++tick;
-        bool died = false, checkServer = false, checkDevices = false;
+        bool died = false, checkServer = false, watchDevice = false;
+        std::string apiInUse, inputName;
         {
             std::lock_guard lock(mutex_);
             if (started_ && rt_ && !rt_->isStreamRunning()) {
@@ -302,8 +310,9 @@ void RtAudioDevice::watch()
                 died = true;
             }
             checkServer = lost_ && lostApi_ == int(RtAudio::UNIX_JACK);
-            checkDevices = started_ && info_.api != RtAudio::getApiName(RtAudio::UNIX_JACK) &&
-                           !openInputName_.empty() && tick % 10 == 0;
+            watchDevice = started_ && info_.api != RtAudio::getApiName(RtAudio::UNIX_JACK) && !openInputName_.empty();
+            apiInUse = info_.api;
+            inputName = openInputName_;
         }
         if (died)
             emitEvent(AudioDeviceEvent::interruptionBegan);
@@ -314,11 +323,22 @@ void RtAudioDevice::watch()
             }
             emitEvent(AudioDeviceEvent::interruptionEnded);
         }
-        if (checkDevices) {
+        if (!watchDevice) {
+            missingChecks = 0;
+        } else if (tick % 10 == 0) {
+            // A device we hold open may fail its probe, so only its name counts, and only a name
+            // missing from two lists in a row (two seconds apart) counts as unplugged.
             bool present = false;
-            for (const AudioInputInfo& input : inputs())
-                present = present || input.name == openInputName_;
-            if (!present)
+            try {
+                RtAudio rt(RtAudio::getCompiledApiByName(apiInUse));
+                rt.showWarnings(false);
+                for (unsigned d = 0, n = rt.getDeviceCount(); d < n && !present; ++d)
+                    present = rt.getDeviceInfo(d).name == inputName;
+            } catch (const RtAudioError&) {
+                present = true; // no verdict
+            }
+            missingChecks = present ? 0 : missingChecks + 1;
+            if (missingChecks == 2)
                 emitEvent(AudioDeviceEvent::oldDeviceUnavailable);
         }
     }
