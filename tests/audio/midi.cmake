@@ -1,0 +1,11 @@
+# MIDI control (label midi); the live test needs the JACK server (label live, lock jack).
+sorv_add_test(midi_test LABELS midi
+  SOURCES midi/midi_test.cpp
+  LIBS sorv_midi Qt6::Test)
+
+# One ctest entry, so the JACK lock covers the whole binary.
+add_executable(midi_jack_live_test midi/midi_jack_live_test.cpp)
+target_link_libraries(midi_jack_live_test PRIVATE sorv_test_main_core sorv_midi PkgConfig::jack Qt6::Test
+  GTest::gtest)
+add_test(NAME midi_jack_live COMMAND midi_jack_live_test)
+set_tests_properties(midi_jack_live PROPERTIES LABELS "midi;live" RESOURCE_LOCK jack TIMEOUT 180)
