@@ -237,6 +237,18 @@ TEST(AudioFileReading, UnreadableFilesFailClearly)
     }
 }
 
+TEST(AudioFileReading, ListsThatNameOtherFilesAreNotFollowed)
+{
+    // FFmpeg's concat demuxer would read target.wav through this file; an imported file must
+    // never make the reader open another one.
+    TempDir dir;
+    constantWav(dir, "target.wav", 48000, 4800, 0.5f);
+    const QString list = dir.file("list.m4a");
+    ASSERT_TRUE(test::writeFile(list, "ffconcat version 1.0\nfile 'target.wav'\nduration 0.1\n"));
+    EXPECT_FALSE(AudioFile::open(list));
+    EXPECT_TRUE(AudioMixer::mixdown({{list, 0, 48000.0}}, 48000.0).empty());
+}
+
 // RIFF/WAVE header of 16-bit PCM with the given channel count and data size.
 QByteArray wavHeader(quint16 channels, quint32 rate, quint32 dataBytes)
 {
