@@ -21,14 +21,20 @@ function(sorv_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  # Tests that share a server (the JACK rig) take a lock so ctest -j never runs them together.
-  set(T_EXTRA_PROPERTIES)
-  if(T_RESOURCE_LOCK)
-    set(T_EXTRA_PROPERTIES RESOURCE_LOCK ${T_RESOURCE_LOCK})
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ${T_EXTRA_PROPERTIES}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};SORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    TEST_LIST ${name}_TESTS)
+
+  # gtest_discover_tests splits list-valued properties (several labels, several environment
+  # entries), so the properties are set by a script that ctest runs after the discovery.
+  set(env "QT_QPA_PLATFORM=offscreen" "SORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "SORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  set(props "LABELS [==[${T_LABELS}]==] TIMEOUT ${T_TIMEOUT} ENVIRONMENT [==[${env}]==]")
+  # Tests that share a server (the JACK rig) take a lock so ctest -j never runs them together.
+  if(T_RESOURCE_LOCK)
+    string(APPEND props " RESOURCE_LOCK ${T_RESOURCE_LOCK}")
+  endif()
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  file(WRITE "${script}" "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
