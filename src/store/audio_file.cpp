@@ -23,11 +23,15 @@ FileResult<std::unique_ptr<AudioFile>> AudioFile::open(const QString& path)
         return FileError::plain(path.toStdString() + " is not a regular file");
 
     auto viaSndfile = SndfileAudioFile::open(path);
-    if (viaSndfile)
+    if (viaSndfile) {
+        viaSndfile.value()->bytes_ = st.st_size;
         return std::move(viaSndfile.value());
+    }
     auto viaFfmpeg = FfmpegAudioFile::open(path);
-    if (viaFfmpeg)
+    if (viaFfmpeg) {
+        viaFfmpeg.value()->bytes_ = st.st_size;
         return std::move(viaFfmpeg.value());
+    }
     // A header that libsndfile recognised but refused says more than FFmpeg's generic failure.
     if (viaSndfile.error().message.find("implausible") != std::string::npos)
         return viaSndfile.error();

@@ -45,6 +45,8 @@ public:
     // Length in frames as the file states it (an estimate for some compressed formats).
     std::int64_t length() const { return frames_; }
     const StoredFormat& storedFormat() const { return stored_; }
+    // Size of the file on disk in bytes, for bounding what its header claims.
+    std::int64_t byteSize() const { return bytes_; }
 
     // Reads up to `frames` frames at the current position into `interleaved` (room for
     // frames × channelCount() floats) and moves on. Returns the frames read; 0 at the end.
@@ -60,6 +62,7 @@ private:
     int channels_ = 0;
     std::int64_t frames_ = 0;
     StoredFormat stored_;
+    std::int64_t bytes_ = 0;
 };
 
 } // namespace sorv

@@ -15,6 +15,10 @@ namespace sorv {
 
 namespace {
 
+// Generous for any real encoding (a 64 kb/s stereo MP3 at 48 kHz decodes to 6 frames a byte);
+// only near-silent FLAC goes beyond it, and then the list just grows as it is read.
+constexpr double kMaxFramesPerByte = 64.0;
+
 bool plausibleRate(double rate)
 {
     return std::isfinite(rate) && rate > 0.0 && rate <= AudioFile::kMaxSampleRate;
@@ -224,8 +228,11 @@ bool AudioMixer::readForMix(AudioFile& file, double fromRate, double toRate, std
     // One frame more than fits is read, to tell a too-long source from one that just fits.
     const std::int64_t limit = std::min(file.length(), sourceCap + 1);
     const double ratio = toRate / fromRate;
-    // Address space only: pages are touched as samples arrive, and the cap bounds it.
-    samples.reserve(static_cast<std::size_t>(std::max(0.0, std::trunc(ratio * static_cast<double>(limit)))) + 1);
+    // Room for the whole source up front saves regrowing a long one. The length is the
+    // header's word, so the room is also held to what the file's size can plausibly decode to;
+    // a source that yields more simply grows the list.
+    const double plausible = std::min(static_cast<double>(limit), kMaxFramesPerByte * static_cast<double>(file.byteSize()));
+    samples.reserve(static_cast<std::size_t>(std::max(0.0, std::trunc(ratio * plausible))) + 1);
     if (std::fabs(fromRate - toRate) < 1.0) {
         auto got = readMonoChunks(file, limit, false, samples);
         return got && *got >= 1 && *got <= sourceCap;
