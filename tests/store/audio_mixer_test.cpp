@@ -508,6 +508,26 @@ TEST(TapeFiller, FillsBothSidesStopsAtCapacityAndReportsProgress)
     EXPECT_DOUBLE_EQ(reports.back(), 0.85);
 }
 
+TEST(TapeFiller, ProgressOfALongReadComesInAboutFiftySteps)
+{
+    const std::int64_t frames = 10'000'000;
+    FailingAudioFile file(frames, 1000);  // never fails within the file's length
+    SorvTape tape(std::int64_t{1000}, 48000.0, 0.0);
+    PeakAccumulator acc = AudioMixer::bucketSize(frames);
+    std::int64_t lastReport = 0;
+    std::vector<double> reports;
+    ASSERT_EQ(*AudioMixer::loadPeaks(file, std::nullopt, false, tape, acc, lastReport, frames,
+                                     [&reports](double f) { reports.push_back(f); }),
+              frames);
+    QCoreApplication::processEvents();
+    EXPECT_GE(reports.size(), 30u);
+    EXPECT_LE(reports.size(), 51u);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_DOUBLE_EQ(reports.back(), 0.85);
+    EXPECT_EQ(tape.writeEnd(), 1000);
+    EXPECT_EQ(acc.peaks.size(), 4096u);
+}
+
 TEST(TapeFiller, ShortTapeOfAMonoFileAndAFrameLimit)
 {
     TempDir dir;
