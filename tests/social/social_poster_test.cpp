@@ -369,3 +369,16 @@ TEST_F(Poster, FieldsNotifyOnlyOnChange) {
     EXPECT_EQ(notice.count(), 0);
     EXPECT_EQ(owner.count(), 0);
 }
+
+TEST(TimerScheduler, RunsOnceAndNeverAfterCancel) {
+    TimerScheduler scheduler;
+    int ran = 0, cancelled = 0;
+    scheduler.schedule(20ms, [&] { ++ran; });
+    const auto id = scheduler.schedule(20ms, [&] { ++cancelled; });
+    scheduler.cancel(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran == 1; }, 20000));
+    QTest::qWait(100);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(cancelled, 0);
+    scheduler.cancel(id); // already gone: nothing happens
+}
