@@ -121,7 +121,7 @@ void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& read
         QFile::remove(lostFile);
     } else {
         const std::int64_t size = tapeKnown ? tape.size() : 0;
-        const std::int64_t frames = tapeFrames(size, recording.lengthSamples, recording.channels);
+        const std::int64_t frames = size / (tapeIsLegacyMono(size, recording) ? 4 : 8);
         recording.lengthSamples = std::min(recording.lengthSamples, frames);
         recording.waveform = SorvRecording::flattenWaveform(recording.layerSnapshots, recording.lengthSamples, kOverviewCount);
         std::int64_t lostFrames = 0;

@@ -15,7 +15,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace sorv {
 
@@ -55,9 +54,8 @@ std::optional<QString> restageIfNewer(const QUuid& id, const QString& wav, const
             return name;
     }
     if (FileStatus copied = copyFileAtomically(wav, target); !copied) {
-        const QByteArray line = ("⚠️ SorvStore.restageIfNewer: copy failed — " + copied.error().describe() + "\n").c_str();
-        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
-        std::fflush(stdout);
+        printFamilyLine(QStringLiteral("⚠️ SorvStore.restageIfNewer: copy failed — ")
+                        + QString::fromStdString(copied.error().describe()));
         return std::nullopt;
     }
     return name;

@@ -1,5 +1,6 @@
 #include "store/tape_layout.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace sorv {
@@ -22,6 +23,19 @@ std::int64_t tapeFrames(std::int64_t fileBytes, std::int64_t lengthSamples, std:
     if (fileBytes <= 0)
         return 0;
     return fileBytes / (tapeIsLegacyMono(fileBytes, lengthSamples, channels) ? 4 : 8);
+}
+
+std::int64_t expectedTapeFrames(const SorvRecording& recording)
+{
+    if (recording.lengthSamples >= 1 || recording.layers.empty())
+        return recording.lengthSamples;
+    const double frames = recording.duration() * recording.layers.front().sampleRate;
+    return std::isfinite(frames) && frames > 0.0 && frames < 9.0e18 ? static_cast<std::int64_t>(std::llround(frames)) : 0;
+}
+
+bool tapeIsLegacyMono(std::int64_t fileBytes, const SorvRecording& recording)
+{
+    return tapeIsLegacyMono(fileBytes, expectedTapeFrames(recording), recording.channels);
 }
 
 } // namespace sorv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/sorv_recording.h"
+
 #include <cstdint>
 
 namespace sorv {
@@ -12,5 +14,10 @@ bool tapeIsLegacyMono(std::int64_t fileBytes, std::int64_t lengthSamples, std::i
 
 // Frames held by a tape file of `fileBytes` bytes in the layout tapeIsLegacyMono picks.
 std::int64_t tapeFrames(std::int64_t fileBytes, std::int64_t lengthSamples, std::int64_t channels);
+
+// The frames the sketch's tape should hold: its length, or for a legacy sketch that has none
+// yet, the end of its furthest legacy layer at the first layer's rate (what the migration writes).
+std::int64_t expectedTapeFrames(const SorvRecording& recording);
+bool tapeIsLegacyMono(std::int64_t fileBytes, const SorvRecording& recording);
 
 } // namespace sorv

@@ -15,13 +15,6 @@
 namespace sorv {
 namespace {
 
-void printLine(const QString& line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
 std::optional<QString> resolveContainer()
 {
     const QString path = Folders::groupContainer(AppGroup::family);
@@ -51,7 +44,7 @@ PellimarShared::PellimarShared(std::optional<QString> container, QObject* parent
     if (container_) {
         Folders::ensurePrivateFolder(*container_ + QStringLiteral("/audio"));
     } else {
-        printLine(QStringLiteral("⚠️ PellimarShared: family App Group ") + groupID
+        printFamilyLine(QStringLiteral("⚠️ PellimarShared: family App Group ") + groupID
                   + QStringLiteral(" did not resolve — ")
                   + QStringLiteral("is the entitlement wired into the app's entitlements + project.yml? "
                                    "Suite tab will be empty."));
@@ -79,14 +72,14 @@ void PellimarShared::reloadRegistry()
     auto bytes = readWholeFile(path, kMaxJsonFileBytes);
     if (!bytes) {
         registryUnreadable_ = true;
-        printLine(QStringLiteral("[PellimarShared] registry.json unreadable, left as it is: ")
+        printFamilyLine(QStringLiteral("[PellimarShared] registry.json unreadable, left as it is: ")
                   + QString::fromStdString(bytes.error().describe()));
         return;
     }
     auto decoded = decodeRegistry(*bytes);
     if (!decoded) {
         registryUnreadable_ = true;
-        printLine(QStringLiteral("[PellimarShared] registry.json undecodable, left as it is: ")
+        printFamilyLine(QStringLiteral("[PellimarShared] registry.json undecodable, left as it is: ")
                   + QString::fromStdString(decoded.error().describe()));
         return;
     }
@@ -100,7 +93,7 @@ void PellimarShared::saveRegistry()
     if (!container_)
         return;
     if (registryUnreadable_) {
-        printLine(QStringLiteral("[PellimarShared] not saving: registry.json could not be decoded"));
+        printFamilyLine(QStringLiteral("[PellimarShared] not saving: registry.json could not be decoded"));
         return;
     }
     std::vector<SuiteEntry> sorted = entries_;
@@ -190,11 +183,11 @@ bool PellimarShared::checkGroup(const QString& appName)
         usable = containerURL().has_value();
     }
     if (usable) {
-        printLine(QStringLiteral("[PellimarShared] ") + appName + QStringLiteral(": family group '") + groupID
+        printFamilyLine(QStringLiteral("[PellimarShared] ") + appName + QStringLiteral(": family group '") + groupID
                   + QStringLiteral("' OK"));
         return true;
     }
-    printLine(QStringLiteral("[PellimarShared] ⚠️ ") + appName + QStringLiteral(": family group '") + groupID
+    printFamilyLine(QStringLiteral("[PellimarShared] ⚠️ ") + appName + QStringLiteral(": family group '") + groupID
               + QStringLiteral("' UNAVAILABLE — ")
               + QStringLiteral("add it to the app's application-groups entitlement. Shared settings, ")
               + QStringLiteral("feature queue, suite library, and cross-app buffer are DISABLED."));
@@ -203,7 +196,7 @@ bool PellimarShared::checkGroup(const QString& appName)
 
 void PellimarShared::warn(const QString& what)
 {
-    printLine(QStringLiteral("[PellimarShared] ⚠️ ") + what + QStringLiteral(" for '") + groupID
+    printFamilyLine(QStringLiteral("[PellimarShared] ⚠️ ") + what + QStringLiteral(" for '") + groupID
               + QStringLiteral("' — entitlement not wired?"));
 }
 

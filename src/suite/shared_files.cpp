@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +53,13 @@ bool removeEntryInside(const QString& folder, const QString& name)
     if (S_ISDIR(st.st_mode))
         return QDir(path).removeRecursively();
     return ::unlink(native.constData()) == 0 || errno == ENOENT;
+}
+
+void printFamilyLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
 }
 
 } // namespace sorv

@@ -20,4 +20,7 @@ FileStatus copyFileAtomically(const QString& source, const QString& target);
 // never followed. True when nothing of that name is left.
 bool removeEntryInside(const QString& folder, const QString& name);
 
+// Prints one diagnostic line of the family modules to standard output.
+void printFamilyLine(const QString& line);
+
 } // namespace sorv

@@ -16,13 +16,6 @@ namespace {
 
 constexpr std::int64_t kMaxItemJsonBytes = 1024 * 1024;
 
-void printLine(const QString& line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
 std::optional<QString> root() { return PellimarShared::subfolder(QStringLiteral("audio")); }
 
 std::optional<SuiteItem> readItemFile(const QString& path)
@@ -73,7 +66,7 @@ bool publish(const QString& id, const QString& sourceApp, const QString& sourceI
     Folders::ensurePrivateFolder(folder);
     // The old audio stays in place until the new copy is complete.
     if (FileStatus copied = copyFileAtomically(sourceAudio, audioTarget); !copied) {
-        printLine(QStringLiteral("[SuitePool] publish copy failed for ") + id + QStringLiteral(": ")
+        printFamilyLine(QStringLiteral("[SuitePool] publish copy failed for ") + id + QStringLiteral(": ")
                   + QString::fromStdString(copied.error().describe()));
         return false;
     }
@@ -100,7 +93,7 @@ void overwrite(const QString& id, const QString& sourceApp, const QString& sourc
         return stored ? stored->createdAt : now;
     }();
     if (FileStatus written = writeFileAtomically(folder + QStringLiteral("/audio.wav"), audio); !written) {
-        printLine(QStringLiteral("[SuitePool] overwrite failed for ") + id + QStringLiteral(": ")
+        printFamilyLine(QStringLiteral("[SuitePool] overwrite failed for ") + id + QStringLiteral(": ")
                   + QString::fromStdString(written.error().describe()));
         return;
     }

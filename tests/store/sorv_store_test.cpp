@@ -11,7 +11,12 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <cstring>
+
+#include "platform/atomic_file.h"
+
 #include <sndfile.h>
+#include <unistd.h>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -109,6 +114,52 @@ TEST(SorvStoreLoad, FixtureTreeLoadsRepairedThenSavesAndReloadsIdentically)
     // The loss is reported again after a relaunch, without a new record.
     EXPECT_TRUE(reopened->takeSaver().lost().contains(kPending));
     ASSERT_TRUE(waitUntil([&] { return reopened->publishesInFlight() == 0; }));
+}
+
+namespace {
+
+// Fails every write into a temporary of "meta.json"; other files are written normally.
+ssize_t failMetaWrites(int fd, const void* data, std::size_t size)
+{
+    char link[64];
+    char target[4096] = {};
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n > 0 && std::strstr(target, "/.meta.json.")) {
+        errno = EIO;
+        return -1;
+    }
+    return ::write(fd, data, size);
+}
+
+} // namespace
+
+TEST(SorvStoreLoad, LegacyLayerFilesStayUntilTheNewDescriptionIsOnDisk)
+{
+    StoreRig rig(false);
+    copyTree(fixturePath("store/tree"), rig.root());
+    const QString legacy = rig.root() + "/" + uuidText(kLegacy);
+    for (const char* name : {"/layer1.wav", "/layer2.wav"})
+        ASSERT_TRUE(writeSound(legacy + name, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 4410,
+                               [](long long, int) { return 0.5f; }));
+    setFileWriteFunctionForTesting(&failMetaWrites);
+    {
+        auto store = rig.open();
+        EXPECT_EQ(store->find(kLegacy)->channels, 2); // the tape in memory is stereo
+    }
+    setFileWriteFunctionForTesting(nullptr);
+    // The old description still names the layers and says mono; the files are all still there,
+    // and the stereo tape beside it is read as stereo by its size.
+    EXPECT_TRUE(QFileInfo::exists(legacy + "/layer1.wav"));
+    EXPECT_TRUE(QFileInfo::exists(legacy + "/layer2.wav"));
+    EXPECT_TRUE(readFile(legacy + "/meta.json").contains("layer1.wav"));
+    EXPECT_EQ(QFileInfo(legacy + "/tape.f32").size(), 6615 * 8);
+    auto reopened = rig.open();
+    const SorvRecording* sketch = reopened->find(kLegacy);
+    ASSERT_NE(sketch, nullptr);
+    EXPECT_EQ(sketch->channels, 1);
+    EXPECT_EQ(expectedTapeFrames(*sketch), 6615);
+    EXPECT_FALSE(tapeIsLegacyMono(6615 * 8, *sketch));
 }
 
 TEST(SorvStoreLoad, MissingRootIsCreatedAndEmpty)
