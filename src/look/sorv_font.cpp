@@ -102,19 +102,4 @@ QFont qxFont(double size, QFont::Weight weight)
     return sorvFont(size, weight);
 }
 
-Rgba qxAppAccent(const QString& key)
-{
-    if (key == QLatin1String("vindle"))
-        return qxVindleAccent;
-    if (key == QLatin1String("sorv"))
-        return qxSorvAccent;
-    if (key == QLatin1String("strofe"))
-        return qxStrofeAccent;
-    if (key == QLatin1String("hobb"))
-        return qxHobbAccent;
-    if (key == QLatin1String("tarnivell"))
-        return qxTarnivellAccent;
-    return qxMuted;
-}
-
 } // namespace sorv

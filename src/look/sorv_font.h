@@ -1,8 +1,6 @@
 #pragma once
 
-// The app's display face and the family kit's colour tokens.
-
-#include "look/rgba.h"
+// The app's display face, shared with the family kit.
 
 #include <QFont>
 #include <QString>
@@ -25,19 +23,5 @@ int sorvFontAxisWeight(QFont::Weight weight);
 QFont sorvFont(double size, QFont::Weight weight);
 // The family kit's copy: the same face and weight table.
 QFont qxFont(double size, QFont::Weight weight);
-
-// Family kit colour tokens.
-inline constexpr Rgba qxInk = Rgba::white(0.92);
-inline constexpr Rgba qxMuted = Rgba::white(0.58);
-inline constexpr Rgba qxBright = Rgba::white(0.95);
-inline constexpr Rgba qxFill = Rgba::white(1.0, 0.07);
-inline constexpr Rgba qxSorvAccent = Rgba::rgb(0.36, 0.62, 0.92);
-inline constexpr Rgba qxHobbAccent = Rgba::rgb(0.84, 0.65, 0.18);
-inline constexpr Rgba qxStrofeAccent = Rgba::rgb(0.96, 0.84, 0.42);
-inline constexpr Rgba qxVindleAccent = Rgba::rgb(0.9, 0.6, 0.2);
-inline constexpr Rgba qxTarnivellAccent = Rgba::rgb(0.227, 0.573, 1.0);
-
-// The accent of a family app by its tag (whole, case-sensitive); qxMuted for any other.
-Rgba qxAppAccent(const QString& key);
 
 } // namespace sorv

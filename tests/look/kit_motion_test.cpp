@@ -1,4 +1,5 @@
 #include "look/qx_motion.h"
+#include "look/qx_style.h"
 #include "look/sorv_font.h"
 
 #include <QImage>
