@@ -111,6 +111,33 @@ TEST(TakeSaver, DeleteWhileWaitingDropsTheSaveAndRemovesTheFolder)
     EXPECT_TRUE(QFileInfo::exists(store->tapeURL(holder.id)));
 }
 
+TEST(TakeSaver, TapeClearedWhileWritingRemovesWhatTheSaveWrote)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    TakeSaver& saver = store->takeSaver();
+    SorvRecording sketch = sketchWithTake(480000);
+    ASSERT_TRUE(store->save(sketch).ok());
+    bool cleared = false;
+    // Progress reaches the main thread before the finish step, so the clear lands mid-save.
+    QObject::connect(&saver, &TakeSaver::flightsChanged, [&] {
+        if (!cleared && saver.saving() && saver.saving()->fraction > 0.0) {
+            cleared = true;
+            store->clearTape(sketch);
+        }
+    });
+    testing::internal::CaptureStdout();
+    saver.save(filledTape(480000, 0.5f), sketch, *store);
+    ASSERT_TRUE(saver.waitForSaves(60000));
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(cleared);
+    EXPECT_NE(log.find("take.save.dropped"), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(store->tapeURL(sketch.id)));
+    EXPECT_FALSE(QFileInfo::exists(store->wavURL(sketch)));
+    EXPECT_TRUE(QFileInfo::exists(store->folder(sketch.id) + "/meta.json"));
+    EXPECT_FALSE(saver.saving().has_value());
+}
+
 TEST(TakeSaver, FullDiskKeepsTheTakeAndRetrySucceedsOnceSpaceReturns)
 {
     SmallFilesystem fs(2048);
