@@ -8,5 +8,6 @@ sorv_add_library(sorv_sketches
   sketch_repair.cpp
   take_saver.cpp
   capture_inbox.cpp
+  sorv_store_list_model.cpp
 )
 target_link_libraries(sorv_sketches PUBLIC sorv_model sorv_mixer sorv_suite sorv_files sorv_app Qt6::Core Qt6::Concurrent)

@@ -1,4 +1,5 @@
 #include "store/sorv_store.h"
+#include "store/sorv_store_list_model.h"
 
 #include "audio_fixtures.h"
 #include "store/take_saver.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <cstring>
@@ -211,6 +213,8 @@ TEST(SorvStoreSave, NewSketchGoesFirstKnownSketchKeepsItsPlace)
 {
     StoreRig rig(false);
     auto store = rig.open();
+    SorvStoreListModel model(*store);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     SorvRecording a = sketchWithTake(100), b = sketchWithTake(100);
     a.createdAt = Date{10.0};
     b.createdAt = Date{5.0};
@@ -221,6 +225,8 @@ TEST(SorvStoreSave, NewSketchGoesFirstKnownSketchKeepsItsPlace)
     a.name = QStringLiteral("renamed");
     ASSERT_TRUE(store->save(a).ok());
     EXPECT_EQ(store->recordings()[1].name, QStringLiteral("renamed"));
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(1), SorvStoreListModel::NameRole).toString(), QStringLiteral("renamed"));
     EXPECT_EQ(changed.count(), 3);
     store->setRecordings(store->recordings());
     EXPECT_EQ(changed.count(), 3);
