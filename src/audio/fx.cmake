@@ -6,6 +6,7 @@ sorv_add_library(sorv_fx
   shared_fx_patch.cpp
   fx_persistence.cpp
   engine_settings.cpp
+  engine_fx_hooks.cpp
 )
 # sorv_engine links this library too (its render pass runs the chain); the stored settings need
 # the engine's input processor, so the two static libraries refer to each other.

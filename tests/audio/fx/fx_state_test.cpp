@@ -1,10 +1,13 @@
 // The saved chain's JSON form, the family-shared patch and the engine's stored settings.
 
+#include "audio/engine_fx_hooks.h"
 #include "audio/engine_settings.h"
 #include "audio/fx_chain_state.h"
 #include "audio/fx_persistence.h"
 #include "audio/input_processor.h"
 #include "audio/shared_fx_patch.h"
+#include "audio/sorv_audio_engine.h"
+#include "fake_audio_device.h"
 #include "fx_test_support.h"
 #include "platform/folders.h"
 #include "platform/lv2_unit.h"
@@ -307,4 +310,36 @@ TEST_F(FXState, EngineSettingsLoadTheirRulesAndSaveEveryValue)
     EXPECT_DOUBLE_EQ(s->value(EngineSettings::kPanKey).toDouble(), -0.25);
     EngineSettings::save(QStringLiteral("ALSA:hw:1"), 512, processor);
     EXPECT_EQ(Settings::user()->value(EngineSettings::kInputUIDKey).toString(), "ALSA:hw:1");
+}
+
+TEST_F(FXState, EngineHooksLoadSaveAndKeepOnePersistencePerEngine)
+{
+    {
+        auto s = Settings::user();
+        s->setValue(EngineSettings::kBufferFramesKey, 128);
+        s->setValue(EngineSettings::kInputUIDKey, "JACK:system");
+        s->setValue(EngineSettings::kRoutingKey, "right");
+        s->sync();
+    }
+    EngineFX::installHooks();
+    SorvAudioEngine engine(std::make_unique<FakeAudioDevice>());
+    EXPECT_EQ(engine.preferredBufferFrames, 128);
+    EXPECT_EQ(engine.preferredInputUID, QStringLiteral("JACK:system"));
+    EXPECT_EQ(engine.processor().inputRouting(), InputRouting::right);
+
+    engine.preferredInputUID.reset();
+    engine.processor().setGain(0.5f);
+    engine.saveSettings();
+    EXPECT_FALSE(Settings::user()->contains(EngineSettings::kInputUIDKey));
+    EXPECT_DOUBLE_EQ(Settings::user()->value(EngineSettings::kGainKey).toDouble(), 0.5);
+
+    FXPersistence& p = EngineFX::persistence(engine);
+    EXPECT_EQ(&p, &EngineFX::persistence(engine));
+    EngineFX::saveFXChain(engine); // before the first restore: nothing stored
+    EXPECT_FALSE(Settings::user()->contains(EngineSettings::kFXChainStateKey));
+    p.fxRestored = true;
+    EngineFX::saveFXChain(engine);
+    EXPECT_TRUE(Settings::user()->contains(EngineSettings::kFXChainStateKey));
+    EXPECT_TRUE(SharedFXPatch::load());
+    SorvAudioEngine::installHooks({});
 }
