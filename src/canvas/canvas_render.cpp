@@ -1,0 +1,226 @@
+#include "canvas/canvas_render.h"
+
+#include "canvas/cursor_feel.h"
+#include "canvas/leaf_juice.h"
+#include "canvas/scene_painters.h"
+#include "canvas/sim/ink_engine.h"
+#include "look/palette.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorv {
+
+namespace {
+
+const WaveformLayer* liveOf(const BrushWaveformState& s)
+{
+    return s.liveLayer ? &*s.liveLayer : nullptr;
+}
+
+} // namespace
+
+void paintStrata(QPainter& p, const BrushWaveformState& s, double)
+{
+    const sim::InkEngine* ink = s.inkEngine;
+    if (!ink || !ink->hasImage || ink->cols < 1 || ink->rows < 1
+        || ink->pixels.size() < std::size_t(ink->cols) * std::size_t(ink->rows) * 4)
+        return;
+    const QImage img(ink->pixels.data(), ink->cols, ink->rows, ink->cols * 4, QImage::Format_RGBX8888);
+    const double h = s.verticalMargin * s.height;
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(QRectF(0, (s.height - h) / 2.0, s.width, h), img);
+    p.restore();
+}
+
+StylePainter scenePainter(WaveformStyle style)
+{
+    switch (style) {
+    case WaveformStyle::drive:
+        return &paintDrive;
+    case WaveformStyle::strata:
+        return &paintStrata;
+    case WaveformStyle::wall:
+        return &paintWall;
+    case WaveformStyle::waterfall:
+        return &paintWaterfall;
+    case WaveformStyle::watercolor:
+    case WaveformStyle::grass:
+    case WaveformStyle::calm:
+        break;
+    }
+    return nullptr;
+}
+
+CanvasCamera canvasCamera(const BrushWaveformState& s)
+{
+    const double w = s.timelineWidth();
+    return CanvasCamera{s.edgePad + w * (0.5 - s.zoomCenter * s.zoomX), (0.5 - s.zoomCenterY * s.zoomY) * s.height,
+                        s.zoomX * w / std::max(s.width, 1e-9), s.zoomY};
+}
+
+std::vector<DrawItem> buildDrawList(const BrushWaveformState& s, const RowLayout& rows, const RowMetrics& metrics)
+{
+    std::vector<DrawItem> items;
+    items.reserve(s.layers.size() + 1);
+    const double H = s.height;
+    for (std::size_t i = 0; i < s.layers.size(); ++i) {
+        const WaveformLayer& l = s.layers[i];
+        DrawItem it;
+        it.layer = &l;
+        it.idx = int(i);
+        if (s.style == WaveformStyle::grass)
+            it.color = s.baseColor;
+        else if (l.explicitColor)
+            it.color = Rgba::rgb(l.explicitColor->r, l.explicitColor->g, l.explicitColor->b);
+        else
+            it.color = i == 0 ? s.baseColor : overdubPalette()[(i - 1) % 5];
+        if (l.explicitY)
+            it.midY = *l.explicitY * H;
+        else if (i < rows.assignments.size() && !rows.assignments[i].explicitPosition)
+            it.midY = metrics.firstRowY - metrics.step * rows.assignments[i].row;
+        else
+            it.midY = H / 2.0;
+        items.push_back(it);
+    }
+    if (s.liveLayer) {
+        DrawItem it;
+        it.layer = &*s.liveLayer;
+        it.idx = int(s.layers.size());
+        it.color = s.nextLayerColor();
+        it.midY = s.liveExplicitY ? *s.liveExplicitY * H : metrics.firstRowY - metrics.step * rows.liveRow.value_or(0);
+        it.live = true;
+        items.push_back(it);
+    }
+    std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.midY < b.midY; });
+    return items;
+}
+
+void paintMain(QPainter& p, const BrushWaveformState& s, double now)
+{
+    const double waveStart = s.leafJuice ? s.leafJuice->prepareFrame(s.layers, liveOf(s), now) : 0.0;
+    if (StylePainter scene = scenePainter(s.style)) {
+        scene(p, s, now);
+        return;
+    }
+    paintRows(p, s, now, waveStart);
+}
+
+void paintRows(QPainter& p, const BrushWaveformState& s, double now, double waveStart)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const RowLayout rows = rowLayout(s.layers, liveOf(s), s.liveExplicitY.has_value());
+    const RowMetrics metrics = rowHeight(rows.rowCount, s.height, s.verticalMargin, s.stepRatio, s.maxLayerAmplitude);
+    if (s.style == WaveformStyle::watercolor)
+        paintStarfield(p, s);
+    else if (s.style == WaveformStyle::grass)
+        paintMeadow(p, s, true);
+
+    const CanvasCamera cam = canvasCamera(s);
+    const std::vector<DrawItem> items = buildDrawList(s, rows, metrics);
+    LayerFrame frame{metrics.amplitude, cam.tx, cam.ty, cam.sx, cam.sy, now, nullptr, waveStart};
+    if (s.style == WaveformStyle::watercolor && s.leafJuice) {
+        if (s.reduceMotion) {
+            s.leafJuice->flashCount = 0;
+            s.leafJuice->sparkCount = 0;
+        } else {
+            frame.leafJuice = s.leafJuice;
+        }
+    }
+    p.save();
+    p.translate(cam.tx, cam.ty);
+    p.scale(cam.sx, cam.sy);
+    for (const DrawItem& item : items)
+        paintLayer(p, s, item, frame);
+    p.restore();
+
+    if (s.grainStrength > 0.001)
+        paintGrain(p, s);
+    if (s.style == WaveformStyle::grass)
+        paintMeadow(p, s, false);
+    else if (s.style == WaveformStyle::watercolor)
+        paintShips(p, s);
+    p.restore();
+}
+
+void paintLeafPops(QPainter& p, const BrushWaveformState& s, double now)
+{
+    if (!s.leafJuice)
+        return;
+    const CanvasCamera cam = canvasCamera(s);
+    s.leafJuice->draw(p, cam.tx, cam.ty, cam.sx, cam.sy, now);
+}
+
+double loopHandleYFrac(WaveformStyle style)
+{
+    return style == WaveformStyle::drive ? 0.33 : 0.66;
+}
+
+void paintLoopMarkers(QPainter& p, const BrushWaveformState& s)
+{
+    const double H = s.height, w = s.timelineWidth();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (s.loopStartFrac && s.loopEndFrac && *s.loopEndFrac > *s.loopStartFrac) {
+        const double a = *s.loopStartFrac, e = *s.loopEndFrac;
+        const double rw = (e - a) * s.zoomX * w;
+        const double cx = s.edgePad + w * (s.zoomX * ((a + e) / 2.0 - s.zoomCenter) + 0.5);
+        p.fillRect(QRectF(cx - rw / 2, 0, rw, H), toQColor(s.baseColor.withOpacity(0.1)));
+    }
+    const double gy = H * loopHandleYFrac(s.style);
+    for (const std::optional<double>& f : {s.loopStartFrac, s.loopEndFrac}) {
+        if (!f)
+            continue;
+        const double x = s.xForFrac(*f);
+        p.fillRect(QRectF(x - 0.75, 0, 1.5, H), toQColor(s.baseColor.withOpacity(0.75)));
+        QPen pen(QColor::fromRgbF(1, 1, 1, 0.6));
+        pen.setWidthF(1.0);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(toQColor(s.baseColor));
+        p.drawRect(QRectF(x - 9, gy - 9, 18, 18));
+    }
+    p.restore();
+}
+
+void paintPlainCursor(QPainter& p, const BrushWaveformState& s)
+{
+    const std::optional<double> c = s.cursorFrac();
+    if (!c)
+        return;
+    const Rgba colour = s.nextLayerColor();
+    const double level = std::isfinite(s.paintCursorLevel) ? std::clamp(s.paintCursorLevel, 0.0, 1.0) : 0.0;
+    const double x = s.xForFrac(*c), H = s.height;
+    p.fillRect(QRectF(x - 0.75, 0, 1.5, H), toQColor(colour.withOpacity(0.55)));
+    const double bh = 9.0 + 18.0 * std::sqrt(level);
+    p.fillRect(QRectF(x - 5.5, H / 2 - bh / 2, 11, bh), toQColor(colour));
+}
+
+void paintCanvas(QPainter& p, const BrushWaveformState& s, double now, double leftEdgeInWindow)
+{
+    paintMain(p, s, now);
+    if (s.style == WaveformStyle::watercolor && s.leafJuice && !s.reduceMotion)
+        paintLeafPops(p, s, now);
+    paintLoopMarkers(p, s);
+    const std::optional<double> c = s.cursorFrac();
+    if (!c)
+        return;
+    if (s.cursorFeel) {
+        const Rgba colour = s.nextLayerColor();
+        const double level = std::isfinite(s.paintCursorLevel) ? std::clamp(s.paintCursorLevel, 0.0, 1.0) : 0.0;
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, true);
+        paintOverlay(p, s, now, *s.cursorFeel, colour, level, *c, leftEdgeInWindow, 0.0);
+        p.restore();
+    } else {
+        paintPlainCursor(p, s);
+    }
+}
+
+} // namespace sorv

@@ -1,0 +1,51 @@
+#pragma once
+
+// The canvas's render dispatch and its plain passes. Every pass draws with a QPainter into any
+// paint device (the view's item, a QImage for the post still, the showcase, tools and tests).
+
+#include "canvas/brush_waveform_state.h"
+#include "canvas/layer_painter.h"
+#include "canvas/row_layout.h"
+
+#include <vector>
+
+class QPainter;
+
+namespace sorv {
+
+using StylePainter = void (*)(QPainter&, const BrushWaveformState&, double now);
+
+// The styles with a scene of their own; each draws alone on the untransformed painter.
+void paintDrive(QPainter& p, const BrushWaveformState& s, double now);
+void paintStrata(QPainter& p, const BrushWaveformState& s, double now);
+void paintWall(QPainter& p, const BrushWaveformState& s, double now);
+void paintWaterfall(QPainter& p, const BrushWaveformState& s, double now);
+// The painter of a scene style, or null for the row styles (watercolor, grass, calm).
+StylePainter scenePainter(WaveformStyle style);
+
+struct CanvasCamera {
+    double tx = 0.0, ty = 0.0, sx = 1.0, sy = 1.0;
+};
+CanvasCamera canvasCamera(const BrushWaveformState& s);
+
+// The frame's layers in paint order (sorted by midY, stable).
+std::vector<DrawItem> buildDrawList(const BrushWaveformState& s, const RowLayout& rows, const RowMetrics& metrics);
+
+// The main canvas: prepares the leaf-pop engine, then the style's scene or its rows.
+void paintMain(QPainter& p, const BrushWaveformState& s, double now);
+// The row styles, given the reveal-wave start that the leaf-pop engine returned.
+void paintRows(QPainter& p, const BrushWaveformState& s, double now, double waveStart);
+// The leaf-pop canvas: the engine's flashes and sparks through the canvas camera.
+void paintLeafPops(QPainter& p, const BrushWaveformState& s, double now);
+// The loop region and both handles' bars and grips.
+void paintLoopMarkers(QPainter& p, const BrushWaveformState& s);
+// The plain cursor used when there is no cursor feel.
+void paintPlainCursor(QPainter& p, const BrushWaveformState& s);
+// Grip height as a fraction of the canvas height.
+double loopHandleYFrac(WaveformStyle style);
+
+// Everything the view shows, in its order, into one image (the post still, tools, tests).
+// The gem overlay is drawn when the state has a cursor feel.
+void paintCanvas(QPainter& p, const BrushWaveformState& s, double now, double leftEdgeInWindow = 0.0);
+
+} // namespace sorv

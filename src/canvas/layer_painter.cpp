@@ -1,0 +1,318 @@
+#include "canvas/layer_painter.h"
+
+#include "canvas/leaf_juice.h"
+#include "canvas/sim/flow_noise.h"
+#include "canvas/sim/wake_field.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorv {
+
+namespace {
+
+constexpr double kMinRealRate = 1000.0;
+constexpr double kMaxRealRate = 1000000.0;
+constexpr int kMaxSlots = 1 << 20;
+
+QColor colourAt(const Rgba& c, double opacity)
+{
+    return toQColor(c.withOpacity(std::clamp(opacity, 0.0, 1.0)));
+}
+
+struct LayerSpan {
+    double x0 = 0.0;
+    double wl = 0.0;
+};
+
+LayerSpan layerSpan(const WaveformLayer& l, double total, double width)
+{
+    const double s = double(l.startSample) / total;
+    const double e = std::min(double(l.startSample + l.lengthSamples) / total, 1.0);
+    return LayerSpan{s * width, std::max(e - s, 0.0001) * width};
+}
+
+// Screen x of a timeline x.
+double screenX(const LayerFrame& f, double x)
+{
+    return x * f.sx + f.tx;
+}
+
+// True when the timeline interval [lo, hi] lies wholly outside the view, with a margin wide
+// enough for antialiasing.
+bool offscreen(const BrushWaveformState& s, const LayerFrame& f, double lo, double hi)
+{
+    return screenX(f, hi) < -2.0 || screenX(f, lo) > s.width + 2.0;
+}
+
+} // namespace
+
+int watercolorSlotCount(const WaveformLayer& layer, int stride)
+{
+    const int n = int(layer.strokes.size());
+    const double rate = layer.sampleRate;
+    long long count = (n + stride - 1) / stride;
+    if (rate >= kMinRealRate && rate <= kMaxRealRate) {
+        const double duration = double(layer.lengthSamples) / rate;
+        if (duration > 0.05)
+            count = std::llround(std::min(duration * 187.5 / double(stride), double(kMaxSlots)));
+    }
+    return int(std::clamp<long long>(count, 1, kMaxSlots));
+}
+
+void paintLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
+{
+    switch (s.style) {
+    case WaveformStyle::calm:
+        paintCalmLayer(p, s, item, f);
+        break;
+    case WaveformStyle::grass:
+        paintWakeStrokes(p, s, item, f);
+        break;
+    case WaveformStyle::watercolor:
+        paintWatercolorLayer(p, s, item, f);
+        break;
+    default:
+        break;
+    }
+}
+
+void paintCalmLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
+{
+    const WaveformLayer& layer = *item.layer;
+    const int n = int(layer.strokes.size());
+    if (n == 0)
+        return;
+    const double total = double(std::max<std::int64_t>(s.totalSamples, 1));
+    const LayerSpan span = layerSpan(layer, total, s.width);
+    const double base = item.midY + f.amplitude;
+    const auto xAt = [&](int i) { return span.x0 + span.wl * (n == 1 ? 0.0 : double(i) / double(n - 1)); };
+
+    // Only the points that reach the screen, with one neighbour on each side so the edges of
+    // the visible part are the same as those of the whole outline.
+    int lo = 0, hi = n - 1;
+    if (n > 2 && span.wl > 0.0) {
+        const double step = span.wl / double(n - 1);
+        const double left = (-2.0 - f.tx) / f.sx, right = (s.width + 2.0 - f.tx) / f.sx;
+        lo = std::clamp(int(std::floor((left - span.x0) / step)) - 1, 0, n - 1);
+        hi = std::clamp(int(std::ceil((right - span.x0) / step)) + 1, 0, n - 1);
+        if (lo > hi)
+            return;
+    }
+    QPainterPath top;
+    for (int i = lo; i <= hi; ++i) {
+        const double t = n == 1 ? 0.0 : double(i) / double(n - 1);
+        const double a = std::clamp(double(layer.strokes[std::size_t(i)].amplitude), 0.0, 1.0);
+        double taper = 1.0;
+        if (t < 0.04)
+            taper = 0.5 - 0.5 * std::cos(t * M_PI / 0.04);
+        if (!item.live && t > 0.96)
+            taper = std::min(taper, 0.5 - 0.5 * std::cos((1.0 - t) * M_PI / 0.04));
+        const QPointF pt(xAt(i), base - 2.0 * f.amplitude * taper * a);
+        if (i == lo)
+            top.moveTo(pt);
+        else
+            top.lineTo(pt);
+    }
+    QPainterPath fill;
+    fill.moveTo(lo == 0 ? span.x0 : xAt(lo), base);
+    fill.connectPath(top);
+    fill.lineTo(hi == n - 1 ? span.x0 + span.wl : xAt(hi), base);
+    fill.closeSubpath();
+
+    const double alpha = s.layerAlpha(item.idx, 0.0);
+    p.setPen(Qt::NoPen);
+    p.fillPath(fill, colourAt(item.color, alpha * 0.85));
+    QPen pen(colourAt(item.color, std::min(alpha + 0.15, 1.0)));
+    pen.setWidthF(1.2 / std::max({s.zoomX, s.zoomY, 1.0}));
+    p.strokePath(top, pen);
+}
+
+void paintWatercolorLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
+{
+    const WaveformLayer& layer = *item.layer;
+    const int n = int(layer.strokes.size());
+    if (n == 0)
+        return;
+    const double W = s.width;
+    const double total = double(std::max<std::int64_t>(s.totalSamples, 1));
+    const bool portrait = s.width < s.height;
+    const int stride = std::max(s.triangleStride + (portrait ? 1 : 0), 1);
+    const int count = watercolorSlotCount(layer, stride);
+
+    const LayerSpan span = layerSpan(layer, total, W);
+    const double slotW = span.wl / double(count);
+    const double hb = std::max({slotW * s.triangleBaseScale,
+                                portrait ? s.triangleMinBaseHalfPortrait : s.triangleMinBaseHalf,
+                                s.triangleHeightRatio * f.amplitude});
+
+    const double boost = portrait ? s.portraitMotionBoost : 1.0;
+    const double zoomDetail = std::clamp((s.zoomX - 1.3) / 1.3, 0.0, 1.0);
+    const double now = f.now;
+    const double duration = double(layer.lengthSamples) / std::max(layer.sampleRate, 1.0);
+    const bool wake = sim::wakeReadable(s.wakeField);
+    const int nw = wake ? s.wakeField->bucketCount : 0;
+    const double colW = wake ? W / double(nw) : 1.0;
+    const double down = portrait ? 1.0 / 3.0 : 1.0;
+    const double centreY = item.midY;
+
+    LeafJuice* lj = f.leafJuice;
+    const bool livePops = item.live && lj;
+    const int offset = livePops ? lj->liveSeen - lj->liveN : 0;
+    const int oldMark = livePops ? lj->liveMark : -1;
+    int newMark = oldMark;
+    const bool wave = !item.live && lj && f.waveStart > 0.0;
+    bool glintRuns = false;
+    double visL = 0.0, visR = 0.0, sweep = 0.0;
+    if (!item.live && lj) {
+        const double rs = lj->rippleStart(layer, now);
+        if (rs > 0.0) {
+            visL = std::max(screenX(f, span.x0), 0.0);
+            visR = std::min(screenX(f, span.x0 + span.wl), W);
+            if (visR - visL >= 1.0) {
+                glintRuns = true;
+                sweep = (now - rs) * 1.72 / 0.3 - 0.36;
+            }
+        }
+    }
+
+    const double d = count < 2 ? 1.0 : double(count - 1);
+    QPainterPath leaf;
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < count; ++i) {
+        const double x = span.x0 + slotW * (double(i) + 0.5);
+        const double pos = double(n - 1) * double(i) / d;
+        const int k = std::min(int(std::floor(pos)), n - 1);
+        const int k1 = std::min(k + 1, n - 1);
+        const bool main = i % 3 == 0;
+        if (!main && zoomDetail <= 0.01)
+            continue;
+        if (x > W)
+            break;
+
+        double pop = 1.0;
+        bool fresh = false;
+        if (livePops) {
+            const int j = k + offset;
+            const double age = now - lj->bucketTime(j, now);
+            pop = leafPopCurve(age);
+            bool drawn;
+            if (j > oldMark) {
+                newMark = std::max(newMark, j);
+                drawn = pop >= 0.02 || age < 0.25;
+                fresh = age < 0.25;
+            } else {
+                drawn = pop >= 0.02;
+            }
+            if (!drawn)
+                continue;
+        } else if (wave) {
+            const double sxp = screenX(f, x) / W;
+            const double delay = sxp < 0.0 ? 0.0 : std::min(sxp, 1.0) * 0.6;
+            pop = leafPopCurve(now - (f.waveStart + delay));
+            if (pop < 0.02)
+                continue;
+        }
+
+        double glint = 0.0;
+        if (glintRuns) {
+            const double u = ((screenX(f, x) - visL) / (visR - visL) - sweep) / 0.12;
+            glint = std::abs(u) < 4.0 ? std::exp(-u * u / 2.0) : 0.0;
+        }
+
+        const float ak = layer.strokes[std::size_t(k)].amplitude;
+        const float ak1 = layer.strokes[std::size_t(k1)].amplitude;
+        const float a = ak + (ak1 - ak) * float(pos - double(k));
+        const double wet = s.strokeWetness(k, n, layer.createdAt.seconds, now, duration);
+        double ad = item.live ? double(a) : double(a) + (s.wetAmplitudeFloor - double(a)) * wet;
+        ad = std::max(ad, 0.0);
+
+        double wakeDisp = 0.0, wakeEnergy = 0.0;
+        if (wake) {
+            const int c = std::clamp(int(std::floor(x / W * double(nw))), 0, nw - 1);
+            wakeDisp = s.wakeField->state[std::size_t(2 * c)];
+            wakeEnergy = s.wakeField->state[std::size_t(2 * c + 1)];
+        }
+
+        const double h = (1.0 + 0.1 * glint) * (main ? 1.0 : 0.42) * ad * f.amplitude
+                         * ((1.0 - 0.8 * double(a)) * s.cursorWakeHeight * wakeEnergy + 1.0);
+        const double hp = pop * h;
+        const bool up = i % 2 == 0;
+        const double tipY = up ? centreY - hp : centreY + hp * down;
+
+        const double flow = boost * s.ambientFlowPoints * double(a);
+        const float q = float(s.ambientFlowColScale * double(k) + now * s.ambientFlowTimeRate);
+        const double dx = flow * double(sim::flowWave(q))
+                          + boost * s.pullPixelMultiplier * colW * wakeDisp
+                                * std::max(0.7 * std::pow(1.0 - double(a), 1.3), 0.05)
+                          + hb * std::sin(double(k) * 13.37 + 7.0) * s.angleDeviation;
+        const double dy = flow * double(sim::flowWave(q + 50.0f)) * 0.05;
+        const QPointF T(x + dx, up ? tipY - dy : tipY + dy);
+
+        if (fresh)
+            lj->flashAtTip(x + dx, up ? centreY - h - dy : centreY + h * down + dy, a, f.sx, f.sy, now, up, main,
+                           item.color);
+        if (pop < 0.02)
+            continue;
+
+        leaf.clear();
+        if (s.seaweedBend) {
+            const double bend = up ? -hp : hp * down;
+            const double c1y = centreY + bend * s.seaweedLowerControlFraction;
+            const double c2y = centreY + bend * s.seaweedUpperControlFraction;
+            const double lowerDx = dx * s.seaweedLowerBend;
+            double upper = flow * double(sim::flowWave(q + 100.0f)) * 0.5 + dx * s.seaweedUpperBend;
+            upper = dx >= 0.0 ? std::min(dx, upper) : std::max(dx, upper);
+            const double xlo = std::min({x - hb, T.x(), x - 0.7 * hb + lowerDx, x - 0.25 * hb + upper});
+            const double xhi = std::max({x + hb, T.x(), x + 0.7 * hb + lowerDx, x + 0.25 * hb + upper});
+            if (offscreen(s, f, xlo, xhi))
+                continue;
+            leaf.moveTo(x - hb, centreY);
+            leaf.cubicTo(x - 0.7 * hb + lowerDx, c1y, x - 0.25 * hb + upper, c2y, T.x(), T.y());
+            leaf.cubicTo(x + 0.25 * hb + upper, c2y, x + 0.7 * hb + lowerDx, c1y, x + hb, centreY);
+            leaf.closeSubpath();
+        } else {
+            if (offscreen(s, f, std::min(x - hb, T.x()), std::max(x + hb, T.x())))
+                continue;
+            leaf.moveTo(x - hb, centreY);
+            leaf.lineTo(x + hb, centreY);
+            leaf.lineTo(T);
+            leaf.closeSubpath();
+        }
+
+        double alpha = (main ? 1.0 : zoomDetail) * s.layerAlpha(item.idx, wet)
+                       * (s.alphaCurveOffset + s.alphaCurveScale * double(a));
+        if (glint > 0.0)
+            alpha = alpha + glint * (1.0 - alpha) * 0.35;
+        p.fillPath(leaf, colourAt(item.color, alpha));
+        const double light = std::min(glint * 0.7 + wet * s.wetLightness + s.cursorWakeStrength * wakeEnergy, 0.9);
+        if (light > 0.001)
+            p.fillPath(leaf, colourAt(Rgba::white(1.0), alpha * light));
+    }
+    if (livePops && newMark > oldMark && lj->liveMark < newMark)
+        lj->liveMark = newMark;
+}
+
+void paintGrain(QPainter& p, const BrushWaveformState& s)
+{
+    const auto fract = [](double v) { return v - std::floor(v); };
+    const QColor light = colourAt(Rgba::white(1.0), s.grainStrength * 0.18);
+    const QColor dark = colourAt(Rgba::black(1.0), s.grainStrength * 0.32);
+    p.save();
+    p.setPen(Qt::NoPen);
+    const int n = std::max(s.grainDotCount, 1);
+    for (int i = 0; i < n; ++i) {
+        const double x = fract(std::sin(i * 12.9898 + 78.233) * 43758.5453) * s.width;
+        const double y = fract(std::sin(i * 39.346 + 11.135) * 24634.6345) * s.height;
+        const bool isLight = fract(std::sin(i * 7.123 + 91.187) * 9876.5432) > 0.5;
+        const double r = isLight ? 0.6 : 0.45;
+        p.setBrush(isLight ? light : dark);
+        p.drawEllipse(QRectF(x - r, y - r, 2 * r, 2 * r));
+    }
+    p.restore();
+}
+
+} // namespace sorv

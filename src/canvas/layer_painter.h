@@ -1,0 +1,44 @@
+#pragma once
+
+// The per-layer painters of the row styles: calm silhouettes, watercolor leaves (with the
+// leaf-pop engine's pops, reveal wave, ripple glint and tip flashes) and grass blades, plus
+// the paper grain. All coordinates are timeline space: x from 0 to the canvas width spans the
+// whole tape; the painter's transform maps it to the screen.
+
+#include "canvas/brush_waveform_state.h"
+
+class QPainter;
+
+namespace sorv {
+
+// One entry of the frame's draw list.
+struct DrawItem {
+    const WaveformLayer* layer = nullptr;
+    int idx = 0;
+    Rgba color;
+    double midY = 0.0;
+    bool live = false;
+};
+
+// The frame values every layer of one drawing shares.
+struct LayerFrame {
+    double amplitude = 0.0; // row amplitude
+    double tx = 0.0, ty = 0.0, sx = 1.0, sy = 1.0; // the transform already on the painter
+    double now = 0.0;
+    LeafJuice* leafJuice = nullptr; // watercolor with Reduce Motion off only
+    double waveStart = 0.0;
+};
+
+void paintLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
+void paintCalmLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
+void paintWatercolorLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
+void paintWakeStrokes(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
+// Untransformed painter.
+void paintGrain(QPainter& p, const BrushWaveformState& s);
+
+// Number of leaf slots of a watercolor layer. A stored sample rate outside the range of real
+// audio (below 1000 Hz, above 1 MHz, or not a number) would turn lengthSamples into an absurd
+// duration, so such a layer is counted by its strokes as a very short take is.
+int watercolorSlotCount(const WaveformLayer& layer, int stride);
+
+} // namespace sorv

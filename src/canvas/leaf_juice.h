@@ -1,0 +1,110 @@
+#pragma once
+
+// The leaf-pop engine of the sorv vibe: arrival times of the live take's buckets, ripples over
+// fresh commits, the reveal wave on open, and fixed pools of tip flashes and sparks that draw
+// additively on a canvas layer of their own. Main thread only; nothing here allocates after
+// construction.
+
+#include "look/qx_motion.h"
+#include "look/rgba.h"
+#include "store/waveform_layer.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace sorv {
+
+// 0 for t ≤ 0, 1 from 0.6 s, a damped spring (23 rad/s, ζ 0.53) in between; 1 for NaN.
+double leafPopCurve(double t);
+
+class LeafJuice {
+public:
+    struct Anchor {
+        int n = 0;
+        double t = 0.0;
+    };
+    struct Ripple {
+        double born = 0.0;
+        double startSec = 0.0;
+        double t0 = 0.0;
+        bool used = false;
+    };
+    // Gradients are two stops, from `a` to `b`.
+    struct Gradient {
+        Rgba a;
+        Rgba b;
+    };
+    struct Flash {
+        double x = 0, y = 0, size = 0;
+        double strength = 0, t0 = 0;
+        Gradient core{Rgba::white(1.0), Rgba::white(1.0, 0.0)};
+        Rgba glint = Rgba::white(1.0);
+    };
+    struct Spark {
+        float x = 0, y = 0, vx = 0, vy = 0, life = 0, size = 0;
+        double t0 = 0;
+        Rgba color = Rgba::white(1.0);
+        Gradient streak{Rgba::white(1.0, 0.0), Rgba::white(1.0)};
+    };
+
+    static constexpr int kAnchors = 48;
+    static constexpr int kFlashes = 64;
+    static constexpr int kSparks = 256;
+
+    explicit LeafJuice(double now);
+    void reset(double now);
+
+    double prepareFrame(const std::vector<WaveformLayer>& layers, const WaveformLayer* liveLayer, double now);
+    double bucketTime(int bucket, double now) const;
+    double rippleStart(const WaveformLayer& layer, double now) const;
+    void flashAtTip(double x, double y, float amplitude, double scaleX, double scaleY, double now, bool up,
+                    bool main, const Rgba& colour);
+    void draw(QPainter& painter, double originX, double originY, double scaleX, double scaleY, double now);
+    void refreshLive();
+
+    bool fxLive() const { return fxLive_; }
+    // Called when fxLive changes (the canvas starts or pauses the leaf-pop timeline).
+    std::function<void(bool)> onFxLiveChanged;
+
+    std::array<Anchor, kAnchors> anchors{};
+    int nAnchors = 0;
+    bool liveOn = false;
+    std::int64_t liveStart = 0;
+    int liveN = 0;
+    std::int64_t liveLen = 0;
+    double hop = 0.0;
+    int liveSeen = 0;
+    int liveMark = -1;
+    std::array<Ripple, 4> ripples{};
+    int commitCount = -1;
+    double commitLast = 0.0;
+    bool waveArmed = true;
+    double waveT0 = 0.0;
+    double resetAt = 0.0;
+    std::array<Flash, kFlashes> flashes{};
+    int flashCount = 0;
+    std::array<Spark, kSparks> sparks{};
+    int sparkCount = 0;
+    QXRng rng{0x7E1D};
+    std::optional<Rgba> litKey;
+    Rgba litGlint = Rgba::white(1.0);
+    Rgba litSpark = Rgba::white(1.0);
+    Gradient litCoreGrad{Rgba::white(1.0), Rgba::white(1.0, 0.0)};
+    Gradient litSparkGrad{Rgba::white(1.0, 0.0), Rgba::white(1.0)};
+
+private:
+    void stopTracking();
+    void trackLive(std::int64_t start, int count, std::int64_t length, double now);
+    void noteCommits(const std::vector<WaveformLayer>& layers, double now);
+    void addRipple(double born, double startSec, double t0);
+    void light(const Rgba& colour);
+
+    bool fxLive_ = false;
+};
+
+} // namespace sorv

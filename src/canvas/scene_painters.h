@@ -1,0 +1,19 @@
+#pragma once
+
+// The scene passes of the watercolor and grass styles. They draw on the untransformed painter
+// and map simulation positions (fractions of the canvas) with the canvas's camera themselves.
+
+#include "canvas/brush_waveform_state.h"
+
+class QPainter;
+
+namespace sorv {
+
+// Watercolor, before the layers.
+void paintStarfield(QPainter& p, const BrushWaveformState& s);
+// Watercolor, after the layers: puffs, shots, ships, wrecks.
+void paintShips(QPainter& p, const BrushWaveformState& s);
+// Grass: far seeds with `behind`, then near seeds, bees and gnats without.
+void paintMeadow(QPainter& p, const BrushWaveformState& s, bool behind);
+
+} // namespace sorv

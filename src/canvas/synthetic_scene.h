@@ -1,0 +1,62 @@
+#pragma once
+
+// A reproducible scene for rendering the canvas without the app: synthetic takes over a tape,
+// every simulation of the canvas, and a frame tick that steps them as the recording screen
+// does. Used by sorv-render, the benchmarks and the painter tests.
+
+#include "canvas/brush_waveform_state.h"
+#include "canvas/cursor_feel.h"
+#include "canvas/leaf_juice.h"
+#include "canvas/sim/bee_swarm.h"
+#include "canvas/sim/gnat_swarm.h"
+#include "canvas/sim/particle_field.h"
+#include "canvas/sim/ship_puff_trail.h"
+#include "canvas/sim/wake_field.h"
+#include "canvas/starfield.h"
+
+#include <memory>
+#include <string>
+
+namespace sorv {
+
+enum class SceneSize { S, M, L };
+
+struct SyntheticScene {
+    // S: 1 layer of 30 s; M: 6 layers of 60 s; L: 12 layers of 300 s (48 kHz).
+    SyntheticScene(SceneSize size, double start);
+
+    static double referenceStart() { return 820000000.0; } // a fixed date, seconds since 2001
+
+    // A take of `seconds` at `startSeconds` on the tape, created at `createdAt`.
+    static WaveformLayer makeLayer(double startSeconds, double seconds, int seed, double createdAt);
+
+    // Steps every simulation to `now` with the cursor at `cursor`, 1/24 s per frame.
+    void runTo(double now, double cursor, WaveformStyle style, double zoomX);
+
+    // The state the view would hand its painters.
+    BrushWaveformState state(WaveformStyle style, double width, double height, double zoomX, double cursor) const;
+
+    std::vector<WaveformLayer> layers;
+    std::int64_t totalSamples = 0;
+    double clock = 0.0;
+
+    sim::WakeField wake;
+    sim::ParticleField field{260};
+    sim::BeeSwarm bees{3};
+    sim::GnatSwarm gnats{9};
+    sim::BeeSwarm ships{3};
+    sim::ShipPuffTrail trail{60, 3, 14, 24};
+    Starfield starfield{0xC0FFEE};
+    std::unique_ptr<LeafJuice> juice;
+    std::unique_ptr<CursorFeel> feel;
+
+private:
+    void tick(double now, double cursor, WaveformStyle style, double zoomX);
+    std::vector<float> heights;
+    std::vector<sim::Vec2f> shipPositions;
+};
+
+bool parseSceneSize(const std::string& text, SceneSize& out);
+bool parseStyle(const std::string& text, WaveformStyle& out);
+
+} // namespace sorv

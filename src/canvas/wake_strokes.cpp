@@ -1,0 +1,163 @@
+#include "canvas/layer_painter.h"
+
+#include "canvas/sim/flow_noise.h"
+#include "canvas/sim/wake_field.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace sorv {
+
+namespace {
+
+double fract(double v)
+{
+    return v - std::floor(v);
+}
+
+double wave(double x)
+{
+    return double(sim::flowWave(float(x)));
+}
+
+} // namespace
+
+void paintWakeStrokes(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& fr)
+{
+    const WaveformLayer& layer = *item.layer;
+    const int n = int(layer.strokes.size());
+    if (n == 0)
+        return;
+    const double W = s.width, H = s.height;
+    const double y = item.midY, A = fr.amplitude;
+    const double total = double(std::max<std::int64_t>(s.totalSamples, 1));
+    const double st = double(layer.startSample) / total;
+    const double wl = std::max(std::min(double(layer.startSample + layer.lengthSamples) / total, 1.0) - st, 0.0001) * W;
+    const double spacing = wl / double(n);
+    const double x0 = st * W;
+    const double bladeW = std::max(0.3 * spacing, W < H ? 2.4 : 3.4);
+    const double now = fr.now;
+    const float tNoise = float(std::fmod(now, 100000.0));
+    const double boost = W < H ? s.portraitMotionBoost : 1.0;
+    const double duration = double(layer.lengthSamples) / std::max(layer.sampleRate, 1.0);
+    const int m = std::max(n, 2);
+    const bool wake = sim::wakeReadable(s.wakeField);
+    const int nw = wake ? s.wakeField->bucketCount : 0;
+
+    const auto hsb = hsbaComponents(item.color);
+    const double h0 = hsb[0], s0 = hsb[1], b0 = hsb[2];
+    const double k = double(item.idx);
+    const double hueShift = std::sin(k * 2.399) * 9.0 / 360.0;
+    const double satShift = std::cos(k * 1.7) * 0.07;
+    const double briShift = std::sin(k * 1.3 + 0.6) * 0.08;
+
+    std::vector<double> baseY(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double xi = x0 + spacing * (i + 0.5);
+        baseY[std::size_t(i)] = y + A + A * 0.22 * ((fract(std::sin(i * 27.07 + 4.3) * 7219.43) - 0.5) * 0.9
+                                                    + wave((xi / std::max(W, 1.0)) * 4.0 + 19.3) * 0.6);
+    }
+
+    std::array<QPointF, 9> P;
+    std::array<QPointF, 9> right, left;
+    QPainterPath whole, rightHalf, leftHalf;
+    p.setPen(Qt::NoPen);
+    for (int i : indicesByKey(0, n, baseY)) {
+        const double xi = x0 + spacing * (i + 0.5);
+        if (xi > W)
+            continue;
+        const double a = layer.strokes[std::size_t(i)].amplitude;
+        double wet = 0.0;
+        if (s.dryingDuration > 0.0) {
+            const double t = layer.createdAt.seconds - duration * (1.0 - double(i) / double(m - 1));
+            const double age = now - t;
+            wet = age <= 0.0 ? 1.0 : (age >= s.dryingDuration ? 0.0 : std::pow(1.0 - age / s.dryingDuration, 3.0));
+        }
+        const double ad = std::max(a + (s.wetAmplitudeFloor - a) * wet, 0.0);
+        double wakeLean0 = 0.0, wakeEnergy = 0.0;
+        if (wake) {
+            const int c = std::clamp(int(std::floor(xi / W * double(nw))), 0, nw - 1);
+            wakeLean0 = double(s.wakeField->state[std::size_t(2 * c)]) * 0.13;
+            wakeEnergy = s.wakeField->state[std::size_t(2 * c + 1)];
+        }
+        const double r1 = fract(std::sin(i * 51.31 + 11.7) * 4193.17);
+        const double r2 = fract(std::sin(i * 27.07 + 4.3) * 7219.43);
+        const double flower = std::clamp((r1 - 0.58) / 0.42, 0.0, 1.0);
+        const double L = (r2 * 0.55 + 0.66) * ((1.0 - 0.8 * a) * s.cursorWakeHeight * wakeEnergy + 1.0) * 2.0 * A * ad * 0.6;
+        if (L <= 1.0)
+            continue;
+        const double bw = bladeW * (r2 * 0.6 + 0.8);
+        // A blade never reaches further than its length plus twice its widest half-width.
+        const double reach = L + 2.1 * bw + 1.0;
+        if ((xi + reach) * fr.sx + fr.tx < -2.0 || (xi - reach) * fr.sx + fr.tx > W + 2.0)
+            continue;
+
+        const double fx = xi / std::max(W, 1.0), fy = baseY[std::size_t(i)] / std::max(H, 1.0);
+        const double f = sim::flowNoise(float(fx), float(fy), tNoise).fx;
+        const int seg = int(std::floor(r2 * 4.999)) + 4;
+        const double rel = std::min(L / std::max(2.0 * A, 1.0), 1.0);
+        const double stiff = rel * rel * 0.88 + 0.12;
+        const double lean = s.windBias * 1.1 * stiff + (f * 0.95 + 0.12) * stiff
+                            + boost * wakeLean0 * (rel * rel * 0.55 + 0.45);
+        const double phase = (double(tNoise) * 0.6 + fx * 5.0) * 1.7 + i * 0.6;
+
+        P[0] = QPointF(xi, baseY[std::size_t(i)]);
+        double theta = -M_PI / 2.0;
+        for (int j = 0; j < seg; ++j) {
+            const double u = double(j) / seg;
+            const double pu = std::pow(u, 2.3);
+            theta += lean * pu / seg * 3.6 + pu * std::sin(phase + u * 1.15 * M_PI) * 0.16;
+            P[std::size_t(j + 1)] = P[std::size_t(j)] + (L / seg) * QPointF(std::cos(theta), std::sin(theta));
+        }
+        const int last = seg;
+        for (int q = 0; q <= last; ++q) {
+            const double u = double(q) / std::max(seg, 1);
+            const double om = 1.0 - u;
+            const double w = bw * (om * om + flower * ((0.9 * u + 0.35) * (1.0 - u * u * u) * 1.5 - om * om));
+            QPointF d = P[std::size_t(std::min(q + 1, last))] - P[std::size_t(std::max(q, 1) - 1)];
+            const double len = std::max(std::hypot(d.x(), d.y()), 0.0001);
+            d /= len;
+            right[std::size_t(q)] = P[std::size_t(q)] + w * QPointF(-d.y(), d.x());
+            left[std::size_t(q)] = P[std::size_t(q)] + w * QPointF(d.y(), -d.x());
+        }
+        whole.clear();
+        rightHalf.clear();
+        leftHalf.clear();
+        whole.moveTo(right[0]);
+        rightHalf.moveTo(P[0]);
+        leftHalf.moveTo(P[0]);
+        for (int q = 1; q <= last; ++q) {
+            whole.lineTo(right[std::size_t(q)]);
+            rightHalf.lineTo(P[std::size_t(q)]);
+            leftHalf.lineTo(P[std::size_t(q)]);
+        }
+        for (int q = last; q >= 0; --q) {
+            whole.lineTo(left[std::size_t(q)]);
+            rightHalf.lineTo(right[std::size_t(q)]);
+            leftHalf.lineTo(left[std::size_t(q)]);
+        }
+        whole.closeSubpath();
+        rightHalf.closeSubpath();
+        leftHalf.closeSubpath();
+
+        const double nA = wave(i * 0.41 + fx * 5.0);
+        const double nB = wave(i * 0.27 + fx * 7.3 + 13.7);
+        const double fyc = fy - 0.5;
+        const double hue = fract(h0 + hueShift + (fyc * 22.0 + nA * 11.0 + (rel - 0.5) * 18.0) / 360.0);
+        const double sat = std::clamp(s0 + nB * 0.18 + fyc * 0.18 + satShift, 0.0, 1.0);
+        const double bri = b0 * (rel * 0.36 + 0.78) + fyc * 0.16 + briShift;
+        const double b = std::clamp(bri, 0.0, 1.0);
+        const double bLit = bri < 0.0 ? 0.0 : std::min(bri * 1.35, 1.0);
+        p.fillPath(leftHalf, QColor::fromHsvF(float(hue), float(std::min(sat * 1.12, 1.0)), float(b * 0.6)));
+        p.fillPath(rightHalf, QColor::fromHsvF(float(hue), float(sat * 0.85), float(bLit)));
+        const double light = std::min((wet * s.wetLightness + wakeEnergy * s.cursorWakeStrength) * 0.3, 0.22);
+        if (light > 0.001)
+            p.fillPath(whole, QColor::fromRgbF(1, 1, 1, float(light)));
+    }
+}
+
+} // namespace sorv
