@@ -57,8 +57,17 @@ TEST(EngineLive, ATakeOfALiveSineLandsOnTheTape)
     const std::string name = uniqueClientName();
     auto engine = runningEngine(name);
     ASSERT_EQ(engine->health(), Health::running());
-    EXPECT_EQ(engine->streamInfo().api, "jack");
+    // JACK first; the granted rate and period are read back; inputs are named "api:device name".
+    const AudioStreamInfo info = engine->streamInfo();
+    EXPECT_EQ(info.api, "jack");
+    EXPECT_EQ(info.inputUID, "jack:system");
+    EXPECT_EQ(info.inputChannels, 2u);
+    EXPECT_EQ(info.bufferFrames, 256u);
     EXPECT_EQ(engine->sampleRate(), 48000);
+    bool listed = false;
+    for (const AudioInputInfo& input : engine->deviceInputs())
+        listed = listed || input.uid == "jack:system";
+    EXPECT_TRUE(listed);
 
     JackTestClient client(server.name());
     ASSERT_TRUE(client.ok());
