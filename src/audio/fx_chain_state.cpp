@@ -77,14 +77,7 @@ FileResult<std::string> encodeFXChainState(const FXChainState& state)
 
 std::optional<FXChainState> decodeFXChainState(std::string_view text)
 {
-    auto json = parseJson(text);
-    if (!json)
-        return std::nullopt;
-    try {
-        return fxChainStateFromJson(*json);
-    } catch (const JsonDecodeError&) {
-        return std::nullopt;
-    }
+    return decodeJsonText<FXChainState>(text, fxChainStateFromJson);
 }
 
 } // namespace sorv

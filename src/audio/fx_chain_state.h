@@ -43,6 +43,20 @@ Json toJson(const FXChainState& state);
 FXSlotState fxSlotStateFromJson(const Json& json);
 FXChainState fxChainStateFromJson(const Json& json);
 
+// Parses text and decodes it with `decode` (which throws JsonDecodeError); none on any error.
+template <class T, class F>
+std::optional<T> decodeJsonText(std::string_view text, F decode)
+{
+    auto json = parseJson(text);
+    if (!json)
+        return std::nullopt;
+    try {
+        return decode(*json);
+    } catch (const JsonDecodeError&) {
+        return std::nullopt;
+    }
+}
+
 // Compact JSON text; fails on a non-finite number.
 FileResult<std::string> encodeFXChainState(const FXChainState& state);
 std::optional<FXChainState> decodeFXChainState(std::string_view text);

@@ -70,14 +70,7 @@ FileResult<std::string> encodeSharedFXPatch(const SharedFXPatch& patch)
 
 std::optional<SharedFXPatch> decodeSharedFXPatch(std::string_view text)
 {
-    auto json = parseJson(text);
-    if (!json)
-        return std::nullopt;
-    try {
-        return sharedFXPatchFromJson(*json);
-    } catch (const JsonDecodeError&) {
-        return std::nullopt;
-    }
+    return decodeJsonText<SharedFXPatch>(text, sharedFXPatchFromJson);
 }
 
 namespace {
