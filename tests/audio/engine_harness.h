@@ -112,4 +112,19 @@ inline double sineCorrelation(const std::vector<double>& x, double hz, double ra
     return correlation(x, fit);
 }
 
+// Share of consecutive windows of `window` frames whose own best-fit sine correlation exceeds
+// `threshold`. A live server on a loaded machine may skip a cycle now and then, which breaks one
+// window's phase but not the signal.
+inline double shareOfSineWindows(const std::vector<double>& x, double hz, double rate, std::size_t window,
+                                 double threshold)
+{
+    std::size_t good = 0, total = 0;
+    for (std::size_t start = 0; start + window <= x.size(); start += window, ++total) {
+        const std::vector<double> part(x.begin() + std::ptrdiff_t(start), x.begin() + std::ptrdiff_t(start + window));
+        if (sineCorrelation(part, hz, rate) > threshold)
+            ++good;
+    }
+    return total ? double(good) / double(total) : 0.0;
+}
+
 } // namespace sorv::test

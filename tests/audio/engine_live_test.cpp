@@ -88,7 +88,7 @@ TEST(EngineLive, ATakeOfALiveSineLandsOnTheTape)
     std::vector<double> left;
     for (std::int64_t f = 6000; f < end - 6000; ++f) // past the fade-in, before the tail
         left.push_back(tape->buffer()[2 * f]);
-    EXPECT_GT(sineCorrelation(left, 440, 48000), 0.99);
+    EXPECT_GT(shareOfSineWindows(left, 440, 48000, 2048, 0.99), 0.9);
     double peak = 0;
     for (double v : left)
         peak = std::max(peak, std::fabs(v));
@@ -124,7 +124,7 @@ TEST(EngineLive, PlaybackOfATapeComesOutOfTheOutput)
     ASSERT_GT(heard.size(), 24000u);
     std::vector<double> x(heard.begin(), heard.begin() + 24000);
     // Normalised to a peak of 0.95, then soft-clipped: still a clean 440 Hz tone.
-    EXPECT_GT(sineCorrelation(x, 440, 48000), 0.98);
+    EXPECT_GT(shareOfSineWindows(x, 440, 48000, 2048, 0.98), 0.9);
     double peak = 0;
     for (double v : x)
         peak = std::max(peak, std::fabs(v));

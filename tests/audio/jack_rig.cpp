@@ -47,7 +47,8 @@ bool JackServer::start()
     }
     if (pid_ < 0)
         return false;
-    for (int i = 0; i < 100; ++i) {
+    // A busy machine can take a while to bring the server up.
+    for (int i = 0; i < 300; ++i) {
         if (serverAnswers(name_))
             return true;
         int status = 0;
@@ -64,8 +65,19 @@ void JackServer::kill()
 {
     if (pid_ <= 0)
         return;
-    ::kill(pid_, SIGKILL);
+    // SIGTERM: the server shuts down like a server going away, tells its clients, and leaves the
+    // machine's table of JACK servers (a SIGKILLed server keeps its slot there for good, and the
+    // table holds only eight).
+    ::kill(pid_, SIGTERM);
     int status = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid_, SIGKILL);
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
 }

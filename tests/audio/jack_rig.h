@@ -19,7 +19,7 @@ public:
     explicit JackServer(std::string name, unsigned period = 256);
     ~JackServer();
     bool start();     // false when jackd is missing or does not answer
-    void kill();      // SIGKILL, then reaps it
+    void kill();      // stops it (SIGTERM, SIGKILL only if it hangs) and reaps it
     const std::string& name() const { return name_; }
 
 private:
