@@ -121,6 +121,10 @@ struct BrushWaveformState {
     bool reduceMotion = false;
     double displayScale = 1.0;
 
+    // Leaves, blades and scene items wholly outside the view are skipped; turning this off
+    // draws them anyway, which must give the same picture.
+    bool cullOffscreen = true;
+
     // The usable timeline width w = max(W − 2·edgePad, 1).
     double timelineWidth() const;
     // x of a timeline fraction in view points.

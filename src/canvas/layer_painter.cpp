@@ -45,7 +45,7 @@ double screenX(const LayerFrame& f, double x)
 // enough for antialiasing.
 bool offscreen(const BrushWaveformState& s, const LayerFrame& f, double lo, double hi)
 {
-    return screenX(f, hi) < -2.0 || screenX(f, lo) > s.width + 2.0;
+    return s.cullOffscreen && (screenX(f, hi) < -2.0 || screenX(f, lo) > s.width + 2.0);
 }
 
 } // namespace
@@ -94,7 +94,7 @@ void paintCalmLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& it
     // Only the points that reach the screen, with one neighbour on each side so the edges of
     // the visible part are the same as those of the whole outline.
     int lo = 0, hi = n - 1;
-    if (n > 2 && span.wl > 0.0) {
+    if (s.cullOffscreen && n > 2 && span.wl > 0.0) {
         const double step = span.wl / double(n - 1);
         const double left = (-2.0 - f.tx) / f.sx, right = (s.width + 2.0 - f.tx) / f.sx;
         lo = std::clamp(int(std::floor((left - span.x0) / step)) - 1, 0, n - 1);
@@ -102,7 +102,8 @@ void paintCalmLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& it
         if (lo > hi)
             return;
     }
-    QPainterPath top;
+    QPainterPath top, fill;
+    fill.moveTo(lo == 0 ? span.x0 : xAt(lo), base);
     for (int i = lo; i <= hi; ++i) {
         const double t = n == 1 ? 0.0 : double(i) / double(n - 1);
         const double a = std::clamp(double(layer.strokes[std::size_t(i)].amplitude), 0.0, 1.0);
@@ -116,10 +117,8 @@ void paintCalmLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& it
             top.moveTo(pt);
         else
             top.lineTo(pt);
+        fill.lineTo(pt);
     }
-    QPainterPath fill;
-    fill.moveTo(lo == 0 ? span.x0 : xAt(lo), base);
-    fill.connectPath(top);
     fill.lineTo(hi == n - 1 ? span.x0 + span.wl : xAt(hi), base);
     fill.closeSubpath();
 

@@ -93,7 +93,7 @@ void paintWakeStrokes(QPainter& p, const BrushWaveformState& s, const DrawItem& 
         const double bw = bladeW * (r2 * 0.6 + 0.8);
         // A blade never reaches further than its length plus twice its widest half-width.
         const double reach = L + 2.1 * bw + 1.0;
-        if ((xi + reach) * fr.sx + fr.tx < -2.0 || (xi - reach) * fr.sx + fr.tx > W + 2.0)
+        if (s.cullOffscreen && ((xi + reach) * fr.sx + fr.tx < -2.0 || (xi - reach) * fr.sx + fr.tx > W + 2.0))
             continue;
 
         const double fx = xi / std::max(W, 1.0), fy = baseY[std::size_t(i)] / std::max(H, 1.0);
