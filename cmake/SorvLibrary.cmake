@@ -16,3 +16,12 @@ macro(sorv_include_parts)
     include(${_sorv_part})
   endforeach()
 endmacro()
+
+# sorv_add_qml(<files...>): QML files of an area, added to the app's one QML module "Sorv".
+# The module is flat: every file is reachable as qrc:/Sorv/<FileName>.qml whatever its folder.
+function(sorv_add_qml)
+  foreach(file ${ARGN})
+    get_filename_component(abs ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY SORV_QML_FILES ${abs})
+  endforeach()
+endfunction()

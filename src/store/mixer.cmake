@@ -1,5 +1,5 @@
 # Reading outside audio files (libsndfile, FFmpeg as the fallback), peaks, the 16-bit probe and
-# the mixdown of legacy layer files (libsoxr for rate conversion).
+# the mixdown of legacy layer files (rates converted by linear interpolation).
 sorv_add_library(sorv_mixer
   audio_file.cpp
   sndfile_audio_file.cpp
@@ -8,5 +8,5 @@ sorv_add_library(sorv_mixer
   audio_mixer.cpp
 )
 target_link_libraries(sorv_mixer PUBLIC sorv_model sorv_files Qt6::Core
-  PRIVATE PkgConfig::sndfile PkgConfig::soxr PkgConfig::libavformat PkgConfig::libavcodec PkgConfig::libavutil
+  PRIVATE PkgConfig::sndfile PkgConfig::libavformat PkgConfig::libavcodec PkgConfig::libavutil
           PkgConfig::libswresample)

@@ -1,12 +1,13 @@
 #pragma once
 
-// Streaming one-channel sample-rate conversion (libsoxr, high quality), so a long file is
-// converted chunk by chunk as it is read instead of after it was held whole.
+// Streaming one-channel sample-rate conversion by linear interpolation, so a long file is
+// converted chunk by chunk as it is read instead of after it was held whole. The result is the
+// same as interpolating the whole source at once: ratio = to / from, trunc(ratio × n) outputs,
+// output i taken at pos = i / ratio between s[trunc(pos)] and s[min(trunc(pos) + 1, n − 1)]
+// with the fraction as a 32-bit float.
 
 #include <cstdint>
 #include <vector>
-
-struct soxr;
 
 namespace sorv {
 
@@ -14,26 +15,19 @@ class MonoResampler {
 public:
     // Rates must be positive and finite.
     MonoResampler(double fromRate, double toRate);
-    ~MonoResampler();
-    MonoResampler(const MonoResampler&) = delete;
-    MonoResampler& operator=(const MonoResampler&) = delete;
 
-    bool ok() const { return soxr_ != nullptr; }
-    // Converts `frames` more input samples, appending what comes out to `out`.
+    bool ok() const { return ratio_ > 0.0; }
+    // Takes `frames` more input samples, appending every output they complete to `out`.
     bool push(const float* in, std::int64_t frames, std::vector<float>& out);
     // Ends the input and appends the rest, so that `out` holds exactly
-    // trunc(toRate / fromRate × input frames) samples (filled with silence if the filter gave
-    // fewer).
+    // trunc(toRate / fromRate × input frames) samples.
     bool finish(std::vector<float>& out);
 
 private:
-    bool drain(const float* in, std::size_t frames, std::vector<float>& out);
-
-    soxr* soxr_ = nullptr;
     double ratio_;
-    std::int64_t inputFrames_ = 0;
-    std::int64_t produced_ = 0;
-    std::vector<float> scratch_;
+    std::int64_t inputFrames_ = 0; // n so far
+    std::int64_t produced_ = 0;    // index of the next output
+    float last_ = 0.0f;            // s[n − 1] of the input so far
 };
 
 } // namespace sorv
