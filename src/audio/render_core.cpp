@@ -118,14 +118,10 @@ void EngineRenderCore::syncTakeState() noexcept
     const std::uint32_t gen = takeGen.load(std::memory_order_acquire);
     if (gen != seenTakeGen_) {
         seenTakeGen_ = gen;
-        discardLevels_ += pendingLevelCount_;
-        pendingLevelCount_ = 0;
-        pendingSamples_ = 0;
-        pendingLoopWraps_ = 0;
-        pendingSplits_ = 0;
-        pendingSplitFrame_ = -1;
-        pendingSplitSamples_ = 0;
-        pendingSplitLevels_ = 0;
+        // Level entries already in the ring belong to the old take: the main thread drops them.
+        const std::uint32_t discard = pending_.discardLevels + pending_.levelCount;
+        pending_ = RenderHandOff{};
+        pending_.discardLevels = discard;
     }
     const std::uint32_t start = layerGen.load(std::memory_order_acquire);
     if (start != seenLayerGen_) {
@@ -196,10 +192,10 @@ void EngineRenderCore::render(const AudioBlock& block) noexcept
         pendingSeekSample.compare_exchange_strong(expected, -1);
         seekFading = false;
         seekResuming = true;
-        ++pendingSplits_;
-        pendingSplitFrame_ = seek;
-        pendingSplitSamples_ = pendingSamples_;
-        pendingSplitLevels_ = pendingLevelCount_;
+        ++pending_.splits;
+        pending_.splitFrame = seek;
+        pending_.splitSamples = pending_.samples;
+        pending_.splitLevels = pending_.levelCount;
         target = 1.0f;
     }
     const float rate = (seekFading || seekResuming) ? 0.02f : 0.0015f;
@@ -244,7 +240,7 @@ void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool
         whole = loopStart;
         playPhase_ = 0.0;
         if (recording)
-            ++pendingLoopWraps_;
+            ++pending_.wraps;
     }
     const double start = static_cast<double>(whole) + playPhase_;
     const std::int64_t e0 = t.writeEnd();
@@ -330,9 +326,9 @@ void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool
     if (recording) {
         const std::int64_t frames = endK - firstK;
         layerHead_ += frames;
-        pendingSamples_ += frames;
+        pending_.samples += frames;
         if (levelRing.push(peak))
-            ++pendingLevelCount_;
+            ++pending_.levelCount;
     }
 }
 
@@ -342,29 +338,13 @@ void EngineRenderCore::handOff(float peak, std::uint32_t n) noexcept
     const double rateNow = std::max(deviceRate.load(std::memory_order_relaxed), 1.0);
     if (static_cast<double>(framesSinceHandOff_) < handOffSeconds * rateNow)
         return;
-    RenderHandOff message;
-    message.level = peak / std::max(maxLevel, 0.1f);
-    message.samples = pendingSamples_;
-    message.discardLevels = discardLevels_;
-    message.levelCount = pendingLevelCount_;
-    message.wraps = pendingLoopWraps_;
-    message.splits = pendingSplits_;
-    message.splitFrame = pendingSplitFrame_;
-    message.splitSamples = pendingSplitSamples_;
-    message.splitLevels = pendingSplitLevels_;
-    message.takeGen = seenTakeGen_;
+    pending_.level = peak / std::max(maxLevel, 0.1f);
+    pending_.takeGen = seenTakeGen_;
     // A full ring (the main thread is not draining) keeps the counts for the next try.
-    if (!handOffs.push(message))
+    if (!handOffs.push(pending_))
         return;
     framesSinceHandOff_ = 0;
-    pendingSamples_ = 0;
-    discardLevels_ = 0;
-    pendingLevelCount_ = 0;
-    pendingLoopWraps_ = 0;
-    pendingSplits_ = 0;
-    pendingSplitFrame_ = -1;
-    pendingSplitSamples_ = 0;
-    pendingSplitLevels_ = 0;
+    pending_ = RenderHandOff{};
 }
 
 } // namespace sorv

@@ -135,22 +135,15 @@ private:
     std::unique_ptr<float[]> liveRing_;
     std::int64_t liveWrite_ = 0;
 
-    // Fractional part of the play position when the tape's rate differs from the device's.
     bool stereoInput_ = false;
+    // Fractional part of the play position when the tape's rate differs from the device's.
     double playPhase_ = 0.0;
     std::int64_t lastPlayPosition_ = 0;
     std::int64_t layerHead_ = 0;
     std::uint64_t sampleTime_ = 0;
 
-    // Pending hand-off values.
-    std::int64_t pendingSamples_ = 0;
-    std::uint32_t pendingLevelCount_ = 0;
-    std::uint32_t discardLevels_ = 0;
-    std::int32_t pendingLoopWraps_ = 0;
-    std::int32_t pendingSplits_ = 0;
-    std::int64_t pendingSplitFrame_ = -1;
-    std::int64_t pendingSplitSamples_ = 0;
-    std::uint32_t pendingSplitLevels_ = 0;
+    // The hand-off being gathered.
+    RenderHandOff pending_;
     std::int64_t framesSinceHandOff_ = 0;
     std::uint32_t seenTakeGen_ = 0;
     std::uint32_t seenLayerGen_ = 0;

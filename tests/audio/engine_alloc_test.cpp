@@ -2,13 +2,10 @@
 // the JACK dummy server. This binary replaces the global allocation functions to count them.
 #include "audio/realtime.h"
 #include "engine_harness.h"
+#include "event_wait.h"
 #include "jack_rig.h"
 
 #include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <atomic>
 #include <cstdlib>
@@ -56,21 +53,6 @@ void operator delete[](void* p, std::size_t) noexcept { release(p); }
 using namespace sorv;
 using namespace sorv::test;
 
-namespace {
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
-} // namespace
-
 TEST(EngineRealtime, ATenSecondTakeAllocatesNothingOnTheRenderThread)
 {
     LiveServer server;
@@ -95,11 +77,11 @@ TEST(EngineRealtime, ATenSecondTakeAllocatesNothingOnTheRenderThread)
     ASSERT_FALSE(engine.startRecording(tape, 0, false, layer).error);
     engine.setIsPlaying(true);
     engine.setLoop(true, 0.0, 4.0);
-    waitUntil([] { return false; }, 5000);
+    spin(5000);
     engine.seek(1.0); // a take split mid-take
-    waitUntil([] { return false; }, 5000);
+    spin(5000);
     engine.stopRecording();
-    waitUntil([] { return false; }, 300);
+    spin(300);
 
     EXPECT_GT(engine.renderCore().renderPasses.load() - passesBefore, 1000u); // ~1875 blocks of 256
     EXPECT_GT(tape->writeEnd(), 48000);

@@ -1,14 +1,12 @@
 // The engine on a real JACK server (the dummy driver): a take of a live sine, playback through the
 // output, and the server dying mid-take and coming back.
 #include "engine_harness.h"
+#include "event_wait.h"
 #include "jack_rig.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QThread>
 
 #include <unistd.h>
 
@@ -16,21 +14,6 @@ using namespace sorv;
 using namespace sorv::test;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void spin(int ms) { waitUntil([] { return false; }, ms); }
 
 std::string uniqueClientName()
 {

@@ -4,6 +4,19 @@
 
 namespace sorv::test {
 
+namespace {
+// The next injected status of a queue; 0 (success) once it is empty.
+int nextStatus(std::mutex& mutex, std::deque<int>& statuses)
+{
+    std::lock_guard lock(mutex);
+    if (statuses.empty())
+        return 0;
+    const int status = statuses.front();
+    statuses.pop_front();
+    return status;
+}
+} // namespace
+
 FakeAudioDevice::FakeAudioDevice(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
 FakeAudioDevice::~FakeAudioDevice() { close(); }
@@ -11,15 +24,8 @@ FakeAudioDevice::~FakeAudioDevice() { close(); }
 int FakeAudioDevice::open(const AudioDeviceConfig& config, AudioRenderFn render, void* context)
 {
     ++shared_->opens;
-    {
-        std::lock_guard lock(shared_->mutex);
-        if (!shared_->openStatuses.empty()) {
-            const int status = shared_->openStatuses.front();
-            shared_->openStatuses.pop_front();
-            if (status != 0)
-                return status;
-        }
-    }
+    if (const int status = nextStatus(shared_->mutex, shared_->openStatuses))
+        return status;
     config_ = config;
     render_ = render;
     context_ = context;
@@ -30,15 +36,8 @@ int FakeAudioDevice::open(const AudioDeviceConfig& config, AudioRenderFn render,
 int FakeAudioDevice::start()
 {
     ++shared_->starts;
-    {
-        std::lock_guard lock(shared_->mutex);
-        if (!shared_->startStatuses.empty()) {
-            const int status = shared_->startStatuses.front();
-            shared_->startStatuses.pop_front();
-            if (status != 0)
-                return status;
-        }
-    }
+    if (const int status = nextStatus(shared_->mutex, shared_->startStatuses))
+        return status;
     running_ = true;
     stopThread_ = false;
     thread_ = std::thread([this] {

@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FXChainMix,
                                            MixCase{0.25f, 0.75f, 0.25f, 0.75f * 0.1944444f, 0.75f * 0.8055556f},
                                            MixCase{-3.0f, 1.0f, 0.0f, 0.0f, 1.0f}, // clamped to 0
                                            MixCase{7.0f, 9.0f, 0.0f, 1.0f, 0.0f},  // clamped to 1
-                                           MixCase{0.0f, -2.0f, 1.0f, 0.0f, 0.0f}));
+                                           MixCase{0.0f, -2.0f, 1.0f, 0.0f, 0.0f}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(FXChain, EmptySlotsOversizedBlocksAndBypassLeaveInputAlone)
 {
