@@ -27,6 +27,11 @@ QString Pending::durationText() const
     return QString::asprintf("%lld:%02lld", static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
 }
 
+bool plausibleCaptureLength(std::int64_t frames, std::int64_t fileBytes)
+{
+    return frames >= 1 && frames <= SorvTape::kMaxCapacityFrames && frames <= fileBytes;
+}
+
 const char* importErrorText(ImportError error)
 {
     return error == ImportError::unreadable ? "unreadable" : "empty";
@@ -86,7 +91,7 @@ FileResult<SorvRecording> convert(SorvRecording recording, const QString& captur
     const std::int64_t length = file.length();
     if (length < 1)
         return fail(ImportError::empty, std::nullopt);
-    if (length > kMaxCaptureFrames)
+    if (!plausibleCaptureLength(length, QFileInfo(capture).size()))
         return fail(ImportError::unreadable, std::nullopt);
     const double rate = file.sampleRate();
     const int channels = file.channelCount();

@@ -38,9 +38,10 @@ struct Failure {
     std::string describe() const;
 };
 
-// Longest capture the inbox converts (6 hours at 192 kHz); a header claiming more is refused
-// before anything is allocated for it.
-inline constexpr std::int64_t kMaxCaptureFrames = std::int64_t{6} * 3600 * 192000;
+// A capture's tape is sized from the length its header claims, so the claim is checked before
+// anything is allocated: at most the largest tape, and no more frames than the file has bytes
+// (the plug-in writes uncompressed audio of at least two bytes a frame).
+bool plausibleCaptureLength(std::int64_t frames, std::int64_t fileBytes);
 
 std::optional<QString> folderURL();
 // Complete captures (".caf", any case, not hidden, readable, at least one frame), newest name

@@ -279,5 +279,10 @@ TEST(CaptureInbox, ListsCompleteCapturesNewestFirstAndImportsOne)
     EXPECT_EQ(failure->describe(), "empty");
     EXPECT_EQ(sketchFolders(rig.root()).size(), 1);
     CaptureInbox::remove(folder + "/no such file.caf");
+
+    // A header's length claim is checked against the file before a tape is sized from it.
+    EXPECT_TRUE(CaptureInbox::plausibleCaptureLength(10000, 40000));
+    EXPECT_FALSE(CaptureInbox::plausibleCaptureLength(1'000'000'000, 4096));
+    EXPECT_FALSE(CaptureInbox::plausibleCaptureLength(SorvTape::kMaxCapacityFrames + 1, std::int64_t{1} << 40));
     qunsetenv("SORV_CAPTURE_GROUP_DIR");
 }
