@@ -161,12 +161,12 @@ void SorvAudioEngine::publishFromRender(const RenderHandOff& message, const QLis
         elapsedSamples_ += message.samples - before;
         levels_.append(batch.sliced(levelsBefore));
     }
+    if (levels_.size() > maxLevels)
+        levels_.remove(0, levels_.size() - maxLevels);
     if (message.samples != 0 || message.wraps > 0 || split)
         emit elapsedSamplesChanged();
     if (!batch.isEmpty() || message.wraps > 0 || split)
         emit levelsChanged();
-    if (levels_.size() > maxLevels)
-        levels_.remove(0, levels_.size() - maxLevels);
 }
 
 // ---- UI timer ----
