@@ -213,7 +213,6 @@ void LV2EffectUnit::describeParams()
     LV2World& w = LV2World::instance();
     const LilvNode* unitPred = w.node(LV2_UNITS__unit);
     const LilvNode* logProp = w.node(LV2_PORT_PROPS__logarithmic);
-    LilvWorld* world = w.world();
     for (std::uint32_t p = 0; p < ports_.size(); ++p) {
         if (ports_[p].kind != PortKind::controlIn)
             continue;
@@ -238,7 +237,6 @@ void LV2EffectUnit::describeParams()
                 unit = lilv_node_as_uri(u);
             lilv_nodes_free(units);
         }
-        (void)world;
         param.unitLabel = unitLabelFor(unit);
         param.scale = scaleFor(lilv_port_has_property(plugin_, port, logProp), unit);
         staging_[p].store(param.def, std::memory_order_relaxed);

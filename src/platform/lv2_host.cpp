@@ -36,11 +36,9 @@ bool isGeneratorOrInstrument(LilvWorld* world, const LilvPlugin* plugin)
 bool hasAudioInAndOut(const LilvPlugin* plugin)
 {
     LV2World& w = LV2World::instance();
-    LilvWorld* world = w.world();
     const LilvNode* audio = w.node(LV2_CORE__AudioPort);
     return lilv_plugin_get_num_ports_of_class(plugin, audio, w.node(LV2_CORE__InputPort), nullptr) > 0
-        && lilv_plugin_get_num_ports_of_class(plugin, audio, w.node(LV2_CORE__OutputPort), nullptr) > 0
-        && world;
+        && lilv_plugin_get_num_ports_of_class(plugin, audio, w.node(LV2_CORE__OutputPort), nullptr) > 0;
 }
 
 bool providesRequiredFeatures(const LilvPlugin* plugin)

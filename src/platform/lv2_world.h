@@ -27,7 +27,8 @@ public:
     LV2_URID_Unmap* uridUnmap() { return &unmap_; }
     LV2_URID map(const char* uri);
 
-    const LilvNode* node(const char* uri); // interned, lives as long as the world
+    // Interned, lives as long as the world. Call with mutex() held.
+    const LilvNode* node(const char* uri);
 
     // Features a plug-in may require for us to list and load it.
     bool providesFeature(const std::string& uri) const;
