@@ -177,6 +177,27 @@ TEST(EngineRender, SeekDuringATakeFadesOutJumpsAndSplitsOnceWithItsTarget)
     EXPECT_EQ(splits, 1);
 }
 
+TEST(EngineRender, AWrapAndASplitInOneHandOffFireOnlyTheWrap)
+{
+    // 2048-frame blocks: every block is its own hand-off (0.033 s = 1584 frames).
+    EngineHarness h;
+    auto tape = EngineHarness::tape(48000, 10);
+    h.install(tape);
+    h.engine->setLoop(true, 0.0, 4096.0 / 48000.0);
+    int wraps = 0, splits = 0;
+    h.engine->onLoopWrap = [&](const QList<float>&) { ++wraps; };
+    h.engine->onTakeSplit = [&](const QList<float>&, std::int64_t, std::int64_t) { ++splits; };
+    ASSERT_FALSE(h.engine->startRecording(tape, 0).error);
+    h.run(1, 2048, [](std::int64_t, int) { return 0.5f; });
+    h.engine->seek(5000.0 / 48000.0); // past the loop end: the jump and a wrap land in one block
+    h.run(1, 2048, [](std::int64_t, int) { return 0.5f; }); // fades out
+    EXPECT_EQ(wraps, 0);
+    h.run(1, 2048, [](std::int64_t, int) { return 0.5f; }); // jumps, then wraps
+    EXPECT_EQ(wraps, 1);
+    EXPECT_EQ(splits, 0);
+    EXPECT_EQ(h.engine->playPosition(), 2048);
+}
+
 TEST(EngineRender, RecordTailKeepsAddingTheFadingInputAfterStop)
 {
     EngineHarness h;
