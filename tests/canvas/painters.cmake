@@ -5,5 +5,6 @@ sorv_add_test(canvas_painters_test LABELS canvas GUI
     painters/image_property_test.cpp
     painters/leaf_juice_test.cpp
     painters/gem_test.cpp
+    painters/gesture_logic_test.cpp
   LIBS sorv_canvas_scene
   TIMEOUT 300)

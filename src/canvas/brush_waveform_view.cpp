@@ -1,0 +1,134 @@
+#include "canvas/brush_waveform_view.h"
+
+#include "canvas/canvas_items.h"
+#include "canvas/canvas_render.h"
+#include "canvas/leaf_juice.h"
+#include "platform/json_coding.h"
+
+#include <QPainter>
+#include <QQuickWindow>
+#include <QtQml/qqml.h>
+
+namespace sorv {
+
+BrushWaveformView::BrushWaveformView(QQuickItem* parent)
+    : QQuickPaintedItem(parent), m_clock([] { return Date::now().seconds; })
+{
+    setAntialiasing(true);
+    // Children in stacking order, back to front.
+    m_leafPops = new LeafPopItem(this);
+    m_chrome = new CanvasChromeItem(this);
+    m_gesture = new CanvasGestureItem(this);
+    m_startHandle = new LoopMarkerHandle(this, LoopMarkerHandle::End::start);
+    m_endHandle = new LoopMarkerHandle(this, LoopMarkerHandle::End::end);
+    m_overlay = new CursorOverlayItem(this);
+
+    CanvasGesture& g = m_gesture->gesture();
+    g.onTap = [this](double fx, double fy) { emit tapped(fx, fy); };
+    g.onScrubStart = [this](double fx, double fy) { emit scrubStarted(fx, fy); };
+    g.onScrubChange = [this](double fx, double fy) { emit scrubChanged(fx, fy); };
+    g.onScrubEnd = [this] { emit scrubEnded(); };
+
+    // The expensive main canvas redraws at most 24 times a second.
+    m_mainTimer.setTimerType(Qt::PreciseTimer);
+    m_mainTimer.setInterval(1000 / 24);
+    connect(&m_mainTimer, &QTimer::timeout, this, &BrushWaveformView::mainFrame);
+}
+
+BrushWaveformView::~BrushWaveformView() = default;
+
+void BrushWaveformView::setClock(std::function<double()> clock)
+{
+    m_clock = std::move(clock);
+}
+
+void BrushWaveformView::setState(BrushWaveformState state)
+{
+    state.width = width();
+    state.height = height();
+    if (window())
+        state.displayScale = window()->effectiveDevicePixelRatio();
+    const bool zoomChanged = state.zoomInteracting != m_state.zoomInteracting;
+    m_state = std::move(state);
+    if (zoomChanged)
+        emit zoomInteractingChanged();
+    syncChildren();
+    update();
+}
+
+void BrushWaveformView::setZoomInteracting(bool on)
+{
+    if (m_state.zoomInteracting == on)
+        return;
+    m_state.zoomInteracting = on;
+    emit zoomInteractingChanged();
+}
+
+double BrushWaveformView::leftEdgeInWindow() const
+{
+    return mapToScene(QPointF(0, 0)).x();
+}
+
+void BrushWaveformView::mainFrame()
+{
+    const double date = m_clock();
+    const bool newDate = m_hasFrame && date != m_frameDate;
+    m_hasFrame = true;
+    m_frameDate = date;
+    if (newDate) {
+        emit frameTick(date);
+        if (m_state.leafJuice)
+            m_state.leafJuice->refreshLive();
+    }
+    m_leafPops->kick();
+    update();
+}
+
+void BrushWaveformView::paint(QPainter* painter)
+{
+    if (!m_hasFrame)
+        return;
+    paintMain(*painter, m_state, m_frameDate);
+}
+
+void BrushWaveformView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    m_state.width = newGeometry.width();
+    m_state.height = newGeometry.height();
+    syncChildren();
+}
+
+void BrushWaveformView::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange) {
+        if (value.window) {
+            m_state.displayScale = value.window->effectiveDevicePixelRatio();
+            m_mainTimer.start();
+        } else {
+            m_mainTimer.stop();
+        }
+        syncChildren();
+    }
+}
+
+void BrushWaveformView::syncChildren()
+{
+    for (QQuickItem* child : {static_cast<QQuickItem*>(m_leafPops), static_cast<QQuickItem*>(m_chrome),
+                              static_cast<QQuickItem*>(m_gesture)}) {
+        child->setSize(size());
+    }
+    m_leafPops->setVisible(m_state.style == WaveformStyle::watercolor && m_state.leafJuice && !m_state.reduceMotion);
+    m_chrome->update();
+    m_startHandle->sync();
+    m_endHandle->sync();
+    m_overlay->sync();
+}
+
+void registerCanvasQmlTypes()
+{
+    qmlRegisterType<BrushWaveformView>("Sorv.Canvas", 1, 0, "BrushWaveformView");
+}
+
+} // namespace sorv

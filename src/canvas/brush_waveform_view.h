@@ -1,0 +1,94 @@
+#pragma once
+
+// The vibe canvas as a Qt Quick item. It paints the main pass itself under a 1/24 s timeline
+// and stacks, front to back, the leaf-pop layer (display rate, only while pops live or a take
+// records), the loop region and handle bars, the two loop grips, the gesture item, and the gem
+// overlay (1/60 s, a small item that follows the cursor). The owner hands it a fresh state on
+// every update of its own and listens to its signals; the view steps no simulation.
+
+#include "canvas/brush_waveform_state.h"
+#include "canvas/canvas_gesture.h"
+
+#include <QQuickPaintedItem>
+#include <QTimer>
+
+#include <functional>
+
+namespace sorv {
+
+class CanvasGestureItem;
+class CanvasChromeItem;
+class LeafPopItem;
+class CursorOverlayItem;
+class LoopMarkerHandle;
+
+class BrushWaveformView : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(bool zoomInteracting READ zoomInteracting WRITE setZoomInteracting NOTIFY zoomInteractingChanged)
+
+public:
+    explicit BrushWaveformView(QQuickItem* parent = nullptr);
+    ~BrushWaveformView() override;
+
+    // Takes the owner's state; the size comes from the item's own geometry.
+    void setState(BrushWaveformState state);
+    const BrushWaveformState& state() const { return m_state; }
+
+    bool zoomInteracting() const { return m_state.zoomInteracting; }
+    void setZoomInteracting(bool on);
+
+    // Seconds since the reference date; tests replace it to drive the timelines.
+    void setClock(std::function<double()> clock);
+    double now() const { return m_clock(); }
+    // The date of the main timeline's current frame.
+    double frameDate() const { return m_frameDate; }
+
+    // One step of the main timeline (the timer calls it; tests may too).
+    void mainFrame();
+
+    // The left edge of the canvas in window coordinates.
+    double leftEdgeInWindow() const;
+
+    CanvasGestureItem* gestureItem() const { return m_gesture; }
+    LoopMarkerHandle* startHandle() const { return m_startHandle; }
+    LoopMarkerHandle* endHandle() const { return m_endHandle; }
+    CursorOverlayItem* overlayItem() const { return m_overlay; }
+    LeafPopItem* leafPopItem() const { return m_leafPops; }
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void zoomInteractingChanged();
+    void frameTick(double date);
+    void tapped(double fx, double fy);
+    void scrubStarted(double fx, double fy);
+    void scrubChanged(double fx, double fy);
+    void scrubEnded();
+    void loopStartDragged(double frac);
+    void loopEndDragged(double frac);
+
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
+private:
+    void syncChildren();
+
+    BrushWaveformState m_state;
+    std::function<double()> m_clock;
+    QTimer m_mainTimer;
+    double m_frameDate = 0.0;
+    bool m_hasFrame = false;
+
+    LeafPopItem* m_leafPops = nullptr;
+    CanvasChromeItem* m_chrome = nullptr;
+    CanvasGestureItem* m_gesture = nullptr;
+    LoopMarkerHandle* m_startHandle = nullptr;
+    LoopMarkerHandle* m_endHandle = nullptr;
+    CursorOverlayItem* m_overlay = nullptr;
+};
+
+// Registers the canvas's types with QML under "Sorv.Canvas" 1.0.
+void registerCanvasQmlTypes();
+
+} // namespace sorv

@@ -1,0 +1,284 @@
+#include "canvas/canvas_items.h"
+
+#include "canvas/brush_waveform_view.h"
+#include "canvas/canvas_render.h"
+#include "canvas/cursor_feel.h"
+#include "canvas/leaf_juice.h"
+
+#include <QPainter>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorv {
+
+// --- LeafPopItem ---------------------------------------------------------------------------
+
+LeafPopItem::LeafPopItem(BrushWaveformView* view) : QQuickPaintedItem(view), m_view(view)
+{
+    setAntialiasing(true);
+    connect(this, &QQuickItem::windowChanged, this, [this](QQuickWindow* w) {
+        if (w)
+            connect(w, &QQuickWindow::frameSwapped, this, &LeafPopItem::displayed, Qt::UniqueConnection);
+    });
+}
+
+bool LeafPopItem::running() const
+{
+    const BrushWaveformState& s = m_view->state();
+    return isVisible() && s.leafJuice && (s.liveLayer || s.leafJuice->fxLive() || s.leafJuice->flashCount > 0
+                                          || s.leafJuice->sparkCount > 0);
+}
+
+void LeafPopItem::kick()
+{
+    if (running())
+        update();
+}
+
+void LeafPopItem::displayed()
+{
+    // Each shown frame asks for the next while pops live: the display's own rate.
+    if (running())
+        update();
+}
+
+void LeafPopItem::paint(QPainter* painter)
+{
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    paintLeafPops(*painter, m_view->state(), m_view->now());
+}
+
+// --- CanvasChromeItem ----------------------------------------------------------------------
+
+CanvasChromeItem::CanvasChromeItem(BrushWaveformView* view) : QQuickPaintedItem(view), m_view(view)
+{
+    setAntialiasing(true);
+}
+
+void CanvasChromeItem::paint(QPainter* painter)
+{
+    const BrushWaveformState& s = m_view->state();
+    paintLoopMarkers(*painter, s);
+    if (!s.cursorFeel)
+        paintPlainCursor(*painter, s);
+}
+
+// --- CursorOverlayItem ---------------------------------------------------------------------
+
+CursorOverlayItem::CursorOverlayItem(BrushWaveformView* view) : QQuickPaintedItem(view), m_view(view)
+{
+    setAntialiasing(true);
+    setVisible(false);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(1000 / 60);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        place();
+        update();
+    });
+}
+
+void CursorOverlayItem::sync()
+{
+    const BrushWaveformState& s = m_view->state();
+    const bool on = s.cursorFeel && s.cursorFrac() && m_view->window();
+    setVisible(on);
+    if (on && !m_timer.isActive())
+        m_timer.start();
+    else if (!on)
+        m_timer.stop();
+    if (on)
+        place();
+}
+
+void CursorOverlayItem::place()
+{
+    const BrushWaveformState& s = m_view->state();
+    if (!s.cursorFeel || !s.cursorFrac())
+        return;
+    const CursorGemLayout l = cursorGemLayout(s, *s.cursorFeel, *s.cursorFrac(), m_view->leftEdgeInWindow());
+    const double cx = std::isfinite(l.lineX) ? l.lineX : -kWidth;
+    setPosition(QPointF(std::round(cx - kWidth / 2), 0));
+    setSize(QSizeF(kWidth, s.height));
+}
+
+void CursorOverlayItem::paint(QPainter* painter)
+{
+    const BrushWaveformState& s = m_view->state();
+    if (!s.cursorFeel || !s.cursorFrac())
+        return;
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    // The overlay draws in canvas coordinates; this item is a window onto them.
+    painter->translate(-x(), 0);
+    const double level = std::isfinite(s.paintCursorLevel) ? std::clamp(s.paintCursorLevel, 0.0, 1.0) : 0.0;
+    paintOverlay(*painter, s, m_view->now(), *s.cursorFeel, s.nextLayerColor(), level, *s.cursorFrac(),
+                 m_view->leftEdgeInWindow(), 0.0);
+}
+
+// --- CanvasGestureItem ---------------------------------------------------------------------
+
+CanvasGestureItem::CanvasGestureItem(BrushWaveformView* view) : QQuickItem(view), m_view(view)
+{
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptTouchEvents(true);
+}
+
+void CanvasGestureItem::mousePressEvent(QMouseEvent* event)
+{
+    m_tracking = true;
+    m_gesture.dragChanged(m_view->state(), event->position().x(), event->position().y());
+    event->accept();
+}
+
+void CanvasGestureItem::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_tracking)
+        m_gesture.dragChanged(m_view->state(), event->position().x(), event->position().y());
+}
+
+void CanvasGestureItem::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_tracking)
+        return;
+    m_tracking = false;
+    m_gesture.dragEnded(m_view->state(), event->position().x(), event->position().y());
+}
+
+void CanvasGestureItem::cancel()
+{
+    // A touch taken away mid-way is no tap; a scrub in progress still ends.
+    if (m_tracking && m_gesture.scrubMoved && m_gesture.onScrubEnd)
+        m_gesture.onScrubEnd();
+    m_gesture.scrubAnchorX.reset();
+    m_gesture.scrubMoved = false;
+    m_tracking = false;
+    m_touchId = -1;
+}
+
+void CanvasGestureItem::mouseUngrabEvent()
+{
+    if (m_touchId < 0)
+        cancel();
+}
+
+void CanvasGestureItem::touchUngrabEvent()
+{
+    cancel();
+}
+
+void CanvasGestureItem::touchEvent(QTouchEvent* event)
+{
+    if (event->type() == QEvent::TouchCancel) {
+        cancel();
+        return;
+    }
+    for (const QEventPoint& pt : event->points()) {
+        if (m_touchId < 0 && pt.state() == QEventPoint::Pressed) {
+            m_touchId = pt.id();
+            m_tracking = true;
+        }
+        if (pt.id() != m_touchId)
+            continue;
+        const QPointF pos = pt.position();
+        if (pt.state() == QEventPoint::Released) {
+            m_tracking = false;
+            m_touchId = -1;
+            m_gesture.dragEnded(m_view->state(), pos.x(), pos.y());
+        } else if (pt.state() == QEventPoint::Pressed || pt.state() == QEventPoint::Updated) {
+            m_gesture.dragChanged(m_view->state(), pos.x(), pos.y());
+        }
+    }
+    event->accept();
+}
+
+// --- LoopMarkerHandle ----------------------------------------------------------------------
+
+LoopMarkerHandle::LoopMarkerHandle(BrushWaveformView* view, End end) : QQuickItem(view), m_view(view), m_end(end)
+{
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptTouchEvents(true);
+    setSize(QSizeF(36, 36));
+    setVisible(false);
+}
+
+std::optional<double> LoopMarkerHandle::frac() const
+{
+    const BrushWaveformState& s = m_view->state();
+    return m_end == End::start ? s.loopStartFrac : s.loopEndFrac;
+}
+
+void LoopMarkerHandle::sync()
+{
+    const std::optional<double> f = frac();
+    setVisible(f.has_value());
+    if (!f)
+        return;
+    const BrushWaveformState& s = m_view->state();
+    setPosition(QPointF(s.xForFrac(*f) - 18, s.height * loopHandleYFrac(s.style) - 18));
+}
+
+void LoopMarkerHandle::begin(QPointF scenePos)
+{
+    m_startScene = scenePos;
+    move(scenePos);
+}
+
+void LoopMarkerHandle::move(QPointF scenePos)
+{
+    const std::optional<double> f = frac();
+    if (!f)
+        return;
+    const BrushWaveformState& s = m_view->state();
+    const double next = m_drag.changed(*f, scenePos.x() - m_startScene.x(), s.timelineWidth(), s.zoomX);
+    if (m_end == End::start)
+        emit m_view->loopStartDragged(next);
+    else
+        emit m_view->loopEndDragged(next);
+}
+
+void LoopMarkerHandle::finish()
+{
+    m_drag.ended();
+    m_touchId = -1;
+}
+
+void LoopMarkerHandle::mousePressEvent(QMouseEvent* event)
+{
+    begin(event->scenePosition());
+    event->accept();
+}
+
+void LoopMarkerHandle::mouseMoveEvent(QMouseEvent* event)
+{
+    move(event->scenePosition());
+}
+
+void LoopMarkerHandle::mouseReleaseEvent(QMouseEvent*)
+{
+    finish();
+}
+
+void LoopMarkerHandle::touchEvent(QTouchEvent* event)
+{
+    if (event->type() == QEvent::TouchCancel) {
+        finish();
+        return;
+    }
+    for (const QEventPoint& pt : event->points()) {
+        if (m_touchId < 0 && pt.state() == QEventPoint::Pressed) {
+            m_touchId = pt.id();
+            begin(pt.scenePosition());
+            continue;
+        }
+        if (pt.id() != m_touchId)
+            continue;
+        if (pt.state() == QEventPoint::Released)
+            finish();
+        else if (pt.state() == QEventPoint::Updated)
+            move(pt.scenePosition());
+    }
+    event->accept();
+}
+
+} // namespace sorv

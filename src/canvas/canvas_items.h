@@ -1,0 +1,111 @@
+#pragma once
+
+// The layers of BrushWaveformView above its main canvas.
+
+#include "canvas/canvas_gesture.h"
+
+#include <QPointF>
+#include <QQuickItem>
+#include <QQuickPaintedItem>
+#include <QTimer>
+
+namespace sorv {
+
+class BrushWaveformView;
+
+// Flashes and sparks of the leaf-pop engine, repainted on every displayed frame while a pop
+// is alive or a take records, and left still otherwise.
+class LeafPopItem : public QQuickPaintedItem {
+    Q_OBJECT
+public:
+    explicit LeafPopItem(BrushWaveformView* view);
+    bool running() const;
+    // Starts the display-rate loop when something is (or has become) alive.
+    void kick();
+    void paint(QPainter* painter) override;
+
+private:
+    void displayed();
+    BrushWaveformView* m_view;
+};
+
+// The loop region, the handle bars and, without a cursor feel, the plain cursor.
+class CanvasChromeItem : public QQuickPaintedItem {
+    Q_OBJECT
+public:
+    explicit CanvasChromeItem(BrushWaveformView* view);
+    void paint(QPainter* painter) override;
+
+private:
+    BrushWaveformView* m_view;
+};
+
+// The gem cursor: a small item that follows the cursor, repainted at up to 60 frames a second.
+class CursorOverlayItem : public QQuickPaintedItem {
+    Q_OBJECT
+public:
+    static constexpr double kWidth = 128.0;
+    explicit CursorOverlayItem(BrushWaveformView* view);
+    // Shows, hides and places the item for the view's current state.
+    void sync();
+    bool running() const { return m_timer.isActive(); }
+    void paint(QPainter* painter) override;
+
+private:
+    void place();
+    BrushWaveformView* m_view;
+    QTimer m_timer;
+};
+
+// The canvas gesture over the whole view: mouse and touch become taps and scrubs.
+class CanvasGestureItem : public QQuickItem {
+    Q_OBJECT
+public:
+    explicit CanvasGestureItem(BrushWaveformView* view);
+    CanvasGesture& gesture() { return m_gesture; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseUngrabEvent() override;
+    void touchEvent(QTouchEvent* event) override;
+    void touchUngrabEvent() override;
+
+private:
+    void cancel();
+    BrushWaveformView* m_view;
+    CanvasGesture m_gesture;
+    int m_touchId = -1;
+    bool m_tracking = false;
+};
+
+// A loop point's grip: a 36-point touch square that drags the loop point, before the canvas
+// gesture sees the touch.
+class LoopMarkerHandle : public QQuickItem {
+    Q_OBJECT
+public:
+    enum class End { start, end };
+    LoopMarkerHandle(BrushWaveformView* view, End end);
+    void sync();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void touchEvent(QTouchEvent* event) override;
+
+private:
+    void begin(QPointF scenePos);
+    void move(QPointF scenePos);
+    void finish();
+    std::optional<double> frac() const;
+
+    BrushWaveformView* m_view;
+    End m_end;
+    LoopHandleDrag m_drag;
+    QPointF m_startScene;
+    int m_touchId = -1;
+};
+
+} // namespace sorv
