@@ -112,26 +112,34 @@ double saveRatio(const QString& base)
     SorvRecording sketch = syntheticSketch(0);
     sketch.lengthSamples = frames;
     store.save(sketch).ok();
-    double best = 1e30, bestCp = 1e30;
-    for (int i = 0; i < 3; ++i) {
+    // Paired runs (save, then cp + sync of the same bytes) on a shared disk: the median of the
+    // per-pair ratios is the figure.
+    std::vector<double> saves, copies, ratios;
+    for (int i = 0; i < 7; ++i) {
         QProcess::execute("sync", {});
         QElapsedTimer t;
         t.start();
         store.takeSaver().save(tape, sketch, store);
         store.takeSaver().waitForSaves(600000);
-        best = std::min(best, milliseconds(t));
+        const double save = milliseconds(t);
 
-        const QString copies = base + "/copies";
-        QDir(copies).removeRecursively();
-        QDir().mkpath(copies);
+        const QString folder = base + "/copies";
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
         QProcess::execute("sync", {});
         t.restart();
-        QProcess::execute("cp", {store.tapeURL(sketch.id), store.wavURL(sketch), copies});
+        QProcess::execute("cp", {store.tapeURL(sketch.id), store.wavURL(sketch), folder});
         QProcess::execute("sync", {});
-        bestCp = std::min(bestCp, milliseconds(t));
+        const double copy = milliseconds(t);
+        saves.push_back(save);
+        copies.push_back(copy);
+        ratios.push_back(save / copy);
     }
-    std::printf("take_save_300s: %.1f ms\ncp_sync_300s: %.1f ms\n", best, bestCp);
-    return best / bestCp;
+    std::sort(saves.begin(), saves.end());
+    std::sort(copies.begin(), copies.end());
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("take_save_300s_median: %.1f ms\ncp_sync_300s_median: %.1f ms\n", saves[3], copies[3]);
+    return ratios[3];
 }
 
 std::pair<int, double> reconcile(const QString& base)
@@ -168,7 +176,7 @@ int main(int argc, char** argv)
     const double load = storeLoadMedian(base);
 
     std::printf("store_load_500_median: %.1f ms\n", load);
-    std::printf("take_save_300s_vs_cp_sync: %.2f ratio\n", ratio);
+    std::printf("take_save_300s_vs_cp_sync_median: %.2f ratio\n", ratio);
     std::printf("reconcile_500_registry_writes: %d writes\n", writes);
     std::printf("reconcile_500: %.1f ms\n", reconcileMs);
     return 0;
