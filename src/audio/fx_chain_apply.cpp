@@ -88,13 +88,9 @@ void InputFXChain::apply(const FXChainState& state, double sampleRate)
         if (it == installed.end())
             continue; // not installed here: the slot keeps what it holds
         const bool fullState = it->componentDescription.flags & kEffectFlagFullState;
-        std::weak_ptr<InputFXChain*> weak = self_;
+        // The chain itself calls the completion, so it is alive then.
         startLoad(
-            *it, entry.slot, sampleRate,
-            [weak, entry](std::optional<QString> error) {
-                if (auto alive = weak.lock())
-                    (*alive)->restoreState(error, entry, [] {});
-            },
+            *it, entry.slot, sampleRate, [this, entry](std::optional<QString> error) { restoreState(error, entry, [] {}); },
             [entry, fullState](EffectUnit& unit) { restoreInto(unit, fullState, entry); });
     }
 }

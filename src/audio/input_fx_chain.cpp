@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +16,7 @@ namespace sorv {
 InputFXChain::InputFXChain(int maxFrames_, EffectHost* host)
     : maxFrames(maxFrames_)
     , host_(host ? *host : lv2Host())
-    , self_(std::make_shared<InputFXChain*>(this))
+    , inbox_(std::make_shared<LoadInbox>())
     , tempBufL_(std::size_t(std::max(maxFrames_, 0)), 0.0f)
     , tempBufR_(tempBufL_.size(), 0.0f)
     , patchAL_(tempBufL_.size(), 0.0f)
@@ -35,7 +34,7 @@ InputFXChain::InputFXChain(int maxFrames_, EffectHost* host)
 
 InputFXChain::~InputFXChain()
 {
-    self_.reset();
+    loadTimer_.reset();
     // The engine stops rendering before it destroys its chain.
     for (Slot& s : fxSlots)
         delete s.loaded.exchange(nullptr);
@@ -214,37 +213,50 @@ void InputFXChain::startLoad(const ComponentInfo& component, int slot, double sa
             completion(error);
         return;
     }
-    // Plug-ins with a state of their own can be slow to instantiate: off the main thread.
-    std::weak_ptr<InputFXChain*> weak = self_;
-    EffectHost* host = &host_;
-    const auto frames = std::uint32_t(maxFrames);
-    QThreadPool::globalInstance()->start([weak, host, component, slot, sampleRate, frames, generation,
-                                          completion = std::move(completion), prepare = std::move(prepare)] {
-        auto result = std::make_shared<EffectLoadResult>(host->instantiate(component.componentDescription,
-                                                                           sampleRate, frames));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [weak, result, component, slot, generation, completion, prepare] {
-                auto alive = weak.lock();
-                if (!alive)
-                    return; // the chain is gone; the unit is freed here on the main thread
-                InputFXChain& chain = **alive;
-                if (chain.loadGenerations[slot] != generation)
-                    return; // a later load or a clear of this slot won
-                if (!result->unit) {
-                    if (completion)
-                        completion(fullStateLoadError(*result));
-                    return;
-                }
-                // Restoring must not overlap run(): the unit is not installed yet.
-                if (prepare)
-                    prepare(*result->unit);
-                chain.install(slot, std::move(result->unit), component);
-                if (completion)
-                    completion(std::nullopt);
-            },
-            Qt::QueuedConnection);
-    });
+    // Plug-ins with a state of their own can be slow to instantiate: off the main thread, on a
+    // thread of its own. The result comes back through the inbox, which the main thread polls
+    // while loads are in flight; everything crosses under the inbox's mutex.
+    if (!loadTimer_) {
+        loadTimer_ = std::make_unique<QTimer>();
+        loadTimer_->setInterval(5);
+        QObject::connect(loadTimer_.get(), &QTimer::timeout, [this] { finishLoads(); });
+    }
+    ++loadsInFlight_;
+    loadTimer_->start();
+    std::thread([inbox = inbox_, host = &host_, component, slot, sampleRate, frames = std::uint32_t(maxFrames),
+                 generation, completion = std::move(completion), prepare = std::move(prepare)]() mutable {
+        EffectLoadResult result = host->instantiate(component.componentDescription, sampleRate, frames);
+        std::lock_guard lock(inbox->mutex);
+        inbox->done.push_back({generation, slot, std::move(component), std::move(completion), std::move(prepare),
+                               std::move(result)});
+    }).detach();
+}
+
+void InputFXChain::finishLoads()
+{
+    std::vector<FinishedLoad> done;
+    {
+        std::lock_guard lock(inbox_->mutex);
+        done.swap(inbox_->done);
+    }
+    for (FinishedLoad& load : done) {
+        --loadsInFlight_;
+        if (loadGenerations[load.slot] != load.generation)
+            continue; // a later load or a clear of this slot won; the unit is dropped
+        if (!load.result.unit) {
+            if (load.completion)
+                load.completion(fullStateLoadError(load.result));
+            continue;
+        }
+        // Restoring must not overlap run(): the unit is not installed yet.
+        if (load.prepare)
+            load.prepare(*load.result.unit);
+        install(load.slot, std::move(load.result.unit), load.component);
+        if (load.completion)
+            load.completion(std::nullopt);
+    }
+    if (loadsInFlight_ <= 0 && loadTimer_)
+        loadTimer_->stop();
 }
 
 std::optional<QString> InputFXChain::loadSync(const ComponentInfo& component, int slot, double sampleRate,

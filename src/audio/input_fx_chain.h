@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -114,6 +115,7 @@ private:
                    Prepare prepare);
     std::optional<QString> loadSync(const ComponentInfo& component, int slot, double sampleRate,
                                     const Prepare& prepare);
+    void finishLoads();
     void install(int slot, std::unique_ptr<EffectUnit> unit, const ComponentInfo& component);
     void retire(LoadedUnit* old);
     void reclaim(bool wait);
@@ -122,7 +124,24 @@ private:
     static void restoreInto(EffectUnit& unit, bool fullState, const FXSlotState& entry);
 
     EffectHost& host_;
-    std::shared_ptr<InputFXChain*> self_; // weak handles of pending loads check it is alive
+
+    // Loads instantiating off the main thread put their results here; shared with those
+    // threads, so it outlives a chain destroyed while they run.
+    struct FinishedLoad {
+        std::uint64_t generation;
+        int slot;
+        ComponentInfo component;
+        Completion completion;
+        Prepare prepare;
+        EffectLoadResult result;
+    };
+    struct LoadInbox {
+        std::mutex mutex;
+        std::vector<FinishedLoad> done;
+    };
+    std::shared_ptr<LoadInbox> inbox_;
+    std::unique_ptr<QTimer> loadTimer_;
+    int loadsInFlight_ = 0;
 
     // Odd while render() is inside a block; counts every block. Together with the published slot
     // pointers this tells the main thread when a replaced unit can no longer be in use.
