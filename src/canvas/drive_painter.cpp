@@ -1,0 +1,158 @@
+#include "canvas/scene_styles.h"
+
+#include "canvas/sim/bird_swarm.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorv {
+
+namespace {
+
+constexpr int kPeakColumns = 240;
+constexpr Rgba kPink = Rgba::rgb(0.95, 0.20, 0.62);
+constexpr Rgba kCyan = Rgba::rgb(0.30, 0.86, 0.95);
+
+QPen pen(const Rgba& c, double width)
+{
+    QPen p(toQColor(c));
+    p.setWidthF(width);
+    return p;
+}
+
+double fract(double v)
+{
+    return v - std::floor(v);
+}
+
+struct Ridge {
+    double heightFactor;
+    int radius;
+    double alpha;
+};
+
+} // namespace
+
+void paintDriveScene(QPainter& p, const BrushWaveformState& s, double)
+{
+    const double W = s.width, H = s.height;
+    const double bandH = s.verticalMargin * H;
+    // The band's translation stays with this scene: the loop markers and the cursor drawn
+    // after it on the same painter use the canvas's own coordinates.
+    const PainterScope guard(p);
+    p.translate(0, (H - bandH) / 2.0);
+    if (!(W > 1.0) || !(bandH > 1.0))
+        return;
+    // Near spikes and their apexes reach past the band; the scene stays inside it.
+    p.setClipRect(QRectF(0, 0, W, bandH), Qt::IntersectClip);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const double ph = s.playhead ? std::clamp(*s.playhead, 0.0, 1.0) : 0.0;
+
+    QLinearGradient sky(0, 0, 0, bandH);
+    sky.setColorAt(0, QColor::fromRgbF(0.06f, 0.04f, 0.16f));
+    sky.setColorAt(1, QColor::fromRgbF(0.02f, 0.02f, 0.05f));
+    p.fillRect(QRectF(0, 0, W, bandH), sky);
+
+    std::vector<float> peaks(kPeakColumns, 0.0f);
+    const double total = double(std::max<std::int64_t>(s.totalSamples, 1));
+    for (const WaveformLayer& l : s.layers)
+        accumulateColumnPeaks(l, kPeakColumns, peaks, total);
+    if (s.liveLayer)
+        accumulateColumnPeaks(*s.liveLayer, kPeakColumns, peaks, total);
+
+    const double horY = 0.33 * bandH;
+    static constexpr Ridge ridges[] = {{0.22, 1, 1.0}, {0.14, 3, 0.6}, {0.09, 5, 0.3}, {0.05, 8, 0.15}};
+    for (const Ridge& r : ridges) {
+        QPainterPath path(QPointF(0, horY));
+        for (int i = 0; i <= kPeakColumns; i += 4) {
+            const int lo = std::max(i - r.radius, 0), hi = std::min(i + r.radius, kPeakColumns - 1);
+            double sum = 0.0;
+            for (int k = lo; k <= hi; ++k)
+                sum += peaks[std::size_t(k)];
+            const double avg = sum / double(hi - lo + 1);
+            path.lineTo(double(i) / kPeakColumns * W, horY - r.heightFactor * bandH * avg);
+        }
+        path.lineTo(W, horY);
+        path.closeSubpath();
+        p.fillPath(path, toQColor(Rgba::black(0.55 + 0.25 * r.alpha)));
+        p.strokePath(path, pen(kPink.withOpacity(0.85 * r.alpha), 1.2));
+    }
+
+    const double cx = W / 2.0, bottomY = 0.97 * bandH;
+    const QPointF bl(cx - 0.3 * W, bottomY), tl(cx - 0.012 * W, horY), tr(cx + 0.012 * W, horY),
+        br(cx + 0.3 * W, bottomY);
+    QPainterPath road(bl);
+    road.lineTo(tl);
+    road.lineTo(tr);
+    road.lineTo(br);
+    road.closeSubpath();
+    p.fillPath(road, QColor::fromRgbF(0.04f, 0.02f, 0.08f));
+    p.setPen(pen(kCyan.withOpacity(0.85), 1.6));
+    p.drawLine(bl, tl);
+    p.drawLine(br, tr);
+    p.setPen(pen(kCyan.withOpacity(0.35), 1.0));
+    p.drawLine(QPointF(cx, bottomY), QPointF(cx, horY));
+
+    const float f = 0.85f * float(W);
+    const float fcx = float(cx), fhor = float(horY);
+    const float fph = float(ph);
+    p.setBrush(Qt::NoBrush);
+    for (int k = kPeakColumns - 1; k >= 0; --k) {
+        const float peak = peaks[std::size_t(k)];
+        if (!(peak > 0.02f))
+            continue;
+        const float colFrac = float(k) / float(kPeakColumns);
+        const float d = colFrac - fph;
+        if (d < 0.0f || d > 0.32f)
+            continue;
+        const float z = 6.0f * colFrac - 6.0f * fph;
+        if (z <= 0.05f)
+            continue;
+        const double h1 = fract(std::sin(78.233 * k + 12.9898) * 43758.5453);
+        const double h2 = fract(std::sin(12.9898 * k + 78.233) * 43758.5453);
+        const float u = float(h2 < 0.5 ? 2.0 * h2 : 2.0 * (h2 - 0.5));
+        float X = 0.85f + 2.2f * u;
+        if (h2 < 0.5)
+            X = -X;
+        const float hw = 0.06f + 0.1f * peak;
+        const float hf = -0.65f * peak * (0.4f + 1.4f * float(h1));
+        const QPointF pts[3] = {
+            QPointF(fcx + f * X / z, fhor + f * (0.45f + hf) / z),
+            QPointF(fcx + f * (X - hw) / z, fhor + f * 0.45f / z),
+            QPointF(fcx + f * (X + hw) / z, fhor + f * 0.45f / z),
+        };
+        const float q = std::clamp(1.0f - z / 1.92f, 0.0f, 1.0f);
+        const Rgba c = (k % 2 == 0 ? kCyan : kPink).withOpacity(0.25 + 0.65 * q);
+        p.setPen(pen(c, std::max(1.4f * q, 0.5f)));
+        p.drawPolygon(pts, 3);
+    }
+
+    paintBirds(p, s.birdSwarm, W, bandH, kPink);
+}
+
+void paintBirds(QPainter& p, const sim::BirdSwarm* swarm, double width, double height, const Rgba& color)
+{
+    if (!swarm || swarm->flocks.empty())
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setBrush(Qt::NoBrush);
+    for (const auto& flock : swarm->flocks) {
+        for (const sim::BirdSwarm::Bird& b : flock) {
+            const double x = b.x * width, y = b.y * height;
+            const double size = 14.0 * b.s;
+            const double a = double(b.r) * 6.2831;
+            const double ca = std::cos(a), sa = std::sin(a);
+            auto at = [&](double u, double v) { return QPointF(x + u * ca - v * sa, y + u * sa + v * ca); };
+            const QPointF pts[3] = {at(0, -size), at(-size, size), at(size, size)};
+            p.setPen(pen(color.withOpacity(0.55 + 0.4 * b.s), 1.0));
+            p.drawPolygon(pts, 3);
+        }
+    }
+    p.restore();
+}
+
+} // namespace sorv

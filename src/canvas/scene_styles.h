@@ -1,0 +1,45 @@
+#pragma once
+
+// The scenes that draw alone instead of the layer rows: drive (night road, ridges and birds),
+// wall (brick columns) and waterfall (a spectrogram row per take). Each draws on the
+// untransformed painter into any paint device and keeps inside its band of
+// verticalMargin × the height, centred vertically.
+
+#include "canvas/brush_waveform_state.h"
+#include "look/rgba.h"
+
+#include <QPainter>
+
+namespace sorv {
+
+// Saves the painter's state for a scope, so a scene's transforms and clips stay with it.
+class PainterScope {
+public:
+    explicit PainterScope(QPainter& p) : p_(p) { p_.save(); }
+    ~PainterScope() { p_.restore(); }
+    PainterScope(const PainterScope&) = delete;
+    PainterScope& operator=(const PainterScope&) = delete;
+
+private:
+    QPainter& p_;
+};
+
+namespace sim {
+class BirdSwarm;
+}
+
+void paintDriveScene(QPainter& p, const BrushWaveformState& s, double now);
+// The birds of `swarm` in a band of width × height whose top is the painter's origin.
+void paintBirds(QPainter& p, const sim::BirdSwarm* swarm, double width, double height, const Rgba& color);
+
+void paintWallScene(QPainter& p, const BrushWaveformState& s, double now);
+
+void paintWaterfallScene(QPainter& p, const BrushWaveformState& s, double now);
+// The waterfall's colour ramp of a level v (deep blue, amber, white), each channel multiplied
+// by the boost g and limited to 1; opaque.
+Rgba waterfallRamp(double v, double g);
+// The layer carries a whole stored spectral row (576 values). A shorter one (a hand-edited
+// sketch) is never read; the row is drawn from the stroke amplitudes instead.
+bool hasFullSpectral(const WaveformLayer& layer);
+
+} // namespace sorv
