@@ -15,6 +15,8 @@ sorv_add_library(sorv_painters
   scene_stubs.cpp
 )
 target_link_libraries(sorv_painters PUBLIC sorv_sim sorv_look sorv_model Qt6::Gui)
+# The scene styles drawn alone; the two libraries call each other.
+target_link_libraries(sorv_painters PUBLIC sorv_scene_painters)
 
 # Synthetic scenes for sorv-render, the benchmarks and the tests; not part of the app.
 add_library(sorv_canvas_scene STATIC synthetic_scene.cpp)

@@ -1,12 +1,13 @@
 #include "canvas/canvas_render.h"
 
-// The drive, wall and waterfall scenes have painters of their own that draw alone; until they
-// are in, these styles show an empty canvas under the loop markers and the cursor.
+#include "canvas/scene_styles.h"
+
+// The drive, wall and waterfall scenes live with their simulations in sorv_scene_painters.
 
 namespace sorv {
 
-void paintDrive(QPainter&, const BrushWaveformState&, double) {}
-void paintWall(QPainter&, const BrushWaveformState&, double) {}
-void paintWaterfall(QPainter&, const BrushWaveformState&, double) {}
+void paintDrive(QPainter& p, const BrushWaveformState& s, double now) { paintDriveScene(p, s, now); }
+void paintWall(QPainter& p, const BrushWaveformState& s, double now) { paintWallScene(p, s, now); }
+void paintWaterfall(QPainter& p, const BrushWaveformState& s, double now) { paintWaterfallScene(p, s, now); }
 
 } // namespace sorv

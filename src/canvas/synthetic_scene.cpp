@@ -53,6 +53,18 @@ SyntheticScene::SyntheticScene(SceneSize size, double start)
         break;
     }
     totalSamples = std::int64_t(tapeSeconds * kRate);
+    // Every other take carries a stored spectral row (a low-heavy spectrum following its
+    // loudness), so the waterfall shows both kinds of row.
+    for (std::size_t i = 0; i < layers.size(); i += 2) {
+        WaveformLayer& l = layers[i];
+        std::vector<float> spectral(576, 0.0f);
+        for (int c = 0; c < 96; ++c) {
+            const float a = l.strokes[std::size_t(c) * l.strokes.size() / 96].amplitude;
+            for (int b = 0; b < 6; ++b)
+                spectral[std::size_t(b * 96 + c)] = std::clamp(a * (1.1f - 0.13f * b) + 0.1f * std::sin(c * 0.4f + b), 0.0f, 1.0f);
+        }
+        l.spectral = std::move(spectral);
+    }
     juice = std::make_unique<LeafJuice>(start);
     feel = std::make_unique<CursorFeel>();
 }
@@ -80,6 +92,41 @@ void SyntheticScene::tick(double now, double cursor, WaveformStyle style, double
     for (const auto& e : trail.respawnEvents)
         ships.respawn(e.index, e.x, e.y);
     trail.respawnEvents.clear();
+
+    birds.tick(now, style == WaveformStyle::drive, float(cursor));
+    if (style == WaveformStyle::wall) {
+        std::vector<float> levels(40);
+        for (int c = 0; c < 40; ++c)
+            levels[std::size_t(c)] = float(0.7 * std::pow(std::max(std::sin(now * 1.3 + c * 0.45), 0.0), 24.0));
+        wall.hit(levels);
+        wall.tick(1.0 / 24.0);
+    }
+    if (style == WaveformStyle::waterfall) {
+        std::vector<float> bands(6);
+        for (int b = 0; b < 6; ++b)
+            bands[std::size_t(b)] = float(0.55 + 0.4 * std::sin(now * 2.3 + b * 0.9));
+        waterfall.feed(bands, cursor * std::fmod(now, 8.0) / 8.0);
+        waterfall.decay(1.0 / 24.0);
+    }
+    if (style == WaveformStyle::strata) {
+        std::vector<sim::InkEngine::Band> inkBands;
+        const auto& colours = overdubPalette();
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            sim::InkEngine::Band b;
+            for (const WaveformStroke& st : layers[i].strokes)
+                b.strokes.push_back(st.amplitude);
+            const Rgba c = colours[i % colours.size()];
+            b.red = float(c.red), b.green = float(c.green), b.blue = float(c.blue);
+            b.startFrac = double(layers[i].startSample) / double(totalSamples);
+            b.endFrac = double(layers[i].startSample + layers[i].lengthSamples) / double(totalSamples);
+            b.laneY = sim::InkEngine::laneY(int(i));
+            inkBands.push_back(std::move(b));
+        }
+        ink.remap(totalSamples);
+        ink.ingest(inkBands);
+        ink.pendingStirX = cursor;
+        ink.step(true);
+    }
 }
 
 void SyntheticScene::runTo(double now, double cursor, WaveformStyle style, double zoomX)
@@ -112,6 +159,10 @@ BrushWaveformState SyntheticScene::state(WaveformStyle style, double width, doub
     s.shipPuffTrail = &trail;
     s.starfield = &starfield;
     s.leafJuice = juice.get();
+    s.birdSwarm = &birds;
+    s.blockWall = &wall;
+    s.waterfall = &waterfall;
+    s.inkEngine = &ink;
     s.zoomX = zoomX;
     const double halfSpan = 0.5 / std::max(zoomX, 1.0);
     s.zoomCenter = std::clamp(cursor, halfSpan, 1 - halfSpan);

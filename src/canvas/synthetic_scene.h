@@ -8,10 +8,14 @@
 #include "canvas/cursor_feel.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/sim/bee_swarm.h"
+#include "canvas/sim/bird_swarm.h"
+#include "canvas/sim/block_wall.h"
 #include "canvas/sim/gnat_swarm.h"
+#include "canvas/sim/ink_engine.h"
 #include "canvas/sim/particle_field.h"
 #include "canvas/sim/ship_puff_trail.h"
 #include "canvas/sim/wake_field.h"
+#include "canvas/sim/waterfall_field.h"
 #include "canvas/starfield.h"
 
 #include <memory>
@@ -49,6 +53,12 @@ struct SyntheticScene {
     Starfield starfield{0xC0FFEE};
     std::unique_ptr<LeafJuice> juice;
     std::unique_ptr<CursorFeel> feel;
+    // The scenes that draw alone: birds from a fixed seed, a wall fed a swept synthetic
+    // spectrum, a live waterfall row filled up to the cursor, and the strata paper.
+    sim::BirdSwarm birds{3, 4, 0xB12D};
+    sim::BlockWall wall{40, 14};
+    sim::WaterfallField waterfall;
+    sim::InkEngine ink{192, 108};
 
 private:
     void tick(double now, double cursor, WaveformStyle style, double zoomX);
