@@ -35,14 +35,19 @@ Json toJson(const FXChainState& c)
     return j;
 }
 
+int decodeSlotNumber(const Json& value, const char* what)
+{
+    const std::int64_t n = decodeInt64(value, what);
+    if (n < INT32_MIN || n > INT32_MAX)
+        throw JsonDecodeError(std::string(what) + " out of range");
+    return int(n);
+}
+
 FXSlotState fxSlotStateFromJson(const Json& json)
 {
     const Json& o = expectObject(json, "slot state");
     FXSlotState s;
-    const std::int64_t slot = decodeInt64(requiredField(o, "slot"), "slot");
-    if (slot < INT32_MIN || slot > INT32_MAX)
-        throw JsonDecodeError("slot out of range");
-    s.slot = int(slot);
+    s.slot = decodeSlotNumber(requiredField(o, "slot"), "slot");
     s.componentID = decodeQString(requiredField(o, "componentID"), "componentID");
     s.name = decodeQString(requiredField(o, "name"), "name");
     s.bypass = decodeBool(requiredField(o, "bypass"), "bypass");

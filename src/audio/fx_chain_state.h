@@ -43,6 +43,9 @@ Json toJson(const FXChainState& state);
 FXSlotState fxSlotStateFromJson(const Json& json);
 FXChainState fxChainStateFromJson(const Json& json);
 
+// A slot number: an integral JSON number that fits an int.
+int decodeSlotNumber(const Json& value, const char* what);
+
 // Parses text and decodes it with `decode` (which throws JsonDecodeError); none on any error.
 template <class T, class F>
 std::optional<T> decodeJsonText(std::string_view text, F decode)

@@ -26,10 +26,7 @@ FXMacro fxMacroFromJson(const Json& json)
     const Json& o = expectObject(json, "macro");
     FXMacro m;
     m.label = decodeQString(requiredField(o, "label"), "label");
-    const std::int64_t slot = decodeInt64(requiredField(o, "slot"), "slot");
-    if (slot < INT32_MIN || slot > INT32_MAX)
-        throw JsonDecodeError("macro slot out of range");
-    m.slot = int(slot);
+    m.slot = decodeSlotNumber(requiredField(o, "slot"), "macro slot");
     m.key = decodeQString(requiredField(o, "key"), "key");
     m.min = decodeFloat(requiredField(o, "min"), "min");
     m.max = decodeFloat(requiredField(o, "max"), "max");

@@ -36,7 +36,7 @@ void loadNow(InputFXChain& chain, const std::string& uri, int slot)
         error = e;
         done = true;
     });
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return done; }, kWaitMs));
     ASSERT_FALSE(error) << error->toStdString();
 }
 
@@ -162,7 +162,7 @@ TEST(FXChain, FailedLoadKeepsTheWorkingUnit)
         error = e;
         done = true;
     });
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return done; }, kWaitMs));
     EXPECT_EQ(*error, "Instantiate failed: scripted refusal");
     EXPECT_EQ(chain.fxSlots[0].name, "gain:2");
 }
@@ -174,7 +174,7 @@ TEST(FXChain, LatestLoadOfASlotWinsAndClearCancelsLoadsInFlight)
     int firstCalls = 0, secondCalls = 0;
     chain.load(ScriptedHost::component("state-gain:0.25"), 3, kRate, [&](auto) { ++firstCalls; });
     chain.load(ScriptedHost::component("state-gain:4"), 3, kRate, [&](auto) { ++secondCalls; });
-    ASSERT_TRUE(waitUntil([&] { return secondCalls == 1 && host.instantiations == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return secondCalls == 1 && host.instantiations == 2; }, kWaitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(firstCalls, 0);
     EXPECT_EQ(chain.fxSlots[3].name, "state-gain:4");
@@ -183,7 +183,7 @@ TEST(FXChain, LatestLoadOfASlotWinsAndClearCancelsLoadsInFlight)
     int thirdCalls = 0;
     chain.load(ScriptedHost::component("state-gain:0.25"), 2, kRate, [&](auto) { ++thirdCalls; });
     chain.clearSlot(2);
-    ASSERT_TRUE(waitUntil([&] { return host.instantiations == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return host.instantiations == 3; }, kWaitMs));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(thirdCalls, 0);
@@ -252,7 +252,7 @@ TEST(FXChainApply, FullStateIsRestoredBeforeTheUnitRendersAndSnapshotsCarryIt)
     state.slotStates.push_back({2, "state-gain:4", "x", false, QByteArray("garbage"),
                                 std::map<std::string, float>{{"0", 2.0f}}});
     chain.apply(state, kRate);
-    ASSERT_TRUE(waitUntil([&] { return chain.isSlotLoaded(0) && chain.isSlotLoaded(2); }));
+    ASSERT_TRUE(waitUntil([&] { return chain.isSlotLoaded(0) && chain.isSlotLoaded(2); }, kWaitMs));
     const FXChainState snap = chain.snapshot();
     ASSERT_EQ(snap.slotStates.size(), 2u);
     EXPECT_EQ(snap.slotStates[0].auv3State, QByteArray("0.125"));

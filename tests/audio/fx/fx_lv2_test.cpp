@@ -42,7 +42,7 @@ protected:
             error = e;
             done = true;
         });
-        EXPECT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_TRUE(waitUntil([&] { return done; }, kWaitMs));
         return error;
     }
 };
@@ -177,7 +177,7 @@ TEST_F(FXLV2, ChainStateRoundTripsThroughJsonAndAFreshChain)
 
     InputFXChain fresh(4096);
     fresh.apply(*decoded, kRate);
-    ASSERT_TRUE(waitUntil([&] { return fresh.isSlotLoaded(0) && fresh.isSlotLoaded(2); }));
+    ASSERT_TRUE(waitUntil([&] { return fresh.isSlotLoaded(0) && fresh.isSlotLoaded(2); }, kWaitMs));
     EXPECT_TRUE(fresh.fxSlots[2].bypass.load());
     EXPECT_EQ(fresh.v2ParamValue(2, 0), -6.0206f);
     std::vector<float> l2(64, 1.0f), r2(64, 1.0f);

@@ -3,10 +3,8 @@
 // Helpers of the effect-chain tests: the in-tree fixture plug-ins on the LV2 path, waiting for
 // queued main-thread work, and a host of scripted units for the faults real plug-ins can't show.
 
+#include "../event_wait.h"
 #include "audio/input_fx_chain.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <atomic>
 #include <functional>
@@ -23,17 +21,8 @@ inline void useFixturePlugins()
     ::setenv("LV2_PATH", (binary + "/tests/fx_lv2:/usr/lib/lv2").constData(), 0);
 }
 
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+// Generous: the machine is shared and may be busy.
+inline constexpr int kWaitMs = 20000;
 
 // A unit that multiplies by `gain` (a parameter with id 0) and optionally fails every block.
 class ScriptedUnit : public EffectUnit {
