@@ -18,7 +18,9 @@ namespace sorv::test {
 inline void useFixturePlugins()
 {
     const QByteArray binary = qgetenv("SORV_BINARY_DIR");
-    ::setenv("LV2_PATH", (binary + "/tests/fx_lv2:/usr/lib/lv2").constData(), 0);
+    const QByteArray rest = qEnvironmentVariableIsEmpty("LV2_PATH") ? QByteArray("/usr/lib/lv2") : qgetenv("LV2_PATH");
+    if (!rest.startsWith(binary + "/tests/fx_lv2"))
+        ::setenv("LV2_PATH", (binary + "/tests/fx_lv2:" + rest).constData(), 1);
 }
 
 // Generous: the machine is shared and may be busy.
