@@ -6,5 +6,6 @@ sorv_add_library(sorv_scene_painters
   wall_painter.cpp
   waterfall_painter.cpp
   waveform_preview.cpp
+  waterfall_timeline.cpp
 )
 target_link_libraries(sorv_scene_painters PUBLIC sorv_painters sorv_scene_sim sorv_look sorv_model Qt6::Gui)

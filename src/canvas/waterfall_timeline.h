@@ -1,0 +1,60 @@
+#pragma once
+
+// The timeline strip over the canvas's bottom bars: every take as a small spectrogram row (or
+// amplitude bars), the canvas's visible window, the loop region with its two handles and the
+// play cursor, with one drag that scrubs or moves a loop point. The strip moves nothing
+// itself; it reports, and the screen feeds the new values back.
+
+#include "store/waveform_layer.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace sorv {
+
+struct WaterfallTimelineInput {
+    std::vector<WaveformLayer> layers;
+    std::int64_t totalSamples = 0;
+    std::optional<double> cursorFrac;
+    double windowCentre = 0.5;
+    double windowWidth = 1.0;
+    double regionStart = 0.0;
+    double regionEnd = 1.0;
+    bool regionActive = false;
+};
+
+// The strip at width × height, colours from the current palette.
+void paintWaterfallTimeline(QPainter& p, const WaterfallTimelineInput& in, double width, double height);
+
+// The visible window's rectangle on the strip: (x, width).
+std::pair<double, double> timelineWindowSpan(double windowCentre, double windowWidth, double W);
+
+// The strip's drag: the mode is chosen once, from where the drag starts, and kept until it
+// ends.
+class WaterfallTimelineDrag {
+public:
+    enum class DragMode { start, end, scrub };
+    struct Report {
+        DragMode mode;
+        double fraction;
+    };
+
+    static constexpr double kHandleReach = 14.0;
+
+    // The mode of a drag starting at x. With the loop off the loop points are hidden, so
+    // every drag scrubs.
+    static DragMode chooseMode(double startX, double W, double regionStart, double regionEnd, bool regionActive);
+
+    // One change of the drag; the first change picks the mode from `startX`.
+    Report change(double startX, double x, double W, double regionStart, double regionEnd, bool regionActive);
+    void end() { mode_.reset(); }
+    std::optional<DragMode> mode() const { return mode_; }
+
+private:
+    std::optional<DragMode> mode_;
+};
+
+} // namespace sorv
