@@ -1,0 +1,7 @@
+# The drive, wall and waterfall scenes, the library card's waveform, the timeline strip and
+# the kit's pieces.
+sorv_add_test(canvas_scenes_test LABELS canvas GUI
+  SOURCES
+    scenes/scene_sim_test.cpp
+  LIBS sorv_scene_painters sorv_scene_sim
+  TIMEOUT 300)
