@@ -3,5 +3,6 @@
 sorv_add_test(canvas_scenes_test LABELS canvas GUI
   SOURCES
     scenes/scene_sim_test.cpp
-  LIBS sorv_scene_painters sorv_scene_sim
+    scenes/scene_paint_test.cpp
+  LIBS sorv_canvas_scene sorv_scene_painters sorv_scene_sim
   TIMEOUT 300)

@@ -113,8 +113,9 @@ TEST(BlockWall, KnockAndHealTable)
         for (int i = 0; i < c.ticks; ++i)
             wall.tick(c.dt);
         EXPECT_EQ(wall.intact, c.intact);
-        if (c.debris >= 0)
+        if (c.debris >= 0) {
             EXPECT_EQ(int(wall.falling.size()), c.debris);
+        }
     }
 }
 
