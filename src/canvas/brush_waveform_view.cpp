@@ -3,6 +3,7 @@
 #include "canvas/canvas_items.h"
 #include "canvas/canvas_render.h"
 #include "canvas/leaf_juice.h"
+#include "canvas/sequential_paint.h"
 #include "platform/json_coding.h"
 
 #include <QPainter>
@@ -88,7 +89,12 @@ void BrushWaveformView::paint(QPainter* painter)
 {
     if (!m_hasFrame)
         return;
-    paintMain(*painter, m_state, m_frameDate);
+    // The item paints into an image; its painter may be driven from a pool thread while the
+    // render thread waits, which keeps Qt's per-fill thread hand-offs out of the frame.
+    if (renderTarget() == QQuickPaintedItem::Image)
+        runSerialPaint([&] { paintMain(*painter, m_state, m_frameDate); });
+    else
+        paintMain(*painter, m_state, m_frameDate);
 }
 
 void BrushWaveformView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)

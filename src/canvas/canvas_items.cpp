@@ -4,6 +4,7 @@
 #include "canvas/canvas_render.h"
 #include "canvas/cursor_feel.h"
 #include "canvas/leaf_juice.h"
+#include "canvas/sequential_paint.h"
 
 #include <QPainter>
 #include <QQuickWindow>
@@ -47,7 +48,7 @@ void LeafPopItem::displayed()
 void LeafPopItem::paint(QPainter* painter)
 {
     painter->setRenderHint(QPainter::Antialiasing, true);
-    paintLeafPops(*painter, m_view->state(), m_view->now());
+    runSerialPaint([&] { paintLeafPops(*painter, m_view->state(), m_view->now()); });
 }
 
 // --- CanvasChromeItem ----------------------------------------------------------------------

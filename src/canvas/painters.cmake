@@ -12,6 +12,7 @@ sorv_add_library(sorv_painters
   cursor_feel.cpp
   canvas_render.cpp
   canvas_gesture.cpp
+  sequential_paint.cpp
   scene_stubs.cpp
 )
 target_link_libraries(sorv_painters PUBLIC sorv_sim sorv_look sorv_model Qt6::Gui)

@@ -196,9 +196,14 @@ TEST(Dispatch, SceneStylesDrawAloneAndReduceMotionClearsPops)
     SyntheticScene scene(SceneSize::S, kStart);
     for (const WaveformStyle style : {WaveformStyle::drive, WaveformStyle::wall, WaveformStyle::waterfall,
                                       WaveformStyle::strata}) {
-        const BrushWaveformState s = scene.state(style, 320, 200, 1, 0.5);
-        EXPECT_TRUE(paintedBounds(render(s, kStart)).isEmpty()) << int(style); // no rows, no grain
+        BrushWaveformState s = scene.state(style, 320, 200, 1, 0.5);
+        s.leafJuice = nullptr;
+        const QImage plain = render(s, kStart);
+        s.grainStrength = 1.0; // the scene styles end before the rows and the grain
+        EXPECT_EQ(render(s, kStart), plain) << int(style);
     }
+    BrushWaveformState strata = scene.state(WaveformStyle::strata, 320, 200, 1, 0.5);
+    EXPECT_TRUE(paintedBounds(render(strata, kStart)).isEmpty()); // no ink engine, no paper
     scene.juice->flashAtTip(10, 10, 1.0f, 1, 1, kStart, true, true, Rgba::white(1));
     BrushWaveformState s = scene.state(WaveformStyle::watercolor, 320, 200, 1, 0.5);
     s.reduceMotion = true;
