@@ -4,5 +4,6 @@ sorv_add_test(canvas_scenes_test LABELS canvas GUI
   SOURCES
     scenes/scene_sim_test.cpp
     scenes/scene_paint_test.cpp
-  LIBS sorv_canvas_scene sorv_scene_painters sorv_scene_sim
+    scenes/kit_test.cpp
+  LIBS sorv_canvas_scene sorv_scene_painters sorv_scene_sim sorv_scene_kit Qt6::Test
   TIMEOUT 300)
