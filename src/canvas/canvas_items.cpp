@@ -14,6 +14,33 @@
 
 namespace sorv {
 
+namespace {
+
+// Follows one finger of a touch event: the first that presses is tracked until it lifts; the
+// others are ignored. A cancelled touch counts as lifted where it was.
+template <typename Press, typename Move, typename Lift>
+void followFinger(QTouchEvent* event, int& id, Press press, Move move, Lift lift)
+{
+    event->accept();
+    for (const QEventPoint& pt : event->points()) {
+        if (id < 0 && pt.state() == QEventPoint::Pressed) {
+            id = pt.id();
+            press(pt);
+            continue;
+        }
+        if (pt.id() != id)
+            continue;
+        if (pt.state() == QEventPoint::Released) {
+            id = -1;
+            lift(pt);
+        } else if (pt.state() == QEventPoint::Updated) {
+            move(pt);
+        }
+    }
+}
+
+} // namespace
+
 // --- LeafPopItem ---------------------------------------------------------------------------
 
 LeafPopItem::LeafPopItem(BrushWaveformView* view) : QQuickPaintedItem(view), m_view(view)
@@ -174,23 +201,17 @@ void CanvasGestureItem::touchEvent(QTouchEvent* event)
         cancel();
         return;
     }
-    for (const QEventPoint& pt : event->points()) {
-        if (m_touchId < 0 && pt.state() == QEventPoint::Pressed) {
-            m_touchId = pt.id();
+    followFinger(
+        event, m_touchId,
+        [&](const QEventPoint& pt) {
             m_tracking = true;
-        }
-        if (pt.id() != m_touchId)
-            continue;
-        const QPointF pos = pt.position();
-        if (pt.state() == QEventPoint::Released) {
+            m_gesture.dragChanged(m_view->state(), pt.position().x(), pt.position().y());
+        },
+        [&](const QEventPoint& pt) { m_gesture.dragChanged(m_view->state(), pt.position().x(), pt.position().y()); },
+        [&](const QEventPoint& pt) {
             m_tracking = false;
-            m_touchId = -1;
-            m_gesture.dragEnded(m_view->state(), pos.x(), pos.y());
-        } else if (pt.state() == QEventPoint::Pressed || pt.state() == QEventPoint::Updated) {
-            m_gesture.dragChanged(m_view->state(), pos.x(), pos.y());
-        }
-    }
-    event->accept();
+            m_gesture.dragEnded(m_view->state(), pt.position().x(), pt.position().y());
+        });
 }
 
 // --- LoopMarkerHandle ----------------------------------------------------------------------
@@ -266,20 +287,9 @@ void LoopMarkerHandle::touchEvent(QTouchEvent* event)
         finish();
         return;
     }
-    for (const QEventPoint& pt : event->points()) {
-        if (m_touchId < 0 && pt.state() == QEventPoint::Pressed) {
-            m_touchId = pt.id();
-            begin(pt.scenePosition());
-            continue;
-        }
-        if (pt.id() != m_touchId)
-            continue;
-        if (pt.state() == QEventPoint::Released)
-            finish();
-        else if (pt.state() == QEventPoint::Updated)
-            move(pt.scenePosition());
-    }
-    event->accept();
+    followFinger(
+        event, m_touchId, [&](const QEventPoint& pt) { begin(pt.scenePosition()); },
+        [&](const QEventPoint& pt) { move(pt.scenePosition()); }, [&](const QEventPoint&) { finish(); });
 }
 
 } // namespace sorv
