@@ -7,3 +7,10 @@ sorv_add_test(canvas_scenes_test LABELS canvas GUI
     scenes/kit_test.cpp
   LIBS sorv_canvas_scene sorv_scene_painters sorv_scene_sim sorv_scene_kit Qt6::Test
   TIMEOUT 300)
+
+if(SORV_BUILD_APP)
+  sorv_add_test(canvas_scenes_qml_test LABELS canvas GUI
+    SOURCES scenes/qml_smoke_test.cpp
+    LIBS sorv_scene_qml Qt6::Quick Qt6::Qml Qt6::Test
+    TIMEOUT 300)
+endif()

@@ -1,0 +1,40 @@
+import QtQuick
+import Sorv.Scenes
+
+// The timeline strip at the top of the recording screen's bottom bars. It reports scrubs and
+// loop-point drags; the screen feeds the new values back.
+Item {
+    id: root
+
+    property alias totalSamples: strip.totalSamples
+    property alias cursorFrac: strip.cursorFrac
+    property alias windowCentre: strip.windowCentre
+    property alias windowWidth: strip.windowWidth
+    property alias regionStart: strip.regionStart
+    property alias regionEnd: strip.regionEnd
+    property alias regionActive: strip.regionActive
+    readonly property alias strip: strip
+
+    signal scrub(real fraction)
+    signal regionStartChange(real fraction)
+    signal regionEndChange(real fraction)
+
+    implicitHeight: 30
+
+    SorvLookColors { id: look }
+
+    WaterfallTimelineItem {
+        id: strip
+        anchors.fill: parent
+        onScrub: fraction => root.scrub(fraction)
+        onRegionStartChange: fraction => root.regionStartChange(fraction)
+        onRegionEndChange: fraction => root.regionEndChange(fraction)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "transparent"
+        border.width: 1
+        border.color: look.border
+    }
+}

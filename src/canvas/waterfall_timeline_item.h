@@ -1,0 +1,66 @@
+#pragma once
+
+// The timeline strip as a Qt Quick item: draws with paintWaterfallTimeline and turns a mouse
+// or touch drag into scrub and loop-point reports. The owner feeds the reported values back.
+
+#include "canvas/waterfall_timeline.h"
+
+#include <QQuickPaintedItem>
+
+namespace sorv {
+
+class WaterfallTimelineItem : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(qint64 totalSamples READ totalSamples WRITE setTotalSamples NOTIFY inputChanged)
+    Q_PROPERTY(QVariant cursorFrac READ cursorFrac WRITE setCursorFrac NOTIFY inputChanged)
+    Q_PROPERTY(qreal windowCentre READ windowCentre WRITE setWindowCentre NOTIFY inputChanged)
+    Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY inputChanged)
+    Q_PROPERTY(qreal regionStart READ regionStart WRITE setRegionStart NOTIFY inputChanged)
+    Q_PROPERTY(qreal regionEnd READ regionEnd WRITE setRegionEnd NOTIFY inputChanged)
+    Q_PROPERTY(bool regionActive READ regionActive WRITE setRegionActive NOTIFY inputChanged)
+public:
+    explicit WaterfallTimelineItem(QQuickItem* parent = nullptr);
+
+    void paint(QPainter* painter) override;
+
+    // The takes, first at the bottom (from C++: the screen's working copy).
+    void setLayers(std::vector<WaveformLayer> layers);
+    const WaterfallTimelineInput& input() const { return in_; }
+
+    qint64 totalSamples() const { return in_.totalSamples; }
+    void setTotalSamples(qint64 v);
+    QVariant cursorFrac() const;
+    void setCursorFrac(const QVariant& v);
+    qreal windowCentre() const { return in_.windowCentre; }
+    void setWindowCentre(qreal v);
+    qreal windowWidth() const { return in_.windowWidth; }
+    void setWindowWidth(qreal v);
+    qreal regionStart() const { return in_.regionStart; }
+    void setRegionStart(qreal v);
+    qreal regionEnd() const { return in_.regionEnd; }
+    void setRegionEnd(qreal v);
+    bool regionActive() const { return in_.regionActive; }
+    void setRegionActive(bool v);
+
+signals:
+    void inputChanged();
+    void scrub(double fraction);
+    void regionStartChange(double fraction);
+    void regionEndChange(double fraction);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseUngrabEvent() override;
+
+private:
+    void report(double x);
+    void changed();
+
+    WaterfallTimelineInput in_;
+    WaterfallTimelineDrag drag_;
+    double startX_ = 0.0;
+};
+
+} // namespace sorv

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+import Sorv.Scenes
+
+// The kit's flat, square-edged tool button: a bold label on a faint fill that lights up in the
+// tint when active or pressed; `negative` fills only while pressed. An unset tint follows the
+// current accent (a picked take colour shows through).
+AbstractButton {
+    id: control
+
+    property bool active: false
+    property color tint
+    property bool negative: false
+
+    QXToolButtonColors {
+        id: colours
+        active: control.active
+        negative: control.negative
+        pressed: control.pressed
+        tint: control.tint
+    }
+
+    contentItem: Text {
+        text: control.text
+        color: colours.labelColor
+        font.family: "monospace"
+        font.pixelSize: 15
+        font.bold: true
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    background: Rectangle {
+        color: colours.backgroundColor
+    }
+}

@@ -1,0 +1,103 @@
+import QtQuick
+import Sorv.Scenes
+
+// The frame every sheet wears: a header bar with the title in the middle, optional items and a
+// square close button on the right, a one-point rule, then the sheet's content. Escape closes.
+FocusScope {
+    id: root
+
+    property string title
+    // Items placed before the close button.
+    property alias trailing: trailingRow.data
+    default property alias content: contentArea.data
+    // The presenter's close action; when set, the close button and Escape run it instead of
+    // asking to be dismissed.
+    property var sheetClose: null
+
+    signal dismissRequested()
+
+    function close() {
+        if (typeof root.sheetClose === "function")
+            root.sheetClose()
+        else
+            root.dismissRequested()
+    }
+
+    SorvLookColors { id: look }
+
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        onActivated: root.close()
+    }
+
+    Rectangle {
+        id: header
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 52
+        color: look.surface
+
+        Text {
+            anchors.fill: parent
+            anchors.leftMargin: 12 + 88
+            anchors.rightMargin: 12 + 88
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: root.title
+            color: look.text
+            font.family: look.fontFamily
+            font.pixelSize: 18
+            font.bold: true
+            font.letterSpacing: 2
+            maximumLineCount: 1
+            elide: Text.ElideRight
+        }
+
+        Row {
+            anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+            spacing: 8
+
+            Row {
+                id: trailingRow
+                spacing: 8
+                anchors.verticalCenter: parent.verticalCenter
+            }
+
+            Rectangle {
+                id: closeButton
+                width: 36
+                height: 36
+                color: look.bg
+                border.color: look.border
+                border.width: 1
+                Accessible.role: Accessible.Button
+                Accessible.name: "Close"
+                Accessible.onPressAction: root.close()
+
+                Text {
+                    anchors.centerIn: parent
+                    text: "\u2715"
+                    color: look.text
+                    font.pixelSize: 13
+                    font.bold: true
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: root.close()
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: rule
+        anchors { left: parent.left; right: parent.right; top: header.bottom }
+        height: 1
+        color: look.border
+    }
+
+    Item {
+        id: contentArea
+        anchors { left: parent.left; right: parent.right; top: rule.bottom; bottom: parent.bottom }
+    }
+}
