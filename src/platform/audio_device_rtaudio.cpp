@@ -48,6 +48,14 @@ bool jackServerUp()
     }
 }
 
+// When a JACK server shuts a client down, RtAudio closes the stream on a thread of its own. Touching
+// or destroying the stream before that thread is done would close it twice; wait for it (bounded).
+void waitForOwnClose(RtAudio& rt)
+{
+    for (int i = 0; i < 100 && rt.isStreamOpen(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 } // namespace
 
 std::unique_ptr<AudioDevice> makeSystemAudioDevice() { return std::make_unique<RtAudioDevice>(); }
@@ -225,9 +233,16 @@ void RtAudioDevice::close()
     started_ = false;
     if (!rt_)
         return;
+    if (diedUnderUs_) {
+        waitForOwnClose(*rt_);
+        diedUnderUs_ = false;
+    }
     try {
+        // abortStream, not stopStream: RtAudio's JACK stopStream waits for the output to drain on
+        // a condition it does not lock, which can miss its wake-up and hang. Nothing needs to
+        // drain here; the stream is going away.
         if (rt_->isStreamRunning())
-            rt_->stopStream();
+            rt_->abortStream();
         if (rt_->isStreamOpen())
             rt_->closeStream();
     } catch (const RtAudioError& e) {
@@ -306,6 +321,7 @@ void RtAudioDevice::watch()
                 // Nobody here stopped it: the server shut the client down.
                 started_ = false;
                 lost_ = true;
+                diedUnderUs_ = true;
                 lostApi_ = info_.api == RtAudio::getApiName(RtAudio::UNIX_JACK) ? int(RtAudio::UNIX_JACK) : 0;
                 died = true;
             }
@@ -314,8 +330,14 @@ void RtAudioDevice::watch()
             apiInUse = info_.api;
             inputName = openInputName_;
         }
-        if (died)
+        if (died) {
+            {
+                std::lock_guard lock(mutex_);
+                if (rt_)
+                    waitForOwnClose(*rt_);
+            }
             emitEvent(AudioDeviceEvent::interruptionBegan);
+        }
         if (checkServer && !died && jackServerUp()) {
             {
                 std::lock_guard lock(mutex_);

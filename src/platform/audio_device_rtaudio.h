@@ -50,6 +50,7 @@ private:
     std::string lastError_;
     bool started_ = false;
     bool lost_ = false;        // the stream died; waiting for the server to return
+    bool diedUnderUs_ = false; // the backend is closing the stream on its own thread
     int lostApi_ = 0;
     std::string openInputName_;
     AudioRenderFn render_ = nullptr;
