@@ -157,6 +157,11 @@ void paintWatercolorLayer(QPainter& p, const BrushWaveformState& s, const DrawIt
     const double colW = wake ? W / double(nw) : 1.0;
     const double down = portrait ? 1.0 / 3.0 : 1.0;
     const double centreY = item.midY;
+    // The flow wave repeats every unit of q, so only the fraction of the time term counts.
+    // Reduce it in double: at a real date now × rate is near 5e8, where a 32-bit float keeps
+    // no fraction at all and the sway would stand still.
+    const double flowTime = now * s.ambientFlowTimeRate;
+    const double flowPhase = flowTime - std::floor(flowTime);
 
     LeafJuice* lj = f.leafJuice;
     const bool livePops = item.live && lj;
@@ -243,7 +248,7 @@ void paintWatercolorLayer(QPainter& p, const BrushWaveformState& s, const DrawIt
         const double tipY = up ? centreY - hp : centreY + hp * down;
 
         const double flow = boost * s.ambientFlowPoints * double(a);
-        const float q = float(s.ambientFlowColScale * double(k) + now * s.ambientFlowTimeRate);
+        const float q = float(s.ambientFlowColScale * double(k) + flowPhase);
         const double dx = flow * double(sim::flowWave(q))
                           + boost * s.pullPixelMultiplier * colW * wakeDisp
                                 * std::max(0.7 * std::pow(1.0 - double(a), 1.3), 0.05)

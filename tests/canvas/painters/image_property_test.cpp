@@ -151,6 +151,31 @@ TEST(LayerPainter, WatercolorLayerPastTheTimelineDrawsNothing)
     EXPECT_TRUE(paintedBounds(render(s, kStart)).isEmpty());
 }
 
+// The largest difference of any channel between two images of the same size.
+int maxChannelDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
+
+TEST(LayerPainter, LeavesSwayOnARealClock)
+{
+    // A dry take with no wake and no pops: only the ambient sway depends on the time.
+    const BrushWaveformState s = bare(WaveformStyle::watercolor);
+    for (const double date : {kStart, 8.0e8 + 0.37, 1.2e9}) {
+        const QImage frame = render(s, date);
+        EXPECT_NE(frame, render(s, date + 1.0 / 24.0)) << "frozen at " << date;
+        // The time term advances one wave period every 1 / 0.6 s, so the sway repeats.
+        EXPECT_LE(maxChannelDifference(frame, render(s, date + 1.0 / 0.6)), 2) << date;
+    }
+}
+
 TEST(LayerPainter, FreshCommittedStrokesStartFlat)
 {
     // A take committed this instant is fully wet: drawn at the floor amplitude of 0.
