@@ -65,20 +65,30 @@ void paintDriveScene(QPainter& p, const BrushWaveformState& s, double)
 
     const double horY = 0.33 * bandH;
     static constexpr Ridge ridges[] = {{0.22, 1, 1.0}, {0.14, 3, 0.6}, {0.09, 5, 0.3}, {0.05, 8, 0.15}};
+    QPolygonF ridge;
+    ridge.reserve(kPeakColumns / 4 + 3);
     for (const Ridge& r : ridges) {
-        QPainterPath path(QPointF(0, horY));
+        ridge.clear();
+        ridge << QPointF(0, horY);
         for (int i = 0; i <= kPeakColumns; i += 4) {
             const int lo = std::max(i - r.radius, 0), hi = std::min(i + r.radius, kPeakColumns - 1);
             double sum = 0.0;
             for (int k = lo; k <= hi; ++k)
                 sum += peaks[std::size_t(k)];
             const double avg = sum / double(hi - lo + 1);
-            path.lineTo(double(i) / kPeakColumns * W, horY - r.heightFactor * bandH * avg);
+            ridge << QPointF(double(i) / kPeakColumns * W, horY - r.heightFactor * bandH * avg);
         }
-        path.lineTo(W, horY);
-        path.closeSubpath();
-        p.fillPath(path, toQColor(Rgba::black(0.55 + 0.25 * r.alpha)));
-        p.strokePath(path, pen(kPink.withOpacity(0.85 * r.alpha), 1.2));
+        ridge << QPointF(W, horY);
+        // Qt's antialiased fill of a long, low shape costs several milliseconds at full-HD
+        // width; the fill's edge lies under the stroked outline, so it is filled aliased.
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(Qt::NoPen);
+        p.setBrush(toQColor(Rgba::black(0.55 + 0.25 * r.alpha)));
+        p.drawPolygon(ridge);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(pen(kPink.withOpacity(0.85 * r.alpha), 1.2));
+        p.drawPolygon(ridge);
     }
 
     const double cx = W / 2.0, bottomY = 0.97 * bandH;
