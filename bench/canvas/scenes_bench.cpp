@@ -8,6 +8,7 @@
 #include "canvas/sim/waterfall_field.h"
 #include "canvas/synthetic_scene.h"
 #include "canvas/waveform_preview.h"
+#include "line_reporter.h"
 #include "store/sorv_tape.h"
 
 #include <QGuiApplication>
@@ -116,17 +117,6 @@ void analyzeWorker(benchmark::State& state)
         benchmark::DoNotOptimize(sim::WaterfallField::analyze(snap));
 }
 
-class LineReporter : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            std::printf("%s: %.3f ms\n", r.benchmark_name().c_str(),
-                        r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3);
-    }
-};
-
 } // namespace
 } // namespace sorv
 
@@ -154,7 +144,7 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
     benchmark::Initialize(&argc, argv);
-    sorv::LineReporter reporter;
+    sorv::bench::LineReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

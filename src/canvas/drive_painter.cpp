@@ -38,16 +38,12 @@ struct Ridge {
 
 void paintDriveScene(QPainter& p, const BrushWaveformState& s, double)
 {
-    const double W = s.width, H = s.height;
-    const double bandH = s.verticalMargin * H;
-    // The band's translation stays with this scene: the loop markers and the cursor drawn
-    // after it on the same painter use the canvas's own coordinates.
+    const double W = s.width;
     const PainterScope guard(p);
-    p.translate(0, (H - bandH) / 2.0);
-    if (!(W > 1.0) || !(bandH > 1.0))
-        return;
     // Near spikes and their apexes reach past the band; the scene stays inside it.
-    p.setClipRect(QRectF(0, 0, W, bandH), Qt::IntersectClip);
+    const double bandH = enterSceneBand(p, s);
+    if (bandH <= 0.0)
+        return;
     p.setRenderHint(QPainter::Antialiasing, true);
     const double ph = s.playhead ? std::clamp(*s.playhead, 0.0, 1.0) : 0.0;
 

@@ -24,6 +24,20 @@ private:
     QPainter& p_;
 };
 
+// Moves the painter's origin to the top of the scene's band (verticalMargin × the height,
+// centred) and clips to it. Returns the band's height, or 0 when the band or the canvas is
+// too small to draw in (the translation is made either way). Callers hold a PainterScope, so
+// the loop markers and the cursor drawn next use the canvas's own coordinates.
+inline double enterSceneBand(QPainter& p, const BrushWaveformState& s)
+{
+    const double bandH = s.verticalMargin * s.height;
+    p.translate(0, (s.height - bandH) / 2.0);
+    if (!(s.width > 1.0) || !(bandH > 1.0))
+        return 0.0;
+    p.setClipRect(QRectF(0, 0, s.width, bandH), Qt::IntersectClip);
+    return bandH;
+}
+
 namespace sim {
 class BirdSwarm;
 }

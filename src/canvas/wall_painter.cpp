@@ -23,19 +23,17 @@ void paintWallScene(QPainter& p, const BrushWaveformState& s, double)
     const sim::BlockWall* wall = s.blockWall;
     if (!wall || wall->columns < 1 || wall->rows < 1)
         return;
-    const double W = s.width, H = s.height;
-    const double bandH = s.verticalMargin * H;
+    const double W = s.width;
     const PainterScope guard(p);
-    p.translate(0, (H - bandH) / 2.0);
-    if (!(W > 1.0) || !(bandH > 1.0))
+    // Debris flies up out of the band and falls below it; the scene stays inside it.
+    const double bandH = enterSceneBand(p, s);
+    if (bandH <= 0.0)
         return;
     const int C = wall->columns, R = wall->rows;
     const double cellW = W / C, cellH = bandH / R;
     const double inset = std::min(cellW * 0.08, 1.5);
     const double bw = cellW - 2 * inset, bh = cellH - 2 * inset;
     const double highlightH = std::max(bh * 0.18, 1.0);
-    // Debris flies up out of the band and falls below it; the scene stays inside it.
-    p.setClipRect(QRectF(0, 0, W, bandH), Qt::IntersectClip);
     for (int c = 0; c < C && c < int(wall->intact.size()); ++c) {
         const double hue = columnHue(c, C);
         const QColor highlight = QColor::fromHsvF(float(hue), 0.82f, 0.96f, 0.3f);
