@@ -34,6 +34,11 @@ function(sorv_add_test name)
   if(T_RESOURCE_LOCK)
     string(APPEND props " RESOURCE_LOCK ${T_RESOURCE_LOCK}")
   endif()
+  # Tests against a real-time server (the JACK dummy clock) run alone: other tests' load makes
+  # the server skip cycles.
+  if("live" IN_LIST T_LABELS)
+    string(APPEND props " RUN_SERIAL TRUE")
+  endif()
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
   file(WRITE "${script}" "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
