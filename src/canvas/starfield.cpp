@@ -4,13 +4,13 @@ namespace sorv {
 
 namespace {
 
-struct Spec {
+struct LayerRecipe {
     float parallax;
     int count;
     float brightLo, brightHi, sizeLo, sizeHi;
 };
 
-constexpr Spec kLayers[3] = {
+constexpr LayerRecipe kLayers[3] = {
     {0.88f, 90, 0.3f, 0.65f, 0.5f, 0.9f},
     {0.55f, 55, 0.45f, 0.85f, 0.7f, 1.2f},
     {0.25f, 28, 0.6f, 1.0f, 1.0f, 1.7f},
@@ -27,18 +27,18 @@ Starfield::Starfield(std::uint64_t seed)
         state ^= state << 17;
         return float(state & 0xFFFFFFu) / 16777216.0f;
     };
-    for (const Spec& spec : kLayers) {
+    for (const LayerRecipe& recipe : kLayers) {
         Layer layer;
-        layer.parallax = spec.parallax;
-        layer.stars.reserve(std::size_t(spec.count));
-        for (int i = 0; i < spec.count; ++i) {
+        layer.parallax = recipe.parallax;
+        layer.stars.reserve(std::size_t(recipe.count));
+        for (int i = 0; i < recipe.count; ++i) {
             Star s;
             s.x = draw();
             s.y = draw();
             const float rb = draw();
             const float rs = draw();
-            s.bright = spec.brightLo + rb * (spec.brightHi - spec.brightLo);
-            s.size = spec.sizeLo + rs * (spec.sizeHi - spec.sizeLo);
+            s.bright = recipe.brightLo + rb * (recipe.brightHi - recipe.brightLo);
+            s.size = recipe.sizeLo + rs * (recipe.sizeHi - recipe.sizeLo);
             layer.stars.push_back(s);
         }
         layers.push_back(std::move(layer));
