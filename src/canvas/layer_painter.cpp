@@ -48,6 +48,51 @@ bool offscreen(const BrushWaveformState& s, const LayerFrame& f, double lo, doub
     return s.cullOffscreen && (screenX(f, hi) < -2.0 || screenX(f, lo) > s.width + 2.0);
 }
 
+// Strokes the polyline through points lo…hi (x rising with the index) as one stroke would.
+// A long top line with several points per pixel makes Qt's rasteriser walk thousands of
+// overlapping edges in every band of the whole outline; cut into narrow screen strips, each
+// strip strokes only the points that can reach it (a few pixels of margin beyond the pen and
+// its caps) and is clipped to its strip, which gives the same pixels at a fraction of the cost.
+template <typename XAt, typename PointAt>
+void strokeInStrips(QPainter& p, const QPen& pen, int lo, int hi, const XAt& xAt, const PointAt& pointAt)
+{
+    const auto strokeRange = [&](int a, int b) {
+        QPainterPath part;
+        part.moveTo(pointAt(a));
+        for (int i = a + 1; i <= b; ++i)
+            part.lineTo(pointAt(i));
+        p.strokePath(part, pen);
+    };
+    const QTransform t = p.transform();
+    constexpr int kStrip = 32;
+    constexpr int kStripPoints = 96; // a shorter line is stroked whole
+    if (hi - lo < kStripPoints || t.type() > QTransform::TxScale || !(t.m11() > 0.0) || !p.device()) {
+        strokeRange(lo, hi);
+        return;
+    }
+    // The pen's reach beyond a point in screen pixels, with room for antialiasing.
+    const double margin = pen.widthF() * std::max(t.m11(), std::abs(t.m22())) + 3.0;
+    const auto screen = [&](int i) { return xAt(i) * t.m11() + t.dx(); };
+    const int deviceHeight = p.device()->height();
+    const bool clipped = p.hasClipping();
+    int first = lo;
+    for (int left = int(std::floor(screen(lo) - margin)); left < screen(hi) + margin; left += kStrip) {
+        while (first < hi && screen(first + 1) < left - margin)
+            ++first;
+        int last = first;
+        while (last < hi && screen(last) < left + kStrip + margin)
+            ++last;
+        if (last == first)
+            continue;
+        p.save();
+        p.resetTransform();
+        p.setClipRect(QRect(left, 0, kStrip, deviceHeight), clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+        p.setTransform(t);
+        strokeRange(first, last);
+        p.restore();
+    }
+}
+
 } // namespace
 
 int watercolorSlotCount(const WaveformLayer& layer, int stride)
@@ -127,7 +172,7 @@ void paintCalmLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& it
     p.fillPath(fill, colourAt(item.color, alpha * 0.85));
     QPen pen(colourAt(item.color, std::min(alpha + 0.15, 1.0)));
     pen.setWidthF(1.2 / std::max({s.zoomX, s.zoomY, 1.0}));
-    p.strokePath(top, pen);
+    strokeInStrips(p, pen, lo, hi, xAt, [&](int i) { return QPointF(top.elementAt(i - lo)); });
 }
 
 void paintWatercolorLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
