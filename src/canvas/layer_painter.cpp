@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace sorv {
 
@@ -48,30 +49,23 @@ bool offscreen(const BrushWaveformState& s, const LayerFrame& f, double lo, doub
     return s.cullOffscreen && (screenX(f, hi) < -2.0 || screenX(f, lo) > s.width + 2.0);
 }
 
-// Strokes the polyline through points lo…hi (x rising with the index) as one stroke would.
-// A long top line with several points per pixel makes Qt's rasteriser walk thousands of
-// overlapping edges in every band of the whole outline; cut into narrow screen strips, each
-// strip strokes only the points that can reach it (a few pixels of margin beyond the pen and
-// its caps) and is clipped to its strip, which gives the same pixels at a fraction of the cost.
-template <typename XAt, typename PointAt>
-void strokeInStrips(QPainter& p, const QPen& pen, int lo, int hi, const XAt& xAt, const PointAt& pointAt)
+// Draws the shape over points lo…hi (x rising with the index) as one drawing would, where
+// drawRange(a, b) draws the same kind of shape over points a…b. A long outline with several
+// points per pixel makes Qt's rasteriser walk thousands of overlapping edges in every band of
+// the whole shape; cut into narrow screen strips, each strip draws only the points that can
+// reach it (`reach` in timeline units beyond a point, plus room for antialiasing) clipped to the
+// strip. Inside a strip the outline is the same, so the pixels are too, at a fraction of the cost.
+template <typename XAt, typename DrawRange>
+void paintInStrips(QPainter& p, int lo, int hi, double reach, const XAt& xAt, const DrawRange& drawRange)
 {
-    const auto strokeRange = [&](int a, int b) {
-        QPainterPath part;
-        part.moveTo(pointAt(a));
-        for (int i = a + 1; i <= b; ++i)
-            part.lineTo(pointAt(i));
-        p.strokePath(part, pen);
-    };
     const QTransform t = p.transform();
     constexpr int kStrip = 32;
-    constexpr int kStripPoints = 96; // a shorter line is stroked whole
+    constexpr int kStripPoints = 96; // a shorter outline is drawn whole
     if (hi - lo < kStripPoints || t.type() > QTransform::TxScale || !(t.m11() > 0.0) || !p.device()) {
-        strokeRange(lo, hi);
+        drawRange(lo, hi);
         return;
     }
-    // The pen's reach beyond a point in screen pixels, with room for antialiasing.
-    const double margin = pen.widthF() * std::max(t.m11(), std::abs(t.m22())) + 3.0;
+    const double margin = reach * std::max(t.m11(), std::abs(t.m22())) + 3.0;
     const auto screen = [&](int i) { return xAt(i) * t.m11() + t.dx(); };
     const int deviceHeight = p.device()->height();
     const bool clipped = p.hasClipping();
@@ -88,7 +82,7 @@ void strokeInStrips(QPainter& p, const QPen& pen, int lo, int hi, const XAt& xAt
         p.resetTransform();
         p.setClipRect(QRect(left, 0, kStrip, deviceHeight), clipped ? Qt::IntersectClip : Qt::ReplaceClip);
         p.setTransform(t);
-        strokeRange(first, last);
+        drawRange(first, last);
         p.restore();
     }
 }
@@ -147,8 +141,7 @@ void paintCalmLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& it
         if (lo > hi)
             return;
     }
-    QPainterPath top, fill;
-    fill.moveTo(lo == 0 ? span.x0 : xAt(lo), base);
+    std::vector<QPointF> top(std::size_t(hi - lo + 1));
     for (int i = lo; i <= hi; ++i) {
         const double t = n == 1 ? 0.0 : double(i) / double(n - 1);
         const double a = std::clamp(double(layer.strokes[std::size_t(i)].amplitude), 0.0, 1.0);
@@ -157,22 +150,32 @@ void paintCalmLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& it
             taper = 0.5 - 0.5 * std::cos(t * M_PI / 0.04);
         if (!item.live && t > 0.96)
             taper = std::min(taper, 0.5 - 0.5 * std::cos((1.0 - t) * M_PI / 0.04));
-        const QPointF pt(xAt(i), base - 2.0 * f.amplitude * taper * a);
-        if (i == lo)
-            top.moveTo(pt);
-        else
-            top.lineTo(pt);
-        fill.lineTo(pt);
+        top[std::size_t(i - lo)] = QPointF(xAt(i), base - 2.0 * f.amplitude * taper * a);
     }
-    fill.lineTo(hi == n - 1 ? span.x0 + span.wl : xAt(hi), base);
-    fill.closeSubpath();
+    const auto topAt = [&](int i) { return top[std::size_t(i - lo)]; };
 
     const double alpha = s.layerAlpha(item.idx, 0.0);
     p.setPen(Qt::NoPen);
-    p.fillPath(fill, colourAt(item.color, alpha * 0.85));
+    const QColor fillColour = colourAt(item.color, alpha * 0.85);
+    // The silhouette: down to the base at both ends (the layer's own ends where they are drawn).
+    paintInStrips(p, lo, hi, 0.0, xAt, [&](int a, int b) {
+        QPainterPath fill;
+        fill.moveTo(a == 0 ? span.x0 : xAt(a), base);
+        for (int i = a; i <= b; ++i)
+            fill.lineTo(topAt(i));
+        fill.lineTo(b == n - 1 ? span.x0 + span.wl : xAt(b), base);
+        fill.closeSubpath();
+        p.fillPath(fill, fillColour);
+    });
     QPen pen(colourAt(item.color, std::min(alpha + 0.15, 1.0)));
     pen.setWidthF(1.2 / std::max({s.zoomX, s.zoomY, 1.0}));
-    strokeInStrips(p, pen, lo, hi, xAt, [&](int i) { return QPointF(top.elementAt(i - lo)); });
+    paintInStrips(p, lo, hi, pen.widthF(), xAt, [&](int a, int b) {
+        QPainterPath line;
+        line.moveTo(topAt(a));
+        for (int i = a + 1; i <= b; ++i)
+            line.lineTo(topAt(i));
+        p.strokePath(line, pen);
+    });
 }
 
 void paintWatercolorLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
