@@ -6,6 +6,8 @@
 #include "audio/render_core.h"
 #include "store/sorv_tape.h"
 
+#include "support/line_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -97,18 +99,6 @@ void scrub(benchmark::State& state)
     benchmark::DoNotOptimize(rig.outL.data());
 }
 
-class LineReporter : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            const double ns = r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            std::printf("%s: %.0f ns\n", r.benchmark_name().c_str(), ns);
-        }
-    }
-};
-
 } // namespace
 
 BENCHMARK(idleMonitor)->Name("engine_block256_idle_monitor");
@@ -118,7 +108,7 @@ BENCHMARK(scrub)->Name("engine_block256_scrub");
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    LineReporter reporter;
+    sorv::bench::LineReporter reporter(sorv::bench::LineReporter::Clock::cpu, sorv::bench::LineReporter::Unit::ns, 0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("engine_block256_budget: %.0f ns\n", 0.01 * 256.0 / 48000.0 * 1e9);
     return 0;

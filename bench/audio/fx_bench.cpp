@@ -4,6 +4,8 @@
 
 #include "audio/input_fx_chain.h"
 
+#include "support/line_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -94,20 +96,6 @@ void fourLV2Amplifiers(benchmark::State& state)
     runBlocks(state, chain);
 }
 
-class LineReporter : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.error_occurred)
-                continue;
-            const double ns = r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            std::printf("%s: %.0f ns\n", r.benchmark_name().c_str(), ns);
-        }
-    }
-};
-
 } // namespace
 
 BENCHMARK(fourPassThroughSlots)->Name("fx_chain_block256_four_passthrough_slots");
@@ -118,7 +106,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    LineReporter reporter;
+    sorv::bench::LineReporter reporter(sorv::bench::LineReporter::Clock::cpu, sorv::bench::LineReporter::Unit::ns, 0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("fx_chain_block256_goal: 5000 ns\n");
     return 0;

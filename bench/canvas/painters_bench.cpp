@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include "support/line_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -84,17 +86,6 @@ void leafPopPools(benchmark::State& state)
     state.counters["sparks"] = juice.sparkCount;
 }
 
-class LineReporter : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            std::printf("%s: %.3f ms\n", r.benchmark_name().c_str(),
-                        r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3);
-    }
-};
-
 } // namespace
 } // namespace sorv
 
@@ -125,7 +116,7 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
     benchmark::Initialize(&argc, argv);
-    sorv::LineReporter reporter;
+    sorv::bench::LineReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

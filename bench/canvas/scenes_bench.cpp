@@ -8,7 +8,7 @@
 #include "canvas/sim/waterfall_field.h"
 #include "canvas/synthetic_scene.h"
 #include "canvas/waveform_preview.h"
-#include "line_reporter.h"
+#include "support/line_reporter.h"
 #include "store/sorv_tape.h"
 
 #include <QGuiApplication>

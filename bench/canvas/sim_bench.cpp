@@ -2,6 +2,8 @@
 // iteration). Goals: a frame of the busiest vibe within 2 ms, the ink engine within 1.5 ms.
 #include "scene_trace.h"
 
+#include "support/line_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -43,18 +45,6 @@ void inkStepRender(benchmark::State& state)
     benchmark::DoNotOptimize(ink.pixels.data());
 }
 
-class LineReporter : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            const double ms = r.GetAdjustedCPUTime() * 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            std::printf("%s: %.4f ms\n", r.benchmark_name().c_str(), ms);
-        }
-    }
-};
-
 } // namespace
 
 BENCHMARK_CAPTURE(frameTick, meadow, SceneVibe::meadow)->Unit(benchmark::kMillisecond);
@@ -66,7 +56,7 @@ BENCHMARK(inkStepRender)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    LineReporter reporter;
+    sorv::bench::LineReporter reporter(sorv::bench::LineReporter::Clock::cpu, sorv::bench::LineReporter::Unit::ms, 4);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
