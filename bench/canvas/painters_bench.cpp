@@ -13,7 +13,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "support/line_reporter.h"
+#include "support/offscreen_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -111,13 +111,5 @@ BENCHMARK(leafPopPools);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    sorv::bench::LineReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return sorv::bench::runOffscreenBenchmarks(argc, argv);
 }

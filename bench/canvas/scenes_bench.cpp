@@ -8,7 +8,7 @@
 #include "canvas/sim/waterfall_field.h"
 #include "canvas/synthetic_scene.h"
 #include "canvas/waveform_preview.h"
-#include "support/line_reporter.h"
+#include "support/offscreen_main.h"
 #include "store/sorv_tape.h"
 
 #include <QGuiApplication>
@@ -139,13 +139,5 @@ BENCHMARK(analyzeWorker);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    sorv::bench::LineReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return sorv::bench::runOffscreenBenchmarks(argc, argv);
 }
