@@ -50,10 +50,8 @@ struct Rig {
         // What the main thread does at its own pace: drain the hand-off rings.
         RenderHandOff message;
         float level;
-        while (core.handOffs.pop(message)) {
-        }
-        while (core.levelRing.pop(level)) {
-        }
+        while (core.handOffs.pop(message)) {}
+        while (core.levelRing.pop(level)) {}
     }
 };
 

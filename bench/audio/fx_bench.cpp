@@ -20,10 +20,7 @@ namespace {
 // Leaves its output as the chain prepared it: the slot passes its input on at no cost of its own.
 class PassThroughUnit final : public EffectUnit {
 public:
-    int render(const float*, const float*, float*, float*, std::uint32_t, std::uint64_t) noexcept override
-    {
-        return 0;
-    }
+    int render(const float*, const float*, float*, float*, std::uint32_t, std::uint64_t) noexcept override { return 0; }
     std::vector<EffectParam> params() const override { return {}; }
     std::optional<float> param(std::uint32_t) const override { return std::nullopt; }
     void setParam(std::uint32_t, float) override {}

@@ -8,14 +8,14 @@
 #include "canvas/sim/waterfall_field.h"
 #include "canvas/synthetic_scene.h"
 #include "canvas/waveform_preview.h"
-#include "support/offscreen_main.h"
 #include "store/sorv_tape.h"
+#include "support/offscreen_main.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QThreadPool>
 #include <QSemaphore>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 

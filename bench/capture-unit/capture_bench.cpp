@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
-#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -20,10 +20,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // CPU time of this thread: on a busy shared machine wall time mostly measures the other processes.
-double threadSeconds() {
+double threadSeconds()
+{
     timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
@@ -31,7 +35,8 @@ double threadSeconds() {
 
 } // namespace
 
-int main() {
+int main()
+{
     const double rate = 48000;
     auto start = Clock::now();
     CaptureRecorder recorder;
@@ -51,9 +56,11 @@ int main() {
     std::vector<double> batchTimes;
     const int64_t blocks = recorder.capacityFrames() / 256;
     for (int64_t b = 0; b + 64 <= blocks; b += 64) {
-        if (b > 0 && b % (blocks / 12) < 64) recorder.seek(recorder.headFrames()); // twelve takes
+        if (b > 0 && b % (blocks / 12) < 64)
+            recorder.seek(recorder.headFrames()); // twelve takes
         const double t = threadSeconds();
-        for (int i = 0; i < 64; ++i) recorder.record(buffers, 2, 256);
+        for (int i = 0; i < 64; ++i)
+            recorder.record(buffers, 2, 256);
         batchTimes.push_back((threadSeconds() - t) / 64);
     }
     std::sort(batchTimes.begin(), batchTimes.end());
@@ -63,11 +70,13 @@ int main() {
     const double pollStart = threadSeconds();
     size_t levels = 0;
     for (int i = 0; i < 100; ++i)
-        for (const auto& take : recorder.takeSnapshots()) levels += take.levels.size();
+        for (const auto& take : recorder.takeSnapshots())
+            levels += take.levels.size();
     std::printf("capture.poll_snapshots_12_takes: %.1f us (%zu levels)\n", (threadSeconds() - pollStart) * 1e6 / 100,
                 levels / 100);
 
-    const std::string folder = std::filesystem::temp_directory_path() / ("sorv-capture-bench-" + std::to_string(::getpid()));
+    const std::string folder =
+        std::filesystem::temp_directory_path() / ("sorv-capture-bench-" + std::to_string(::getpid()));
     start = Clock::now();
     const ExportResult result = exportCapture(folder, recorder.tape(), rate, recorder.lengthFrames());
     const double exportSeconds = secondsSince(start);

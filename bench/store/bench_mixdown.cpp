@@ -39,7 +39,8 @@ double bestSeconds(int runs, const std::function<bool()>& work)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = qEnvironmentVariableIntValue("SORV_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("SORV_BENCH_RUNS") : 3;
+    const int runs =
+        qEnvironmentVariableIntValue("SORV_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("SORV_BENCH_RUNS") : 3;
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;

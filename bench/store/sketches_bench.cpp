@@ -28,7 +28,10 @@ using namespace sorv;
 
 namespace {
 
-double milliseconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+double milliseconds(const QElapsedTimer& t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
 
 void spin(const std::function<bool()>& done)
 {

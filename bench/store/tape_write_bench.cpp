@@ -19,7 +19,10 @@
 
 namespace {
 
-double seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
+double seconds(const QElapsedTimer& t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
 
 // One run of dd copying `source` to `target` with a final fsync.
 double ddSeconds(const QString& source, const QString& target)
@@ -80,10 +83,12 @@ int main(int argc, char** argv)
     double rawSeconds = 1e30, wavSeconds = 1e30, ddRaw = 1e30, ddWav = 1e30;
     for (int i = 0; i < repeats; ++i) {
         std::int64_t counter = 0;
-        rawSeconds = std::min(rawSeconds, timed([&] { return tape.writeRawAtomically(raw, frames, counter, nullptr).ok(); }));
+        rawSeconds =
+            std::min(rawSeconds, timed([&] { return tape.writeRawAtomically(raw, frames, counter, nullptr).ok(); }));
         ddRaw = std::min(ddRaw, ddSeconds(raw, folder + "/dd-tape.out"));
         counter = 0;
-        wavSeconds = std::min(wavSeconds, timed([&] { return tape.writeWAVAtomically(wav, frames, counter, nullptr).ok(); }));
+        wavSeconds =
+            std::min(wavSeconds, timed([&] { return tape.writeWAVAtomically(wav, frames, counter, nullptr).ok(); }));
         ddWav = std::min(ddWav, ddSeconds(wav, folder + "/dd-wav.out"));
     }
     const double rawBytes = static_cast<double>(QFileInfo(raw).size());

@@ -17,8 +17,7 @@ public:
 
     explicit LineReporter(Clock clock = Clock::wall, Unit unit = Unit::ms, int decimals = 3)
         : clock_(clock), unit_(unit), decimals_(decimals)
-    {
-    }
+    {}
 
     bool ReportContext(const Context&) override { return true; }
 

@@ -13,16 +13,21 @@ constexpr double kStripHeight = 190;
 constexpr double kRowHeight = 44;
 constexpr double kMeterWidth = 12 * 4 + 11 * 2;
 
-void setColour(cairo_t* cr, const Rgba& c, double opacity = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * opacity); }
+void setColour(cairo_t* cr, const Rgba& c, double opacity = 1.0)
+{
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * opacity);
+}
 
-void setFont(cairo_t* cr, double size, bool bold) {
+void setFont(cairo_t* cr, double size, bool bold)
+{
     cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
 }
 
 // Text centred in `box` (or left-aligned at its left edge).
-void drawText(cairo_t* cr, const std::string& text, const PanelRect& box, bool centred) {
+void drawText(cairo_t* cr, const std::string& text, const PanelRect& box, bool centred)
+{
     cairo_text_extents_t extents;
     cairo_text_extents(cr, text.c_str(), &extents);
     const double x = centred ? box.x + (box.w - extents.width) / 2 - extents.x_bearing : box.x;
@@ -31,14 +36,16 @@ void drawText(cairo_t* cr, const std::string& text, const PanelRect& box, bool c
     cairo_show_text(cr, text.c_str());
 }
 
-void strokeBorder(cairo_t* cr, const PanelRect& box, const Rgba& colour, double opacity) {
+void strokeBorder(cairo_t* cr, const PanelRect& box, const Rgba& colour, double opacity)
+{
     cairo_set_line_width(cr, 1.5);
     cairo_rectangle(cr, box.x + 0.75, box.y + 0.75, box.w - 1.5, box.h - 1.5);
     setColour(cr, colour, opacity);
     cairo_stroke(cr);
 }
 
-void drawTakes(cairo_t* cr, const CapturePanelModel& model, const PanelRect& strip) {
+void drawTakes(cairo_t* cr, const CapturePanelModel& model, const PanelRect& strip)
+{
     cairo_save(cr);
     cairo_rectangle(cr, strip.x, strip.y, strip.w, strip.h);
     cairo_clip(cr);
@@ -52,7 +59,8 @@ void drawTakes(cairo_t* cr, const CapturePanelModel& model, const PanelRect& str
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     for (const CaptureRecorder::TakeSnapshot& take : model.takes) {
         const size_t n = take.levels.size();
-        if (n == 0) continue;
+        if (n == 0)
+            continue;
         const Rgba colour = CapturePanelModel::takeColour(take.index);
         const double x0 = double(take.startFrames) / total * w;
         const double x1 = double(take.endFrames) / total * w;
@@ -60,13 +68,15 @@ void drawTakes(cairo_t* cr, const CapturePanelModel& model, const PanelRect& str
         auto pointX = [&](size_t k) { return n == 1 ? x0 : x0 + width * double(k) / double(n - 1); };
         auto pointY = [&](size_t k) { return baseline - h * 0.82 * std::clamp(double(take.levels[k]), 0.0, 1.0); };
         cairo_move_to(cr, x0, baseline);
-        for (size_t k = 0; k < n; ++k) cairo_line_to(cr, pointX(k), pointY(k));
+        for (size_t k = 0; k < n; ++k)
+            cairo_line_to(cr, pointX(k), pointY(k));
         cairo_line_to(cr, x0 + width, baseline);
         cairo_close_path(cr);
         setColour(cr, colour, 0.30);
         cairo_fill(cr);
         cairo_move_to(cr, pointX(0), pointY(0));
-        for (size_t k = 1; k < n; ++k) cairo_line_to(cr, pointX(k), pointY(k));
+        for (size_t k = 1; k < n; ++k)
+            cairo_line_to(cr, pointX(k), pointY(k));
         cairo_set_line_width(cr, 1.2);
         setColour(cr, colour, 0.85);
         cairo_stroke(cr);
@@ -85,7 +95,8 @@ void drawTakes(cairo_t* cr, const CapturePanelModel& model, const PanelRect& str
     cairo_stroke(cr);
 }
 
-void drawArm(cairo_t* cr, const CapturePanelModel& model, const PanelRect& box) {
+void drawArm(cairo_t* cr, const CapturePanelModel& model, const PanelRect& box)
+{
     const CapturePanelModel::ArmLook look = model.armButton();
     strokeBorder(cr, box, look.button.border, 1.0);
     setFont(cr, 14, true);
@@ -100,7 +111,8 @@ void drawArm(cairo_t* cr, const CapturePanelModel& model, const PanelRect& box) 
     drawText(cr, look.button.text, {left + 20, box.y, extents.x_advance, box.h}, false);
 }
 
-void drawButton(cairo_t* cr, const CapturePanelModel::ButtonLook& look, const PanelRect& box) {
+void drawButton(cairo_t* cr, const CapturePanelModel::ButtonLook& look, const PanelRect& box)
+{
     strokeBorder(cr, box, look.border, look.opacity);
     setFont(cr, 13, true);
     setColour(cr, look.textColour, look.opacity);
@@ -109,7 +121,8 @@ void drawButton(cairo_t* cr, const CapturePanelModel::ButtonLook& look, const Pa
 
 } // namespace
 
-PanelLayout PanelLayout::forSize(double width, double height) {
+PanelLayout PanelLayout::forSize(double width, double height)
+{
     PanelLayout layout;
     const double contentWidth = std::max(width - 2 * kInset, 1.0);
     const double contentHeight = kStripHeight + kSpacing + kRowHeight;
@@ -125,15 +138,21 @@ PanelLayout PanelLayout::forSize(double width, double height) {
     return layout;
 }
 
-PanelHit hitTest(const PanelLayout& layout, double x, double y) {
-    if (layout.strip.contains(x, y)) return PanelHit::strip;
-    if (layout.arm.contains(x, y)) return PanelHit::arm;
-    if (layout.send.contains(x, y)) return PanelHit::send;
-    if (layout.clear.contains(x, y)) return PanelHit::clear;
+PanelHit hitTest(const PanelLayout& layout, double x, double y)
+{
+    if (layout.strip.contains(x, y))
+        return PanelHit::strip;
+    if (layout.arm.contains(x, y))
+        return PanelHit::arm;
+    if (layout.send.contains(x, y))
+        return PanelHit::send;
+    if (layout.clear.contains(x, y))
+        return PanelHit::clear;
     return PanelHit::none;
 }
 
-void drawPanel(cairo_t* cr, const CapturePanelModel& model, double width, double height) {
+void drawPanel(cairo_t* cr, const CapturePanelModel& model, double width, double height)
+{
     const PanelLayout layout = PanelLayout::forSize(width, height);
     cairo_save(cr);
     setColour(cr, PanelColour::background);

@@ -13,13 +13,13 @@ enum Port : uint32_t {
     portInRight = 1,
     portOutLeft = 2,
     portOutRight = 3,
-    portRecord = 4,     // input, toggled: arm on a change to >= 0.5, disarm on a change below
-    portSend = 5,       // input trigger: a rise to >= 0.5 asks for a send
-    portClear = 6,      // input trigger: a rise to >= 0.5 asks for a clear
-    portArmed = 7,      // output: the arm state the recorder accepted
-    portSending = 8,    // output: an export is queued or running
+    portRecord = 4, // input, toggled: arm on a change to >= 0.5, disarm on a change below
+    portSend = 5, // input trigger: a rise to >= 0.5 asks for a send
+    portClear = 6, // input trigger: a rise to >= 0.5 asks for a clear
+    portArmed = 7, // output: the arm state the recorder accepted
+    portSending = 8, // output: an export is queued or running
     portSendResult = 9, // output: 0 nothing sent yet, 1 the last send was written, -1 it failed
-    portHead = 10,      // output: the head, in seconds
+    portHead = 10, // output: the head, in seconds
     portCount = 11,
 };
 

@@ -109,8 +109,8 @@ private:
     std::array<std::atomic<int64_t>, kTakeSlots> takeStarts_{};
     std::array<std::atomic<int64_t>, kTakeSlots> takeEnds_{};
     std::atomic<float>* takeBuckets_ = nullptr; // kTakeSlots rows of kBucketsPerTake
-    int64_t currentTake_ = -1;                   // render thread only
-    bool wasArmed_ = false;                      // render thread only
+    int64_t currentTake_ = -1; // render thread only
+    bool wasArmed_ = false; // render thread only
 
     std::atomic<bool> armedRT_{false};
     std::atomic<bool> isArmed_{false};

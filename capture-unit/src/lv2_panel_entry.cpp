@@ -23,7 +23,8 @@ using namespace sorv::capture;
 constexpr int kWidth = 480;
 constexpr int kHeight = 320;
 
-double monotonicSeconds() {
+double monotonicSeconds()
+{
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
@@ -43,42 +44,54 @@ struct PanelWindow {
     bool dirty = true;
     bool closed = false;
 
-    ~PanelWindow() {
-        if (surface) cairo_surface_destroy(surface);
+    ~PanelWindow()
+    {
+        if (surface)
+            cairo_surface_destroy(surface);
         if (display) {
-            if (window) XDestroyWindow(display, window);
+            if (window)
+                XDestroyWindow(display, window);
             XCloseDisplay(display);
         }
     }
 
-    void seekTo(double x) {
+    void seekTo(double x)
+    {
         const PanelLayout layout = PanelLayout::forSize(width, height);
         model.seekFromDrag(*recorder, x - layout.strip.x, layout.strip.w);
     }
 
-    void press(double x, double y) {
+    void press(double x, double y)
+    {
         switch (hitTest(PanelLayout::forSize(width, height), x, y)) {
         case PanelHit::strip:
             dragging = true;
             seekTo(x);
             break;
         case PanelHit::arm:
-            if (model.armButton().button.enabled) model.toggleArm(*recorder);
+            if (model.armButton().button.enabled)
+                model.toggleArm(*recorder);
             break;
         case PanelHit::send:
-            if (model.sendButton().enabled) recorder->send();
+            if (model.sendButton().enabled)
+                recorder->send();
             break;
         case PanelHit::clear:
-            if (model.clearButton().enabled) recorder->clear();
+            if (model.clearButton().enabled)
+                recorder->clear();
             break;
-        case PanelHit::none: break;
+        case PanelHit::none:
+            break;
         }
         dirty = true;
     }
 
-    void handle(const XEvent& event) {
+    void handle(const XEvent& event)
+    {
         switch (event.type) {
-        case Expose: dirty = true; break;
+        case Expose:
+            dirty = true;
+            break;
         case ConfigureNotify:
             width = event.xconfigure.width;
             height = event.xconfigure.height;
@@ -86,22 +99,28 @@ struct PanelWindow {
             dirty = true;
             break;
         case ButtonPress:
-            if (event.xbutton.button == Button1) press(event.xbutton.x, event.xbutton.y);
+            if (event.xbutton.button == Button1)
+                press(event.xbutton.x, event.xbutton.y);
             break;
         case ButtonRelease:
-            if (event.xbutton.button == Button1) dragging = false;
+            if (event.xbutton.button == Button1)
+                dragging = false;
             break;
         case MotionNotify:
-            if (dragging) seekTo(event.xmotion.x);
+            if (dragging)
+                seekTo(event.xmotion.x);
             break;
         case ClientMessage:
-            if (Atom(event.xclient.data.l[0]) == deleteWindow) closed = true;
+            if (Atom(event.xclient.data.l[0]) == deleteWindow)
+                closed = true;
             break;
-        default: break;
+        default:
+            break;
         }
     }
 
-    int idle() {
+    int idle()
+    {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
@@ -129,14 +148,16 @@ struct PanelWindow {
 };
 
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function, LV2UI_Controller,
-                         LV2UI_Widget* widget, const LV2_Feature* const* features) {
+                         LV2UI_Widget* widget, const LV2_Feature* const* features)
+{
     auto* unit = static_cast<SorvCaptureAudioUnit*>(const_cast<void*>(findFeature(features, LV2_INSTANCE_ACCESS_URI)));
     if (!unit) {
         logInstantiateError(features, "the panel needs instance access");
         return nullptr;
     }
     auto panel = new (std::nothrow) PanelWindow();
-    if (!panel) return nullptr;
+    if (!panel)
+        return nullptr;
     panel->recorder = &unit->recorder();
     panel->display = XOpenDisplay(nullptr);
     if (!panel->display) {
@@ -174,16 +195,25 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
     return panel;
 }
 
-void cleanup(LV2UI_Handle handle) { delete static_cast<PanelWindow*>(handle); }
+void cleanup(LV2UI_Handle handle)
+{
+    delete static_cast<PanelWindow*>(handle);
+}
 
 // Everything the panel shows comes from polling the recorder, so port values are not needed.
-void portEvent(LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*) {}
+void portEvent(LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*)
+{}
 
-int idle(LV2UI_Handle handle) { return static_cast<PanelWindow*>(handle)->idle(); }
+int idle(LV2UI_Handle handle)
+{
+    return static_cast<PanelWindow*>(handle)->idle();
+}
 
-const void* extensionData(const char* uri) {
+const void* extensionData(const char* uri)
+{
     static const LV2UI_Idle_Interface idleInterface{idle};
-    if (std::strcmp(uri, LV2_UI__idleInterface) == 0) return &idleInterface;
+    if (std::strcmp(uri, LV2_UI__idleInterface) == 0)
+        return &idleInterface;
     return nullptr;
 }
 
@@ -191,6 +221,7 @@ const LV2UI_Descriptor descriptor{kPanelUri, instantiate, cleanup, portEvent, ex
 
 } // namespace
 
-extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index)
+{
     return index == 0 ? &descriptor : nullptr;
 }

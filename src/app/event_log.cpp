@@ -8,7 +8,8 @@
 
 namespace sorv {
 
-std::string formatPerfLine(double elapsed, std::string_view event, std::string_view detail) {
+std::string formatPerfLine(double elapsed, std::string_view event, std::string_view detail)
+{
     char seconds[64];
     std::snprintf(seconds, sizeof seconds, "%7.3f", elapsed);
     std::string line = "\u23F1  ";
@@ -20,7 +21,8 @@ std::string formatPerfLine(double elapsed, std::string_view event, std::string_v
     return line;
 }
 
-void perfLog(std::string_view event, std::string_view detail) {
+void perfLog(std::string_view event, std::string_view detail)
+{
     using Clock = std::chrono::steady_clock;
     const auto now = Clock::now();
     static const Clock::time_point start = now; // thread-safe one-time initialisation

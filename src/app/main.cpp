@@ -6,7 +6,8 @@
 
 #include <cstdio>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     QGuiApplication::setOrganizationName(QStringLiteral("Sorv"));
     QGuiApplication::setApplicationName(QStringLiteral("Sorv"));
@@ -16,10 +17,12 @@ int main(int argc, char* argv[]) {
     sorv::perfLog("app.start", std::string(" ") + SORV_VERSION);
 
     QQmlApplicationEngine engine;
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Sorv/Main.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
+    if (engine.rootObjects().isEmpty())
+        return 1;
     sorv::perfLog("app.window", "");
     return app.exec();
 }

@@ -21,8 +21,8 @@ public:
 
 FXPersistence& persistence(SorvAudioEngine& engine)
 {
-    auto* holder = engine.findChild<PersistenceHolder*>(QString::fromLatin1(PersistenceHolder::kName),
-                                                        Qt::FindDirectChildrenOnly);
+    auto* holder =
+        engine.findChild<PersistenceHolder*>(QString::fromLatin1(PersistenceHolder::kName), Qt::FindDirectChildrenOnly);
     if (!holder)
         holder = new PersistenceHolder(&engine);
     return holder->state;

@@ -12,7 +12,10 @@
 namespace sorv {
 
 namespace {
-bool onMainThread(const QObject* object) { return QThread::currentThread() == object->thread(); }
+bool onMainThread(const QObject* object)
+{
+    return QThread::currentThread() == object->thread();
+}
 } // namespace
 
 double SorvAudioEngine::uptime()
@@ -272,10 +275,18 @@ void SorvAudioEngine::stalled(const QString& reason)
 void SorvAudioEngine::handleDeviceEvent(AudioDeviceEvent event)
 {
     switch (event) {
-    case AudioDeviceEvent::interruptionBegan: handleInterruption(true); break;
-    case AudioDeviceEvent::interruptionEnded: handleInterruption(false); break;
-    case AudioDeviceEvent::mediaReset: handleMediaServicesReset(); break;
-    case AudioDeviceEvent::oldDeviceUnavailable: handleRouteChange(); break;
+    case AudioDeviceEvent::interruptionBegan:
+        handleInterruption(true);
+        break;
+    case AudioDeviceEvent::interruptionEnded:
+        handleInterruption(false);
+        break;
+    case AudioDeviceEvent::mediaReset:
+        handleMediaServicesReset();
+        break;
+    case AudioDeviceEvent::oldDeviceUnavailable:
+        handleRouteChange();
+        break;
     }
 }
 

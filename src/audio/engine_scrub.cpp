@@ -39,8 +39,8 @@ void SorvAudioEngine::updateScrub(double fingerFrac, double rateScale)
     const double delta = fingerFrac - scrubLastFingerFrac_;
     const double d = std::fabs(delta);
     const double accel = d <= EngineRenderCore::scrubAccelKnee
-                             ? 1.0
-                             : (d / EngineRenderCore::scrubAccelKnee - 1.0) * EngineRenderCore::scrubAccelGain + 1.0;
+        ? 1.0
+        : (d / EngineRenderCore::scrubAccelKnee - 1.0) * EngineRenderCore::scrubAccelGain + 1.0;
     scrubLastFingerFrac_ = fingerFrac;
     core_.scrubYScale.store(std::max(rateScale, 0.01));
     const double moved =

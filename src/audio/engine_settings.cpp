@@ -7,7 +7,10 @@ namespace sorv::EngineSettings {
 
 namespace {
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
 
 // QSettings keeps INI values as text; a value that is not a number reads as absent.
 std::optional<double> storedDouble(const QSettings& s, const char* name)
@@ -41,8 +44,7 @@ void load(std::optional<QString>& preferredInputUID, int& preferredBufferFrames,
         processor.setInputRouting(*routing);
 }
 
-void save(const std::optional<QString>& preferredInputUID, int preferredBufferFrames,
-          const InputProcessor& processor)
+void save(const std::optional<QString>& preferredInputUID, int preferredBufferFrames, const InputProcessor& processor)
 {
     auto s = Settings::user();
     if (preferredInputUID)

@@ -29,8 +29,7 @@ inline constexpr int kMinBufferFrames = 32;
 void load(std::optional<QString>& preferredInputUID, int& preferredBufferFrames, InputProcessor& processor);
 
 // Writes every value; the input key is removed when there is no preferred input.
-void save(const std::optional<QString>& preferredInputUID, int preferredBufferFrames,
-          const InputProcessor& processor);
+void save(const std::optional<QString>& preferredInputUID, int preferredBufferFrames, const InputProcessor& processor);
 
 } // namespace EngineSettings
 } // namespace sorv

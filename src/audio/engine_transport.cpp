@@ -65,9 +65,9 @@ void SorvAudioEngine::loadTape(std::shared_ptr<SorvTape> tape)
             [self, gen, peak] {
                 if (!self || gen != self->loadGen_)
                     return;
-                const float gain = peak > 0.001f ? std::min(EngineRenderCore::normalizationTarget / peak,
-                                                            EngineRenderCore::maxNormalizationGain)
-                                                 : 1.0f;
+                const float gain = peak > 0.001f
+                    ? std::min(EngineRenderCore::normalizationTarget / peak, EngineRenderCore::maxNormalizationGain)
+                    : 1.0f;
                 self->core_.normalizationGain.store(gain);
                 emit self->tapeLoaded();
             },

@@ -34,9 +34,9 @@ private:
     int fftSize_;
     unsigned log2N_;
     std::vector<float> window_;
-    float* windowed_ = nullptr;  // fftwf_malloc'd, N floats
-    void* spectrum_ = nullptr;   // fftwf_complex[N/2 + 1]
-    void* plan_ = nullptr;       // fftwf_plan
+    float* windowed_ = nullptr; // fftwf_malloc'd, N floats
+    void* spectrum_ = nullptr; // fftwf_complex[N/2 + 1]
+    void* plan_ = nullptr; // fftwf_plan
 };
 
 } // namespace sorv

@@ -90,7 +90,8 @@ void InputFXChain::apply(const FXChainState& state, double sampleRate)
         const bool fullState = it->componentDescription.flags & kEffectFlagFullState;
         // The chain itself calls the completion, so it is alive then.
         startLoad(
-            *it, entry.slot, sampleRate, [this, entry](std::optional<QString> error) { restoreState(error, entry, [] {}); },
+            *it, entry.slot, sampleRate,
+            [this, entry](std::optional<QString> error) { restoreState(error, entry, [] {}); },
             [entry, fullState](EffectUnit& unit) { restoreInto(unit, fullState, entry); });
     }
 }

@@ -25,10 +25,14 @@ StartFailure startFailureFor(int status)
 QString Health::text() const
 {
     switch (kind_) {
-    case Kind::idle: return QStringLiteral("idle");
-    case Kind::running: return QStringLiteral("running");
-    case Kind::retrying: return QStringLiteral("retrying");
-    case Kind::down: return QStringLiteral("down(%1)").arg(startFailureName(failure_));
+    case Kind::idle:
+        return QStringLiteral("idle");
+    case Kind::running:
+        return QStringLiteral("running");
+    case Kind::retrying:
+        return QStringLiteral("retrying");
+    case Kind::down:
+        return QStringLiteral("down(%1)").arg(startFailureName(failure_));
     }
     return {};
 }

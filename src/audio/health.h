@@ -25,11 +25,11 @@ QString startFailureName(StartFailure failure);
 // reports them for a busy device; every other non-zero code is a plain failure.
 namespace busyStatus {
 inline constexpr int insufficientPriority = 561017449; // '!pri'
-inline constexpr int sessionBusy = 560030580;          // '!act'
+inline constexpr int sessionBusy = 560030580; // '!act'
 inline constexpr int cannotInterruptOthers = 560557684; // '!int'
-inline constexpr int cannotStartRecording = 561145187;  // '!rec'
-inline constexpr int cannotStartPlaying = 561015905;    // '!pla'
-inline constexpr int assistantRecording = 1936290409;   // 'siri'
+inline constexpr int cannotStartRecording = 561145187; // '!rec'
+inline constexpr int cannotStartPlaying = 561015905; // '!pla'
+inline constexpr int assistantRecording = 1936290409; // 'siri'
 } // namespace busyStatus
 
 StartFailure startFailureFor(int status);

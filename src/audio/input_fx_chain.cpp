@@ -5,24 +5,18 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace sorv {
 
-
 InputFXChain::InputFXChain(int maxFrames_, EffectHost* host)
-    : maxFrames(maxFrames_)
-    , host_(host ? *host : lv2Host())
-    , inbox_(std::make_shared<LoadInbox>())
-    , tempBufL_(std::size_t(std::max(maxFrames_, 0)), 0.0f)
-    , tempBufR_(tempBufL_.size(), 0.0f)
-    , patchAL_(tempBufL_.size(), 0.0f)
-    , patchAR_(tempBufL_.size(), 0.0f)
-    , patchBL_(tempBufL_.size(), 0.0f)
-    , patchBR_(tempBufL_.size(), 0.0f)
+    : maxFrames(maxFrames_), host_(host ? *host : lv2Host()), inbox_(std::make_shared<LoadInbox>()),
+      tempBufL_(std::size_t(std::max(maxFrames_, 0)), 0.0f), tempBufR_(tempBufL_.size(), 0.0f),
+      patchAL_(tempBufL_.size(), 0.0f), patchAR_(tempBufL_.size(), 0.0f), patchBL_(tempBufL_.size(), 0.0f),
+      patchBR_(tempBufL_.size(), 0.0f)
 {
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
         reportTimer_ = std::make_unique<QTimer>();
@@ -227,8 +221,8 @@ void InputFXChain::startLoad(const ComponentInfo& component, int slot, double sa
                  generation, completion = std::move(completion), prepare = std::move(prepare)]() mutable {
         EffectLoadResult result = host->instantiate(component.componentDescription, sampleRate, frames);
         std::lock_guard lock(inbox->mutex);
-        inbox->done.push_back({generation, slot, std::move(component), std::move(completion), std::move(prepare),
-                               std::move(result)});
+        inbox->done.push_back(
+            {generation, slot, std::move(component), std::move(completion), std::move(prepare), std::move(result)});
     }).detach();
 }
 

@@ -44,7 +44,7 @@ public:
     struct LoadedUnit {
         std::unique_ptr<EffectUnit> unit;
         bool fullState = false; // state saved as the unit's full state
-        char name[64] = {};     // for the render thread's failure report
+        char name[64] = {}; // for the render thread's failure report
     };
 
     struct Slot {
@@ -111,16 +111,14 @@ public:
 
 private:
     using Prepare = std::function<void(EffectUnit&)>;
-    void startLoad(const ComponentInfo& component, int slot, double sampleRate, Completion completion,
-                   Prepare prepare);
+    void startLoad(const ComponentInfo& component, int slot, double sampleRate, Completion completion, Prepare prepare);
     std::optional<QString> loadSync(const ComponentInfo& component, int slot, double sampleRate,
                                     const Prepare& prepare);
     void finishLoads();
     void install(int slot, std::unique_ptr<EffectUnit> unit, const ComponentInfo& component);
     void retire(LoadedUnit* old);
     void reclaim(bool wait);
-    void renderSlot(int slot, float* patchL, float* patchR, std::uint32_t frames,
-                    std::uint64_t sampleTime) noexcept;
+    void renderSlot(int slot, float* patchL, float* patchR, std::uint32_t frames, std::uint64_t sampleTime) noexcept;
     static void restoreInto(EffectUnit& unit, bool fullState, const FXSlotState& entry);
 
     EffectHost& host_;

@@ -5,7 +5,8 @@
 
 namespace sorv {
 
-InputProcessor::InputProcessor(QObject* parent) : QObject(parent) {}
+InputProcessor::InputProcessor(QObject* parent) : QObject(parent)
+{}
 
 namespace {
 template <typename T, typename Signal>
@@ -18,12 +19,30 @@ void storeIfChanged(std::atomic<T>& field, T value, InputProcessor* self, Signal
 }
 } // namespace
 
-void InputProcessor::setInputRouting(InputRouting routing) { storeIfChanged(routing_, routing, this, &InputProcessor::inputRoutingChanged); }
-void InputProcessor::setGain(float gain) { storeIfChanged(gain_, gain, this, &InputProcessor::gainChanged); }
-void InputProcessor::setPan(float pan) { storeIfChanged(pan_, pan, this, &InputProcessor::panChanged); }
-void InputProcessor::setDistance(float distance) { storeIfChanged(distance_, distance, this, &InputProcessor::distanceChanged); }
-void InputProcessor::setMuted(bool muted) { storeIfChanged(muted_, muted, this, &InputProcessor::mutedChanged); }
-void InputProcessor::setDeadzone(float deadzone) { storeIfChanged(deadzone_, deadzone, this, &InputProcessor::deadzoneChanged); }
+void InputProcessor::setInputRouting(InputRouting routing)
+{
+    storeIfChanged(routing_, routing, this, &InputProcessor::inputRoutingChanged);
+}
+void InputProcessor::setGain(float gain)
+{
+    storeIfChanged(gain_, gain, this, &InputProcessor::gainChanged);
+}
+void InputProcessor::setPan(float pan)
+{
+    storeIfChanged(pan_, pan, this, &InputProcessor::panChanged);
+}
+void InputProcessor::setDistance(float distance)
+{
+    storeIfChanged(distance_, distance, this, &InputProcessor::distanceChanged);
+}
+void InputProcessor::setMuted(bool muted)
+{
+    storeIfChanged(muted_, muted, this, &InputProcessor::mutedChanged);
+}
+void InputProcessor::setDeadzone(float deadzone)
+{
+    storeIfChanged(deadzone_, deadzone, this, &InputProcessor::deadzoneChanged);
+}
 
 float InputProcessor::applyDeadzone(float v, float dz) noexcept
 {
@@ -107,7 +126,8 @@ void InputProcessor::run(const float* inL, const float* inR, float* outL, float*
     hpFollowerR_ = fR;
 }
 
-void InputProcessor::processStereo(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t n) noexcept
+void InputProcessor::processStereo(const float* inL, const float* inR, float* outL, float* outR,
+                                   std::uint32_t n) noexcept
 {
     if (muted()) {
         std::fill_n(outL, n, 0.0f);

@@ -5,10 +5,14 @@ namespace sorv {
 QString rawValue(InputRouting routing)
 {
     switch (routing) {
-    case InputRouting::stereo12: return QStringLiteral("stereo12");
-    case InputRouting::summed: return QStringLiteral("summed");
-    case InputRouting::left: return QStringLiteral("left");
-    case InputRouting::right: return QStringLiteral("right");
+    case InputRouting::stereo12:
+        return QStringLiteral("stereo12");
+    case InputRouting::summed:
+        return QStringLiteral("summed");
+    case InputRouting::left:
+        return QStringLiteral("left");
+    case InputRouting::right:
+        return QStringLiteral("right");
     }
     return QStringLiteral("stereo12");
 }

@@ -14,7 +14,7 @@ namespace sorv {
 enum class InputRouting : std::uint8_t { stereo12, summed, left, right };
 
 inline constexpr std::array<InputRouting, 4> kAllInputRoutings{InputRouting::stereo12, InputRouting::summed,
-                                                                InputRouting::left, InputRouting::right};
+                                                               InputRouting::left, InputRouting::right};
 
 // The stored raw value: "stereo12", "summed", "left", "right".
 QString rawValue(InputRouting routing);

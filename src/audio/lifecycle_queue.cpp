@@ -4,7 +4,8 @@
 
 namespace sorv {
 
-LifecycleQueue::LifecycleQueue() : thread_([this] { run(); }) {}
+LifecycleQueue::LifecycleQueue() : thread_([this] { run(); })
+{}
 
 LifecycleQueue::~LifecycleQueue()
 {

@@ -20,8 +20,7 @@ EngineRenderCore::EngineRenderCore(InputFXChain* inputFX, InputProcessor& proces
     : inputFX_(inputFX), processor_(processor), inL_(zeroed(maxFrames)), inR_(zeroed(maxFrames)),
       procL_(zeroed(maxFrames)), procR_(zeroed(maxFrames)), routedScratch_(zeroed(maxFrames)),
       envScratch_(zeroed(maxFrames)), liveRing_(zeroed(liveCap))
-{
-}
+{}
 
 void EngineRenderCore::renderCallback(void* context, const AudioBlock& block) noexcept
 {
@@ -168,7 +167,8 @@ void EngineRenderCore::render(const AudioBlock& block) noexcept
 
     const bool monitor = monitorOn.load(std::memory_order_relaxed);
     const bool playing = isPlaying.load(std::memory_order_relaxed);
-    const bool scrubbing = isScrubbing.load(std::memory_order_relaxed) || isInertiaActive.load(std::memory_order_relaxed);
+    const bool scrubbing =
+        isScrubbing.load(std::memory_order_relaxed) || isInertiaActive.load(std::memory_order_relaxed);
     const float gain = normalizationGain.load(std::memory_order_relaxed);
     SorvTape* t = tape.load(std::memory_order_acquire);
 
@@ -224,8 +224,8 @@ void EngineRenderCore::renderIdle(std::uint32_t n, Output out, bool monitor) noe
     recEnv = 0.0f;
 }
 
-void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool recording, bool monitor,
-                                  float gain, float target, float rate, float peak) noexcept
+void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool recording, bool monitor, float gain,
+                                  float target, float rate, float peak) noexcept
 {
     // Positions are tape frames. When the tape's rate differs from the device's, the head moves
     // `ratio` tape frames per device frame: reads interpolate between tape frames, and the input

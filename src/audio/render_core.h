@@ -21,16 +21,16 @@ class SorvTape;
 
 // One batch of render results for the main thread, at most every 0.033 s of audio.
 struct RenderHandOff {
-    float level = 0;               // block peak / max(maxLevel, 0.1) of the newest block
-    std::int64_t samples = 0;      // tape frames recorded since the previous hand-off
+    float level = 0; // block peak / max(maxLevel, 0.1) of the newest block
+    std::int64_t samples = 0; // tape frames recorded since the previous hand-off
     std::uint32_t discardLevels = 0; // level entries of an older take to drop first
-    std::uint32_t levelCount = 0;  // block peaks that belong to this batch
+    std::uint32_t levelCount = 0; // block peaks that belong to this batch
     std::int32_t wraps = 0;
     std::int32_t splits = 0;
-    std::int64_t splitFrame = -1;  // where the last split jumped to
+    std::int64_t splitFrame = -1; // where the last split jumped to
     std::int64_t splitSamples = 0; // of `samples`, those recorded before that jump
     std::uint32_t splitLevels = 0; // of the level entries, those recorded before that jump
-    std::uint32_t takeGen = 0;     // the take the batch belongs to
+    std::uint32_t takeGen = 0; // the take the batch belongs to
 };
 
 class EngineRenderCore {
@@ -83,10 +83,10 @@ public:
     std::atomic<double> deviceRate{48000.0};
     std::atomic<std::uint64_t> renderPasses{0};
     std::atomic<std::uint64_t> liveTotal{0};
-    std::atomic<float> recEnvShared{0.0f};      // the recording envelope, for inspection
-    std::atomic<std::uint32_t> takeGen{0};       // bumped by take start and stop
-    std::atomic<std::uint32_t> layerGen{0};      // bumped when a take resets the layer head
-    std::atomic<bool> zeroEnvelope{false};       // set before a unit starts
+    std::atomic<float> recEnvShared{0.0f}; // the recording envelope, for inspection
+    std::atomic<std::uint32_t> takeGen{0}; // bumped by take start and stop
+    std::atomic<std::uint32_t> layerGen{0}; // bumped when a take resets the layer head
+    std::atomic<bool> zeroEnvelope{false}; // set before a unit starts
 
     // Scrub: the main thread moves the target and begins/ends; the render thread follows.
     std::atomic<double> scrubTarget{0.0};

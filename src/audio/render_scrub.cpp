@@ -33,7 +33,8 @@ void EngineRenderCore::renderScrub(SorvTape& t, std::uint32_t n, Output out, boo
     double desired = 0.0;
     if (isScrubbing.load(std::memory_order_relaxed)) {
         const double rmax = std::max(std::min(scrubYScale.load(std::memory_order_relaxed), scrubMaxRatePerFrame), 0.01);
-        const double delta = std::clamp(scrubTarget.load(std::memory_order_relaxed) - pos, -rmax * frames, rmax * frames);
+        const double delta =
+            std::clamp(scrubTarget.load(std::memory_order_relaxed) - pos, -rmax * frames, rmax * frames);
         desired = n > 0 ? delta / frames : 0.0;
     } else {
         inertiaPerFrame *= inertiaDecayPerBlock;

@@ -109,8 +109,8 @@ std::optional<SharedFXPatch> SharedFXPatch::load()
 std::optional<Date> SharedFXPatch::publish(const FXChainState& chain, const std::optional<FXMacro>& macroX,
                                            const std::optional<FXMacro>& macroY, const QString& author)
 {
-    if (auto existing = load(); existing && existing->chain == chain && existing->macroX == macroX
-                                && existing->macroY == macroY)
+    if (auto existing = load();
+        existing && existing->chain == chain && existing->macroX == macroX && existing->macroY == macroY)
         return existing->updatedAt;
 
     SharedFXPatch patch{chain, macroX, macroY, Date::now(), author};

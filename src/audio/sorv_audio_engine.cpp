@@ -16,7 +16,10 @@ SorvAudioEngine::Hooks& SorvAudioEngine::hooks()
     return installed;
 }
 
-void SorvAudioEngine::installHooks(Hooks h) { hooks() = std::move(h); }
+void SorvAudioEngine::installHooks(Hooks h)
+{
+    hooks() = std::move(h);
+}
 
 SorvAudioEngine::SorvAudioEngine(std::unique_ptr<AudioDevice> device, QObject* parent)
     : QObject(parent), device_(device ? std::move(device) : makeSystemAudioDevice()),
@@ -28,7 +31,8 @@ SorvAudioEngine::SorvAudioEngine(std::unique_ptr<AudioDevice> device, QObject* p
         hooks().loadSettings(*this);
     // Device events arrive on the device's threads; act on them on the main thread.
     device_->setEventHandler([this](AudioDeviceEvent event) {
-        QMetaObject::invokeMethod(this, [this, event] { handleDeviceEvent(event); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, event] { handleDeviceEvent(event); }, Qt::QueuedConnection);
     });
 }
 
@@ -50,9 +54,18 @@ void SorvAudioEngine::setIsRecordingFlag(bool recording)
     assign(isRecording_, recording, &SorvAudioEngine::isRecordingChanged);
 }
 
-void SorvAudioEngine::setIsMonitoring(bool monitoring) { assign(isMonitoring_, monitoring, &SorvAudioEngine::isMonitoringChanged); }
-void SorvAudioEngine::setCurrentTime(double seconds) { assign(currentTime_, seconds, &SorvAudioEngine::currentTimeChanged); }
-void SorvAudioEngine::setTapeFull(bool full) { assign(tapeFull_, full, &SorvAudioEngine::tapeFullChanged); }
+void SorvAudioEngine::setIsMonitoring(bool monitoring)
+{
+    assign(isMonitoring_, monitoring, &SorvAudioEngine::isMonitoringChanged);
+}
+void SorvAudioEngine::setCurrentTime(double seconds)
+{
+    assign(currentTime_, seconds, &SorvAudioEngine::currentTimeChanged);
+}
+void SorvAudioEngine::setTapeFull(bool full)
+{
+    assign(tapeFull_, full, &SorvAudioEngine::tapeFullChanged);
+}
 
 void SorvAudioEngine::setIsScrubbingFlag(bool scrubbing)
 {
@@ -72,9 +85,15 @@ void SorvAudioEngine::saveSettings()
         hooks().saveSettings(*this);
 }
 
-AudioStreamInfo SorvAudioEngine::streamInfo() const { return unitExists() ? device_->info() : AudioStreamInfo{}; }
+AudioStreamInfo SorvAudioEngine::streamInfo() const
+{
+    return unitExists() ? device_->info() : AudioStreamInfo{};
+}
 
-std::vector<AudioInputInfo> SorvAudioEngine::deviceInputs() const { return device_->inputs(); }
+std::vector<AudioInputInfo> SorvAudioEngine::deviceInputs() const
+{
+    return device_->inputs();
+}
 
 // ---- Tapes shared with the render thread ----
 
@@ -195,7 +214,8 @@ void SorvAudioEngine::tick()
         setCurrentTime(core_.scrubPositionShared.load() / r);
         wasInScrubOrInertia_ = true;
     } else if (wasInScrubOrInertia_) {
-        const auto p = std::clamp<std::int64_t>(static_cast<std::int64_t>(core_.scrubPositionShared.load()), 0, t.writeEnd());
+        const auto p =
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(core_.scrubPositionShared.load()), 0, t.writeEnd());
         core_.playPosition.store(p);
         setCurrentTime(static_cast<double>(p) / r);
         wasInScrubOrInertia_ = false;

@@ -5,7 +5,8 @@
 
 namespace sorv {
 
-SorvSpectrum::SorvSpectrum() : analyzer_(fftSize), scratch_(fftSize, 0.0f) {}
+SorvSpectrum::SorvSpectrum() : analyzer_(fftSize), scratch_(fftSize, 0.0f)
+{}
 
 std::vector<float> SorvSpectrum::logBands(const std::vector<float>& mags, int count, int fftSize, float sampleRate)
 {

@@ -52,7 +52,8 @@ double BrushWaveformState::strokeWetness(int i, int n, double createdAt, double 
 
 double BrushWaveformState::layerAlpha(int k, double t) const
 {
-    const double a = k == 0 ? baseAlpha : std::min(snapshotAlphaMax, snapshotAlphaStart + snapshotAlphaStep * double(k - 1));
+    const double a =
+        k == 0 ? baseAlpha : std::min(snapshotAlphaMax, snapshotAlphaStart + snapshotAlphaStep * double(k - 1));
     return a + (liveAlpha - a) * t;
 }
 
@@ -86,8 +87,7 @@ double strokePeak(const std::vector<WaveformStroke>& strokes)
     return double(peak);
 }
 
-void accumulateColumnPeaks(const WaveformLayer& layer, int columnCount, std::vector<float>& peaks,
-                           double totalSamples)
+void accumulateColumnPeaks(const WaveformLayer& layer, int columnCount, std::vector<float>& peaks, double totalSamples)
 {
     const std::size_t n = layer.strokes.size();
     if (n == 0 || !(totalSamples > 0.0) || columnCount < 1 || peaks.size() < std::size_t(columnCount))

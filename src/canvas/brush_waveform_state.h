@@ -149,7 +149,6 @@ double strokePeak(const std::vector<WaveformStroke>& strokes);
 
 // Raises each column's peak to the highest stroke amplitude of `layer` that falls into it.
 // Does nothing for totalSamples ≤ 0, columnCount < 1 or too short a peaks array.
-void accumulateColumnPeaks(const WaveformLayer& layer, int columnCount, std::vector<float>& peaks,
-                           double totalSamples);
+void accumulateColumnPeaks(const WaveformLayer& layer, int columnCount, std::vector<float>& peaks, double totalSamples);
 
 } // namespace sorv

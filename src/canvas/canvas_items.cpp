@@ -55,8 +55,8 @@ LeafPopItem::LeafPopItem(BrushWaveformView* view) : QQuickPaintedItem(view), m_v
 bool LeafPopItem::running() const
 {
     const BrushWaveformState& s = m_view->state();
-    return isVisible() && s.leafJuice && (s.liveLayer || s.leafJuice->fxLive() || s.leafJuice->flashCount > 0
-                                          || s.leafJuice->sparkCount > 0);
+    return isVisible() && s.leafJuice &&
+        (s.liveLayer || s.leafJuice->fxLive() || s.leafJuice->flashCount > 0 || s.leafJuice->sparkCount > 0);
 }
 
 void LeafPopItem::kick()

@@ -26,8 +26,8 @@ const WaveformLayer* liveOf(const BrushWaveformState& s)
 void paintStrata(QPainter& p, const BrushWaveformState& s, double)
 {
     const sim::InkEngine* ink = s.inkEngine;
-    if (!ink || !ink->hasImage || ink->cols < 1 || ink->rows < 1
-        || ink->pixels.size() < std::size_t(ink->cols) * std::size_t(ink->rows) * 4)
+    if (!ink || !ink->hasImage || ink->cols < 1 || ink->rows < 1 ||
+        ink->pixels.size() < std::size_t(ink->cols) * std::size_t(ink->rows) * 4)
         return;
     const QImage img(ink->pixels.data(), ink->cols, ink->rows, ink->cols * 4, QImage::Format_RGBX8888);
     const double h = s.verticalMargin * s.height;

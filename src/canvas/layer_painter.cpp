@@ -192,9 +192,9 @@ void paintWatercolorLayer(QPainter& p, const BrushWaveformState& s, const DrawIt
 
     const LayerSpan span = layerSpan(layer, total, W);
     const double slotW = span.wl / double(count);
-    const double hb = std::max({slotW * s.triangleBaseScale,
-                                portrait ? s.triangleMinBaseHalfPortrait : s.triangleMinBaseHalf,
-                                s.triangleHeightRatio * f.amplitude});
+    const double hb =
+        std::max({slotW * s.triangleBaseScale, portrait ? s.triangleMinBaseHalfPortrait : s.triangleMinBaseHalf,
+                  s.triangleHeightRatio * f.amplitude});
 
     const double boost = portrait ? s.portraitMotionBoost : 1.0;
     const double zoomDetail = std::clamp((s.zoomX - 1.3) / 1.3, 0.0, 1.0);
@@ -289,18 +289,17 @@ void paintWatercolorLayer(QPainter& p, const BrushWaveformState& s, const DrawIt
             wakeEnergy = s.wakeField->state[std::size_t(2 * c + 1)];
         }
 
-        const double h = (1.0 + 0.1 * glint) * (main ? 1.0 : 0.42) * ad * f.amplitude
-                         * ((1.0 - 0.8 * double(a)) * s.cursorWakeHeight * wakeEnergy + 1.0);
+        const double h = (1.0 + 0.1 * glint) * (main ? 1.0 : 0.42) * ad * f.amplitude *
+            ((1.0 - 0.8 * double(a)) * s.cursorWakeHeight * wakeEnergy + 1.0);
         const double hp = pop * h;
         const bool up = i % 2 == 0;
         const double tipY = up ? centreY - hp : centreY + hp * down;
 
         const double flow = boost * s.ambientFlowPoints * double(a);
         const float q = float(s.ambientFlowColScale * double(k) + flowPhase);
-        const double dx = flow * double(sim::flowWave(q))
-                          + boost * s.pullPixelMultiplier * colW * wakeDisp
-                                * std::max(0.7 * std::pow(1.0 - double(a), 1.3), 0.05)
-                          + hb * std::sin(double(k) * 13.37 + 7.0) * s.angleDeviation;
+        const double dx = flow * double(sim::flowWave(q)) +
+            boost * s.pullPixelMultiplier * colW * wakeDisp * std::max(0.7 * std::pow(1.0 - double(a), 1.3), 0.05) +
+            hb * std::sin(double(k) * 13.37 + 7.0) * s.angleDeviation;
         const double dy = flow * double(sim::flowWave(q + 50.0f)) * 0.05;
         const QPointF T(x + dx, up ? tipY - dy : tipY + dy);
 
@@ -335,8 +334,8 @@ void paintWatercolorLayer(QPainter& p, const BrushWaveformState& s, const DrawIt
             leaf.closeSubpath();
         }
 
-        double alpha = (main ? 1.0 : zoomDetail) * s.layerAlpha(item.idx, wet)
-                       * (s.alphaCurveOffset + s.alphaCurveScale * double(a));
+        double alpha = (main ? 1.0 : zoomDetail) * s.layerAlpha(item.idx, wet) *
+            (s.alphaCurveOffset + s.alphaCurveScale * double(a));
         if (glint > 0.0)
             alpha = alpha + glint * (1.0 - alpha) * 0.35;
         p.fillPath(leaf, colourAt(item.color, alpha));

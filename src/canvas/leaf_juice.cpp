@@ -52,7 +52,8 @@ double leafPopCurve(double t)
     return 1.0 - std::exp(-12.19 * t) * (std::cos(wd * t) + 0.6250017382815488 * std::sin(wd * t));
 }
 
-LeafJuice::LeafJuice(double now) : resetAt(now) {}
+LeafJuice::LeafJuice(double now) : resetAt(now)
+{}
 
 void LeafJuice::stopTracking()
 {

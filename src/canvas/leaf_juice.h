@@ -62,8 +62,8 @@ public:
     double prepareFrame(const std::vector<WaveformLayer>& layers, const WaveformLayer* liveLayer, double now);
     double bucketTime(int bucket, double now) const;
     double rippleStart(const WaveformLayer& layer, double now) const;
-    void flashAtTip(double x, double y, float amplitude, double scaleX, double scaleY, double now, bool up,
-                    bool main, const Rgba& colour);
+    void flashAtTip(double x, double y, float amplitude, double scaleX, double scaleY, double now, bool up, bool main,
+                    const Rgba& colour);
     void draw(QPainter& painter, double originX, double originY, double scaleX, double scaleY, double now);
     void refreshLive();
 

@@ -110,7 +110,8 @@ QImage softHaloImage(const Rgba& tint, double m)
         return *it;
     const double r = 0.1 * m;
     const int pad = int(std::ceil(r * 2)) + 2;
-    QImage img(int(std::ceil(0.44 * m)) + 2 * pad, int(std::ceil(0.56 * m)) + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    QImage img(int(std::ceil(0.44 * m)) + 2 * pad, int(std::ceil(0.56 * m)) + 2 * pad,
+               QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     {
         QPainter ip(&img);
@@ -171,8 +172,8 @@ std::vector<Face> visibleFaces(const Pose& pose)
     const V bottom = transform(V{0, -1.3, 0}, c, n);
     std::array<V, 6> girdle;
     for (int k = 0; k < 6; ++k)
-        girdle[std::size_t(k)] = transform(
-            V{0.66 * std::cos(2 * M_PI * k / 6), 0.12, 0.66 * std::sin(2 * M_PI * k / 6)}, c, n);
+        girdle[std::size_t(k)] =
+            transform(V{0.66 * std::cos(2 * M_PI * k / 6), 0.12, 0.66 * std::sin(2 * M_PI * k / 6)}, c, n);
     std::vector<Face> faces;
     faces.reserve(12);
     for (int k = 0; k < 6; ++k) {

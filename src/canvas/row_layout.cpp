@@ -11,8 +11,7 @@ struct Span {
 };
 } // namespace
 
-RowLayout rowLayout(const std::vector<WaveformLayer>& layers, const WaveformLayer* liveLayer,
-                    bool liveHasExplicitY)
+RowLayout rowLayout(const std::vector<WaveformLayer>& layers, const WaveformLayer* liveLayer, bool liveHasExplicitY)
 {
     RowLayout out;
     out.assignments.reserve(layers.size());
@@ -25,8 +24,8 @@ RowLayout rowLayout(const std::vector<WaveformLayer>& layers, const WaveformLaye
         const Span s{layer.startSample, layer.startSample + layer.lengthSamples};
         int chosen = -1;
         for (std::size_t r = 0; r < rows.size() && chosen < 0; ++r) {
-            const bool clash = std::any_of(rows[r].begin(), rows[r].end(),
-                                           [&](const Span& o) { return s.lo < o.hi && o.lo < s.hi; });
+            const bool clash =
+                std::any_of(rows[r].begin(), rows[r].end(), [&](const Span& o) { return s.lo < o.hi && o.lo < s.hi; });
             if (!clash)
                 chosen = int(r);
         }
@@ -43,8 +42,7 @@ RowLayout rowLayout(const std::vector<WaveformLayer>& layers, const WaveformLaye
     return out;
 }
 
-RowMetrics rowHeight(int rowCount, double height, double verticalMargin, double stepRatio,
-                     double maxLayerAmplitude)
+RowMetrics rowHeight(int rowCount, double height, double verticalMargin, double stepRatio, double maxLayerAmplitude)
 {
     const double m = double(std::max(rowCount, 1) - 1);
     RowMetrics r;

@@ -27,10 +27,8 @@ struct RowMetrics {
     double firstRowY = 0.0; // centre of row r is firstRowY − step × r
 };
 
-RowLayout rowLayout(const std::vector<WaveformLayer>& layers, const WaveformLayer* liveLayer,
-                    bool liveHasExplicitY);
+RowLayout rowLayout(const std::vector<WaveformLayer>& layers, const WaveformLayer* liveLayer, bool liveHasExplicitY);
 
-RowMetrics rowHeight(int rowCount, double height, double verticalMargin, double stepRatio,
-                     double maxLayerAmplitude);
+RowMetrics rowHeight(int rowCount, double height, double verticalMargin, double stepRatio, double maxLayerAmplitude);
 
 } // namespace sorv

@@ -23,16 +23,12 @@ struct Camera {
     explicit Camera(const BrushWaveformState& s)
         : w(s.width), h(s.height), W(std::max(s.width - 2 * s.edgePad, 1.0)), zoomX(s.zoomX), zoomY(s.zoomY),
           cx(s.zoomCenter), cy(s.zoomCenterY), pad(s.edgePad)
-    {
-    }
+    {}
     QPointF map(double x, double y) const
     {
         return QPointF(pad + W * ((x - cx) * zoomX + 0.5), ((y - cy) * zoomY + 0.5) * h);
     }
-    bool culled(const QPointF& p, double r) const
-    {
-        return p.x() < -r || p.x() > w + r || p.y() < -r || p.y() > h + r;
-    }
+    bool culled(const QPointF& p, double r) const { return p.x() < -r || p.x() > w + r || p.y() < -r || p.y() > h + r; }
 };
 
 // Whole number nearest to v, halves away from zero.
@@ -128,8 +124,7 @@ void paintShips(QPainter& p, const BrushWaveformState& s)
         const double L = 6.5 * s.zoomX;
         const auto& bees = s.sorvShipSwarm->bees;
         for (std::size_t i = 0; i < bees.size(); ++i) {
-            const sim::ShipPuffTrail::ShipState* ship =
-                trail && i < trail->ships.size() ? &trail->ships[i] : nullptr;
+            const sim::ShipPuffTrail::ShipState* ship = trail && i < trail->ships.size() ? &trail->ships[i] : nullptr;
             if (ship && ship->lifecycle == sim::ShipPuffTrail::Lifecycle::exploding)
                 continue;
             const QPointF c = cam.map(bees[i].x, bees[i].y);
@@ -157,8 +152,8 @@ void paintShips(QPainter& p, const BrushWaveformState& s)
             const QPointF c = cam.map(piece.x, piece.y);
             const QPointF a(c.x() - l * std::cos(piece.angle), c.y() - l * std::sin(piece.angle));
             const QPointF b(c.x() + l * std::cos(piece.angle), c.y() + l * std::sin(piece.angle));
-            if ((a.x() < 0 && b.x() < 0) || (a.x() > s.width && b.x() > s.width) || (a.y() < 0 && b.y() < 0)
-                || (a.y() > s.height && b.y() > s.height))
+            if ((a.x() < 0 && b.x() < 0) || (a.x() > s.width && b.x() > s.width) || (a.y() < 0 && b.y() < 0) ||
+                (a.y() > s.height && b.y() > s.height))
                 continue;
             QPen pen(QColor::fromRgbF(1, 1, 1, std::clamp(piece.life, 0.0f, 1.0f)));
             pen.setWidthF(lw);

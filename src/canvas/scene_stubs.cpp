@@ -6,8 +6,17 @@
 
 namespace sorv {
 
-void paintDrive(QPainter& p, const BrushWaveformState& s, double now) { paintDriveScene(p, s, now); }
-void paintWall(QPainter& p, const BrushWaveformState& s, double now) { paintWallScene(p, s, now); }
-void paintWaterfall(QPainter& p, const BrushWaveformState& s, double now) { paintWaterfallScene(p, s, now); }
+void paintDrive(QPainter& p, const BrushWaveformState& s, double now)
+{
+    paintDriveScene(p, s, now);
+}
+void paintWall(QPainter& p, const BrushWaveformState& s, double now)
+{
+    paintWallScene(p, s, now);
+}
+void paintWaterfall(QPainter& p, const BrushWaveformState& s, double now)
+{
+    paintWaterfallScene(p, s, now);
+}
 
 } // namespace sorv

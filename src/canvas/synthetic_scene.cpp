@@ -31,8 +31,7 @@ WaveformLayer SyntheticScene::makeLayer(double startSeconds, double seconds, int
     return l;
 }
 
-SyntheticScene::SyntheticScene(SceneSize size, double start)
-    : clock(start), wake(240, 0.18f, start), heights(240, 0.6f)
+SyntheticScene::SyntheticScene(SceneSize size, double start) : clock(start), wake(240, 0.18f, start), heights(240, 0.6f)
 {
     const double created = start - 3600.0;
     double tapeSeconds = 30.0;
@@ -61,7 +60,8 @@ SyntheticScene::SyntheticScene(SceneSize size, double start)
         for (int c = 0; c < 96; ++c) {
             const float a = l.strokes[std::size_t(c) * l.strokes.size() / 96].amplitude;
             for (int b = 0; b < 6; ++b)
-                spectral[std::size_t(b * 96 + c)] = std::clamp(a * (1.1f - 0.13f * b) + 0.1f * std::sin(c * 0.4f + b), 0.0f, 1.0f);
+                spectral[std::size_t(b * 96 + c)] =
+                    std::clamp(a * (1.1f - 0.13f * b) + 0.1f * std::sin(c * 0.4f + b), 0.0f, 1.0f);
         }
         l.spectral = std::move(spectral);
     }
@@ -149,8 +149,8 @@ BrushWaveformState SyntheticScene::state(WaveformStyle style, double width, doub
     s.playhead = cursor;
     s.style = style;
     s.baseColor = style == WaveformStyle::grass ? Palette::meadow().accent
-                  : style == WaveformStyle::calm ? Palette::calm().accent
-                                                  : Palette::sorv().accent;
+        : style == WaveformStyle::calm          ? Palette::calm().accent
+                                                : Palette::sorv().accent;
     s.wakeField = &wake;
     s.particleField = &field;
     s.beeSwarm = &bees;
@@ -187,8 +187,9 @@ bool parseSceneSize(const std::string& t, SceneSize& out)
 bool parseStyle(const std::string& t, WaveformStyle& out)
 {
     static const std::pair<const char*, WaveformStyle> names[] = {
-        {"watercolor", WaveformStyle::watercolor}, {"grass", WaveformStyle::grass}, {"drive", WaveformStyle::drive},
-        {"calm", WaveformStyle::calm},             {"strata", WaveformStyle::strata}, {"wall", WaveformStyle::wall},
+        {"watercolor", WaveformStyle::watercolor}, {"grass", WaveformStyle::grass},
+        {"drive", WaveformStyle::drive},           {"calm", WaveformStyle::calm},
+        {"strata", WaveformStyle::strata},         {"wall", WaveformStyle::wall},
         {"waterfall", WaveformStyle::waterfall},
     };
     for (const auto& [name, style] : names)

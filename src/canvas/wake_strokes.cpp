@@ -58,8 +58,10 @@ void paintWakeStrokes(QPainter& p, const BrushWaveformState& s, const DrawItem& 
     std::vector<double> baseY(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const double xi = x0 + spacing * (i + 0.5);
-        baseY[std::size_t(i)] = y + A + A * 0.22 * ((fract(std::sin(i * 27.07 + 4.3) * 7219.43) - 0.5) * 0.9
-                                                    + wave((xi / std::max(W, 1.0)) * 4.0 + 19.3) * 0.6);
+        baseY[std::size_t(i)] = y + A +
+            A * 0.22 *
+                ((fract(std::sin(i * 27.07 + 4.3) * 7219.43) - 0.5) * 0.9 +
+                 wave((xi / std::max(W, 1.0)) * 4.0 + 19.3) * 0.6);
     }
 
     std::array<QPointF, 9> P;
@@ -87,7 +89,8 @@ void paintWakeStrokes(QPainter& p, const BrushWaveformState& s, const DrawItem& 
         const double r1 = fract(std::sin(i * 51.31 + 11.7) * 4193.17);
         const double r2 = fract(std::sin(i * 27.07 + 4.3) * 7219.43);
         const double flower = std::clamp((r1 - 0.58) / 0.42, 0.0, 1.0);
-        const double L = (r2 * 0.55 + 0.66) * ((1.0 - 0.8 * a) * s.cursorWakeHeight * wakeEnergy + 1.0) * 2.0 * A * ad * 0.6;
+        const double L =
+            (r2 * 0.55 + 0.66) * ((1.0 - 0.8 * a) * s.cursorWakeHeight * wakeEnergy + 1.0) * 2.0 * A * ad * 0.6;
         if (L <= 1.0)
             continue;
         const double bw = bladeW * (r2 * 0.6 + 0.8);
@@ -101,8 +104,8 @@ void paintWakeStrokes(QPainter& p, const BrushWaveformState& s, const DrawItem& 
         const int seg = int(std::floor(r2 * 4.999)) + 4;
         const double rel = std::min(L / std::max(2.0 * A, 1.0), 1.0);
         const double stiff = rel * rel * 0.88 + 0.12;
-        const double lean = s.windBias * 1.1 * stiff + (f * 0.95 + 0.12) * stiff
-                            + boost * wakeLean0 * (rel * rel * 0.55 + 0.45);
+        const double lean =
+            s.windBias * 1.1 * stiff + (f * 0.95 + 0.12) * stiff + boost * wakeLean0 * (rel * rel * 0.55 + 0.45);
         const double phase = (double(tNoise) * 0.6 + fx * 5.0) * 1.7 + i * 0.6;
 
         P[0] = QPointF(xi, baseY[std::size_t(i)]);

@@ -14,8 +14,7 @@ WaterfallAnalysis::LayerKey WaterfallAnalysis::keyOf(const WaveformLayer& layer)
     return LayerKey{layer.startSample, layer.lengthSamples, layer.createdAt.seconds};
 }
 
-WaterfallAnalysis::WaterfallAnalysis(QObject* parent)
-    : QObject(parent)
+WaterfallAnalysis::WaterfallAnalysis(QObject* parent) : QObject(parent)
 {
     pool_.setMaxThreadCount(1);
     pool_.setThreadPriority(QThread::LowPriority);
@@ -41,7 +40,8 @@ bool WaterfallAnalysis::start(const SorvTape& tape, std::int64_t startFrame, con
             return;
         emit analyzed(key, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(&pool_, [snap = std::move(snap)] { return sim::WaterfallField::analyze(snap); }));
+    watcher->setFuture(
+        QtConcurrent::run(&pool_, [snap = std::move(snap)] { return sim::WaterfallField::analyze(snap); }));
     return true;
 }
 

@@ -75,8 +75,8 @@ void paintWaterfallScene(QPainter& p, const BrushWaveformState& s, double)
     if (!(W > 1.0) || !(H > 1.0))
         return;
     const sim::WaterfallField* field = s.waterfall;
-    const bool live = field && field->activeHasContent && field->active.size() >= std::size_t(kCols * kBands)
-                      && field->colPop.size() >= std::size_t(kCols);
+    const bool live = field && field->activeHasContent && field->active.size() >= std::size_t(kCols * kBands) &&
+        field->colPop.size() >= std::size_t(kCols);
     const int n = int(s.layers.size()) + (live ? 1 : 0);
     if (n < 1)
         return;
@@ -133,7 +133,8 @@ void paintWaterfallScene(QPainter& p, const BrushWaveformState& s, double)
         for (int c = 0; c < kCols; ++c) {
             const double x0 = colW * c;
             const double pop = field->colPop[std::size_t(c)];
-            const double g = 1.0 + std::max(0.22 * cursorSpot(s.playhead, x0 + colW / 2.0, W, colFrac) + 0.25 * pop, 0.0);
+            const double g =
+                1.0 + std::max(0.22 * cursorSpot(s.playhead, x0 + colW / 2.0, W, colFrac) + 0.25 * pop, 0.0);
             for (int b = 1; b <= kBands; ++b) {
                 const double v = field->active[std::size_t((b - 1) * kCols + c)];
                 if (v > 0.03)

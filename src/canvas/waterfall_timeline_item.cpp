@@ -5,8 +5,7 @@
 
 namespace sorv {
 
-WaterfallTimelineItem::WaterfallTimelineItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent)
+WaterfallTimelineItem::WaterfallTimelineItem(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
     setAntialiasing(true);

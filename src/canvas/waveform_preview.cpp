@@ -95,7 +95,8 @@ void WaveformPreview::drawLayer(const WaveformLayer& layer, QPainter& p, const R
     const std::size_t count = (m + stride - 1) / stride;
     const double slotW = w / double(count);
     const bool grass = style == WaveformStyle::grass;
-    const double halfBase = grass ? std::max(slotW * 0.32, 0.6) : std::max(slotW * triangleBaseScale, triangleMinBaseHalf);
+    const double halfBase =
+        grass ? std::max(slotW * 0.32, 0.6) : std::max(slotW * triangleBaseScale, triangleMinBaseHalf);
     const double base = grass ? centreY + amplitude : centreY;
     for (std::size_t j = 0, k = 0; k < m; ++j, k += stride) {
         const double x = x0 + slotW * (double(j) + 0.5);
@@ -118,8 +119,9 @@ void WaveformPreview::drawLayer(const WaveformLayer& layer, QPainter& p, const R
 
 QImage WaveformPreview::image(const QSize& size, double scale) const
 {
-    QImage img(QSize(std::max(1, int(std::ceil(size.width() * scale))), std::max(1, int(std::ceil(size.height() * scale)))),
-               QImage::Format_ARGB32_Premultiplied);
+    QImage img(
+        QSize(std::max(1, int(std::ceil(size.width() * scale))), std::max(1, int(std::ceil(size.height() * scale)))),
+        QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     img.setDevicePixelRatio(scale);
     QPainter p(&img);

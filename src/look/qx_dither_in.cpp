@@ -35,8 +35,8 @@ struct Lattice {
         const double fy = v - fj;
         const double sx = fx * fx * (3 - 2 * fx);
         const double sy = fy * fy * (3 - 2 * fy);
-        return (1 - sy) * ((1 - sx) * at(i, j) + sx * at(i + 1, j))
-            + sy * ((1 - sx) * at(i, j + 1) + sx * at(i + 1, j + 1));
+        return (1 - sy) * ((1 - sx) * at(i, j) + sx * at(i + 1, j)) +
+            sy * ((1 - sx) * at(i, j + 1) + sx * at(i + 1, j + 1));
     }
 };
 
@@ -66,7 +66,8 @@ ArrivalOrder buildOrder()
     std::array<int, 1024> order{};
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](int l, int r) {
-        return value[std::size_t(l)] < value[std::size_t(r)] || (value[std::size_t(l)] == value[std::size_t(r)] && l < r);
+        return value[std::size_t(l)] < value[std::size_t(r)] ||
+            (value[std::size_t(l)] == value[std::size_t(r)] && l < r);
     });
     ArrivalOrder out{};
     for (int pos = 0; pos < 1024; ++pos)
@@ -106,8 +107,8 @@ std::optional<std::vector<QRectF>> revealRects(double elapsed, const QRectF& rec
     const int step = int(stepF);
     std::vector<QRectF> runs;
     const QPointF o = origin.value_or(rect.topLeft());
-    if (step < 1 || !(cell > 0) || !(rect.width() > 0) || !(rect.height() > 0) || !std::isfinite(rect.left())
-        || !std::isfinite(rect.top()) || !std::isfinite(o.x()) || !std::isfinite(o.y()))
+    if (step < 1 || !(cell > 0) || !(rect.width() > 0) || !(rect.height() > 0) || !std::isfinite(rect.left()) ||
+        !std::isfinite(rect.top()) || !std::isfinite(o.x()) || !std::isfinite(o.y()))
         return runs;
 
     const double c0 = std::floor((rect.left() - o.x()) / cell);

@@ -22,7 +22,7 @@ struct Arrival {
 
 struct ArrivalOrder {
     std::array<std::uint16_t, 1024> rank; // row-major: row × 32 + column
-    std::array<int, 13> thresholds;       // cells with rank below thresholds[k] have arrived at step k
+    std::array<int, 13> thresholds; // cells with rank below thresholds[k] have arrived at step k
 };
 
 // Built once per process (thread-safe).

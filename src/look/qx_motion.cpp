@@ -5,7 +5,8 @@
 
 namespace sorv {
 
-void QXParticles::emitParticles(int n, float x, float y, float vx, float vy, float spread, float life, float size, Rgba color)
+void QXParticles::emitParticles(int n, float x, float y, float vx, float vy, float spread, float life, float size,
+                                Rgba color)
 {
     for (int i = 0; i < n; ++i) {
         const float r1 = rng.next();
@@ -66,7 +67,8 @@ void qxGlow(QPainter& painter, const QRectF& rect, Rgba color, int rings, double
     for (int i = 1; i <= rings; ++i) {
         const double f = double(i) / rings;
         const double grow = f * spread;
-        painter.fillRect(rect.adjusted(-grow, -grow, grow, grow), toQColor(color.withOpacity(intensity * 0.22 * (1 - f))));
+        painter.fillRect(rect.adjusted(-grow, -grow, grow, grow),
+                         toQColor(color.withOpacity(intensity * 0.22 * (1 - f))));
     }
     painter.restore();
 }

@@ -20,8 +20,7 @@ void assign(SorvTweaks* self, T& field, T value, Signal changed)
 
 } // namespace
 
-SorvTweaks::SorvTweaks(QObject* parent)
-    : QObject(parent)
+SorvTweaks::SorvTweaks(QObject* parent) : QObject(parent)
 {
     auto settings = Settings::user();
     const QVariant storedVibe = settings->value(kVibeKey);
@@ -39,11 +38,26 @@ SorvTweaks::SorvTweaks(QObject* parent)
     vibeIndex = std::uint8_t(m_vibe);
 }
 
-void SorvTweaks::setSpringK(float v) { assign(this, m_springK, v, &SorvTweaks::springKChanged); }
-void SorvTweaks::setAttachedSpringK(float v) { assign(this, m_attachedSpringK, v, &SorvTweaks::attachedSpringKChanged); }
-void SorvTweaks::setSpringDamping(float v) { assign(this, m_springDamping, v, &SorvTweaks::springDampingChanged); }
-void SorvTweaks::setAttachRadius(float v) { assign(this, m_attachRadius, v, &SorvTweaks::attachRadiusChanged); }
-void SorvTweaks::setMaxStretchCols(float v) { assign(this, m_maxStretchCols, v, &SorvTweaks::maxStretchColsChanged); }
+void SorvTweaks::setSpringK(float v)
+{
+    assign(this, m_springK, v, &SorvTweaks::springKChanged);
+}
+void SorvTweaks::setAttachedSpringK(float v)
+{
+    assign(this, m_attachedSpringK, v, &SorvTweaks::attachedSpringKChanged);
+}
+void SorvTweaks::setSpringDamping(float v)
+{
+    assign(this, m_springDamping, v, &SorvTweaks::springDampingChanged);
+}
+void SorvTweaks::setAttachRadius(float v)
+{
+    assign(this, m_attachRadius, v, &SorvTweaks::attachRadiusChanged);
+}
+void SorvTweaks::setMaxStretchCols(float v)
+{
+    assign(this, m_maxStretchCols, v, &SorvTweaks::maxStretchColsChanged);
+}
 void SorvTweaks::setEnergyDecayPerFrame(float v)
 {
     assign(this, m_energyDecayPerFrame, v, &SorvTweaks::energyDecayPerFrameChanged);

@@ -17,8 +17,10 @@ class SorvTweaks : public QObject {
     Q_PROPERTY(float springDamping READ springDamping WRITE setSpringDamping NOTIFY springDampingChanged)
     Q_PROPERTY(float attachRadius READ attachRadius WRITE setAttachRadius NOTIFY attachRadiusChanged)
     Q_PROPERTY(float maxStretchCols READ maxStretchCols WRITE setMaxStretchCols NOTIFY maxStretchColsChanged)
-    Q_PROPERTY(float energyDecayPerFrame READ energyDecayPerFrame WRITE setEnergyDecayPerFrame NOTIFY energyDecayPerFrameChanged)
-    Q_PROPERTY(float energyFromVelocity READ energyFromVelocity WRITE setEnergyFromVelocity NOTIFY energyFromVelocityChanged)
+    Q_PROPERTY(float energyDecayPerFrame READ energyDecayPerFrame WRITE setEnergyDecayPerFrame NOTIFY
+                   energyDecayPerFrameChanged)
+    Q_PROPERTY(
+        float energyFromVelocity READ energyFromVelocity WRITE setEnergyFromVelocity NOTIFY energyFromVelocityChanged)
     Q_PROPERTY(int vibeIndex READ vibeIndexValue WRITE setVibeIndexValue NOTIFY vibeChanged)
     Q_PROPERTY(bool experimentalMode READ experimentalMode WRITE setExperimentalMode NOTIFY experimentalModeChanged)
     Q_PROPERTY(int triangleStride READ triangleStride WRITE setTriangleStride NOTIFY triangleStrideChanged)

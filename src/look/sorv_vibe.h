@@ -24,7 +24,10 @@ inline constexpr std::array<SorvVibe, 7> kAllSorvVibes = {
     SorvVibe::drive, SorvVibe::strata,    SorvVibe::wall,
 };
 
-constexpr int vibeIndexOf(SorvVibe v) { return int(v); }
+constexpr int vibeIndexOf(SorvVibe v)
+{
+    return int(v);
+}
 // The vibe at an index; out-of-range indices give sorv.
 SorvVibe vibeAtIndex(int index);
 

@@ -23,9 +23,15 @@ ssize_t callWrite(int fd, const void* data, std::size_t size)
     return f ? f(fd, data, size) : ::write(fd, data, size);
 }
 
-QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
-std::string displayPath(const QString& path) { return path.toStdString(); }
+std::string displayPath(const QString& path)
+{
+    return path.toStdString();
+}
 
 QString folderOf(const QString& target)
 {
@@ -54,13 +60,17 @@ QString partFilePath(const QString& target)
 {
     const QFileInfo info(target);
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    return info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + info.fileName() + QLatin1Char('.')
-        + uuid + QStringLiteral(".part");
+    return info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + info.fileName() + QLatin1Char('.') + uuid +
+        QStringLiteral(".part");
 }
 
-AtomicFileWriter::AtomicFileWriter(QString target) : target_(std::move(target)) {}
+AtomicFileWriter::AtomicFileWriter(QString target) : target_(std::move(target))
+{}
 
-AtomicFileWriter::~AtomicFileWriter() { discard(); }
+AtomicFileWriter::~AtomicFileWriter()
+{
+    discard();
+}
 
 FileStatus AtomicFileWriter::fail(FileError error)
 {
@@ -183,8 +193,9 @@ FileResult<QByteArray> readWholeFile(const QString& path, std::int64_t maxBytes)
     }
     if (st.st_size > maxBytes) {
         ::close(fd);
-        return FileError::fromErrno(EFBIG, "read " + shown + " (" + std::to_string(st.st_size)
-                                               + " bytes, limit " + std::to_string(maxBytes) + ")");
+        return FileError::fromErrno(EFBIG,
+                                    "read " + shown + " (" + std::to_string(st.st_size) + " bytes, limit " +
+                                        std::to_string(maxBytes) + ")");
     }
     QByteArray bytes;
     bytes.resize(static_cast<qsizetype>(st.st_size));

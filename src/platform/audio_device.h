@@ -31,14 +31,14 @@ struct AudioStreamInfo {
     unsigned bufferFrames = 0;
     unsigned inputChannels = 0;
     unsigned outputChannels = 0;
-    std::string api;        // "jack", "pulse", "alsa" …
-    std::string inputUID;   // "api:device name" of the open input
+    std::string api; // "jack", "pulse", "alsa" …
+    std::string inputUID; // "api:device name" of the open input
     std::string inputName;
     std::string outputName;
 };
 
 struct AudioInputInfo {
-    std::string uid;  // "api:device name"
+    std::string uid; // "api:device name"
     std::string name;
     std::string kind; // the API's name
 };
@@ -46,7 +46,7 @@ struct AudioInputInfo {
 enum class AudioDeviceEvent {
     interruptionBegan, // the audio server went away or the stream died under us
     interruptionEnded, // the server is back
-    mediaReset,        // the backend must be rebuilt from scratch
+    mediaReset, // the backend must be rebuilt from scratch
     oldDeviceUnavailable, // the input or output we opened disappeared
 };
 

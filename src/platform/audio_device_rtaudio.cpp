@@ -35,7 +35,8 @@ std::vector<RtAudio::Api> apiOrder()
 
 // RtAudio's error callback carries no context. Errors past opening also show up as a stream that
 // stops running, which the watcher sees, so the callback only has to keep RtAudio from throwing.
-void rtErrorCallback(RtAudioError::Type, const std::string&) {}
+void rtErrorCallback(RtAudioError::Type, const std::string&)
+{}
 
 bool jackServerUp()
 {
@@ -58,9 +59,13 @@ void waitForOwnClose(RtAudio& rt)
 
 } // namespace
 
-std::unique_ptr<AudioDevice> makeSystemAudioDevice() { return std::make_unique<RtAudioDevice>(); }
+std::unique_ptr<AudioDevice> makeSystemAudioDevice()
+{
+    return std::make_unique<RtAudioDevice>();
+}
 
-RtAudioDevice::RtAudioDevice() : watcher_([this] { watch(); }) {}
+RtAudioDevice::RtAudioDevice() : watcher_([this] { watch(); })
+{}
 
 RtAudioDevice::~RtAudioDevice()
 {
@@ -86,7 +91,8 @@ int RtAudioDevice::rtCallback(void* out, void* in, unsigned frames, double, unsi
     const bool xrun = status != 0;
     if (xrun)
         self->xruns_.fetch_add(1, std::memory_order_relaxed);
-    const AudioBlock block{in ? inputs : nullptr, in ? self->inChannels_ : 0u, outputs, self->outChannels_, frames, xrun};
+    const AudioBlock block{
+        in ? inputs : nullptr, in ? self->inChannels_ : 0u, outputs, self->outChannels_, frames, xrun};
     self->render_(self->context_, block);
     return 0;
 }
@@ -276,8 +282,7 @@ std::vector<AudioInputInfo> RtAudioDevice::inputs()
                 if (di.probed && di.inputChannels > 0)
                     list.push_back({apiName + ":" + di.name, di.name, apiName});
             }
-        } catch (const RtAudioError&) {
-        }
+        } catch (const RtAudioError&) {}
     }
     return list;
 }

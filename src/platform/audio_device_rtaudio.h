@@ -49,7 +49,7 @@ private:
     AudioStreamInfo info_;
     std::string lastError_;
     bool started_ = false;
-    bool lost_ = false;        // the stream died; waiting for the server to return
+    bool lost_ = false; // the stream died; waiting for the server to return
     bool diedUnderUs_ = false; // the backend is closing the stream on its own thread
     int lostApi_ = 0;
     std::string openInputName_;

@@ -10,57 +10,81 @@ namespace sorv::Folders {
 
 namespace {
 
-QString environmentPath(const char* name) {
+QString environmentPath(const char* name)
+{
     const QString value = qEnvironmentVariable(name);
-    if (value.isEmpty() || !QDir::isAbsolutePath(value)) return {};
+    if (value.isEmpty() || !QDir::isAbsolutePath(value))
+        return {};
     return QDir::cleanPath(value);
 }
 
 } // namespace
 
-QString dataHome() {
-    if (QString xdg = environmentPath("XDG_DATA_HOME"); !xdg.isEmpty()) return xdg;
+QString dataHome()
+{
+    if (QString xdg = environmentPath("XDG_DATA_HOME"); !xdg.isEmpty())
+        return xdg;
     return QDir::homePath() + "/.local/share";
 }
 
-QString documents() {
-    if (QString overridden = environmentPath("SORV_DOCUMENTS_DIR"); !overridden.isEmpty()) return overridden;
+QString documents()
+{
+    if (QString overridden = environmentPath("SORV_DOCUMENTS_DIR"); !overridden.isEmpty())
+        return overridden;
     QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (docs.isEmpty()) docs = QDir::homePath() + "/Documents";
+    if (docs.isEmpty())
+        docs = QDir::homePath() + "/Documents";
     return QDir::cleanPath(docs);
 }
 
-QString storeRoot() { return documents() + "/Sorv"; }
+QString storeRoot()
+{
+    return documents() + "/Sorv";
+}
 
-const char* groupEnvironmentVariable(AppGroup group) {
+const char* groupEnvironmentVariable(AppGroup group)
+{
     switch (group) {
-    case AppGroup::family: return "SORV_FAMILY_GROUP_DIR";
-    case AppGroup::capture: return "SORV_CAPTURE_GROUP_DIR";
-    case AppGroup::vindle: return "SORV_VINDLE_GROUP_DIR";
+    case AppGroup::family:
+        return "SORV_FAMILY_GROUP_DIR";
+    case AppGroup::capture:
+        return "SORV_CAPTURE_GROUP_DIR";
+    case AppGroup::vindle:
+        return "SORV_VINDLE_GROUP_DIR";
     }
     return "";
 }
 
-QString groupFolderName(AppGroup group) {
+QString groupFolderName(AppGroup group)
+{
     switch (group) {
-    case AppGroup::family: return QStringLiteral("pellimar-family");
-    case AppGroup::capture: return QStringLiteral("sorv-capture");
-    case AppGroup::vindle: return QStringLiteral("vindle");
+    case AppGroup::family:
+        return QStringLiteral("pellimar-family");
+    case AppGroup::capture:
+        return QStringLiteral("sorv-capture");
+    case AppGroup::vindle:
+        return QStringLiteral("vindle");
     }
     return {};
 }
 
-bool ensurePrivateFolder(const QString& path) {
-    if (QFileInfo(path).isDir()) return true;
+bool ensurePrivateFolder(const QString& path)
+{
+    if (QFileInfo(path).isDir())
+        return true;
     const QString parent = QFileInfo(path).absolutePath();
-    if (parent != path && !ensurePrivateFolder(parent)) return false;
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0) return true;
+    if (parent != path && !ensurePrivateFolder(parent))
+        return false;
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+        return true;
     return QFileInfo(path).isDir();
 }
 
-QString groupContainer(AppGroup group) {
+QString groupContainer(AppGroup group)
+{
     QString path = environmentPath(groupEnvironmentVariable(group));
-    if (path.isEmpty()) path = dataHome() + "/" + groupFolderName(group);
+    if (path.isEmpty())
+        path = dataHome() + "/" + groupFolderName(group);
     return ensurePrivateFolder(path) ? path : QString();
 }
 

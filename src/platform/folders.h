@@ -7,9 +7,9 @@ namespace sorv {
 // Where Sorv keeps its files. Every folder can be redirected through the environment so tests
 // and CI run in temporary folders and never touch the user's home.
 enum class AppGroup {
-    family,  // shared by the family's apps: registry, shared audio, defaults suite
+    family, // shared by the family's apps: registry, shared audio, defaults suite
     capture, // hand-off from the capture plug-in: "sorv-captures"
-    vindle,  // the sibling app's group: its "inbox"
+    vindle, // the sibling app's group: its "inbox"
 };
 
 namespace Folders {

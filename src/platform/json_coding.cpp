@@ -149,17 +149,35 @@ Json jsonFloat(float value)
     return Json(widened);
 }
 
-Json jsonDouble(double value) { return Json(value); }
+Json jsonDouble(double value)
+{
+    return Json(value);
+}
 
-Json jsonDate(const Date& date) { return Json(date.seconds); }
+Json jsonDate(const Date& date)
+{
+    return Json(date.seconds);
+}
 
-QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString uuidText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
 
-Json jsonUuid(const QUuid& id) { return Json(uuidText(id).toStdString()); }
+Json jsonUuid(const QUuid& id)
+{
+    return Json(uuidText(id).toStdString());
+}
 
-Json jsonString(const QString& text) { return Json(text.toStdString()); }
+Json jsonString(const QString& text)
+{
+    return Json(text.toStdString());
+}
 
-Json jsonBase64(const QByteArray& bytes) { return Json(bytes.toBase64().toStdString()); }
+Json jsonBase64(const QByteArray& bytes)
+{
+    return Json(bytes.toBase64().toStdString());
+}
 
 Json jsonFloatArray(const std::vector<float>& values)
 {
@@ -247,8 +265,8 @@ float decodeFloat(const Json& value, const char* what)
 std::int64_t decodeInt64(const Json& value, const char* what)
 {
     if (value.is_number_integer()) {
-        if (value.is_number_unsigned()
-            && value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        if (value.is_number_unsigned() &&
+            value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             decodeFail(what, "integer out of range");
         return value.get<std::int64_t>();
     }
@@ -294,13 +312,16 @@ QUuid decodeUuid(const Json& value, const char* what)
     return QUuid::fromString(text);
 }
 
-Date decodeDate(const Json& value, const char* what) { return Date{decodeDouble(value, what)}; }
+Date decodeDate(const Json& value, const char* what)
+{
+    return Date{decodeDouble(value, what)};
+}
 
 QByteArray decodeBase64(const Json& value, const char* what)
 {
     const std::string text = decodeString(value, what);
-    auto result = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
-                                                 QByteArray::AbortOnBase64DecodingErrors);
+    auto result =
+        QByteArray::fromBase64Encoding(QByteArray::fromStdString(text), QByteArray::AbortOnBase64DecodingErrors);
     if (!result)
         decodeFail(what, "malformed Base64");
     return *result;

@@ -53,7 +53,7 @@ struct Date {
 
 // ---- Encoding ----
 
-Json jsonFloat(float value);   // shortest form of the 32-bit value (0.1f is written 0.1)
+Json jsonFloat(float value); // shortest form of the 32-bit value (0.1f is written 0.1)
 Json jsonDouble(double value);
 Json jsonDate(const Date& date);
 Json jsonUuid(const QUuid& id); // "6F1C2A3B-0D4E-4F50-8A6B-7C8D9E0F1A2B"
@@ -64,8 +64,8 @@ Json jsonFloatArray(const std::vector<float>& values);
 QString uuidText(const QUuid& id); // upper-case hyphenated, no braces
 
 struct JsonStyle {
-    bool pretty = false;        // two-space indent, "key" : value
-    bool escapeSlashes = true;  // "/" written as "\/"
+    bool pretty = false; // two-space indent, "key" : value
+    bool escapeSlashes = true; // "/" written as "\/"
 };
 
 // Serialises the value. Fails (and returns no text) when any number is NaN or infinite or a
@@ -97,12 +97,12 @@ const Json& expectArray(const Json& value, const char* what);
 // Each throws JsonDecodeError when the value has the wrong JSON type or is out of range;
 // `what` names the value in the message.
 double decodeDouble(const Json& value, const char* what);
-float decodeFloat(const Json& value, const char* what);       // must fit a 32-bit float
+float decodeFloat(const Json& value, const char* what); // must fit a 32-bit float
 std::int64_t decodeInt64(const Json& value, const char* what); // integral numbers only
 bool decodeBool(const Json& value, const char* what);
 std::string decodeString(const Json& value, const char* what);
 QString decodeQString(const Json& value, const char* what);
-QUuid decodeUuid(const Json& value, const char* what);        // exactly 36 characters, hyphenated
+QUuid decodeUuid(const Json& value, const char* what); // exactly 36 characters, hyphenated
 Date decodeDate(const Json& value, const char* what);
 QByteArray decodeBase64(const Json& value, const char* what);
 std::vector<float> decodeFloatArray(const Json& value, const char* what);

@@ -38,7 +38,7 @@ int logPrintf(LV2_Log_Handle handle, LV2_URID type, const char* fmt, ...)
 std::optional<QString> unitLabelFor(const std::string& unit)
 {
     static const std::pair<const char*, const char*> table[] = {
-        {LV2_UNITS__pc, "%"},  {LV2_UNITS__s, "s"},    {LV2_UNITS__hz, "Hz"},     {LV2_UNITS__cent, "¢"},
+        {LV2_UNITS__pc, "%"},  {LV2_UNITS__s, "s"},     {LV2_UNITS__hz, "Hz"}, {LV2_UNITS__cent, "¢"},
         {LV2_UNITS__db, "dB"}, {LV2_UNITS__bpm, "BPM"}, {LV2_UNITS__ms, "ms"},
     };
     for (const auto& [uri, label] : table)
@@ -68,13 +68,9 @@ QString describeSide(const char* label, double rate, std::size_t channels)
 } // namespace
 
 LV2EffectUnit::LV2EffectUnit(const LilvPlugin* plugin, double sampleRate, std::uint32_t maxFrames)
-    : plugin_(plugin)
-    , sampleRate_(sampleRate)
-    , maxFrames_(maxFrames)
-    , sampleRateF_(float(sampleRate))
-    , maxBlock_(std::int32_t(maxFrames))
-{
-}
+    : plugin_(plugin), sampleRate_(sampleRate), maxFrames_(maxFrames), sampleRateF_(float(sampleRate)),
+      maxBlock_(std::int32_t(maxFrames))
+{}
 
 EffectLoadResult LV2EffectUnit::create(const LilvPlugin* plugin, double sampleRate, std::uint32_t maxFrames)
 {
@@ -82,7 +78,8 @@ EffectLoadResult LV2EffectUnit::create(const LilvPlugin* plugin, double sampleRa
     std::unique_ptr<LV2EffectUnit> unit(new LV2EffectUnit(plugin, sampleRate, maxFrames));
 
     if (const LilvNodes* required = lilv_plugin_get_required_features(plugin)) {
-        LILV_FOREACH (nodes, i, required) {
+        LILV_FOREACH(nodes, i, required)
+        {
             const std::string uri = lilv_node_as_uri(lilv_nodes_get(required, i));
             if (!w.providesFeature(uri)) {
                 lilv_nodes_free(const_cast<LilvNodes*>(required));
@@ -142,12 +139,15 @@ EffectLoadResult LV2EffectUnit::create(const LilvPlugin* plugin, double sampleRa
     unit->describeParams();
 
     // Features.
-    unit->options_[0] = {LV2_OPTIONS_INSTANCE, 0, w.map(LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t),
-                         w.map(LV2_ATOM__Int), &unit->maxBlock_};
-    unit->options_[1] = {LV2_OPTIONS_INSTANCE, 0, w.map(LV2_BUF_SIZE__minBlockLength), sizeof(std::int32_t),
-                         w.map(LV2_ATOM__Int), &unit->minBlock_};
-    unit->options_[2] = {LV2_OPTIONS_INSTANCE, 0, w.map(LV2_PARAMETERS__sampleRate), sizeof(float),
-                         w.map(LV2_ATOM__Float), &unit->sampleRateF_};
+    unit->options_[0] = {
+        LV2_OPTIONS_INSTANCE, 0, w.map(LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t), w.map(LV2_ATOM__Int),
+        &unit->maxBlock_};
+    unit->options_[1] = {
+        LV2_OPTIONS_INSTANCE, 0, w.map(LV2_BUF_SIZE__minBlockLength), sizeof(std::int32_t), w.map(LV2_ATOM__Int),
+        &unit->minBlock_};
+    unit->options_[2] = {
+        LV2_OPTIONS_INSTANCE, 0, w.map(LV2_PARAMETERS__sampleRate), sizeof(float), w.map(LV2_ATOM__Float),
+        &unit->sampleRateF_};
     unit->options_[3] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
     unit->log_ = {nullptr, &logPrintf, &logVPrintf};
     unit->mapFeature_ = {LV2_URID__map, w.uridMap()};
@@ -155,8 +155,8 @@ EffectLoadResult LV2EffectUnit::create(const LilvPlugin* plugin, double sampleRa
     unit->optionsFeature_ = {LV2_OPTIONS__options, unit->options_};
     unit->boundedFeature_ = {LV2_BUF_SIZE__boundedBlockLength, nullptr};
     unit->logFeature_ = {LV2_LOG__log, &unit->log_};
-    unit->features_ = {&unit->mapFeature_, &unit->unmapFeature_, &unit->optionsFeature_, &unit->boundedFeature_,
-                       &unit->logFeature_, nullptr};
+    unit->features_ = {&unit->mapFeature_,     &unit->unmapFeature_, &unit->optionsFeature_,
+                       &unit->boundedFeature_, &unit->logFeature_,   nullptr};
 
     const std::size_t instanceCount = mono ? 2 : 1;
     for (std::size_t n = 0; n < instanceCount; ++n) {
@@ -398,8 +398,8 @@ bool lv2StateIsConfined(const QByteArray& turtle)
     // of its choosing: any such path is refused unless it is relative and stays below the state
     // folder.
     const QString text = QString::fromUtf8(turtle);
-    if (text.contains(QLatin1String("<file:"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("\"file:"), Qt::CaseInsensitive))
+    if (text.contains(QLatin1String("<file:"), Qt::CaseInsensitive) ||
+        text.contains(QLatin1String("\"file:"), Qt::CaseInsensitive))
         return false;
     static const QLatin1String markers[] = {QLatin1String("atom:Path"), QLatin1String(LV2_ATOM__Path)};
     for (const QLatin1String& marker : markers) {
@@ -412,8 +412,8 @@ bool lv2StateIsConfined(const QByteArray& turtle)
             if (open < 0)
                 return false;
             const QString path = text.mid(open + 1, close - open - 1);
-            if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('~'))
-                || path.split(QLatin1Char('/')).contains(QLatin1String("..")) || path.contains(QLatin1Char('\\')))
+            if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('~')) ||
+                path.split(QLatin1Char('/')).contains(QLatin1String("..")) || path.contains(QLatin1Char('\\')))
                 return false;
             at += marker.size();
         }

@@ -41,7 +41,7 @@ private:
     };
     struct Instance {
         LilvInstance* instance = nullptr;
-        std::vector<float> controls;          // one value per port index
+        std::vector<float> controls; // one value per port index
         std::vector<std::vector<std::uint64_t>> atoms; // per port index, empty unless atom
         std::vector<float> cvIn, cvOut;
     };
@@ -50,8 +50,7 @@ private:
     void describeParams();
     int portIndex(const char* symbol) const;
     static const void* portValue(const char* symbol, void* user, std::uint32_t* size, std::uint32_t* type);
-    static void setPortValue(const char* symbol, void* user, const void* value, std::uint32_t size,
-                             std::uint32_t type);
+    static void setPortValue(const char* symbol, void* user, const void* value, std::uint32_t size, std::uint32_t type);
 
     const LilvPlugin* plugin_;
     double sampleRate_;

@@ -37,8 +37,8 @@ bool hasAudioInAndOut(const LilvPlugin* plugin)
 {
     LV2World& w = LV2World::instance();
     const LilvNode* audio = w.node(LV2_CORE__AudioPort);
-    return lilv_plugin_get_num_ports_of_class(plugin, audio, w.node(LV2_CORE__InputPort), nullptr) > 0
-        && lilv_plugin_get_num_ports_of_class(plugin, audio, w.node(LV2_CORE__OutputPort), nullptr) > 0;
+    return lilv_plugin_get_num_ports_of_class(plugin, audio, w.node(LV2_CORE__InputPort), nullptr) > 0 &&
+        lilv_plugin_get_num_ports_of_class(plugin, audio, w.node(LV2_CORE__OutputPort), nullptr) > 0;
 }
 
 bool providesRequiredFeatures(const LilvPlugin* plugin)
@@ -46,8 +46,8 @@ bool providesRequiredFeatures(const LilvPlugin* plugin)
     LV2World& w = LV2World::instance();
     LilvNodes* required = lilv_plugin_get_required_features(plugin);
     bool ok = true;
-    LILV_FOREACH (nodes, i, required)
-        ok = ok && w.providesFeature(lilv_node_as_uri(lilv_nodes_get(required, i)));
+    LILV_FOREACH(nodes, i, required)
+    ok = ok && w.providesFeature(lilv_node_as_uri(lilv_nodes_get(required, i)));
     lilv_nodes_free(required);
     return ok;
 }
@@ -70,11 +70,12 @@ public:
             const LilvPlugins* plugins = lilv_world_get_all_plugins(w.world());
             std::set<std::string> seen;
             const LilvNode* stateInterface = w.node(LV2_STATE__interface);
-            LILV_FOREACH (plugins, i, plugins) {
+            LILV_FOREACH(plugins, i, plugins)
+            {
                 const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
                 std::string uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
-                if (seen.count(uri) || !hasAudioInAndOut(plugin) || isGeneratorOrInstrument(w.world(), plugin)
-                    || !providesRequiredFeatures(plugin))
+                if (seen.count(uri) || !hasAudioInAndOut(plugin) || isGeneratorOrInstrument(w.world(), plugin) ||
+                    !providesRequiredFeatures(plugin))
                     continue;
                 seen.insert(uri);
                 EffectInfo info;
@@ -100,8 +101,7 @@ public:
         LV2World& w = LV2World::instance();
         std::lock_guard lock(w.mutex());
         LilvNode* uri = lilv_new_uri(w.world(), description.uri.c_str());
-        const LilvPlugin* plugin =
-            uri ? lilv_plugins_get_by_uri(lilv_world_get_all_plugins(w.world()), uri) : nullptr;
+        const LilvPlugin* plugin = uri ? lilv_plugins_get_by_uri(lilv_world_get_all_plugins(w.world()), uri) : nullptr;
         lilv_node_free(uri);
         if (!plugin)
             return {nullptr, EffectLoadFailure::notFound, kEffectStatusNotFound,

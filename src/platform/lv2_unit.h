@@ -73,10 +73,10 @@ public:
 // Why an instantiation failed; the chain turns it into the text it reports.
 enum class EffectLoadFailure {
     none,
-    notFound,           // no installed plug-in with that identity
-    instantiate,        // the plug-in refused to instantiate (or needs a feature we lack)
+    notFound, // no installed plug-in with that identity
+    instantiate, // the plug-in refused to instantiate (or needs a feature we lack)
     incompatibleFormat, // its audio ports can't serve a stereo slot
-    configure,          // it instantiated but could not be set up
+    configure, // it instantiated but could not be set up
 };
 
 // Status codes reported with a failure (the values hosts of audio units use for the same cases).

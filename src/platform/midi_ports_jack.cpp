@@ -32,8 +32,8 @@ public:
         if (!client_)
             return false;
         callbacks_ = std::move(callbacks);
-        input_ = jack_port_register(client_, inputPortName.toUtf8().constData(), JACK_DEFAULT_MIDI_TYPE,
-                                    JackPortIsInput, 0);
+        input_ =
+            jack_port_register(client_, inputPortName.toUtf8().constData(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         destination_ = jack_port_register(client_, destinationName.toUtf8().constData(), JACK_DEFAULT_MIDI_TYPE,
                                           JackPortIsInput, 0);
         jack_set_process_callback(client_, &JACKMIDIPorts::process, this);

@@ -24,10 +24,8 @@ double clampUnit(double v)
 
 } // namespace
 
-MotionManager::MotionManager(QObject* parent)
-    : QObject(parent)
-{
-}
+MotionManager::MotionManager(QObject* parent) : QObject(parent)
+{}
 
 MotionManager::~MotionManager()
 {

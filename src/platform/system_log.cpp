@@ -7,7 +7,8 @@
 
 namespace sorv::SystemLog {
 
-void info(std::string_view line) {
+void info(std::string_view line)
+{
     static std::once_flag opened;
     std::call_once(opened, [] { ::openlog("sorv", LOG_PID | LOG_NDELAY, LOG_USER); });
     const std::string text(line);

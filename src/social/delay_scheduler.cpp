@@ -7,7 +7,8 @@ namespace sorv {
 TimerScheduler::TimerScheduler() = default;
 TimerScheduler::~TimerScheduler() = default;
 
-DelayScheduler::Id TimerScheduler::schedule(std::chrono::nanoseconds delay, std::function<void()> action) {
+DelayScheduler::Id TimerScheduler::schedule(std::chrono::nanoseconds delay, std::function<void()> action)
+{
     const Id id = next_++;
     auto timer = std::make_unique<QTimer>();
     timer->setSingleShot(true);
@@ -15,7 +16,8 @@ DelayScheduler::Id TimerScheduler::schedule(std::chrono::nanoseconds delay, std:
     QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id, action = std::move(action)] {
         // The timer goes before the action runs: the action may schedule or cancel others.
         auto it = timers_.find(id);
-        if (it == timers_.end()) return;
+        if (it == timers_.end())
+            return;
         std::unique_ptr<QTimer> done = std::move(it->second);
         timers_.erase(it);
         done.release()->deleteLater();
@@ -26,6 +28,9 @@ DelayScheduler::Id TimerScheduler::schedule(std::chrono::nanoseconds delay, std:
     return id;
 }
 
-void TimerScheduler::cancel(Id id) { timers_.erase(id); }
+void TimerScheduler::cancel(Id id)
+{
+    timers_.erase(id);
+}
 
 } // namespace sorv

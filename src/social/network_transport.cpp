@@ -7,10 +7,11 @@
 
 namespace sorv {
 
-NetworkTransport::NetworkTransport(std::chrono::milliseconds inactivityTimeout)
-    : inactivityTimeout_(inactivityTimeout) {}
+NetworkTransport::NetworkTransport(std::chrono::milliseconds inactivityTimeout) : inactivityTimeout_(inactivityTimeout)
+{}
 
-HttpReply NetworkTransport::send(const HttpRequest& request) {
+HttpReply NetworkTransport::send(const HttpRequest& request)
+{
     // One manager per exchange: it lives on the calling thread, which runs a local event loop.
     QNetworkAccessManager manager;
     QNetworkRequest req(request.url);
@@ -19,17 +20,19 @@ HttpReply NetworkTransport::send(const HttpRequest& request) {
     bool carriesSecrets = request.body.has_value();
     for (const auto& [field, value] : request.headers) {
         req.setRawHeader(field, value);
-        if (field.compare("Authorization", Qt::CaseInsensitive) == 0) carriesSecrets = true;
+        if (field.compare("Authorization", Qt::CaseInsensitive) == 0)
+            carriesSecrets = true;
     }
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      carriesSecrets || request.method != "GET" ? QNetworkRequest::ManualRedirectPolicy
-                                                              : QNetworkRequest::NoLessSafeRedirectPolicy);
+                                                               : QNetworkRequest::NoLessSafeRedirectPolicy);
 
     QNetworkReply* reply = request.body ? manager.sendCustomRequest(req, request.method, *request.body)
                                         : manager.sendCustomRequest(req, request.method);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     HttpReply out;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

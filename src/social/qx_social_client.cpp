@@ -18,11 +18,15 @@ std::mutex stateMutex;
 std::optional<Session> cached;
 std::shared_ptr<SocialTransport> currentTransport;
 
-QByteArray compact(const QJsonObject& object) {
+QByteArray compact(const QJsonObject& object)
+{
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-QByteArray bearer(const Session& s) { return "Bearer " + s.jwt.toUtf8(); }
+QByteArray bearer(const Session& s)
+{
+    return "Bearer " + s.jwt.toUtf8();
+}
 
 struct Exchange {
     QJsonObject reply;
@@ -32,7 +36,8 @@ struct Exchange {
 // Steps shared by every call: URL check, the exchange, and reading the body. Status handling is
 // left to the caller.
 Exchange exchange(const QString& url, const QByteArray& method, const std::optional<QByteArray>& body,
-                  const Headers& headers) {
+                  const Headers& headers)
+{
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid() || parsed.isRelative() || parsed.host().isEmpty())
         throw Failure::server(QStringLiteral("bad url"));
@@ -45,88 +50,112 @@ Exchange exchange(const QString& url, const QByteArray& method, const std::optio
     req.method = method;
     req.body = body;
     for (const auto& header : headers)
-        if (header.first.compare("Accept", Qt::CaseInsensitive) != 0) req.headers.append(header);
+        if (header.first.compare("Accept", Qt::CaseInsensitive) != 0)
+            req.headers.append(header);
     req.headers.append(std::pair<QByteArray, QByteArray>("Accept", "application/json"));
 
     Exchange out;
     out.raw = transport()->send(req);
-    if (!out.raw.delivered) throw Failure::offline();
+    if (!out.raw.delivered)
+        throw Failure::offline();
     const QJsonDocument doc = QJsonDocument::fromJson(out.raw.body);
-    if (doc.isObject()) out.reply = doc.object();
+    if (doc.isObject())
+        out.reply = doc.object();
     return out;
 }
 
-bool rejectsToken(const Exchange& e) {
-    if (e.raw.status == 401) return true;
+bool rejectsToken(const Exchange& e)
+{
+    if (e.raw.status == 401)
+        return true;
     const QJsonValue error = e.reply.value(QStringLiteral("error"));
-    return e.raw.status == 400 &&
-           (error == QLatin1String("ExpiredToken") || error == QLatin1String("InvalidToken"));
+    return e.raw.status == 400 && (error == QLatin1String("ExpiredToken") || error == QLatin1String("InvalidToken"));
 }
 
-QJsonObject checked(const Exchange& e) {
-    if (!e.raw.http) return e.reply;
+QJsonObject checked(const Exchange& e)
+{
+    if (!e.raw.http)
+        return e.reply;
     const int status = e.raw.status;
-    if (status >= 200 && status <= 299) return e.reply;
+    if (status >= 200 && status <= 299)
+        return e.reply;
     if (rejectsToken(e)) {
         clearCachedSession();
         throw Failure::badCredentials();
     }
     const QJsonValue message = e.reply.value(QStringLiteral("message"));
-    if (message.isString()) throw Failure::server(message.toString());
+    if (message.isString())
+        throw Failure::server(message.toString());
     const QJsonValue error = e.reply.value(QStringLiteral("error"));
-    if (error.isString()) throw Failure::server(error.toString());
+    if (error.isString())
+        throw Failure::server(error.toString());
     throw Failure::server(QStringLiteral("http %1").arg(status));
 }
 
 } // namespace
 
 QJsonObject request(const QString& url, const QByteArray& method, const std::optional<QByteArray>& body,
-                    const Headers& headers) {
+                    const Headers& headers)
+{
     return checked(exchange(url, method, body, headers));
 }
 
-QString resolveHandle(const QString& handle) {
-    if (handle.startsWith(QLatin1String("did:"))) return handle;
+QString resolveHandle(const QString& handle)
+{
+    if (handle.startsWith(QLatin1String("did:")))
+        return handle;
     QByteArray encoded = QUrl::toPercentEncoding(handle);
-    if (encoded.isEmpty()) encoded = handle.toUtf8();
+    if (encoded.isEmpty())
+        encoded = handle.toUtf8();
     const QJsonObject reply =
         request(config().publicApiBase + QStringLiteral("/xrpc/com.atproto.identity.resolveHandle?handle=") +
                     QString::fromLatin1(encoded),
                 "GET", std::nullopt, {});
     const QJsonValue did = reply.value(QStringLiteral("did"));
-    if (!did.isString()) throw Failure::badCredentials();
+    if (!did.isString())
+        throw Failure::badCredentials();
     return did.toString();
 }
 
-QString pdsEndpoint(const QString& did) {
+QString pdsEndpoint(const QString& did)
+{
     const QString url = did.startsWith(QLatin1String("did:web:"))
-                            ? QStringLiteral("https://") + did.mid(8) + QStringLiteral("/.well-known/did.json")
-                            : config().plcDirectoryBase + did;
+        ? QStringLiteral("https://") + did.mid(8) + QStringLiteral("/.well-known/did.json")
+        : config().plcDirectoryBase + did;
     const QJsonObject doc = request(url, "GET", std::nullopt, {});
     const Failure noPds = Failure::server(QStringLiteral("no PDS in the DID document"));
     const QJsonValue services = doc.value(QStringLiteral("service"));
-    if (!services.isArray()) throw noPds;
+    if (!services.isArray())
+        throw noPds;
     const QJsonArray list = services.toArray();
     for (const QJsonValue& entry : list)
-        if (!entry.isObject()) throw noPds;
+        if (!entry.isObject())
+            throw noPds;
     for (const QJsonValue& entry : list) {
         const QJsonObject service = entry.toObject();
-        if (service.value(QStringLiteral("id")) != QLatin1String("#atproto_pds")) continue;
+        if (service.value(QStringLiteral("id")) != QLatin1String("#atproto_pds"))
+            continue;
         const QJsonValue endpoint = service.value(QStringLiteral("serviceEndpoint"));
-        if (!endpoint.isString()) throw noPds;
+        if (!endpoint.isString())
+            throw noPds;
         QString pds = endpoint.toString();
-        while (pds.endsWith(QLatin1Char('/'))) pds.chop(1);
+        while (pds.endsWith(QLatin1Char('/')))
+            pds.chop(1);
         return pds;
     }
     throw noPds;
 }
 
-Session session() {
-    if (auto s = cachedSession()) return *s;
+Session session()
+{
+    if (auto s = cachedSession())
+        return *s;
     const std::optional<QString> handle = savedHandle();
-    if (!handle) throw Failure::notSignedIn();
+    if (!handle)
+        throw Failure::notSignedIn();
     const std::optional<QString> password = loadPassword(*handle);
-    if (!password) throw Failure::notSignedIn();
+    if (!password)
+        throw Failure::notSignedIn();
 
     const QString did = resolveHandle(*handle);
     const QString pds = pdsEndpoint(did);
@@ -135,7 +164,8 @@ Session session() {
                                       compact(body), {{"Content-Type", "application/json"}});
     const QJsonValue replyDid = reply.value(QStringLiteral("did"));
     const QJsonValue jwt = reply.value(QStringLiteral("accessJwt"));
-    if (!replyDid.isString() || !jwt.isString()) throw Failure::badCredentials();
+    if (!replyDid.isString() || !jwt.isString())
+        throw Failure::badCredentials();
     const QJsonValue replyHandle = reply.value(QStringLiteral("handle"));
 
     Session s{replyDid.toString(), replyHandle.isString() ? replyHandle.toString() : *handle, pds, jwt.toString()};
@@ -144,65 +174,75 @@ Session session() {
     return s;
 }
 
-std::optional<Session> cachedSession() {
+std::optional<Session> cachedSession()
+{
     std::lock_guard lock(stateMutex);
     return cached;
 }
 
-void clearCachedSession() {
+void clearCachedSession()
+{
     std::lock_guard lock(stateMutex);
     cached.reset();
 }
 
-QJsonObject uploadBlob(const QByteArray& data, const QString& mimeType, const Session& s) {
+QJsonObject uploadBlob(const QByteArray& data, const QString& mimeType, const Session& s)
+{
     const Exchange e = exchange(s.pds + QStringLiteral("/xrpc/com.atproto.repo.uploadBlob"), "POST", data,
                                 {{"Content-Type", mimeType.toUtf8()}, {"Authorization", bearer(s)}});
     // A server (or a proxy before it) that refuses the size often says no more than "http 413" or
     // "request entity too large"; say what the user can act on.
     const QJsonValue error = e.reply.value(QStringLiteral("error"));
     const bool refused = e.raw.http && (e.raw.status < 200 || e.raw.status > 299);
-    if (refused && (e.raw.status == 413 || error == QLatin1String("PayloadTooLarge") ||
-                       error == QLatin1String("BlobTooLarge"))) {
-        throw Failure::server(QStringLiteral("file is %1 MB — too big for the server")
-                                  .arg(double(data.size()) / 1e6, 0, 'f', 1));
+    if (refused &&
+        (e.raw.status == 413 || error == QLatin1String("PayloadTooLarge") || error == QLatin1String("BlobTooLarge"))) {
+        throw Failure::server(
+            QStringLiteral("file is %1 MB — too big for the server").arg(double(data.size()) / 1e6, 0, 'f', 1));
     }
     const QJsonObject reply = checked(e);
     const QJsonValue blob = reply.value(QStringLiteral("blob"));
-    if (!blob.isObject()) throw Failure::server(QStringLiteral("uploadBlob returned no blob"));
+    if (!blob.isObject())
+        throw Failure::server(QStringLiteral("uploadBlob returned no blob"));
     return blob.toObject();
 }
 
-RecordRef createRecord(const QString& collection, const QJsonObject& record, const Session& s) {
-    const QJsonObject body{
-        {QStringLiteral("repo"), s.did}, {QStringLiteral("collection"), collection}, {QStringLiteral("record"), record}};
+RecordRef createRecord(const QString& collection, const QJsonObject& record, const Session& s)
+{
+    const QJsonObject body{{QStringLiteral("repo"), s.did},
+                           {QStringLiteral("collection"), collection},
+                           {QStringLiteral("record"), record}};
     const QJsonObject reply =
         request(s.pds + QStringLiteral("/xrpc/com.atproto.repo.createRecord"), "POST", compact(body),
                 {{"Content-Type", "application/json"}, {"Authorization", bearer(s)}});
     const QJsonValue uri = reply.value(QStringLiteral("uri"));
-    if (!uri.isString()) throw Failure::server(QStringLiteral("createRecord returned no uri"));
+    if (!uri.isString())
+        throw Failure::server(QStringLiteral("createRecord returned no uri"));
     const QJsonValue cid = reply.value(QStringLiteral("cid"));
     return {uri.toString(), cid.isString() ? cid.toString() : QString()};
 }
 
-void deleteRecord(const QString& uri, const Session& s) {
+void deleteRecord(const QString& uri, const Session& s)
+{
     // at://<repo>/<collection>/<rkey>
     const QStringList parts = uri.mid(5).split(QLatin1Char('/'));
     if (!uri.startsWith(QLatin1String("at://")) || parts.size() != 3)
         throw Failure::server(QStringLiteral("bad record uri"));
-    const QJsonObject body{{QStringLiteral("repo"), s.did},
-                           {QStringLiteral("collection"), parts[1]},
-                           {QStringLiteral("rkey"), parts[2]}};
+    const QJsonObject body{
+        {QStringLiteral("repo"), s.did}, {QStringLiteral("collection"), parts[1]}, {QStringLiteral("rkey"), parts[2]}};
     request(s.pds + QStringLiteral("/xrpc/com.atproto.repo.deleteRecord"), "POST", compact(body),
             {{"Content-Type", "application/json"}, {"Authorization", bearer(s)}});
 }
 
-std::shared_ptr<SocialTransport> transport() {
+std::shared_ptr<SocialTransport> transport()
+{
     std::lock_guard lock(stateMutex);
-    if (!currentTransport) currentTransport = std::make_shared<NetworkTransport>();
+    if (!currentTransport)
+        currentTransport = std::make_shared<NetworkTransport>();
     return currentTransport;
 }
 
-void setTransport(std::shared_ptr<SocialTransport> t) {
+void setTransport(std::shared_ptr<SocialTransport> t)
+{
     std::lock_guard lock(stateMutex);
     currentTransport = std::move(t);
 }

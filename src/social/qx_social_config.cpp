@@ -12,7 +12,8 @@ std::optional<Config> overrideConfig;
 
 } // namespace
 
-Config defaultConfig() {
+Config defaultConfig()
+{
     Config c;
     c.publicApiBase = QStringLiteral("https://public.api.bsky.app");
     c.plcDirectoryBase = QStringLiteral("https://plc.directory/");
@@ -24,10 +25,12 @@ Config defaultConfig() {
     return c;
 }
 
-Config config() {
+Config config()
+{
     {
         std::lock_guard lock(overrideMutex);
-        if (overrideConfig) return *overrideConfig;
+        if (overrideConfig)
+            return *overrideConfig;
     }
     Config c = defaultConfig();
     const auto settings = Settings::user();
@@ -40,16 +43,24 @@ Config config() {
     return c;
 }
 
-void setConfigOverride(std::optional<Config> config) {
+void setConfigOverride(std::optional<Config> config)
+{
     std::lock_guard lock(overrideMutex);
     overrideConfig = std::move(config);
 }
 
-QString dropCollection() { return config().serviceName + QStringLiteral(".drop"); }
+QString dropCollection()
+{
+    return config().serviceName + QStringLiteral(".drop");
+}
 
-QString site() { return config().site; }
+QString site()
+{
+    return config().site;
+}
 
-QString linkText() {
+QString linkText()
+{
     QString host = site();
     for (const QString& scheme : {QStringLiteral("https://"), QStringLiteral("http://")}) {
         if (host.startsWith(scheme)) {

@@ -10,23 +10,31 @@
 
 namespace sorv::QXSocial {
 
-std::optional<QString> savedHandle() {
+std::optional<QString> savedHandle()
+{
     const QVariant value = Settings::user()->value(kHandleKey);
-    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
     return value.toString();
 }
 
-bool isSignedIn() { return savedHandle().has_value(); }
+bool isSignedIn()
+{
+    return savedHandle().has_value();
+}
 
-QString normalisedHandle(const QString& handle) {
+QString normalisedHandle(const QString& handle)
+{
     // Trimmed again once the "@"s are gone, so that " @ @" is as empty as it looks.
     return handle.trimmed().toLower().remove(QLatin1Char('@')).trimmed();
 }
 
-void signIn(const QString& handle, const QString& appPassword) {
+void signIn(const QString& handle, const QString& appPassword)
+{
     const QString account = normalisedHandle(handle);
     const QString password = appPassword.trimmed();
-    if (account.isEmpty() || password.isEmpty()) throw Failure::badCredentials();
+    if (account.isEmpty() || password.isEmpty())
+        throw Failure::badCredentials();
     savePassword(password, account);
     auto settings = Settings::user();
     settings->setValue(kHandleKey, account);
@@ -34,15 +42,18 @@ void signIn(const QString& handle, const QString& appPassword) {
     clearCachedSession();
 }
 
-void signOut() {
-    if (const auto handle = savedHandle()) deletePassword(*handle);
+void signOut()
+{
+    if (const auto handle = savedHandle())
+        deletePassword(*handle);
     auto settings = Settings::user();
     settings->remove(kHandleKey);
     settings->sync();
     clearCachedSession();
 }
 
-void savePassword(const QString& password, const QString& account) {
+void savePassword(const QString& password, const QString& account)
+{
     const QString service = config().serviceName;
     Keychain& keychain = Keychain::shared();
     keychain.remove(service, account);
@@ -50,15 +61,21 @@ void savePassword(const QString& password, const QString& account) {
         throw Failure::server(QStringLiteral("keychain refused the password"));
 }
 
-std::optional<QString> loadPassword(const QString& account) {
+std::optional<QString> loadPassword(const QString& account)
+{
     const std::optional<QByteArray> data = Keychain::shared().find(config().serviceName, account);
-    if (!data) return std::nullopt;
+    if (!data)
+        return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString password = utf8.decode(*data);
-    if (utf8.hasError()) return std::nullopt;
+    if (utf8.hasError())
+        return std::nullopt;
     return password;
 }
 
-void deletePassword(const QString& account) { Keychain::shared().remove(config().serviceName, account); }
+void deletePassword(const QString& account)
+{
+    Keychain::shared().remove(config().serviceName, account);
+}
 
 } // namespace sorv::QXSocial

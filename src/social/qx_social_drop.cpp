@@ -29,21 +29,26 @@ constexpr std::array<KindInfo, 6> kinds{{
     {Kind::model, "model", "3D · model"},
 }};
 
-const KindInfo& info(Kind kind) {
+const KindInfo& info(Kind kind)
+{
     for (const KindInfo& k : kinds)
-        if (k.kind == kind) return k;
+        if (k.kind == kind)
+            return k;
     return kinds[0];
 }
 
-std::optional<QByteArray> readAll(const QString& path) {
+std::optional<QByteArray> readAll(const QString& path)
+{
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
     return file.readAll();
 }
 
 // The feed post must fit the network's limits; checked before anything is uploaded so that a
 // refused post never leaves a drop record or blobs behind.
-void checkPostLimits(const QString& postText, int captionGraphemes) {
+void checkPostLimits(const QString& postText, int captionGraphemes)
+{
     const int total = graphemeCount(postText);
     if (total > kMaxPostGraphemes || postText.toUtf8().size() > kMaxPostBytes) {
         // What the family tag and the link leave of the post for the caption.
@@ -61,11 +66,13 @@ void checkPostLimits(const QString& postText, int captionGraphemes) {
 // Runs an authenticated call; when the server rejects the access token (expired, revoked), signs
 // in afresh from the stored credentials and runs it once more.
 template <class F>
-auto withFreshTokenRetry(Session& s, F call) {
+auto withFreshTokenRetry(Session& s, F call)
+{
     try {
         return call(s);
     } catch (const Failure& f) {
-        if (f.kind() != Failure::Case::badCredentials) throw;
+        if (f.kind() != Failure::Case::badCredentials)
+            throw;
         s = session();
         return call(s);
     }
@@ -73,22 +80,40 @@ auto withFreshTokenRetry(Session& s, F call) {
 
 } // namespace
 
-QString rawValue(Kind kind) { return QString::fromLatin1(info(kind).raw); }
+QString rawValue(Kind kind)
+{
+    return QString::fromLatin1(info(kind).raw);
+}
 
-std::optional<Kind> kindFromRaw(const QString& raw) {
+std::optional<Kind> kindFromRaw(const QString& raw)
+{
     for (const KindInfo& k : kinds)
-        if (raw == QLatin1String(k.raw)) return k.kind;
+        if (raw == QLatin1String(k.raw))
+            return k.kind;
     return std::nullopt;
 }
 
-QString kindWord(Kind kind) { return QString::fromUtf8(info(kind).word); }
+QString kindWord(Kind kind)
+{
+    return QString::fromUtf8(info(kind).word);
+}
 
-QString Posted::dropPageURL() const { return QXSocial::dropPageURL(dropURI); }
-QString Posted::postWebURL() const { return QXSocial::postWebURL(postURI, handle); }
+QString Posted::dropPageURL() const
+{
+    return QXSocial::dropPageURL(dropURI);
+}
+QString Posted::postWebURL() const
+{
+    return QXSocial::postWebURL(postURI, handle);
+}
 
-QString timestamp() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+QString timestamp()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
 
-Posted post(const Drop& drop) {
+Posted post(const Drop& drop)
+{
     Session s = session();
 
     if (drop.preview) {
@@ -100,8 +125,7 @@ Posted post(const Drop& drop) {
     const QString caption = drop.text.trimmed();
     const QString word = kindWord(drop.kind);
     const QString collection = dropCollection();
-    const QString postText =
-        (caption.isEmpty() ? QString() : caption + QStringLiteral("\n\n")) + QStringLiteral("#") +
+    const QString postText = (caption.isEmpty() ? QString() : caption + QStringLiteral("\n\n")) + QStringLiteral("#") +
         QLatin1String(kHashtag) + QStringLiteral(" · ") + linkText();
     checkPostLimits(postText, graphemeCount(caption));
 
@@ -111,7 +135,8 @@ Posted post(const Drop& drop) {
         {QStringLiteral("app"), drop.app},
         {QStringLiteral("createdAt"), timestamp()},
     };
-    if (!caption.isEmpty()) record.insert(QStringLiteral("text"), leftGraphemes(caption, kMaxPostGraphemes));
+    if (!caption.isEmpty())
+        record.insert(QStringLiteral("text"), leftGraphemes(caption, kMaxPostGraphemes));
 
     const std::array<std::pair<const char*, const std::optional<QString>*>, 6> files{{
         {"media", &drop.media},
@@ -122,20 +147,22 @@ Posted post(const Drop& drop) {
         {"usdz", &drop.usdz},
     }};
     for (const auto& [field, path] : files) {
-        if (!path->has_value()) continue;
+        if (!path->has_value())
+            continue;
         const std::optional<QByteArray> data = readAll(**path);
-        if (!data) continue;
+        if (!data)
+            continue;
         const QString mime = mimeType(**path);
-        record.insert(QLatin1String(field), withFreshTokenRetry(s, [&](const Session& current) {
-                          return uploadBlob(*data, mime, current);
-                      }));
+        record.insert(QLatin1String(field),
+                      withFreshTokenRetry(s, [&](const Session& current) { return uploadBlob(*data, mime, current); }));
     }
     if (drop.aspect && drop.aspect->width() > 0 && drop.aspect->height() > 0) {
         record.insert(QStringLiteral("aspectRatio"),
                       QJsonObject{{QStringLiteral("width"), qint64(drop.aspect->width())},
                                   {QStringLiteral("height"), qint64(drop.aspect->height())}});
     }
-    if (drop.durationMs) record.insert(QStringLiteral("durationMs"), qint64(*drop.durationMs));
+    if (drop.durationMs)
+        record.insert(QStringLiteral("durationMs"), qint64(*drop.durationMs));
 
     const QString dropURI =
         withFreshTokenRetry(s, [&](const Session& current) { return createRecord(collection, record, current); }).uri;
@@ -144,9 +171,11 @@ Posted post(const Drop& drop) {
     QJsonObject external{
         {QStringLiteral("uri"), page},
         {QStringLiteral("title"), caption.isEmpty() ? QStringLiteral("a ") + word + QStringLiteral(" drop") : caption},
-        {QStringLiteral("description"), word + QStringLiteral(" — from ") + drop.app + QStringLiteral(" · open it in the feed")},
+        {QStringLiteral("description"),
+         word + QStringLiteral(" — from ") + drop.app + QStringLiteral(" · open it in the feed")},
     };
-    if (record.contains(QStringLiteral("preview"))) external.insert(QStringLiteral("thumb"), record.value(QStringLiteral("preview")));
+    if (record.contains(QStringLiteral("preview")))
+        external.insert(QStringLiteral("thumb"), record.value(QStringLiteral("preview")));
     const QJsonObject feedPost{
         {QStringLiteral("$type"), QStringLiteral("app.bsky.feed.post")},
         {QStringLiteral("text"), postText},
@@ -167,8 +196,7 @@ Posted post(const Drop& drop) {
         // feed post's failure is what the user needs to hear, whatever the removal does.
         try {
             deleteRecord(dropURI, s);
-        } catch (const Failure&) {
-        }
+        } catch (const Failure&) {}
         throw;
     }
     return Posted{dropURI, postURI, s.handle};

@@ -21,7 +21,7 @@ public:
     static Failure offline();
 
     Case kind() const { return case_; }
-    std::int64_t size() const { return size_; }        // previewTooBig only
+    std::int64_t size() const { return size_; } // previewTooBig only
     const QString& message() const { return message_; } // server only
 
     // The user text; never empty.
@@ -31,7 +31,8 @@ public:
 
     const char* what() const noexcept override { return what_.c_str(); }
 
-    friend bool operator==(const Failure& a, const Failure& b) {
+    friend bool operator==(const Failure& a, const Failure& b)
+    {
         return a.case_ == b.case_ && a.size_ == b.size_ && a.message_ == b.message_;
     }
 

@@ -10,18 +10,21 @@
 namespace sorv::QXSocial {
 namespace {
 
-std::optional<QByteArray> encode(const QImage& image, int quality) {
+std::optional<QByteArray> encode(const QImage& image, int quality)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
-    if (!writer.write(image)) return std::nullopt;
+    if (!writer.write(image))
+        return std::nullopt;
     return bytes;
 }
 
 // Redraws the image at a (fractional) size in points, one pixel per point.
-QImage redraw(const QImage& image, QSizeF size) {
+QImage redraw(const QImage& image, QSizeF size)
+{
     QImage out(int(std::ceil(size.width())), int(std::ceil(size.height())), QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter painter(&out);
@@ -33,7 +36,8 @@ QImage redraw(const QImage& image, QSizeF size) {
 
 } // namespace
 
-std::optional<QString> fitJPEG(const QImage& image, const QString& path, std::int64_t maxBytes) {
+std::optional<QString> fitJPEG(const QImage& image, const QString& path, std::int64_t maxBytes)
+{
     constexpr int kPasses = 4;
     constexpr int kQualities[] = {85, 70, 55, 40};
     QImage working = image;
@@ -47,17 +51,21 @@ std::optional<QString> fitJPEG(const QImage& image, const QString& path, std::in
                 break;
             }
         }
-        if (taken || pass == kPasses - 1) break;
+        if (taken || pass == kPasses - 1)
+            break;
         const QSizeF next = points * 0.7;
-        if (next.width() < 320) break;
+        if (next.width() < 320)
+            break;
         working = redraw(working, next);
         points = next;
     }
-    if (!taken) return std::nullopt;
+    if (!taken)
+        return std::nullopt;
 
     QFile::remove(path);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*taken) != taken->size() || !file.flush()) return std::nullopt;
+    if (!file.open(QIODevice::WriteOnly) || file.write(*taken) != taken->size() || !file.flush())
+        return std::nullopt;
     return path;
 }
 

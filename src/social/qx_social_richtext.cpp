@@ -20,14 +20,19 @@ struct Facet {
     QJsonObject feature;
 };
 
-qsizetype utf8Length(QStringView text) { return text.toUtf8().size(); }
+qsizetype utf8Length(QStringView text)
+{
+    return text.toUtf8().size();
+}
 
-Facet makeFacet(const QString& text, qsizetype start, qsizetype length, QJsonObject feature) {
+Facet makeFacet(const QString& text, qsizetype start, qsizetype length, QJsonObject feature)
+{
     const qsizetype s = utf8Length(QStringView(text).left(start));
     return {s, s + utf8Length(QStringView(text).mid(start, length)), std::move(feature)};
 }
 
-const QRegularExpression& tagPattern() {
+const QRegularExpression& tagPattern()
+{
     static const QRegularExpression pattern(QStringLiteral("#[\\p{L}\\p{N}_]+"),
                                             QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
@@ -35,37 +40,44 @@ const QRegularExpression& tagPattern() {
 
 // Calls found(start, length) for every counted "#tag" match, in order.
 template <class F>
-void forEachTag(const QString& text, F found) {
+void forEachTag(const QString& text, F found)
+{
     auto it = tagPattern().globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         const qsizetype start = m.capturedStart();
-        if (start > 0 && !text.at(start - 1).isSpace()) continue;
+        if (start > 0 && !text.at(start - 1).isSpace())
+            continue;
         found(start, m.capturedLength());
     }
 }
 
 } // namespace
 
-int graphemeCount(const QString& text) {
+int graphemeCount(const QString& text)
+{
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
-    while (finder.toNextBoundary() != -1) ++count;
+    while (finder.toNextBoundary() != -1)
+        ++count;
     return count;
 }
 
-QString leftGraphemes(const QString& text, int count) {
+QString leftGraphemes(const QString& text, int count)
+{
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype end = 0;
     for (int i = 0; i < count; ++i) {
         const qsizetype next = finder.toNextBoundary();
-        if (next == -1) break;
+        if (next == -1)
+            break;
         end = next;
     }
     return text.left(end);
 }
 
-QJsonArray facets(const QString& text, const QList<std::pair<QString, QString>>& links) {
+QJsonArray facets(const QString& text, const QList<std::pair<QString, QString>>& links)
+{
     std::vector<Facet> all;
     forEachTag(text, [&](qsizetype start, qsizetype length) {
         all.push_back(makeFacet(text, start, length,
@@ -74,7 +86,8 @@ QJsonArray facets(const QString& text, const QList<std::pair<QString, QString>>&
     });
     for (const auto& [needle, target] : links) {
         const qsizetype at = text.indexOf(needle);
-        if (at < 0 || needle.isEmpty()) continue;
+        if (at < 0 || needle.isEmpty())
+            continue;
         all.push_back(makeFacet(text, at, needle.size(),
                                 {{QStringLiteral("$type"), QStringLiteral("app.bsky.richtext.facet#link")},
                                  {QStringLiteral("uri"), target}}));
@@ -84,26 +97,34 @@ QJsonArray facets(const QString& text, const QList<std::pair<QString, QString>>&
     for (const Facet& f : all) {
         out.append(QJsonObject{
             {QStringLiteral("index"),
-             QJsonObject{{QStringLiteral("byteStart"), qint64(f.byteStart)}, {QStringLiteral("byteEnd"), qint64(f.byteEnd)}}},
+             QJsonObject{{QStringLiteral("byteStart"), qint64(f.byteStart)},
+                         {QStringLiteral("byteEnd"), qint64(f.byteEnd)}}},
             {QStringLiteral("features"), QJsonArray{f.feature}},
         });
     }
     return out;
 }
 
-QStringList tags(const QString& text) {
+QStringList tags(const QString& text)
+{
     QStringList out;
     forEachTag(text, [&](qsizetype start, qsizetype length) { out.append(text.mid(start + 1, length - 1)); });
     return out;
 }
 
-QString mimeType(const QString& filePath) {
+QString mimeType(const QString& filePath)
+{
     static const QHash<QString, QString> table = {
-        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},   {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
-        {QStringLiteral("png"), QStringLiteral("image/png")},    {QStringLiteral("webp"), QStringLiteral("image/webp")},
-        {QStringLiteral("heic"), QStringLiteral("image/heic")},  {QStringLiteral("gif"), QStringLiteral("image/gif")},
-        {QStringLiteral("m4a"), QStringLiteral("audio/mp4")},    {QStringLiteral("wav"), QStringLiteral("audio/wav")},
-        {QStringLiteral("mp3"), QStringLiteral("audio/mpeg")},   {QStringLiteral("mp4"), QStringLiteral("video/mp4")},
+        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("png"), QStringLiteral("image/png")},
+        {QStringLiteral("webp"), QStringLiteral("image/webp")},
+        {QStringLiteral("heic"), QStringLiteral("image/heic")},
+        {QStringLiteral("gif"), QStringLiteral("image/gif")},
+        {QStringLiteral("m4a"), QStringLiteral("audio/mp4")},
+        {QStringLiteral("wav"), QStringLiteral("audio/wav")},
+        {QStringLiteral("mp3"), QStringLiteral("audio/mpeg")},
+        {QStringLiteral("mp4"), QStringLiteral("video/mp4")},
         {QStringLiteral("mov"), QStringLiteral("video/quicktime")},
         {QStringLiteral("glb"), QStringLiteral("model/gltf-binary")},
         {QStringLiteral("usdz"), QStringLiteral("model/vnd.usdz+zip")},
@@ -112,11 +133,13 @@ QString mimeType(const QString& filePath) {
     // than the dot (".m4a" alone is a hidden file without extension).
     const QString name = QFileInfo(filePath).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0) return QStringLiteral("application/octet-stream");
+    if (dot <= 0)
+        return QStringLiteral("application/octet-stream");
     return table.value(name.mid(dot + 1).toLower(), QStringLiteral("application/octet-stream"));
 }
 
-QString dropPageURL(const QString& uri) {
+QString dropPageURL(const QString& uri)
+{
     QByteArray encoded;
     for (const char c : uri.toUtf8()) {
         const auto u = static_cast<unsigned char>(c);
@@ -130,10 +153,11 @@ QString dropPageURL(const QString& uri) {
     return site() + QStringLiteral("/drop/?at=") + QString::fromLatin1(encoded);
 }
 
-QString postWebURL(const QString& postURI, const QString& handle) {
+QString postWebURL(const QString& postURI, const QString& handle)
+{
     const QStringList segments = postURI.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     return config().webAppOrigin + QStringLiteral("/profile/") + handle + QStringLiteral("/post/") +
-           (segments.isEmpty() ? QString() : segments.last());
+        (segments.isEmpty() ? QString() : segments.last());
 }
 
 } // namespace sorv::QXSocial

@@ -21,7 +21,8 @@ struct SocialPostStage {
 
     bool isBusy() const { return kind == Case::rendering || kind == Case::uploading; }
 
-    friend bool operator==(const SocialPostStage& a, const SocialPostStage& b) {
+    friend bool operator==(const SocialPostStage& a, const SocialPostStage& b)
+    {
         return a.kind == b.kind && (a.kind != Case::failed || a.message == b.message);
     }
 };
@@ -31,15 +32,20 @@ struct SocialPostNotice {
     enum class Case { posted, failed };
 
     Case kind = Case::posted;
-    QUrl url;        // posted: the link to open
+    QUrl url; // posted: the link to open
     QString message; // failed: the user text
     bool signIn = false; // failed: signing in again is the cure
 
     static SocialPostNotice posted(QUrl url) { return {Case::posted, std::move(url), {}, false}; }
-    static SocialPostNotice failed(QString message, bool signIn) { return {Case::failed, {}, std::move(message), signIn}; }
+    static SocialPostNotice failed(QString message, bool signIn)
+    {
+        return {Case::failed, {}, std::move(message), signIn};
+    }
 
-    friend bool operator==(const SocialPostNotice& a, const SocialPostNotice& b) {
-        if (a.kind != b.kind) return false;
+    friend bool operator==(const SocialPostNotice& a, const SocialPostNotice& b)
+    {
+        if (a.kind != b.kind)
+            return false;
         return a.kind == Case::posted ? a.url == b.url : a.message == b.message && a.signIn == b.signIn;
     }
 };

@@ -12,19 +12,23 @@
 namespace sorv {
 namespace {
 
-QMap<QString, QString> loadDrafts() {
+QMap<QString, QString> loadDrafts()
+{
     const QVariant stored = Settings::user()->value(SocialPoster::kDraftsKey);
     QMap<QString, QString> drafts;
-    if (stored.typeId() != QMetaType::QVariantMap) return drafts;
+    if (stored.typeId() != QMetaType::QVariantMap)
+        return drafts;
     const QVariantMap map = stored.toMap();
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if (it.value().typeId() != QMetaType::QString) return {};
+        if (it.value().typeId() != QMetaType::QString)
+            return {};
         drafts.insert(it.key(), it.value().toString());
     }
     return drafts;
 }
 
-void removeItem(const QString& path) {
+void removeItem(const QString& path)
+{
     if (QFileInfo(path).isDir())
         QDir(path).removeRecursively();
     else
@@ -32,50 +36,64 @@ void removeItem(const QString& path) {
 }
 
 // A link the notice can open: an absolute URL that parses strictly.
-std::optional<QUrl> validLink(const QString& text) {
+std::optional<QUrl> validLink(const QString& text)
+{
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) return std::nullopt;
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return std::nullopt;
     return url;
 }
 
 } // namespace
 
-SocialPoster::SocialPoster(QObject* parent)
-    : SocialPoster(&QXSocial::post, std::make_shared<TimerScheduler>(), parent) {}
+SocialPoster::SocialPoster(QObject* parent) : SocialPoster(&QXSocial::post, std::make_shared<TimerScheduler>(), parent)
+{}
 
 SocialPoster::SocialPoster(PostFunction post, std::shared_ptr<DelayScheduler> scheduler, QObject* parent)
-    : QObject(parent), post_(std::move(post)), scheduler_(std::move(scheduler)), drafts_(loadDrafts()) {
+    : QObject(parent), post_(std::move(post)), scheduler_(std::move(scheduler)), drafts_(loadDrafts())
+{
     pool_.setMaxThreadCount(1);
 }
 
-SocialPoster::~SocialPoster() {
+SocialPoster::~SocialPoster()
+{
     // A started upload runs to its end; its ending finds the poster gone and changes nothing.
     pool_.waitForDone();
 }
 
-QString SocialPoster::draftKey(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString SocialPoster::draftKey(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
 
 // ---- observed fields ----
 
-void SocialPoster::setStage(SocialPostStage stage) {
-    if (stage_ == stage) return;
+void SocialPoster::setStage(SocialPostStage stage)
+{
+    if (stage_ == stage)
+        return;
     stage_ = std::move(stage);
     emit stageChanged();
 }
 
-void SocialPoster::setOwner(std::optional<QUuid> owner) {
-    if (owner_ == owner) return;
+void SocialPoster::setOwner(std::optional<QUuid> owner)
+{
+    if (owner_ == owner)
+        return;
     owner_ = owner;
     emit ownerChanged();
 }
 
-void SocialPoster::setNeedsSignIn(bool value) {
-    if (needsSignIn_ == value) return;
+void SocialPoster::setNeedsSignIn(bool value)
+{
+    if (needsSignIn_ == value)
+        return;
     needsSignIn_ = value;
     emit needsSignInChanged();
 }
 
-void SocialPoster::setNotice(std::optional<SocialPostNotice> notice, std::optional<QUuid> owner) {
+void SocialPoster::setNotice(std::optional<SocialPostNotice> notice, std::optional<QUuid> owner)
+{
     if (notice_ != notice) {
         notice_ = std::move(notice);
         emit noticeChanged();
@@ -86,27 +104,35 @@ void SocialPoster::setNotice(std::optional<SocialPostNotice> notice, std::option
     }
 }
 
-void SocialPoster::setComposeFor(std::optional<QUuid> id) {
-    if (composeFor_ == id) return;
+void SocialPoster::setComposeFor(std::optional<QUuid> id)
+{
+    if (composeFor_ == id)
+        return;
     composeFor_ = id;
     emit composeForChanged();
 }
 
-void SocialPoster::setReopenID(std::optional<QUuid> id) {
-    if (reopenID_ == id) return;
+void SocialPoster::setReopenID(std::optional<QUuid> id)
+{
+    if (reopenID_ == id)
+        return;
     reopenID_ = id;
     emit reopenIDChanged();
 }
 
 // ---- operations ----
 
-SocialPostStage SocialPoster::stageFor(const QUuid& id) const {
-    if (owner_ == id) return stage_;
+SocialPostStage SocialPoster::stageFor(const QUuid& id) const
+{
+    if (owner_ == id)
+        return stage_;
     return stage_.isBusy() ? SocialPostStage::busyElsewhere() : SocialPostStage::idle();
 }
 
-bool SocialPoster::begin(const QUuid& id) {
-    if (stage_.isBusy()) return false;
+bool SocialPoster::begin(const QUuid& id)
+{
+    if (stage_.isBusy())
+        return false;
     dismissNotice();
     setNeedsSignIn(false);
     setOwner(id);
@@ -114,14 +140,17 @@ bool SocialPoster::begin(const QUuid& id) {
     return true;
 }
 
-void SocialPoster::fail(const QString& message, const QUuid& id) {
-    if (owner_ != id || stage_.kind != SocialPostStage::Case::rendering) return;
+void SocialPoster::fail(const QString& message, const QUuid& id)
+{
+    if (owner_ != id || stage_.kind != SocialPostStage::Case::rendering)
+        return;
     setNeedsSignIn(false);
     setStage(SocialPostStage::failed(message));
 }
 
 void SocialPoster::upload(const QXSocial::Drop& drop, const QString& folder, const QUuid& id, const QString& caption,
-                          std::function<void()> onDone) {
+                          std::function<void()> onDone)
+{
     if (owner_ != id || stage_.kind != SocialPostStage::Case::rendering) {
         removeItem(folder);
         return;
@@ -134,71 +163,94 @@ void SocialPoster::upload(const QXSocial::Drop& drop, const QString& folder, con
         // The exchange runs here, off the main thread; its ending goes back to the main thread.
         try {
             const QXSocial::Posted posted = post_(drop);
-            QMetaObject::invokeMethod(this, [this, posted, id, caption, onDone] { didPost(posted, id, caption, onDone); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, posted, id, caption, onDone] { didPost(posted, id, caption, onDone); },
+                Qt::QueuedConnection);
         } catch (const QXSocial::Failure& failure) {
             const PostError error{failure, failure.errorDescription()};
-            QMetaObject::invokeMethod(this, [this, error, id] { didFail(error, id); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, error, id] { didFail(error, id); }, Qt::QueuedConnection);
         } catch (const std::exception& other) {
             const PostError error{std::nullopt, QString::fromUtf8(other.what())};
-            QMetaObject::invokeMethod(this, [this, error, id] { didFail(error, id); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, error, id] { didFail(error, id); }, Qt::QueuedConnection);
         }
         removeItem(folder);
     });
 }
 
-void SocialPoster::endBackgroundTask() { background_ = false; }
+void SocialPoster::endBackgroundTask()
+{
+    background_ = false;
+}
 
 void SocialPoster::didPost(const QXSocial::Posted& posted, const QUuid& id, const QString& caption,
-                           const std::function<void()>& onDone) {
+                           const std::function<void()>& onDone)
+{
     endBackgroundTask();
     setStage(SocialPostStage::idle());
     setOwner(std::nullopt);
-    if (drafts_.value(draftKey(id)) == caption) setDraft(QString(), id);
+    if (drafts_.value(draftKey(id)) == caption)
+        setDraft(QString(), id);
     perfLog("social.post", posted.dropURI.toStdString());
 
     std::optional<QUrl> link = validLink(posted.dropPageURL());
-    if (!link) link = validLink(posted.postWebURL());
-    if (link) show(SocialPostNotice::posted(*link), id);
-    if (onDone) onDone();
+    if (!link)
+        link = validLink(posted.postWebURL());
+    if (link)
+        show(SocialPostNotice::posted(*link), id);
+    if (onDone)
+        onDone();
 }
 
-void SocialPoster::didFail(const PostError& error, const QUuid& id) {
+void SocialPoster::didFail(const PostError& error, const QUuid& id)
+{
     endBackgroundTask();
     perfLog("social.post.failed", error.description.toStdString());
-    const bool signIn = error.failure && (error.failure->kind() == QXSocial::Failure::Case::notSignedIn ||
-                                          error.failure->kind() == QXSocial::Failure::Case::badCredentials);
+    const bool signIn = error.failure &&
+        (error.failure->kind() == QXSocial::Failure::Case::notSignedIn ||
+         error.failure->kind() == QXSocial::Failure::Case::badCredentials);
     setNeedsSignIn(signIn);
     setStage(SocialPostStage::failed(error.description));
-    if (composeFor_ == id) return;
+    if (composeFor_ == id)
+        return;
     show(SocialPostNotice::failed(error.description, signIn), id);
 }
 
-void SocialPoster::show(const SocialPostNotice& notice, const QUuid& owner) {
-    if (noticeTask_) scheduler_->cancel(*noticeTask_);
+void SocialPoster::show(const SocialPostNotice& notice, const QUuid& owner)
+{
+    if (noticeTask_)
+        scheduler_->cancel(*noticeTask_);
     noticeTask_.reset();
     setNotice(notice, owner);
-    if (notice.kind != SocialPostNotice::Case::posted) return;
+    if (notice.kind != SocialPostNotice::Case::posted)
+        return;
     noticeTask_ = scheduler_->schedule(kPostedNoticeTime, [this] {
         noticeTask_.reset();
         setNotice(std::nullopt, std::nullopt);
     });
 }
 
-void SocialPoster::cancel(const QUuid& id) {
-    if (owner_ != id || stage_.kind != SocialPostStage::Case::rendering) return;
+void SocialPoster::cancel(const QUuid& id)
+{
+    if (owner_ != id || stage_.kind != SocialPostStage::Case::rendering)
+        return;
     setStage(SocialPostStage::idle());
     setOwner(std::nullopt);
 }
 
-void SocialPoster::clearFailure(const QUuid& id) {
-    if (owner_ != id || stage_.kind != SocialPostStage::Case::failed) return;
+void SocialPoster::clearFailure(const QUuid& id)
+{
+    if (owner_ != id || stage_.kind != SocialPostStage::Case::failed)
+        return;
     setStage(SocialPostStage::idle());
     setOwner(std::nullopt);
-    if (noticeOwner_ == id) dismissNotice();
+    if (noticeOwner_ == id)
+        dismissNotice();
 }
 
-void SocialPoster::setDraft(const QString& text, const QUuid& id) {
+void SocialPoster::setDraft(const QString& text, const QUuid& id)
+{
     const QString key = draftKey(id);
     QMap<QString, QString> drafts = drafts_;
     if (text.isEmpty())
@@ -209,40 +261,52 @@ void SocialPoster::setDraft(const QString& text, const QUuid& id) {
     drafts_ = std::move(drafts);
 
     QVariantMap stored;
-    for (auto it = drafts_.cbegin(); it != drafts_.cend(); ++it) stored.insert(it.key(), it.value());
+    for (auto it = drafts_.cbegin(); it != drafts_.cend(); ++it)
+        stored.insert(it.key(), it.value());
     auto settings = Settings::user();
     settings->setValue(kDraftsKey, stored);
     settings->sync();
-    if (changed) emit draftsChanged();
+    if (changed)
+        emit draftsChanged();
 }
 
-void SocialPoster::dismissNotice() {
-    if (noticeTask_) scheduler_->cancel(*noticeTask_);
+void SocialPoster::dismissNotice()
+{
+    if (noticeTask_)
+        scheduler_->cancel(*noticeTask_);
     noticeTask_.reset();
     setNotice(std::nullopt, std::nullopt);
 }
 
-void SocialPoster::reopen(const QUuid& id) {
+void SocialPoster::reopen(const QUuid& id)
+{
     setReopenID(id);
     ++reopenTick_;
     emit reopenTickChanged();
 }
 
-bool SocialPoster::consumeReopen(const QUuid& id) {
-    if (reopenID_ != id) return false;
+bool SocialPoster::consumeReopen(const QUuid& id)
+{
+    if (reopenID_ != id)
+        return false;
     setReopenID(std::nullopt);
     return true;
 }
 
-void SocialPoster::forget(const QUuid& id) {
+void SocialPoster::forget(const QUuid& id)
+{
     setDraft(QString(), id);
-    if (noticeOwner_ == id) dismissNotice();
+    if (noticeOwner_ == id)
+        dismissNotice();
     if (owner_ == id && !stage_.isBusy()) {
         setStage(SocialPostStage::idle());
         setOwner(std::nullopt);
     }
 }
 
-bool SocialPoster::waitForPendingPost(int msecs) { return pool_.waitForDone(msecs); }
+bool SocialPoster::waitForPendingPost(int msecs)
+{
+    return pool_.waitForDone(msecs);
+}
 
 } // namespace sorv

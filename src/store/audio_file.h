@@ -28,9 +28,9 @@ public:
 
     // What the stored format says, for deciding whether a file can be taken over unchanged.
     struct StoredFormat {
-        bool isFloat = false;  // stored as floating point
-        int bitDepth = 0;      // bits per stored PCM sample; 0 for compressed or unknown
-        bool isInt16 = false;  // stored as plain 16-bit integer PCM
+        bool isFloat = false; // stored as floating point
+        int bitDepth = 0; // bits per stored PCM sample; 0 for compressed or unknown
+        bool isInt16 = false; // stored as plain 16-bit integer PCM
     };
 
     virtual ~AudioFile() = default;

@@ -29,7 +29,8 @@ void postProgress(const AudioMixer::Progress& progress, double fraction)
     if (!progress)
         return;
     if (auto* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [progress, fraction] { progress(fraction); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [progress, fraction] { progress(fraction); }, Qt::QueuedConnection);
     else
         progress(fraction);
 }
@@ -106,8 +107,7 @@ FileResult<std::int64_t> AudioMixer::loadPeaks(AudioFile& file, std::optional<st
                                                bool allowPartial, SorvTape& tape, PeakAccumulator& acc,
                                                std::int64_t& lastReport, std::int64_t total, const Progress& progress)
 {
-    return readChunks(file, frameLimit, allowPartial,
-                      [&](const float* mono, std::int64_t frames, std::int64_t start) {
+    return readChunks(file, frameLimit, allowPartial, [&](const float* mono, std::int64_t frames, std::int64_t start) {
         // Folded audio goes to both sides; what lands at or past the capacity is dropped.
         if (start < tape.capacity()) {
             const std::int64_t written = std::min(frames, tape.capacity() - start);
@@ -213,12 +213,9 @@ bool AudioMixer::probe(const QString& url)
         return false;
     const AudioFile& file = **opened;
     const AudioFile::StoredFormat& stored = file.storedFormat();
-    return file.sampleRate() > 0.0
-        && file.channelCount() <= 2
-        && !stored.isFloat
-        && (stored.bitDepth == 16 || stored.isInt16)
-        && static_cast<double>(file.length()) <= file.sampleRate() * kProbeMaxSeconds
-        && file.length() <= kProbeMaxFrames;
+    return file.sampleRate() > 0.0 && file.channelCount() <= 2 && !stored.isFloat &&
+        (stored.bitDepth == 16 || stored.isInt16) &&
+        static_cast<double>(file.length()) <= file.sampleRate() * kProbeMaxSeconds && file.length() <= kProbeMaxFrames;
 }
 
 bool AudioMixer::readForMix(AudioFile& file, double fromRate, double toRate, std::int64_t sourceCap,
@@ -230,7 +227,8 @@ bool AudioMixer::readForMix(AudioFile& file, double fromRate, double toRate, std
     // Room for the whole source up front saves regrowing a long one. The length is the
     // header's word, so the room is also held to what the file's size can plausibly decode to;
     // a source that yields more simply grows the list.
-    const double plausible = std::min(static_cast<double>(limit), kMaxFramesPerByte * static_cast<double>(file.byteSize()));
+    const double plausible =
+        std::min(static_cast<double>(limit), kMaxFramesPerByte * static_cast<double>(file.byteSize()));
     samples.reserve(static_cast<std::size_t>(std::max(0.0, std::trunc(ratio * plausible))) + 1);
     if (std::fabs(fromRate - toRate) < 1.0) {
         auto got = readMonoChunks(file, limit, false, samples);
@@ -293,7 +291,8 @@ std::vector<float> AudioMixer::mixdown(const std::vector<Input>& inputs, double 
     for (const Kept& k : kept) {
         // Frames that would land before the start of the mix are dropped.
         const std::int64_t skip = std::max<std::int64_t>(-k.offset, 0);
-        for (auto j = static_cast<std::size_t>(std::min<std::int64_t>(skip, k.samples.size())); j < k.samples.size(); ++j)
+        for (auto j = static_cast<std::size_t>(std::min<std::int64_t>(skip, k.samples.size())); j < k.samples.size();
+             ++j)
             mix[static_cast<std::size_t>(k.offset) + j] += k.samples[j];
     }
     float peak = 0.0f;

@@ -46,8 +46,8 @@ public:
     // Streams the file as one channel into `acc`. At most `frameLimit` frames (none: the
     // file's length). With `allowPartial`, a read failure after the first frame ends the read
     // quietly. Returns the frames read.
-    static FileResult<std::int64_t> readMono(AudioFile& file, std::optional<std::int64_t> frameLimit,
-                                             bool allowPartial, PeakAccumulator& acc);
+    static FileResult<std::int64_t> readMono(AudioFile& file, std::optional<std::int64_t> frameLimit, bool allowPartial,
+                                             PeakAccumulator& acc);
     // The same, appending every one-channel chunk to `samples`.
     static FileResult<std::int64_t> readMonoChunks(AudioFile& file, std::optional<std::int64_t> frameLimit,
                                                    bool allowPartial, std::vector<float>& samples);

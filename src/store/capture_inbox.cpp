@@ -79,7 +79,8 @@ std::vector<Pending> pending()
 FileResult<SorvRecording> convert(SorvRecording recording, const QString& capture, const QString& folder,
                                   const QString& tapePath, const QString& wavPath, Failure* failure)
 {
-    auto fail = [failure](std::optional<ImportError> kind, std::optional<FileError> error) -> FileResult<SorvRecording> {
+    auto fail = [failure](std::optional<ImportError> kind,
+                          std::optional<FileError> error) -> FileResult<SorvRecording> {
         if (failure)
             *failure = Failure{kind, error};
         return error ? *error : FileError::plain(importErrorText(*kind));
@@ -213,6 +214,9 @@ void importCapture(const QString& capture, SorvStore& store, ImportDone done)
     });
 }
 
-void remove(const QString& file) { QFile::remove(file); }
+void remove(const QString& file)
+{
+    QFile::remove(file);
+}
 
 } // namespace sorv::CaptureInbox

@@ -47,11 +47,11 @@ struct FfmpegAudioFile::Decoder {
     AVFrame* frame = nullptr;
     int stream = -1;
     int channels = 0;
-    bool flushing = false;  // the demuxer is done; draining the decoder
+    bool flushing = false; // the demuxer is done; draining the decoder
     bool finished = false;
-    std::vector<float> pending;  // converted interleaved samples not yet handed out
+    std::vector<float> pending; // converted interleaved samples not yet handed out
     std::size_t pendingAt = 0;
-    std::optional<FileError> failure;  // kept so every later read reports it again
+    std::optional<FileError> failure; // kept so every later read reports it again
 
     ~Decoder()
     {
@@ -63,7 +63,8 @@ struct FfmpegAudioFile::Decoder {
     }
 };
 
-FfmpegAudioFile::FfmpegAudioFile(std::unique_ptr<Decoder> decoder) : d_(std::move(decoder)) {}
+FfmpegAudioFile::FfmpegAudioFile(std::unique_ptr<Decoder> decoder) : d_(std::move(decoder))
+{}
 FfmpegAudioFile::~FfmpegAudioFile() = default;
 
 FileResult<std::unique_ptr<AudioFile>> FfmpegAudioFile::open(const QString& path)
@@ -91,16 +92,15 @@ FileResult<std::unique_ptr<AudioFile>> FfmpegAudioFile::open(const QString& path
 
     std::int64_t frames = -1;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 && stream->time_base.num > 0)
-        frames = av_rescale_q(stream->duration, stream->time_base, AVRational {1, std::max(rate, 1)});
+        frames = av_rescale_q(stream->duration, stream->time_base, AVRational{1, std::max(rate, 1)});
     else if (d->format->duration != AV_NOPTS_VALUE && d->format->duration > 0)
         frames = av_rescale(d->format->duration, std::max(rate, 1), AV_TIME_BASE);
 
     AudioFile::StoredFormat stored;
-    stored.bitDepth = par->codec_id == AV_CODEC_ID_PCM_S16LE || par->codec_id == AV_CODEC_ID_PCM_S16BE
-        ? 16 : 0;
+    stored.bitDepth = par->codec_id == AV_CODEC_ID_PCM_S16LE || par->codec_id == AV_CODEC_ID_PCM_S16BE ? 16 : 0;
     stored.isInt16 = stored.bitDepth == 16;
-    stored.isFloat = par->codec_id == AV_CODEC_ID_PCM_F32LE || par->codec_id == AV_CODEC_ID_PCM_F32BE
-        || par->codec_id == AV_CODEC_ID_PCM_F64LE || par->codec_id == AV_CODEC_ID_PCM_F64BE;
+    stored.isFloat = par->codec_id == AV_CODEC_ID_PCM_F32LE || par->codec_id == AV_CODEC_ID_PCM_F32BE ||
+        par->codec_id == AV_CODEC_ID_PCM_F64LE || par->codec_id == AV_CODEC_ID_PCM_F64BE;
 
     std::unique_ptr<FfmpegAudioFile> file(new FfmpegAudioFile(nullptr));
     if (auto status = file->setFormat(rate, channels, frames, stored); !status)
@@ -137,14 +137,15 @@ FileResult<bool> FfmpegAudioFile::decodeMore()
         int rc = avcodec_receive_frame(d.codec, d.frame);
         if (rc == 0) {
             const int n = d.frame->nb_samples;
-            if (d.frame->ch_layout.nb_channels != d.channels || d.frame->sample_rate != d.codec->sample_rate
-                || d.frame->format != d.codec->sample_fmt)
+            if (d.frame->ch_layout.nb_channels != d.channels || d.frame->sample_rate != d.codec->sample_rate ||
+                d.frame->format != d.codec->sample_fmt)
                 return FileError::plain("FFmpeg: the stream changed its format midway");
             if (n > 0) {
                 d.pending.resize(static_cast<std::size_t>(n) * d.channels);
                 d.pendingAt = 0;
                 auto* out = reinterpret_cast<std::uint8_t*>(d.pending.data());
-                const int got = swr_convert(d.swr, &out, n, const_cast<const std::uint8_t**>(d.frame->extended_data), n);
+                const int got =
+                    swr_convert(d.swr, &out, n, const_cast<const std::uint8_t**>(d.frame->extended_data), n);
                 av_frame_unref(d.frame);
                 if (got < 0)
                     return ffmpegError("sample conversion", got);
@@ -196,7 +197,7 @@ FileResult<std::int64_t> FfmpegAudioFile::read(float* interleaved, std::int64_t 
             auto more = decodeMore();
             if (!more) {
                 d.failure = more.error();
-                continue;  // hand out what came first; the failure shows on the next read
+                continue; // hand out what came first; the failure shows on the next read
             }
             if (!*more)
                 break;

@@ -22,12 +22,30 @@ inline void combine(std::size_t& seed, std::size_t value)
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
-inline void add(std::size_t& seed, double v) { combine(seed, std::hash<double>{}(v + 0.0)); }
-inline void add(std::size_t& seed, float v) { combine(seed, std::hash<float>{}(v + 0.0f)); }
-inline void add(std::size_t& seed, std::int64_t v) { combine(seed, std::hash<std::int64_t>{}(v)); }
-inline void add(std::size_t& seed, bool v) { combine(seed, v ? 1u : 0u); }
-inline void add(std::size_t& seed, const QString& v) { combine(seed, qHash(v)); }
-inline void add(std::size_t& seed, const QUuid& v) { combine(seed, qHash(v)); }
+inline void add(std::size_t& seed, double v)
+{
+    combine(seed, std::hash<double>{}(v + 0.0));
+}
+inline void add(std::size_t& seed, float v)
+{
+    combine(seed, std::hash<float>{}(v + 0.0f));
+}
+inline void add(std::size_t& seed, std::int64_t v)
+{
+    combine(seed, std::hash<std::int64_t>{}(v));
+}
+inline void add(std::size_t& seed, bool v)
+{
+    combine(seed, v ? 1u : 0u);
+}
+inline void add(std::size_t& seed, const QString& v)
+{
+    combine(seed, qHash(v));
+}
+inline void add(std::size_t& seed, const QUuid& v)
+{
+    combine(seed, qHash(v));
+}
 
 template <class T>
 void add(std::size_t& seed, const std::optional<T>& v);

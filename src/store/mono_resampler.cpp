@@ -6,8 +6,7 @@ namespace sorv {
 
 MonoResampler::MonoResampler(double fromRate, double toRate)
     : ratio_(fromRate > 0.0 && std::isfinite(fromRate) && std::isfinite(toRate) ? toRate / fromRate : 0.0)
-{
-}
+{}
 
 bool MonoResampler::push(const float* in, std::int64_t frames, std::vector<float>& out)
 {

@@ -26,8 +26,8 @@ public:
 private:
     double ratio_;
     std::int64_t inputFrames_ = 0; // n so far
-    std::int64_t produced_ = 0;    // index of the next output
-    float last_ = 0.0f;            // s[n − 1] of the input so far
+    std::int64_t produced_ = 0; // index of the next output
+    float last_ = 0.0f; // s[n − 1] of the input so far
 };
 
 } // namespace sorv

@@ -10,10 +10,10 @@
 namespace sorv {
 
 struct PeakAccumulator {
-    std::int64_t bucket = 1;   // frames per peak
-    std::vector<float> peaks;  // one value per finished bucket
-    float sum = 0.0f;          // running sum of |x| in the current bucket
-    std::int64_t count = 0;    // samples in the current bucket
+    std::int64_t bucket = 1; // frames per peak
+    std::vector<float> peaks; // one value per finished bucket
+    float sum = 0.0f; // running sum of |x| in the current bucket
+    std::int64_t count = 0; // samples in the current bucket
 };
 
 } // namespace sorv

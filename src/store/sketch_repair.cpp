@@ -85,7 +85,8 @@ void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& read
 {
     std::optional<TakeSaver::Lost> record;
     if (auto bytes = readWholeFile(readFolder + QStringLiteral("/lost-take.json"), kMaxJsonFileBytes)) {
-        if (auto decoded = TakeSaver::Lost::decode(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size()))))
+        if (auto decoded =
+                TakeSaver::Lost::decode(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size()))))
             record = *decoded;
     }
     const bool anyPending = std::any_of(recording.layerSnapshots.begin(), recording.layerSnapshots.end(),
@@ -115,7 +116,8 @@ void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& read
         else
             layer.pending.reset();
     }
-    std::erase_if(recording.layerSnapshots, [](const WaveformLayer& l) { return l.pending == std::optional<bool>(true); });
+    std::erase_if(recording.layerSnapshots,
+                  [](const WaveformLayer& l) { return l.pending == std::optional<bool>(true); });
 
     if (lostLayers.empty()) {
         QFile::remove(lostFile);
@@ -123,17 +125,20 @@ void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& read
         const std::int64_t size = tapeKnown ? tape.size() : 0;
         const std::int64_t frames = size / (tapeIsLegacyMono(size, recording) ? 4 : 8);
         recording.lengthSamples = std::min(recording.lengthSamples, frames);
-        recording.waveform = SorvRecording::flattenWaveform(recording.layerSnapshots, recording.lengthSamples, kOverviewCount);
+        recording.waveform =
+            SorvRecording::flattenWaveform(recording.layerSnapshots, recording.lengthSamples, kOverviewCount);
         std::int64_t lostFrames = 0;
         for (const WaveformLayer& l : lostLayers)
             lostFrames += l.lengthSamples;
         const double seconds = static_cast<double>(lostFrames) / std::max(lostLayers.front().sampleRate, 1.0);
         const auto s = static_cast<std::int64_t>(seconds);
-        const QString label = QString::asprintf("%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
+        const QString label =
+            QString::asprintf("%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
         const QString reason = record ? record->reason : QStringLiteral("SORV CLOSED");
         store_.takeSaver().recordLost(TakeSaver::Lost{recording.id, label, reason, Date::now()}, readFolder, true);
-        perfLog("take.lost", "id=" + uuidText(recording.id).left(8).toStdString() + " " + label.toStdString() + " "
-                                 + (record ? record->reason.toStdString() : std::string("closed")));
+        perfLog("take.lost",
+                "id=" + uuidText(recording.id).left(8).toStdString() + " " + label.toStdString() + " " +
+                    (record ? record->reason.toStdString() : std::string("closed")));
     }
     saveKeepingStored(recording);
 }

@@ -38,7 +38,7 @@ AudioFile::StoredFormat storedFormatOf(int format)
         stored.bitDepth = 32;
         break;
     default:
-        break;  // compressed: no PCM bit depth
+        break; // compressed: no PCM bit depth
     }
     return stored;
 }
@@ -48,7 +48,7 @@ AudioFile::StoredFormat storedFormatOf(int format)
 FileResult<std::unique_ptr<AudioFile>> SndfileAudioFile::open(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    SF_INFO info {};
+    SF_INFO info{};
     SNDFILE* handle = sf_open(native.constData(), SFM_READ, &info);
     if (!handle)
         return FileError::plain(std::string("libsndfile: ") + sf_strerror(nullptr));

@@ -15,8 +15,8 @@ namespace sorv {
 // take went onto one tape). The load-time repair mixes it into the tape and drops it.
 struct SorvLayer {
     QUuid id;
-    QString filename;              // as stored: may be anything, see filePath
-    std::int64_t startSample = 0;  // frames at the layer's own rate
+    QString filename; // as stored: may be anything, see filePath
+    std::int64_t startSample = 0; // frames at the layer's own rate
     std::int64_t durationSamples = 0;
     double sampleRate = 0.0;
     QString name;

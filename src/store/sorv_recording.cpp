@@ -35,8 +35,8 @@ double SorvRecording::duration() const
     double longest = 0.0;
     bool any = false;
     for (const SorvLayer& l : layers) {
-        const double end = static_cast<double>(l.startSample) / l.sampleRate
-            + static_cast<double>(l.durationSamples) / l.sampleRate;
+        const double end =
+            static_cast<double>(l.startSample) / l.sampleRate + static_cast<double>(l.durationSamples) / l.sampleRate;
         longest = any ? std::max(longest, end) : end;
         any = true;
     }
@@ -66,8 +66,7 @@ QString SorvRecording::displayName(const QLocale& locale, const QTimeZone& zone)
     if (!name.isEmpty())
         return name;
     const QDateTime at = createdAt.toQDateTime().toTimeZone(zone);
-    return QStringLiteral("Recording \u00B7 ")
-        + locale.toString(at, QStringLiteral("MMM d \u00B7 h:mmAP"));
+    return QStringLiteral("Recording \u00B7 ") + locale.toString(at, QStringLiteral("MMM d \u00B7 h:mmAP"));
 }
 
 std::vector<float> SorvRecording::flattenWaveform(const std::vector<WaveformLayer>& layers, std::int64_t totalSamples,

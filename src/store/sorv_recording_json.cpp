@@ -64,21 +64,20 @@ SorvRecording SorvRecording::fromJson(const Json& json)
     decodeIfPresent(json, "loopStart", r.loopStart, decodeDouble);
     decodeIfPresent(json, "loopEnd", r.loopEnd, decodeDouble);
     decodeIfPresent(json, "loopActive", r.loopActive, decodeBool);
-    decodeIfPresent(json, "pickedColor", r.pickedColor, [](const Json& v, const char*) { return WaveformColor::fromJson(v); });
+    decodeIfPresent(json, "pickedColor", r.pickedColor,
+                    [](const Json& v, const char*) { return WaveformColor::fromJson(v); });
     decodeIfPresent(json, "vibe", r.vibe, [](const Json& v, const char* key) { return decodeSorvVibe(v, key); });
     decodeIfPresent(json, "viewZoom", r.viewZoom, decodeDouble);
     decodeIfPresent(json, "viewPanY", r.viewPanY, decodeDouble);
     decodeIfPresent(json, "viewZoomY", r.viewZoomY, decodeDouble);
     decodeIfPresent(json, "viewPanX", r.viewPanX, decodeDouble);
-    decodeIfPresent(json, "layerSnapshots", r.layerSnapshots, [](const Json& v, const char* key) {
-        return decodeArray(v, key, &WaveformLayer::fromJson);
-    });
+    decodeIfPresent(json, "layerSnapshots", r.layerSnapshots,
+                    [](const Json& v, const char* key) { return decodeArray(v, key, &WaveformLayer::fromJson); });
     decodeIfPresent(json, "waveformSnapshots", r.waveformSnapshots, [](const Json& v, const char* key) {
         return decodeArray(v, key, [key](const Json& item) { return decodeFloatArray(item, key); });
     });
-    decodeIfPresent(json, "layers", r.layers, [](const Json& v, const char* key) {
-        return decodeArray(v, key, &SorvLayer::fromJson);
-    });
+    decodeIfPresent(json, "layers", r.layers,
+                    [](const Json& v, const char* key) { return decodeArray(v, key, &SorvLayer::fromJson); });
     decodeIfPresent(json, "waveform", r.waveform, decodeFloatArray);
     return r;
 }

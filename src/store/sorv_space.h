@@ -14,9 +14,12 @@ inline constexpr std::array<SorvSpace, 3> kAllSorvSpaces = {SorvSpace::dry, Sorv
 constexpr std::string_view rawValue(SorvSpace space)
 {
     switch (space) {
-    case SorvSpace::tight: return "tight";
-    case SorvSpace::deep: return "deep";
-    case SorvSpace::dry: break;
+    case SorvSpace::tight:
+        return "tight";
+    case SorvSpace::deep:
+        return "deep";
+    case SorvSpace::dry:
+        break;
     }
     return "dry";
 }

@@ -24,10 +24,17 @@ bool isSeparator(char32_t c)
 {
     const QChar::Category cat = QChar::category(c);
     switch (cat) {
-    case QChar::Letter_Uppercase: case QChar::Letter_Lowercase: case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier: case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing: case QChar::Mark_SpacingCombining: case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit: case QChar::Number_Letter: case QChar::Number_Other:
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
         return false;
     default:
         return true;
@@ -54,8 +61,7 @@ QString firstCharacters(const QString& text, int count)
 
 SorvStore::SorvStore(Services services, QObject* parent)
     : SorvStore(Folders::storeRoot(), &PellimarShared::shared(), std::move(services), parent)
-{
-}
+{}
 
 SorvStore::SorvStore(QString root, PellimarShared* suite, Services services, QObject* parent)
     : QObject(parent), root_(std::move(root)), suite_(suite), services_(std::move(services)),
@@ -91,9 +97,15 @@ const SorvRecording* SorvStore::find(const QUuid& id) const
     return it == recordings_.end() ? nullptr : &*it;
 }
 
-QString SorvStore::folder(const QUuid& id) const { return root_ + QLatin1Char('/') + uuidText(id); }
+QString SorvStore::folder(const QUuid& id) const
+{
+    return root_ + QLatin1Char('/') + uuidText(id);
+}
 
-QString SorvStore::tapeURL(const QUuid& id) const { return folder(id) + QStringLiteral("/tape.f32"); }
+QString SorvStore::tapeURL(const QUuid& id) const
+{
+    return folder(id) + QStringLiteral("/tape.f32");
+}
 
 QString SorvStore::wavURL(const SorvRecording& recording) const
 {
@@ -130,8 +142,8 @@ void SorvStore::load()
         setRecordings({});
         return;
     }
-    const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot,
-                                                    QDir::Unsorted);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     SketchRepair repair(*this);
     std::vector<SorvRecording> result;
     result.reserve(static_cast<std::size_t>(entries.size()));
@@ -198,7 +210,8 @@ void prepareForSave(SorvRecording& incoming, const SorvRecording* stored)
         }
     }
     if (!incoming.layerSnapshots.empty())
-        incoming.waveform = SorvRecording::flattenWaveform(incoming.layerSnapshots, incoming.lengthSamples, kOverviewCount);
+        incoming.waveform =
+            SorvRecording::flattenWaveform(incoming.layerSnapshots, incoming.lengthSamples, kOverviewCount);
 }
 
 } // namespace

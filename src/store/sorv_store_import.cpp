@@ -47,8 +47,8 @@ void post(const SorvStore::ImportProgress& progress, double fraction)
 {
     if (!progress)
         return;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [progress, fraction] { progress(fraction); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [progress, fraction] { progress(fraction); }, Qt::QueuedConnection);
 }
 
 // Off the main thread; touches nothing of the store. On any failure the folder it made is gone.
@@ -64,7 +64,8 @@ std::optional<SorvStore::AudioImport> importAudioWorker(const QString& source, b
     const double rate = file.sampleRate();
     if (!(rate > 0.0))
         return std::nullopt;
-    const std::int64_t keep = std::min({file.length(), static_cast<std::int64_t>(rate * kKeptSeconds), kKeptFramesLimit});
+    const std::int64_t keep =
+        std::min({file.length(), static_cast<std::int64_t>(rate * kKeptSeconds), kKeptFramesLimit});
     if (keep < 1)
         return std::nullopt;
     const QDateTime modified = QFileInfo(source).fileTime(QFileDevice::FileModificationTime);
@@ -77,8 +78,10 @@ std::optional<SorvStore::AudioImport> importAudioWorker(const QString& source, b
     SorvTape& tape = **made;
     PeakAccumulator acc = AudioMixer::bucketSize(keep);
     std::int64_t lastReport = 0;
-    auto read = AudioMixer::loadPeaks(file, keep, !exactCopy, tape, acc, lastReport, keep,
-                                      [progress](double f) { if (progress) progress(f); });
+    auto read = AudioMixer::loadPeaks(file, keep, !exactCopy, tape, acc, lastReport, keep, [progress](double f) {
+        if (progress)
+            progress(f);
+    });
     if (!read || *read < 1)
         return std::nullopt;
     const std::int64_t frames = *read;
@@ -117,8 +120,8 @@ std::optional<SorvStore::AudioImport> importAudioWorker(const QString& source, b
         return fail();
     if (exactCopy) {
         QFile tapeFile(tapePath);
-        if (!tapeFile.open(QIODevice::ReadWrite)
-            || !tapeFile.setFileTime(modified.addSecs(-1), QFileDevice::FileModificationTime))
+        if (!tapeFile.open(QIODevice::ReadWrite) ||
+            !tapeFile.setFileTime(modified.addSecs(-1), QFileDevice::FileModificationTime))
             return fail();
     }
     return SorvStore::AudioImport{std::move(recording), trimmed, formatKeptLabel(frames, rate)};
@@ -176,13 +179,15 @@ void SorvStore::importSuiteEntry(const SuiteEntry& entry, ImportProgress progres
     for (const SorvRecording& r : recordings_) {
         if (matchesSuiteEntry(r.id, entry.id, cid)) {
             AudioImport existing{r, false, r.durationText()};
-            QMetaObject::invokeMethod(this, [done, existing] { done(existing); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [done, existing] { done(existing); }, Qt::QueuedConnection);
             return;
         }
     }
     const std::optional<QString> path = suite_ ? suite_->audioURL(entry) : std::nullopt;
     if (!path || !QFileInfo::exists(*path)) {
-        QMetaObject::invokeMethod(this, [done] { done(std::nullopt); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done] { done(std::nullopt); }, Qt::QueuedConnection);
         return;
     }
     auto converted = [this, path = *path, cid, title = entry.title, progress, done] {
@@ -205,7 +210,8 @@ void SorvStore::copySuiteEntry(const SuiteEntry& entry, ImportProgress progress,
 {
     const std::optional<QString> path = suite_ ? suite_->audioURL(entry) : std::nullopt;
     if (!path || !QFileInfo::exists(*path)) {
-        QMetaObject::invokeMethod(this, [done] { done(std::nullopt); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done] { done(std::nullopt); }, Qt::QueuedConnection);
         return;
     }
     runImport(prepareSketch(QUuid::createUuid(), entry.title + QStringLiteral(" (copy)")), *path, false,

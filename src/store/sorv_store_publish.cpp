@@ -22,7 +22,10 @@ namespace {
 
 const QString kAppTag = QStringLiteral("sorv");
 
-std::string id8(const QUuid& id) { return uuidText(id).left(8).toStdString(); }
+std::string id8(const QUuid& id)
+{
+    return uuidText(id).left(8).toStdString();
+}
 
 std::optional<QDateTime> modificationDate(const QString& path)
 {
@@ -54,8 +57,8 @@ std::optional<QString> restageIfNewer(const QUuid& id, const QString& wav, const
             return name;
     }
     if (FileStatus copied = copyFileAtomically(wav, target); !copied) {
-        printFamilyLine(QStringLiteral("⚠️ SorvStore.restageIfNewer: copy failed — ")
-                        + QString::fromStdString(copied.error().describe()));
+        printFamilyLine(QStringLiteral("⚠️ SorvStore.restageIfNewer: copy failed — ") +
+                        QString::fromStdString(copied.error().describe()));
         return std::nullopt;
     }
     return name;
@@ -236,8 +239,7 @@ void SorvStore::reconcileSuite()
     if (pruned.empty())
         return;
     suite_->removeApps(pruned, kAppTag);
-    perfLog("suite.reconcile",
-            "pruned=" + std::to_string(pruned.size()) + " live=" + std::to_string(live.size()));
+    perfLog("suite.reconcile", "pruned=" + std::to_string(pruned.size()) + " live=" + std::to_string(live.size()));
 }
 
 } // namespace sorv

@@ -30,7 +30,8 @@ std::int64_t headroomCapacity(std::int64_t frames, double sampleRate, double ext
     // Both terms are bounded here, so the sum below is exact and cannot overflow.
     const double limit = static_cast<double>(SorvTape::kMaxCapacityFrames) * 2.0;
     if (frames > SorvTape::kMaxCapacityFrames || extra > limit)
-        throw TapeAllocationError("a tape of " + std::to_string(frames) + " frames plus headroom is larger than the largest tape");
+        throw TapeAllocationError("a tape of " + std::to_string(frames) +
+                                  " frames plus headroom is larger than the largest tape");
     extra = std::max(extra, -limit);
     return capacityFromProduct(static_cast<double>(frames) + extra);
 }
@@ -47,7 +48,10 @@ SorvTape::SorvTape(std::int64_t frames, double sampleRate, double extraSeconds) 
     allocate(headroomCapacity(frames, sampleRate, extraSeconds));
 }
 
-SorvTape::~SorvTape() { std::free(buffer_); }
+SorvTape::~SorvTape()
+{
+    std::free(buffer_);
+}
 
 void SorvTape::allocate(std::int64_t capacity)
 {
@@ -92,13 +96,16 @@ std::int64_t SorvTape::replaceFrames(std::int64_t start, const float* interleave
 
 FileStatus SorvTape::reserve(std::int64_t needed)
 {
-    const double base = capacity_ >= needed ? static_cast<double>(capacity_)
-                                            : std::max(2.0 * static_cast<double>(capacity_), static_cast<double>(needed));
+    const double base = capacity_ >= needed
+        ? static_cast<double>(capacity_)
+        : std::max(2.0 * static_cast<double>(capacity_), static_cast<double>(needed));
     const double grown = std::trunc(base * 1.2);
     if (grown > static_cast<double>(kMaxCapacityFrames))
-        return FileError::fromErrno(EFBIG, "a tape of " + std::to_string(needed) + " frames is larger than the largest tape");
+        return FileError::fromErrno(EFBIG,
+                                    "a tape of " + std::to_string(needed) + " frames is larger than the largest tape");
     const auto newCapacity = static_cast<std::int64_t>(grown);
-    auto* grownBuffer = static_cast<float*>(std::calloc(static_cast<std::size_t>(newCapacity) * channels, sizeof(float)));
+    auto* grownBuffer =
+        static_cast<float*>(std::calloc(static_cast<std::size_t>(newCapacity) * channels, sizeof(float)));
     if (!grownBuffer)
         return FileError::fromErrno(ENOMEM, "growing a tape to " + std::to_string(newCapacity) + " frames");
     const std::int64_t keep = std::min(writeEnd(), capacity_);

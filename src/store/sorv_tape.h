@@ -97,8 +97,8 @@ public:
     // ---- Tape files (tape_files.cpp) ----
 
     using Progress = std::function<void(std::int64_t bytesSoFar)>;
-    static constexpr std::int64_t kRawChunkFrames = 262144;  // 2 MiB of stereo floats
-    static constexpr std::int64_t kWavChunkFrames = 65536;   // 256 KiB of 16-bit stereo
+    static constexpr std::int64_t kRawChunkFrames = 262144; // 2 MiB of stereo floats
+    static constexpr std::int64_t kWavChunkFrames = 65536; // 256 KiB of 16-bit stereo
     // Largest frame count a WAV header can describe.
     static constexpr std::int64_t kMaxWavFrames = (0xFFFFFFFFLL - 36) / 4;
 

@@ -6,11 +6,11 @@
 #include "store/sorv_tape.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,9 +19,15 @@
 namespace sorv {
 namespace {
 
-std::string id8(const QUuid& id) { return uuidText(id).left(8).toStdString(); }
+std::string id8(const QUuid& id)
+{
+    return uuidText(id).left(8).toStdString();
+}
 
-QString folderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
+QString folderOf(const QString& file)
+{
+    return QFileInfo(file).absolutePath();
+}
 
 } // namespace
 
@@ -62,7 +68,10 @@ TakeSaver::TakeSaver(QObject* parent) : QObject(parent)
     writer_.setMaxThreadCount(1);
 }
 
-TakeSaver::~TakeSaver() { writer_.waitForDone(); }
+TakeSaver::~TakeSaver()
+{
+    writer_.waitForDone();
+}
 
 void TakeSaver::save(std::shared_ptr<SorvTape> tape, const SorvRecording& snapshot, SorvStore& store,
                      BeforeWrite beforeWrite)
@@ -76,8 +85,9 @@ void TakeSaver::save(std::shared_ptr<SorvTape> tape, const SorvRecording& snapsh
     request.total = static_cast<double>(std::max<std::int64_t>(1, 8 * w + 44 + 4 * w));
     request.ready = !beforeWrite;
 
-    flights_[g] = Flight{snapshot.id, snapshot.durationText(), std::move(tape), store.tapeURL(snapshot.id),
-                         store.wavURL(snapshot), 0.0, false};
+    flights_[g] = Flight{
+        snapshot.id, snapshot.durationText(), std::move(tape), store.tapeURL(snapshot.id), store.wavURL(snapshot), 0.0,
+        false};
     emit flightsChanged();
     queue_.push_back(std::move(request));
     if (beforeWrite) {
@@ -128,8 +138,8 @@ void TakeSaver::proceed(Request request)
                 const double f = static_cast<double>(b) / total;
                 if (f - last >= 0.01 || b >= limit) {
                     last = f;
-                    QMetaObject::invokeMethod(this, [this, g, f] { setFraction(g, std::min(f, 1.0)); },
-                                              Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this, [this, g, f] { setFraction(g, std::min(f, 1.0)); }, Qt::QueuedConnection);
                 }
             };
             const std::int64_t frames = tape->writeEnd();
@@ -277,7 +287,10 @@ void TakeSaver::dismissLost(const QUuid& id, const QString& folder)
     QFile::remove(folder + QStringLiteral("/lost-take.json"));
 }
 
-QString TakeSaver::failureReason(const FileError& error) { return QString::fromLatin1(saveFailureText(error)); }
+QString TakeSaver::failureReason(const FileError& error)
+{
+    return QString::fromLatin1(saveFailureText(error));
+}
 
 void TakeSaver::forgetUnsaved(const QUuid& id)
 {

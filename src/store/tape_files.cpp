@@ -7,16 +7,22 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace sorv {
 namespace {
 
-void put32(char* p, std::uint32_t v) { qToLittleEndian<quint32>(v, p); }
-void put16(char* p, std::uint16_t v) { qToLittleEndian<quint16>(v, p); }
+void put32(char* p, std::uint32_t v)
+{
+    qToLittleEndian<quint32>(v, p);
+}
+void put16(char* p, std::uint16_t v)
+{
+    qToLittleEndian<quint16>(v, p);
+}
 
 // The tape is stored and rendered as little-endian samples; this machine's floats are too.
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "tape.f32 is written straight from memory");
@@ -126,6 +132,9 @@ FileStatus SorvTape::writeWAVAtomically(const QString& path, std::int64_t frames
     return writer.commit();
 }
 
-void SorvTape::sweepPartFiles(const QString& folder) { sorv::sweepPartFiles(folder); }
+void SorvTape::sweepPartFiles(const QString& folder)
+{
+    sorv::sweepPartFiles(folder);
+}
 
 } // namespace sorv

@@ -30,7 +30,8 @@ std::int64_t expectedTapeFrames(const SorvRecording& recording)
     if (recording.lengthSamples >= 1 || recording.layers.empty())
         return recording.lengthSamples;
     const double frames = recording.duration() * recording.layers.front().sampleRate;
-    return std::isfinite(frames) && frames > 0.0 && frames < 9.0e18 ? static_cast<std::int64_t>(std::llround(frames)) : 0;
+    return std::isfinite(frames) && frames > 0.0 && frames < 9.0e18 ? static_cast<std::int64_t>(std::llround(frames))
+                                                                    : 0;
 }
 
 bool tapeIsLegacyMono(std::int64_t fileBytes, const SorvRecording& recording)

@@ -38,7 +38,8 @@ WaveformLayer WaveformLayer::fromJson(const Json& json)
     l.strokes = decodeArray(requiredField(json, "strokes"), "strokes", &WaveformStroke::fromJson);
     l.createdAt = decodeDate(requiredField(json, "createdAt"), "createdAt");
     decodeIfPresent(json, "explicitY", l.explicitY, decodeDouble);
-    decodeIfPresent(json, "explicitColor", l.explicitColor, [](const Json& v, const char*) { return WaveformColor::fromJson(v); });
+    decodeIfPresent(json, "explicitColor", l.explicitColor,
+                    [](const Json& v, const char*) { return WaveformColor::fromJson(v); });
     decodeIfPresent(json, "spectral", l.spectral, decodeFloatArray);
     decodeIfPresent(json, "peak", l.peak, decodeFloat);
     decodeIfPresent(json, "pending", l.pending, decodeBool);

@@ -19,11 +19,11 @@ struct WaveformLayer {
     double sampleRate = 0.0;
     std::vector<WaveformStroke> strokes;
     Date createdAt;
-    std::optional<double> explicitY;               // pinned height in paint mode
-    std::optional<WaveformColor> explicitColor;    // colour paint mode painted it in
+    std::optional<double> explicitY; // pinned height in paint mode
+    std::optional<WaveformColor> explicitColor; // colour paint mode painted it in
     std::optional<std::vector<float>> spectral;
-    std::optional<float> peak;                     // what `normalized` divided the strokes by
-    std::optional<bool> pending;                   // true until the take's audio is on disk
+    std::optional<float> peak; // what `normalized` divided the strokes by
+    std::optional<bool> pending; // true until the take's audio is on disk
 
     // Keys in declaration order; optionals only when present.
     Json toJson() const;

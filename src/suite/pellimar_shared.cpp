@@ -44,15 +44,18 @@ PellimarShared::PellimarShared(std::optional<QString> container, QObject* parent
     if (container_) {
         Folders::ensurePrivateFolder(*container_ + QStringLiteral("/audio"));
     } else {
-        printFamilyLine(QStringLiteral("⚠️ PellimarShared: family App Group ") + groupID
-                  + QStringLiteral(" did not resolve — ")
-                  + QStringLiteral("is the entitlement wired into the app's entitlements + project.yml? "
-                                   "Suite tab will be empty."));
+        printFamilyLine(QStringLiteral("⚠️ PellimarShared: family App Group ") + groupID +
+                        QStringLiteral(" did not resolve — ") +
+                        QStringLiteral("is the entitlement wired into the app's entitlements + project.yml? "
+                                       "Suite tab will be empty."));
     }
     reloadRegistry();
 }
 
-QString PellimarShared::registryPath() const { return *container_ + QStringLiteral("/registry.json"); }
+QString PellimarShared::registryPath() const
+{
+    return *container_ + QStringLiteral("/registry.json");
+}
 
 void PellimarShared::setEntries(std::vector<SuiteEntry> entries)
 {
@@ -72,15 +75,15 @@ void PellimarShared::reloadRegistry()
     auto bytes = readWholeFile(path, kMaxJsonFileBytes);
     if (!bytes) {
         registryUnreadable_ = true;
-        printFamilyLine(QStringLiteral("[PellimarShared] registry.json unreadable, left as it is: ")
-                  + QString::fromStdString(bytes.error().describe()));
+        printFamilyLine(QStringLiteral("[PellimarShared] registry.json unreadable, left as it is: ") +
+                        QString::fromStdString(bytes.error().describe()));
         return;
     }
     auto decoded = decodeRegistry(*bytes);
     if (!decoded) {
         registryUnreadable_ = true;
-        printFamilyLine(QStringLiteral("[PellimarShared] registry.json undecodable, left as it is: ")
-                  + QString::fromStdString(decoded.error().describe()));
+        printFamilyLine(QStringLiteral("[PellimarShared] registry.json undecodable, left as it is: ") +
+                        QString::fromStdString(decoded.error().describe()));
         return;
     }
     registryUnreadable_ = false;
@@ -105,7 +108,10 @@ void PellimarShared::saveRegistry()
         ++registryWrites_;
 }
 
-void PellimarShared::removeApp(const QUuid& id, const QString& tag) { removeApps({id}, tag); }
+void PellimarShared::removeApp(const QUuid& id, const QString& tag)
+{
+    removeApps({id}, tag);
+}
 
 void PellimarShared::removeApps(const std::vector<QUuid>& ids, const QString& tag)
 {
@@ -183,21 +189,21 @@ bool PellimarShared::checkGroup(const QString& appName)
         usable = containerURL().has_value();
     }
     if (usable) {
-        printFamilyLine(QStringLiteral("[PellimarShared] ") + appName + QStringLiteral(": family group '") + groupID
-                  + QStringLiteral("' OK"));
+        printFamilyLine(QStringLiteral("[PellimarShared] ") + appName + QStringLiteral(": family group '") + groupID +
+                        QStringLiteral("' OK"));
         return true;
     }
-    printFamilyLine(QStringLiteral("[PellimarShared] ⚠️ ") + appName + QStringLiteral(": family group '") + groupID
-              + QStringLiteral("' UNAVAILABLE — ")
-              + QStringLiteral("add it to the app's application-groups entitlement. Shared settings, ")
-              + QStringLiteral("feature queue, suite library, and cross-app buffer are DISABLED."));
+    printFamilyLine(QStringLiteral("[PellimarShared] ⚠️ ") + appName + QStringLiteral(": family group '") +
+                    groupID + QStringLiteral("' UNAVAILABLE — ") +
+                    QStringLiteral("add it to the app's application-groups entitlement. Shared settings, ") +
+                    QStringLiteral("feature queue, suite library, and cross-app buffer are DISABLED."));
     return false;
 }
 
 void PellimarShared::warn(const QString& what)
 {
-    printFamilyLine(QStringLiteral("[PellimarShared] ⚠️ ") + what + QStringLiteral(" for '") + groupID
-              + QStringLiteral("' — entitlement not wired?"));
+    printFamilyLine(QStringLiteral("[PellimarShared] ⚠️ ") + what + QStringLiteral(" for '") + groupID +
+                    QStringLiteral("' — entitlement not wired?"));
 }
 
 } // namespace sorv

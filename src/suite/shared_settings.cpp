@@ -16,9 +16,8 @@ struct KeyName {
 };
 
 constexpr KeyName kKeys[] = {
-    {Key::inputDeviceUID, "input.deviceUID"}, {Key::inputGain, "input.gain"},
-    {Key::monitorOn, "monitor.on"},           {Key::bufferFrames, "buffer.frames"},
-    {Key::thresholdDB, "threshold.db"},       {Key::preRollSec, "preRoll.sec"},
+    {Key::inputDeviceUID, "input.deviceUID"}, {Key::inputGain, "input.gain"},         {Key::monitorOn, "monitor.on"},
+    {Key::bufferFrames, "buffer.frames"},     {Key::thresholdDB, "threshold.db"},     {Key::preRollSec, "preRoll.sec"},
     {Key::postRollSec, "postRoll.sec"},       {Key::locationStamp, "location.stamp"},
 };
 
@@ -37,8 +36,13 @@ auto lookup(Key key, Convert convert) -> decltype(convert(QVariant()))
 bool isNumber(const QVariant& v)
 {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
         return true;
     default:
         return false;
@@ -130,7 +134,8 @@ std::optional<QString> string(Key key)
 
 float floatValue(Key key, float fallback)
 {
-    auto v = lookup(key, [](const QVariant& value) { return std::optional<float>(static_cast<float>(numberOf(value))); });
+    auto v =
+        lookup(key, [](const QVariant& value) { return std::optional<float>(static_cast<float>(numberOf(value))); });
     return v.value_or(fallback);
 }
 

@@ -53,8 +53,8 @@ std::string formatRegistryDate(const Date& date)
 
 Date parseRegistryDate(const std::string& text)
 {
-    static const QRegularExpression form(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})[Tt](\\d{2}):(\\d{2}):(\\d{2})(?:([Zz])|([+-])(\\d{2}):(\\d{2}))$"));
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})[Tt](\\d{2}):(\\d{2}):(\\d{2})(?:([Zz])|([+-])(\\d{2}):(\\d{2}))$"));
     const QRegularExpressionMatch m = form.match(QString::fromStdString(text));
     if (!m.hasMatch())
         throw JsonDecodeError("createdAt: not an RFC 3339 date-time with whole seconds");

@@ -16,7 +16,10 @@ namespace {
 
 constexpr std::int64_t kMaxItemJsonBytes = 1024 * 1024;
 
-std::optional<QString> root() { return PellimarShared::subfolder(QStringLiteral("audio")); }
+std::optional<QString> root()
+{
+    return PellimarShared::subfolder(QStringLiteral("audio"));
+}
 
 std::optional<SuiteItem> readItemFile(const QString& path)
 {
@@ -60,27 +63,27 @@ bool publish(const QString& id, const QString& sourceApp, const QString& sourceI
         return false;
     const QString folder = *base + QLatin1Char('/') + folderPart;
     const QString audioTarget = folder + QStringLiteral("/audio.wav");
-    if (auto existing = read(id); existing && existing->sourceModified == sourceModified && existing->name == name
-                                  && QFileInfo::exists(audioTarget))
+    if (auto existing = read(id); existing && existing->sourceModified == sourceModified && existing->name == name &&
+        QFileInfo::exists(audioTarget))
         return false;
     Folders::ensurePrivateFolder(folder);
     // The old audio stays in place until the new copy is complete.
     if (FileStatus copied = copyFileAtomically(sourceAudio, audioTarget); !copied) {
-        printFamilyLine(QStringLiteral("[SuitePool] publish copy failed for ") + id + QStringLiteral(": ")
-                  + QString::fromStdString(copied.error().describe()));
+        printFamilyLine(QStringLiteral("[SuitePool] publish copy failed for ") + id + QStringLiteral(": ") +
+                        QString::fromStdString(copied.error().describe()));
         return false;
     }
     if (sourcePeaks && QFileInfo::exists(*sourcePeaks))
         (void)copyFileAtomically(*sourcePeaks, folder + QStringLiteral("/peaks.bin"));
-    SuiteItem item{id, sourceApp, sourceId, name, durationSec, sampleRate, createdAt, updatedAt, sourceModified,
-                   std::nullopt, std::nullopt};
+    SuiteItem item{id,        sourceApp, sourceId,       name,         durationSec, sampleRate,
+                   createdAt, updatedAt, sourceModified, std::nullopt, std::nullopt};
     writeItem(folder, item);
     return true;
 }
 
 void overwrite(const QString& id, const QString& sourceApp, const QString& sourceId, const QString& name,
-               double durationSec, double sampleRate, const QByteArray& audio,
-               const std::optional<QByteArray>& peaks, Date now)
+               double durationSec, double sampleRate, const QByteArray& audio, const std::optional<QByteArray>& peaks,
+               Date now)
 {
     auto base = root();
     const QString folderPart = folderName(id);
@@ -93,14 +96,15 @@ void overwrite(const QString& id, const QString& sourceApp, const QString& sourc
         return stored ? stored->createdAt : now;
     }();
     if (FileStatus written = writeFileAtomically(folder + QStringLiteral("/audio.wav"), audio); !written) {
-        printFamilyLine(QStringLiteral("[SuitePool] overwrite failed for ") + id + QStringLiteral(": ")
-                  + QString::fromStdString(written.error().describe()));
+        printFamilyLine(QStringLiteral("[SuitePool] overwrite failed for ") + id + QStringLiteral(": ") +
+                        QString::fromStdString(written.error().describe()));
         return;
     }
     if (peaks)
         (void)writeFileAtomically(folder + QStringLiteral("/peaks.bin"), *peaks);
-    writeItem(folder, SuiteItem{id, sourceApp, sourceId, name, durationSec, sampleRate, createdAt, now, now,
-                                std::nullopt, std::nullopt});
+    writeItem(folder,
+              SuiteItem{id, sourceApp, sourceId, name, durationSec, sampleRate, createdAt, now, now, std::nullopt,
+                        std::nullopt});
 }
 
 std::optional<SuiteItem> read(const QString& id)
@@ -112,7 +116,10 @@ std::optional<SuiteItem> read(const QString& id)
     return readItemFile(*base + QLatin1Char('/') + folderPart + QStringLiteral("/suite.json"));
 }
 
-bool exists(const QString& id) { return read(id).has_value(); }
+bool exists(const QString& id)
+{
+    return read(id).has_value();
+}
 
 std::vector<SuiteItem> list()
 {

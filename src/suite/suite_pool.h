@@ -24,8 +24,8 @@ bool publish(const QString& id, const QString& sourceApp, const QString& sourceI
              double durationSec, double sampleRate, Date createdAt, Date updatedAt, Date sourceModified,
              const QString& sourceAudio, const std::optional<QString>& sourcePeaks);
 void overwrite(const QString& id, const QString& sourceApp, const QString& sourceId, const QString& name,
-               double durationSec, double sampleRate, const QByteArray& audio,
-               const std::optional<QByteArray>& peaks, Date now);
+               double durationSec, double sampleRate, const QByteArray& audio, const std::optional<QByteArray>& peaks,
+               Date now);
 std::optional<SuiteItem> read(const QString& id);
 bool exists(const QString& id);
 std::vector<SuiteItem> list();

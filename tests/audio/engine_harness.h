@@ -108,7 +108,7 @@ inline double sineCorrelation(const std::vector<double>& x, double hz, double ra
     std::vector<double> fit(x.size());
     for (std::size_t i = 0; i < x.size(); ++i)
         fit[i] = a * std::sin(2 * std::numbers::pi * hz * double(i) / rate) +
-                 b * std::cos(2 * std::numbers::pi * hz * double(i) / rate);
+            b * std::cos(2 * std::numbers::pi * hz * double(i) / rate);
     return correlation(x, fit);
 }
 

@@ -14,7 +14,10 @@ using namespace sorv::test;
 
 namespace {
 
-float constantInput(float left, float right, std::int64_t, int channel) { return channel == 0 ? left : right; }
+float constantInput(float left, float right, std::int64_t, int channel)
+{
+    return channel == 0 ? left : right;
+}
 
 } // namespace
 
@@ -59,10 +62,10 @@ TEST(EngineRender, RoutingTableFeedsTheRightChannelsToThePasses)
         float left, right; // what the processor passes at the centre (output = its input)
     };
     const float L = 0.2f, R = -0.4f;
-    for (const Case& c : {Case{InputRouting::stereo12, 2, L, R}, Case{InputRouting::stereo12, 1, L, L},
-                          Case{InputRouting::summed, 2, 0.5f * (L + R), 0.5f * (L + R)},
-                          Case{InputRouting::summed, 1, L, L}, Case{InputRouting::left, 2, L, L},
-                          Case{InputRouting::right, 2, R, R}, Case{InputRouting::right, 1, L, L}}) {
+    for (const Case& c :
+         {Case{InputRouting::stereo12, 2, L, R}, Case{InputRouting::stereo12, 1, L, L},
+          Case{InputRouting::summed, 2, 0.5f * (L + R), 0.5f * (L + R)}, Case{InputRouting::summed, 1, L, L},
+          Case{InputRouting::left, 2, L, L}, Case{InputRouting::right, 2, R, R}, Case{InputRouting::right, 1, L, L}}) {
         EngineHarness h(48000, c.channels);
         h.engine->processor().setInputRouting(c.routing);
         h.engine->setMonitorOn(true);

@@ -17,9 +17,13 @@ int nextStatus(std::mutex& mutex, std::deque<int>& statuses)
 }
 } // namespace
 
-FakeAudioDevice::FakeAudioDevice(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+FakeAudioDevice::FakeAudioDevice(std::shared_ptr<Shared> shared) : shared_(std::move(shared))
+{}
 
-FakeAudioDevice::~FakeAudioDevice() { close(); }
+FakeAudioDevice::~FakeAudioDevice()
+{
+    close();
+}
 
 int FakeAudioDevice::open(const AudioDeviceConfig& config, AudioRenderFn render, void* context)
 {

@@ -18,7 +18,7 @@ class FakeAudioDevice final : public AudioDevice {
 public:
     struct Shared {
         std::mutex mutex;
-        std::deque<int> openStatuses;  // consumed one per open; empty = success
+        std::deque<int> openStatuses; // consumed one per open; empty = success
         std::deque<int> startStatuses; // consumed one per start; empty = success
         std::atomic<int> opens{0};
         std::atomic<int> starts{0};

@@ -26,9 +26,9 @@ TEST(InputProcessor, DeadZoneKeepsTheCentreAndStretchesTheRest)
     struct Case {
         float v, dz, expected;
     };
-    for (const Case& c : {Case{0.1f, 0.1f, 0.0f}, Case{0.55f, 0.1f, 0.5f}, Case{1.0f, 0.1f, 1.0f},
-                          Case{-0.55f, 0.1f, -0.5f}, Case{-0.05f, 0.1f, 0.0f}, Case{0.5f, 2.0f, 0.0f},
-                          Case{0.3f, -1.0f, 0.3f}, Case{3.0f, 0.1f, 1.0f}})
+    for (const Case& c :
+         {Case{0.1f, 0.1f, 0.0f}, Case{0.55f, 0.1f, 0.5f}, Case{1.0f, 0.1f, 1.0f}, Case{-0.55f, 0.1f, -0.5f},
+          Case{-0.05f, 0.1f, 0.0f}, Case{0.5f, 2.0f, 0.0f}, Case{0.3f, -1.0f, 0.3f}, Case{3.0f, 0.1f, 1.0f}})
         EXPECT_FLOAT_EQ(InputProcessor::applyDeadzone(c.v, c.dz), c.expected) << c.v << " " << c.dz;
 }
 

@@ -17,8 +17,8 @@ namespace {
 bool serverAnswers(const std::string& name)
 {
     jack_status_t status;
-    jack_client_t* probe = jack_client_open("sorv-probe", jack_options_t(JackNoStartServer | JackServerName), &status,
-                                            name.c_str());
+    jack_client_t* probe =
+        jack_client_open("sorv-probe", jack_options_t(JackNoStartServer | JackServerName), &status, name.c_str());
     if (!probe)
         return false;
     jack_client_close(probe);
@@ -26,9 +26,13 @@ bool serverAnswers(const std::string& name)
 }
 } // namespace
 
-JackServer::JackServer(std::string name, unsigned period) : name_(std::move(name)), period_(period) {}
+JackServer::JackServer(std::string name, unsigned period) : name_(std::move(name)), period_(period)
+{}
 
-JackServer::~JackServer() { kill(); }
+JackServer::~JackServer()
+{
+    kill();
+}
 
 bool JackServer::start()
 {
@@ -119,8 +123,8 @@ JackTestClient::JackTestClient(const std::string& server, double recordSeconds)
 {
     jack_status_t status;
     const std::string name = "sorv-test-client-" + std::to_string(::getpid());
-    client_ = jack_client_open(name.c_str(), jack_options_t(JackNoStartServer | JackServerName), &status,
-                               server.c_str());
+    client_ =
+        jack_client_open(name.c_str(), jack_options_t(JackNoStartServer | JackServerName), &status, server.c_str());
     if (!client_)
         return;
     rate_ = jack_get_sample_rate(client_);

@@ -18,8 +18,8 @@ class JackServer {
 public:
     explicit JackServer(std::string name, unsigned period = 256);
     ~JackServer();
-    bool start();     // false when jackd is missing or does not answer
-    void kill();      // stops it (SIGTERM, SIGKILL only if it hangs) and reaps it
+    bool start(); // false when jackd is missing or does not answer
+    void kill(); // stops it (SIGTERM, SIGKILL only if it hangs) and reaps it
     const std::string& name() const { return name_; }
 
 private:
@@ -63,7 +63,11 @@ public:
     bool wire(const std::string& engineClient);
     void playSine(double hz, float amplitude);
     void silence() { amplitude_.store(0.0f); }
-    void startRecording() { recordHead_.store(0); recording_.store(true); }
+    void startRecording()
+    {
+        recordHead_.store(0);
+        recording_.store(true);
+    }
     void stopRecording() { recording_.store(false); }
     std::vector<float> recorded() const; // the left input
     double sampleRate() const { return rate_; }

@@ -80,7 +80,10 @@ TEST(SorvSpectrum, TiltFactorsAtKnownCentresAndTheTopEdgeBelow32kHz)
 TEST(SorvSpectrum, GainControlScalesOnA46dBRange)
 {
     SorvSpectrum spectrum;
-    EXPECT_TRUE(spectrum.bands(8, [](float*, int) { return 0; }, 48000).empty());
+    EXPECT_TRUE(spectrum
+                    .bands(
+                        8, [](float*, int) { return 0; }, 48000)
+                    .empty());
     EXPECT_FLOAT_EQ(spectrum.agcPeak(), 0.01f);
 
     const auto out = spectrum.scaleBands({1.0f, std::pow(10.0f, -23.0f / 20), std::pow(10.0f, -46.0f / 20), 0.0f});

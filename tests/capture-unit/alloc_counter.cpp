@@ -9,8 +9,10 @@ namespace {
 thread_local bool counting = false;
 thread_local int64_t counted = 0;
 
-inline void note() {
-    if (counting) ++counted;
+inline void note()
+{
+    if (counting)
+        ++counted;
 }
 
 } // namespace
@@ -18,17 +20,25 @@ inline void note() {
 namespace sorv::capture::test {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-bool AllocationCounter::available() { return false; }
+bool AllocationCounter::available()
+{
+    return false;
+}
 #else
-bool AllocationCounter::available() { return true; }
+bool AllocationCounter::available()
+{
+    return true;
+}
 #endif
 
-void AllocationCounter::begin() {
+void AllocationCounter::begin()
+{
     counted = 0;
     counting = true;
 }
 
-int64_t AllocationCounter::end() {
+int64_t AllocationCounter::end()
+{
     counting = false;
     return counted;
 }
@@ -43,43 +53,70 @@ void* __libc_realloc(void*, size_t);
 void* __libc_memalign(size_t, size_t);
 void __libc_free(void*);
 
-void* malloc(size_t size) {
+void* malloc(size_t size)
+{
     note();
     return __libc_malloc(size);
 }
-void* calloc(size_t count, size_t size) {
+void* calloc(size_t count, size_t size)
+{
     note();
     return __libc_calloc(count, size);
 }
-void* realloc(void* pointer, size_t size) {
+void* realloc(void* pointer, size_t size)
+{
     note();
     return __libc_realloc(pointer, size);
 }
-void free(void* pointer) { __libc_free(pointer); }
-void* memalign(size_t alignment, size_t size) {
+void free(void* pointer)
+{
+    __libc_free(pointer);
+}
+void* memalign(size_t alignment, size_t size)
+{
     note();
     return __libc_memalign(alignment, size);
 }
-void* aligned_alloc(size_t alignment, size_t size) {
+void* aligned_alloc(size_t alignment, size_t size)
+{
     note();
     return __libc_memalign(alignment, size);
 }
-int posix_memalign(void** out, size_t alignment, size_t size) {
+int posix_memalign(void** out, size_t alignment, size_t size)
+{
     note();
     void* pointer = __libc_memalign(alignment, size);
-    if (!pointer) return 12; // ENOMEM
+    if (!pointer)
+        return 12; // ENOMEM
     *out = pointer;
     return 0;
 }
 }
 
-void* operator new(size_t size) {
-    if (void* pointer = malloc(size ? size : 1)) return pointer;
+void* operator new(size_t size)
+{
+    if (void* pointer = malloc(size ? size : 1))
+        return pointer;
     throw std::bad_alloc();
 }
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* pointer) noexcept { free(pointer); }
-void operator delete[](void* pointer) noexcept { free(pointer); }
-void operator delete(void* pointer, size_t) noexcept { free(pointer); }
-void operator delete[](void* pointer, size_t) noexcept { free(pointer); }
+void* operator new[](size_t size)
+{
+    return operator new(size);
+}
+void operator delete(void* pointer) noexcept
+{
+    free(pointer);
+}
+void operator delete[](void* pointer) noexcept
+{
+    free(pointer);
+}
+void operator delete(void* pointer, size_t) noexcept
+{
+    free(pointer);
+}
+void operator delete[](void* pointer, size_t) noexcept
+{
+    free(pointer);
+}
 #endif

@@ -23,17 +23,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> namesIn(const std::string& folder) {
+std::vector<std::string> namesIn(const std::string& folder)
+{
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
-std::vector<float> readCaf(const std::string& path, SF_INFO* info) {
+std::vector<float> readCaf(const std::string& path, SF_INFO* info)
+{
     *info = {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, info);
-    if (!file) return {};
+    if (!file)
+        return {};
     std::vector<float> samples(size_t(info->frames) * size_t(info->channels));
     sf_readf_float(file, samples.data(), info->frames);
     sf_close(file);
@@ -42,15 +46,18 @@ std::vector<float> readCaf(const std::string& path, SF_INFO* info) {
 
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
+    ScopedEnv(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old, hadOld_ = true;
         if (value)
             ::setenv(name, value, 1);
         else
             ::unsetenv(name);
         ::tzset();
     }
-    ~ScopedEnv() {
+    ~ScopedEnv()
+    {
         if (hadOld_)
             ::setenv(name_, old_.c_str(), 1);
         else
@@ -64,25 +71,28 @@ private:
     bool hadOld_ = false;
 };
 
-TEST(CaptureFileName, LocalTimeWithMillisecondsInTheDevicesTimeZone) {
+TEST(CaptureFileName, LocalTimeWithMillisecondsInTheDevicesTimeZone)
+{
     // 2026-03-14 21:07:45.125 UTC
     const auto moment = std::chrono::system_clock::time_point(std::chrono::milliseconds(1773522465125LL));
     struct Case {
         const char* tz;
         const char* name;
     };
-    for (const Case& c : {Case{"UTC0", "Capture 2026-03-14 21.07.45.125.caf"},
-                          Case{"EST5", "Capture 2026-03-14 16.07.45.125.caf"},
-                          Case{"JST-9", "Capture 2026-03-15 06.07.45.125.caf"}}) {
+    for (const Case& c :
+         {Case{"UTC0", "Capture 2026-03-14 21.07.45.125.caf"}, Case{"EST5", "Capture 2026-03-14 16.07.45.125.caf"},
+          Case{"JST-9", "Capture 2026-03-15 06.07.45.125.caf"}}) {
         ScopedEnv tz("TZ", c.tz);
         EXPECT_EQ(captureFileName(moment), c.name) << c.tz;
     }
 }
 
-TEST(CaptureFile, WritesInterleavedFloatCafOfExactlyTheFrames) {
+TEST(CaptureFile, WritesInterleavedFloatCafOfExactlyTheFrames)
+{
     test::TempDir dir;
     std::vector<float> tape(20'000 * 2);
-    for (size_t i = 0; i < tape.size(); ++i) tape[i] = float(int(i % 977) - 488) / 977.0f;
+    for (size_t i = 0; i < tape.size(); ++i)
+        tape[i] = float(int(i % 977) - 488) / 977.0f;
     for (const int64_t frames : {int64_t(0), int64_t(1), int64_t(8192), int64_t(20'000)}) {
         const std::string path = dir.str() + "/f" + std::to_string(frames) + ".caf.partial";
         ASSERT_TRUE(writeCAF(path, 44100, frames, tape.data())) << frames;
@@ -97,7 +107,8 @@ TEST(CaptureFile, WritesInterleavedFloatCafOfExactlyTheFrames) {
     EXPECT_FALSE(writeCAF(dir.str() + "/f1.caf.partial", 44100, 1, tape.data())) << "an existing file is not reused";
 }
 
-TEST(CaptureExport, TwoSendsGiveTwoFilesAndAnExistingNameIsNeverReplaced) {
+TEST(CaptureExport, TwoSendsGiveTwoFilesAndAnExistingNameIsNeverReplaced)
+{
     test::TempDir dir;
     const std::string folder = dir.str() + "/group/sorv-captures";
     std::vector<float> tape{0.5f, -0.5f, 0.25f, -0.25f};
@@ -120,13 +131,14 @@ TEST(CaptureExport, TwoSendsGiveTwoFilesAndAnExistingNameIsNeverReplaced) {
     EXPECT_EQ(namesIn(folder).size(), 2u) << "and no .partial is left behind";
 }
 
-TEST(CaptureFolders, ThePluginAndTheAppAgreeOnTheFolder) {
+TEST(CaptureFolders, ThePluginAndTheAppAgreeOnTheFolder)
+{
     test::TempDir dir;
     const std::string root = dir.str();
     using Value = std::optional<std::string>; // unset when empty
     struct Case {
         Value overrideDir; // SORV_CAPTURE_GROUP_DIR
-        Value dataHome;    // XDG_DATA_HOME
+        Value dataHome; // XDG_DATA_HOME
         std::string expected;
     };
     const std::vector<Case> cases{
@@ -151,7 +163,8 @@ TEST(CaptureFolders, ThePluginAndTheAppAgreeOnTheFolder) {
     }
 }
 
-TEST(CaptureFolders, NoContainerWhenItCannotBeCreated) {
+TEST(CaptureFolders, NoContainerWhenItCannotBeCreated)
+{
     test::TempDir dir;
     const std::string blocker = dir.str() + "/file";
     std::ofstream(blocker) << "x";

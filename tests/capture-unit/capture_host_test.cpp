@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -33,7 +33,8 @@ using sorv::test::TempDir;
 constexpr uint32_t kBlockSizes[] = {1, 63, 256, 4097};
 
 // Deterministic, full-scale, different on each channel: a sine plus a little pseudo-noise.
-std::vector<float> signal(size_t frames, int channel) {
+std::vector<float> signal(size_t frames, int channel)
+{
     std::vector<float> samples(frames);
     uint32_t state = 12345u + uint32_t(channel) * 777u;
     for (size_t i = 0; i < frames; ++i) {
@@ -45,8 +46,9 @@ std::vector<float> signal(size_t frames, int channel) {
 }
 
 // Feeds `frames` of the two channels in the odd block sizes, in turn, and returns the output.
-void feed(Lv2TestHost& host, const std::vector<float>& left, const std::vector<float>& right, size_t from, size_t frames,
-          std::vector<float>& outLeft, std::vector<float>& outRight) {
+void feed(Lv2TestHost& host, const std::vector<float>& left, const std::vector<float>& right, size_t from,
+          size_t frames, std::vector<float>& outLeft, std::vector<float>& outRight)
+{
     size_t done = 0;
     for (size_t turn = 0; done < frames; ++turn) {
         const uint32_t n = uint32_t(std::min<size_t>(kBlockSizes[turn % 4], frames - done));
@@ -56,16 +58,20 @@ void feed(Lv2TestHost& host, const std::vector<float>& left, const std::vector<f
     }
 }
 
-std::vector<std::string> namesIn(const std::string& folder) {
+std::vector<std::string> namesIn(const std::string& folder)
+{
     std::vector<std::string> names;
-    if (!fs::is_directory(folder)) return names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    if (!fs::is_directory(folder))
+        return names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     return names;
 }
 
 class CaptureHostTest : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         group_ = dir_.str() + "/group";
         ::setenv("SORV_CAPTURE_GROUP_DIR", group_.c_str(), 1);
         captures_ = group_ + "/sorv-captures";
@@ -77,7 +83,8 @@ protected:
     std::string captures_;
 };
 
-TEST(CaptureHost, PassesAudioThroughBitForBitInOddBlockSizes) {
+TEST(CaptureHost, PassesAudioThroughBitForBitInOddBlockSizes)
+{
     Lv2TestHost host({});
     ASSERT_TRUE(host.loaded());
     const size_t frames = 3 * (1 + 63 + 256 + 4097) + 17;
@@ -92,14 +99,16 @@ TEST(CaptureHost, PassesAudioThroughBitForBitInOddBlockSizes) {
 
 // Records exactly one second at 48 kHz in odd block sizes, sends it, and reads the capture back.
 // Runs with the host's LV2 worker and with the plug-in's own writer thread.
-TEST_P(CaptureHostTest, RecordsOneSecondAndSendsOneCaptureEqualToTheInput) {
+TEST_P(CaptureHostTest, RecordsOneSecondAndSendsOneCaptureEqualToTheInput)
+{
     const bool hostWorker = GetParam();
     Lv2TestHost host({48000, hostWorker, true});
     ASSERT_TRUE(host.loaded());
     ASSERT_TRUE(fs::create_directories(captures_));
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, captures_.c_str(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM), 0);
+    ASSERT_GE(::inotify_add_watch(watch, captures_.c_str(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM),
+              0);
 
     const size_t second = 48000, lead = 5000;
     const auto left = signal(lead + second + 1000, 0), right = signal(lead + second + 1000, 1);
@@ -144,8 +153,10 @@ TEST_P(CaptureHostTest, RecordsOneSecondAndSendsOneCaptureEqualToTheInput) {
     for (ssize_t offset = 0; offset < length;) {
         const auto* event = reinterpret_cast<const inotify_event*>(events + offset);
         const std::string name = event->len ? event->name : "";
-        const char* kind = (event->mask & IN_CREATE) ? "create" : (event->mask & IN_CLOSE_WRITE) ? "written"
-                         : (event->mask & IN_MOVED_FROM) ? "from" : "to";
+        const char* kind = (event->mask & IN_CREATE) ? "create"
+            : (event->mask & IN_CLOSE_WRITE)         ? "written"
+            : (event->mask & IN_MOVED_FROM)          ? "from"
+                                                     : "to";
         log.push_back(std::string(kind) + " " + name);
         offset += ssize_t(sizeof(inotify_event) + event->len);
     }
@@ -159,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Writers, CaptureHostTest, ::testing::Values(true, false
 
 // A folder the plug-in may not write to: the send fails on the output port and leaves nothing.
 // Root writes anywhere, so then the scenario runs in a child that gives up root first.
-TEST(CaptureHost, ReadOnlyFolderReportsTheFailureAndLeavesNoPartialFile) {
+TEST(CaptureHost, ReadOnlyFolderReportsTheFailureAndLeavesNoPartialFile)
+{
     char pattern[] = "/tmp/sorv-capture-ro-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::string top = pattern;
@@ -173,14 +185,16 @@ TEST(CaptureHost, ReadOnlyFolderReportsTheFailureAndLeavesNoPartialFile) {
     auto scenario = [&]() -> int {
         ::setenv("SORV_CAPTURE_GROUP_DIR", group.c_str(), 1);
         Lv2TestHost host({48000, false, true});
-        if (!host.loaded()) return 10;
+        if (!host.loaded())
+            return 10;
         std::vector<float> audio(4800, 0.25f), out(4800);
         host.setControl("record", 1.0f);
         host.process(audio.data(), audio.data(), out.data(), out.data(), 4800);
         host.setControl("record", 0.0f);
         host.setControl("send", 1.0f);
         host.process(audio.data(), audio.data(), out.data(), out.data(), 64);
-        if (!host.runUntil([&] { return host.control("sending") == 0.0f; })) return 11;
+        if (!host.runUntil([&] { return host.control("sending") == 0.0f; }))
+            return 11;
         return host.control("send_result") == -1.0f ? 0 : 12;
     };
 
@@ -191,7 +205,8 @@ TEST(CaptureHost, ReadOnlyFolderReportsTheFailureAndLeavesNoPartialFile) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(20);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(20);
             ::_exit(scenario());
         }
         int waitStatus = 0;
@@ -205,7 +220,8 @@ TEST(CaptureHost, ReadOnlyFolderReportsTheFailureAndLeavesNoPartialFile) {
     fs::remove_all(top);
 }
 
-TEST(CaptureHost, TriggersActOnTheirRiseAndClearEmptiesTheTape) {
+TEST(CaptureHost, TriggersActOnTheirRiseAndClearEmptiesTheTape)
+{
     TempDir dir;
     ::setenv("SORV_CAPTURE_GROUP_DIR", (dir.str() + "/group").c_str(), 1);
     Lv2TestHost host({44100, true, true});
@@ -235,7 +251,8 @@ TEST(CaptureHost, TriggersActOnTheirRiseAndClearEmptiesTheTape) {
     ::unsetenv("SORV_CAPTURE_GROUP_DIR");
 }
 
-TEST(CaptureHost, ArmRefusedDuringASendStaysRefusedUntilRecordChangesAgain) {
+TEST(CaptureHost, ArmRefusedDuringASendStaysRefusedUntilRecordChangesAgain)
+{
     TempDir dir;
     ::setenv("SORV_CAPTURE_GROUP_DIR", (dir.str() + "/group").c_str(), 1);
     Lv2TestHost host({48000, true, true});
@@ -264,7 +281,8 @@ TEST(CaptureHost, ArmRefusedDuringASendStaysRefusedUntilRecordChangesAgain) {
     ::unsetenv("SORV_CAPTURE_GROUP_DIR");
 }
 
-TEST(CaptureHost, UnusableSampleRateIsLoggedAndRefused) {
+TEST(CaptureHost, UnusableSampleRateIsLoggedAndRefused)
+{
     Lv2TestHost host({0.0, false, true});
     EXPECT_FALSE(host.loaded());
     ASSERT_EQ(host.logLines().size(), 1u);
@@ -272,8 +290,10 @@ TEST(CaptureHost, UnusableSampleRateIsLoggedAndRefused) {
     EXPECT_NE(host.logLines()[0].find("sample rate"), std::string::npos);
 }
 
-TEST(CaptureHost, TheAllocationCounterSeesAllocations) {
-    if (!AllocationCounter::available()) GTEST_SKIP() << "allocation counting needs the plain build";
+TEST(CaptureHost, TheAllocationCounterSeesAllocations)
+{
+    if (!AllocationCounter::available())
+        GTEST_SKIP() << "allocation counting needs the plain build";
     AllocationCounter::begin();
     void* volatile pointer = std::malloc(10);
     std::free(pointer);
@@ -283,17 +303,21 @@ TEST(CaptureHost, TheAllocationCounterSeesAllocations) {
 }
 
 // Command-line hosts load the plug-in on their own; a sanitizer build of it can't be loaded there.
-std::string runCommand(const std::string& command, int* exitCode) {
+std::string runCommand(const std::string& command, int* exitCode)
+{
     std::string output;
     FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return output;
+    if (!pipe)
+        return output;
     char chunk[4096];
-    while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, n);
+    while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+        output.append(chunk, n);
     *exitCode = ::pclose(pipe);
     return output;
 }
 
-bool externalHostsUsable() {
+bool externalHostsUsable()
+{
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return false;
 #else
@@ -301,27 +325,32 @@ bool externalHostsUsable() {
 #endif
 }
 
-TEST(CaptureRealHosts, Lv2infoListsThePorts) {
-    if (!externalHostsUsable()) GTEST_SKIP() << "sanitizer build";
+TEST(CaptureRealHosts, Lv2infoListsThePorts)
+{
+    if (!externalHostsUsable())
+        GTEST_SKIP() << "sanitizer build";
     int code = -1;
     const std::string output =
         runCommand("LV2_PATH='" + std::string(SORV_CAPTURE_LV2_DIR) + "' lv2info urn:sorv:SorvAU 2>&1", &code);
     ASSERT_EQ(code, 0) << output;
-    for (const char* symbol :
-         {"in_left", "in_right", "out_left", "out_right", "record", "send", "clear", "armed", "sending", "send_result", "head"})
+    for (const char* symbol : {"in_left", "in_right", "out_left", "out_right", "record", "send", "clear", "armed",
+                               "sending", "send_result", "head"})
         EXPECT_NE(output.find(std::string("Symbol:      ") + symbol + "\n"), std::string::npos) << symbol;
     EXPECT_NE(output.find("Name:        Record"), std::string::npos);
     EXPECT_EQ(output.find("Required Features"), std::string::npos) << "every host can load it";
 }
 
-TEST(CaptureRealHosts, Lv2applyPassesAudioThroughUnchanged) {
-    if (!externalHostsUsable()) GTEST_SKIP() << "sanitizer build";
+TEST(CaptureRealHosts, Lv2applyPassesAudioThroughUnchanged)
+{
+    if (!externalHostsUsable())
+        GTEST_SKIP() << "sanitizer build";
     TempDir dir;
     const std::string in = dir.str() + "/in.wav", out = dir.str() + "/out.wav";
     const size_t frames = 30'000;
     const auto left = signal(frames, 0), right = signal(frames, 1);
     std::vector<float> interleaved(frames * 2);
-    for (size_t i = 0; i < frames; ++i) interleaved[i * 2] = left[i], interleaved[i * 2 + 1] = right[i];
+    for (size_t i = 0; i < frames; ++i)
+        interleaved[i * 2] = left[i], interleaved[i * 2 + 1] = right[i];
     SF_INFO info{};
     info.samplerate = 48000;
     info.channels = 2;

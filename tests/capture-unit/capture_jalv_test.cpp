@@ -27,11 +27,13 @@ using Clock = std::chrono::steady_clock;
 
 class JalvProcess {
 public:
-    explicit JalvProcess(const std::string& clientName) {
+    explicit JalvProcess(const std::string& clientName)
+    {
         // A jalv that quit early must fail the test, not kill it with SIGPIPE on the next command.
         std::signal(SIGPIPE, SIG_IGN);
         int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+            return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(in[0], 0);
@@ -47,52 +49,66 @@ public:
         stdin_ = in[1];
         stdout_ = out[0];
     }
-    ~JalvProcess() {
-        if (stdin_ >= 0) ::close(stdin_);
+    ~JalvProcess()
+    {
+        if (stdin_ >= 0)
+            ::close(stdin_);
         if (pid_ > 0 && !waitExit(10.0)) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
-        if (stdout_ >= 0) ::close(stdout_);
+        if (stdout_ >= 0)
+            ::close(stdout_);
     }
 
     bool started() const { return pid_ > 0; }
-    void command(const std::string& line) {
+    void command(const std::string& line)
+    {
         const std::string text = line + "\n";
         [[maybe_unused]] const ssize_t written = ::write(stdin_, text.data(), text.size());
     }
     // Reads whatever jalv printed within `seconds`.
-    void read(double seconds) {
+    void read(double seconds)
+    {
         pollfd fd{stdout_, POLLIN, 0};
         const auto until = Clock::now() + std::chrono::duration<double>(seconds);
         while (Clock::now() < until) {
-            if (::poll(&fd, 1, 50) <= 0) continue;
+            if (::poll(&fd, 1, 50) <= 0)
+                continue;
             char chunk[4096];
             const ssize_t n = ::read(stdout_, chunk, sizeof chunk);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             output_.append(chunk, size_t(n));
         }
     }
     // The last value jalv printed for a monitored output, or NaN.
-    double lastValue(const std::string& symbol) const {
+    double lastValue(const std::string& symbol) const
+    {
         const size_t at = output_.rfind(symbol + " = ");
-        if (at == std::string::npos) return std::nan("");
+        if (at == std::string::npos)
+            return std::nan("");
         return std::atof(output_.c_str() + at + symbol.size() + 3);
     }
     // Asks for the output values until `done` holds; false after `seconds`.
-    template <class Done> bool monitorUntil(Done done, double seconds) {
+    template <class Done>
+    bool monitorUntil(Done done, double seconds)
+    {
         const auto until = Clock::now() + std::chrono::duration<double>(seconds);
         while (Clock::now() < until) {
             command("monitors");
             read(0.1);
-            if (done()) return true;
+            if (done())
+                return true;
         }
         return false;
     }
-    bool waitExit(double seconds) {
+    bool waitExit(double seconds)
+    {
         const auto until = Clock::now() + std::chrono::duration<double>(seconds);
         while (Clock::now() < until) {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return true;
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_)
+                return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
@@ -106,8 +122,10 @@ private:
     std::string output_;
 };
 
-TEST(CaptureJalv, RecordsTwoSecondsOnTheJackDummyServerAndSends) {
-    if (!std::getenv("JACK_DEFAULT_SERVER")) GTEST_SKIP() << "no JACK server (scripts/rigs/10-jack.sh starts one)";
+TEST(CaptureJalv, RecordsTwoSecondsOnTheJackDummyServerAndSends)
+{
+    if (!std::getenv("JACK_DEFAULT_SERVER"))
+        GTEST_SKIP() << "no JACK server (scripts/rigs/10-jack.sh starts one)";
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "jalv can't load a sanitizer build of the plug-in";
 #endif
@@ -122,8 +140,10 @@ TEST(CaptureJalv, RecordsTwoSecondsOnTheJackDummyServerAndSends) {
         jalv.command("record = 0");
         jalv.command("send = 1");
         ASSERT_TRUE(jalv.monitorUntil(
-            [&] { return jalv.lastValue("armed") == 0.0 && jalv.lastValue("send_result") != 0.0 &&
-                         jalv.lastValue("sending") == 0.0; },
+            [&] {
+                return jalv.lastValue("armed") == 0.0 && jalv.lastValue("send_result") != 0.0 &&
+                    jalv.lastValue("sending") == 0.0;
+            },
             60.0))
             << jalv.output();
         EXPECT_EQ(jalv.lastValue("send_result"), 1.0) << jalv.output();
@@ -131,7 +151,8 @@ TEST(CaptureJalv, RecordsTwoSecondsOnTheJackDummyServerAndSends) {
     ::unsetenv("SORV_CAPTURE_GROUP_DIR");
 
     std::vector<fs::path> captures;
-    for (const auto& entry : fs::directory_iterator(group + "/sorv-captures")) captures.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(group + "/sorv-captures"))
+        captures.push_back(entry.path());
     ASSERT_EQ(captures.size(), 1u);
     EXPECT_EQ(captures[0].extension(), ".caf");
     SF_INFO info{};

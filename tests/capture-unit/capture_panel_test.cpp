@@ -17,15 +17,17 @@ namespace {
 
 using Model = CapturePanelModel;
 
-TEST(CapturePanelModel, TimeText) {
+TEST(CapturePanelModel, TimeText)
+{
     struct Case {
         int64_t head, length;
         double rate;
         const char* text;
     };
-    for (const Case& c : {Case{0, 0, 44100, "00:00 / 00:00"}, Case{44099, 44100, 44100, "00:00 / 00:01"},
-                          Case{48000 * 61, 48000 * 125, 48000, "01:01 / 02:05"},
-                          Case{48000LL * 6000, 48000LL * 6001, 48000, "100:00 / 100:01"}, Case{5, 7, 0, "00:05 / 00:07"}}) {
+    for (const Case& c :
+         {Case{0, 0, 44100, "00:00 / 00:00"}, Case{44099, 44100, 44100, "00:00 / 00:01"},
+          Case{48000 * 61, 48000 * 125, 48000, "01:01 / 02:05"},
+          Case{48000LL * 6000, 48000LL * 6001, 48000, "100:00 / 100:01"}, Case{5, 7, 0, "00:05 / 00:07"}}) {
         Model model;
         model.headFrames = c.head;
         model.lengthFrames = c.length;
@@ -34,33 +36,37 @@ TEST(CapturePanelModel, TimeText) {
     }
 }
 
-TEST(CapturePanelModel, MeterSegments) {
+TEST(CapturePanelModel, MeterSegments)
+{
     struct Case {
         float peak;
         int lit;
     };
-    for (const Case& c : {Case{0.0f, 0}, Case{0.08f, 0}, Case{0.5f, 6}, Case{0.84f, 10}, Case{0.92f, 11}, Case{1.0f, 12},
-                          Case{3.0f, 12}, Case{std::numeric_limits<float>::quiet_NaN(), 0}}) {
+    for (const Case& c : {Case{0.0f, 0}, Case{0.08f, 0}, Case{0.5f, 6}, Case{0.84f, 10}, Case{0.92f, 11},
+                          Case{1.0f, 12}, Case{3.0f, 12}, Case{std::numeric_limits<float>::quiet_NaN(), 0}}) {
         Model model;
         model.peak = c.peak;
         const auto segments = model.meter();
         for (int i = 0; i < 12; ++i) {
             const bool lit = i < c.lit;
             EXPECT_EQ(segments[size_t(i)].lit, lit) << c.peak << " segment " << i;
-            const Rgba expected = !lit ? PanelColour::muted.withAlpha(0.18) : (i < 10 ? PanelColour::teal : PanelColour::danger);
+            const Rgba expected =
+                !lit ? PanelColour::muted.withAlpha(0.18) : (i < 10 ? PanelColour::teal : PanelColour::danger);
             EXPECT_EQ(segments[size_t(i)].colour, expected) << c.peak << " segment " << i;
         }
     }
 }
 
-TEST(CapturePanelModel, TakeColours) {
+TEST(CapturePanelModel, TakeColours)
+{
     EXPECT_EQ(Model::takeColour(0), PanelColour::teal);
     for (int take = 1; take <= 11; ++take)
         EXPECT_EQ(Model::takeColour(take), PanelColour::overdubPalette[size_t((take - 1) % 5)]) << take;
     EXPECT_EQ(Model::takeColour(6), PanelColour::overdubPalette[0]);
 }
 
-TEST(CapturePanelModel, ButtonStates) {
+TEST(CapturePanelModel, ButtonStates)
+{
     struct Case {
         const char* name;
         bool armed, sending, clearing, failed, flash;
@@ -107,7 +113,8 @@ TEST(CapturePanelModel, ButtonStates) {
     }
 }
 
-TEST(CapturePanelModel, TimelineAndSeeking) {
+TEST(CapturePanelModel, TimelineAndSeeking)
+{
     Model model;
     EXPECT_EQ(model.timelineFrames(), 661'500) << "15 s at 44.1 kHz";
     model.sampleRate = 48000;
@@ -125,7 +132,8 @@ TEST(CapturePanelModel, TimelineAndSeeking) {
         EXPECT_EQ(model.seekFrameForDrag(c.x, c.width), c.frame) << c.x << " / " << c.width;
 }
 
-TEST(CapturePanelModel, PollCopiesTheRecorderAndFlashesOnANewSend) {
+TEST(CapturePanelModel, PollCopiesTheRecorderAndFlashesOnANewSend)
+{
     CaptureRecorder recorder;
     recorder.allocateTape(48000, 100'000);
     recorder.requestArm(1.0f);
@@ -151,7 +159,8 @@ TEST(CapturePanelModel, PollCopiesTheRecorderAndFlashesOnANewSend) {
     struct ImmediateWriter final : WriterQueue {
         CaptureRecorder* recorder = nullptr;
         std::vector<WriterJob> jobs;
-        bool post(const WriterJob& job) noexcept override {
+        bool post(const WriterJob& job) noexcept override
+        {
             jobs.push_back(job);
             return true;
         }
@@ -184,7 +193,8 @@ TEST(CapturePanelModel, PollCopiesTheRecorderAndFlashesOnANewSend) {
     ::unsetenv("SORV_CAPTURE_GROUP_DIR");
 }
 
-TEST(CapturePanelLayout, RowFitsTheDefaultSizeAndHitsTheButtons) {
+TEST(CapturePanelLayout, RowFitsTheDefaultSizeAndHitsTheButtons)
+{
     const PanelLayout layout = PanelLayout::forSize(480, 320);
     EXPECT_EQ(layout.strip.w, 452);
     EXPECT_EQ(layout.strip.h, 190);

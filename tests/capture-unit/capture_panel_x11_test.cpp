@@ -33,14 +33,29 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // Ports, as the bundle's Turtle lists them.
-enum : uint32_t { inLeft, inRight, outLeft, outRight, record, send, clear, armed, sending, sendResult, head, portCount };
+enum : uint32_t {
+    inLeft,
+    inRight,
+    outLeft,
+    outRight,
+    record,
+    send,
+    clear,
+    armed,
+    sending,
+    sendResult,
+    head,
+    portCount
+};
 
 // An Xvfb server on the first free display (it picks one itself and tells us through a pipe).
 class Xvfb {
 public:
-    Xvfb() {
+    Xvfb()
+    {
         int fds[2];
-        if (::pipe(fds) != 0) return;
+        if (::pipe(fds) != 0)
+            return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(fds[0]);
@@ -54,16 +69,20 @@ public:
         pollfd fd{fds[0], POLLIN, 0};
         const auto until = Clock::now() + std::chrono::seconds(60);
         while (Clock::now() < until && number.find('\n') == std::string::npos) {
-            if (::poll(&fd, 1, 100) <= 0) continue;
+            if (::poll(&fd, 1, 100) <= 0)
+                continue;
             char chunk[32];
             const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             number.append(chunk, size_t(n));
         }
         ::close(fds[0]);
-        if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
+        if (number.find('\n') != std::string::npos)
+            display_ = ":" + number.substr(0, number.find('\n'));
     }
-    ~Xvfb() {
+    ~Xvfb()
+    {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
@@ -82,14 +101,17 @@ struct Pixel {
 
 class PanelOnXvfb : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb missing";
+    void SetUp() override
+    {
+        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "Xvfb missing";
         xvfb_ = std::make_unique<Xvfb>();
         ASSERT_FALSE(xvfb_->display().empty());
         ::setenv("DISPLAY", xvfb_->display().c_str(), 1);
         ::setenv("SORV_CAPTURE_GROUP_DIR", (dir_.str() + "/group").c_str(), 1);
 
-        library_ = ::dlopen((std::string(SORV_CAPTURE_LV2_DIR) + "/SorvAU.lv2/sorv_au.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        library_ =
+            ::dlopen((std::string(SORV_CAPTURE_LV2_DIR) + "/SorvAU.lv2/sorv_au.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library_, nullptr) << ::dlerror();
         auto pluginEntry = reinterpret_cast<LV2_Descriptor_Function>(::dlsym(library_, "lv2_descriptor"));
         auto uiEntry = reinterpret_cast<LV2UI_DescriptorFunction>(::dlsym(library_, "lv2ui_descriptor"));
@@ -123,19 +145,24 @@ protected:
         ASSERT_NE(idle_, nullptr);
     }
 
-    void TearDown() override {
-        if (uiHandle_) ui_->cleanup(uiHandle_);
+    void TearDown() override
+    {
+        if (uiHandle_)
+            ui_->cleanup(uiHandle_);
         if (handle_) {
             plugin_->deactivate(handle_);
             plugin_->cleanup(handle_);
         }
-        if (display_) XCloseDisplay(display_);
-        if (library_) ::dlclose(library_);
+        if (display_)
+            XCloseDisplay(display_);
+        if (library_)
+            ::dlclose(library_);
         ::unsetenv("SORV_CAPTURE_GROUP_DIR");
     }
 
     // Renders `seconds` of a swelling two-tone signal in 256-frame blocks, letting the panel idle.
-    void render(double seconds, float level) {
+    void render(double seconds, float level)
+    {
         const int blocks = int(seconds * 48000 / 256);
         for (int b = 0; b < blocks; ++b) {
             for (int i = 0; i < 256; ++i) {
@@ -145,11 +172,13 @@ protected:
                 audio_[inRight][size_t(i)] = float(level * swell * std::sin(t * 2 * M_PI * 330));
             }
             plugin_->run(handle_, 256);
-            if (b % 16 == 0) idle_->idle(uiHandle_);
+            if (b % 16 == 0)
+                idle_->idle(uiHandle_);
         }
     }
     // Plays `level` of the signal in roughly real time, so the panel polls and draws meanwhile.
-    void live(double seconds, float level) {
+    void live(double seconds, float level)
+    {
         const auto until = Clock::now() + std::chrono::duration<double>(seconds);
         while (Clock::now() < until) {
             render(256.0 / 48000.0, level);
@@ -158,7 +187,8 @@ protected:
         }
     }
     void settle(double seconds) { live(seconds, 0.0f); }
-    void click(int x, int y) {
+    void click(int x, int y)
+    {
         for (int type : {ButtonPress, ButtonRelease}) {
             XEvent event{};
             event.xbutton.type = type;
@@ -174,11 +204,13 @@ protected:
         settle(0.3);
     }
     // Grabs the panel's window and saves it as a PNG in the build tree.
-    std::vector<Pixel> screenshot(const std::string& name) {
+    std::vector<Pixel> screenshot(const std::string& name)
+    {
         XSync(display_, False);
         XImage* image = XGetImage(display_, window_, 0, 0, 480, 320, AllPlanes, ZPixmap);
         std::vector<Pixel> pixels;
-        if (!image) return pixels;
+        if (!image)
+            return pixels;
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 480, 320);
         auto* data = cairo_image_surface_get_data(surface);
         const int stride = cairo_image_surface_get_stride(surface);
@@ -198,12 +230,15 @@ protected:
         return pixels;
     }
     static Pixel at(const std::vector<Pixel>& pixels, int x, int y) { return pixels[size_t(y * 480 + x)]; }
-    static bool near(Pixel p, double r, double g, double b) {
+    static bool near(Pixel p, double r, double g, double b)
+    {
         return std::abs(p.r - r * 255) <= 3 && std::abs(p.g - g * 255) <= 3 && std::abs(p.b - b * 255) <= 3;
     }
-    static int countNear(const std::vector<Pixel>& pixels, double r, double g, double b) {
+    static int countNear(const std::vector<Pixel>& pixels, double r, double g, double b)
+    {
         int count = 0;
-        for (const Pixel& p : pixels) count += near(p, r, g, b);
+        for (const Pixel& p : pixels)
+            count += near(p, r, g, b);
         return count;
     }
 
@@ -223,7 +258,8 @@ protected:
     int64_t phase_ = 0;
 };
 
-TEST_F(PanelOnXvfb, DrawsTakesAndAnswersClicks) {
+TEST_F(PanelOnXvfb, DrawsTakesAndAnswersClicks)
+{
     // Layout of the 480 × 320 panel: strip (14, 38)-(466, 228); row at y 238-282 with arm at
     // x 14-110, send at 316-400 and clear at 410-466.
     constexpr int rowY = 260, armX = 60, sendX = 358, clearX = 438;
@@ -259,7 +295,8 @@ TEST_F(PanelOnXvfb, DrawsTakesAndAnswersClicks) {
     EXPECT_EQ(controls_[armed], 0.0f);
     click(sendX, rowY);
     const auto until = Clock::now() + std::chrono::seconds(30);
-    while (controls_[sendResult] != 1.0f && Clock::now() < until) settle(0.1);
+    while (controls_[sendResult] != 1.0f && Clock::now() < until)
+        settle(0.1);
     ASSERT_EQ(controls_[sendResult], 1.0f) << "SEND wrote a capture";
     settle(0.2);
     auto sent = screenshot("capture-panel-sent.png");

@@ -13,13 +13,17 @@ namespace {
 
 class QueuedWriter final : public WriterQueue {
 public:
-    bool post(const WriterJob& job) noexcept override {
-        if (refuse) return false;
+    bool post(const WriterJob& job) noexcept override
+    {
+        if (refuse)
+            return false;
         jobs.push_back(job);
         return true;
     }
-    void drain(CaptureRecorder& recorder) {
-        for (const WriterJob& job : jobs) recorder.runJob(job);
+    void drain(CaptureRecorder& recorder)
+    {
+        for (const WriterJob& job : jobs)
+            recorder.runJob(job);
         jobs.clear();
     }
     std::vector<WriterJob> jobs;
@@ -28,13 +32,15 @@ public:
 
 class RecorderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         recorder.setWriter(&writer);
         recorder.allocateTape(48000, 100'000);
     }
 
     // One block of a constant level on both channels.
-    void block(int64_t frames, float left = 0.25f, float right = -0.5f) {
+    void block(int64_t frames, float left = 0.25f, float right = -0.5f)
+    {
         std::vector<float> l(size_t(frames), left), r(size_t(frames), right);
         const float* buffers[2] = {l.data(), r.data()};
         recorder.record(buffers, 2, frames);
@@ -45,7 +51,8 @@ protected:
     CaptureRecorder recorder;
 };
 
-TEST(RecorderCapacity, TapeHoldsThreeMinutesUpToTheCeiling) {
+TEST(RecorderCapacity, TapeHoldsThreeMinutesUpToTheCeiling)
+{
     struct Case {
         double rate;
         int64_t frames;
@@ -59,7 +66,8 @@ TEST(RecorderCapacity, TapeHoldsThreeMinutesUpToTheCeiling) {
     }
 }
 
-TEST_F(RecorderTest, RecordsOnlyWhileArmedAndStopsAtTheEndOfTheTape) {
+TEST_F(RecorderTest, RecordsOnlyWhileArmedAndStopsAtTheEndOfTheTape)
+{
     recorder.allocateTape(48000, 10'000);
     block(4096);
     EXPECT_EQ(recorder.lengthFrames(), 0) << "disarmed calls write nothing";
@@ -81,7 +89,8 @@ TEST_F(RecorderTest, RecordsOnlyWhileArmedAndStopsAtTheEndOfTheTape) {
     EXPECT_EQ(takes[0].levels.size(), 3u);
 }
 
-TEST_F(RecorderTest, TheThirteenthTakeRecordsAudioButNoTake) {
+TEST_F(RecorderTest, TheThirteenthTakeRecordsAudioButNoTake)
+{
     for (int take = 0; take < 13; ++take) {
         recorder.requestArm(1.0f);
         block(100);
@@ -97,7 +106,8 @@ TEST_F(RecorderTest, TheThirteenthTakeRecordsAudioButNoTake) {
     EXPECT_EQ(takes.back().endFrames, 1200);
 }
 
-TEST_F(RecorderTest, SeekWhileArmedSplitsTheTake) {
+TEST_F(RecorderTest, SeekWhileArmedSplitsTheTake)
+{
     recorder.requestArm(1.0f);
     block(100);
     recorder.seek(5000);
@@ -117,7 +127,8 @@ TEST_F(RecorderTest, SeekWhileArmedSplitsTheTake) {
     EXPECT_EQ(tapeAt(99'999, 1), -0.5f);
 }
 
-TEST_F(RecorderTest, OverdubSumsAndLeavesEarlierLevelsAlone) {
+TEST_F(RecorderTest, OverdubSumsAndLeavesEarlierLevelsAlone)
+{
     recorder.requestArm(1.0f);
     block(8192, 0.25f, 0.25f);
     recorder.seek(0);
@@ -131,7 +142,8 @@ TEST_F(RecorderTest, OverdubSumsAndLeavesEarlierLevelsAlone) {
     EXPECT_EQ(takes[1].levels, (std::vector<float>{1.0f}));
 }
 
-TEST_F(RecorderTest, SnapshotsNormaliseOnlyAboveTheThreshold) {
+TEST_F(RecorderTest, SnapshotsNormaliseOnlyAboveTheThreshold)
+{
     struct Case {
         float loudest;
         float quiet;
@@ -155,14 +167,16 @@ TEST_F(RecorderTest, SnapshotsNormaliseOnlyAboveTheThreshold) {
     }
 }
 
-TEST(RecorderLevels, LongTakesKeepAtMost1024Levels) {
+TEST(RecorderLevels, LongTakesKeepAtMost1024Levels)
+{
     CaptureRecorder recorder;
     const int64_t frames = CaptureRecorder::kBucketFrames * CaptureRecorder::kBucketsPerTake + 10'000;
     recorder.allocateTape(48000, frames);
     recorder.requestArm(1.0f);
     std::vector<float> left(65536, 0.5f);
     const float* buffers[1] = {left.data()};
-    for (int64_t done = 0; done < frames; done += 65536) recorder.record(buffers, 1, std::min<int64_t>(65536, frames - done));
+    for (int64_t done = 0; done < frames; done += 65536)
+        recorder.record(buffers, 1, std::min<int64_t>(65536, frames - done));
     EXPECT_EQ(recorder.lengthFrames(), frames);
     const auto takes = recorder.takeSnapshots();
     ASSERT_EQ(takes.size(), 1u);
@@ -170,7 +184,8 @@ TEST(RecorderLevels, LongTakesKeepAtMost1024Levels) {
     EXPECT_EQ(recorder.tape()[(frames - 1) * 2 + 1], 0.5f) << "one buffer records onto both tape channels";
 }
 
-TEST_F(RecorderTest, MissingRightBufferWritesNothingSoTheLeftIsNeverSummedTwice) {
+TEST_F(RecorderTest, MissingRightBufferWritesNothingSoTheLeftIsNeverSummedTwice)
+{
     recorder.requestArm(1.0f);
     std::vector<float> left(64, 0.25f);
     const float* broken[2] = {left.data(), nullptr};
@@ -182,7 +197,8 @@ TEST_F(RecorderTest, MissingRightBufferWritesNothingSoTheLeftIsNeverSummedTwice)
     EXPECT_EQ(recorder.headFrames(), 64);
 }
 
-TEST_F(RecorderTest, PeakDecaysPerCallAndIgnoresNaN) {
+TEST_F(RecorderTest, PeakDecaysPerCallAndIgnoresNaN)
+{
     block(16, 0.8f, -0.9f);
     EXPECT_FLOAT_EQ(recorder.peakLevel(), 0.9f);
     block(16, 0.1f, 0.1f);
@@ -191,7 +207,8 @@ TEST_F(RecorderTest, PeakDecaysPerCallAndIgnoresNaN) {
     EXPECT_FLOAT_EQ(recorder.peakLevel(), 0.9f * 0.85f * 0.85f);
 }
 
-TEST_F(RecorderTest, ClearIsRefusedWhileArmedAndResetsOnTheRenderThread) {
+TEST_F(RecorderTest, ClearIsRefusedWhileArmedAndResetsOnTheRenderThread)
+{
     recorder.requestArm(1.0f);
     block(500);
     recorder.requestClear();
@@ -218,7 +235,8 @@ TEST_F(RecorderTest, ClearIsRefusedWhileArmedAndResetsOnTheRenderThread) {
     EXPECT_FALSE(recorder.isSending()) << "nothing to send on an empty tape";
 }
 
-TEST(RecorderArmRule, HalfOrMoreArms) {
+TEST(RecorderArmRule, HalfOrMoreArms)
+{
     struct Case {
         float value;
         bool armed;
@@ -233,7 +251,8 @@ TEST(RecorderArmRule, HalfOrMoreArms) {
     }
 }
 
-TEST(RecorderTransitions, ArmAndSendInOneCycleNeverBothHold) {
+TEST(RecorderTransitions, ArmAndSendInOneCycleNeverBothHold)
+{
     // A "record" change and a panel send reaching one render cycle: whichever the render thread
     // applies first wins, and the tape never changes under a running export.
     for (const bool armFirst : {true, false}) {
@@ -248,16 +267,19 @@ TEST(RecorderTransitions, ArmAndSendInOneCycleNeverBothHold) {
         recorder.requestArm(0.0f);
 
         recorder.send();
-        if (armFirst) recorder.requestArm(1.0f);
+        if (armFirst)
+            recorder.requestArm(1.0f);
         recorder.applyRequests();
-        if (!armFirst) recorder.requestArm(1.0f);
+        if (!armFirst)
+            recorder.requestArm(1.0f);
         EXPECT_NE(recorder.isArmed(), recorder.isSending()) << armFirst;
         EXPECT_EQ(recorder.isArmed(), armFirst);
         EXPECT_EQ(writer.jobs.size(), armFirst ? 0u : 1u);
     }
 }
 
-TEST_F(RecorderTest, SendRefusalsAndAFailedPost) {
+TEST_F(RecorderTest, SendRefusalsAndAFailedPost)
+{
     recorder.requestSend();
     EXPECT_FALSE(recorder.isSending()) << "empty tape";
     recorder.requestArm(1.0f);
@@ -280,7 +302,8 @@ TEST_F(RecorderTest, SendRefusalsAndAFailedPost) {
     EXPECT_FALSE(recorder.isArmed());
 }
 
-TEST_F(RecorderTest, PreparingAgainKeepsTheTapeAndStartsANewTake) {
+TEST_F(RecorderTest, PreparingAgainKeepsTheTapeAndStartsANewTake)
+{
     recorder.requestArm(1.0f);
     block(100);
     recorder.endRendering();

@@ -18,9 +18,13 @@ constexpr uint32_t kAudioBufferFrames = 8192;
 constexpr const char* kPluginUri = "urn:sorv:SorvAU";
 } // namespace
 
-std::string Lv2TestHost::bundleDir() { return std::string(SORV_CAPTURE_LV2_DIR) + "/SorvAU.lv2/"; }
+std::string Lv2TestHost::bundleDir()
+{
+    return std::string(SORV_CAPTURE_LV2_DIR) + "/SorvAU.lv2/";
+}
 
-Lv2TestHost::Lv2TestHost(Options options) {
+Lv2TestHost::Lv2TestHost(Options options)
+{
     world_ = lilv_world_new();
     LilvNode* bundle = lilv_new_file_uri(world_, nullptr, bundleDir().c_str());
     lilv_world_load_bundle(world_, bundle);
@@ -28,7 +32,8 @@ Lv2TestHost::Lv2TestHost(Options options) {
     LilvNode* uri = lilv_new_uri(world_, kPluginUri);
     plugin_ = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), uri);
     lilv_node_free(uri);
-    if (!plugin_) return;
+    if (!plugin_)
+        return;
 
     map_ = {this, &Lv2TestHost::map};
     log_ = {this, &Lv2TestHost::logPrintf, &Lv2TestHost::logVprintf};
@@ -37,26 +42,33 @@ Lv2TestHost::Lv2TestHost(Options options) {
     featureStore_[1] = {LV2_LOG__log, &log_};
     featureStore_[2] = {LV2_WORKER__schedule, &schedule_};
     features_.push_back(&featureStore_[0]);
-    if (options.log) features_.push_back(&featureStore_[1]);
-    if (options.worker) features_.push_back(&featureStore_[2]);
+    if (options.log)
+        features_.push_back(&featureStore_[1]);
+    if (options.worker)
+        features_.push_back(&featureStore_[2]);
     features_.push_back(nullptr);
 
     instance_ = lilv_plugin_instantiate(plugin_, options.sampleRate, features_.data());
-    if (!instance_) return;
+    if (!instance_)
+        return;
     const uint32_t ports = lilv_plugin_get_num_ports(plugin_);
     controls_.assign(ports, 0.0f);
     std::vector<float> defaults(ports, 0.0f);
     lilv_plugin_get_port_ranges_float(plugin_, nullptr, nullptr, defaults.data());
     for (uint32_t p = 0; p < ports; ++p) {
-        if (!std::isnan(defaults[p])) controls_[p] = defaults[p];
+        if (!std::isnan(defaults[p]))
+            controls_[p] = defaults[p];
         lilv_instance_connect_port(instance_, p, &controls_[p]);
     }
-    for (auto& buffer : buffers_) buffer.assign(kAudioBufferFrames, 0.0f);
-    for (uint32_t p = 0; p < 4; ++p) lilv_instance_connect_port(instance_, p, buffers_[p].data());
+    for (auto& buffer : buffers_)
+        buffer.assign(kAudioBufferFrames, 0.0f);
+    for (uint32_t p = 0; p < 4; ++p)
+        lilv_instance_connect_port(instance_, p, buffers_[p].data());
     lilv_instance_activate(instance_);
 }
 
-Lv2TestHost::~Lv2TestHost() {
+Lv2TestHost::~Lv2TestHost()
+{
     if (instance_) {
         lilv_instance_deactivate(instance_);
         lilv_instance_free(instance_);
@@ -64,28 +76,39 @@ Lv2TestHost::~Lv2TestHost() {
     lilv_world_free(world_);
 }
 
-uint32_t Lv2TestHost::portIndex(const char* symbol) const {
+uint32_t Lv2TestHost::portIndex(const char* symbol) const
+{
     LilvNode* node = lilv_new_string(world_, symbol);
     const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin_, node);
     lilv_node_free(node);
-    if (!port) std::abort();
+    if (!port)
+        std::abort();
     return lilv_port_get_index(plugin_, port);
 }
 
-void Lv2TestHost::setControl(const char* symbol, float value) { controls_[portIndex(symbol)] = value; }
-float Lv2TestHost::control(const char* symbol) const { return controls_[portIndex(symbol)]; }
+void Lv2TestHost::setControl(const char* symbol, float value)
+{
+    controls_[portIndex(symbol)] = value;
+}
+float Lv2TestHost::control(const char* symbol) const
+{
+    return controls_[portIndex(symbol)];
+}
 
 void Lv2TestHost::process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, uint32_t frames,
-                          bool countAllocations) {
+                          bool countAllocations)
+{
     for (uint32_t offset = 0; offset < frames;) {
         // Blocks bigger than the host's buffers would be a host error; the tests stay below.
         const uint32_t n = std::min(frames - offset, kAudioBufferFrames);
         std::memcpy(buffers_[0].data(), inLeft + offset, n * sizeof(float));
         std::memcpy(buffers_[1].data(), inRight + offset, n * sizeof(float));
         counting_ = countAllocations && AllocationCounter::available();
-        if (counting_) AllocationCounter::begin();
+        if (counting_)
+            AllocationCounter::begin();
         lilv_instance_run(instance_, n);
-        if (counting_) allocationsInRun_ += AllocationCounter::end();
+        if (counting_)
+            allocationsInRun_ += AllocationCounter::end();
         counting_ = false;
         std::memcpy(outLeft + offset, buffers_[2].data(), n * sizeof(float));
         std::memcpy(outRight + offset, buffers_[3].data(), n * sizeof(float));
@@ -93,30 +116,38 @@ void Lv2TestHost::process(const float* inLeft, const float* inRight, float* outL
     }
 }
 
-int Lv2TestHost::runWorkerJobs() {
-    const auto* worker = static_cast<const LV2_Worker_Interface*>(
-        lilv_instance_get_extension_data(instance_, LV2_WORKER__interface));
+int Lv2TestHost::runWorkerJobs()
+{
+    const auto* worker =
+        static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance_, LV2_WORKER__interface));
     int ran = 0;
     while (!pendingJobs_.empty()) {
         std::vector<uint8_t> job = std::move(pendingJobs_.front());
         pendingJobs_.erase(pendingJobs_.begin());
-        worker->work(lilv_instance_get_handle(instance_), &Lv2TestHost::respond, this, uint32_t(job.size()), job.data());
+        worker->work(lilv_instance_get_handle(instance_), &Lv2TestHost::respond, this, uint32_t(job.size()),
+                     job.data());
         ++ran;
     }
     return ran;
 }
 
-void Lv2TestHost::sleepBriefly() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+void Lv2TestHost::sleepBriefly()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
-LV2_URID Lv2TestHost::map(LV2_URID_Map_Handle handle, const char* uri) {
+LV2_URID Lv2TestHost::map(LV2_URID_Map_Handle handle, const char* uri)
+{
     auto* host = static_cast<Lv2TestHost*>(handle);
     for (size_t i = 0; i < host->uris_.size(); ++i)
-        if (host->uris_[i] == uri) return LV2_URID(i + 1);
+        if (host->uris_[i] == uri)
+            return LV2_URID(i + 1);
     host->uris_.emplace_back(uri);
     return LV2_URID(host->uris_.size());
 }
 
-int Lv2TestHost::logPrintf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...) {
+int Lv2TestHost::logPrintf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     const int written = logVprintf(handle, type, format, args);
@@ -124,7 +155,8 @@ int Lv2TestHost::logPrintf(LV2_Log_Handle handle, LV2_URID type, const char* for
     return written;
 }
 
-int Lv2TestHost::logVprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list args) {
+int Lv2TestHost::logVprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list args)
+{
     auto* host = static_cast<Lv2TestHost*>(handle);
     char line[512];
     const int written = std::vsnprintf(line, sizeof line, format, args);
@@ -134,15 +166,21 @@ int Lv2TestHost::logVprintf(LV2_Log_Handle handle, LV2_URID type, const char* fo
 }
 
 // Called from run(): the copy of the job is the host's work, so it stays outside the count.
-LV2_Worker_Status Lv2TestHost::scheduleWork(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data) {
+LV2_Worker_Status Lv2TestHost::scheduleWork(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data)
+{
     auto* host = static_cast<Lv2TestHost*>(handle);
-    if (host->counting_) host->allocationsInRun_ += AllocationCounter::end();
+    if (host->counting_)
+        host->allocationsInRun_ += AllocationCounter::end();
     const auto* bytes = static_cast<const uint8_t*>(data);
     host->pendingJobs_.emplace_back(bytes, bytes + size);
-    if (host->counting_) AllocationCounter::begin();
+    if (host->counting_)
+        AllocationCounter::begin();
     return LV2_WORKER_SUCCESS;
 }
 
-LV2_Worker_Status Lv2TestHost::respond(LV2_Worker_Respond_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }
+LV2_Worker_Status Lv2TestHost::respond(LV2_Worker_Respond_Handle, uint32_t, const void*)
+{
+    return LV2_WORKER_SUCCESS;
+}
 
 } // namespace sorv::capture::test

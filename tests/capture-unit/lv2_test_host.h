@@ -45,7 +45,8 @@ public:
 
     // Runs a block of silence until `done` holds or about `seconds` of wall time passed,
     // running queued worker jobs between blocks. Used to wait for the writer.
-    template <class Done> bool runUntil(Done done, double seconds = 30.0);
+    template <class Done>
+    bool runUntil(Done done, double seconds = 30.0);
     int runWorkerJobs();
 
 private:
@@ -74,12 +75,15 @@ private:
     bool counting_ = false;
 };
 
-template <class Done> bool Lv2TestHost::runUntil(Done done, double seconds) {
+template <class Done>
+bool Lv2TestHost::runUntil(Done done, double seconds)
+{
     std::vector<float> silence(256, 0.0f), outL(256), outR(256);
     for (int i = 0; i < int(seconds * 100); ++i) {
         runWorkerJobs();
         process(silence.data(), silence.data(), outL.data(), outR.data(), 256);
-        if (done()) return true;
+        if (done())
+            return true;
         sleepBriefly();
     }
     return false;

@@ -49,8 +49,8 @@ TEST(DitherIn, MaskFollowsTheStepsOfTheReveal)
         int cells; // -1: no mask (draw whole)
     };
     const Case cases[] = {
-        {-1.0, 0}, {0.0, 0}, {0.029, 0}, {0.03, 20}, {0.18, 512}, {0.33, 1004}, {0.359, 1004},
-        {0.36, -1}, {5.0, -1}, {std::numeric_limits<double>::infinity(), -1},
+        {-1.0, 0},    {0.0, 0},      {0.029, 0}, {0.03, 20}, {0.18, 512},
+        {0.33, 1004}, {0.359, 1004}, {0.36, -1}, {5.0, -1},  {std::numeric_limits<double>::infinity(), -1},
     };
     for (const Case& c : cases) {
         const auto rects = revealRects(c.elapsed, tile, 2.0);

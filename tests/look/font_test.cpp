@@ -4,8 +4,8 @@
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QImage>
-#include <QPainterPath>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
 #include <gtest/gtest.h>

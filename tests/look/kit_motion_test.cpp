@@ -68,9 +68,9 @@ TEST(KitMotion, ParticleRingOverwritesTheOldestSlot)
     one.emitParticles(1, 0, 0, 10, 0, 0, 1, 1, Rgba::white(1));
     const float life = one.p[0].life;
     one.update(0.1f);
-    EXPECT_FLOAT_EQ(one.p[0].x, 1.0f);           // old velocity
+    EXPECT_FLOAT_EQ(one.p[0].x, 1.0f); // old velocity
     EXPECT_FLOAT_EQ(one.p[0].vx, 10.0f * 0.88f); // then air drag
-    EXPECT_FLOAT_EQ(one.p[0].vy, 26.0f);         // and the downward pull
+    EXPECT_FLOAT_EQ(one.p[0].vy, 26.0f); // and the downward pull
     one.update(life);
     EXPECT_FALSE(one.p[0].alive);
 }
@@ -100,7 +100,7 @@ TEST(KitMotion, GlowAndParticlesPaintAdditively)
     const QImage glow = paint([&](QPainter& p) { qxGlow(p, r, Rgba::white(1), 4, 8, 1.0f); });
     EXPECT_GT(litPixels(glow), 100);
     EXPECT_GT(qRed(glow.pixel(20, 20)), qRed(glow.pixel(12, 20))); // brighter toward the middle
-    EXPECT_EQ(qRed(glow.pixel(2, 2)), 0);                           // nothing past the spread
+    EXPECT_EQ(qRed(glow.pixel(2, 2)), 0); // nothing past the spread
 
     QXParticles ps;
     ps.emitParticles(2, 20, 20, 0, 0, 0, 1, 4, Rgba::rgb(0.5, 0, 0));

@@ -51,8 +51,8 @@ TEST_F(PaletteTest, VibesKeepTheirIndexOrderRawValuesAndStyles)
 TEST_F(PaletteTest, StoredVibesDecodeLeniently)
 {
     const std::pair<const char*, SorvVibe> cases[] = {
-        {"meadow", SorvVibe::meadow}, {"wall", SorvVibe::wall},  {"brick", SorvVibe::waterfall},
-        {"Meadow", SorvVibe::sorv},   {"", SorvVibe::sorv},      {"neon", SorvVibe::sorv},
+        {"meadow", SorvVibe::meadow}, {"wall", SorvVibe::wall}, {"brick", SorvVibe::waterfall},
+        {"Meadow", SorvVibe::sorv},   {"", SorvVibe::sorv},     {"neon", SorvVibe::sorv},
     };
     for (const auto& [text, vibe] : cases)
         EXPECT_EQ(decodeSorvVibe(Json(text)), vibe) << '"' << text << '"';
@@ -62,8 +62,9 @@ TEST_F(PaletteTest, StoredVibesDecodeLeniently)
 
 TEST_F(PaletteTest, VisibleCasesHideTheExperimentalVibes)
 {
-    EXPECT_EQ(visibleCases(false), (std::vector<SorvVibe>{SorvVibe::calm, SorvVibe::waterfall, SorvVibe::sorv,
-                                                          SorvVibe::meadow, SorvVibe::drive}));
+    EXPECT_EQ(visibleCases(false),
+              (std::vector<SorvVibe>{SorvVibe::calm, SorvVibe::waterfall, SorvVibe::sorv, SorvVibe::meadow,
+                                     SorvVibe::drive}));
     const auto all = visibleCases(true);
     ASSERT_EQ(all.size(), 7u);
     EXPECT_EQ(all[5], SorvVibe::strata);

@@ -107,12 +107,8 @@ TEST(FailureText, SearchesTheWholeCauseChain)
         const char* text;
     };
     const Case cases[] = {
-        {{ENOSPC}, "DISK FULL"},
-        {{EDQUOT}, "DISK FULL"},
-        {{ENOSPC, 0, 0, 0}, "DISK FULL"}, // three levels deep
-        {{EIO, ENOSPC}, "DISK FULL"},
-        {{EIO}, "WRITE FAILED"},
-        {{EFBIG, EACCES, 0}, "WRITE FAILED"},
+        {{ENOSPC}, "DISK FULL"},      {{EDQUOT}, "DISK FULL"}, {{ENOSPC, 0, 0, 0}, "DISK FULL"}, // three levels deep
+        {{EIO, ENOSPC}, "DISK FULL"}, {{EIO}, "WRITE FAILED"}, {{EFBIG, EACCES, 0}, "WRITE FAILED"},
         {{0}, "WRITE FAILED"},
     };
     for (const Case& c : cases) {

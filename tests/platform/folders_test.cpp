@@ -11,11 +11,13 @@
 namespace sorv {
 namespace {
 
-TEST(Folders, StoreRootIsSorvUnderDocumentsAndFollowsTheOverride) {
+TEST(Folders, StoreRootIsSorvUnderDocumentsAndFollowsTheOverride)
+{
     EXPECT_EQ(Folders::storeRoot(), qEnvironmentVariable("SORV_DOCUMENTS_DIR") + "/Sorv");
 }
 
-TEST(Folders, GroupContainersLiveUnderDataHomeAndAreCreatedPrivate) {
+TEST(Folders, GroupContainersLiveUnderDataHomeAndAreCreatedPrivate)
+{
     for (AppGroup group : {AppGroup::family, AppGroup::capture, AppGroup::vindle}) {
         const QString path = Folders::groupContainer(group);
         EXPECT_EQ(path, Folders::dataHome() + "/" + Folders::groupFolderName(group));
@@ -25,7 +27,8 @@ TEST(Folders, GroupContainersLiveUnderDataHomeAndAreCreatedPrivate) {
     }
 }
 
-TEST(Folders, EachGroupHasItsOwnEnvironmentOverride) {
+TEST(Folders, EachGroupHasItsOwnEnvironmentOverride)
+{
     test::TempDir tmp;
     const QString target = tmp.file("elsewhere/group");
     ::setenv(Folders::groupEnvironmentVariable(AppGroup::capture), target.toUtf8().constData(), 1);
@@ -34,7 +37,8 @@ TEST(Folders, EachGroupHasItsOwnEnvironmentOverride) {
     ::unsetenv(Folders::groupEnvironmentVariable(AppGroup::capture));
 }
 
-TEST(Settings, UserDefaultsLiveUnderTheTemporaryConfigHome) {
+TEST(Settings, UserDefaultsLiveUnderTheTemporaryConfigHome)
+{
     auto settings = Settings::user();
     settings->setValue("sorv.vibe", "calm");
     settings->sync();

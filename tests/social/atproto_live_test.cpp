@@ -29,22 +29,27 @@ namespace {
 // Passes every request to the real network and keeps a copy of each request and reply.
 class RecordingTransport final : public SocialTransport {
 public:
-    HttpReply send(const HttpRequest& request) override {
+    HttpReply send(const HttpRequest& request) override
+    {
         HttpReply reply = inner_.send(request);
         QMutexLocker lock(&mutex_);
         log_.append({request, reply});
         return reply;
     }
-    QList<std::pair<HttpRequest, HttpReply>> log() const {
+    QList<std::pair<HttpRequest, HttpReply>> log() const
+    {
         QMutexLocker lock(&mutex_);
         return log_;
     }
-    QStringList calls() const {
+    QStringList calls() const
+    {
         QStringList out;
-        for (const auto& [r, _] : log()) out.append(r.url.path().section('/', -1));
+        for (const auto& [r, _] : log())
+            out.append(r.url.path().section('/', -1));
         return out;
     }
-    void clear() {
+    void clear()
+    {
         QMutexLocker lock(&mutex_);
         log_.clear();
     }
@@ -58,7 +63,8 @@ private:
 // Everything written to standard output (where the event log goes) while it lives.
 class CapturedOutput {
 public:
-    CapturedOutput() : file_(dir_.file("stdout.txt")) {
+    CapturedOutput() : file_(dir_.file("stdout.txt"))
+    {
         std::fflush(stdout);
         saved_ = ::dup(1);
         const int fd = ::open(file_.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -66,14 +72,17 @@ public:
         ::close(fd);
     }
     ~CapturedOutput() { restore(); }
-    QByteArray text() {
+    QByteArray text()
+    {
         restore();
         return readFile(file_);
     }
 
 private:
-    void restore() {
-        if (saved_ < 0) return;
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
         std::fflush(stdout);
         ::dup2(saved_, 1);
         ::close(saved_);
@@ -86,11 +95,13 @@ private:
 
 class LiveServer : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         pds = qEnvironmentVariable("SORV_ATPROTO_PDS_URL");
         handle = qEnvironmentVariable("SORV_ATPROTO_HANDLE");
         password = qEnvironmentVariable("SORV_ATPROTO_APP_PASSWORD");
-        if (pds.isEmpty() || handle.isEmpty() || password.isEmpty() || qEnvironmentVariableIsEmpty("SORV_ATPROTO_PLC_URL"))
+        if (pds.isEmpty() || handle.isEmpty() || password.isEmpty() ||
+            qEnvironmentVariableIsEmpty("SORV_ATPROTO_PLC_URL"))
             GTEST_SKIP() << "no AT Protocol server: run scripts/rigs/30-atproto.sh (scripts/test starts it)";
 
         QXSocial::Config c = QXSocial::defaultConfig();
@@ -111,11 +122,14 @@ protected:
         ASSERT_TRUE(card.save(dir.file("preview.jpg"), "JPEG", 85));
         ASSERT_TRUE(QFile::copy(fixturePath("social/idea.m4a"), dir.file("Idea.m4a")));
     }
-    void TearDown() override {
-        if (scope) QXSocial::signOut();
+    void TearDown() override
+    {
+        if (scope)
+            QXSocial::signOut();
     }
 
-    QXSocial::Drop drop(const QString& caption) {
+    QXSocial::Drop drop(const QString& caption)
+    {
         QXSocial::Drop d;
         d.kind = QXSocial::Kind::audio;
         d.app = "Sorv";
@@ -127,7 +141,8 @@ protected:
         return d;
     }
 
-    QJsonObject getRecord(const QString& uri) {
+    QJsonObject getRecord(const QString& uri)
+    {
         const QStringList parts = uri.mid(5).split('/');
         QUrlQuery q;
         q.addQueryItem("repo", parts[0]);
@@ -137,7 +152,8 @@ protected:
                                  std::nullopt, {});
     }
 
-    QByteArray getBlob(const QString& did, const QJsonObject& blob) {
+    QByteArray getBlob(const QString& did, const QJsonObject& blob)
+    {
         HttpRequest r;
         r.method = "GET";
         r.url = QUrl(pds + "/xrpc/com.atproto.sync.getBlob?did=" + did +
@@ -147,14 +163,17 @@ protected:
         return reply.body;
     }
 
-    QJsonObject uploadedBlob(int i) {
+    QJsonObject uploadedBlob(int i)
+    {
         QList<QJsonObject> blobs;
         for (const auto& [r, reply] : transport->log())
-            if (r.url.path().endsWith("uploadBlob")) blobs.append(QJsonDocument::fromJson(reply.body).object().value("blob").toObject());
+            if (r.url.path().endsWith("uploadBlob"))
+                blobs.append(QJsonDocument::fromJson(reply.body).object().value("blob").toObject());
         return blobs.value(i);
     }
 
-    std::optional<Failure> postFailure(const QXSocial::Drop& d) {
+    std::optional<Failure> postFailure(const QXSocial::Drop& d)
+    {
         return failureOf([&] { QXSocial::post(d); });
     }
 
@@ -167,7 +186,8 @@ protected:
 
 } // namespace
 
-TEST_F(LiveServer, PostsADropAndItsFeedPost) {
+TEST_F(LiveServer, PostsADropAndItsFeedPost)
+{
     const QXSocial::Posted posted = QXSocial::post(drop("é #x"));
     EXPECT_EQ(posted.handle, handle);
     const QString did = qEnvironmentVariable("SORV_ATPROTO_DID");
@@ -205,11 +225,13 @@ TEST_F(LiveServer, PostsADropAndItsFeedPost) {
     EXPECT_EQ(external.value("thumb"), uploadedBlob(1));
 }
 
-TEST_F(LiveServer, SecondPostReusesTheSessionAndLogsNoSecret) {
+TEST_F(LiveServer, SecondPostReusesTheSessionAndLogsNoSecret)
+{
     QXSocial::post(drop("first"));
     const QJsonObject session = [&] {
         for (const auto& [r, reply] : transport->log())
-            if (r.url.path().endsWith("createSession")) return QJsonDocument::fromJson(reply.body).object();
+            if (r.url.path().endsWith("createSession"))
+                return QJsonDocument::fromJson(reply.body).object();
         return QJsonObject();
     }();
     ASSERT_TRUE(session.contains("accessJwt"));
@@ -228,8 +250,9 @@ TEST_F(LiveServer, SecondPostReusesTheSessionAndLogsNoSecret) {
     const QByteArray log = output.text();
     ASSERT_TRUE(done) << poster.stage().message.toStdString();
 
-    EXPECT_EQ(transport->calls(), (QStringList{"com.atproto.repo.uploadBlob", "com.atproto.repo.uploadBlob",
-                                               "com.atproto.repo.createRecord", "com.atproto.repo.createRecord"}));
+    EXPECT_EQ(transport->calls(),
+              (QStringList{"com.atproto.repo.uploadBlob", "com.atproto.repo.uploadBlob",
+                           "com.atproto.repo.createRecord", "com.atproto.repo.createRecord"}));
     ASSERT_TRUE(poster.notice());
     EXPECT_EQ(poster.notice()->kind, SocialPostNotice::Case::posted);
     EXPECT_TRUE(log.contains("social.post")) << log.toStdString();
@@ -238,7 +261,8 @@ TEST_F(LiveServer, SecondPostReusesTheSessionAndLogsNoSecret) {
     EXPECT_FALSE(log.contains(session.value("refreshJwt").toString().toUtf8()));
 }
 
-TEST_F(LiveServer, WrongPasswordAsksToSignIn) {
+TEST_F(LiveServer, WrongPasswordAsksToSignIn)
+{
     QXSocial::signIn(handle, "not-the-password");
     CapturedOutput output;
     SocialPoster poster;
@@ -254,7 +278,8 @@ TEST_F(LiveServer, WrongPasswordAsksToSignIn) {
     EXPECT_FALSE(log.contains("not-the-password"));
 }
 
-TEST_F(LiveServer, OversizedFilesFailClearly) {
+TEST_F(LiveServer, OversizedFilesFailClearly)
+{
     writeFile(dir.file("preview.jpg"), QByteArray(1'000'001, 'j'));
     EXPECT_EQ(postFailure(drop("big preview")), Failure::previewTooBig(1'000'001));
     EXPECT_EQ(postFailure(drop("big preview"))->errorDescription(),

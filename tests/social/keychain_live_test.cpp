@@ -13,8 +13,10 @@ namespace {
 
 class SecretServiceKeychain : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("SORV_SECRET_SERVICE_PID") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("SORV_SECRET_SERVICE_PID") ||
+            qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             GTEST_SKIP() << "no Secret Service: run scripts/rigs/20-secret-service.sh (scripts/test starts it)";
         QXSocial::Config c = QXSocial::defaultConfig();
         // A service name of this run only, so runs never see each other's items.
@@ -26,7 +28,8 @@ protected:
 
 } // namespace
 
-TEST_F(SecretServiceKeychain, PasswordRoundTrip) {
+TEST_F(SecretServiceKeychain, PasswordRoundTrip)
+{
     const QString account = "ann.test";
     EXPECT_EQ(QXSocial::loadPassword(account), std::nullopt);
 
@@ -43,7 +46,8 @@ TEST_F(SecretServiceKeychain, PasswordRoundTrip) {
     QXSocial::deletePassword(account); // a missing item is not an error
 }
 
-TEST_F(SecretServiceKeychain, SignInAndOutThroughTheKeychain) {
+TEST_F(SecretServiceKeychain, SignInAndOutThroughTheKeychain)
+{
     QXSocial::signIn(" @Bob.Test ", " app-pass-word ");
     EXPECT_EQ(QXSocial::savedHandle(), "bob.test");
     EXPECT_EQ(QXSocial::loadPassword("bob.test"), "app-pass-word");

@@ -19,7 +19,8 @@ namespace {
 class LocalHttpServer {
 public:
     using Responder = std::function<void(QTcpSocket*, const QByteArray& head)>;
-    explicit LocalHttpServer(Responder respond) : respond_(std::move(respond)) {
+    explicit LocalHttpServer(Responder respond) : respond_(std::move(respond))
+    {
         server_.listen(QHostAddress::LocalHost);
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -27,7 +28,8 @@ public:
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                     buffer->append(socket->readAll());
                     const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0) return;
+                    if (end < 0)
+                        return;
                     const QByteArray head = buffer->left(end);
                     heads.append(head.left(head.indexOf("\r\n")));
                     buffer->clear();
@@ -36,7 +38,10 @@ public:
             }
         });
     }
-    QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path); }
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
+    }
     QList<QByteArray> heads; // request lines, in order
 
 private:
@@ -44,12 +49,14 @@ private:
     Responder respond_;
 };
 
-void reply(QTcpSocket* socket, const QByteArray& status, const QByteArray& body, const QByteArray& extra = {}) {
+void reply(QTcpSocket* socket, const QByteArray& status, const QByteArray& body, const QByteArray& extra = {})
+{
     socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
                   QByteArray::number(body.size()) + "\r\n" + extra + "\r\n" + body);
 }
 
-HttpRequest make(const QString& url, const QByteArray& method = "GET") {
+HttpRequest make(const QString& url, const QByteArray& method = "GET")
+{
     HttpRequest r;
     r.url = QUrl(url);
     r.method = method;
@@ -58,15 +65,18 @@ HttpRequest make(const QString& url, const QByteArray& method = "GET") {
 
 } // namespace
 
-TEST(NetworkTransport, PassesStatusAndBodyThrough) {
-    LocalHttpServer server([](QTcpSocket* s, const QByteArray&) { reply(s, "404 Not Found", R"({"error":"NotFound"})"); });
+TEST(NetworkTransport, PassesStatusAndBodyThrough)
+{
+    LocalHttpServer server(
+        [](QTcpSocket* s, const QByteArray&) { reply(s, "404 Not Found", R"({"error":"NotFound"})"); });
     const HttpReply r = NetworkTransport().send(make(server.url("/xrpc/x")));
     EXPECT_TRUE(r.delivered);
     EXPECT_EQ(r.status, 404);
     EXPECT_EQ(r.body, R"({"error":"NotFound"})");
 }
 
-TEST(NetworkTransport, SilenceTimesOutButASlowSteadyReplyDoesNot) {
+TEST(NetworkTransport, SilenceTimesOutButASlowSteadyReplyDoesNot)
+{
     LocalHttpServer silent([](QTcpSocket*, const QByteArray&) {});
     EXPECT_FALSE(NetworkTransport(1s).send(make(silent.url("/"))).delivered);
 
@@ -77,7 +87,8 @@ TEST(NetworkTransport, SilenceTimesOutButASlowSteadyReplyDoesNot) {
         auto sent = std::make_shared<int>(0);
         QObject::connect(timer, &QTimer::timeout, s, [s, timer, sent] {
             s->write(QByteArray(8, ' '));
-            if (++*sent == 8) timer->stop();
+            if (++*sent == 8)
+                timer->stop();
         });
         timer->start(300);
     });
@@ -86,7 +97,8 @@ TEST(NetworkTransport, SilenceTimesOutButASlowSteadyReplyDoesNot) {
     EXPECT_EQ(r.body, QByteArray(64, ' '));
 }
 
-TEST(NetworkTransport, NoRedirectsWithCredentialsOrABody) {
+TEST(NetworkTransport, NoRedirectsWithCredentialsOrABody)
+{
     LocalHttpServer server([](QTcpSocket* s, const QByteArray& head) {
         if (head.startsWith("GET /moved"))
             reply(s, "200 OK", R"({"ok":true})");
@@ -109,7 +121,8 @@ TEST(NetworkTransport, NoRedirectsWithCredentialsOrABody) {
     EXPECT_EQ(server.heads.last(), "GET /moved HTTP/1.1");
 }
 
-TEST(NetworkTransport, RefusedConnectionIsNotDelivered) {
+TEST(NetworkTransport, RefusedConnectionIsNotDelivered)
+{
     quint16 port = 0;
     {
         QTcpServer probe;

@@ -19,7 +19,8 @@ struct ReplyCase {
 
 } // namespace
 
-TEST(QXSocialRequest, MapsStatusAndBodyToFailures) {
+TEST(QXSocialRequest, MapsStatusAndBodyToFailures)
+{
     const std::vector<ReplyCase> cases = {
         {"2xx object", jsonReply(200, {{"a", 1}}), std::nullopt},
         {"204 empty", rawReply(204, ""), std::nullopt},
@@ -46,14 +47,16 @@ TEST(QXSocialRequest, MapsStatusAndBodyToFailures) {
     }
 }
 
-TEST(QXSocialRequest, RepliesThatAreNotObjectsReadAsEmpty) {
+TEST(QXSocialRequest, RepliesThatAreNotObjectsReadAsEmpty)
+{
     MemoryKeychain keychain;
     auto transport = std::make_shared<FakeTransport>([](const HttpRequest&) { return rawReply(200, "[1]"); });
     SocialTestScope scope(transport, &keychain);
     EXPECT_TRUE(QXSocial::request("https://x.test/", "GET", std::nullopt, {}).isEmpty());
 }
 
-TEST(QXSocialRequest, RefusesBadUrlsAndPlainHttpWithoutSending) {
+TEST(QXSocialRequest, RefusesBadUrlsAndPlainHttpWithoutSending)
+{
     MemoryKeychain keychain;
     auto transport = std::make_shared<FakeTransport>([](const HttpRequest&) { return jsonReply(200, {}); });
     SocialTestScope scope(transport, &keychain);
@@ -69,7 +72,8 @@ TEST(QXSocialRequest, RefusesBadUrlsAndPlainHttpWithoutSending) {
     EXPECT_NO_THROW(QXSocial::request("http://pds.test/xrpc/x", "GET", std::nullopt, {}));
 }
 
-TEST(QXSocialRequest, AcceptIsAlwaysJsonAndCallerHeadersKeepTheirOrder) {
+TEST(QXSocialRequest, AcceptIsAlwaysJsonAndCallerHeadersKeepTheirOrder)
+{
     MemoryKeychain keychain;
     auto transport = std::make_shared<FakeTransport>([](const HttpRequest&) { return jsonReply(200, {}); });
     SocialTestScope scope(transport, &keychain);
@@ -83,7 +87,8 @@ TEST(QXSocialRequest, AcceptIsAlwaysJsonAndCallerHeadersKeepTheirOrder) {
     EXPECT_EQ(sent.body, QByteArray("body"));
 }
 
-TEST(QXSocialSession, ResolvesHandleDidDocumentAndCreatesSessionOnce) {
+TEST(QXSocialSession, ResolvesHandleDidDocumentAndCreatesSessionOnce)
+{
     MemoryKeychain keychain;
     auto [server, transport] = FakeServer::make();
     SocialTestScope scope(transport, &keychain);
@@ -91,8 +96,8 @@ TEST(QXSocialSession, ResolvesHandleDidDocumentAndCreatesSessionOnce) {
 
     const QXSocial::Session s = QXSocial::session();
     EXPECT_EQ(s, (QXSocial::Session{"did:plc:ann", "ann.test", "https://pds.fake.test", "jwt-1"}));
-    EXPECT_EQ(transport->calls(), (QStringList{"com.atproto.identity.resolveHandle", "/did:plc:ann",
-                                               "com.atproto.server.createSession"}));
+    EXPECT_EQ(transport->calls(),
+              (QStringList{"com.atproto.identity.resolveHandle", "/did:plc:ann", "com.atproto.server.createSession"}));
     const HttpRequest create = transport->requests().at(2);
     EXPECT_EQ(bodyOf(create), (QJsonObject{{"identifier", "ann.test"}, {"password", server->password}}));
     EXPECT_EQ(transport->requests().at(0).url.toString(),
@@ -102,7 +107,8 @@ TEST(QXSocialSession, ResolvesHandleDidDocumentAndCreatesSessionOnce) {
     EXPECT_EQ(transport->requests().size(), 3) << "the cached session makes no request";
 }
 
-TEST(QXSocialSession, FailuresOfEachStep) {
+TEST(QXSocialSession, FailuresOfEachStep)
+{
     struct Case {
         const char* name;
         std::function<std::optional<HttpReply>(const HttpRequest&)> fault;
@@ -110,7 +116,8 @@ TEST(QXSocialSession, FailuresOfEachStep) {
     };
     const auto at = [](const char* pathPart, HttpReply reply) {
         return [pathPart, reply](const HttpRequest& r) -> std::optional<HttpReply> {
-            if (r.url.toString().contains(QLatin1String(pathPart))) return reply;
+            if (r.url.toString().contains(QLatin1String(pathPart)))
+                return reply;
             return std::nullopt;
         };
     };
@@ -122,16 +129,22 @@ TEST(QXSocialSession, FailuresOfEachStep) {
         {"service not objects", at("did:plc", jsonReply(200, {{"service", QJsonArray{1}}})),
          Failure::server("no PDS in the DID document")},
         {"no pds entry",
-         at("did:plc", jsonReply(200, {{"service", QJsonArray{QJsonObject{{"id", "#other"}, {"serviceEndpoint", "https://a"}}}}})),
+         at("did:plc",
+            jsonReply(200, {{"service", QJsonArray{QJsonObject{{"id", "#other"}, {"serviceEndpoint", "https://a"}}}}})),
          Failure::server("no PDS in the DID document")},
         {"pds endpoint not a string",
-         at("did:plc", jsonReply(200, {{"service", QJsonArray{QJsonObject{{"id", "#atproto_pds"}, {"serviceEndpoint", 1}}}}})),
+         at("did:plc",
+            jsonReply(200, {{"service", QJsonArray{QJsonObject{{"id", "#atproto_pds"}, {"serviceEndpoint", 1}}}}})),
          Failure::server("no PDS in the DID document")},
         {"pds over plain http",
-         at("did:plc", jsonReply(200, {{"service", QJsonArray{QJsonObject{{"id", "#atproto_pds"},
-                                                                         {"serviceEndpoint", "http://pds.fake.test"}}}}})),
+         at("did:plc",
+            jsonReply(
+                200,
+                {{"service",
+                  QJsonArray{QJsonObject{{"id", "#atproto_pds"}, {"serviceEndpoint", "http://pds.fake.test"}}}}})),
          Failure::server("plain http refused")},
-        {"session without token", at("createSession", jsonReply(200, {{"did", "did:plc:ann"}})), Failure::badCredentials()},
+        {"session without token", at("createSession", jsonReply(200, {{"did", "did:plc:ann"}})),
+         Failure::badCredentials()},
         {"session reply not json", at("createSession", rawReply(200, "ok")), Failure::badCredentials()},
         {"offline", at("resolveHandle", transportFailure()), Failure::offline()},
     };
@@ -147,7 +160,8 @@ TEST(QXSocialSession, FailuresOfEachStep) {
     }
 }
 
-TEST(QXSocialSession, WrongPasswordIsRejectedAndNotSignedInWithoutCredentials) {
+TEST(QXSocialSession, WrongPasswordIsRejectedAndNotSignedInWithoutCredentials)
+{
     MemoryKeychain keychain;
     auto [server, transport] = FakeServer::make();
     SocialTestScope scope(transport, &keychain);
@@ -162,7 +176,8 @@ TEST(QXSocialSession, WrongPasswordIsRejectedAndNotSignedInWithoutCredentials) {
     EXPECT_EQ(failureOf([] { QXSocial::session(); }), Failure::notSignedIn());
 }
 
-TEST(QXSocialSession, DidHandleSkipsResolution) {
+TEST(QXSocialSession, DidHandleSkipsResolution)
+{
     MemoryKeychain keychain;
     auto [server, transport] = FakeServer::make();
     SocialTestScope scope(transport, &keychain);
@@ -172,15 +187,18 @@ TEST(QXSocialSession, DidHandleSkipsResolution) {
     EXPECT_EQ(bodyOf(transport->requests().at(1)).value("identifier"), "did:plc:ann");
 }
 
-TEST(QXSocialSession, PdsEndpointShapes) {
+TEST(QXSocialSession, PdsEndpointShapes)
+{
     MemoryKeychain keychain;
     QString documentUrl;
     QString endpoint;
     auto transport = std::make_shared<FakeTransport>([&](const HttpRequest& r) {
         documentUrl = r.url.toString(QUrl::FullyEncoded);
-        return jsonReply(200, {{"service", QJsonArray{QJsonObject{{"id", 3}},
-                                                      QJsonObject{{"id", "#other"}, {"serviceEndpoint", "https://no"}},
-                                                      QJsonObject{{"id", "#atproto_pds"}, {"serviceEndpoint", endpoint}}}}});
+        return jsonReply(
+            200,
+            {{"service",
+              QJsonArray{QJsonObject{{"id", 3}}, QJsonObject{{"id", "#other"}, {"serviceEndpoint", "https://no"}},
+                         QJsonObject{{"id", "#atproto_pds"}, {"serviceEndpoint", endpoint}}}}});
     });
     SocialTestScope scope(transport, &keychain);
 
@@ -197,7 +215,8 @@ TEST(QXSocialSession, PdsEndpointShapes) {
     EXPECT_TRUE(documentUrl.isEmpty());
 }
 
-TEST(QXSocialSession, SignInAndOutDropTheCachedSession) {
+TEST(QXSocialSession, SignInAndOutDropTheCachedSession)
+{
     MemoryKeychain keychain;
     auto [server, transport] = FakeServer::make();
     SocialTestScope scope(transport, &keychain);
@@ -211,7 +230,8 @@ TEST(QXSocialSession, SignInAndOutDropTheCachedSession) {
     EXPECT_EQ(server->sessions, 2);
 }
 
-TEST(QXSocialRepo, UploadAndCreateRecordReplies) {
+TEST(QXSocialRepo, UploadAndCreateRecordReplies)
+{
     struct Case {
         const char* name;
         HttpReply reply;
@@ -240,7 +260,8 @@ TEST(QXSocialRepo, UploadAndCreateRecordReplies) {
     }
 }
 
-TEST(QXSocialRepo, AuthenticatedCallsCarryTheTokenAndA401ClearsTheCache) {
+TEST(QXSocialRepo, AuthenticatedCallsCarryTheTokenAndA401ClearsTheCache)
+{
     MemoryKeychain keychain;
     auto [server, transport] = FakeServer::make();
     SocialTestScope scope(transport, &keychain);

@@ -15,9 +15,11 @@ namespace {
 class Credentials : public ::testing::Test {
 protected:
     void SetUp() override { Settings::user()->remove(QXSocial::kHandleKey); }
-    std::optional<QString> storedPassword(const QString& account) {
+    std::optional<QString> storedPassword(const QString& account)
+    {
         auto it = keychain.items.find({"test.sorv.social", account});
-        if (it == keychain.items.end()) return std::nullopt;
+        if (it == keychain.items.end())
+            return std::nullopt;
         return QString::fromUtf8(it->second);
     }
     MemoryKeychain keychain;
@@ -26,7 +28,8 @@ protected:
 
 } // namespace
 
-TEST_F(Credentials, NormalisesHandleAndPassword) {
+TEST_F(Credentials, NormalisesHandleAndPassword)
+{
     struct Case {
         QString handle, password, storedHandle, storedPassword;
     };
@@ -44,10 +47,11 @@ TEST_F(Credentials, NormalisesHandleAndPassword) {
     }
 }
 
-TEST_F(Credentials, EmptyAfterNormalisationStoresNothing) {
+TEST_F(Credentials, EmptyAfterNormalisationStoresNothing)
+{
     QXSocial::signIn("kept.test", "old");
-    for (const auto& [handle, password] : std::vector<std::pair<QString, QString>>{
-             {" @ @\n", "pw"}, {"new.test", " \n\t"}, {"", ""}}) {
+    for (const auto& [handle, password] :
+         std::vector<std::pair<QString, QString>>{{" @ @\n", "pw"}, {"new.test", " \n\t"}, {"", ""}}) {
         try {
             QXSocial::signIn(handle, password);
             ADD_FAILURE() << "accepted " << handle.toStdString();
@@ -59,7 +63,8 @@ TEST_F(Credentials, EmptyAfterNormalisationStoresNothing) {
     }
 }
 
-TEST_F(Credentials, KeychainRefusalLeavesTheHandleAlone) {
+TEST_F(Credentials, KeychainRefusalLeavesTheHandleAlone)
+{
     QXSocial::signIn("first.test", "one");
     keychain.refuseAdd = true;
     try {
@@ -73,7 +78,8 @@ TEST_F(Credentials, KeychainRefusalLeavesTheHandleAlone) {
     EXPECT_EQ(storedPassword("second.test"), std::nullopt);
 }
 
-TEST_F(Credentials, SignOutDeletesOnlyTheCurrentHandlesPassword) {
+TEST_F(Credentials, SignOutDeletesOnlyTheCurrentHandlesPassword)
+{
     QXSocial::signIn("first.test", "one");
     QXSocial::signIn("second.test", "two");
     QXSocial::signOut();
@@ -87,7 +93,8 @@ TEST_F(Credentials, SignOutDeletesOnlyTheCurrentHandlesPassword) {
     EXPECT_EQ(keychain.calls, 0) << "nothing stored, no keychain call";
 }
 
-TEST_F(Credentials, PasswordThatIsNotUtf8ReadsAsAbsent) {
+TEST_F(Credentials, PasswordThatIsNotUtf8ReadsAsAbsent)
+{
     keychain.items[{"test.sorv.social", "ann.test"}] = QByteArray("\xff\xfe", 2);
     EXPECT_EQ(QXSocial::loadPassword("ann.test"), std::nullopt);
     QXSocial::deletePassword("ann.test");

@@ -18,7 +18,8 @@ namespace {
 
 class DropPost : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::tie(server, transport) = FakeServer::make();
         scope = std::make_unique<SocialTestScope>(transport, &keychain);
         QXSocial::signIn("ann.test", server->password);
@@ -26,7 +27,8 @@ protected:
         writeFile(dir.file("preview.jpg"), QByteArray(2000, 'j'));
     }
 
-    QXSocial::Drop audioDrop(const QString& caption) {
+    QXSocial::Drop audioDrop(const QString& caption)
+    {
         QXSocial::Drop d;
         d.kind = QXSocial::Kind::audio;
         d.app = "Sorv";
@@ -36,7 +38,8 @@ protected:
         return d;
     }
 
-    std::optional<Failure> postFailure(const QXSocial::Drop& d) {
+    std::optional<Failure> postFailure(const QXSocial::Drop& d)
+    {
         return failureOf([&] { QXSocial::post(d); });
     }
 
@@ -49,14 +52,16 @@ protected:
     std::unique_ptr<SocialTestScope> scope;
 };
 
-bool isTimestamp(const QJsonValue& v) {
+bool isTimestamp(const QJsonValue& v)
+{
     const QString s = v.toString();
     return QDateTime::fromString(s, Qt::ISODateWithMs).isValid() && s.endsWith('Z') && s.size() == 24;
 }
 
 } // namespace
 
-TEST_F(DropPost, WritesTheDropRecordAndItsFeedPost) {
+TEST_F(DropPost, WritesTheDropRecordAndItsFeedPost)
+{
     QXSocial::Drop d = audioDrop("  é #x \n");
     d.aspect = QSizeF(1200.9, 630.2);
     d.durationMs = 4321;
@@ -73,29 +78,44 @@ TEST_F(DropPost, WritesTheDropRecordAndItsFeedPost) {
     EXPECT_EQ(server->created.at(0).value("collection"), "test.sorv.social.drop");
     QJsonObject drop = createdRecord(0);
     EXPECT_TRUE(isTimestamp(drop.take("createdAt")));
-    const QJsonObject mediaBlob{{"$type", "blob"}, {"ref", QJsonObject{{"$link", "bafk3000"}}}, {"mimeType", "audio/mp4"}, {"size", 3000}};
-    const QJsonObject previewBlob{{"$type", "blob"}, {"ref", QJsonObject{{"$link", "bafk2000"}}}, {"mimeType", "image/jpeg"}, {"size", 2000}};
-    EXPECT_EQ(drop, (QJsonObject{{"$type", "test.sorv.social.drop"}, {"kind", "audio"}, {"app", "Sorv"}, {"text", "é #x"},
-                                 {"media", mediaBlob}, {"preview", previewBlob},
-                                 {"aspectRatio", QJsonObject{{"width", 1200}, {"height", 630}}}, {"durationMs", 4321}}));
+    const QJsonObject mediaBlob{
+        {"$type", "blob"}, {"ref", QJsonObject{{"$link", "bafk3000"}}}, {"mimeType", "audio/mp4"}, {"size", 3000}};
+    const QJsonObject previewBlob{
+        {"$type", "blob"}, {"ref", QJsonObject{{"$link", "bafk2000"}}}, {"mimeType", "image/jpeg"}, {"size", 2000}};
+    EXPECT_EQ(drop,
+              (QJsonObject{{"$type", "test.sorv.social.drop"},
+                           {"kind", "audio"},
+                           {"app", "Sorv"},
+                           {"text", "é #x"},
+                           {"media", mediaBlob},
+                           {"preview", previewBlob},
+                           {"aspectRatio", QJsonObject{{"width", 1200}, {"height", 630}}},
+                           {"durationMs", 4321}}));
 
     EXPECT_EQ(server->created.at(1).value("collection"), "app.bsky.feed.post");
     QJsonObject feed = createdRecord(1);
     EXPECT_TRUE(isTimestamp(feed.take("createdAt")));
-    const QString page = "https://site.fake.test/drop/?at=at%3A%2F%2Fdid%3Aplc%3Aann%2Ftest%2Esorv%2Esocial%2Edrop%2Fkey1";
+    const QString page =
+        "https://site.fake.test/drop/?at=at%3A%2F%2Fdid%3Aplc%3Aann%2Ftest%2Esorv%2Esocial%2Edrop%2Fkey1";
     const QString text = "é #x\n\n#pellimar · site.fake.test/drop";
     const QJsonArray facets{
         QJsonObject{{"index", QJsonObject{{"byteStart", 3}, {"byteEnd", 5}}},
                     {"features", QJsonArray{QJsonObject{{"$type", "app.bsky.richtext.facet#tag"}, {"tag", "x"}}}}},
-        QJsonObject{{"index", QJsonObject{{"byteStart", 7}, {"byteEnd", 16}}},
-                    {"features", QJsonArray{QJsonObject{{"$type", "app.bsky.richtext.facet#tag"}, {"tag", "pellimar"}}}}},
+        QJsonObject{
+            {"index", QJsonObject{{"byteStart", 7}, {"byteEnd", 16}}},
+            {"features", QJsonArray{QJsonObject{{"$type", "app.bsky.richtext.facet#tag"}, {"tag", "pellimar"}}}}},
         QJsonObject{{"index", QJsonObject{{"byteStart", 20}, {"byteEnd", 39}}},
                     {"features", QJsonArray{QJsonObject{{"$type", "app.bsky.richtext.facet#link"}, {"uri", page}}}}},
     };
-    const QJsonObject external{{"uri", page}, {"title", "é #x"},
-                               {"description", "sound — from Sorv · open it in the feed"}, {"thumb", previewBlob}};
-    EXPECT_EQ(feed, (QJsonObject{{"$type", "app.bsky.feed.post"}, {"text", text}, {"facets", facets},
-                                 {"embed", QJsonObject{{"$type", "app.bsky.embed.external"}, {"external", external}}}}));
+    const QJsonObject external{{"uri", page},
+                               {"title", "é #x"},
+                               {"description", "sound — from Sorv · open it in the feed"},
+                               {"thumb", previewBlob}};
+    EXPECT_EQ(feed,
+              (QJsonObject{{"$type", "app.bsky.feed.post"},
+                           {"text", text},
+                           {"facets", facets},
+                           {"embed", QJsonObject{{"$type", "app.bsky.embed.external"}, {"external", external}}}}));
 
     EXPECT_EQ(posted.dropURI, "at://did:plc:ann/test.sorv.social.drop/key1");
     EXPECT_EQ(posted.postURI, "at://did:plc:ann/app.bsky.feed.post/key2");
@@ -104,7 +124,8 @@ TEST_F(DropPost, WritesTheDropRecordAndItsFeedPost) {
     EXPECT_EQ(posted.postWebURL(), "https://web.fake.test/profile/ann.test/post/key2");
 }
 
-TEST_F(DropPost, EmptyCaptionAndMissingFiles) {
+TEST_F(DropPost, EmptyCaptionAndMissingFiles)
+{
     QXSocial::Drop d = audioDrop(" \n\t ");
     d.kind = QXSocial::Kind::stereo;
     d.media = dir.file("vanished.m4a");
@@ -125,7 +146,8 @@ TEST_F(DropPost, EmptyCaptionAndMissingFiles) {
     EXPECT_EQ(feed.value("facets").toArray().size(), 2);
 }
 
-TEST_F(DropPost, PreviewSizeLimit) {
+TEST_F(DropPost, PreviewSizeLimit)
+{
     writeFile(dir.file("preview.jpg"), QByteArray(1'000'000, 'j'));
     EXPECT_EQ(postFailure(audioDrop("")), std::nullopt);
 
@@ -139,7 +161,8 @@ TEST_F(DropPost, PreviewSizeLimit) {
     EXPECT_TRUE(server->created.isEmpty());
 }
 
-TEST_F(DropPost, CaptionTooLongForTheFeedPostFailsBeforeAnyUpload) {
+TEST_F(DropPost, CaptionTooLongForTheFeedPostFailsBeforeAnyUpload)
+{
     // The post text adds "\n\n#pellimar · site.fake.test/drop" (33 characters) to the caption.
     const int room = 300 - 33;
     struct Case {
@@ -176,7 +199,8 @@ TEST_F(DropPost, CaptionTooLongForTheFeedPostFailsBeforeAnyUpload) {
     }
 }
 
-TEST_F(DropPost, FailedFeedPostTakesTheDropRecordBack) {
+TEST_F(DropPost, FailedFeedPostTakesTheDropRecordBack)
+{
     server->fault = [](const HttpRequest& r) -> std::optional<HttpReply> {
         if (r.body && r.body->contains("app.bsky.feed.post"))
             return jsonReply(400, {{"error", "InvalidRequest"}, {"message", "Invalid app.bsky.feed.post record"}});
@@ -187,7 +211,8 @@ TEST_F(DropPost, FailedFeedPostTakesTheDropRecordBack) {
     EXPECT_EQ(transport->calls().last(), "com.atproto.repo.deleteRecord");
 }
 
-TEST_F(DropPost, ExpiredTokenSignsInAgainAndRetriesOnce) {
+TEST_F(DropPost, ExpiredTokenSignsInAgainAndRetriesOnce)
+{
     QXSocial::post(audioDrop("first"));
     ASSERT_EQ(server->sessions, 1);
 
@@ -203,7 +228,8 @@ TEST_F(DropPost, ExpiredTokenSignsInAgainAndRetriesOnce) {
 
     // A token that the server keeps refusing ends the post after one retry.
     server->fault = [](const HttpRequest& r) -> std::optional<HttpReply> {
-        if (r.url.path().contains("uploadBlob")) return jsonReply(401, {});
+        if (r.url.path().contains("uploadBlob"))
+            return jsonReply(401, {});
         return std::nullopt;
     };
     EXPECT_EQ(postFailure(audioDrop("third")), Failure::badCredentials());
@@ -211,9 +237,11 @@ TEST_F(DropPost, ExpiredTokenSignsInAgainAndRetriesOnce) {
     EXPECT_FALSE(QXSocial::cachedSession());
 }
 
-TEST_F(DropPost, FailuresPassThroughAndStopThePost) {
+TEST_F(DropPost, FailuresPassThroughAndStopThePost)
+{
     server->fault = [](const HttpRequest& r) -> std::optional<HttpReply> {
-        if (r.url.path().contains("uploadBlob")) return transportFailure();
+        if (r.url.path().contains("uploadBlob"))
+            return transportFailure();
         return std::nullopt;
     };
     EXPECT_EQ(postFailure(audioDrop("x")), Failure::offline());

@@ -18,17 +18,20 @@ using namespace sorv::test;
 
 namespace {
 
-QImage noise(int width, int height, unsigned seed = 7) {
+QImage noise(int width, int height, unsigned seed = 7)
+{
     QImage image(width, height, QImage::Format_RGB32);
     std::mt19937 rng(seed);
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) line[x] = 0xff000000u | (rng() & 0xffffffu);
+        for (int x = 0; x < width; ++x)
+            line[x] = 0xff000000u | (rng() & 0xffffffu);
     }
     return image;
 }
 
-qint64 jpegSize(const QImage& image, int quality) {
+qint64 jpegSize(const QImage& image, int quality)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -36,7 +39,8 @@ qint64 jpegSize(const QImage& image, int quality) {
     return bytes.size();
 }
 
-QImage scaled(const QImage& image, QSizeF size) {
+QImage scaled(const QImage& image, QSizeF size)
+{
     QImage out(int(std::ceil(size.width())), int(std::ceil(size.height())), QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter painter(&out);
@@ -45,11 +49,15 @@ QImage scaled(const QImage& image, QSizeF size) {
     return out;
 }
 
-QSize sizeOf(const QString& path) { return QImageReader(path).size(); }
+QSize sizeOf(const QString& path)
+{
+    return QImageReader(path).size();
+}
 
 } // namespace
 
-TEST(FitJPEG, QualityBeforeSize) {
+TEST(FitJPEG, QualityBeforeSize)
+{
     TempDir dir;
     const QString path = dir.file("preview.jpg");
     const QImage card = noise(1200, 630);
@@ -67,7 +75,8 @@ TEST(FitJPEG, QualityBeforeSize) {
     EXPECT_EQ(sizeOf(path), QSize(1200, 630));
 }
 
-TEST(FitJPEG, ScalesDownPassByPass) {
+TEST(FitJPEG, ScalesDownPassByPass)
+{
     TempDir dir;
     const QString path = dir.file("preview.jpg");
     const QImage card = noise(1200, 630);
@@ -83,7 +92,8 @@ TEST(FitJPEG, ScalesDownPassByPass) {
     EXPECT_LE(QFile(path).size(), budget);
 }
 
-TEST(FitJPEG, GivesUpAndLeavesTheOldFile) {
+TEST(FitJPEG, GivesUpAndLeavesTheOldFile)
+{
     TempDir dir;
     const QString path = dir.file("preview.jpg");
     writeFile(path, "old preview");
@@ -102,7 +112,8 @@ TEST(FitJPEG, GivesUpAndLeavesTheOldFile) {
     EXPECT_EQ(sizeOf(path), QSize(800, 400));
 }
 
-TEST(FitJPEG, UnwritablePathGivesNothing) {
+TEST(FitJPEG, UnwritablePathGivesNothing)
+{
     TempDir dir;
     EXPECT_EQ(QXSocial::fitJPEG(noise(500, 300), dir.file("missing-folder/preview.jpg"), 950'000), std::nullopt);
 }

@@ -2,7 +2,8 @@
 
 namespace sorv::test {
 
-QStringList FakeTransport::calls() const {
+QStringList FakeTransport::calls() const
+{
     QStringList out;
     for (const HttpRequest& r : requests()) {
         const QString path = r.url.path();
@@ -11,11 +12,13 @@ QStringList FakeTransport::calls() const {
     return out;
 }
 
-HttpReply jsonReply(int status, const QJsonObject& body) {
+HttpReply jsonReply(int status, const QJsonObject& body)
+{
     return rawReply(status, QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
-HttpReply rawReply(int status, const QByteArray& body) {
+HttpReply rawReply(int status, const QByteArray& body)
+{
     HttpReply r;
     r.delivered = true;
     r.status = status;
@@ -23,52 +26,70 @@ HttpReply rawReply(int status, const QByteArray& body) {
     return r;
 }
 
-HttpReply transportFailure() { return HttpReply{}; }
+HttpReply transportFailure()
+{
+    return HttpReply{};
+}
 
-QJsonObject bodyOf(const HttpRequest& request) {
+QJsonObject bodyOf(const HttpRequest& request)
+{
     return request.body ? QJsonDocument::fromJson(*request.body).object() : QJsonObject();
 }
 
-QByteArray headerOf(const HttpRequest& request, const QByteArray& field) {
+QByteArray headerOf(const HttpRequest& request, const QByteArray& field)
+{
     for (const auto& [f, v] : request.headers)
-        if (f.compare(field, Qt::CaseInsensitive) == 0) return v;
+        if (f.compare(field, Qt::CaseInsensitive) == 0)
+            return v;
     return {};
 }
 
-bool MemoryKeychain::add(const QString& service, const QString& account, const QByteArray& secret, const QString&) {
+bool MemoryKeychain::add(const QString& service, const QString& account, const QByteArray& secret, const QString&)
+{
     ++calls;
-    if (refuseAdd) return false;
+    if (refuseAdd)
+        return false;
     items[{service, account}] = secret;
     return true;
 }
 
-std::optional<QByteArray> MemoryKeychain::find(const QString& service, const QString& account) {
+std::optional<QByteArray> MemoryKeychain::find(const QString& service, const QString& account)
+{
     ++calls;
     auto it = items.find({service, account});
-    if (it == items.end()) return std::nullopt;
+    if (it == items.end())
+        return std::nullopt;
     return it->second;
 }
 
-void MemoryKeychain::remove(const QString& service, const QString& account) {
+void MemoryKeychain::remove(const QString& service, const QString& account)
+{
     ++calls;
     items.erase({service, account});
 }
 
-DelayScheduler::Id ManualScheduler::schedule(std::chrono::nanoseconds delay, std::function<void()> action) {
+DelayScheduler::Id ManualScheduler::schedule(std::chrono::nanoseconds delay, std::function<void()> action)
+{
     const Id id = next_++;
     actions_.emplace(id, Pending{now_ + delay, std::move(action)});
     return id;
 }
 
-void ManualScheduler::cancel(Id id) { actions_.erase(id); }
+void ManualScheduler::cancel(Id id)
+{
+    actions_.erase(id);
+}
 
-void ManualScheduler::advance(std::chrono::nanoseconds by) {
+void ManualScheduler::advance(std::chrono::nanoseconds by)
+{
     const auto target = now_ + by;
     for (;;) {
         auto due = actions_.end();
         for (auto it = actions_.begin(); it != actions_.end(); ++it)
-            if (it->second.due <= target && (due == actions_.end() || it->second.due < due->second.due)) due = it;
-        if (due == actions_.end()) break;
+            if (it->second.due <= target && (due == actions_.end() || it->second.due < due->second.due))
+                due = it;
+        if (due == actions_.end())
+            break;
         now_ = due->second.due;
         auto action = std::move(due->second.action);
         actions_.erase(due);
@@ -77,7 +98,8 @@ void ManualScheduler::advance(std::chrono::nanoseconds by) {
     now_ = target;
 }
 
-QXSocial::Config fakeNetworkConfig() {
+QXSocial::Config fakeNetworkConfig()
+{
     QXSocial::Config c = QXSocial::defaultConfig();
     c.publicApiBase = QStringLiteral("https://api.fake.test");
     c.plcDirectoryBase = QStringLiteral("https://plc.fake.test/");
@@ -88,14 +110,16 @@ QXSocial::Config fakeNetworkConfig() {
 }
 
 SocialTestScope::SocialTestScope(std::shared_ptr<SocialTransport> transport, Keychain* keychain,
-                                 std::optional<QXSocial::Config> config) {
+                                 std::optional<QXSocial::Config> config)
+{
     QXSocial::setTransport(std::move(transport));
     Keychain::setSharedForTesting(keychain);
     QXSocial::setConfigOverride(config ? config : fakeNetworkConfig());
     QXSocial::clearCachedSession();
 }
 
-SocialTestScope::~SocialTestScope() {
+SocialTestScope::~SocialTestScope()
+{
     QXSocial::setTransport(nullptr);
     Keychain::setSharedForTesting(nullptr);
     QXSocial::setConfigOverride(std::nullopt);
@@ -106,32 +130,41 @@ SocialTestScope::~SocialTestScope() {
 
 namespace sorv::test {
 
-HttpReply FakeServer::operator()(const HttpRequest& r) {
+HttpReply FakeServer::operator()(const HttpRequest& r)
+{
     if (fault)
-        if (auto reply = fault(r)) return *reply;
+        if (auto reply = fault(r))
+            return *reply;
     const QString path = r.url.path();
     const QString host = r.url.host();
     if (path == QLatin1String("/xrpc/com.atproto.identity.resolveHandle"))
         return jsonReply(200, {{"did", did}});
     if (host == QLatin1String("plc.fake.test")) {
-        return jsonReply(200, {{"id", did},
-                               {"service", QJsonArray{QJsonObject{{"id", "#atproto_pds"},
-                                                                  {"type", "AtprotoPersonalDataServer"},
-                                                                  {"serviceEndpoint", pds + "/"}}}}});
+        return jsonReply(
+            200,
+            {{"id", did},
+             {"service",
+              QJsonArray{QJsonObject{
+                  {"id", "#atproto_pds"}, {"type", "AtprotoPersonalDataServer"}, {"serviceEndpoint", pds + "/"}}}}});
     }
     if (path == QLatin1String("/xrpc/com.atproto.server.createSession")) {
         const QJsonObject body = bodyOf(r);
         if (body.value("password").toString() != password)
             return jsonReply(401, {{"error", "AuthenticationRequired"}, {"message", "Invalid identifier or password"}});
         ++sessions;
-        return jsonReply(200, {{"did", did}, {"handle", handle}, {"accessJwt", QStringLiteral("jwt-%1").arg(sessions)},
-                               {"refreshJwt", "refresh"}});
+        return jsonReply(200,
+                         {{"did", did},
+                          {"handle", handle},
+                          {"accessJwt", QStringLiteral("jwt-%1").arg(sessions)},
+                          {"refreshJwt", "refresh"}});
     }
     if (path == QLatin1String("/xrpc/com.atproto.repo.uploadBlob")) {
-        return jsonReply(200, {{"blob", QJsonObject{{"$type", "blob"},
-                                                    {"ref", QJsonObject{{"$link", QStringLiteral("bafk%1").arg(r.body->size())}}},
-                                                    {"mimeType", QString::fromUtf8(headerOf(r, "Content-Type"))},
-                                                    {"size", qint64(r.body->size())}}}});
+        return jsonReply(200,
+                         {{"blob",
+                           QJsonObject{{"$type", "blob"},
+                                       {"ref", QJsonObject{{"$link", QStringLiteral("bafk%1").arg(r.body->size())}}},
+                                       {"mimeType", QString::fromUtf8(headerOf(r, "Content-Type"))},
+                                       {"size", qint64(r.body->size())}}}});
     }
     if (path == QLatin1String("/xrpc/com.atproto.repo.createRecord")) {
         const QJsonObject body = bodyOf(r);
@@ -147,7 +180,8 @@ HttpReply FakeServer::operator()(const HttpRequest& r) {
     return jsonReply(404, {{"error", "NotFound"}});
 }
 
-std::pair<std::shared_ptr<FakeServer>, std::shared_ptr<FakeTransport>> FakeServer::make() {
+std::pair<std::shared_ptr<FakeServer>, std::shared_ptr<FakeTransport>> FakeServer::make()
+{
     auto server = std::make_shared<FakeServer>();
     auto transport = std::make_shared<FakeTransport>([server](const HttpRequest& r) { return (*server)(r); });
     return {server, transport};

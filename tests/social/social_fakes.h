@@ -24,14 +24,16 @@ public:
     using Handler = std::function<HttpReply(const HttpRequest&)>;
     explicit FakeTransport(Handler handler) : handler_(std::move(handler)) {}
 
-    HttpReply send(const HttpRequest& request) override {
+    HttpReply send(const HttpRequest& request) override
+    {
         {
             QMutexLocker lock(&mutex_);
             requests_.append(request);
         }
         return handler_(request);
     }
-    QList<HttpRequest> requests() const {
+    QList<HttpRequest> requests() const
+    {
         QMutexLocker lock(&mutex_);
         return requests_;
     }
@@ -90,7 +92,8 @@ public:
 
 // The Failure a call throws, or nothing when it returns.
 template <class F>
-std::optional<QXSocial::Failure> failureOf(F call) {
+std::optional<QXSocial::Failure> failureOf(F call)
+{
     try {
         call();
     } catch (const QXSocial::Failure& f) {
@@ -115,8 +118,8 @@ struct FakeServer {
     QString password = QStringLiteral("pass-word");
     int sessions = 0;
     int nextKey = 0;
-    QList<QJsonObject> created;   // createRecord bodies
-    QStringList deleted;          // rkeys
+    QList<QJsonObject> created; // createRecord bodies
+    QStringList deleted; // rkeys
     std::function<std::optional<HttpReply>(const HttpRequest&)> fault;
 
     HttpReply operator()(const HttpRequest& request);

@@ -28,30 +28,36 @@ namespace {
 struct ScriptedPost {
     QSemaphore gate;
     std::atomic<int> calls{0};
-    std::variant<QXSocial::Posted, Failure, std::runtime_error> outcome =
-        QXSocial::Posted{"at://did:plc:ann/test.sorv.social.drop/d1", "at://did:plc:ann/app.bsky.feed.post/p1", "ann.test"};
+    std::variant<QXSocial::Posted, Failure, std::runtime_error> outcome = QXSocial::Posted{
+        "at://did:plc:ann/test.sorv.social.drop/d1", "at://did:plc:ann/app.bsky.feed.post/p1", "ann.test"};
 
-    QXSocial::Posted operator()(const QXSocial::Drop&) {
+    QXSocial::Posted operator()(const QXSocial::Drop&)
+    {
         ++calls;
         gate.acquire();
-        if (auto* f = std::get_if<Failure>(&outcome)) throw *f;
-        if (auto* e = std::get_if<std::runtime_error>(&outcome)) throw *e;
+        if (auto* f = std::get_if<Failure>(&outcome))
+            throw *f;
+        if (auto* e = std::get_if<std::runtime_error>(&outcome))
+            throw *e;
         return std::get<QXSocial::Posted>(outcome);
     }
 };
 
 class Poster : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Settings::user()->remove(SocialPoster::kDraftsKey);
         makePoster();
     }
-    void makePoster() {
+    void makePoster()
+    {
         poster.reset();
         poster = std::make_unique<SocialPoster>([s = script](const QXSocial::Drop& d) { return (*s)(d); }, scheduler);
     }
 
-    QString makeFolder(const QString& name) {
+    QString makeFolder(const QString& name)
+    {
         const QString path = dir.file(name);
         QDir().mkpath(path);
         writeFile(path + "/preview.jpg", "jpg");
@@ -59,7 +65,8 @@ protected:
     }
 
     // Runs one upload of `id` to its end with the scripted outcome.
-    void uploadAndFinish(const QUuid& id, const QString& caption = {}) {
+    void uploadAndFinish(const QUuid& id, const QString& caption = {})
+    {
         ASSERT_TRUE(poster->begin(id));
         poster->upload({}, makeFolder(id.toString(QUuid::Id128)), id, caption, [this] { ++done; });
         ASSERT_EQ(poster->stage(), SocialPostStage::uploading());
@@ -67,7 +74,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return poster->stage() != SocialPostStage::uploading(); }, 20000));
     }
 
-    static QString pageOfD1() {
+    static QString pageOfD1()
+    {
         return "https://site.fake.test/drop/?at=at%3A%2F%2Fdid%3Aplc%3Aann%2Ftest%2Esorv%2Esocial%2Edrop%2Fd1";
     }
 
@@ -83,7 +91,8 @@ protected:
 
 } // namespace
 
-TEST_F(Poster, OnePostAtATime) {
+TEST_F(Poster, OnePostAtATime)
+{
     EXPECT_EQ(poster->stageFor(a), SocialPostStage::idle());
     ASSERT_TRUE(poster->begin(a));
     EXPECT_EQ(poster->owner(), a);
@@ -110,7 +119,8 @@ TEST_F(Poster, OnePostAtATime) {
     EXPECT_FALSE(poster->hasBackgroundTask());
 }
 
-TEST_F(Poster, RenderFailureAndCancel) {
+TEST_F(Poster, RenderFailureAndCancel)
+{
     ASSERT_TRUE(poster->begin(a));
     poster->fail("not a's", b);
     EXPECT_EQ(poster->stage(), SocialPostStage::rendering());
@@ -134,7 +144,8 @@ TEST_F(Poster, RenderFailureAndCancel) {
     EXPECT_EQ(poster->owner(), std::nullopt);
 }
 
-TEST_F(Poster, LateUploadOnlyRemovesItsFolder) {
+TEST_F(Poster, LateUploadOnlyRemovesItsFolder)
+{
     ASSERT_TRUE(poster->begin(a));
     poster->cancel(a);
     ASSERT_TRUE(poster->begin(b));
@@ -156,7 +167,8 @@ TEST_F(Poster, LateUploadOnlyRemovesItsFolder) {
     EXPECT_EQ(poster->stage(), SocialPostStage::idle());
 }
 
-TEST_F(Poster, SuccessfulPost) {
+TEST_F(Poster, SuccessfulPost)
+{
     poster->setDraft("my caption", a);
     poster->setDraft("b's draft", b);
     QSignalSpy stageSpy(poster.get(), &SocialPoster::stageChanged);
@@ -176,7 +188,8 @@ TEST_F(Poster, SuccessfulPost) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(folder); }, 20000));
 }
 
-TEST_F(Poster, DraftChangedDuringUploadStays) {
+TEST_F(Poster, DraftChangedDuringUploadStays)
+{
     ASSERT_TRUE(poster->begin(a));
     poster->setDraft("posted text", a);
     poster->upload({}, makeFolder("a"), a, "posted text", [this] { ++done; });
@@ -188,10 +201,12 @@ TEST_F(Poster, DraftChangedDuringUploadStays) {
     // An empty caption with no draft still writes the drafts (unchanged).
     Settings::user()->setValue(SocialPoster::kDraftsKey, "garbage");
     uploadAndFinish(b, "");
-    EXPECT_EQ(Settings::user()->value(SocialPoster::kDraftsKey).toMap().value(SocialPoster::draftKey(a)), "edited meanwhile");
+    EXPECT_EQ(Settings::user()->value(SocialPoster::kDraftsKey).toMap().value(SocialPoster::draftKey(a)),
+              "edited meanwhile");
 }
 
-TEST_F(Poster, PostedLinkFallsBackToTheWebPostAndThenToNone) {
+TEST_F(Poster, PostedLinkFallsBackToTheWebPostAndThenToNone)
+{
     QXSocial::Config c = fakeNetworkConfig();
     c.site = "";
     QXSocial::setConfigOverride(c);
@@ -207,7 +222,8 @@ TEST_F(Poster, PostedLinkFallsBackToTheWebPostAndThenToNone) {
     EXPECT_EQ(done, 2) << "onDone runs without a link too";
 }
 
-TEST_F(Poster, NetworkFailures) {
+TEST_F(Poster, NetworkFailures)
+{
     struct Case {
         const char* name;
         std::variant<QXSocial::Posted, Failure, std::runtime_error> outcome;
@@ -218,7 +234,8 @@ TEST_F(Poster, NetworkFailures) {
         {"offline", Failure::offline(), "no connection", false},
         {"not signed in", Failure::notSignedIn(), "sign in to bluesky first", true},
         {"bad login", Failure::badCredentials(), "handle or app password rejected", true},
-        {"server text", Failure::server("Invalid app.bsky.feed.post record"), "Invalid app.bsky.feed.post record", false},
+        {"server text", Failure::server("Invalid app.bsky.feed.post record"), "Invalid app.bsky.feed.post record",
+         false},
         {"other error", std::runtime_error("disk on fire"), "disk on fire", false},
     };
     for (const Case& c : cases) {
@@ -246,7 +263,8 @@ TEST_F(Poster, NetworkFailures) {
     EXPECT_FALSE(poster->needsSignIn());
 }
 
-TEST_F(Poster, FailureWithTheComposeSheetOpen) {
+TEST_F(Poster, FailureWithTheComposeSheetOpen)
+{
     script->outcome = Failure::offline();
     poster->setComposeFor(a);
     uploadAndFinish(a);
@@ -265,7 +283,8 @@ TEST_F(Poster, FailureWithTheComposeSheetOpen) {
     EXPECT_EQ(poster->stage(), SocialPostStage::idle());
 }
 
-TEST_F(Poster, PostedNoticeTimer) {
+TEST_F(Poster, PostedNoticeTimer)
+{
     uploadAndFinish(a);
     ASSERT_TRUE(poster->notice());
     scheduler->advance(4s);
@@ -294,7 +313,8 @@ TEST_F(Poster, PostedNoticeTimer) {
     EXPECT_EQ(scheduler->pending(), 0u);
 }
 
-TEST_F(Poster, ForgetRemovesDraftNoticeAndHeldFailure) {
+TEST_F(Poster, ForgetRemovesDraftNoticeAndHeldFailure)
+{
     poster->setDraft("a's words", a);
     script->outcome = Failure::server("nope");
     uploadAndFinish(a);
@@ -319,7 +339,8 @@ TEST_F(Poster, ForgetRemovesDraftNoticeAndHeldFailure) {
     EXPECT_EQ(poster->noticeOwner(), a);
 }
 
-TEST_F(Poster, DraftsPersistInTheUserDefaults) {
+TEST_F(Poster, DraftsPersistInTheUserDefaults)
+{
     QSignalSpy spy(poster.get(), &SocialPoster::draftsChanged);
     poster->setDraft("   ", a);
     poster->setDraft("b text", b);
@@ -340,11 +361,13 @@ TEST_F(Poster, DraftsPersistInTheUserDefaults) {
         makePoster();
         EXPECT_TRUE(poster->drafts().isEmpty());
         poster->setDraft("new", a);
-        EXPECT_EQ(Settings::user()->value(SocialPoster::kDraftsKey).toMap(), (QVariantMap{{SocialPoster::draftKey(a), "new"}}));
+        EXPECT_EQ(Settings::user()->value(SocialPoster::kDraftsKey).toMap(),
+                  (QVariantMap{{SocialPoster::draftKey(a), "new"}}));
     }
 }
 
-TEST_F(Poster, ReopenIsOneShot) {
+TEST_F(Poster, ReopenIsOneShot)
+{
     QSignalSpy tick(poster.get(), &SocialPoster::reopenTickChanged);
     poster->reopen(a);
     EXPECT_FALSE(poster->consumeReopen(b));
@@ -357,7 +380,8 @@ TEST_F(Poster, ReopenIsOneShot) {
     EXPECT_EQ(tick.count(), 3);
 }
 
-TEST_F(Poster, FieldsNotifyOnlyOnChange) {
+TEST_F(Poster, FieldsNotifyOnlyOnChange)
+{
     QSignalSpy compose(poster.get(), &SocialPoster::composeForChanged);
     QSignalSpy notice(poster.get(), &SocialPoster::noticeChanged);
     QSignalSpy owner(poster.get(), &SocialPoster::ownerChanged);
@@ -370,7 +394,8 @@ TEST_F(Poster, FieldsNotifyOnlyOnChange) {
     EXPECT_EQ(owner.count(), 0);
 }
 
-TEST(TimerScheduler, RunsOnceAndNeverAfterCancel) {
+TEST(TimerScheduler, RunsOnceAndNeverAfterCancel)
+{
     TimerScheduler scheduler;
     int ran = 0, cancelled = 0;
     scheduler.schedule(20ms, [&] { ++ran; });

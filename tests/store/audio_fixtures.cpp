@@ -13,7 +13,7 @@ namespace sorv::test {
 bool writeSound(const QString& path, int format, int channels, int rate, long long frames,
                 const std::function<float(long long, int)>& sample)
 {
-    SF_INFO info {};
+    SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
     info.format = format;
@@ -86,7 +86,8 @@ std::vector<float> sine(double frequency, double amplitude, double rate, long lo
 {
     std::vector<float> out(static_cast<std::size_t>(std::max(count, 0LL)));
     for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
+        out[i] = static_cast<float>(amplitude *
+                                    std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
     return out;
 }
 

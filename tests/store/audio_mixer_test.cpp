@@ -150,13 +150,15 @@ TEST(AudioFileReading, StereoFoldsToTheMeanOfItsChannels)
 {
     TempDir dir;
     const QString opposite = dir.file("opposite.wav");
-    ASSERT_TRUE(test::writeSound(opposite, kWavFloat, 2, 48000, 1000, [](long long, int c) { return c == 0 ? 0.5f : -0.5f; }));
+    ASSERT_TRUE(
+        test::writeSound(opposite, kWavFloat, 2, 48000, 1000, [](long long, int c) { return c == 0 ? 0.5f : -0.5f; }));
     const std::vector<float> folded = readAll(opposite);
     ASSERT_EQ(folded.size(), 1000u);
     EXPECT_EQ(test::peak(folded), 0.0f);
 
     const QString three = dir.file("three.wav");
-    ASSERT_TRUE(test::writeSound(three, kWavFloat, 3, 48000, 10, [](long long, int c) { return 0.3f * static_cast<float>(c); }));
+    ASSERT_TRUE(test::writeSound(three, kWavFloat, 3, 48000, 10,
+                                 [](long long, int c) { return 0.3f * static_cast<float>(c); }));
     for (const float x : readAll(three))
         EXPECT_NEAR(x, 0.3f, 1e-6f);
 }
@@ -183,7 +185,7 @@ TEST(AudioFileReading, EveryContainerDecodesToTheSameSignal)
     const std::vector<float> reference = test::sine(440.0, 0.5, 44100.0, 44100);
     struct Case {
         QString name;
-        int format;  // 0: made by ffmpeg from the WAV
+        int format; // 0: made by ffmpeg from the WAV
         QStringList codec;
         double minCorrelation;
     };
@@ -202,9 +204,11 @@ TEST(AudioFileReading, EveryContainerDecodesToTheSameSignal)
         SCOPED_TRACE(c.name.toStdString());
         const QString path = dir.file(c.name);
         if (c.format)
-            ASSERT_TRUE(test::writeSound(path, c.format, 2, 44100, 44100, [&](long long i, int) { return reference[i]; }));
+            ASSERT_TRUE(
+                test::writeSound(path, c.format, 2, 44100, 44100, [&](long long i, int) { return reference[i]; }));
         else
-            ASSERT_TRUE(test::runTool("ffmpeg", QStringList {"-v", "error", "-y", "-i", source} + c.codec + QStringList {path}));
+            ASSERT_TRUE(
+                test::runTool("ffmpeg", QStringList{"-v", "error", "-y", "-i", source} + c.codec + QStringList{path}));
         auto file = openOrFail(path);
         ASSERT_TRUE(file);
         EXPECT_EQ(file->sampleRate(), 44100.0);
@@ -253,8 +257,14 @@ TEST(AudioFileReading, ListsThatNameOtherFilesAreNotFollowed)
 QByteArray wavHeader(quint16 channels, quint32 rate, quint32 dataBytes)
 {
     QByteArray h;
-    auto u32 = [&h](quint32 v) { for (int i = 0; i < 4; ++i) h.append(static_cast<char>((v >> (8 * i)) & 0xFF)); };
-    auto u16 = [&h](quint16 v) { h.append(static_cast<char>(v & 0xFF)); h.append(static_cast<char>(v >> 8)); };
+    auto u32 = [&h](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            h.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&h](quint16 v) {
+        h.append(static_cast<char>(v & 0xFF));
+        h.append(static_cast<char>(v >> 8));
+    };
     h.append("RIFF");
     u32(36 + dataBytes);
     h.append("WAVEfmt ");
@@ -292,7 +302,8 @@ TEST(AudioFileReading, AbsurdHeadersAreRefusedOrBoundedByTheData)
 
     // FLAC whose stream header claims 2^36 − 1 frames over a few hundred real ones.
     const QString flac = dir.file("long.flac");
-    ASSERT_TRUE(test::writeSound(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 48000, 300, [](long long, int) { return 0.25f; }));
+    ASSERT_TRUE(
+        test::writeSound(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 48000, 300, [](long long, int) { return 0.25f; }));
     QByteArray bytes = test::readFile(flac);
     ASSERT_EQ(bytes.left(4), QByteArray("fLaC"));
     bytes[21] = static_cast<char>(bytes[21] | 0x0F);
@@ -311,9 +322,10 @@ TEST(Mixdown, Stereo44100To48000KeepsTheSignal)
 {
     TempDir dir;
     const QString path = dir.file("stereo.wav");
-    ASSERT_TRUE(test::runTool("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "2", "sine", "1000", "vol", "0.5"}));
+    ASSERT_TRUE(test::runTool(
+        "sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "2", "sine", "1000", "vol", "0.5"}));
     const std::vector<float> mix = AudioMixer::mixdown({{path, 0, 44100.0}}, 48000.0);
-    ASSERT_EQ(mix.size(), 96000u);  // trunc(48000 / 44100 × 88200)
+    ASSERT_EQ(mix.size(), 96000u); // trunc(48000 / 44100 × 88200)
     EXPECT_NEAR(test::rms(mix), 0.5 / std::sqrt(2.0), 0.005);
     EXPECT_NEAR(test::peak(mix), 0.5f, 0.01f);
     EXPECT_GT(test::correlation(mix, test::sine(1000.0, 0.5, 48000.0, 96000)), 0.999);
@@ -323,7 +335,8 @@ TEST(Mixdown, RatesWithinOneHertzAreNotResampled)
 {
     TempDir dir;
     const QString path = dir.file("mono.wav");
-    ASSERT_TRUE(test::writeSound(path, kWavFloat, 1, 44100, 4410, [](long long i, int) { return 0.001f * static_cast<float>(i % 300); }));
+    ASSERT_TRUE(test::writeSound(path, kWavFloat, 1, 44100, 4410,
+                                 [](long long i, int) { return 0.001f * static_cast<float>(i % 300); }));
     const std::vector<float> direct = readAll(path);
     EXPECT_EQ(AudioMixer::mixdown({{path, 0, 44100.0}}, 44100.5), direct);
     EXPECT_EQ(AudioMixer::mixdown({{path, 0, 44100.0}}, 48000.0).size(), 4800u);
@@ -333,7 +346,8 @@ TEST(Mixdown, StartsAreScaledToTheMixRate)
 {
     TempDir dir;
     const QString path = dir.file("late.wav");
-    ASSERT_TRUE(test::writeSound(path, kWavFloat, 1, 48000, 4800, [](long long i, int) { return std::sin(0.05f * static_cast<float>(i)) * 0.5f; }));
+    ASSERT_TRUE(test::writeSound(path, kWavFloat, 1, 48000, 4800,
+                                 [](long long i, int) { return std::sin(0.05f * static_cast<float>(i)) * 0.5f; }));
     const std::vector<float> mix = AudioMixer::mixdown({{path, 48000, 48000.0}}, 24000.0);
     ASSERT_EQ(mix.size(), 24000u + 2400u);
     EXPECT_EQ(test::peak({mix.begin(), mix.begin() + 23990}), 0.0f);
@@ -356,23 +370,25 @@ TEST(Mixdown, NormalisesOnlyWhenThePeakExceedsOne)
 
     const std::vector<float> loud = AudioMixer::mixdown({{a, 0, 48000.0}, {b, 0, 48000.0}}, 48000.0);
     ASSERT_EQ(loud.size(), 1000u);
-    EXPECT_FLOAT_EQ(loud[0], 1.0f);              // 1.6 / 1.6
+    EXPECT_FLOAT_EQ(loud[0], 1.0f); // 1.6 / 1.6
     EXPECT_FLOAT_EQ(loud[999], 0.8f / 1.6f);
     const std::vector<float> soft = AudioMixer::mixdown({{quiet, 0, 48000.0}}, 48000.0);
     ASSERT_EQ(soft.size(), 1000u);
-    EXPECT_FLOAT_EQ(test::peak(soft), 0.4f);  // quiet mixes are not raised
+    EXPECT_FLOAT_EQ(test::peak(soft), 0.4f); // quiet mixes are not raised
 }
 
 TEST(Mixdown, M4aMadeByFfmpeg)
 {
     TempDir dir;
     const QString path = dir.file("take.m4a");
-    ASSERT_TRUE(test::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=2",
-                                         "-c:a", "aac", "-b:a", "128k", path}));
+    ASSERT_TRUE(
+        test::runTool("ffmpeg",
+                      {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=2",
+                       "-c:a", "aac", "-b:a", "128k", path}));
     EXPECT_FALSE(AudioMixer::probe(path));
     const std::vector<float> mix = AudioMixer::mixdown({{path, 0, 44100.0}}, 48000.0);
     EXPECT_NEAR(static_cast<double>(mix.size()), 96000.0, 2048.0);
-    EXPECT_NEAR(test::rms(mix), 0.125 / std::sqrt(2.0), 0.01);  // lavfi's sine has amplitude 1/8
+    EXPECT_NEAR(test::rms(mix), 0.125 / std::sqrt(2.0), 0.01); // lavfi's sine has amplitude 1/8
     EXPECT_GT(test::energyShareAt(mix, 1000.0, 48000.0), 0.95);
 }
 
@@ -395,17 +411,15 @@ TEST(Mixdown, BadInputsAreLeftOutAndTheRestIsMixed)
     EXPECT_TRUE(AudioMixer::peaks(silent, 80).empty());
 
     EXPECT_TRUE(AudioMixer::mixdown({}, 48000.0).empty());
-    EXPECT_TRUE(AudioMixer::mixdown({{silent, 0, 48000.0}, {garbage, 0, 48000.0}, {dir.file("missing.wav"), 0, 48000.0}}, 48000.0).empty());
+    EXPECT_TRUE(AudioMixer::mixdown(
+                    {{silent, 0, 48000.0}, {garbage, 0, 48000.0}, {dir.file("missing.wav"), 0, 48000.0}}, 48000.0)
+                    .empty());
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<AudioMixer::Input> inputs = {
-        {silent, 0, 48000.0},
-        {garbage, 0, 48000.0},
-        {good, std::int64_t{1} << 50, 48000.0},  // would start centuries in
-        {good, 0, 0.001},                        // would stretch 1000 frames to 48 billion
-        {good, 0, nan},
-        {good, 0, 0.0},
-        {good, 10, 48000.0},
+        {silent, 0, 48000.0}, {garbage, 0, 48000.0}, {good, std::int64_t{1} << 50, 48000.0}, // would start centuries in
+        {good, 0, 0.001}, // would stretch 1000 frames to 48 billion
+        {good, 0, nan},       {good, 0, 0.0},        {good, 10, 48000.0},
     };
     const std::vector<float> mix = AudioMixer::mixdown(inputs, 48000.0);
     ASSERT_EQ(mix.size(), 1010u);
@@ -421,7 +435,7 @@ TEST(Mixdown, TruncatedFilesGiveWhatTheyHold)
     const QString wav = dir.file("cut.wav");
     ASSERT_TRUE(test::writeSound(wav, kWav16, 1, 48000, 48000, [](long long, int) { return 0.5f; }));
     const QByteArray whole = test::readFile(wav);
-    ASSERT_TRUE(test::writeFile(wav, whole.left(44 + 2 * 12000 + 1)));  // a quarter and one odd byte
+    ASSERT_TRUE(test::writeFile(wav, whole.left(44 + 2 * 12000 + 1))); // a quarter and one odd byte
     const std::vector<float> mix = AudioMixer::mixdown({{wav, 0, 48000.0}}, 48000.0);
     ASSERT_EQ(mix.size(), 12000u);
     EXPECT_NEAR(test::peak(mix), 0.5f, 1e-3f);
@@ -464,7 +478,8 @@ TEST(Probe, AcceptsOnlyPlainSixteenBitPcmOfAtMostFiveMinutes)
     };
     for (const Case& c : cases) {
         const QString path = dir.file(c.name);
-        ASSERT_TRUE(test::writeSound(path, c.format, c.channels, c.rate, c.frames, [](long long, int) { return 0.1f; })) << c.name;
+        ASSERT_TRUE(test::writeSound(path, c.format, c.channels, c.rate, c.frames, [](long long, int) { return 0.1f; }))
+            << c.name;
         EXPECT_EQ(AudioMixer::probe(path), c.accepted) << c.name;
     }
 }
@@ -476,7 +491,8 @@ TEST(TapeFiller, FillsBothSidesStopsAtCapacityAndReportsProgress)
     TempDir dir;
     const QString path = dir.file("long.wav");
     const long long frames = 200000;
-    ASSERT_TRUE(test::writeSound(path, kWavFloat, 2, 48000, frames, [](long long, int c) { return c == 0 ? 0.5f : 0.25f; }));
+    ASSERT_TRUE(
+        test::writeSound(path, kWavFloat, 2, 48000, frames, [](long long, int c) { return c == 0 ? 0.5f : 0.25f; }));
     auto file = openOrFail(path);
     ASSERT_TRUE(file);
 
@@ -487,7 +503,7 @@ TEST(TapeFiller, FillsBothSidesStopsAtCapacityAndReportsProgress)
     auto got = AudioMixer::loadPeaks(*file, std::nullopt, false, tape, acc, lastReport, frames,
                                      [&reports](double f) { reports.push_back(f); });
     ASSERT_TRUE(got);
-    EXPECT_EQ(*got, frames);  // the whole file is read for the peaks; the tape keeps what fits
+    EXPECT_EQ(*got, frames); // the whole file is read for the peaks; the tape keeps what fits
     EXPECT_EQ(tape.writeEnd(), 150000);
     EXPECT_TRUE(tape.didClampAtCapacity());
     EXPECT_EQ(lastReport, frames);
@@ -511,7 +527,7 @@ TEST(TapeFiller, FillsBothSidesStopsAtCapacityAndReportsProgress)
 TEST(TapeFiller, ProgressOfALongReadComesInAboutFiftySteps)
 {
     const std::int64_t frames = 10'000'000;
-    FailingAudioFile file(frames, 1000);  // never fails within the file's length
+    FailingAudioFile file(frames, 1000); // never fails within the file's length
     SorvTape tape(std::int64_t{1000}, 48000.0, 0.0);
     PeakAccumulator acc = AudioMixer::bucketSize(frames);
     std::int64_t lastReport = 0;

@@ -41,7 +41,10 @@ ImportRun runImport(const std::function<void(SorvStore::ImportProgress, SorvStor
     return *run;
 }
 
-float ramp(long long frame, int channel) { return channel == 0 ? 0.5f : -0.25f + 0.0f * static_cast<float>(frame); }
+float ramp(long long frame, int channel)
+{
+    return channel == 0 ? 0.5f : -0.25f + 0.0f * static_cast<float>(frame);
+}
 
 QStringList sketchFolders(const QString& root)
 {

@@ -11,7 +11,8 @@ namespace sorv {
 namespace {
 
 // The whole-source rule the streaming converter must reproduce exactly.
-std::vector<float> interpolateWhole(const std::vector<float>& s, double from, double to) {
+std::vector<float> interpolateWhole(const std::vector<float>& s, double from, double to)
+{
     const double ratio = to / from;
     const auto n = static_cast<std::int64_t>(s.size());
     const auto count = static_cast<std::int64_t>(std::trunc(ratio * static_cast<double>(n)));
@@ -26,16 +27,20 @@ std::vector<float> interpolateWhole(const std::vector<float>& s, double from, do
     return out;
 }
 
-TEST(MonoResampler, StreamingMatchesWholeSourceInterpolationAtAnyChunking) {
-    struct Case { double from, to; std::int64_t frames, chunk; };
+TEST(MonoResampler, StreamingMatchesWholeSourceInterpolationAtAnyChunking)
+{
+    struct Case {
+        double from, to;
+        std::int64_t frames, chunk;
+    };
     const Case cases[] = {
-        {44100, 48000, 10007, 1},   {44100, 48000, 10007, 4096}, {48000, 44100, 9999, 7},
-        {22050, 44100, 513, 512},   {96000, 48000, 4001, 1000},  {44100, 48000, 1, 1},
-        {48000, 44100, 0, 16},
+        {44100, 48000, 10007, 1},   {44100, 48000, 10007, 4096}, {48000, 44100, 9999, 7}, {22050, 44100, 513, 512},
+        {96000, 48000, 4001, 1000}, {44100, 48000, 1, 1},        {48000, 44100, 0, 16},
     };
     for (const Case& c : cases) {
         std::vector<float> source(static_cast<std::size_t>(c.frames));
-        for (std::size_t i = 0; i < source.size(); ++i) source[i] = std::sin(0.013f * static_cast<float>(i)) + 0.25f;
+        for (std::size_t i = 0; i < source.size(); ++i)
+            source[i] = std::sin(0.013f * static_cast<float>(i)) + 0.25f;
 
         MonoResampler resampler(c.from, c.to);
         std::vector<float> streamed;
@@ -45,11 +50,13 @@ TEST(MonoResampler, StreamingMatchesWholeSourceInterpolationAtAnyChunking) {
 
         const std::vector<float> whole = interpolateWhole(source, c.from, c.to);
         ASSERT_EQ(streamed.size(), whole.size()) << c.from << "→" << c.to << " chunk " << c.chunk;
-        for (std::size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(streamed[i], whole[i]) << "at " << i;
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            ASSERT_EQ(streamed[i], whole[i]) << "at " << i;
     }
 }
 
-TEST(MonoResampler, RefusesUnusableRates) {
+TEST(MonoResampler, RefusesUnusableRates)
+{
     std::vector<float> out;
     const float one = 1.0f;
     for (double from : {0.0, -1.0, std::nan("")}) {

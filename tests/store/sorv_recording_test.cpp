@@ -129,8 +129,8 @@ TEST(MetaJson, LenientDecodeTable)
              EXPECT_FALSE(r.pickedColor);
              EXPECT_EQ(r.vibe, SorvVibe::sorv);
              EXPECT_FALSE(r.viewZoom || r.viewPanY || r.viewZoomY || r.viewPanX);
-             EXPECT_TRUE(r.layerSnapshots.empty() && r.waveform.empty() && r.waveformSnapshots.empty()
-                         && r.layers.empty());
+             EXPECT_TRUE(r.layerSnapshots.empty() && r.waveform.empty() && r.waveformSnapshots.empty() &&
+                         r.layers.empty());
          }},
         {"nulls mean absent", R"({"name":null,"viewZoom":null,"pickedColor":null,"channels":null,"vibe":null})",
          [](const SorvRecording& r) {
@@ -141,9 +141,11 @@ TEST(MetaJson, LenientDecodeTable)
          }},
         {"brick is waterfall", R"({"vibe":"brick"})",
          [](const SorvRecording& r) { EXPECT_EQ(r.vibe, SorvVibe::waterfall); }},
-        {"unknown vibe is sorv", R"({"vibe":"neon"})", [](const SorvRecording& r) { EXPECT_EQ(r.vibe, SorvVibe::sorv); }},
+        {"unknown vibe is sorv", R"({"vibe":"neon"})",
+         [](const SorvRecording& r) { EXPECT_EQ(r.vibe, SorvVibe::sorv); }},
         {"every space", R"({"space":"tight"})", [](const SorvRecording& r) { EXPECT_EQ(r.space, SorvSpace::tight); }},
-        {"keys in any order, unknown keys ignored", R"({"future":{"x":[1]},"loopEnd":2,"id":"6f1c2a3b-0d4e-4f50-8a6b-7c8d9e0f1a2b","lengthSamples":7.0})",
+        {"keys in any order, unknown keys ignored",
+         R"({"future":{"x":[1]},"loopEnd":2,"id":"6f1c2a3b-0d4e-4f50-8a6b-7c8d9e0f1a2b","lengthSamples":7.0})",
          [](const SorvRecording& r) {
              EXPECT_EQ(r.id, kId);
              EXPECT_EQ(r.loopEnd, 2.0);
@@ -166,7 +168,8 @@ TEST(MetaJson, LenientDecodeTable)
         {"vibe not a string", R"({"vibe":3})", nullptr},
         {"layer without createdAt", layerWithoutCreatedAt.c_str(), nullptr},
         {"stroke without amplitude",
-         R"({"layerSnapshots":[{"startSample":1,"lengthSamples":2,"sampleRate":48000,"strokes":[{}],"createdAt":5}]})", nullptr},
+         R"({"layerSnapshots":[{"startSample":1,"lengthSamples":2,"sampleRate":48000,"strokes":[{}],"createdAt":5}]})",
+         nullptr},
         {"legacy layer without filename",
          R"({"layers":[{"id":"00000000-0000-0000-0000-000000000001","startSample":0,"durationSamples":1,"sampleRate":44100,"name":"x","createdAt":0}]})",
          nullptr},
@@ -201,9 +204,10 @@ TEST(MetaJson, DefaultsWriteEveryRequiredKeyAndNoOptional)
     std::vector<std::string> keys;
     for (auto it = json.begin(); it != json.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "createdAt", "sampleRate", "lengthSamples", "channels",
-                                              "space", "loopStart", "loopEnd", "loopActive", "vibe", "layerSnapshots",
-                                              "waveformSnapshots", "layers", "waveform"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"id", "name", "createdAt", "sampleRate", "lengthSamples", "channels", "space",
+                                        "loopStart", "loopEnd", "loopActive", "vibe", "layerSnapshots",
+                                        "waveformSnapshots", "layers", "waveform"}));
 }
 
 TEST(MetaJson, NonFiniteValueRefusesToEncodeAndNothingIsWritten)
@@ -269,12 +273,9 @@ TEST(SketchModel, DurationAndItsText)
         const char* text;
     };
     const Case cases[] = {
-        {96000, 0.0, {}, 96000.0, "1600:00"},
-        {0, 48000.0, {}, 0.0, "0:00"},
-        {2879520, 48000.0, {}, 59.99, "0:59"},
-        {2880000, 48000.0, {}, 60.0, "1:00"},
-        {178843200, 48000.0, {}, 3725.9, "62:05"},
-        {0, 48000.0, {{44100, 88200}, {0, 44100}}, 3.0, "0:03"},
+        {96000, 0.0, {}, 96000.0, "1600:00"},      {0, 48000.0, {}, 0.0, "0:00"},
+        {2879520, 48000.0, {}, 59.99, "0:59"},     {2880000, 48000.0, {}, 60.0, "1:00"},
+        {178843200, 48000.0, {}, 3725.9, "62:05"}, {0, 48000.0, {{44100, 88200}, {0, 44100}}, 3.0, "0:03"},
     };
     for (const Case& c : cases) {
         SorvRecording r;
@@ -337,8 +338,7 @@ TEST(SketchModel, FlattenWaveform)
     silent.lengthSamples = 1000;
     EXPECT_EQ(SorvRecording::flattenWaveform({early, late, silent}, 1000, 10),
               (std::vector<float>{0.9f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}));
-    EXPECT_EQ(SorvRecording::flattenWaveform({early}, 1000, 10),
-              (std::vector<float>{0.9f, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(SorvRecording::flattenWaveform({early}, 1000, 10), (std::vector<float>{0.9f, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     WaveformLayer far; // far outside the sketch: no overflow, no contribution
     far.startSample = std::numeric_limits<std::int64_t>::max() / 2;
     far.lengthSamples = 10;

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFileInfo>
-#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <cstring>
@@ -205,7 +205,8 @@ TEST(SorvStoreSave, PendingMarksOfTheStoredCopyWin)
         SorvRecording incoming = sketch;
         incoming.layerSnapshots[2].pending = true;
         ASSERT_TRUE(store->save(incoming).ok());
-        EXPECT_EQ(store->find(sketch.id)->layerSnapshots[2].pending, c.expectPending ? std::optional<bool>(true) : std::nullopt);
+        EXPECT_EQ(store->find(sketch.id)->layerSnapshots[2].pending,
+                  c.expectPending ? std::optional<bool>(true) : std::nullopt);
     }
 }
 
@@ -321,15 +322,16 @@ TEST(TapeLayout, SizeDecidesWhenTheDescriptionSaysMono)
         bool mono;
     };
     const std::vector<Case> cases = {
-        {400, 100, 1, true},    // legacy mono tape
-        {800, 100, 1, false},   // stereo tape written before the description caught up
-        {1600, 100, 1, false},  // stereo tape that grew past the description
-        {400, 100, 2, false},   // a stereo claim holds
-        {800, 0, 1, true},      // no length to compare with
-        {100, 100, 1, true},    // short file: the claim decides
+        {400, 100, 1, true}, // legacy mono tape
+        {800, 100, 1, false}, // stereo tape written before the description caught up
+        {1600, 100, 1, false}, // stereo tape that grew past the description
+        {400, 100, 2, false}, // a stereo claim holds
+        {800, 0, 1, true}, // no length to compare with
+        {100, 100, 1, true}, // short file: the claim decides
     };
     for (const Case& c : cases)
-        EXPECT_EQ(tapeIsLegacyMono(c.bytes, c.length, c.channels), c.mono) << c.bytes << " " << c.length << " " << c.channels;
+        EXPECT_EQ(tapeIsLegacyMono(c.bytes, c.length, c.channels), c.mono)
+            << c.bytes << " " << c.length << " " << c.channels;
     EXPECT_EQ(tapeFrames(800, 100, 1), 100);
 }
 

@@ -190,10 +190,10 @@ TEST(SorvTape, OverviewStrokeLevels)
     SorvTape tape(480050, 48000.0, 0.0);
     tape.setWriteEnd(480050);
     for (std::int64_t f = 0; f < 5000; ++f)
-        tape.buffer()[2 * f + 1] = -0.5f;    // bucket 0: loudest channel is the right one
-    tape.buffer()[2 * 5000] = 1.0f;          // bucket 1: one loud frame in 5,000
+        tape.buffer()[2 * f + 1] = -0.5f; // bucket 0: loudest channel is the right one
+    tape.buffer()[2 * 5000] = 1.0f; // bucket 1: one loud frame in 5,000
     for (std::int64_t f = 480000; f < 480050; ++f)
-        tape.buffer()[2 * f] = 0.25f;        // the short last bucket
+        tape.buffer()[2 * f] = 0.25f; // the short last bucket
     const auto strokes = tape.overviewStrokes(96);
     ASSERT_EQ(strokes.size(), 97u);
     EXPECT_EQ(strokes[0].amplitude, 1.0f);

@@ -74,9 +74,11 @@ SorvRecording sketchWithTake(std::int64_t frames, double rate, bool pending)
 
 StoreRig::StoreRig(bool withFamily)
     : suite(std::make_unique<PellimarShared>(withFamily ? std::optional<QString>(group.path()) : std::nullopt))
-{
-}
+{}
 
-std::unique_ptr<SorvStore> StoreRig::open() { return std::make_unique<SorvStore>(root(), suite.get()); }
+std::unique_ptr<SorvStore> StoreRig::open()
+{
+    return std::make_unique<SorvStore>(root(), suite.get());
+}
 
 } // namespace sorv::test

@@ -233,5 +233,6 @@ TEST(TakeSaver, LostTakeRecordRoundTrips)
     ASSERT_TRUE(text.ok());
     EXPECT_EQ(*text, R"({"id":"6F1C2A3B-0D4E-4F50-8A6B-7C8D9E0F1A2B","label":"1:15","reason":"DISK FULL","at":12.5})");
     EXPECT_EQ(*TakeSaver::Lost::decode(*text), lost);
-    EXPECT_FALSE(TakeSaver::Lost::decode(R"({"id":"6F1C2A3B-0D4E-4F50-8A6B-7C8D9E0F1A2B","label":"x","reason":"y"})").ok());
+    EXPECT_FALSE(
+        TakeSaver::Lost::decode(R"({"id":"6F1C2A3B-0D4E-4F50-8A6B-7C8D9E0F1A2B","label":"x","reason":"y"})").ok());
 }

@@ -27,13 +27,16 @@ std::int16_t sampleAt(const QByteArray& wav, std::int64_t index)
     return qFromLittleEndian<qint16>(wav.constData() + 44 + 2 * index);
 }
 
-std::uint32_t u32At(const QByteArray& wav, int offset) { return qFromLittleEndian<quint32>(wav.constData() + offset); }
+std::uint32_t u32At(const QByteArray& wav, int offset)
+{
+    return qFromLittleEndian<quint32>(wav.constData() + offset);
+}
 
 TEST(TapeFiles, SampleConversion)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const std::pair<float, std::int16_t> cases[] = {
-        {1.0f, 32767},  {1.5f, 32767},   {inf, 32767},      {std::nanf(""), 32767}, {-1.0f, -32767},
+        {1.0f, 32767},   {1.5f, 32767},  {inf, 32767},      {std::nanf(""), 32767}, {-1.0f, -32767},
         {-3.0f, -32767}, {-inf, -32767}, {0.5f, 16383},     {-0.5f, -16383},        {0.00002f, 0},
         {0.0f, 0},       {-0.0f, 0},     {0.99999f, 32766}, {-0.99999f, -32766},
     };
@@ -130,7 +133,8 @@ TEST(TapeFiles, RawWriteStreamsChunksWithProgress)
 
     counter = 0;
     calls.clear();
-    ASSERT_TRUE(tape.writeRawAtomically(dir.file("empty.f32"), 0, counter, [&](std::int64_t t) { calls.push_back(t); }).ok());
+    ASSERT_TRUE(
+        tape.writeRawAtomically(dir.file("empty.f32"), 0, counter, [&](std::int64_t t) { calls.push_back(t); }).ok());
     EXPECT_EQ(test::readFile(dir.file("empty.f32")).size(), 0);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(entries(dir.path()), (QStringList{"empty.f32", "tape.f32"}));
@@ -145,9 +149,9 @@ TEST(TapeFiles, WavWriteStreamsChunksWithProgress)
     test::TempDir dir;
     std::int64_t counter = 0;
     std::vector<std::int64_t> calls;
-    ASSERT_TRUE(tape.writeWAVAtomically(dir.file("s.wav"), 65537, counter,
-                                        [&](std::int64_t total) { calls.push_back(total); })
-                    .ok());
+    ASSERT_TRUE(
+        tape.writeWAVAtomically(dir.file("s.wav"), 65537, counter, [&](std::int64_t total) { calls.push_back(total); })
+            .ok());
     EXPECT_EQ(calls, (std::vector<std::int64_t>{44 + 262144, 44 + 262144 + 4}));
     EXPECT_EQ(counter, 44 + 262148);
     // Streamed and one-shot renders agree byte for byte.

@@ -15,8 +15,7 @@ using sorv::test::writeFile;
 
 namespace {
 
-SuiteEntry entry(const char* id, const char* title, std::vector<QString> apps, double createdUnix,
-                 QString wavName = {})
+SuiteEntry entry(const char* id, const char* title, std::vector<QString> apps, double createdUnix, QString wavName = {})
 {
     SuiteEntry e;
     e.id = QUuid::fromString(QString::fromLatin1(id));

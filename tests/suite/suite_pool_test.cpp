@@ -76,7 +76,8 @@ TEST_F(SuitePoolTest, FailedCopyKeepsThePreviousAudio)
     QFile::remove(sources.file("a.wav"));
     testing::internal::CaptureStdout();
     EXPECT_FALSE(publish("x", "one", 6.0));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("[SuitePool] publish copy failed for x: "), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("[SuitePool] publish copy failed for x: "),
+              std::string::npos);
     EXPECT_EQ(readFile(pool() + "/x/audio.wav"), QByteArray("audio-1"));
 }
 

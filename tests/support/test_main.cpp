@@ -15,10 +15,12 @@ using TestApplication = QCoreApplication;
 
 #include <cstdlib>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QTemporaryDir home(QDir::tempPath() + "/sorv-test-XXXXXX");
     const QByteArray root = home.path().toUtf8();
-    for (const char* sub : {"home", "config", "data", "cache", "docs", "tmp"}) QDir().mkpath(home.path() + "/" + sub);
+    for (const char* sub : {"home", "config", "data", "cache", "docs", "tmp"})
+        QDir().mkpath(home.path() + "/" + sub);
     ::setenv("HOME", (root + "/home").constData(), 1);
     ::setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
     ::setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
@@ -29,7 +31,8 @@ int main(int argc, char** argv) {
     ::setenv("SORV_SOURCE_DIR", SORV_DEFAULT_SOURCE_DIR, 0);
     ::setenv("SORV_BINARY_DIR", SORV_DEFAULT_BINARY_DIR, 0);
 #endif
-    for (const char* group : {"SORV_FAMILY_GROUP_DIR", "SORV_CAPTURE_GROUP_DIR", "SORV_VINDLE_GROUP_DIR"}) ::unsetenv(group);
+    for (const char* group : {"SORV_FAMILY_GROUP_DIR", "SORV_CAPTURE_GROUP_DIR", "SORV_VINDLE_GROUP_DIR"})
+        ::unsetenv(group);
 #ifdef SORV_TEST_GUI
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 #endif

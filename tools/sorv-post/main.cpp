@@ -28,7 +28,8 @@ using namespace sorv;
 
 namespace {
 
-QString readPassword() {
+QString readPassword()
+{
     const bool tty = ::isatty(STDIN_FILENO);
     termios saved{};
     if (tty) {
@@ -47,14 +48,16 @@ QString readPassword() {
     return line;
 }
 
-int fail(const QString& text) {
+int fail(const QString& text)
+{
     std::fprintf(stderr, "sorv-post: %s\n", qPrintable(text));
     return 1;
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Sorv");
     QCoreApplication::setApplicationName("Sorv");
@@ -79,11 +82,14 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
-    if (args.size() != 1) parser.showHelp(2);
+    if (args.size() != 1)
+        parser.showHelp(2);
     if (parser.isSet(api) || parser.isSet(plc) || parser.isSet(allowHttp)) {
         QXSocial::Config c = QXSocial::config();
-        if (parser.isSet(api)) c.publicApiBase = parser.value(api);
-        if (parser.isSet(plc)) c.plcDirectoryBase = parser.value(plc);
+        if (parser.isSet(api))
+            c.publicApiBase = parser.value(api);
+        if (parser.isSet(plc))
+            c.plcDirectoryBase = parser.value(plc);
         c.allowPlainHttp = parser.isSet(allowHttp);
         QXSocial::setConfigOverride(c);
     }
@@ -91,7 +97,8 @@ int main(int argc, char** argv) {
     try {
         const QString command = args.first();
         if (command == "sign-in") {
-            if (!parser.isSet(handle)) return fail("sign-in needs --handle");
+            if (!parser.isSet(handle))
+                return fail("sign-in needs --handle");
             QXSocial::signIn(parser.value(handle), readPassword());
             std::printf("signed in as %s\n", qPrintable(*QXSocial::savedHandle()));
             return 0;
@@ -105,29 +112,36 @@ int main(int argc, char** argv) {
             std::printf("%s\n", h ? qPrintable(*h) : "not signed in");
             return h ? 0 : 1;
         }
-        if (command != "post") parser.showHelp(2);
+        if (command != "post")
+            parser.showHelp(2);
 
         QXSocial::Drop drop;
         const auto k = QXSocial::kindFromRaw(parser.value(kind));
-        if (!k) return fail("unknown kind " + parser.value(kind));
+        if (!k)
+            return fail("unknown kind " + parser.value(kind));
         drop.kind = *k;
         drop.app = parser.value(appName);
         if (parser.isSet(textFile)) {
             QFile f(parser.value(textFile));
-            if (!f.open(QIODevice::ReadOnly)) return fail("cannot read " + f.fileName());
+            if (!f.open(QIODevice::ReadOnly))
+                return fail("cannot read " + f.fileName());
             drop.text = QString::fromUtf8(f.readAll());
         } else {
             drop.text = parser.value(text);
         }
-        if (parser.isSet(media)) drop.media = parser.value(media);
-        if (parser.isSet(duration)) drop.durationMs = parser.value(duration).toLongLong();
+        if (parser.isSet(media))
+            drop.media = parser.value(media);
+        if (parser.isSet(duration))
+            drop.durationMs = parser.value(duration).toLongLong();
 
         QTemporaryDir work;
         if (parser.isSet(image)) {
             const QImage picture(parser.value(image));
-            if (picture.isNull()) return fail("cannot read the image " + parser.value(image));
+            if (picture.isNull())
+                return fail("cannot read the image " + parser.value(image));
             drop.preview = QXSocial::fitJPEG(picture, work.filePath("preview.jpg"), 950'000);
-            if (!drop.preview) std::fprintf(stderr, "sorv-post: the image did not fit a preview; posting without\n");
+            if (!drop.preview)
+                std::fprintf(stderr, "sorv-post: the image did not fit a preview; posting without\n");
             drop.aspect = QSizeF(picture.deviceIndependentSize());
         } else if (parser.isSet(preview)) {
             drop.preview = parser.value(preview);

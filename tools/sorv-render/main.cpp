@@ -53,8 +53,8 @@ int main(int argc, char** argv)
             if (!parseSceneSize(argv[++i], size))
                 return usage();
         } else if (a == "--size" && hasValue) {
-            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1
-                || width > 16384 || height > 16384)
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1 || width > 16384 ||
+                height > 16384)
                 return usage();
         } else if (a == "--zoom" && hasValue) {
             zoom = std::atof(argv[++i]);
@@ -96,12 +96,12 @@ int main(int argc, char** argv)
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     // The vibe's background, which the screen lays under the canvas.
     const SorvVibe vibe = style == WaveformStyle::grass ? SorvVibe::meadow
-                          : style == WaveformStyle::calm ? SorvVibe::calm
-                          : style == WaveformStyle::watercolor ? SorvVibe::sorv
-                          : style == WaveformStyle::drive ? SorvVibe::drive
-                          : style == WaveformStyle::strata ? SorvVibe::strata
-                          : style == WaveformStyle::wall ? SorvVibe::wall
-                                                         : SorvVibe::waterfall;
+        : style == WaveformStyle::calm                  ? SorvVibe::calm
+        : style == WaveformStyle::watercolor            ? SorvVibe::sorv
+        : style == WaveformStyle::drive                 ? SorvVibe::drive
+        : style == WaveformStyle::strata                ? SorvVibe::strata
+        : style == WaveformStyle::wall                  ? SorvVibe::wall
+                                                        : SorvVibe::waterfall;
     image.fill(toQColor(Palette::of(vibe).bg));
     if (gem) {
         s.cursorFeel = scene.feel.get();

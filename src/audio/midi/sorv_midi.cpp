@@ -10,7 +10,10 @@ namespace {
 constexpr int kBlinkMs = 120;
 constexpr int kSetupSettleMs = 50;
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
 
 } // namespace
 
@@ -28,9 +31,7 @@ const SorvMIDI::Map& SorvMIDI::defaultMap()
 }
 
 SorvMIDI::SorvMIDI(std::unique_ptr<MIDIPorts> ports, QObject* parent)
-    : QObject(parent)
-    , map_(defaultMap())
-    , ports_(ports ? std::move(ports) : makeSystemMIDIPorts())
+    : QObject(parent), map_(defaultMap()), ports_(ports ? std::move(ports) : makeSystemMIDIPorts())
 {
     blinkTask_.setSingleShot(true);
     blinkTask_.setTimerType(Qt::PreciseTimer);
@@ -122,7 +123,8 @@ void SorvMIDI::start()
                       std::move(callbacks)))
         return; // silently closed; a later start tries again
     started_ = true;
-    QMetaObject::invokeMethod(this, [this] { connectSources(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { connectSources(); }, Qt::QueuedConnection);
     perfLog("midi.start", "sources=" + std::to_string(ports_->sourceCount()));
 }
 
@@ -235,7 +237,7 @@ void SorvMIDI::learnAssign(SorvMIDIAction action, const SorvMIDIBinding& binding
     setLearning(std::nullopt);
     saveMap();
     const QString what = binding.kind == SorvMIDIBinding::Kind::cc ? QStringLiteral("CC %1").arg(binding.number)
-                                                                    : midiNoteName(binding.number);
+                                                                   : midiNoteName(binding.number);
     perfLog("midi.learn", (rawValue(action) + QStringLiteral(" \u2190 ") + what).toStdString());
 }
 

@@ -11,11 +11,11 @@ struct ActionText {
 };
 
 constexpr ActionText kActionTexts[] = {
-    {SorvMIDIAction::record, "record", "REC"},      {SorvMIDIAction::play, "play", "PLAY"},
-    {SorvMIDIAction::rewind, "rewind", "|<"},       {SorvMIDIAction::loop, "loop", "LOOP"},
-    {SorvMIDIAction::loopIn, "loopIn", "IN"},       {SorvMIDIAction::loopOut, "loopOut", "OUT"},
+    {SorvMIDIAction::record, "record", "REC"},        {SorvMIDIAction::play, "play", "PLAY"},
+    {SorvMIDIAction::rewind, "rewind", "|<"},         {SorvMIDIAction::loop, "loop", "LOOP"},
+    {SorvMIDIAction::loopIn, "loopIn", "IN"},         {SorvMIDIAction::loopOut, "loopOut", "OUT"},
     {SorvMIDIAction::vibeNext, "vibeNext", "VIBE +"}, {SorvMIDIAction::vibePrev, "vibePrev", "VIBE \u2212"},
-    {SorvMIDIAction::monitor, "monitor", "\u805e"}, {SorvMIDIAction::xyX, "xyX", "XY \u2190\u2192"},
+    {SorvMIDIAction::monitor, "monitor", "\u805e"},   {SorvMIDIAction::xyX, "xyX", "XY \u2190\u2192"},
     {SorvMIDIAction::xyY, "xyY", "XY \u2191\u2193"},
 };
 
@@ -29,9 +29,15 @@ const ActionText& textOf(SorvMIDIAction action)
 
 } // namespace
 
-QString rawValue(SorvMIDIAction action) { return QString::fromLatin1(textOf(action).raw); }
+QString rawValue(SorvMIDIAction action)
+{
+    return QString::fromLatin1(textOf(action).raw);
+}
 
-QString label(SorvMIDIAction action) { return QString::fromUtf8(textOf(action).label); }
+QString label(SorvMIDIAction action)
+{
+    return QString::fromUtf8(textOf(action).label);
+}
 
 std::optional<SorvMIDIAction> midiActionFromRaw(const QString& raw)
 {

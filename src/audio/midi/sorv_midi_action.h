@@ -15,9 +15,9 @@ namespace sorv {
 enum class SorvMIDIAction { record, play, rewind, loop, loopIn, loopOut, vibeNext, vibePrev, monitor, xyX, xyY };
 
 inline constexpr std::array<SorvMIDIAction, 11> kAllMIDIActions{
-    SorvMIDIAction::record,   SorvMIDIAction::play,     SorvMIDIAction::rewind,  SorvMIDIAction::loop,
-    SorvMIDIAction::loopIn,   SorvMIDIAction::loopOut,  SorvMIDIAction::vibeNext, SorvMIDIAction::vibePrev,
-    SorvMIDIAction::monitor,  SorvMIDIAction::xyX,      SorvMIDIAction::xyY,
+    SorvMIDIAction::record,  SorvMIDIAction::play,    SorvMIDIAction::rewind,   SorvMIDIAction::loop,
+    SorvMIDIAction::loopIn,  SorvMIDIAction::loopOut, SorvMIDIAction::vibeNext, SorvMIDIAction::vibePrev,
+    SorvMIDIAction::monitor, SorvMIDIAction::xyX,     SorvMIDIAction::xyY,
 };
 
 QString rawValue(SorvMIDIAction action);
@@ -25,7 +25,10 @@ std::optional<SorvMIDIAction> midiActionFromRaw(const QString& raw);
 // The short label of the settings screen ("REC", "VIBE −" …).
 QString label(SorvMIDIAction action);
 // xyX and xyY take continuous values; the others are triggers.
-inline bool isContinuous(SorvMIDIAction a) { return a == SorvMIDIAction::xyX || a == SorvMIDIAction::xyY; }
+inline bool isContinuous(SorvMIDIAction a)
+{
+    return a == SorvMIDIAction::xyX || a == SorvMIDIAction::xyY;
+}
 
 struct SorvMIDIBinding {
     enum class Kind { note, cc };

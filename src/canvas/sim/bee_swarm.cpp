@@ -19,9 +19,7 @@ const BeeSwarm::BeePersonality& BeeSwarm::preset(int index)
     return presets[std::size_t(((index % 4) + 4) % 4)];
 }
 
-BeeSwarm::BeeSwarm(int n)
-    : count(std::max(n, 1))
-    , bees(std::size_t(count))
+BeeSwarm::BeeSwarm(int n) : count(std::max(n, 1)), bees(std::size_t(count))
 {
     for (int i = 0; i < count; ++i) {
         Bee& b = bees[std::size_t(i)];

@@ -47,8 +47,7 @@ public:
 
     // cursor: the tape cursor as a fraction of the timeline, or none. centreX/centreY: the
     // view's camera, already clamped to [halfSpan, 1 - halfSpan].
-    void tick(double now, std::optional<double> cursor, bool active, double centreX, double centreY,
-              double halfSpan);
+    void tick(double now, std::optional<double> cursor, bool active, double centreX, double centreY, double halfSpan);
     // Dodge nudges from the ship trail; does not move the version.
     void applyNudges(const std::vector<Vec2f>& offsets);
     // Puts a respawned ship back at (x, y), wandering.

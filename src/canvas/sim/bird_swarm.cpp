@@ -8,14 +8,11 @@
 
 namespace sorv::sim {
 
-BirdSwarm::BirdSwarm(int flocks_, int birds_)
-    : BirdSwarm(flocks_, birds_, std::random_device{}())
-{
-}
+BirdSwarm::BirdSwarm(int flocks_, int birds_) : BirdSwarm(flocks_, birds_, std::random_device{}())
+{}
 
 BirdSwarm::BirdSwarm(int flocks_, int birds_, std::uint64_t seed)
-    : flockCount(std::max(flocks_, 1))
-    , birdsPerFlock(std::max(birds_, 1))
+    : flockCount(std::max(flocks_, 1)), birdsPerFlock(std::max(birds_, 1))
 {
     std::mt19937_64 gen(seed);
     auto uniform = [&gen](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(gen); };

@@ -6,13 +6,9 @@
 namespace sorv::sim {
 
 BlockWall::BlockWall(int columns_, int rows_)
-    : columns(std::max(columns_, 1))
-    , rows(std::max(rows_, 1))
-    , intact(std::size_t(columns), rows)
-    , healAccum(std::size_t(columns), 0.0)
-    , cooldown(std::size_t(columns), 0.0)
-{
-}
+    : columns(std::max(columns_, 1)), rows(std::max(rows_, 1)), intact(std::size_t(columns), rows),
+      healAccum(std::size_t(columns), 0.0), cooldown(std::size_t(columns), 0.0)
+{}
 
 double BlockWall::nextUniform()
 {

@@ -10,9 +10,7 @@
 namespace sorv::sim {
 
 GnatSwarm::GnatSwarm(int n)
-    : swarmCount(std::max(n, 1))
-    , swarms(std::size_t(swarmCount))
-    , gnatStart(std::size_t(swarmCount), 0)
+    : swarmCount(std::max(n, 1)), swarms(std::size_t(swarmCount)), gnatStart(std::size_t(swarmCount), 0)
 {
     int total = 0;
     for (int k = 0; k < swarmCount; ++k) {

@@ -31,7 +31,7 @@ public:
 
     int swarmCount;
     std::vector<Swarm> swarms;
-    std::vector<Vec2f> gnats;   // every gnat, swarm after swarm
+    std::vector<Vec2f> gnats; // every gnat, swarm after swarm
     std::vector<int> gnatStart; // index of each swarm's first gnat
     double lastTickAt = 0.0;
     std::uint64_t version = 0;

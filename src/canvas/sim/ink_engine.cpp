@@ -20,9 +20,7 @@ int clampIndex(double v, int n)
 
 } // namespace
 
-InkEngine::InkEngine(int c, int r)
-    : cols(std::max(c, 16))
-    , rows(std::max(r, 16))
+InkEngine::InkEngine(int c, int r) : cols(std::max(c, 16)), rows(std::max(r, 16))
 {
     const std::size_t n = std::size_t(cols) * std::size_t(rows);
     for (auto* g : {&aR, &aG, &aB, &wet, &wet2, &aR2, &aG2, &aB2, &hR, &hG, &hB, &agitation, &mobH, &mobV})
@@ -80,7 +78,8 @@ void InkEngine::resampleGrid(std::vector<float>& grid, float k)
             if (p < float(cols)) {
                 const int i = int(p);
                 const float f = p - float(i);
-                row[x] = (1.0f - f) * rowScratch[std::size_t(i)] + f * rowScratch[std::size_t(std::min(i + 1, cols - 1))];
+                row[x] =
+                    (1.0f - f) * rowScratch[std::size_t(i)] + f * rowScratch[std::size_t(std::min(i + 1, cols - 1))];
             } else {
                 row[x] = 0.0f;
             }
@@ -110,8 +109,8 @@ void InkEngine::ingest(const std::vector<Band>& bands)
             const float amp = std::clamp(band.strokes[std::size_t(i)], 0.0f, 1.0f);
             if (!(amp > 0.02f))
                 continue;
-            const double x = n == 1 ? band.startFrac
-                                    : band.startFrac + (band.endFrac - band.startFrac) * double(i) / double(n - 1);
+            const double x =
+                n == 1 ? band.startFrac : band.startFrac + (band.endFrac - band.startFrac) * double(i) / double(n - 1);
             deposit(x, band.laneY, amp, kR, kG, kB, wetness);
         }
         depositedCounts[k] = n;
@@ -224,8 +223,8 @@ void InkEngine::applyStir()
             const int c = col + dx;
             if (c < 0 || c >= cols)
                 continue;
-            const float v = w * std::sin(2.0f * float(M_PI) * swirlWaves * float(c) / float(cols))
-                * std::exp(-float(dx * dx) / spread);
+            const float v = w * std::sin(2.0f * float(M_PI) * swirlWaves * float(c) / float(cols)) *
+                std::exp(-float(dx * dx) / spread);
             if (!(std::fabs(v) > 0.01f))
                 continue;
             const float share = std::fabs(v);

@@ -21,9 +21,9 @@ double fractSin(double a, double scale)
 } // namespace
 
 ParticleField::ParticleField(int n)
-    : count(std::max(n, 1))
-    , px(std::size_t(count)), py(std::size_t(count)), vx(std::size_t(count), 0.0f), vy(std::size_t(count), 0.0f)
-    , z(std::size_t(count)), sizeSeed(std::size_t(count)), traction(std::size_t(count), 1.0f)
+    : count(std::max(n, 1)), px(std::size_t(count)), py(std::size_t(count)), vx(std::size_t(count), 0.0f),
+      vy(std::size_t(count), 0.0f), z(std::size_t(count)), sizeSeed(std::size_t(count)),
+      traction(std::size_t(count), 1.0f)
 {
     for (int i = 0; i < count; ++i) {
         const double d = double(i);

@@ -20,12 +20,9 @@ float h(int n)
 } // namespace
 
 ShipPuffTrail::ShipPuffTrail(int cap, int shipCount, int projectileCapacity, int debrisCapacity)
-    : capacity(std::max(cap, 4))
-    , puffs(std::size_t(capacity))
-    , ships(std::size_t(std::max(shipCount, 1)))
-    , projectiles(std::size_t(std::max(projectileCapacity, 4)))
-    , debris(std::size_t(std::max(debrisCapacity, 8)))
-    , dodgeOffsets(ships.size())
+    : capacity(std::max(cap, 4)), puffs(std::size_t(capacity)), ships(std::size_t(std::max(shipCount, 1))),
+      projectiles(std::size_t(std::max(projectileCapacity, 4))), debris(std::size_t(std::max(debrisCapacity, 8))),
+      dodgeOffsets(ships.size())
 {
     for (std::size_t i = 0; i < ships.size(); ++i)
         ships[i].nextFireT = double(0.6f + 0.9f * float(i));
@@ -179,8 +176,8 @@ void ShipPuffTrail::computeDodges(float dt, int n, const std::vector<Vec2f>& pos
             if (!(dist <= dodgeRadius))
                 continue;
             const float side = (mx * ox + my * oy) >= 0.0f ? 1.0f : -1.0f;
-            const float w = std::max(1.0f - tau / dodgeLookahead, 0.0f) * std::max(1.0f - dist / dodgeRadius, 0.0f)
-                * dodgeStrength * dt;
+            const float w = std::max(1.0f - tau / dodgeLookahead, 0.0f) * std::max(1.0f - dist / dodgeRadius, 0.0f) *
+                dodgeStrength * dt;
             dodgeOffsets[std::size_t(k)].x += mx * side * w;
             dodgeOffsets[std::size_t(k)].y += my * side * w;
         }
@@ -293,10 +290,14 @@ std::pair<float, float> ShipPuffTrail::respawnPoint(int i) const
     const int edge = int(h(q + 31 * i) * 4.0f) & 3;
     const float u = h(q + 47 * i) * 0.7f + 0.15f;
     switch (edge) {
-    case 0: return {-0.12f, u};
-    case 1: return {1.12f, u};
-    case 2: return {u, -0.12f};
-    default: return {u, 1.12f};
+    case 0:
+        return {-0.12f, u};
+    case 1:
+        return {1.12f, u};
+    case 2:
+        return {u, -0.12f};
+    default:
+        return {u, 1.12f};
     }
 }
 

@@ -8,16 +8,10 @@
 namespace sorv::sim {
 
 WakeField::WakeField(int count, float variance, double now)
-    : bucketCount(std::max(count, 1))
-    , perColumnVariance(variance)
-    , state(std::size_t(bucketCount) * 2, 0.0f)
-    , displacement(std::size_t(bucketCount), 0.0f)
-    , velocity(std::size_t(bucketCount), 0.0f)
-    , energy(std::size_t(bucketCount), 0.0f)
-    , attached(std::size_t(bucketCount), false)
-    , heights(std::size_t(bucketCount), 1.0f)
-    , lastTickAt(now)
-    , stiffnessScale(std::size_t(bucketCount), 1.0f)
+    : bucketCount(std::max(count, 1)), perColumnVariance(variance), state(std::size_t(bucketCount) * 2, 0.0f),
+      displacement(std::size_t(bucketCount), 0.0f), velocity(std::size_t(bucketCount), 0.0f),
+      energy(std::size_t(bucketCount), 0.0f), attached(std::size_t(bucketCount), false),
+      heights(std::size_t(bucketCount), 1.0f), lastTickAt(now), stiffnessScale(std::size_t(bucketCount), 1.0f)
 {
     for (int i = 0; i < bucketCount; ++i) {
         const float s = std::sin(float(i) * 12.9898f + 78.233f) * 43758.547f;

@@ -87,7 +87,8 @@ std::vector<float> WaterfallField::analyze(const Snapshot& snap)
     std::vector<std::vector<float>> columns(kColumns);
     float gmax = 0.0f;
     for (int c = 0; c < kColumns; ++c) {
-        const std::vector<float> mags = fft.magnitudes(snap.windows.data() + std::size_t(c) * kWindow, kWindow, kWindow);
+        const std::vector<float> mags =
+            fft.magnitudes(snap.windows.data() + std::size_t(c) * kWindow, kWindow, kWindow);
         columns[std::size_t(c)] = SorvSpectrum::logBands(mags, kBands, kWindow, sr);
         for (float v : columns[std::size_t(c)])
             if (v > gmax)

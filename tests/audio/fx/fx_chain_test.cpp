@@ -18,8 +18,7 @@ constexpr double kRate = 48000.0;
 
 struct Block {
     std::vector<float> l, r;
-    explicit Block(std::uint32_t n)
-        : l(n), r(n)
+    explicit Block(std::uint32_t n) : l(n), r(n)
     {
         for (std::uint32_t i = 0; i < n; ++i) {
             l[i] = std::sin(0.01f * float(i)) * 0.8f;
@@ -70,12 +69,12 @@ TEST_P(FXChainMix, BlendsPatchesAndDryInput)
 
 // gA = leak + s(1 − 2 leak), gB = leak + (1 − s)(1 − 2 leak), scaled by w; s the smoothstep of c.
 INSTANTIATE_TEST_SUITE_P(Table, FXChainMix,
-                         ::testing::Values(MixCase{0.5f, 0.0f, 1.0f, 0.0f, 0.0f},  // dry only
-                                           MixCase{0.5f, 1.0f, 0.0f, 0.5f, 0.5f},  // half and half
+                         ::testing::Values(MixCase{0.5f, 0.0f, 1.0f, 0.0f, 0.0f}, // dry only
+                                           MixCase{0.5f, 1.0f, 0.0f, 0.5f, 0.5f}, // half and half
                                            MixCase{1.0f, 0.5f, 0.5f, 0.5f * 8.0f / 9.0f, 0.5f / 9.0f},
                                            MixCase{0.25f, 0.75f, 0.25f, 0.75f * 0.1944444f, 0.75f * 0.8055556f},
                                            MixCase{-3.0f, 1.0f, 0.0f, 0.0f, 1.0f}, // clamped to 0
-                                           MixCase{7.0f, 9.0f, 0.0f, 1.0f, 0.0f},  // clamped to 1
+                                           MixCase{7.0f, 9.0f, 0.0f, 1.0f, 0.0f}, // clamped to 1
                                            MixCase{0.0f, -2.0f, 1.0f, 0.0f, 0.0f}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
@@ -249,8 +248,8 @@ TEST(FXChainApply, FullStateIsRestoredBeforeTheUnitRendersAndSnapshotsCarryIt)
     InputFXChain chain(4096, &host);
     FXChainState state;
     state.slotStates.push_back({0, "state-gain:4", "x", false, QByteArray("0.125"), std::nullopt});
-    state.slotStates.push_back({2, "state-gain:4", "x", false, QByteArray("garbage"),
-                                std::map<std::string, float>{{"0", 2.0f}}});
+    state.slotStates.push_back(
+        {2, "state-gain:4", "x", false, QByteArray("garbage"), std::map<std::string, float>{{"0", 2.0f}}});
     chain.apply(state, kRate);
     ASSERT_TRUE(waitUntil([&] { return chain.isSlotLoaded(0) && chain.isSlotLoaded(2); }, kWaitMs));
     const FXChainState snap = chain.snapshot();

@@ -58,9 +58,9 @@ TEST_F(FXLV2, ListsInstalledEffectsUniqueSortedWithoutInstrumentsOrUnknownFeatur
         EXPECT_TRUE(ids.insert(c.id).second) << "duplicate " << c.id.toStdString();
         EXPECT_EQ(c.id.toStdString(), c.componentDescription.uri);
     }
-    for (const char* expected : {"http://lv2plug.in/plugins/eg-amp", "http://plugin.org.uk/swh-plugins/delayorama",
-                                 "http://drobilla.net/plugins/mda/Delay", "urn:sorv:test:state-gain",
-                                 "urn:sorv:test:odd-layout"})
+    for (const char* expected :
+         {"http://lv2plug.in/plugins/eg-amp", "http://plugin.org.uk/swh-plugins/delayorama",
+          "http://drobilla.net/plugins/mda/Delay", "urn:sorv:test:state-gain", "urn:sorv:test:odd-layout"})
         EXPECT_TRUE(ids.count(QString::fromLatin1(expected))) << expected;
     for (const char* excluded : {"urn:sorv:test:needs-feature", "http://drobilla.net/plugins/mda/JX10",
                                  "http://lv2plug.in/plugins/eg-sampler", "http://lv2plug.in/plugins/eg-params"})

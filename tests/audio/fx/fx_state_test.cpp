@@ -69,9 +69,10 @@ TEST(FXChainStateJson, EncodesCompactlyAndRoundTripsByteForByte)
     const FXChainState chain = sampleChain();
     const auto text = encodeFXChainState(chain);
     ASSERT_TRUE(text);
-    EXPECT_EQ(*text, R"({"bypassAll":false,"slots":[{"slot":0,"componentID":"gain:2","name":"Gain Two","bypass":true,)"
-                     R"("v2Params":{"0":0.1,"42":-6.0206,"7":1e-07}},{"slot":3,"componentID":"state-gain:4",)"
-                     R"("name":"State","bypass":false,"auv3State":"AAH+\/yBzdGF0ZQ=="}],"crossfade":0.3,"wetDry":1})");
+    EXPECT_EQ(*text,
+              R"({"bypassAll":false,"slots":[{"slot":0,"componentID":"gain:2","name":"Gain Two","bypass":true,)"
+              R"("v2Params":{"0":0.1,"42":-6.0206,"7":1e-07}},{"slot":3,"componentID":"state-gain:4",)"
+              R"("name":"State","bypass":false,"auv3State":"AAH+\/yBzdGF0ZQ=="}],"crossfade":0.3,"wetDry":1})");
     const auto decoded = decodeFXChainState(*text);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, chain);
@@ -88,18 +89,21 @@ TEST(FXChainStateJson, DecodingIsLenientAboutOptionalsAndStrictAboutRequiredKeys
         const char* json;
         bool decodes;
     };
-    for (const Case& c : {
-             Case{R"({"slots":[],"bypassAll":true})", true},
-             Case{R"({"bypassAll":false,"slots":[],"crossfade":null,"wetDry":null,"extra":[1,2]})", true},
-             Case{R"({"bypassAll":false,"slots":[{"slot":1,"componentID":"a","name":"n","bypass":false,"auv3State":null}]})", true},
-             Case{R"({"slots":[]})", false},
-             Case{R"({"bypassAll":false})", false},
-             Case{R"({"bypassAll":false,"slots":[{"slot":1,"componentID":"a","bypass":false}]})", false},
-             Case{R"({"bypassAll":false,"slots":[{"slot":1.5,"componentID":"a","name":"n","bypass":false}]})", false},
-             Case{R"({"bypassAll":false,"slots":[],"wetDry":"1"})", false},
-             Case{R"([1,2])", false},
-             Case{R"(not json)", false},
-         }) {
+    for (
+        const Case& c : {
+            Case{R"({"slots":[],"bypassAll":true})", true},
+            Case{R"({"bypassAll":false,"slots":[],"crossfade":null,"wetDry":null,"extra":[1,2]})", true},
+            Case{
+                R"({"bypassAll":false,"slots":[{"slot":1,"componentID":"a","name":"n","bypass":false,"auv3State":null}]})",
+                true},
+            Case{R"({"slots":[]})", false},
+            Case{R"({"bypassAll":false})", false},
+            Case{R"({"bypassAll":false,"slots":[{"slot":1,"componentID":"a","bypass":false}]})", false},
+            Case{R"({"bypassAll":false,"slots":[{"slot":1.5,"componentID":"a","name":"n","bypass":false}]})", false},
+            Case{R"({"bypassAll":false,"slots":[],"wetDry":"1"})", false},
+            Case{R"([1,2])", false},
+            Case{R"(not json)", false},
+        }) {
         EXPECT_EQ(decodeFXChainState(c.json).has_value(), c.decodes) << c.json;
     }
     const auto absent = decodeFXChainState(R"({"slots":[],"bypassAll":true})");
@@ -174,11 +178,13 @@ TEST_F(FXState, WithoutAFamilyGroupNothingLoadsAndPublishingReportsNoStamp)
 
 TEST_F(FXState, SharedPatchFromOutsideIsBoundedAndLosesStateThatPointsOutsideItsFolder)
 {
-    storeSuiteValue(QByteArray(SharedFXPatch::kMaxStoredBytes + 1, ' ') + R"({"chain":{"bypassAll":false,"slots":[]},"updatedAt":1,"author":"a"})");
+    storeSuiteValue(QByteArray(SharedFXPatch::kMaxStoredBytes + 1, ' ') +
+                    R"({"chain":{"bypassAll":false,"slots":[]},"updatedAt":1,"author":"a"})");
     EXPECT_FALSE(SharedFXPatch::load());
 
     FXChainState chain;
-    const QByteArray escaping = "<urn:sorv:state> <urn:sorv:test:file> \"/etc/passwd\"^^<http://lv2plug.in/ns/ext/atom#Path> .";
+    const QByteArray escaping =
+        "<urn:sorv:state> <urn:sorv:test:file> \"/etc/passwd\"^^<http://lv2plug.in/ns/ext/atom#Path> .";
     const QByteArray inside = "<urn:sorv:state> <urn:sorv:test:file> \"samples/kick.wav\"^^atom:Path .";
     chain.slotStates.push_back({0, "a", "a", false, escaping, std::nullopt});
     chain.slotStates.push_back({1, "b", "b", false, inside, std::nullopt});
@@ -189,7 +195,8 @@ TEST_F(FXState, SharedPatchFromOutsideIsBoundedAndLosesStateThatPointsOutsideIts
     EXPECT_FALSE(loaded->chain.slotStates[0].auv3State);
     EXPECT_EQ(loaded->chain.slotStates[1].auv3State, inside);
 
-    for (const char* turtle : {"\"../x\"^^atom:Path", "<file:///tmp/x>", "\"~/x\"^^atom:Path", "\"a/../../b\"^^atom:Path"})
+    for (const char* turtle :
+         {"\"../x\"^^atom:Path", "<file:///tmp/x>", "\"~/x\"^^atom:Path", "\"a/../../b\"^^atom:Path"})
         EXPECT_FALSE(lv2StateIsConfined(turtle)) << turtle;
     EXPECT_TRUE(lv2StateIsConfined("<urn:a> <urn:b> \"1.0\"^^<http://www.w3.org/2001/XMLSchema#float> ."));
 }
@@ -223,8 +230,8 @@ TEST_F(FXState, FirstRestorePrefersTheSharedPatchThenTracksNewerOnes)
     }
     // A shared patch beside the stored chain wins on the first restore.
     const FXMacro macro{"Wet", 1, "0", 0.0f, 1.0f};
-    storeSuiteValue(QByteArray::fromStdString(
-        *encodeSharedFXPatch({shared, macro, std::nullopt, Date{100.0}, "vindle"})));
+    storeSuiteValue(
+        QByteArray::fromStdString(*encodeSharedFXPatch({shared, macro, std::nullopt, Date{100.0}, "vindle"})));
     FXPersistence p;
     p.restoreFX(chain, 48000);
     EXPECT_FALSE(chain.isSlotLoaded(0));
@@ -237,8 +244,8 @@ TEST_F(FXState, FirstRestorePrefersTheSharedPatchThenTracksNewerOnes)
     chain.clearSlot(1);
     p.applyNewerSharedPatch(chain, 48000);
     EXPECT_FALSE(chain.isSlotLoaded(1));
-    storeSuiteValue(QByteArray::fromStdString(
-        *encodeSharedFXPatch({shared, std::nullopt, macro, Date{101.0}, "vindle"})));
+    storeSuiteValue(
+        QByteArray::fromStdString(*encodeSharedFXPatch({shared, std::nullopt, macro, Date{101.0}, "vindle"})));
     p.applyNewerSharedPatch(chain, 48000);
     EXPECT_TRUE(chain.isSlotLoaded(1));
     EXPECT_FALSE(p.sharedMacroX);
@@ -252,7 +259,8 @@ TEST_F(FXState, FirstRestorePrefersTheSharedPatchThenTracksNewerOnes)
     EXPECT_FALSE(republished->macroX);
     EXPECT_EQ(republished->chain.wetDry, 0.5f);
     EXPECT_EQ(p.lastPatchStamp, republished->updatedAt);
-    const auto stored = decodeFXChainState(Settings::user()->value(EngineSettings::kFXChainStateKey).toByteArray().toStdString());
+    const auto stored =
+        decodeFXChainState(Settings::user()->value(EngineSettings::kFXChainStateKey).toByteArray().toStdString());
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, republished->chain);
 }

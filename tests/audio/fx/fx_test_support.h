@@ -93,8 +93,8 @@ public:
     std::vector<EffectInfo> installedEffects() override
     {
         std::vector<EffectInfo> list;
-        for (const char* uri : {"gain:0.5", "gain:2", "gain:3", "fail:-7", "refuse", "state-gain:0.25", "state-gain:4",
-                                "state-refuse"})
+        for (const char* uri :
+             {"gain:0.5", "gain:2", "gain:3", "fail:-7", "refuse", "state-gain:0.25", "state-gain:4", "state-refuse"})
             list.push_back(info(uri));
         return list;
     }

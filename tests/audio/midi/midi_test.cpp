@@ -51,7 +51,10 @@ private:
     bool open_ = false;
 };
 
-std::uint32_t word(std::uint8_t status, std::uint8_t d1, std::uint8_t d2) { return umpWord(status, d1, d2); }
+std::uint32_t word(std::uint8_t status, std::uint8_t d1, std::uint8_t d2)
+{
+    return umpWord(status, d1, d2);
+}
 
 class MIDIControl : public ::testing::Test {
 protected:
@@ -98,10 +101,10 @@ TEST_F(MIDIControl, WordsBecomeActionsValuesAndPrograms)
         const char* shown; // nullptr: nothing shown
     };
     const Step steps[] = {
-        {word(0x90, 36, 0), nullptr},             // note-on velocity 0: nothing at all
-        {word(0x80, 36, 64), nullptr},            // note-off
-        {word(0xe0, 0, 64), nullptr},             // pitch bend
-        {0x40903640u, nullptr},                   // a MIDI 2.0 word
+        {word(0x90, 36, 0), nullptr}, // note-on velocity 0: nothing at all
+        {word(0x80, 36, 64), nullptr}, // note-off
+        {word(0xe0, 0, 64), nullptr}, // pitch bend
+        {0x40903640u, nullptr}, // a MIDI 2.0 word
         {word(0x99, 36, 100), "C1 on \u00b7 ch10"}, // record on the tenth channel
         {word(0xb0, 74, 127), "CC 74 = 127 \u00b7 ch1"},
         {word(0xb0, 10, 0), "CC 10 = 0 \u00b7 ch1"},
@@ -128,7 +131,8 @@ TEST_F(MIDIControl, ControllerTriggersFireOnRisingEdgesPerChannel)
 {
     {
         auto s = Settings::user();
-        s->setValue(SorvMIDI::kMapKey, QByteArray(R"({"loop":{"kind":{"cc":{"_0":20}}},"play":{"kind":{"cc":{"_0":21}},"channel":1}})"));
+        s->setValue(SorvMIDI::kMapKey,
+                    QByteArray(R"({"loop":{"kind":{"cc":{"_0":20}}},"play":{"kind":{"cc":{"_0":21}},"channel":1}})"));
         s->sync();
     }
     auto midi = make();
@@ -163,12 +167,13 @@ TEST_F(MIDIControl, LearnedBindingIsStoredByteExactAndSurvivesARestart)
         EXPECT_TRUE(values.empty()); // consumed by learning
     }
     const QByteArray stored = Settings::user()->value(SorvMIDI::kMapKey).toByteArray();
-    EXPECT_EQ(stored.toStdString(),
-              R"({"record":{"kind":{"note":{"_0":36}}},"play":{"kind":{"note":{"_0":38}}},)"
-              R"("rewind":{"kind":{"note":{"_0":40}}},"loop":{"kind":{"note":{"_0":60}}},)"
-              R"("loopIn":{"kind":{"note":{"_0":43}}},"loopOut":{"kind":{"note":{"_0":45}}},)"
-              R"("vibeNext":{"kind":{"note":{"_0":48}}},"vibePrev":{"kind":{"note":{"_0":47}}},)"
-              R"("monitor":{"kind":{"note":{"_0":50}}},"xyX":{"kind":{"cc":{"_0":10}}},"xyY":{"kind":{"cc":{"_0":11}}}})");
+    EXPECT_EQ(
+        stored.toStdString(),
+        R"({"record":{"kind":{"note":{"_0":36}}},"play":{"kind":{"note":{"_0":38}}},)"
+        R"("rewind":{"kind":{"note":{"_0":40}}},"loop":{"kind":{"note":{"_0":60}}},)"
+        R"("loopIn":{"kind":{"note":{"_0":43}}},"loopOut":{"kind":{"note":{"_0":45}}},)"
+        R"("vibeNext":{"kind":{"note":{"_0":48}}},"vibePrev":{"kind":{"note":{"_0":47}}},)"
+        R"("monitor":{"kind":{"note":{"_0":50}}},"xyX":{"kind":{"cc":{"_0":10}}},"xyY":{"kind":{"cc":{"_0":11}}}})");
     auto again = make();
     again->handleWord(word(0x90, 60, 1));
     again->handleWord(word(0x90, 41, 1)); // loop's old note no longer fires

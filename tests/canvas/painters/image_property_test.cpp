@@ -219,8 +219,8 @@ TEST(LeafPops, PlusBlendingOnlyBrightens)
 TEST(Dispatch, SceneStylesDrawAloneAndReduceMotionClearsPops)
 {
     SyntheticScene scene(SceneSize::S, kStart);
-    for (const WaveformStyle style : {WaveformStyle::drive, WaveformStyle::wall, WaveformStyle::waterfall,
-                                      WaveformStyle::strata}) {
+    for (const WaveformStyle style :
+         {WaveformStyle::drive, WaveformStyle::wall, WaveformStyle::waterfall, WaveformStyle::strata}) {
         BrushWaveformState s = scene.state(style, 320, 200, 1, 0.5);
         s.leafJuice = nullptr;
         const QImage plain = render(s, kStart);

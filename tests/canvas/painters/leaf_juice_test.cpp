@@ -28,8 +28,13 @@ WaveformLayer take(std::int64_t start, int strokes, std::int64_t length, double 
 TEST(LeafPopCurve, Values)
 {
     const std::pair<double, double> cases[] = {
-        {0.05, 0.4137633269011849}, {0.1, 0.9379506428002464}, {0.25, 1.0215447006378435},
-        {0.5999, 0.9998853884158245}, {0.6, 1.0}, {-1.0, 0.0}, {std::nan(""), 1.0},
+        {0.05, 0.4137633269011849},
+        {0.1, 0.9379506428002464},
+        {0.25, 1.0215447006378435},
+        {0.5999, 0.9998853884158245},
+        {0.6, 1.0},
+        {-1.0, 0.0},
+        {std::nan(""), 1.0},
     };
     for (const auto& [t, v] : cases)
         EXPECT_NEAR(leafPopCurve(t), v, 1e-12) << t;

@@ -32,8 +32,9 @@ struct QmlFixture : ::testing::Test {
 TEST_F(QmlFixture, EveryFileLoads)
 {
     QQmlEngine engine;
-    for (const char* file : {"src/look/SorvSheetChrome.qml", "src/look/SorvSectionHeader.qml", "src/look/QXToolButtonStyle.qml",
-                             "src/look/QXWorkBar.qml", "src/canvas/WaterfallTimeline.qml"}) {
+    for (const char* file :
+         {"src/look/SorvSheetChrome.qml", "src/look/SorvSectionHeader.qml", "src/look/QXToolButtonStyle.qml",
+          "src/look/QXWorkBar.qml", "src/canvas/WaterfallTimeline.qml"}) {
         SCOPED_TRACE(file);
         QQmlComponent component(&engine, sourceFile(file));
         std::unique_ptr<QObject> object(component.create());
@@ -51,7 +52,8 @@ TEST_F(QmlFixture, EscapeClosesASheet)
         QQuickItem* sheet = view.rootObject();
         sheet->setProperty("title", "AUDIO");
         if (presenterAction) {
-            QJSValue make = view.engine()->evaluate("(function (o) { return function () { o.objectName = 'closed' } })");
+            QJSValue make =
+                view.engine()->evaluate("(function (o) { return function () { o.objectName = 'closed' } })");
             const QJSValue action = make.call({view.engine()->newQObject(sheet)});
             QQmlEngine::setObjectOwnership(sheet, QQmlEngine::CppOwnership);
             sheet->setProperty("sheetClose", QVariant::fromValue(action));

@@ -46,8 +46,9 @@ std::pair<int, int> paintedRows(const QImage& img)
 
 bool near(QRgb px, double r, double g, double b, int tol = 3)
 {
-    return std::abs(qRed(px) - int(std::lround(r * 255))) <= tol && std::abs(qGreen(px) - int(std::lround(g * 255))) <= tol
-           && std::abs(qBlue(px) - int(std::lround(b * 255))) <= tol;
+    return std::abs(qRed(px) - int(std::lround(r * 255))) <= tol &&
+        std::abs(qGreen(px) - int(std::lround(g * 255))) <= tol &&
+        std::abs(qBlue(px) - int(std::lround(b * 255))) <= tol;
 }
 
 struct SceneFixture {
@@ -66,7 +67,8 @@ TEST(Scenes, EachSceneStaysInsideItsBand)
 {
     const int bandTop = int(std::floor((kH - kH / 3.0) / 2.0));
     const int bandBottom = int(std::ceil(bandTop + kH / 3.0)) + 1;
-    for (WaveformStyle style : {WaveformStyle::drive, WaveformStyle::wall, WaveformStyle::waterfall, WaveformStyle::strata}) {
+    for (WaveformStyle style :
+         {WaveformStyle::drive, WaveformStyle::wall, WaveformStyle::waterfall, WaveformStyle::strata}) {
         SCOPED_TRACE(int(style));
         SceneFixture f;
         BrushWaveformState s = f.state(style);

@@ -50,7 +50,7 @@ TEST(SimDeterminism, TwoRunsOfATraceAgree)
     EXPECT_GT(last[1], 700); // meadow seeds stepped
     EXPECT_GT(last[5], 700); // fleet stepped
     EXPECT_GT(last[6], 500); // ink stepped
-    EXPECT_GT(last[11], 3);  // shots fired
+    EXPECT_GT(last[11], 3); // shots fired
 }
 
 TEST(SimDeterminism, StateStaysFiniteAndInBounds)
@@ -58,7 +58,10 @@ TEST(SimDeterminism, StateStaysFiniteAndInBounds)
     SceneTrace scene(kStart);
     for (int frame = 0; frame < 2400; ++frame)
         scene.frame(kStart + frame / 24.0, std::fmod(frame * 0.0037, 1.0),
-                    frame < 800 ? SceneVibe::meadow : frame < 1600 ? SceneVibe::sorv : SceneVibe::strata, 3.0);
+                    frame < 800        ? SceneVibe::meadow
+                        : frame < 1600 ? SceneVibe::sorv
+                                       : SceneVibe::strata,
+                    3.0);
     for (double v : scene.digest())
         ASSERT_TRUE(std::isfinite(v));
     for (std::size_t i = 0; i < scene.field.px.size(); ++i) {

@@ -10,7 +10,8 @@ namespace {
 TEST(FlowNoise, WaveValues)
 {
     const std::pair<float, float> cases[] = {
-        {0.0f, 0.0f}, {0.5f, 0.0f}, {1.0f, 0.0f}, {-3.0f, 0.0f}, {0.25f, -0.09375f}, {0.75f, 0.09375f}, {1.25f, -0.09375f},
+        {0.0f, 0.0f},       {0.5f, 0.0f},      {1.0f, 0.0f},       {-3.0f, 0.0f},
+        {0.25f, -0.09375f}, {0.75f, 0.09375f}, {1.25f, -0.09375f},
     };
     for (const auto& [u, n] : cases)
         EXPECT_FLOAT_EQ(flowWave(u), n) << u;

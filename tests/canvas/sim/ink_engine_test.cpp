@@ -73,9 +73,9 @@ TEST(InkEngine, StrokesAreDepositedOnceAndQuietStrokesLeaveNothing)
     const double before = total(loud.aR);
     loud.ingest({band({1.0f}, 0.3)});
     EXPECT_EQ(total(loud.aR), before); // nothing new
-    loud.ingest({band({}, 0.3)});       // the band shrank…
+    loud.ingest({band({}, 0.3)}); // the band shrank…
     EXPECT_EQ(loud.depositedCounts, std::vector<int>{0});
-    loud.ingest({band({1.0f}, 0.3)});   // …so a stroke added later is laid again
+    loud.ingest({band({1.0f}, 0.3)}); // …so a stroke added later is laid again
     EXPECT_GT(total(loud.aR), before);
 }
 
@@ -135,8 +135,8 @@ TEST(InkEngine, DryCellsKeepTheirPigment)
     e.homingRate = 0;
     const std::size_t dry = 8 * 16 + 8;
     e.aR[dry] = 1.0f;
-    e.wet[dry] = 0.02f;      // at the threshold: does not flow
-    e.wet[dry + 1] = 1.0f;   // a wet neighbour
+    e.wet[dry] = 0.02f; // at the threshold: does not flow
+    e.wet[dry + 1] = 1.0f; // a wet neighbour
     e.aR[dry + 1] = 0.5f;
     e.step(true);
     EXPECT_GE(e.aR[dry], 1.0f); // gives nothing, may receive

@@ -6,14 +6,8 @@
 namespace sorv::sim::test {
 
 SceneTrace::SceneTrace(double start)
-    : wake(240, 0.18f, start)
-    , field(260)
-    , bees(3)
-    , gnats(9)
-    , ships(3)
-    , trail(60, 3, 14, 24)
-    , ink(192, 108)
-    , heights(240)
+    : wake(240, 0.18f, start), field(260), bees(3), gnats(9), ships(3), trail(60, 3, 14, 24), ink(192, 108),
+      heights(240)
 {
     for (std::size_t i = 0; i < heights.size(); ++i)
         heights[i] = 0.5f + 0.5f * std::sin(float(i) * 0.21f);
@@ -92,10 +86,10 @@ std::vector<double> SceneTrace::digest() const
 
 std::vector<long long> SceneTrace::counters() const
 {
-    std::vector<long long> c{(long long)wake.version, (long long)field.version, (long long)bees.version,
-                             (long long)gnats.version, (long long)ships.version, (long long)trail.version,
-                             (long long)ink.version, trail.head, trail.projectileHead, trail.debrisHead,
-                             trail.respawnSeq, trail.fireSeq};
+    std::vector<long long> c{
+        (long long)wake.version,  (long long)field.version, (long long)bees.version, (long long)gnats.version,
+        (long long)ships.version, (long long)trail.version, (long long)ink.version,  trail.head,
+        trail.projectileHead,     trail.debrisHead,         trail.respawnSeq,        trail.fireSeq};
     for (const auto& b : bees.bees)
         c.insert(c.end(), {b.inspecting, b.focus});
     for (const auto& s : trail.ships)

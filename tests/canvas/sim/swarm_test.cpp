@@ -22,7 +22,7 @@ TEST(BeeSwarm, StartPositionsAndPersonalities)
     const auto& a = s.bees[0].p;
     const auto& b = s.bees[4].p;
     EXPECT_EQ(a.approach, b.approach); // the same preset…
-    EXPECT_NE(a.orbit, b.orbit);       // …told apart by the hash factors
+    EXPECT_NE(a.orbit, b.orbit); // …told apart by the hash factors
     EXPECT_NE(a.speed, b.speed);
     EXPECT_NE(a.wobbleAmp, b.wobbleAmp);
     EXPECT_EQ(BeeSwarm(0).count, 1);

@@ -115,8 +115,7 @@ struct Spies {
         : tap(v, &BrushWaveformView::tapped), start(v, &BrushWaveformView::scrubStarted),
           change(v, &BrushWaveformView::scrubChanged), end(v, &BrushWaveformView::scrubEnded),
           loopStart(v, &BrushWaveformView::loopStartDragged), loopEnd(v, &BrushWaveformView::loopEndDragged)
-    {
-    }
+    {}
     QSignalSpy tap, start, change, end, loopStart, loopEnd;
 };
 
@@ -222,10 +221,10 @@ TEST_P(CanvasInput, GripDragsScaleWithZoomAndNeverScrub)
         int dx;
         double expected;
     } cases[] = {
-        {1, 0.5, 0.2, 150, 0.7},  // w = 300: half the width is half the timeline
+        {1, 0.5, 0.2, 150, 0.7}, // w = 300: half the width is half the timeline
         {2, 0.5, 0.4, 150, 0.65}, // at zoom 2 a quarter
         {0.5, 0.5, 0.3, 60, 0.5}, // below zoom 1 the drag maps as at zoom 1
-        {1, 0.5, 0.8, 120, 1.0},  // clamped
+        {1, 0.5, 0.8, 120, 1.0}, // clamped
     };
     for (const auto& c : cases) {
         BrushWaveformState s;
