@@ -13,4 +13,4 @@ sorv_add_library(sorv_engine
   engine_health.cpp
   engine_scrub.cpp
 )
-target_link_libraries(sorv_engine PUBLIC Qt6::Core sorv_audio_device sorv_model sorv_fx sorv_app PRIVATE PkgConfig::fftw3f)
+target_link_libraries(sorv_engine PUBLIC Qt6::Core sorv_audio_device sorv_model sorv_fx sorv_platform PRIVATE PkgConfig::fftw3f)

@@ -2,7 +2,7 @@
 // detection, and the reactions to the audio server going away and coming back.
 #include "audio/sorv_audio_engine.h"
 
-#include "app/event_log.h"
+#include "platform/event_log.h"
 
 #include <QThread>
 #include <QTimer>

@@ -3,13 +3,14 @@
 // bytes into a lock-free ring and posts a semaphore; a dispatch thread turns them into words.
 
 #include "platform/midi_ports.h"
+#include "platform/realtime.h"
+#include "platform/spsc_ring.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
 #include <QByteArray>
 
-#include <array>
 #include <atomic>
 #include <semaphore>
 #include <thread>
@@ -104,10 +105,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t kRingSize = 4096; // messages; a power of two
-
     // JACK's real-time thread.
-    static int process(jack_nframes_t frames, void* arg)
+    SORV_RT static int process(jack_nframes_t frames, void* arg)
     {
         auto* self = static_cast<JACKMIDIPorts*>(arg);
         bool any = false;
@@ -123,22 +122,13 @@ private:
                     continue; // system messages are not channel voice
                 const std::uint8_t d1 = event.size > 1 ? event.buffer[1] : 0;
                 const std::uint8_t d2 = event.size > 2 ? event.buffer[2] : 0;
-                any |= self->push(umpWord(status, d1, d2));
+                // A full ring drops the message rather than blocking the server.
+                any |= self->ring_.push(umpWord(status, d1, d2));
             }
         }
         if (any)
             self->wake_.release();
         return 0;
-    }
-
-    bool push(std::uint32_t word)
-    {
-        const std::size_t head = head_.load(std::memory_order_relaxed);
-        if (head - tail_.load(std::memory_order_acquire) >= kRingSize)
-            return false; // full: the message is dropped rather than blocking the server
-        ring_[head & (kRingSize - 1)] = word;
-        head_.store(head + 1, std::memory_order_release);
-        return true;
     }
 
     void dispatch()
@@ -148,11 +138,9 @@ private:
             if (!running_.load())
                 return;
             std::vector<std::uint32_t> words;
-            std::size_t tail = tail_.load(std::memory_order_relaxed);
-            const std::size_t head = head_.load(std::memory_order_acquire);
-            for (; tail != head; ++tail)
-                words.push_back(ring_[tail & (kRingSize - 1)]);
-            tail_.store(tail, std::memory_order_release);
+            std::uint32_t word;
+            while (ring_.pop(word))
+                words.push_back(word);
             if (!words.empty() && callbacks_.receive)
                 callbacks_.receive(std::move(words));
         }
@@ -169,8 +157,7 @@ private:
     jack_port_t* input_ = nullptr;
     jack_port_t* destination_ = nullptr;
     Callbacks callbacks_;
-    std::array<std::uint32_t, kRingSize> ring_{};
-    std::atomic<std::size_t> head_{0}, tail_{0};
+    SpscRing<std::uint32_t, 4096> ring_; // messages from the process callback to the dispatcher
     std::counting_semaphore<> wake_{0};
     std::atomic<bool> running_{false};
     std::thread dispatcher_;

@@ -1,6 +1,6 @@
 #include "social/social_poster.h"
 
-#include "app/event_log.h"
+#include "platform/event_log.h"
 #include "platform/settings.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "store/sketch_repair.h"
 
-#include "app/event_log.h"
+#include "platform/event_log.h"
 #include "platform/atomic_file.h"
 #include "store/audio_file.h"
 #include "store/audio_mixer.h"

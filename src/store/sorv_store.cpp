@@ -1,6 +1,6 @@
 #include "store/sorv_store.h"
 
-#include "app/event_log.h"
+#include "platform/event_log.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "store/sketch_repair.h"

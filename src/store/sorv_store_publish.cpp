@@ -2,7 +2,7 @@
 // group's "audio" folder on a worker, then the entry is registered on the main thread.
 #include "store/sorv_store.h"
 
-#include "app/event_log.h"
+#include "platform/event_log.h"
 #include "platform/folders.h"
 #include "store/audio_mixer.h"
 #include "store/sorv_tape.h"

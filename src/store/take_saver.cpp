@@ -1,6 +1,6 @@
 #include "store/take_saver.h"
 
-#include "app/event_log.h"
+#include "platform/event_log.h"
 #include "platform/atomic_file.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"

@@ -1,5 +1,5 @@
 // Scrub and inertia on the offline harness.
-#include "audio/realtime.h"
+#include "platform/realtime.h"
 #include "engine_harness.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "audio/midi/sorv_midi.h"
 
-#include "app/event_log.h"
+#include "platform/event_log.h"
 #include "platform/settings.h"
 
 namespace sorv {

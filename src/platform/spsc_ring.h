@@ -3,7 +3,7 @@
 // A fixed-size single-producer/single-consumer ring: one thread pushes, one other thread pops.
 // Storage is part of the object, so neither side ever allocates.
 
-#include "audio/realtime.h"
+#include "platform/realtime.h"
 
 #include <array>
 #include <atomic>
