@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
     auto device = std::make_unique<RtAudioDevice>();
     RtAudioDevice* rt = device.get();
-    SorvAudioEngine engine(std::move(device));
+    SorvAudioEngine engine(nullptr, std::move(device));
     engine.preferredBufferFrames = 64;
     engine.deviceClientName = "sorv-xruns";
     engine.ensureRunning();

@@ -42,8 +42,8 @@ void SorvAudioEngine::start()
     }
     lifecycleQueue_.sync([this] { startOnLifecycleQueue(); });
     startUITimer();
-    if (hooks().restoreFX)
-        hooks().restoreFX(*this);
+    if (persistence_)
+        persistence_->restoreFX(*this);
 }
 
 void SorvAudioEngine::startOnLifecycleQueue()
@@ -337,8 +337,8 @@ void SorvAudioEngine::handleRouteChange()
 
 void SorvAudioEngine::handleDidBecomeActive()
 {
-    if (hooks().applyNewerSharedPatch)
-        hooks().applyNewerSharedPatch(*this);
+    if (persistence_)
+        persistence_->applyNewerSharedPatch(*this);
     heartbeatAt_.store(uptime());
     stallRebuilds_ = 0;
     if (!unitExists()) {

@@ -10,25 +10,16 @@
 
 namespace sorv {
 
-SorvAudioEngine::Hooks& SorvAudioEngine::hooks()
-{
-    static Hooks installed;
-    return installed;
-}
-
-void SorvAudioEngine::installHooks(Hooks h)
-{
-    hooks() = std::move(h);
-}
-
-SorvAudioEngine::SorvAudioEngine(std::unique_ptr<AudioDevice> device, QObject* parent)
-    : QObject(parent), device_(device ? std::move(device) : makeSystemAudioDevice()),
+SorvAudioEngine::SorvAudioEngine(std::unique_ptr<EnginePersistence> persistence, std::unique_ptr<AudioDevice> device,
+                                 QObject* parent)
+    : QObject(parent), persistence_(std::move(persistence)),
+      device_(device ? std::move(device) : makeSystemAudioDevice()),
       inputFX_(std::make_unique<InputFXChain>(static_cast<int>(maxFrames))), core_(inputFX_.get(), processor_)
 {
     qRegisterMetaType<sorv::Health>();
     levels_.reserve(maxLevels);
-    if (hooks().loadSettings)
-        hooks().loadSettings(*this);
+    if (persistence_)
+        persistence_->loadSettings(*this);
     // Device events arrive on the device's threads; act on them on the main thread.
     device_->setEventHandler([this](AudioDeviceEvent event) {
         QMetaObject::invokeMethod(
@@ -81,8 +72,14 @@ void SorvAudioEngine::setIsInertiaFlag(bool active)
 
 void SorvAudioEngine::saveSettings()
 {
-    if (hooks().saveSettings)
-        hooks().saveSettings(*this);
+    if (persistence_)
+        persistence_->saveSettings(*this);
+}
+
+void SorvAudioEngine::saveFXChain()
+{
+    if (persistence_)
+        persistence_->saveFXChain(*this);
 }
 
 AudioStreamInfo SorvAudioEngine::streamInfo() const

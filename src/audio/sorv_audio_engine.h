@@ -10,6 +10,7 @@
 // lifecycle queue.
 
 #include "audio/engine_error.h"
+#include "audio/engine_persistence.h"
 #include "audio/health.h"
 #include "audio/input_processor.h"
 #include "audio/lifecycle_queue.h"
@@ -52,23 +53,15 @@ public:
     static constexpr std::uint32_t maxFrames = EngineRenderCore::maxFrames;
     static constexpr int maxLevels = 4096;
 
-    // Hooks the stored-settings code installs once: load (called by the constructor), save,
-    // restoreFX (after every start), applyNewerSharedPatch (when the app becomes active).
-    struct Hooks {
-        std::function<void(SorvAudioEngine&)> loadSettings;
-        std::function<void(SorvAudioEngine&)> saveSettings;
-        std::function<void(SorvAudioEngine&)> restoreFX;
-        std::function<void(SorvAudioEngine&)> applyNewerSharedPatch;
-    };
-    static void installHooks(Hooks hooks);
-
     struct StartRecordingResult {
         std::shared_ptr<SorvTape> tape;
         std::optional<EngineError> error;
     };
 
+    // The stored settings are loaded from `persistence` here; without one nothing is stored.
     // Without a device, the system's (RtAudio) device is used.
-    explicit SorvAudioEngine(std::unique_ptr<AudioDevice> device = nullptr, QObject* parent = nullptr);
+    explicit SorvAudioEngine(std::unique_ptr<EnginePersistence> persistence,
+                             std::unique_ptr<AudioDevice> device = nullptr, QObject* parent = nullptr);
     ~SorvAudioEngine() override;
 
     // ---- Observable state ----
@@ -143,6 +136,8 @@ public:
     // The stream's name (the JACK client name).
     std::string deviceClientName = "Sorv";
     void saveSettings();
+    // After each change of the effect chain, and when the app goes to the background.
+    void saveFXChain();
     InputProcessor& processor() { return processor_; }
     InputFXChain& inputFX() { return *inputFX_; }
     double sampleRate() const { return sampleRate_.load(); }
@@ -194,7 +189,6 @@ private:
     void handleRouteChange();
     void afterForegroundCheck(std::uint64_t mark);
     bool unitExists() const { return core_.unitPresent.load(); }
-    static Hooks& hooks();
     static double uptime();
 
     // sorv_audio_engine.cpp
@@ -218,6 +212,7 @@ private:
     void releaseRetired();
     void publishFromRender(const RenderHandOff& message, const QList<float>& batch);
 
+    std::unique_ptr<EnginePersistence> persistence_;
     std::unique_ptr<AudioDevice> device_;
     InputProcessor processor_;
     std::unique_ptr<InputFXChain> inputFX_;

@@ -80,7 +80,7 @@ TEST(EngineRealtime, ATenSecondTakeAllocatesNothingOnTheRenderThread)
     ASSERT_TRUE(server.ready()) << "no JACK server";
     ServerEnv env(server.name());
     const std::string name = "sorv-alloc-" + std::to_string(::getpid());
-    SorvAudioEngine engine;
+    SorvAudioEngine engine(nullptr);
     engine.deviceClientName = name;
     engine.ensureRunning();
     ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, 10000));

@@ -26,7 +26,7 @@ struct EngineHarness {
         shared->inputChannels = inputChannels;
         auto fake = std::make_unique<FakeAudioDevice>(shared);
         device = fake.get();
-        engine = std::make_unique<SorvAudioEngine>(std::move(fake));
+        engine = std::make_unique<SorvAudioEngine>(nullptr, std::move(fake));
         engine->start();
     }
 

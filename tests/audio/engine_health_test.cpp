@@ -19,7 +19,7 @@ struct HealthHarness {
         shared->autoRender = rendering;
         auto fake = std::make_unique<FakeAudioDevice>(shared);
         device = fake.get();
-        engine = std::make_unique<SorvAudioEngine>(std::move(fake));
+        engine = std::make_unique<SorvAudioEngine>(nullptr, std::move(fake));
     }
     void failOpens(int count, int status)
     {

@@ -23,7 +23,7 @@ std::string uniqueClientName()
 
 std::unique_ptr<SorvAudioEngine> runningEngine(const std::string& clientName)
 {
-    auto engine = std::make_unique<SorvAudioEngine>();
+    auto engine = std::make_unique<SorvAudioEngine>(nullptr);
     engine->deviceClientName = clientName;
     engine->ensureRunning();
     waitUntil([&] { return engine->health() == Health::running(); }, 10000);

@@ -19,4 +19,4 @@ add_dependencies(fx_lv2_test sorv_test_fx_plugins)
 
 sorv_add_test(fx_state_test LABELS fx
   SOURCES fx/fx_state_test.cpp
-  LIBS sorv_fx sorv_test_support sorv_engine_test_support Qt6::Test)
+  LIBS sorv_engine_persistence sorv_test_support sorv_engine_test_support Qt6::Test)

@@ -1,12 +1,12 @@
 // The saved chain's JSON form, the family-shared patch and the engine's stored settings.
 
-#include "audio/engine_fx_hooks.h"
 #include "audio/engine_settings.h"
 #include "audio/fx_chain_state.h"
 #include "audio/fx_persistence.h"
 #include "audio/input_processor.h"
 #include "audio/shared_fx_patch.h"
 #include "audio/sorv_audio_engine.h"
+#include "audio/stored_engine_persistence.h"
 #include "fake_audio_device.h"
 #include "fx_test_support.h"
 #include "platform/folders.h"
@@ -320,7 +320,7 @@ TEST_F(FXState, EngineSettingsLoadTheirRulesAndSaveEveryValue)
     EXPECT_EQ(Settings::user()->value(EngineSettings::kInputUIDKey).toString(), "ALSA:hw:1");
 }
 
-TEST_F(FXState, EngineHooksLoadSaveAndKeepOnePersistencePerEngine)
+TEST_F(FXState, TheEnginesPersistenceLoadsAtConstructionAndSavesOnRequest)
 {
     {
         auto s = Settings::user();
@@ -329,8 +329,9 @@ TEST_F(FXState, EngineHooksLoadSaveAndKeepOnePersistencePerEngine)
         s->setValue(EngineSettings::kRoutingKey, "right");
         s->sync();
     }
-    EngineFX::installHooks();
-    SorvAudioEngine engine(std::make_unique<FakeAudioDevice>());
+    auto stored = std::make_unique<StoredEnginePersistence>();
+    FXPersistence& p = stored->fx();
+    SorvAudioEngine engine(std::move(stored), std::make_unique<FakeAudioDevice>());
     EXPECT_EQ(engine.preferredBufferFrames, 128);
     EXPECT_EQ(engine.preferredInputUID, QStringLiteral("JACK:system"));
     EXPECT_EQ(engine.processor().inputRouting(), InputRouting::right);
@@ -341,13 +342,10 @@ TEST_F(FXState, EngineHooksLoadSaveAndKeepOnePersistencePerEngine)
     EXPECT_FALSE(Settings::user()->contains(EngineSettings::kInputUIDKey));
     EXPECT_DOUBLE_EQ(Settings::user()->value(EngineSettings::kGainKey).toDouble(), 0.5);
 
-    FXPersistence& p = EngineFX::persistence(engine);
-    EXPECT_EQ(&p, &EngineFX::persistence(engine));
-    EngineFX::saveFXChain(engine); // before the first restore: nothing stored
+    engine.saveFXChain(); // before the first restore: nothing stored
     EXPECT_FALSE(Settings::user()->contains(EngineSettings::kFXChainStateKey));
     p.fxRestored = true;
-    EngineFX::saveFXChain(engine);
+    engine.saveFXChain();
     EXPECT_TRUE(Settings::user()->contains(EngineSettings::kFXChainStateKey));
     EXPECT_TRUE(SharedFXPatch::load());
-    SorvAudioEngine::installHooks({});
 }
