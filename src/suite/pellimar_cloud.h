@@ -1,0 +1,114 @@
+#pragma once
+
+#include "suite/cloud_backend.h"
+#include "suite/cloud_zone.h"
+
+#include <QMutex>
+#include <QSet>
+#include <QSettings>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace sorv {
+
+// The family's records in the cloud: the zones of the user's private database, batched saves
+// and deletes with retries for rate limits and missing zones, zone changes since a stored change
+// token, file assets and shares. The module knows no record types of its own: callers build the
+// records. It never throws and never returns an error: a failure prints one "plmr-cloud: " line
+// and gives an empty result.
+//
+// Every operation that talks to the server blocks until it is done: call it from a worker
+// thread, never from the main thread. Operations may run on several threads at once; the
+// account flag and the set of created zones are guarded, and zone creation is serialised.
+class PellimarCloud {
+public:
+    using Zone = CloudZone;
+
+    // What the module reaches outside itself.
+    struct Services {
+        std::shared_ptr<CloudBackend> backend;
+        // Receives each diagnostic line, "plmr-cloud: " included. Default: standard output.
+        std::function<void(const QString& line)> print;
+        // Blocks the calling thread for a retry delay. Default: sleeps.
+        std::function<void(double seconds)> wait;
+        // The user defaults that keep the change tokens. Default: `Settings::user()`.
+        std::function<std::unique_ptr<QSettings>()> settings;
+    };
+
+    struct Changes {
+        std::vector<CloudRecord> records;
+        std::vector<CloudRecordID> deletions;
+    };
+
+    // The family's container: the server and account come from the user defaults, the password
+    // from the keychain.
+    static const QString containerID;
+    // The most records or identifiers sent in one request.
+    static constexpr int batchSize = 400;
+    // Retries of one batch (rate limits, missing zones) before it is given up.
+    static constexpr int maxRetries = 5;
+    // Change pages followed in one fetch while the server says more are coming.
+    static constexpr int maxChangePages = 10000;
+
+    // The process-wide instance over the family's server, made on first use (any thread).
+    static PellimarCloud& shared();
+
+    // Missing services take their defaults; `backend` is required.
+    explicit PellimarCloud(Services services);
+
+    bool isAvailable() const;
+    QSet<QString> bootstrapped() const;
+
+    static CloudZoneID zoneID(Zone zone);
+
+    bool refreshAccount();
+    void bootstrapZones(const std::vector<Zone>& zones);
+    // The records the server reports as saved, in order.
+    std::vector<CloudRecord> save(const std::vector<CloudRecord>& records,
+                                  CloudDatabase database = CloudDatabase::privateDB);
+    void deleteRecords(const std::vector<CloudRecordID>& ids, CloudDatabase database = CloudDatabase::privateDB);
+
+    // The wait before retrying after `error`, or nothing when a retry is not worth it. A
+    // retry-after value that is negative or not a number is not taken.
+    static std::optional<double> retryDelay(const CloudError& error);
+    static bool isZoneMissing(const CloudError& error);
+
+    // Change tokens, one per zone in the user defaults.
+    static QString tokenKey(Zone zone);
+    std::optional<QByteArray> loadToken(Zone zone) const;
+    void saveToken(const std::optional<QByteArray>& token, Zone zone);
+    static bool isChangeTokenExpired(const CloudError& error);
+
+    // The zone's changes since its stored token, following every page the server has.
+    Changes fetchChanges(Zone zone, CloudDatabase database = CloudDatabase::privateDB);
+
+    static CloudAsset makeAsset(const QString& filePath);
+    // Copies the asset's file over `destination`; the destination, or nothing on failure.
+    std::optional<QString> copyAsset(const std::optional<CloudAsset>& asset, const QString& destination);
+
+    // The saved share, or nothing. Participants are added to the returned share
+    // (`CloudShare::addParticipant`) and take effect when it is saved again.
+    std::optional<CloudRecord> shareZone(Zone zone, const QString& title);
+    std::optional<CloudRecord> shareRecord(const CloudRecord& record, const QString& title);
+
+private:
+    bool ensureAvailable();
+    void print(const QString& text) const;
+    void saveBatch(std::vector<CloudRecord> pending, CloudDatabase database, std::vector<CloudRecord>& saved);
+    // Forgets every created zone and creates the named zones of ours again; false when none is.
+    bool recreateZones(const std::vector<CloudZoneID>& zones);
+    Changes fetchFromStoredToken(Zone zone, CloudDatabase database, bool mayResync);
+    std::optional<CloudRecord> saveShare(const std::vector<CloudRecord>& records, const QString& failureText);
+
+    Services services_;
+    mutable QMutex stateMutex_;
+    bool isAvailable_ = false;
+    QSet<QString> bootstrapped_;
+    QMutex bootstrapMutex_;
+};
+
+} // namespace sorv

@@ -1,0 +1,108 @@
+// How the CouchDB-protocol backend names databases, writes documents, guards writes and reads
+// the server's errors, without a server.
+#include "suite/cloud_couch_documents.h"
+#include "suite/cloud_http.h"
+
+#include "support/temp_dir.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace sorv;
+using namespace sorv::CouchDocuments;
+
+TEST(CouchDocuments, DatabaseNamesAreSafeForAnyName)
+{
+    EXPECT_EQ(databaseName("ann", "sorv"), "plmr-616e6e-736f7276");
+    const QString odd = databaseName("../_users", "Zone/With Space");
+    EXPECT_TRUE(QRegularExpression("^[a-z][a-z0-9-]*$").match(odd).hasMatch()) << odd.toStdString();
+    EXPECT_NE(databaseName("a-b", "c"), databaseName("a", "b-c"));
+}
+
+TEST(CouchDocuments, PlainHttpOnlyToThisMachine)
+{
+    struct Case {
+        const char* url;
+        bool allowPlainHttp;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://cloud.example", false, true},
+        {"http://127.0.0.1:5984", false, true},
+        {"http://[::1]:5984", false, true},
+        {"http://localhost:5984", false, true},
+        {"http://cloud.example", false, false},
+        {"http://192.168.1.2:5984", false, false},
+        {"http://cloud.example", true, true},
+        {"ftp://127.0.0.1", true, false},
+        {"https://ann:pw@cloud.example", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CloudHttp::transportAllowed(QUrl(c.url), c.allowPlainHttp), c.allowed) << c.url;
+}
+
+TEST(CouchDocuments, ChangedKeysKeepTheServersOtherFieldsAndAttachments)
+{
+    CloudRecord record;
+    record.id = {"take", {"sorv", CloudZoneID::defaultOwner}};
+    record.recordType = "Take";
+    record.fields = {{"title", "new"}};
+    const QJsonObject server{{"_id", "take"},
+                             {"_rev", "3-abc"},
+                             {"type", "Take"},
+                             {"fields", QJsonObject{{"title", "old"}, {"bpm", 120}}},
+                             {"_attachments", QJsonObject{{"audio", QJsonObject{{"stub", true}}}}}};
+
+    const QJsonObject merged = documentFor(record, server, true).document;
+    EXPECT_EQ(merged.value("_rev").toString(), "3-abc");
+    EXPECT_EQ(merged.value("fields").toObject(), (QJsonObject{{"title", "new"}, {"bpm", 120}}));
+    EXPECT_TRUE(merged.value("_attachments").toObject().contains("audio"));
+
+    const QJsonObject replaced = documentFor(record, server, false).document;
+    EXPECT_EQ(replaced.value("fields").toObject(), (QJsonObject{{"title", "new"}}));
+    EXPECT_FALSE(replaced.contains("_attachments"));
+
+    record.id.recordName = "_design/evil";
+    const DocumentOrError refused = documentFor(record, std::nullopt, true);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, CloudErrorCode::invalidArguments);
+}
+
+TEST(CouchDocuments, WriteGuardQuotesNamesAsData)
+{
+    const QString evil = QStringLiteral("x\"]; return; [\"");
+    const QJsonObject design = accessDesignDocument("ann", {{"bob", false}, {"cy", true}, {evil, true}});
+    const QString code = design.value("validate_doc_update").toString();
+    EXPECT_TRUE(code.contains(R"(var writers = ["ann","cy","x\"]; return; [\""];)")) << code.toStdString();
+    EXPECT_FALSE(code.contains("\"bob\""));
+
+    const QJsonObject security = securityObject("ann", {{"bob", false}, {"ann", true}});
+    EXPECT_EQ(security.value("members").toObject().value("names").toArray(), (QJsonArray{"ann", "bob"}));
+    EXPECT_EQ(security.value("admins").toObject().value("names").toArray(), QJsonArray{"ann"});
+}
+
+TEST(CouchDocuments, ServerErrorsBecomeCloudErrors)
+{
+    struct Case {
+        int status;
+        CloudErrorCode code;
+    };
+    const Case cases[] = {
+        {400, CloudErrorCode::invalidArguments},    {401, CloudErrorCode::notAuthenticated},
+        {403, CloudErrorCode::permissionFailure},   {404, CloudErrorCode::zoneNotFound},
+        {409, CloudErrorCode::serverRecordChanged}, {413, CloudErrorCode::limitExceeded},
+        {429, CloudErrorCode::requestRateLimited},  {503, CloudErrorCode::serviceUnavailable},
+        {500, CloudErrorCode::internalError},       {418, CloudErrorCode::serverRejectedRequest},
+    };
+    for (const Case& c : cases) {
+        const CloudError error =
+            errorFromReply(c.status, R"({"error":"e","reason":"why"})", 2.0, CloudErrorCode::zoneNotFound);
+        EXPECT_EQ(error.code, c.code) << c.status;
+        EXPECT_EQ(error.retryAfterSeconds, 2.0);
+        EXPECT_EQ(error.description, QStringLiteral("HTTP %1 e: why").arg(c.status));
+    }
+    EXPECT_EQ(codeFromDocumentError("conflict"), CloudErrorCode::serverRecordChanged);
+    EXPECT_EQ(codeFromDocumentError("forbidden"), CloudErrorCode::permissionFailure);
+}
