@@ -20,7 +20,9 @@ struct ExportResult {
 };
 
 // Writes the capture under its temporary name ".partial", then gives it its final name without
-// ever replacing a file that has that name already. On any failure no file is left behind.
+// ever replacing a file that has that name already: when the name of `when` is taken (another
+// send in the same millisecond), the capture is numbered, "Capture ... .125 2.caf". Safe to
+// call from several threads at once. On any failure no file is left behind.
 ExportResult exportCapture(const std::string& folder, const float* tape, double sampleRate, int64_t frames,
                            std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
 

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -126,9 +128,47 @@ TEST(CaptureExport, TwoSendsGiveTwoFilesAndAnExistingNameIsNeverReplaced)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     const ExportResult again = exportCapture(folder, std::vector<float>{1, 1}.data(), 48000, 1, first);
-    EXPECT_FALSE(again.ok);
+    ASSERT_TRUE(again.ok) << "a name taken moves the capture to a numbered name";
+    EXPECT_EQ(fs::path(again.path).filename(), fs::path(captureFileName(first)).stem().string() + " 2.caf");
     EXPECT_EQ(readCaf(a.path, &info), tape) << "the capture already there is untouched";
-    EXPECT_EQ(namesIn(folder).size(), 2u) << "and no .partial is left behind";
+    EXPECT_EQ(readCaf(again.path, &info), (std::vector<float>{1, 1}));
+    EXPECT_EQ(namesIn(folder).size(), 3u) << "and no .partial is left behind";
+}
+
+TEST(CaptureExport, SendsInTheSameMillisecondAllLandUnderDistinctNames)
+{
+    test::TempDir dir;
+    const std::string folder = dir.str() + "/sorv-captures";
+    const auto moment = std::chrono::system_clock::now();
+    const std::string name = captureFileName(moment);
+    const std::string stem = fs::path(name).stem().string();
+    // A temporary file left by a send that failed earlier holds its name too.
+    fs::create_directories(folder);
+    std::ofstream(folder + "/" + name + ".partial") << "stale";
+
+    constexpr int kSenders = 6;
+    std::vector<std::vector<float>> tapes;
+    for (int i = 0; i < kSenders; ++i)
+        tapes.push_back(std::vector<float>(4000 * 2, float(i + 1) / 8.0f));
+    std::vector<ExportResult> results(kSenders);
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kSenders; ++i)
+        senders.emplace_back([&, i] { results[i] = exportCapture(folder, tapes[i].data(), 48000, 4000, moment); });
+    for (std::thread& sender : senders)
+        sender.join();
+
+    std::set<std::string> finalNames;
+    for (int i = 0; i < kSenders; ++i) {
+        ASSERT_TRUE(results[i].ok) << i;
+        finalNames.insert(fs::path(results[i].path).filename().string());
+        SF_INFO info;
+        EXPECT_EQ(readCaf(results[i].path, &info), tapes[i]) << "each capture holds its own sender's audio";
+    }
+    std::set<std::string> expected;
+    for (int n = 2; n <= kSenders + 1; ++n)
+        expected.insert(stem + " " + std::to_string(n) + ".caf");
+    EXPECT_EQ(finalNames, expected) << "the stale temporary file keeps its number";
+    EXPECT_EQ(namesIn(folder).size(), size_t(kSenders + 1)) << "only the stale temporary file besides the captures";
 }
 
 TEST(CaptureFolders, ThePluginAndTheAppAgreeOnTheFolder)

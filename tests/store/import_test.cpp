@@ -234,15 +234,20 @@ TEST(CaptureInbox, ListsCompleteCapturesNewestFirstAndImportsOne)
     const int caf = SF_FORMAT_CAF | SF_FORMAT_PCM_16;
     ASSERT_TRUE(writeSound(folder + "/Capture 2026-01-02 10.00.00.000.caf", caf, 2, 44100, 441000, ramp));
     ASSERT_TRUE(writeSound(folder + "/Capture 2026-01-03 09.00.00.000.CAF", caf, 4, 48000, 10000, ramp));
+    // Sends in the same millisecond are numbered by the plug-in.
+    ASSERT_TRUE(writeSound(folder + "/Capture 2026-01-02 10.00.00.000 2.caf", caf, 2, 44100, 4410, ramp));
     ASSERT_TRUE(writeSound(folder + "/Capture 2026-01-04 08.00.00.000.caf.partial", caf, 2, 44100, 100, ramp));
+    ASSERT_TRUE(writeSound(folder + "/Capture 2026-01-04 08.00.00.000 2.caf.partial", caf, 2, 44100, 100, ramp));
     ASSERT_TRUE(writeSound(folder + "/.hidden.caf", caf, 2, 44100, 100, ramp));
     ASSERT_TRUE(writeSound(folder + "/Capture 2026-01-05 empty.caf", caf, 2, 44100, 0, ramp));
     writeFile(folder + "/Capture 2026-01-06 broken.caf", "not audio");
 
     const auto list = CaptureInbox::pending();
-    ASSERT_EQ(list.size(), 2u);
+    ASSERT_EQ(list.size(), 3u);
     EXPECT_TRUE(list[0].url.endsWith("Capture 2026-01-03 09.00.00.000.CAF"));
     EXPECT_TRUE(list[1].url.endsWith("Capture 2026-01-02 10.00.00.000.caf"));
+    EXPECT_TRUE(list[2].url.endsWith("Capture 2026-01-02 10.00.00.000 2.caf"));
+    EXPECT_DOUBLE_EQ(list[2].duration, 0.1);
     EXPECT_DOUBLE_EQ(list[1].duration, 10.0);
     EXPECT_EQ(list[1].durationText(), QStringLiteral("0:10"));
 
@@ -263,7 +268,7 @@ TEST(CaptureInbox, ListsCompleteCapturesNewestFirstAndImportsOne)
     EXPECT_EQ(made->layerSnapshots[0].strokes.size(), 10u); // buckets of 1024 frames
     EXPECT_EQ(store->find(made->id)->waveform.size(), 96u);
     EXPECT_FALSE(QFileInfo::exists(list[0].url));
-    EXPECT_EQ(CaptureInbox::pending().size(), 1u);
+    EXPECT_EQ(CaptureInbox::pending().size(), 2u);
     // Channels 0 and 1 stay apart.
     const QByteArray head = readFile(store->tapeURL(made->id)).left(8);
     const float* s = reinterpret_cast<const float*>(head.constData());
