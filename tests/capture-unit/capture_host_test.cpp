@@ -83,6 +83,28 @@ protected:
     std::string captures_;
 };
 
+TEST(CaptureHost, ShowsItsMakerLicenceAndVersion)
+{
+    Lv2TestHost host({});
+    ASSERT_NE(host.plugin(), nullptr);
+    LilvWorld* world = host.world();
+    auto value = [&](const char* predicate) {
+        LilvNode* property = lilv_new_uri(world, predicate);
+        LilvNodes* values = lilv_plugin_get_value(host.plugin(), property);
+        lilv_node_free(property);
+        std::string text = values ? lilv_node_as_string(lilv_nodes_get_first(values)) : "";
+        lilv_nodes_free(values);
+        return text;
+    };
+    LilvNode* author = lilv_plugin_get_author_name(host.plugin());
+    ASSERT_NE(author, nullptr) << "hosts would show the maker as unknown";
+    EXPECT_STREQ(lilv_node_as_string(author), "Sorv");
+    lilv_node_free(author);
+    EXPECT_EQ(value("http://usefulinc.com/ns/doap#license"), "http://spdx.org/licenses/GPL-3.0-or-later");
+    EXPECT_EQ(value(LV2_CORE__minorVersion), std::to_string(SORV_VERSION_MINOR));
+    EXPECT_EQ(value(LV2_CORE__microVersion), std::to_string(SORV_VERSION_PATCH));
+}
+
 TEST(CaptureHost, PassesAudioThroughBitForBitInOddBlockSizes)
 {
     Lv2TestHost host({});

@@ -30,6 +30,7 @@ public:
     Lv2TestHost& operator=(const Lv2TestHost&) = delete;
 
     bool loaded() const { return instance_ != nullptr; }
+    LilvWorld* world() const { return world_; }
     const LilvPlugin* plugin() const { return plugin_; }
     LilvInstance* instance() const { return instance_; }
     const std::vector<std::string>& logLines() const { return logLines_; }

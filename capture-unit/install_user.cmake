@@ -1,0 +1,25 @@
+# Copies the built bundle BUNDLE to ~/.lv2/<bundle name>. The copy is made beside the old one
+# and swapped in by renames: a host that has the old plug-in loaded keeps its mapped binary
+# intact instead of seeing it overwritten in place.
+if(NOT BUNDLE OR NOT IS_DIRECTORY "${BUNDLE}")
+  message(FATAL_ERROR "no built bundle at '${BUNDLE}'")
+endif()
+if(NOT IS_ABSOLUTE "$ENV{HOME}")
+  message(FATAL_ERROR "HOME is not set to an absolute path")
+endif()
+get_filename_component(name "${BUNDLE}" NAME)
+set(lv2_dir "$ENV{HOME}/.lv2")
+set(target "${lv2_dir}/${name}")
+set(staged "${lv2_dir}/.${name}.new")
+set(retired "${lv2_dir}/.${name}.old")
+
+file(REMOVE_RECURSE "${staged}" "${retired}")
+file(MAKE_DIRECTORY "${staged}")
+file(GLOB files "${BUNDLE}/*")
+file(COPY ${files} DESTINATION "${staged}")
+if(EXISTS "${target}")
+  file(RENAME "${target}" "${retired}")
+endif()
+file(RENAME "${staged}" "${target}")
+file(REMOVE_RECURSE "${retired}")
+message(STATUS "Installed ${name} into ${lv2_dir}")
