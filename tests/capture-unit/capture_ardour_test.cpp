@@ -96,6 +96,15 @@ ArdourRun runArdour(const std::map<std::string, std::string>& env, double second
     return run;
 }
 
+::testing::AssertionResult completed(const ArdourRun& run)
+{
+    if (!run.finished)
+        return ::testing::AssertionFailure() << "Ardour hung:\n" << run.output;
+    if (run.exitCode != 0 || !run.has("result done"))
+        return ::testing::AssertionFailure() << "exit code " << run.exitCode << ":\n" << run.output;
+    return ::testing::AssertionSuccess();
+}
+
 struct Capture {
     fs::path path;
     SF_INFO info{};
@@ -167,9 +176,7 @@ TEST(CaptureArdour, TwoTracksRecordAndSendInOneCycleAndTheSessionReloadsWithTheP
 
     env["SORV_ARDOUR_PHASE"] = "record";
     const ArdourRun recorded = runArdour(env, 120.0);
-    ASSERT_TRUE(recorded.finished) << "Ardour hung:\n" << recorded.output;
-    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
-    ASSERT_TRUE(recorded.has("result done")) << recorded.output;
+    ASSERT_TRUE(completed(recorded));
     EXPECT_TRUE(recorded.has("result maker Sorv")) << recorded.output;
 
     const std::vector<Capture> sent = capturesIn(captures);
@@ -181,9 +188,7 @@ TEST(CaptureArdour, TwoTracksRecordAndSendInOneCycleAndTheSessionReloadsWithTheP
 
     env["SORV_ARDOUR_PHASE"] = "reload";
     const ArdourRun reloaded = runArdour(env, 120.0);
-    ASSERT_TRUE(reloaded.finished) << "Ardour hung:\n" << reloaded.output;
-    ASSERT_EQ(reloaded.exitCode, 0) << reloaded.output;
-    ASSERT_TRUE(reloaded.has("result done")) << reloaded.output;
+    ASSERT_TRUE(completed(reloaded));
     EXPECT_TRUE(reloaded.has("result reloaded_plugins 2")) << reloaded.output;
     EXPECT_TRUE(reloaded.has("result reloaded Take 1 parameters=11 active=true record=0 send=0")) << reloaded.output;
     EXPECT_TRUE(reloaded.has("result reloaded Take 2 parameters=11 active=true record=1 send=0")) << reloaded.output;
