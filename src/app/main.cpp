@@ -1,3 +1,7 @@
+#include "canvas/canvas_qml_types.h"
+#include "look/look_qml_types.h"
+#include "look/sorv_theme.h"
+#include "look/sorv_tweaks.h"
 #include "platform/event_log.h"
 
 #include <QGuiApplication>
@@ -15,6 +19,11 @@ int main(int argc, char* argv[])
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     sorv::perfLog("app.start", std::string(" ") + SORV_VERSION);
+
+    sorv::SorvTweaks tweaks;
+    sorv::SorvTheme theme(tweaks);
+    sorv::registerLookQmlTypes(theme);
+    sorv::registerCanvasQmlTypes();
 
     QQmlApplicationEngine engine;
     QObject::connect(

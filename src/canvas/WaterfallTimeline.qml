@@ -1,5 +1,6 @@
 import QtQuick
-import Sorv.Scenes
+import Sorv.Canvas
+import Sorv.Look
 
 // The timeline strip at the top of the recording screen's bottom bars. It reports scrubs and
 // loop-point drags; the screen feeds the new values back.
@@ -21,8 +22,6 @@ Item {
 
     implicitHeight: 30
 
-    SorvLookColors { id: look }
-
     WaterfallTimelineItem {
         id: strip
         anchors.fill: parent
@@ -35,6 +34,6 @@ Item {
         anchors.fill: parent
         color: "transparent"
         border.width: 1
-        border.color: look.border
+        border.color: SorvTheme.border
     }
 }

@@ -8,7 +8,6 @@
 
 #include <QPainter>
 #include <QQuickWindow>
-#include <QtQml/qqml.h>
 
 namespace sorv {
 
@@ -130,11 +129,6 @@ void BrushWaveformView::syncChildren()
     m_startHandle->sync();
     m_endHandle->sync();
     m_overlay->sync();
-}
-
-void registerCanvasQmlTypes()
-{
-    qmlRegisterType<BrushWaveformView>("Sorv.Canvas", 1, 0, "BrushWaveformView");
 }
 
 } // namespace sorv

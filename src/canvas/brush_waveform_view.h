@@ -88,7 +88,4 @@ private:
     CursorOverlayItem* m_overlay = nullptr;
 };
 
-// Registers the canvas's types with QML under "Sorv.Canvas" 1.0.
-void registerCanvasQmlTypes();
-
 } // namespace sorv

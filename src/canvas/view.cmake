@@ -1,8 +1,12 @@
-# The canvas as a Qt Quick item with its timelines, gesture and loop grips (app builds only).
+# The canvas's Qt Quick items (the canvas with its timelines, gesture and loop grips; the
+# timeline strip), their registration with QML and the strip's QML file (app builds only).
 if(SORV_BUILD_APP)
   sorv_add_library(sorv_canvas_view
     brush_waveform_view.cpp
     canvas_items.cpp
+    waterfall_timeline_item.cpp
+    canvas_qml_types.cpp
   )
-  target_link_libraries(sorv_canvas_view PUBLIC sorv_painters Qt6::Quick Qt6::Qml)
+  target_link_libraries(sorv_canvas_view PUBLIC sorv_painters sorv_scene_painters Qt6::Quick Qt6::Qml)
+  sorv_add_qml(WaterfallTimeline.qml)
 endif()

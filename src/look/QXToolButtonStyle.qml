@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Sorv.Scenes
+import Sorv.Look
 
 // The kit's flat, square-edged tool button: a bold label on a faint fill that lights up in the
 // tint when active or pressed; `negative` fills only while pressed. An unset tint follows the
@@ -18,6 +18,8 @@ AbstractButton {
         negative: control.negative
         pressed: control.pressed
         tint: control.tint
+        currentAccent: SorvTheme.currentAccent
+        paletteBackground: SorvTheme.bg
     }
 
     contentItem: Text {

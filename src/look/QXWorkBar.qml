@@ -1,5 +1,5 @@
 import QtQuick
-import Sorv.Scenes
+import Sorv.Look
 
 // The kit's thin progress bar: a fill for a known fraction, or a sheen sweeping once every
 // 1.4 s (from absolute time, so all bars move in step) while `fraction` is undefined.

@@ -1,10 +1,9 @@
 import QtQuick
-import Sorv.Scenes
+import Sorv.Look
 
 // The small caption heading a group of rows in a sheet.
 Text {
-    SorvLookColors { id: look }
-    color: look.muted
+    color: SorvTheme.muted
     font.family: "monospace"
     font.pixelSize: 10
     font.bold: true

@@ -1,5 +1,5 @@
 import QtQuick
-import Sorv.Scenes
+import Sorv.Look
 
 // The frame every sheet wears: a header bar with the title in the middle, optional items and a
 // square close button on the right, a one-point rule, then the sheet's content. Escape closes.
@@ -23,8 +23,6 @@ FocusScope {
             root.dismissRequested()
     }
 
-    SorvLookColors { id: look }
-
     Shortcut {
         sequences: [StandardKey.Cancel]
         onActivated: root.close()
@@ -32,19 +30,21 @@ FocusScope {
 
     Rectangle {
         id: header
+        objectName: "sheetHeader"
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: 52
-        color: look.surface
+        color: SorvTheme.surface
 
         Text {
+            objectName: "sheetTitle"
             anchors.fill: parent
             anchors.leftMargin: 12 + 88
             anchors.rightMargin: 12 + 88
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             text: root.title
-            color: look.text
-            font.family: look.fontFamily
+            color: SorvTheme.text
+            font.family: SorvTheme.boldFontFamily
             font.pixelSize: 18
             font.bold: true
             font.letterSpacing: 2
@@ -64,19 +64,21 @@ FocusScope {
 
             Rectangle {
                 id: closeButton
+                objectName: "sheetCloseButton"
                 width: 36
                 height: 36
-                color: look.bg
-                border.color: look.border
+                color: SorvTheme.bg
+                border.color: SorvTheme.border
                 border.width: 1
                 Accessible.role: Accessible.Button
                 Accessible.name: "Close"
                 Accessible.onPressAction: root.close()
 
                 Text {
+                    objectName: "sheetCloseGlyph"
                     anchors.centerIn: parent
                     text: "\u2715"
-                    color: look.text
+                    color: SorvTheme.text
                     font.pixelSize: 13
                     font.bold: true
                 }
@@ -91,9 +93,10 @@ FocusScope {
 
     Rectangle {
         id: rule
+        objectName: "sheetRule"
         anchors { left: parent.left; right: parent.right; top: header.bottom }
         height: 1
-        color: look.border
+        color: SorvTheme.border
     }
 
     Item {

@@ -40,6 +40,8 @@ struct Palette {
     static Rgba currentAccent();
     static Rgba currentAccentSoft();
     static Rgba currentFoam();
+
+    friend bool operator==(const Palette&, const Palette&) = default;
 };
 
 // Index of the current vibe; starts at sorv (2). Written only by SorvTweaks.

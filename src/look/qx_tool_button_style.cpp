@@ -1,6 +1,5 @@
 #include "look/qx_tool_button_style.h"
 
-#include "look/palette.h"
 #include "look/qx_style.h"
 
 namespace sorv {
@@ -19,8 +18,8 @@ ToolButtonColors toolButtonColors(bool negative, bool pressed, bool active, cons
 
 ToolButtonColors QXToolButtonColors::colors() const
 {
-    const Rgba tint = tint_.isValid() ? fromQColor(tint_) : Palette::currentAccent();
-    return toolButtonColors(negative_, pressed_, active_, tint, Palette::current().bg);
+    const Rgba tint = fromQColor(tint_.isValid() ? tint_ : currentAccent_);
+    return toolButtonColors(negative_, pressed_, active_, tint, fromQColor(paletteBackground_));
 }
 
 QColor QXToolButtonColors::labelColor() const

@@ -20,14 +20,16 @@ struct ToolButtonColors {
 ToolButtonColors toolButtonColors(bool negative, bool pressed, bool active, const Rgba& tint,
                                   const Rgba& paletteBackground);
 
-// The same for QML: an invalid tint stands for the current accent (a picked take colour shows
-// through).
+// The same for QML: an invalid tint stands for `currentAccent` (the view binds it and
+// `paletteBackground` to the theme, so a picked take colour or a new vibe shows through).
 class QXToolButtonColors : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool active MEMBER active_ NOTIFY changed)
     Q_PROPERTY(bool negative MEMBER negative_ NOTIFY changed)
     Q_PROPERTY(bool pressed MEMBER pressed_ NOTIFY changed)
     Q_PROPERTY(QColor tint MEMBER tint_ NOTIFY changed)
+    Q_PROPERTY(QColor currentAccent MEMBER currentAccent_ NOTIFY changed)
+    Q_PROPERTY(QColor paletteBackground MEMBER paletteBackground_ NOTIFY changed)
     Q_PROPERTY(QColor labelColor READ labelColor NOTIFY changed)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY changed)
 public:
@@ -44,6 +46,8 @@ private:
     bool negative_ = false;
     bool pressed_ = false;
     QColor tint_;
+    QColor currentAccent_;
+    QColor paletteBackground_;
 };
 
 } // namespace sorv

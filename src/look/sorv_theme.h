@@ -1,0 +1,97 @@
+#pragma once
+
+// The look as one observable object for QML: the vibe, every token of its palette, the
+// current accents (the picked take colour shows through them) and the app's font families.
+// It follows SorvTweaks' vibe and is the one writer of pickedColorOverride, so every change of
+// either reaches bindings; each signal fires only when a value it covers really moved.
+// The composition root creates one and hands it to registerLookQmlTypes, which gives it to QML
+// as the singleton "SorvTheme" of "Sorv.Look"; QML never creates its own. Main thread only.
+
+#include "look/palette.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace sorv {
+
+class SorvTweaks;
+
+class SorvTheme : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int vibeIndex READ vibeIndex NOTIFY vibeChanged)
+    Q_PROPERTY(QString vibeName READ vibeName NOTIFY vibeChanged)
+
+    // The vibe's own palette, never overridden.
+    Q_PROPERTY(QColor bg READ bg NOTIFY paletteChanged)
+    Q_PROPERTY(QColor surface READ surface NOTIFY paletteChanged)
+    Q_PROPERTY(QColor border READ border NOTIFY paletteChanged)
+    Q_PROPERTY(QColor accent READ accent NOTIFY paletteChanged)
+    Q_PROPERTY(QColor accentSoft READ accentSoft NOTIFY paletteChanged)
+    Q_PROPERTY(QColor foam READ foam NOTIFY paletteChanged)
+    Q_PROPERTY(QColor muted READ muted NOTIFY paletteChanged)
+    Q_PROPERTY(QColor text READ text NOTIFY paletteChanged)
+    Q_PROPERTY(QColor danger READ danger NOTIFY paletteChanged)
+
+    // The picked take colour while one is set, else the palette's accent, soft accent and foam.
+    Q_PROPERTY(QColor currentAccent READ currentAccent NOTIFY currentAccentChanged)
+    Q_PROPERTY(QColor currentAccentSoft READ currentAccentSoft NOTIFY currentAccentChanged)
+    Q_PROPERTY(QColor currentFoam READ currentFoam NOTIFY currentAccentChanged)
+
+    // The app face's family at regular and bold weight, and the pixel face's; read once the
+    // bundled fonts are registered.
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(QString boldFontFamily READ boldFontFamily CONSTANT)
+    Q_PROPERTY(QString pixelFontFamily READ pixelFontFamily CONSTANT)
+
+public:
+    explicit SorvTheme(SorvTweaks& tweaks, QObject* parent = nullptr);
+
+    int vibeIndex() const { return vibeIndexOf(m_vibe); }
+    QString vibeName() const;
+
+    QColor bg() const { return toQColor(m_palette.bg); }
+    QColor surface() const { return toQColor(m_palette.surface); }
+    QColor border() const { return toQColor(m_palette.border); }
+    QColor accent() const { return toQColor(m_palette.accent); }
+    QColor accentSoft() const { return toQColor(m_palette.accentSoft); }
+    QColor foam() const { return toQColor(m_palette.foam); }
+    QColor muted() const { return toQColor(m_palette.muted); }
+    QColor text() const { return toQColor(m_palette.text); }
+    QColor danger() const { return toQColor(m_palette.danger); }
+
+    QColor currentAccent() const { return toQColor(m_picked.value_or(m_palette.accent)); }
+    QColor currentAccentSoft() const { return toQColor(m_picked.value_or(m_palette.accentSoft)); }
+    QColor currentFoam() const { return toQColor(m_picked.value_or(m_palette.foam)); }
+
+    QString fontFamily() const;
+    QString boldFontFamily() const;
+    QString pixelFontFamily() const;
+    // The app face's family holding the instance of a weight (QFont's, or QML's Font.Weight).
+    Q_INVOKABLE QString fontFamilyFor(int weight) const;
+
+    std::optional<Rgba> pickedColor() const { return m_picked; }
+    // The open sketch's picked take colour while its screen shows; nothing restores the vibe's
+    // own accents. Writes pickedColorOverride, so painters see it too.
+    void setPickedColor(std::optional<Rgba> color);
+
+signals:
+    void vibeChanged();
+    void paletteChanged();
+    void currentAccentChanged();
+
+private:
+    using Accents = std::array<Rgba, 3>;
+    Accents accents() const;
+    void followVibe();
+
+    SorvTweaks& m_tweaks;
+    SorvVibe m_vibe;
+    Palette m_palette;
+    std::optional<Rgba> m_picked;
+};
+
+} // namespace sorv

@@ -1,0 +1,108 @@
+// The theme follows the tweaks' vibe and the picked take colour, and each signal fires only
+// when a value it covers moved.
+
+#include "look/palette.h"
+#include "look/sorv_theme.h"
+#include "look/sorv_tweaks.h"
+#include "platform/settings.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace sorv {
+namespace {
+
+class ThemeTest : public ::testing::Test {
+protected:
+    void SetUp() override { Settings::user()->clear(); }
+    void TearDown() override
+    {
+        Settings::user()->clear();
+        vibeIndex = 2;
+        pickedColorOverride.reset();
+    }
+};
+
+struct Spies {
+    explicit Spies(SorvTheme& theme)
+        : vibe(&theme, &SorvTheme::vibeChanged), palette(&theme, &SorvTheme::paletteChanged),
+          accents(&theme, &SorvTheme::currentAccentChanged)
+    {}
+    std::array<qsizetype, 3> counts() const { return {vibe.count(), palette.count(), accents.count()}; }
+    QSignalSpy vibe, palette, accents;
+};
+
+TEST_F(ThemeTest, EveryTokenFollowsTheVibe)
+{
+    SorvTweaks tweaks;
+    SorvTheme theme(tweaks);
+    for (SorvVibe vibe : {SorvVibe::drive, SorvVibe::wall, SorvVibe::calm}) {
+        SCOPED_TRACE(std::string(rawValue(vibe)));
+        tweaks.setVibe(vibe);
+        const Palette& p = Palette::of(vibe);
+        EXPECT_EQ(theme.vibeIndex(), vibeIndexOf(vibe));
+        EXPECT_EQ(theme.vibeName().toStdString(), rawValue(vibe));
+        const std::pair<QColor, Rgba> tokens[] = {
+            {theme.bg(), p.bg},
+            {theme.surface(), p.surface},
+            {theme.border(), p.border},
+            {theme.accent(), p.accent},
+            {theme.accentSoft(), p.accentSoft},
+            {theme.foam(), p.foam},
+            {theme.muted(), p.muted},
+            {theme.text(), p.text},
+            {theme.danger(), p.danger},
+            {theme.currentAccent(), p.accent},
+            {theme.currentAccentSoft(), p.accentSoft},
+            {theme.currentFoam(), p.foam},
+        };
+        for (const auto& [shown, expected] : tokens)
+            EXPECT_EQ(shown, toQColor(expected));
+    }
+}
+
+TEST_F(ThemeTest, NotifiesOnlyRealChanges)
+{
+    SorvTweaks tweaks;
+    tweaks.setVibe(SorvVibe::sorv);
+    SorvTheme theme(tweaks);
+    Spies spies(theme);
+    const Rgba picked = Rgba::rgb(0.1, 0.8, 0.3);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::array<qsizetype, 3> counts; // vibe, palette, current accents (running totals)
+    };
+    const Step steps[] = {
+        {"same vibe again", [&] { tweaks.setVibe(SorvVibe::sorv); }, {0, 0, 0}},
+        {"new vibe", [&] { tweaks.setVibe(SorvVibe::drive); }, {1, 1, 1}},
+        {"pick a colour", [&] { theme.setPickedColor(picked); }, {1, 1, 2}},
+        {"same colour again", [&] { theme.setPickedColor(picked); }, {1, 1, 2}},
+        // The picked colour hides the vibe's accents: only the palette moves.
+        {"new vibe under a pick", [&] { tweaks.setVibe(SorvVibe::meadow); }, {2, 2, 2}},
+        {"clear the pick", [&] { theme.setPickedColor(std::nullopt); }, {2, 2, 3}},
+        {"clear again", [&] { theme.setPickedColor(std::nullopt); }, {2, 2, 3}},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(spies.counts(), s.counts) << s.what;
+    }
+}
+
+TEST_F(ThemeTest, PickedColourReachesThePaintersLookups)
+{
+    SorvTweaks tweaks;
+    SorvTheme theme(tweaks);
+    const Rgba picked = Rgba::rgb(0.9, 0.2, 0.1);
+    theme.setPickedColor(picked);
+    EXPECT_EQ(Palette::currentAccent(), picked);
+    EXPECT_EQ(Palette::currentFoam(), picked);
+    EXPECT_EQ(theme.currentAccentSoft(), toQColor(picked));
+    EXPECT_EQ(theme.accent(), toQColor(Palette::current().accent));
+    theme.setPickedColor(std::nullopt);
+    EXPECT_FALSE(pickedColorOverride);
+    EXPECT_EQ(theme.currentAccent(), toQColor(Palette::current().accent));
+}
+
+} // namespace
+} // namespace sorv

@@ -1,0 +1,26 @@
+#pragma once
+
+// The look's QML types registered once per test process around one tweaks and theme pair, the
+// way the app's composition root does it. Both live until the process ends, past every engine.
+
+#include "look/look_qml_types.h"
+#include "look/sorv_theme.h"
+#include "look/sorv_tweaks.h"
+
+namespace sorv {
+
+struct QmlLook {
+    SorvTweaks& tweaks;
+    SorvTheme& theme;
+};
+
+inline QmlLook registerTestQmlLook()
+{
+    static auto* tweaks = new SorvTweaks;
+    static auto* theme = new SorvTheme(*tweaks);
+    static const bool registered = (registerLookQmlTypes(*theme), true);
+    (void)registered;
+    return {*tweaks, *theme};
+}
+
+} // namespace sorv
