@@ -1,5 +1,5 @@
+#include "canvas/canvas_render.h"
 #include "canvas/scene_styles.h"
-
 #include "canvas/sim/bird_swarm.h"
 
 #include <QPainter>
@@ -36,7 +36,7 @@ struct Ridge {
 
 } // namespace
 
-void paintDriveScene(QPainter& p, const BrushWaveformState& s, double)
+void paintDrive(QPainter& p, const BrushWaveformState& s, double)
 {
     const double W = s.width;
     const PainterScope guard(p);

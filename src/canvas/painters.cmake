@@ -1,5 +1,7 @@
-# The canvas's painters: every style and overlay as a plain function of (painter, state, time)
-# that draws into any paint device. QtGui only, so it builds without Qt Quick.
+# The canvas's painters: every style, scene and overlay, the library card's small waveform and
+# the timeline strip's drawing, each a plain function of (painter, state, time) that draws into
+# any paint device. QtGui only, so it builds without Qt Quick and draws into a QImage with no
+# window.
 sorv_add_library(sorv_painters
   brush_waveform_state.cpp
   row_layout.cpp
@@ -8,16 +10,18 @@ sorv_add_library(sorv_painters
   leaf_juice.cpp
   starfield.cpp
   scene_painters.cpp
+  drive_painter.cpp
+  wall_painter.cpp
+  waterfall_painter.cpp
   qx_diamond.cpp
   cursor_feel.cpp
   canvas_render.cpp
   canvas_gesture.cpp
   sequential_paint.cpp
-  scene_stubs.cpp
+  waveform_preview.cpp
+  waterfall_timeline.cpp
 )
-target_link_libraries(sorv_painters PUBLIC sorv_sim sorv_look sorv_model Qt6::Gui)
-# The scene styles drawn alone; the two libraries call each other.
-target_link_libraries(sorv_painters PUBLIC sorv_scene_painters)
+target_link_libraries(sorv_painters PUBLIC sorv_sim sorv_scene_sim sorv_look sorv_model Qt6::Gui)
 
 # Synthetic scenes for sorv-render, the benchmarks and the tests; not part of the app.
 add_library(sorv_canvas_scene STATIC synthetic_scene.cpp)

@@ -1,9 +1,9 @@
 #pragma once
 
-// The scenes that draw alone instead of the layer rows: drive (night road, ridges and birds),
-// wall (brick columns) and waterfall (a spectrogram row per take). Each draws on the
-// untransformed painter into any paint device and keeps inside its band of
-// verticalMargin × the height, centred vertically.
+// What the scenes that draw alone instead of the layer rows share: drive (night road, ridges
+// and birds), wall (brick columns) and waterfall (a spectrogram row per take); their painters
+// are declared with the others in canvas_render.h. Each draws on the untransformed painter into
+// any paint device and keeps inside its band of verticalMargin × the height, centred vertically.
 
 #include "canvas/brush_waveform_state.h"
 #include "look/rgba.h"
@@ -42,13 +42,9 @@ namespace sim {
 class BirdSwarm;
 }
 
-void paintDriveScene(QPainter& p, const BrushWaveformState& s, double now);
 // The birds of `swarm` in a band of width × height whose top is the painter's origin.
 void paintBirds(QPainter& p, const sim::BirdSwarm* swarm, double width, double height, const Rgba& color);
 
-void paintWallScene(QPainter& p, const BrushWaveformState& s, double now);
-
-void paintWaterfallScene(QPainter& p, const BrushWaveformState& s, double now);
 // The waterfall's colour ramp of a level v (deep blue, amber, white), each channel multiplied
 // by the boost g and limited to 1; opaque.
 Rgba waterfallRamp(double v, double g);

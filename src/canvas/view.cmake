@@ -7,6 +7,6 @@ if(SORV_BUILD_APP)
     waterfall_timeline_item.cpp
     canvas_qml_types.cpp
   )
-  target_link_libraries(sorv_canvas_view PUBLIC sorv_painters sorv_scene_painters Qt6::Quick Qt6::Qml)
+  target_link_libraries(sorv_canvas_view PUBLIC sorv_painters Qt6::Quick Qt6::Qml)
   sorv_add_qml(WaterfallTimeline.qml)
 endif()

@@ -1,5 +1,5 @@
+#include "canvas/canvas_render.h"
 #include "canvas/scene_styles.h"
-
 #include "canvas/sim/block_wall.h"
 
 #include <QPainter>
@@ -18,7 +18,7 @@ double columnHue(int c, int columns)
 
 } // namespace
 
-void paintWallScene(QPainter& p, const BrushWaveformState& s, double)
+void paintWall(QPainter& p, const BrushWaveformState& s, double)
 {
     const sim::BlockWall* wall = s.blockWall;
     if (!wall || wall->columns < 1 || wall->rows < 1)

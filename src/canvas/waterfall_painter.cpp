@@ -1,5 +1,5 @@
+#include "canvas/canvas_render.h"
 #include "canvas/scene_styles.h"
-
 #include "canvas/sim/waterfall_field.h"
 
 #include <QPainter>
@@ -69,7 +69,7 @@ bool hasFullSpectral(const WaveformLayer& layer)
     return layer.spectral && layer.spectral->size() >= std::size_t(sim::WaterfallField::kCells);
 }
 
-void paintWaterfallScene(QPainter& p, const BrushWaveformState& s, double)
+void paintWaterfall(QPainter& p, const BrushWaveformState& s, double)
 {
     const double W = s.width, H = s.height;
     if (!(W > 1.0) || !(H > 1.0))
