@@ -78,7 +78,9 @@ local function record()
   if not waitUntil(function() return Session:transport_sample() - from >= seconds * rate end, seconds * 10) then
     fail("transport stalled")
   end
-  -- Disarm and send on every track at once: the sends land in the same process cycle.
+  -- Disarm and send on every track at once, as automation on several tracks would: the
+  -- controls are set microseconds apart, so the sends nearly always share a process cycle and
+  -- often a millisecond, which the second capture's numbered name then shows.
   setAll(plugins, RECORD, 0)
   setAll(plugins, SEND, 1)
   print("result recorded_frames " .. (Session:transport_sample() - from))
