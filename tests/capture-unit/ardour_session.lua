@@ -5,14 +5,13 @@
 --   SORV_ARDOUR_PHASE=reload  opens the saved session in a fresh process, as after a restart
 --     (reloading within one process leaves this Ardour's process threads hanging at exit).
 -- Lines starting with "result " are read by the test; "fail " ends the run.
---   SORV_ARDOUR_SESSION  folder of the session (must not exist before recording)
---   SORV_RECORD_SECONDS  how long to record (default 2)
+-- SORV_ARDOUR_SESSION names the session's folder (it must not exist before recording).
 
 local uri = "urn:sorv:SorvAU"
 local folder = os.getenv("SORV_ARDOUR_SESSION")
 local name = "capture"
 local rate = 48000
-local seconds = tonumber(os.getenv("SORV_RECORD_SECONDS") or "2")
+local seconds = 2
 -- Control inputs in the order of the plug-in's ports.
 local RECORD, SEND = 0, 1
 
