@@ -140,6 +140,8 @@ std::optional<CloudError> CouchCloudBackend::databaseFor(CloudDatabase database,
 
 CloudResult<CloudAccountStatus> CouchCloudBackend::accountStatus()
 {
+    if (config_.server.isEmpty() || config_.account.isEmpty())
+        return CloudAccountStatus::noAccount;
     if (std::optional<CloudError> error = checkTransport())
         return *error;
     const QByteArray auth = authorization(true);

@@ -1,5 +1,7 @@
 // How the CouchDB-protocol backend names databases, writes documents, guards writes and reads
 // the server's errors, without a server.
+#include "platform/keychain.h"
+#include "suite/cloud_couch_backend.h"
 #include "suite/cloud_couch_documents.h"
 #include "suite/cloud_http.h"
 
@@ -105,4 +107,45 @@ TEST(CouchDocuments, ServerErrorsBecomeCloudErrors)
     }
     EXPECT_EQ(codeFromDocumentError("conflict"), CloudErrorCode::serverRecordChanged);
     EXPECT_EQ(codeFromDocumentError("forbidden"), CloudErrorCode::permissionFailure);
+}
+
+namespace {
+
+// Counts lookups; knows every password.
+class CountingKeychain final : public Keychain {
+public:
+    bool add(const QString&, const QString&, const QByteArray&, const QString&) override { return true; }
+    std::optional<QByteArray> find(const QString&, const QString&) override
+    {
+        ++finds;
+        return QByteArray("secret");
+    }
+    void remove(const QString&, const QString&) override {}
+    int finds = 0;
+};
+
+} // namespace
+
+TEST(CouchBackend, AccountWithoutServerOrOverPlainHttpElsewhere)
+{
+    CountingKeychain keychain;
+    Keychain::setSharedForTesting(&keychain);
+    CloudServerConfig config;
+    config.account = "ann";
+    EXPECT_EQ(CouchCloudBackend(config).accountStatus().value(), CloudAccountStatus::noAccount);
+    config.server = QUrl("http://127.0.0.1:1");
+    config.account.clear();
+    EXPECT_EQ(CouchCloudBackend(config).accountStatus().value(), CloudAccountStatus::noAccount);
+
+    // The password is never looked up for a server it must not travel to.
+    config.server = QUrl("http://cloud.example");
+    config.account = "ann";
+    CouchCloudBackend refused(config);
+    const CloudResult<CloudAccountStatus> answer = refused.accountStatus();
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().code, CloudErrorCode::badContainer);
+    EXPECT_FALSE(refused.modifyRecords(CloudDatabase::privateDB, {}, {}, CloudSavePolicy::changedKeys, true).ok());
+    EXPECT_FALSE(refused.zoneChanges(CloudDatabase::privateDB, {"sorv"}, std::nullopt).ok());
+    EXPECT_EQ(keychain.finds, 0);
+    Keychain::setSharedForTesting(nullptr);
 }
