@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -63,6 +64,8 @@ public:
     virtual ~CloudBackend() = default;
 
     virtual CloudResult<CloudAccountStatus> accountStatus() = 0;
+    // Calls `handler`, on any thread, whenever the account may have changed; each call adds one.
+    virtual void observeAccountChanges(std::function<void()> handler) = 0;
     // Creates the zones in the private database; zones that exist already are left as they are.
     virtual std::optional<CloudError> saveZones(const std::vector<CloudZoneID>& zones) = 0;
     // With `atomic`, a zone's records are all saved or none is (the others then fail with

@@ -116,7 +116,26 @@ QByteArray CouchCloudBackend::authorization(bool reload)
 
 CloudHttpReply CouchCloudBackend::send(const CloudHttpRequest& request)
 {
-    return http_.send(request, authorization(false));
+    const QByteArray auth = authorization(false);
+    CloudHttpReply reply = http_.send(request, auth);
+    if (reply.delivered && reply.status == 401 && !auth.isEmpty()) {
+        std::vector<std::function<void()>> observers;
+        {
+            QMutexLocker lock(&mutex_);
+            // Read again from the keychain next time: it may hold the new password.
+            authorization_.clear();
+            observers = accountObservers_;
+        }
+        for (const auto& observer : observers)
+            observer();
+    }
+    return reply;
+}
+
+void CouchCloudBackend::observeAccountChanges(std::function<void()> handler)
+{
+    QMutexLocker lock(&mutex_);
+    accountObservers_.push_back(std::move(handler));
 }
 
 QString CouchCloudBackend::ownerOf(const CloudZoneID& zone) const

@@ -39,6 +39,9 @@ public:
     explicit CouchCloudBackend(CloudServerConfig config);
 
     CloudResult<CloudAccountStatus> accountStatus() override;
+    // A request refused for its credentials (a password changed or removed elsewhere) is an
+    // account change.
+    void observeAccountChanges(std::function<void()> handler) override;
     std::optional<CloudError> saveZones(const std::vector<CloudZoneID>& zones) override;
     CloudResult<CloudModifyResults> modifyRecords(CloudDatabase database, const std::vector<CloudRecord>& save,
                                                   const std::vector<CloudRecordID>& remove, CloudSavePolicy policy,
@@ -67,6 +70,7 @@ private:
     CloudHttp http_;
     QMutex mutex_;
     QByteArray authorization_;
+    std::vector<std::function<void()>> accountObservers_;
 };
 
 } // namespace sorv

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QThread>
+#include <QThreadPool>
 
 #include <cmath>
 #include <cstdio>
@@ -86,6 +87,28 @@ PellimarCloud::PellimarCloud(Services services) : services_(std::move(services))
         services_.wait = sleepFor;
     if (!services_.settings)
         services_.settings = [] { return Settings::user(); };
+    liveness_->cloud = this;
+}
+
+PellimarCloud::~PellimarCloud()
+{
+    QMutexLocker lock(&liveness_->mutex);
+    liveness_->cloud = nullptr;
+}
+
+void PellimarCloud::observeAccount()
+{
+    std::weak_ptr<Liveness> weak = liveness_;
+    services_.backend->observeAccountChanges([weak] {
+        QThreadPool::globalInstance()->start([weak] {
+            const std::shared_ptr<Liveness> liveness = weak.lock();
+            if (!liveness)
+                return;
+            QMutexLocker lock(&liveness->mutex);
+            if (liveness->cloud)
+                liveness->cloud->refreshAccount();
+        });
+    });
 }
 
 bool PellimarCloud::isAvailable() const

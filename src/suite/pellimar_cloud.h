@@ -59,6 +59,10 @@ public:
 
     // Missing services take their defaults; `backend` is required.
     explicit PellimarCloud(Services services);
+    // Waits for an account check that an account change started.
+    ~PellimarCloud();
+    PellimarCloud(const PellimarCloud&) = delete;
+    PellimarCloud& operator=(const PellimarCloud&) = delete;
 
     bool isAvailable() const;
     QSet<QString> bootstrapped() const;
@@ -66,6 +70,9 @@ public:
     static CloudZoneID zoneID(Zone zone);
 
     bool refreshAccount();
+    // From now on every account change checks the account again, on a pool thread, while this
+    // instance lives. Each call adds one more observer.
+    void observeAccount();
     void bootstrapZones(const std::vector<Zone>& zones);
     // The records the server reports as saved, in order.
     std::vector<CloudRecord> save(const std::vector<CloudRecord>& records,
@@ -104,7 +111,14 @@ private:
     Changes fetchFromStoredToken(Zone zone, CloudDatabase database, bool mayResync);
     std::optional<CloudRecord> saveShare(const std::vector<CloudRecord>& records, const QString& failureText);
 
+    // What an account-change task reaches: this instance until it is destroyed.
+    struct Liveness {
+        QMutex mutex;
+        PellimarCloud* cloud = nullptr;
+    };
+
     Services services_;
+    std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
     mutable QMutex stateMutex_;
     bool isAvailable_ = false;
     QSet<QString> bootstrapped_;

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -294,5 +295,23 @@ TEST_F(CouchCloud, AccountCheck)
     ASSERT_TRUE(Keychain::shared().add(service, user, "not-the-password", "test"));
     auto wrong = cloudFor(backendFor(user));
     EXPECT_FALSE(wrong->refreshAccount());
+    EXPECT_EQ(lines.last(), "plmr-cloud: account check failed — the server refused the account's password");
+}
+
+TEST_F(CouchCloud, PasswordChangedOnTheServerIsAnAccountChange)
+{
+    const QString user = makeUser("moving");
+    auto cloud = cloudFor(backendFor(user));
+    cloud->observeAccount();
+    ASSERT_TRUE(cloud->refreshAccount());
+
+    const QStringList userDoc{"_users", "org.couchdb.user:" + user};
+    QJsonObject doc = QJsonDocument::fromJson(admin({"GET", userDoc, {}, std::nullopt}).body).object();
+    doc.insert("password", "changed-elsewhere");
+    ASSERT_EQ(admin({"PUT", userDoc, {}, QJsonDocument(doc).toJson()}).status, 201);
+
+    cloud->fetchChanges(CloudZone::sorv);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_FALSE(cloud->isAvailable());
     EXPECT_EQ(lines.last(), "plmr-cloud: account check failed — the server refused the account's password");
 }

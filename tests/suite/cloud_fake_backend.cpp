@@ -147,6 +147,24 @@ void FakeCloudBackend::setAccount(CloudResult<CloudAccountStatus> answer)
     account_ = std::move(answer);
 }
 
+void FakeCloudBackend::observeAccountChanges(std::function<void()> handler)
+{
+    QMutexLocker lock(&mutex_);
+    accountObservers_.push_back(std::move(handler));
+}
+
+void FakeCloudBackend::changeAccount(CloudResult<CloudAccountStatus> answer)
+{
+    std::vector<std::function<void()>> observers;
+    {
+        QMutexLocker lock(&mutex_);
+        account_ = std::move(answer);
+        observers = accountObservers_;
+    }
+    for (const auto& observer : observers)
+        observer();
+}
+
 void FakeCloudBackend::failNextModify(CloudError error)
 {
     QMutexLocker lock(&mutex_);

@@ -17,6 +17,7 @@ namespace sorv::test {
 class FakeCloudBackend final : public CloudBackend {
 public:
     CloudResult<CloudAccountStatus> accountStatus() override;
+    void observeAccountChanges(std::function<void()> handler) override;
     std::optional<CloudError> saveZones(const std::vector<CloudZoneID>& zones) override;
     CloudResult<CloudModifyResults> modifyRecords(CloudDatabase database, const std::vector<CloudRecord>& save,
                                                   const std::vector<CloudRecordID>& remove, CloudSavePolicy policy,
@@ -26,6 +27,8 @@ public:
 
     // Set-up and faults.
     void setAccount(CloudResult<CloudAccountStatus> answer);
+    // Tells every account observer, as the platform would after a sign-in or sign-out.
+    void changeAccount(CloudResult<CloudAccountStatus> answer);
     void failNextModify(CloudError error);
     void failNextZoneSave(CloudError error);
     void failNextChanges(CloudError error);
@@ -63,6 +66,7 @@ private:
     CloudResult<CloudAccountStatus> account_ = CloudAccountStatus::available;
     std::deque<CloudError> modifyFaults_, zoneFaults_, changeFaults_;
     std::function<std::optional<CloudItemError>(const CloudRecord&)> recordFault_;
+    std::vector<std::function<void()>> accountObservers_;
     int pageSize_ = 1 << 30;
     int epoch_ = 1;
     int nextTag_ = 1;

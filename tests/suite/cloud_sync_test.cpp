@@ -8,6 +8,7 @@
 
 #include <QMutex>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +296,24 @@ TEST_F(CloudSync, AccountCheck)
         EXPECT_EQ(cloud.isAvailable(), c.available);
         EXPECT_EQ(takeLines(), c.lines);
     }
+}
+
+TEST_F(CloudSync, AccountChangesAreFollowedWhileTheInstanceLives)
+{
+    cloud.observeAccount();
+    cloud.observeAccount();
+    backend->changeAccount(CloudAccountStatus::available);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(cloud.isAvailable());
+    EXPECT_EQ(backend->accountChecks(), 2); // one check per observer
+
+    auto gone = std::make_unique<PellimarCloud>(services());
+    gone->observeAccount();
+    gone.reset();
+    backend->changeAccount(CloudAccountStatus::noAccount);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(backend->accountChecks(), 4); // the two observers of the instance still alive
+    EXPECT_FALSE(cloud.isAvailable());
 }
 
 TEST_F(CloudSync, WithoutAnAccountNothingIsSentAfterAskingAgain)
