@@ -114,7 +114,7 @@ void analyzeWorker(benchmark::State& state)
     const auto tape = longTake();
     const sim::WaterfallField::Snapshot snap = sim::WaterfallField::snapshot(*tape, 0, tape->writeEnd());
     for (auto _ : state)
-        benchmark::DoNotOptimize(sim::WaterfallField::analyze(snap));
+        benchmark::DoNotOptimize(WaterfallSpectrum::analyze(snap));
 }
 
 } // namespace

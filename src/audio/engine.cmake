@@ -1,16 +1,15 @@
-# The real-time audio engine: render core, transport, scrub, health, input processing, spectrum.
+# The real-time audio engine: render core, transport, scrub, health, input processing. The
+# spectrum of its live input is sorv_dsp's.
 sorv_add_library(sorv_engine
-  fft_analyzer.cpp
   health.cpp
   input_processor.cpp
   input_routing.cpp
   lifecycle_queue.cpp
   render_core.cpp
   render_scrub.cpp
-  sorv_spectrum.cpp
   sorv_audio_engine.cpp
   engine_transport.cpp
   engine_health.cpp
   engine_scrub.cpp
 )
-target_link_libraries(sorv_engine PUBLIC Qt6::Core sorv_audio_device sorv_model sorv_fx sorv_platform PRIVATE PkgConfig::fftw3f)
+target_link_libraries(sorv_engine PUBLIC Qt6::Core sorv_audio_device sorv_model sorv_fx sorv_dsp sorv_platform)

@@ -4,9 +4,9 @@
 // through the atomics below and the hand-off rings; the render thread owns the plain members.
 // render() runs one hardware block; an offline harness calls it directly, block by block.
 
+#include "platform/audio_device.h"
 #include "platform/realtime.h"
 #include "platform/spsc_ring.h"
-#include "platform/audio_device.h"
 
 #include <array>
 #include <atomic>

@@ -41,7 +41,7 @@ bool WaterfallAnalysis::start(const SorvTape& tape, std::int64_t startFrame, con
         emit analyzed(key, watcher->result());
     });
     watcher->setFuture(
-        QtConcurrent::run(&pool_, [snap = std::move(snap)] { return sim::WaterfallField::analyze(snap); }));
+        QtConcurrent::run(&pool_, [snap = std::move(snap)] { return WaterfallSpectrum::analyze(snap); }));
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "store/sketch_repair.h"
 
-#include "platform/event_log.h"
 #include "platform/atomic_file.h"
+#include "platform/event_log.h"
 #include "store/audio_file.h"
 #include "store/audio_mixer.h"
 #include "store/sorv_store.h"

@@ -1,7 +1,7 @@
 #include "store/sorv_store.h"
 
-#include "platform/event_log.h"
 #include "platform/atomic_file.h"
+#include "platform/event_log.h"
 #include "platform/folders.h"
 #include "store/sketch_repair.h"
 #include "store/sorv_tape.h"

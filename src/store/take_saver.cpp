@@ -1,7 +1,7 @@
 #include "store/take_saver.h"
 
-#include "platform/event_log.h"
 #include "platform/atomic_file.h"
+#include "platform/event_log.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 

@@ -1,5 +1,5 @@
 # The audio engine: block-level tests on the offline harness, health with a fault-injecting device,
-# the input processor and the spectrum; live tests on the JACK dummy server.
+# the input processor; live tests on the JACK dummy server.
 add_library(sorv_engine_test_support STATIC fake_audio_device.cpp)
 target_include_directories(sorv_engine_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(sorv_engine_test_support PUBLIC sorv_engine)
@@ -8,8 +8,8 @@ sorv_add_test(engine_render_test LABELS engine
   SOURCES engine_render_test.cpp
   LIBS sorv_engine_test_support Qt6::Test)
 
-sorv_add_test(engine_dsp_test LABELS engine
-  SOURCES input_processor_test.cpp spectrum_test.cpp
+sorv_add_test(engine_input_test LABELS engine
+  SOURCES input_processor_test.cpp
   LIBS sorv_engine)
 
 sorv_add_test(engine_scrub_test LABELS engine

@@ -1,9 +1,9 @@
 // Counts heap allocations and frees made inside the engine's render callback during a 10 s take on
 // the JACK dummy server. This binary replaces the global allocation functions to count them.
-#include "platform/realtime.h"
 #include "engine_harness.h"
 #include "event_wait.h"
 #include "jack_rig.h"
+#include "platform/realtime.h"
 
 #include <gtest/gtest.h>
 

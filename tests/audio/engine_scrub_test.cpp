@@ -1,6 +1,6 @@
 // Scrub and inertia on the offline harness.
-#include "platform/realtime.h"
 #include "engine_harness.h"
+#include "platform/realtime.h"
 
 #include <gtest/gtest.h>
 

@@ -233,7 +233,7 @@ TEST(WaterfallAnalyze, APureToneLightsItsOwnBandOnly)
                 EXPECT_LT(v, 0.2f) << "band " << b << " column " << c;
         }
     // The copy taken for the worker gives the same row.
-    EXPECT_EQ(WaterfallField::analyze(WaterfallField::snapshot(*tape, 0, tape->writeEnd())), row);
+    EXPECT_EQ(WaterfallSpectrum::analyze(WaterfallField::snapshot(*tape, 0, tape->writeEnd())), row);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "audio/fft_analyzer.h"
+#include "dsp/fft_analyzer.h"
 
 #include <fftw3.h>
 

@@ -1,4 +1,4 @@
-#include "audio/sorv_spectrum.h"
+#include "dsp/sorv_spectrum.h"
 
 #include <algorithm>
 #include <cmath>

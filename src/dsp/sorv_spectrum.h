@@ -4,7 +4,7 @@
 // from 40 Hz to 16 kHz (or half the rate) with a treble tilt, scaled by an automatic gain control
 // onto 0…1 over 46 dB. Main thread only.
 
-#include "audio/fft_analyzer.h"
+#include "dsp/fft_analyzer.h"
 
 #include <functional>
 #include <vector>

@@ -1,6 +1,6 @@
 // FFT magnitudes, log bands and the spectrum's gain control.
-#include "audio/fft_analyzer.h"
-#include "audio/sorv_spectrum.h"
+#include "dsp/fft_analyzer.h"
+#include "dsp/sorv_spectrum.h"
 
 #include <gtest/gtest.h>
 
