@@ -5,6 +5,7 @@
 #include "store/sorv_tape.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <cstdio>
@@ -21,7 +22,16 @@ int main(int argc, char** argv)
     SorvAudioEngine engine(nullptr, std::move(device));
     engine.preferredBufferFrames = 64;
     engine.deviceClientName = "sorv-xruns";
+    // The start comes back as a health change; a device that neither runs nor fails within ten
+    // seconds counts as not started.
+    QEventLoop warmUp;
+    QObject::connect(&engine, &SorvAudioEngine::healthChanged, &warmUp, [&] {
+        if (engine.health() != Health::retrying())
+            warmUp.quit();
+    });
+    QTimer::singleShot(10000, &warmUp, &QEventLoop::quit);
     engine.ensureRunning();
+    warmUp.exec();
     if (!engine.engineRunning()) {
         std::fprintf(stderr, "engine did not start\n");
         return 1;

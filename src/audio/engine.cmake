@@ -9,7 +9,7 @@ sorv_add_library(sorv_engine
   render_scrub.cpp
   sorv_audio_engine.cpp
   engine_transport.cpp
-  engine_health.cpp
+  engine_runner.cpp
   engine_scrub.cpp
 )
 target_link_libraries(sorv_engine PUBLIC Qt6::Core sorv_audio_device sorv_model sorv_fx sorv_dsp sorv_platform)

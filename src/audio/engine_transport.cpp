@@ -45,10 +45,10 @@ void SorvAudioEngine::loadTape(std::shared_ptr<SorvTape> tape)
 {
     stop();
     if (tape)
-        requestedRate_.store(static_cast<unsigned>(std::lround(tape->sampleRate())));
-    if (!engineRunning_)
+        requestedRate_ = static_cast<unsigned>(std::lround(tape->sampleRate()));
+    if (!engineRunning())
         ensureRunning();
-    else if (tape && tape->sampleRate() != sampleRate() && device_->canChooseRate())
+    else if (tape && tape->sampleRate() != sampleRate() && runner_->device().canChooseRate())
         rebuild(); // reopen at the tape's rate
     installTape(tape);
     core_.playPosition.store(0);
@@ -139,16 +139,15 @@ SorvAudioEngine::StartRecordingResult SorvAudioEngine::startRecording(std::share
         auto fresh = SorvTape::make(sampleRate(), 300.0);
         return fresh ? StartRecordingResult{*fresh, std::nullopt} : StartRecordingResult{nullptr, EngineError::noTape};
     }
-    if (!engineRunning_) {
-        ensureRunning();
-        if (!engineRunning_)
+    if (!engineRunning()) {
+        // A take can't wait for a warm-up: start here and now.
+        assign(micPermissionDenied_, false, &SorvAudioEngine::micPermissionDeniedChanged);
+        if (!runner_->startNow())
             return {nullptr, EngineError::notRunning};
     }
-    const auto rendering = [this] {
-        return core_.renderPasses.load() != heartbeatMark_.load() || uptime() - heartbeatAt_.load() <= 0.5;
-    };
+    const auto rendering = [this] { return runner_->rendering(); };
     if (!rendering()) {
-        stalled(QStringLiteral("no render at REC"));
+        runner_->stalled(QStringLiteral("no render at REC"));
         return {nullptr, EngineError::notRunning};
     }
     std::shared_ptr<SorvTape> take = tape ? tape : tape_;
@@ -158,7 +157,7 @@ SorvAudioEngine::StartRecordingResult SorvAudioEngine::startRecording(std::share
             return {nullptr, EngineError::noTape};
         take = *fresh;
     }
-    if (!engineRunning_ || !rendering())
+    if (!engineRunning() || !rendering())
         return {nullptr, EngineError::notRunning};
 
     // The render thread resets its take counters, meter reference and layer head when it sees the

@@ -7,21 +7,6 @@ QString startFailureName(StartFailure failure)
     return failure == StartFailure::busy ? QStringLiteral("busy") : QStringLiteral("failed");
 }
 
-StartFailure startFailureFor(int status)
-{
-    switch (status) {
-    case busyStatus::insufficientPriority:
-    case busyStatus::sessionBusy:
-    case busyStatus::cannotInterruptOthers:
-    case busyStatus::cannotStartRecording:
-    case busyStatus::cannotStartPlaying:
-    case busyStatus::assistantRecording:
-        return StartFailure::busy;
-    default:
-        return StartFailure::failed;
-    }
-}
-
 QString Health::text() const
 {
     switch (kind_) {

@@ -21,19 +21,6 @@ using StartFailure = HealthNames::StartFailure;
 // "busy" or "failed", as log details spell it.
 QString startFailureName(StartFailure failure);
 
-// Status codes that mean another program (or the system) holds the audio device. The device layer
-// reports them for a busy device; every other non-zero code is a plain failure.
-namespace busyStatus {
-inline constexpr int insufficientPriority = 561017449; // '!pri'
-inline constexpr int sessionBusy = 560030580; // '!act'
-inline constexpr int cannotInterruptOthers = 560557684; // '!int'
-inline constexpr int cannotStartRecording = 561145187; // '!rec'
-inline constexpr int cannotStartPlaying = 561015905; // '!pla'
-inline constexpr int assistantRecording = 1936290409; // 'siri'
-} // namespace busyStatus
-
-StartFailure startFailureFor(int status);
-
 class Health {
     Q_GADGET
     Q_PROPERTY(Kind kind READ kind CONSTANT)

@@ -13,24 +13,97 @@ namespace sorv {
 SorvAudioEngine::SorvAudioEngine(std::unique_ptr<EnginePersistence> persistence, std::unique_ptr<AudioDevice> device,
                                  QObject* parent)
     : QObject(parent), persistence_(std::move(persistence)),
-      device_(device ? std::move(device) : makeSystemAudioDevice()),
-      inputFX_(std::make_unique<InputFXChain>(static_cast<int>(maxFrames))), core_(inputFX_.get(), processor_)
+      inputFX_(std::make_unique<InputFXChain>(static_cast<int>(maxFrames))), core_(inputFX_.get(), processor_),
+      runner_(
+          std::make_unique<EngineRunner>(device ? std::move(device) : makeSystemAudioDevice(), core_, runnerHooks()))
 {
     qRegisterMetaType<sorv::Health>();
     levels_.reserve(maxLevels);
     if (persistence_)
         persistence_->loadSettings(*this);
-    // Device events arrive on the device's threads; act on them on the main thread.
-    device_->setEventHandler([this](AudioDeviceEvent event) {
-        QMetaObject::invokeMethod(
-            this, [this, event] { handleDeviceEvent(event); }, Qt::QueuedConnection);
-    });
+    connect(runner_.get(), &EngineRunner::healthChanged, this, &SorvAudioEngine::healthChanged);
 }
 
 SorvAudioEngine::~SorvAudioEngine()
 {
-    device_->setEventHandler(nullptr);
     shutdown();
+}
+
+EngineRunner::Engine SorvAudioEngine::runnerHooks()
+{
+    EngineRunner::Engine engine;
+    engine.deviceConfig = [this] { return deviceConfig(); };
+    engine.isRecording = [this] { return isRecording_; };
+    engine.interruptTake = [this] { interruptTake(); };
+    engine.startFinished = [this] { startFinished(); };
+    return engine;
+}
+
+AudioDeviceConfig SorvAudioEngine::deviceConfig() const
+{
+    AudioDeviceConfig config;
+    config.inputUID = preferredInputUID.value_or(QString()).toStdString();
+    config.bufferFrames = static_cast<unsigned>(std::max(preferredBufferFrames, 16));
+    config.preferredRate = requestedRate_;
+    config.clientName = deviceClientName;
+    return config;
+}
+
+// ---- Life cycle ----
+
+void SorvAudioEngine::ensureRunning()
+{
+    if (runner_->running())
+        return;
+    // A plain Linux desktop grants the microphone without asking.
+    assign(micPermissionDenied_, false, &SorvAudioEngine::micPermissionDeniedChanged);
+    start();
+}
+
+void SorvAudioEngine::start()
+{
+    runner_->start();
+}
+
+void SorvAudioEngine::startFinished()
+{
+    startUITimer();
+    if (persistence_)
+        persistence_->restoreFX(*this);
+}
+
+void SorvAudioEngine::kickStart()
+{
+    runner_->kickStart();
+}
+
+void SorvAudioEngine::rebuild()
+{
+    runner_->rebuild();
+}
+
+void SorvAudioEngine::interruptTake()
+{
+    emit recordingInterrupted();
+    if (isRecording_)
+        stopRecording();
+}
+
+void SorvAudioEngine::shutdown()
+{
+    if (isRecording_)
+        stopRecording();
+    runner_->shutdown();
+    if (timer_)
+        timer_->stop();
+    releaseRetired();
+}
+
+void SorvAudioEngine::handleDidBecomeActive()
+{
+    if (persistence_)
+        persistence_->applyNewerSharedPatch(*this);
+    runner_->handleDidBecomeActive();
 }
 
 void SorvAudioEngine::setIsPlaying(bool playing)
@@ -84,12 +157,12 @@ void SorvAudioEngine::saveFXChain()
 
 AudioStreamInfo SorvAudioEngine::streamInfo() const
 {
-    return unitExists() ? device_->info() : AudioStreamInfo{};
+    return unitExists() ? runner_->device().info() : AudioStreamInfo{};
 }
 
 std::vector<AudioInputInfo> SorvAudioEngine::deviceInputs() const
 {
-    return device_->inputs();
+    return runner_->device().inputs();
 }
 
 // ---- Tapes shared with the render thread ----
@@ -201,7 +274,7 @@ void SorvAudioEngine::startUITimer()
 void SorvAudioEngine::tick()
 {
     drainRenderHandOff();
-    checkStall();
+    runner_->checkStall();
     if (!tape_)
         return;
     const SorvTape& t = *tape_;

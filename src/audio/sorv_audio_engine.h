@@ -6,14 +6,14 @@
 //
 // Threads: this object and its properties live on the main thread. The render pass runs in
 // EngineRenderCore on the device's real-time thread and talks to this object only through atomics
-// and two preallocated rings that the UI timer drains. Device set-up and teardown run on the
-// lifecycle queue.
+// and two preallocated rings that the UI timer drains. The device, its lifecycle thread and the
+// engine's health belong to EngineRunner; warming up never waits for the device.
 
 #include "audio/engine_error.h"
 #include "audio/engine_persistence.h"
+#include "audio/engine_runner.h"
 #include "audio/health.h"
 #include "audio/input_processor.h"
-#include "audio/lifecycle_queue.h"
 #include "audio/render_core.h"
 #include "platform/audio_device.h"
 
@@ -22,7 +22,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,7 +73,7 @@ public:
     const QList<float>& levels() const { return levels_; }
     qint64 elapsedSamples() const { return elapsedSamples_; }
     bool micPermissionDenied() const { return micPermissionDenied_; }
-    Health health() const { return health_; }
+    Health health() const { return runner_->health(); }
     bool isScrubbing() const { return isScrubbing_; }
     bool isInertiaActive() const { return isInertiaActive_; }
     bool isMonitoring() const { return isMonitoring_; }
@@ -121,12 +120,15 @@ public:
     double scrubPosition() const { return core_.scrubPositionShared.load(); }
 
     // ---- Life cycle and health (main thread) ----
+    // Warm-up: queue a start and return at once; the outcome arrives as a health change, then the
+    // UI timer starts and the stored effect chain is restored at the device's rate.
     void ensureRunning();
     void start();
+    // The user's retry after the engine went down.
     void kickStart();
     void rebuild();
     void shutdown();
-    bool engineRunning() const { return engineRunning_.load(); }
+    bool engineRunning() const { return runner_->running(); }
     // The app became active again (wired by the app to its state changes).
     void handleDidBecomeActive();
 
@@ -140,8 +142,8 @@ public:
     void saveFXChain();
     InputProcessor& processor() { return processor_; }
     InputFXChain& inputFX() { return *inputFX_; }
-    double sampleRate() const { return sampleRate_.load(); }
-    int inputChannelCount() const { return inputChannelCount_.load(); }
+    double sampleRate() const { return runner_->sampleRate(); }
+    int inputChannelCount() const { return runner_->inputChannelCount(); }
     AudioStreamInfo streamInfo() const;
     std::vector<AudioInputInfo> deviceInputs() const;
     int copyLive(float* destination, int n) const { return core_.copyLive(destination, n); }
@@ -170,28 +172,6 @@ signals:
     void tapeLoaded();
 
 private:
-    // engine_health.cpp
-    void startOnLifecycleQueue();
-    void startFailed(StartFailure failure);
-    void handleStartFailure(StartFailure failure, std::uint64_t generation);
-    void retryStart(std::uint64_t generation);
-    void setHealth(Health health);
-    void checkStall();
-    void stalled(const QString& reason);
-    void teardownUnit();
-    void fullTeardown();
-    bool interruptTeardown();
-    void teardownForReset();
-    void rebuildNow();
-    void handleDeviceEvent(AudioDeviceEvent event);
-    void handleInterruption(bool began);
-    void handleMediaServicesReset();
-    void handleRouteChange();
-    void afterForegroundCheck(std::uint64_t mark);
-    bool unitExists() const { return core_.unitPresent.load(); }
-    static double uptime();
-
-    // sorv_audio_engine.cpp
     // Stores and announces a property only when it changes.
     template <typename T>
     void assign(T& field, const T& value, void (SorvAudioEngine::*signal)())
@@ -211,13 +191,18 @@ private:
     void retire(std::shared_ptr<SorvTape> tape);
     void releaseRetired();
     void publishFromRender(const RenderHandOff& message, const QList<float>& batch);
+    bool unitExists() const { return runner_->unitExists(); }
+    EngineRunner::Engine runnerHooks();
+    AudioDeviceConfig deviceConfig() const;
+    void startFinished();
+    void interruptTake();
 
     std::unique_ptr<EnginePersistence> persistence_;
-    std::unique_ptr<AudioDevice> device_;
     InputProcessor processor_;
     std::unique_ptr<InputFXChain> inputFX_;
     EngineRenderCore core_;
-    LifecycleQueue lifecycleQueue_;
+    // After the core, so the device is gone before the core it renders into.
+    std::unique_ptr<EngineRunner> runner_;
 
     bool isPlaying_ = false;
     bool isRecording_ = false;
@@ -227,7 +212,6 @@ private:
     QList<float> levels_;
     qint64 elapsedSamples_ = 0;
     bool micPermissionDenied_ = false;
-    Health health_ = Health::idle();
     bool isScrubbing_ = false;
     bool isInertiaActive_ = false;
     bool isMonitoring_ = false;
@@ -243,23 +227,8 @@ private:
     std::vector<Retired> retired_;
     std::uint64_t loadGen_ = 0;
 
-    std::atomic<double> sampleRate_{48000.0};
-    std::atomic<int> inputChannelCount_{2};
     // The rate to ask the device for: the tape's, where the device lets us choose.
-    std::atomic<unsigned> requestedRate_{48000};
-
-    // Health state (main thread and the lifecycle queue).
-    std::atomic<bool> engineRunning_{false};
-    std::atomic<bool> needsResume_{false};
-    std::atomic<int> startRetries_{0};
-    std::atomic<bool> startPending_{false};
-    std::atomic<std::uint64_t> startGen_{0};
-    std::atomic<bool> stallRestartPending_{false};
-    int stallRebuilds_ = 0;
-    double stallRebuiltAt_ = 0;
-    double lastTickAt_ = 0;
-    std::atomic<std::uint64_t> heartbeatMark_{0};
-    std::atomic<double> heartbeatAt_{0};
+    unsigned requestedRate_ = 48000;
 
     // Scrub (main thread).
     double scrubLastFingerFrac_ = 0;

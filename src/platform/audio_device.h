@@ -43,6 +43,23 @@ struct AudioInputInfo {
     std::string kind; // the API's name
 };
 
+// How an open or a start went. "busy": another program (or the system) holds the device.
+enum class AudioDeviceStatus { ok, busy, failed };
+
+// "ok", "busy" or "failed", as log details spell it.
+inline const char* audioDeviceStatusName(AudioDeviceStatus status)
+{
+    switch (status) {
+    case AudioDeviceStatus::ok:
+        return "ok";
+    case AudioDeviceStatus::busy:
+        return "busy";
+    case AudioDeviceStatus::failed:
+        break;
+    }
+    return "failed";
+}
+
 enum class AudioDeviceEvent {
     interruptionBegan, // the audio server went away or the stream died under us
     interruptionEnded, // the server is back
@@ -66,12 +83,10 @@ class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
 
-    // Creates the stream (not started). 0 on success, else a status code (see audio/health.h for
-    // the codes that mean "busy").
-    virtual int open(const AudioDeviceConfig& config, AudioRenderFn render, void* context) = 0;
+    // Creates the stream (not started).
+    virtual AudioDeviceStatus open(const AudioDeviceConfig& config, AudioRenderFn render, void* context) = 0;
     virtual bool isOpen() const = 0;
-    // 0 on success, else a status code.
-    virtual int start() = 0;
+    virtual AudioDeviceStatus start() = 0;
     // Stops and closes the stream; after it returns the render callback is not running and will
     // not run again. Safe to call when nothing is open.
     virtual void close() = 0;

@@ -10,16 +10,13 @@ namespace sorv {
 
 namespace {
 
-constexpr int kFailedStatus = 1;
-// The status of a device another program holds; the engine reports it as busy.
-constexpr int kBusyStatus = 560030580;
 constexpr unsigned kMaxChannels = 2;
 
-int statusFor(const std::string& message)
+AudioDeviceStatus statusFor(const std::string& message)
 {
     std::string lower = message;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return lower.find("busy") != std::string::npos ? kBusyStatus : kFailedStatus;
+    return lower.find("busy") != std::string::npos ? AudioDeviceStatus::busy : AudioDeviceStatus::failed;
 }
 
 std::vector<RtAudio::Api> apiOrder()
@@ -97,7 +94,7 @@ int RtAudioDevice::rtCallback(void* out, void* in, unsigned frames, double, unsi
     return 0;
 }
 
-int RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& config)
+AudioDeviceStatus RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& config)
 {
     const auto api = static_cast<RtAudio::Api>(apiValue);
     auto rt = std::make_unique<RtAudio>(api);
@@ -105,7 +102,7 @@ int RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& config)
     const unsigned count = rt->getDeviceCount();
     if (count == 0) {
         lastError_ = RtAudio::getApiName(api) + ": no devices";
-        return kFailedStatus;
+        return AudioDeviceStatus::failed;
     }
     const std::string apiName = RtAudio::getApiName(api);
 
@@ -132,7 +129,7 @@ int RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& config)
     const RtAudio::DeviceInfo inInfo = rt->getDeviceInfo(inDevice);
     if (!outInfo.probed || outInfo.outputChannels == 0) {
         lastError_ = apiName + ": no output device";
-        return kFailedStatus;
+        return AudioDeviceStatus::failed;
     }
 
     unsigned rate = outInfo.preferredSampleRate;
@@ -170,7 +167,7 @@ int RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& config)
     }
     if (!rt->isStreamOpen()) {
         lastError_ = apiName + ": stream did not open";
-        return kFailedStatus;
+        return AudioDeviceStatus::failed;
     }
 
     info_ = {};
@@ -184,19 +181,19 @@ int RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& config)
     info_.outputName = outInfo.name;
     openInputName_ = info_.inputName;
     rt_ = std::move(rt);
-    return 0;
+    return AudioDeviceStatus::ok;
 }
 
-int RtAudioDevice::open(const AudioDeviceConfig& config, AudioRenderFn render, void* context)
+AudioDeviceStatus RtAudioDevice::open(const AudioDeviceConfig& config, AudioRenderFn render, void* context)
 {
     std::lock_guard lock(mutex_);
     if (rt_ && rt_->isStreamOpen())
-        return 0;
+        return AudioDeviceStatus::ok;
     rt_.reset();
     render_ = render;
     context_ = context;
     xruns_.store(0);
-    int status = kFailedStatus;
+    AudioDeviceStatus status = AudioDeviceStatus::failed;
     for (RtAudio::Api api : apiOrder()) {
         try {
             status = tryOpen(api, config);
@@ -204,9 +201,9 @@ int RtAudioDevice::open(const AudioDeviceConfig& config, AudioRenderFn render, v
             lastError_ = e.getMessage();
             status = statusFor(lastError_);
         }
-        if (status == 0) {
+        if (status == AudioDeviceStatus::ok) {
             lost_ = false;
-            return 0;
+            return AudioDeviceStatus::ok;
         }
     }
     return status;
@@ -218,11 +215,11 @@ bool RtAudioDevice::isOpen() const
     return rt_ && rt_->isStreamOpen();
 }
 
-int RtAudioDevice::start()
+AudioDeviceStatus RtAudioDevice::start()
 {
     std::lock_guard lock(mutex_);
     if (!rt_ || !rt_->isStreamOpen())
-        return kFailedStatus;
+        return AudioDeviceStatus::failed;
     try {
         rt_->startStream();
     } catch (const RtAudioError& e) {
@@ -230,7 +227,7 @@ int RtAudioDevice::start()
         return statusFor(lastError_);
     }
     started_ = rt_->isStreamRunning();
-    return started_ ? 0 : kFailedStatus;
+    return started_ ? AudioDeviceStatus::ok : AudioDeviceStatus::failed;
 }
 
 void RtAudioDevice::close()

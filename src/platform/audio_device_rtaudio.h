@@ -25,9 +25,9 @@ public:
     RtAudioDevice();
     ~RtAudioDevice() override;
 
-    int open(const AudioDeviceConfig& config, AudioRenderFn render, void* context) override;
+    AudioDeviceStatus open(const AudioDeviceConfig& config, AudioRenderFn render, void* context) override;
     bool isOpen() const override;
-    int start() override;
+    AudioDeviceStatus start() override;
     void close() override;
     AudioStreamInfo info() const override;
     bool canChooseRate() const override;
@@ -40,7 +40,7 @@ public:
 
 private:
     static int rtCallback(void* out, void* in, unsigned frames, double time, unsigned int status, void* user);
-    int tryOpen(int api, const AudioDeviceConfig& config);
+    AudioDeviceStatus tryOpen(int api, const AudioDeviceConfig& config);
     void watch();
     void emitEvent(AudioDeviceEvent event);
 

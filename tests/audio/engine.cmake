@@ -2,7 +2,7 @@
 # the input processor; live tests on the JACK dummy server.
 add_library(sorv_engine_test_support STATIC fake_audio_device.cpp)
 target_include_directories(sorv_engine_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(sorv_engine_test_support PUBLIC sorv_engine)
+target_link_libraries(sorv_engine_test_support PUBLIC sorv_engine Qt6::Test)
 
 sorv_add_test(engine_render_test LABELS engine
   SOURCES engine_render_test.cpp

@@ -3,6 +3,7 @@
 // The offline harness: an engine on a fake device whose blocks the test renders one by one.
 
 #include "audio/sorv_audio_engine.h"
+#include "event_wait.h"
 #include "fake_audio_device.h"
 #include "store/sorv_tape.h"
 
@@ -28,6 +29,7 @@ struct EngineHarness {
         device = fake.get();
         engine = std::make_unique<SorvAudioEngine>(nullptr, std::move(fake));
         engine->start();
+        waitUntil([this] { return engine->engineRunning(); }, 10000);
     }
 
     using Input = std::function<float(std::int64_t frame, int channel)>;

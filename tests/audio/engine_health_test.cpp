@@ -2,7 +2,14 @@
 #include "engine_harness.h"
 #include "event_wait.h"
 
+#include <QSignalSpy>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <vector>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -21,7 +28,7 @@ struct HealthHarness {
         device = fake.get();
         engine = std::make_unique<SorvAudioEngine>(nullptr, std::move(fake));
     }
-    void failOpens(int count, int status)
+    void failOpens(int count, AudioDeviceStatus status)
     {
         std::lock_guard lock(shared->mutex);
         for (int i = 0; i < count; ++i)
@@ -30,16 +37,35 @@ struct HealthHarness {
     bool is(Health h) const { return engine->health() == h; }
 };
 
+// Notes what the engine asks of its persistence, and how the engine stood when it restored the
+// effect chain.
+struct PersistenceLog final : EnginePersistence {
+    std::vector<std::string> calls;
+    bool runningAtRestore = false;
+    double rateAtRestore = 0;
+
+    void loadSettings(SorvAudioEngine&) override { calls.push_back("loadSettings"); }
+    void saveSettings(SorvAudioEngine&) override { calls.push_back("saveSettings"); }
+    void restoreFX(SorvAudioEngine& engine) override
+    {
+        calls.push_back("restoreFX");
+        runningAtRestore = engine.engineRunning();
+        rateAtRestore = engine.sampleRate();
+    }
+    void saveFXChain(SorvAudioEngine&) override { calls.push_back("saveFXChain"); }
+    void applyNewerSharedPatch(SorvAudioEngine&) override { calls.push_back("applyNewerSharedPatch"); }
+};
+
 } // namespace
 
 TEST(EngineHealth, SixFailedStartsGoDownByTheirStatusThenAUserRetryRecovers)
 {
     struct Case {
-        int status;
+        AudioDeviceStatus status;
         Health expected;
     };
-    for (const Case& c : {Case{busyStatus::sessionBusy, Health::down(StartFailure::busy)},
-                          Case{1, Health::down(StartFailure::failed)}}) {
+    for (const Case& c : {Case{AudioDeviceStatus::busy, Health::down(StartFailure::busy)},
+                          Case{AudioDeviceStatus::failed, Health::down(StartFailure::failed)}}) {
         HealthHarness h;
         h.failOpens(6, c.status);
         QElapsedTimer clock;
@@ -123,7 +149,7 @@ TEST(EngineHealth, AnInterruptionTearsDownAndItsEndRestarts)
 TEST(EngineHealth, ARetryScheduledBeforeShutdownDoesNothing)
 {
     HealthHarness h;
-    h.failOpens(1, busyStatus::sessionBusy);
+    h.failOpens(1, AudioDeviceStatus::busy);
     h.engine->start();
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::retrying()); }, 5000));
     h.engine->shutdown();
@@ -143,4 +169,44 @@ TEST(EngineHealth, TheDeviceReopensAtTheTapesRateWhereItCanChoose)
     h.engine->loadTape(std::make_shared<SorvTape>(44100.0, 2.0));
     ASSERT_TRUE(waitUntil([&] { return h.engine->sampleRate() == 44100 && h.engine->engineRunning(); }, 5000));
     EXPECT_EQ(h.device->lastConfig().preferredRate, 44100u);
+}
+
+TEST(EngineHealth, WarmingUpOnASlowDeviceLeavesTheGUIThreadFreeAndRestoresEffectsOnceItRuns)
+{
+    auto shared = std::make_shared<FakeAudioDevice::Shared>();
+    shared->sampleRate = 44100;
+    shared->autoRender = true;
+    std::promise<void> letOpen;
+    shared->openGate = letOpen.get_future().share();
+    auto persistence = std::make_unique<PersistenceLog>();
+    PersistenceLog* log = persistence.get();
+    SorvAudioEngine engine(std::move(persistence), std::make_unique<FakeAudioDevice>(shared));
+    QSignalSpy healthChanges(&engine, &SorvAudioEngine::healthChanged);
+
+    engine.ensureRunning();
+    // ensureRunning came back while the device still hangs in its open, and the event loop runs.
+    ASSERT_TRUE(waitUntil([&] { return shared->opening.load(); }, 5000));
+    bool timerFired = false;
+    QTimer::singleShot(0, [&] { timerFired = true; });
+    ASSERT_TRUE(waitUntil([&] { return timerFired; }, 5000));
+    EXPECT_TRUE(shared->opening.load());
+    EXPECT_EQ(engine.health(), Health::idle());
+    EXPECT_EQ(log->calls, std::vector<std::string>{"loadSettings"});
+
+    letOpen.set_value();
+    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, 5000));
+    EXPECT_EQ(healthChanges.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return log->calls.size() == 2; }, 5000));
+    EXPECT_EQ(log->calls.back(), "restoreFX");
+    EXPECT_TRUE(log->runningAtRestore);
+    EXPECT_EQ(log->rateAtRestore, 44100);
+    EXPECT_EQ(shared->opens.load(), 1);
+
+    // A second warm-up of a running engine does nothing.
+    engine.ensureRunning();
+    EXPECT_EQ(shared->opens.load(), 1);
+    EXPECT_EQ(log->calls.size(), 2u);
+
+    engine.handleDidBecomeActive();
+    EXPECT_EQ(log->calls.back(), "applyNewerSharedPatch");
 }

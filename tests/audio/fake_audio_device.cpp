@@ -5,13 +5,13 @@
 namespace sorv::test {
 
 namespace {
-// The next injected status of a queue; 0 (success) once it is empty.
-int nextStatus(std::mutex& mutex, std::deque<int>& statuses)
+// The next injected status of a queue; ok once it is empty.
+AudioDeviceStatus nextStatus(std::mutex& mutex, std::deque<AudioDeviceStatus>& statuses)
 {
     std::lock_guard lock(mutex);
     if (statuses.empty())
-        return 0;
-    const int status = statuses.front();
+        return AudioDeviceStatus::ok;
+    const AudioDeviceStatus status = statuses.front();
     statuses.pop_front();
     return status;
 }
@@ -25,22 +25,29 @@ FakeAudioDevice::~FakeAudioDevice()
     close();
 }
 
-int FakeAudioDevice::open(const AudioDeviceConfig& config, AudioRenderFn render, void* context)
+AudioDeviceStatus FakeAudioDevice::open(const AudioDeviceConfig& config, AudioRenderFn render, void* context)
 {
     ++shared_->opens;
-    if (const int status = nextStatus(shared_->mutex, shared_->openStatuses))
+    if (shared_->openGate.valid()) {
+        shared_->opening = true;
+        shared_->openGate.wait_for(std::chrono::seconds(10));
+        shared_->opening = false;
+    }
+    if (const AudioDeviceStatus status = nextStatus(shared_->mutex, shared_->openStatuses);
+        status != AudioDeviceStatus::ok)
         return status;
     config_ = config;
     render_ = render;
     context_ = context;
     open_ = true;
-    return 0;
+    return AudioDeviceStatus::ok;
 }
 
-int FakeAudioDevice::start()
+AudioDeviceStatus FakeAudioDevice::start()
 {
     ++shared_->starts;
-    if (const int status = nextStatus(shared_->mutex, shared_->startStatuses))
+    if (const AudioDeviceStatus status = nextStatus(shared_->mutex, shared_->startStatuses);
+        status != AudioDeviceStatus::ok)
         return status;
     running_ = true;
     stopThread_ = false;
@@ -52,7 +59,7 @@ int FakeAudioDevice::start()
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    return 0;
+    return AudioDeviceStatus::ok;
 }
 
 void FakeAudioDevice::stopThread()

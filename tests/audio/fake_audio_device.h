@@ -1,13 +1,14 @@
 #pragma once
 
 // A device for engine tests: the test renders blocks by hand (the offline harness), or lets a
-// thread render on its own, and injects faults: failing opens and starts, silence (a stall),
-// device events.
+// thread render on its own, and injects faults: failing opens and starts, an open that hangs until
+// the test lets it go, silence (a stall), device events.
 
 #include "platform/audio_device.h"
 
 #include <atomic>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,8 +19,11 @@ class FakeAudioDevice final : public AudioDevice {
 public:
     struct Shared {
         std::mutex mutex;
-        std::deque<int> openStatuses; // consumed one per open; empty = success
-        std::deque<int> startStatuses; // consumed one per start; empty = success
+        std::deque<AudioDeviceStatus> openStatuses; // consumed one per open; empty = success
+        std::deque<AudioDeviceStatus> startStatuses; // consumed one per start; empty = success
+        // When set, open() waits for it (at most ten seconds) before it does anything else.
+        std::shared_future<void> openGate;
+        std::atomic<bool> opening{false}; // inside open(), waiting for the gate
         std::atomic<int> opens{0};
         std::atomic<int> starts{0};
         std::atomic<bool> autoRender{false};
@@ -31,9 +35,9 @@ public:
     explicit FakeAudioDevice(std::shared_ptr<Shared> shared = std::make_shared<Shared>());
     ~FakeAudioDevice() override;
 
-    int open(const AudioDeviceConfig& config, AudioRenderFn render, void* context) override;
+    AudioDeviceStatus open(const AudioDeviceConfig& config, AudioRenderFn render, void* context) override;
     bool isOpen() const override { return open_.load(); }
-    int start() override;
+    AudioDeviceStatus start() override;
     void close() override;
     AudioStreamInfo info() const override;
     bool canChooseRate() const override { return shared_->canChooseRate; }

@@ -10,11 +10,11 @@ configure_file(${PROJECT_SOURCE_DIR}/tests/fixtures/fx/plugins.ttl ${SORV_FX_BUN
 
 sorv_add_test(fx_chain_test LABELS fx
   SOURCES fx/fx_chain_test.cpp
-  LIBS sorv_fx)
+  LIBS sorv_fx Qt6::Test)
 
 sorv_add_test(fx_lv2_test LABELS fx TIMEOUT 600
   SOURCES fx/fx_lv2_test.cpp
-  LIBS sorv_fx)
+  LIBS sorv_fx Qt6::Test)
 add_dependencies(fx_lv2_test sorv_test_fx_plugins)
 
 sorv_add_test(fx_state_test LABELS fx

@@ -1,52 +1,105 @@
-// Life cycle and health of SorvAudioEngine: start with retries, teardowns, rebuild, stall
-// detection, and the reactions to the audio server going away and coming back.
-#include "audio/sorv_audio_engine.h"
+#include "audio/engine_runner.h"
 
+#include "audio/render_core.h"
 #include "platform/event_log.h"
 
+#include <QMetaObject>
 #include <QThread>
 #include <QTimer>
 
 #include <chrono>
+#include <utility>
 
 namespace sorv {
 
 namespace {
-bool onMainThread(const QObject* object)
-{
-    return QThread::currentThread() == object->thread();
-}
-} // namespace
 
-double SorvAudioEngine::uptime()
+double uptime()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void SorvAudioEngine::ensureRunning()
+StartFailure startFailureFor(AudioDeviceStatus status)
 {
-    if (engineRunning_)
-        return;
-    // A plain Linux desktop grants the microphone without asking.
-    assign(micPermissionDenied_, false, &SorvAudioEngine::micPermissionDeniedChanged);
-    start();
+    return status == AudioDeviceStatus::busy ? StartFailure::busy : StartFailure::failed;
 }
 
-void SorvAudioEngine::start()
+} // namespace
+
+EngineRunner::EngineRunner(std::unique_ptr<AudioDevice> device, EngineRenderCore& core, Engine engine, QObject* parent)
+    : QObject(parent), device_(std::move(device)), core_(core), engine_(std::move(engine))
+{
+    // Device events arrive on the device's threads; act on them on the main thread.
+    device_->setEventHandler([this](AudioDeviceEvent event) {
+        QMetaObject::invokeMethod(
+            this, [this, event] { handleDeviceEvent(event); }, Qt::QueuedConnection);
+    });
+}
+
+EngineRunner::~EngineRunner()
+{
+    device_->setEventHandler(nullptr);
+    shutdown();
+}
+
+bool EngineRunner::unitExists() const
+{
+    return core_.unitPresent.load();
+}
+
+bool EngineRunner::rendering() const
+{
+    return core_.renderPasses.load() != heartbeatMark_.load() || uptime() - heartbeatAt_.load() <= 0.5;
+}
+
+// ---- Starts ----
+
+bool EngineRunner::mayStart()
 {
     if (!unitExists() && startPending_)
-        return;
+        return false; // a retry is already scheduled
     if (health_.isDown()) {
         startRetries_ = 0;
         stallRebuilds_ = 0;
     }
-    lifecycleQueue_.sync([this] { startOnLifecycleQueue(); });
-    startUITimer();
-    if (persistence_)
-        persistence_->restoreFX(*this);
+    return true;
 }
 
-void SorvAudioEngine::startOnLifecycleQueue()
+void EngineRunner::start()
+{
+    if (startQueued_ || !mayStart())
+        return;
+    startQueued_ = true;
+    const std::uint64_t shutdowns = shutdowns_;
+    lifecycleQueue_.async([this, shutdowns, config = engine_.deviceConfig()] {
+        startOnLifecycleQueue(config);
+        QMetaObject::invokeMethod(
+            this,
+            [this, shutdowns] {
+                startQueued_ = false;
+                if (shutdowns == shutdowns_ && engine_.startFinished)
+                    engine_.startFinished();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool EngineRunner::startNow()
+{
+    if (mayStart()) {
+        lifecycleQueue_.sync([this, config = engine_.deviceConfig()] { startOnLifecycleQueue(config); });
+        if (engine_.startFinished)
+            engine_.startFinished();
+    }
+    return running_;
+}
+
+void EngineRunner::queueStart()
+{
+    lifecycleQueue_.async([this, config = engine_.deviceConfig()] { startOnLifecycleQueue(config); });
+}
+
+void EngineRunner::startOnLifecycleQueue(const AudioDeviceConfig& config)
 {
     if (unitExists()) {
         core_.alive.store(true, std::memory_order_release);
@@ -54,13 +107,8 @@ void SorvAudioEngine::startOnLifecycleQueue()
     }
     // The device's own open call is both "session" and "unit" here: its status decides whether a
     // failure is busy.
-    AudioDeviceConfig config;
-    config.inputUID = preferredInputUID.value_or(QString()).toStdString();
-    config.bufferFrames = static_cast<unsigned>(std::max(preferredBufferFrames, 16));
-    config.preferredRate = requestedRate_.load();
-    config.clientName = deviceClientName;
-    const int openStatus = device_->open(config, &EngineRenderCore::renderCallback, &core_);
-    if (openStatus != 0 || !device_->isOpen()) {
+    const AudioDeviceStatus openStatus = device_->open(config, &EngineRenderCore::renderCallback, &core_);
+    if (openStatus != AudioDeviceStatus::ok || !device_->isOpen()) {
         startFailed(startFailureFor(openStatus));
         return;
     }
@@ -71,12 +119,12 @@ void SorvAudioEngine::startOnLifecycleQueue()
     core_.unitPresent.store(true, std::memory_order_release);
 
     core_.zeroEnvelope.store(true, std::memory_order_release);
-    const int startStatus = device_->start();
-    if (startStatus == 0) {
+    const AudioDeviceStatus startStatus = device_->start();
+    if (startStatus == AudioDeviceStatus::ok) {
         heartbeatMark_.store(core_.renderPasses.load());
         heartbeatAt_.store(uptime());
         stallRestartPending_ = false;
-        engineRunning_ = true;
+        running_ = true;
         core_.alive.store(true, std::memory_order_release);
         needsResume_ = false;
         startRetries_ = 0;
@@ -84,13 +132,13 @@ void SorvAudioEngine::startOnLifecycleQueue()
         setHealth(Health::running());
         return;
     }
-    perfLog("engine.start.fail", std::to_string(startStatus) + " — retrying");
+    perfLog("engine.start.fail", std::string(audioDeviceStatusName(startStatus)) + " — retrying");
     core_.unitPresent.store(false, std::memory_order_release);
     device_->close();
     startFailed(startFailureFor(startStatus));
 }
 
-void SorvAudioEngine::startFailed(StartFailure failure)
+void EngineRunner::startFailed(StartFailure failure)
 {
     startPending_ = true;
     const std::uint64_t generation = startGen_.load();
@@ -98,7 +146,7 @@ void SorvAudioEngine::startFailed(StartFailure failure)
         this, [this, failure, generation] { handleStartFailure(failure, generation); }, Qt::QueuedConnection);
 }
 
-void SorvAudioEngine::handleStartFailure(StartFailure failure, std::uint64_t generation)
+void EngineRunner::handleStartFailure(StartFailure failure, std::uint64_t generation)
 {
     if (unitExists() || startGen_.load() != generation)
         return;
@@ -116,33 +164,36 @@ void SorvAudioEngine::handleStartFailure(StartFailure failure, std::uint64_t gen
     setHealth(Health::down(failure));
 }
 
-void SorvAudioEngine::retryStart(std::uint64_t generation)
+void EngineRunner::retryStart(std::uint64_t generation)
 {
     if (startGen_.load() != generation)
         return;
     startPending_ = false;
     if (needsResume_ && !unitExists())
-        lifecycleQueue_.sync([this] { startOnLifecycleQueue(); });
+        queueStart();
 }
 
-void SorvAudioEngine::setHealth(Health health)
+void EngineRunner::setHealth(Health health)
 {
-    if (onMainThread(this)) {
-        assign(health_, health, &SorvAudioEngine::healthChanged);
+    if (QThread::currentThread() == thread()) {
+        if (health_ == health)
+            return;
+        health_ = health;
+        emit healthChanged();
         return;
     }
     QMetaObject::invokeMethod(
         this,
         [this, health] {
             // A "running" that arrives after the engine stopped again is stale.
-            if (health == Health::running() && !engineRunning_)
+            if (health == Health::running() && !running_)
                 return;
-            assign(health_, health, &SorvAudioEngine::healthChanged);
+            setHealth(health);
         },
         Qt::QueuedConnection);
 }
 
-void SorvAudioEngine::kickStart()
+void EngineRunner::kickStart()
 {
     if (unitExists())
         return;
@@ -152,38 +203,37 @@ void SorvAudioEngine::kickStart()
     needsResume_ = true;
     startRetries_ = 0;
     setHealth(Health::retrying());
-    lifecycleQueue_.sync([this] { startOnLifecycleQueue(); });
+    queueStart();
 }
 
-// ---- Teardowns (lifecycle queue) ----
+// ---- Teardowns (lifecycle thread) ----
 
-void SorvAudioEngine::teardownUnit()
+void EngineRunner::teardownUnit()
 {
     core_.alive.store(false, std::memory_order_release);
     if (unitExists() || device_->isOpen()) {
         device_->close();
         core_.unitPresent.store(false, std::memory_order_release);
-        engineRunning_ = false;
+        running_ = false;
     }
 }
 
-void SorvAudioEngine::fullTeardown()
+void EngineRunner::fullTeardown()
 {
     teardownUnit();
     ++startGen_;
     startPending_ = false;
     stallRestartPending_ = false;
-    stallRebuilds_ = 0;
 }
 
-bool SorvAudioEngine::interruptTeardown()
+bool EngineRunner::interruptTeardown()
 {
-    bool wasRunning = engineRunning_;
+    bool wasRunning = running_;
     core_.alive.store(false, std::memory_order_release);
     if (unitExists()) {
         device_->close();
         core_.unitPresent.store(false, std::memory_order_release);
-        engineRunning_ = false;
+        running_ = false;
         wasRunning = true;
     }
     ++startGen_;
@@ -191,41 +241,35 @@ bool SorvAudioEngine::interruptTeardown()
     return wasRunning;
 }
 
-void SorvAudioEngine::teardownForReset()
+void EngineRunner::teardownForReset()
 {
     core_.alive.store(false, std::memory_order_release);
     if (unitExists())
         device_->abandon();
     core_.unitPresent.store(false, std::memory_order_release);
-    engineRunning_ = false;
+    running_ = false;
 }
 
-void SorvAudioEngine::rebuild()
+void EngineRunner::rebuild()
 {
-    lifecycleQueue_.async([this] { rebuildNow(); });
+    lifecycleQueue_.async([this, config = engine_.deviceConfig()] {
+        teardownUnit();
+        startOnLifecycleQueue(config);
+    });
 }
 
-void SorvAudioEngine::rebuildNow()
+void EngineRunner::shutdown()
 {
-    teardownUnit();
-    startOnLifecycleQueue();
-}
-
-void SorvAudioEngine::shutdown()
-{
-    if (isRecording_)
-        stopRecording();
     needsResume_ = false;
+    ++shutdowns_;
+    stallRebuilds_ = 0;
     lifecycleQueue_.sync([this] { fullTeardown(); });
     setHealth(Health::idle());
-    if (timer_)
-        timer_->stop();
-    releaseRetired();
 }
 
 // ---- Stalls ----
 
-void SorvAudioEngine::checkStall()
+void EngineRunner::checkStall()
 {
     const double now = uptime();
     const double previous = std::exchange(lastTickAt_, now);
@@ -242,21 +286,18 @@ void SorvAudioEngine::checkStall()
         heartbeatAt_.store(now);
         return;
     }
-    if (engineRunning_ && unitExists() && !stallRestartPending_ && now - heartbeatAt_.load() > 0.5)
-        stalled(isRecording_ ? QStringLiteral("no render mid-take") : QStringLiteral("no render"));
+    if (running_ && unitExists() && !stallRestartPending_ && now - heartbeatAt_.load() > 0.5)
+        stalled(engine_.isRecording() ? QStringLiteral("no render mid-take") : QStringLiteral("no render"));
 }
 
-void SorvAudioEngine::stalled(const QString& reason)
+void EngineRunner::stalled(const QString& reason)
 {
     if (stallRestartPending_)
         return;
     stallRestartPending_ = true;
     stallRebuiltAt_ = uptime();
-    if (isRecording_) {
-        emit recordingInterrupted();
-        if (isRecording_)
-            stopRecording();
-    }
+    if (engine_.isRecording())
+        engine_.interruptTake();
     ++stallRebuilds_;
     if (stallRebuilds_ < 4) {
         perfLog("engine.stalled", (reason + QStringLiteral(" — rebuilding")).toStdString());
@@ -272,7 +313,7 @@ void SorvAudioEngine::stalled(const QString& reason)
 
 // ---- Device events ----
 
-void SorvAudioEngine::handleDeviceEvent(AudioDeviceEvent event)
+void EngineRunner::handleDeviceEvent(AudioDeviceEvent event)
 {
     switch (event) {
     case AudioDeviceEvent::interruptionBegan:
@@ -285,19 +326,17 @@ void SorvAudioEngine::handleDeviceEvent(AudioDeviceEvent event)
         handleMediaServicesReset();
         break;
     case AudioDeviceEvent::oldDeviceUnavailable:
-        handleRouteChange();
+        if (unitExists())
+            rebuild();
         break;
     }
 }
 
-void SorvAudioEngine::handleInterruption(bool began)
+void EngineRunner::handleInterruption(bool began)
 {
     if (began) {
-        if (isRecording_) {
-            emit recordingInterrupted();
-            if (isRecording_)
-                stopRecording();
-        }
+        if (engine_.isRecording())
+            engine_.interruptTake();
         bool wasRunning = false;
         lifecycleQueue_.sync([&] { wasRunning = interruptTeardown(); });
         if (wasRunning) {
@@ -313,38 +352,30 @@ void SorvAudioEngine::handleInterruption(bool began)
     QTimer::singleShot(150, this, [this] {
         if (needsResume_ && !unitExists()) {
             startRetries_ = 0;
-            lifecycleQueue_.sync([this] { startOnLifecycleQueue(); });
+            queueStart();
         }
     });
 }
 
-void SorvAudioEngine::handleMediaServicesReset()
+void EngineRunner::handleMediaServicesReset()
 {
-    const bool wasRunning = engineRunning_ || core_.alive.load();
+    const bool wasRunning = running_ || core_.alive.load();
     lifecycleQueue_.sync([this] { teardownForReset(); });
     startRetries_ = 0;
     if (wasRunning)
-        lifecycleQueue_.sync([this] { startOnLifecycleQueue(); });
+        queueStart();
     else
         needsResume_ = true;
 }
 
-void SorvAudioEngine::handleRouteChange()
+void EngineRunner::handleDidBecomeActive()
 {
-    if (unitExists())
-        rebuild();
-}
-
-void SorvAudioEngine::handleDidBecomeActive()
-{
-    if (persistence_)
-        persistence_->applyNewerSharedPatch(*this);
     heartbeatAt_.store(uptime());
     stallRebuilds_ = 0;
     if (!unitExists()) {
         if (needsResume_) {
             startRetries_ = 0;
-            lifecycleQueue_.sync([this] { startOnLifecycleQueue(); });
+            queueStart();
         }
         return;
     }
@@ -352,9 +383,9 @@ void SorvAudioEngine::handleDidBecomeActive()
     QTimer::singleShot(300, this, [this, mark] { afterForegroundCheck(mark); });
 }
 
-void SorvAudioEngine::afterForegroundCheck(std::uint64_t mark)
+void EngineRunner::afterForegroundCheck(std::uint64_t mark)
 {
-    if (unitExists() && engineRunning_ && core_.renderPasses.load() == mark)
+    if (unitExists() && running_ && core_.renderPasses.load() == mark)
         stalled(QStringLiteral("after foreground"));
 }
 

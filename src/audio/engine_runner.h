@@ -1,0 +1,124 @@
+#pragma once
+
+// Runs an engine's audio device: the start with its retries, stall detection, teardowns and
+// rebuilds, and the reactions to the audio server going away and coming back. It owns the device
+// and the serial lifecycle thread where the device is opened, started and closed, and reports the
+// outcome as Health.
+//
+// Threads: this object lives on the main thread; every public call is made there and every signal
+// and Engine callback arrives there. A start never waits for the device: it is queued on the
+// lifecycle thread and its result comes back as a Health change (only startNow waits, for a take
+// that can't). Teardowns wait for the lifecycle thread.
+
+#include "audio/health.h"
+#include "audio/lifecycle_queue.h"
+#include "platform/audio_device.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace sorv {
+
+class EngineRenderCore;
+
+class EngineRunner final : public QObject {
+    Q_OBJECT
+public:
+    // What the runner asks of the engine it runs (main thread).
+    struct Engine {
+        // The stream to ask the device for, read each time a start or rebuild is queued.
+        std::function<AudioDeviceConfig()> deviceConfig;
+        std::function<bool()> isRecording;
+        // The audio died under a take: announce it, then stop the take.
+        std::function<void()> interruptTake;
+        // A start that was asked for has finished, whether or not the device came up.
+        std::function<void()> startFinished;
+    };
+
+    EngineRunner(std::unique_ptr<AudioDevice> device, EngineRenderCore& core, Engine engine, QObject* parent = nullptr);
+    ~EngineRunner() override; // shuts down: the render callback never runs after it
+
+    Health health() const { return health_; }
+    bool running() const { return running_.load(); }
+    // Whether a device stream exists (it may be stopped or stalled).
+    bool unitExists() const;
+    // Whether render passes have been seen lately (a stream that renders, not only exists).
+    bool rendering() const;
+    double sampleRate() const { return sampleRate_.load(); }
+    int inputChannelCount() const { return inputChannelCount_.load(); }
+    AudioDevice& device() { return *device_; }
+    const AudioDevice& device() const { return *device_; }
+
+    // Queues a start, unless the stream exists or a start or retry is pending; a start after the
+    // engine went down begins a fresh round of retries. Returns at once.
+    void start();
+    // Starts on the lifecycle thread and waits for it; true when the engine runs afterwards.
+    bool startNow();
+    // The user's retry after the engine went down.
+    void kickStart();
+    // Tears the stream down and opens it again (a new route or rate), without waiting.
+    void rebuild();
+    // Tears down and goes idle; nothing that was scheduled restarts it.
+    void shutdown();
+    // Each UI tick: a stream that exists but stopped rendering is rebuilt.
+    void checkStall();
+    void stalled(const QString& reason);
+    // The app became active again: resume what an interruption stopped, check for a stall.
+    void handleDidBecomeActive();
+
+signals:
+    void healthChanged();
+
+private:
+    // Resets the retry counts after the engine went down; false while a retry is scheduled.
+    bool mayStart();
+    void queueStart();
+    void startOnLifecycleQueue(const AudioDeviceConfig& config);
+    void startFailed(StartFailure failure);
+    void handleStartFailure(StartFailure failure, std::uint64_t generation);
+    void retryStart(std::uint64_t generation);
+    void setHealth(Health health);
+    void teardownUnit();
+    void fullTeardown();
+    bool interruptTeardown();
+    void teardownForReset();
+    void handleDeviceEvent(AudioDeviceEvent event);
+    void handleInterruption(bool began);
+    void handleMediaServicesReset();
+    void afterForegroundCheck(std::uint64_t mark);
+
+    std::unique_ptr<AudioDevice> device_;
+    EngineRenderCore& core_;
+    Engine engine_;
+    Health health_ = Health::idle();
+
+    std::atomic<double> sampleRate_{48000.0};
+    std::atomic<int> inputChannelCount_{2};
+
+    // Main thread and the lifecycle thread.
+    std::atomic<bool> running_{false};
+    std::atomic<bool> needsResume_{false};
+    std::atomic<int> startRetries_{0};
+    std::atomic<bool> startPending_{false};
+    std::atomic<std::uint64_t> startGen_{0};
+    std::atomic<bool> stallRestartPending_{false};
+    std::atomic<std::uint64_t> heartbeatMark_{0};
+    std::atomic<double> heartbeatAt_{0};
+
+    // Main thread.
+    bool startQueued_ = false; // a start() whose result has not come back yet
+    std::uint64_t shutdowns_ = 0;
+    int stallRebuilds_ = 0;
+    double stallRebuiltAt_ = 0;
+    double lastTickAt_ = 0;
+
+    // Last, so it is stopped (running what is queued) before the members its jobs use go.
+    LifecycleQueue lifecycleQueue_;
+};
+
+} // namespace sorv
