@@ -76,8 +76,10 @@ void EngineRunner::start()
         QMetaObject::invokeMethod(
             this,
             [this, shutdowns] {
+                if (shutdowns != shutdowns_)
+                    return; // shut down meanwhile
                 startQueued_ = false;
-                if (shutdowns == shutdowns_ && engine_.startFinished)
+                if (engine_.startFinished)
                     engine_.startFinished();
             },
             Qt::QueuedConnection);
@@ -261,7 +263,9 @@ void EngineRunner::rebuild()
 void EngineRunner::shutdown()
 {
     needsResume_ = false;
+    // A start still on its way is finished by the teardown below; a new one may be asked for.
     ++shutdowns_;
+    startQueued_ = false;
     stallRebuilds_ = 0;
     lifecycleQueue_.sync([this] { fullTeardown(); });
     setHealth(Health::idle());

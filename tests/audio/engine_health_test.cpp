@@ -2,6 +2,7 @@
 #include "engine_harness.h"
 #include "event_wait.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -209,4 +210,30 @@ TEST(EngineHealth, WarmingUpOnASlowDeviceLeavesTheGUIThreadFreeAndRestoresEffect
 
     engine.handleDidBecomeActive();
     EXPECT_EQ(log->calls.back(), "applyNewerSharedPatch");
+}
+
+TEST(EngineHealth, AShutdownWhileTheDeviceOpensWinsAndALaterWarmUpStartsAfresh)
+{
+    auto shared = std::make_shared<FakeAudioDevice::Shared>();
+    shared->autoRender = true;
+    std::promise<void> letOpen;
+    shared->openGate = letOpen.get_future().share();
+    auto persistence = std::make_unique<PersistenceLog>();
+    PersistenceLog* log = persistence.get();
+    SorvAudioEngine engine(std::move(persistence), std::make_unique<FakeAudioDevice>(shared));
+
+    engine.ensureRunning();
+    ASSERT_TRUE(waitUntil([&] { return shared->opening.load(); }, 5000));
+    letOpen.set_value();
+    engine.shutdown(); // waits for the open, then tears the stream down
+    QCoreApplication::processEvents(); // what the start sent back before the teardown
+    EXPECT_EQ(engine.health(), Health::idle());
+    EXPECT_FALSE(engine.engineRunning());
+    EXPECT_EQ(log->calls, std::vector<std::string>{"loadSettings"});
+
+    engine.ensureRunning();
+    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return log->calls.size() == 2; }, 5000));
+    EXPECT_EQ(log->calls.back(), "restoreFX");
+    EXPECT_EQ(shared->opens.load(), 2);
 }
