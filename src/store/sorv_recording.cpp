@@ -1,6 +1,5 @@
 #include "store/sorv_recording.h"
 
-#include "look/palette.h"
 #include "store/model_hash.h"
 
 #include <QDateTime>
@@ -11,7 +10,7 @@
 
 namespace sorv {
 
-Rgba SorvRecording::displayColor() const
+Rgba SorvRecording::displayColor(const std::array<Rgba, 8>& colors) const
 {
     if (pickedColor)
         return Rgba::rgb(pickedColor->r, pickedColor->g, pickedColor->b);
@@ -20,7 +19,6 @@ Rgba SorvRecording::displayColor() const
     std::uint64_t h = 0;
     for (char c : bytes)
         h = h * 31u + static_cast<std::uint8_t>(c);
-    const auto colors = Palette::current().waveformPalette;
     const std::uint64_t signBit = std::uint64_t{1} << 63;
     if (h == signBit) // −2^63 has no 64-bit magnitude
         return colors[0];

@@ -1,8 +1,7 @@
 #pragma once
 
 // One sketch: the description stored as "meta.json" beside its tape. A plain value type;
-// copies may be made and read on any thread (displayColor reads the current palette, which
-// belongs to the main thread).
+// copies may be made and read on any thread.
 
 #include "look/rgba.h"
 #include "look/sorv_vibe.h"
@@ -18,6 +17,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -53,8 +53,9 @@ struct SorvRecording {
 
     // ---- Derived values ----
 
-    // The picked colour, else one of the current palette's eight waveform colours chosen by id.
-    Rgba displayColor() const;
+    // The picked colour, else one of the eight waveform colours chosen by id (the caller passes
+    // the current palette's `waveformPalette`).
+    Rgba displayColor(const std::array<Rgba, 8>& waveformColors) const;
     // Seconds: lengthSamples / max(sampleRate, 1), or for a sketch without samples the end of
     // its furthest legacy layer.
     double duration() const;

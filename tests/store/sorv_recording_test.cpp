@@ -1,6 +1,5 @@
 #include "store/sorv_recording.h"
 
-#include "look/palette.h"
 #include "platform/atomic_file.h"
 #include "support/temp_dir.h"
 
@@ -249,18 +248,20 @@ TEST(SketchModel, EqualityAndHashTreatZeroesAlikeAndNaNUnequal)
 
 TEST(SketchModel, DisplayColorHashesTheIdIntoThePalette)
 {
-    const auto& colors = Palette::current().waveformPalette;
+    std::array<Rgba, 8> colors;
+    for (std::size_t i = 0; i < colors.size(); ++i)
+        colors[i] = Rgba::white(double(i) / 8.0);
     SorvRecording r;
     r.id = QUuid(); // all zero
-    EXPECT_EQ(r.displayColor(), colors[0]);
+    EXPECT_EQ(r.displayColor(colors), colors[0]);
     r.id = QUuid::fromRfc4122(QByteArray("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x03", 16));
-    EXPECT_EQ(r.displayColor(), colors[3]);
+    EXPECT_EQ(r.displayColor(colors), colors[3]);
     // Byte 0 = 10 alone gives 10 × 31^15, which wraps to −8411443212346807626: its magnitude
     // picks colour 2 (the unsigned value would pick 6).
     r.id = QUuid::fromRfc4122(QByteArray("\x0a\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16));
-    EXPECT_EQ(r.displayColor(), colors[2]);
+    EXPECT_EQ(r.displayColor(colors), colors[2]);
     r.pickedColor = WaveformColor{0.1, 0.2, 0.3};
-    EXPECT_EQ(r.displayColor(), Rgba::rgb(0.1, 0.2, 0.3));
+    EXPECT_EQ(r.displayColor(colors), Rgba::rgb(0.1, 0.2, 0.3));
 }
 
 TEST(SketchModel, DurationAndItsText)
