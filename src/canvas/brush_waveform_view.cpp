@@ -1,5 +1,6 @@
 #include "canvas/brush_waveform_view.h"
 
+#include "canvas/brush_waveform_source.h"
 #include "canvas/canvas_items.h"
 #include "canvas/canvas_render.h"
 #include "canvas/leaf_juice.h"
@@ -42,15 +43,45 @@ void BrushWaveformView::setClock(std::function<double()> clock)
     m_clock = std::move(clock);
 }
 
+void BrushWaveformView::setSource(QObject* source)
+{
+    if (source && !qobject_cast<BrushWaveformSource*>(source))
+        source = nullptr;
+    if (m_source == source)
+        return;
+    if (m_source)
+        disconnect(m_source, &QObject::destroyed, this, nullptr);
+    m_source = source;
+    if (source)
+        connect(source, &QObject::destroyed, this, [this] { emit sourceChanged(); });
+    snapshotSource();
+    emit sourceChanged();
+}
+
+void BrushWaveformView::snapshotSource()
+{
+    const auto* source = qobject_cast<BrushWaveformSource*>(m_source.data());
+    if (!source)
+        return;
+    const bool zoomWasInteracting = m_state.zoomInteracting;
+    m_state = source->brushWaveformState();
+    adoptState(zoomWasInteracting);
+}
+
 void BrushWaveformView::setState(BrushWaveformState state)
 {
-    state.width = width();
-    state.height = height();
-    if (window())
-        state.displayScale = window()->effectiveDevicePixelRatio();
-    const bool zoomChanged = state.zoomInteracting != m_state.zoomInteracting;
+    const bool zoomWasInteracting = m_state.zoomInteracting;
     m_state = std::move(state);
-    if (zoomChanged)
+    adoptState(zoomWasInteracting);
+}
+
+void BrushWaveformView::adoptState(bool zoomWasInteracting)
+{
+    m_state.width = width();
+    m_state.height = height();
+    if (window())
+        m_state.displayScale = window()->effectiveDevicePixelRatio();
+    if (m_state.zoomInteracting != zoomWasInteracting)
         emit zoomInteractingChanged();
     syncChildren();
     update();
@@ -75,11 +106,11 @@ void BrushWaveformView::mainFrame()
     const bool newDate = m_hasFrame && date != m_frameDate;
     m_hasFrame = true;
     m_frameDate = date;
-    if (newDate) {
+    if (newDate)
         emit frameTick(date);
-        if (m_state.leafJuice)
-            m_state.leafJuice->refreshLive();
-    }
+    snapshotSource();
+    if (newDate && m_state.leafJuice)
+        m_state.leafJuice->refreshLive();
     m_leafPops->kick();
     update();
 }

@@ -3,12 +3,14 @@
 // The vibe canvas as a Qt Quick item. It paints the main pass itself under a 1/24 s timeline
 // and stacks, front to back, the leaf-pop layer (display rate, only while pops live or a take
 // records), the loop region and handle bars, the two loop grips, the gesture item, and the gem
-// overlay (1/60 s, a small item that follows the cursor). The owner hands it a fresh state on
-// every update of its own and listens to its signals; the view steps no simulation.
+// overlay (1/60 s, a small item that follows the cursor). It copies its state from `source` on
+// every frame of the main timeline (right after frameTick) and when the source is set; the owner
+// listens to its signals. The view steps no simulation.
 
 #include "canvas/brush_waveform_state.h"
 #include "canvas/canvas_gesture.h"
 
+#include <QPointer>
 #include <QQuickPaintedItem>
 #include <QTimer>
 
@@ -25,12 +27,19 @@ class LoopMarkerHandle;
 class BrushWaveformView : public QQuickPaintedItem {
     Q_OBJECT
     Q_PROPERTY(bool zoomInteracting READ zoomInteracting WRITE setZoomInteracting NOTIFY zoomInteractingChanged)
+    // A QObject implementing BrushWaveformSource; any other object counts as none. Without a
+    // source the view keeps the last state it had.
+    Q_PROPERTY(QObject* source READ source WRITE setSource NOTIFY sourceChanged)
 
 public:
     explicit BrushWaveformView(QQuickItem* parent = nullptr);
     ~BrushWaveformView() override;
 
-    // Takes the owner's state; the size comes from the item's own geometry.
+    QObject* source() const { return m_source; }
+    void setSource(QObject* source);
+
+    // Takes a state directly (tools and tests without a source); the next frame with a source
+    // replaces it. The size comes from the item's own geometry.
     void setState(BrushWaveformState state);
     const BrushWaveformState& state() const { return m_state; }
 
@@ -43,7 +52,8 @@ public:
     // The date of the main timeline's current frame.
     double frameDate() const { return m_frameDate; }
 
-    // One step of the main timeline (the timer calls it; tests may too).
+    // One step of the main timeline: the tick, then a fresh copy of the source's state (the
+    // timer calls it; tests may too).
     void mainFrame();
 
     // The left edge of the canvas in window coordinates.
@@ -59,6 +69,7 @@ public:
 
 signals:
     void zoomInteractingChanged();
+    void sourceChanged();
     void frameTick(double date);
     void tapped(double fx, double fy);
     void scrubStarted(double fx, double fy);
@@ -72,8 +83,12 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
+    void snapshotSource();
+    // After m_state was replaced: the item's own size and scale, and the children follow.
+    void adoptState(bool zoomWasInteracting);
     void syncChildren();
 
+    QPointer<QObject> m_source;
     BrushWaveformState m_state;
     std::function<double()> m_clock;
     QTimer m_mainTimer;

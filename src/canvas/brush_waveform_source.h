@@ -1,0 +1,23 @@
+#pragma once
+
+// What BrushWaveformView draws, read by the view on each of its frames (after its frame tick,
+// so simulations stepped on the tick show in the same frame). Any QObject can be the view's
+// `source`: it implements this and declares Q_INTERFACES(sorv::BrushWaveformSource). Main
+// thread only; the view copies the state, so the source may change it right after.
+
+#include "canvas/brush_waveform_state.h"
+
+#include <QObject>
+
+namespace sorv {
+
+class BrushWaveformSource {
+public:
+    virtual ~BrushWaveformSource() = default;
+    // The size and display scale come from the view; the source's values are ignored.
+    virtual const BrushWaveformState& brushWaveformState() const = 0;
+};
+
+} // namespace sorv
+
+Q_DECLARE_INTERFACE(sorv::BrushWaveformSource, "sorv.BrushWaveformSource/1.0")
