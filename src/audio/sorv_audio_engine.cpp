@@ -14,8 +14,8 @@ SorvAudioEngine::SorvAudioEngine(std::unique_ptr<EnginePersistence> persistence,
                                  QObject* parent)
     : QObject(parent), persistence_(std::move(persistence)),
       inputFX_(std::make_unique<InputFXChain>(static_cast<int>(maxFrames))), core_(inputFX_.get(), processor_),
-      runner_(
-          std::make_unique<EngineRunner>(device ? std::move(device) : makeSystemAudioDevice(), core_, runnerHooks()))
+      runner_(std::make_unique<EngineRunner>(device ? std::move(device) : makeSystemAudioDevice(), core_,
+                                             runnerCallbacks()))
 {
     qRegisterMetaType<sorv::Health>();
     levels_.reserve(maxLevels);
@@ -29,7 +29,7 @@ SorvAudioEngine::~SorvAudioEngine()
     shutdown();
 }
 
-EngineRunner::Engine SorvAudioEngine::runnerHooks()
+EngineRunner::Engine SorvAudioEngine::runnerCallbacks()
 {
     EngineRunner::Engine engine;
     engine.deviceConfig = [this] { return deviceConfig(); };

@@ -192,7 +192,7 @@ private:
     void releaseRetired();
     void publishFromRender(const RenderHandOff& message, const QList<float>& batch);
     bool unitExists() const { return runner_->unitExists(); }
-    EngineRunner::Engine runnerHooks();
+    EngineRunner::Engine runnerCallbacks();
     AudioDeviceConfig deviceConfig() const;
     void startFinished();
     void interruptTake();
