@@ -27,10 +27,11 @@ void CapturePanelModel::poll(const CaptureRecorder& recorder, double now)
     }
 }
 
-void CapturePanelModel::toggleArm(CaptureRecorder& recorder)
+float CapturePanelModel::toggleArm()
 {
-    recorder.postArm(!armed);
+    const float record = armed ? 0.0f : 1.0f;
     armed = !armed;
+    return record;
 }
 
 int64_t CapturePanelModel::seekFrameForDrag(double x, double width) const

@@ -55,9 +55,9 @@ public:
 
     // Copies the recorder's state; `now` is in seconds on a monotonic clock.
     void poll(const CaptureRecorder& recorder, double now);
-    // Arming goes through the recorder's mailbox; the button answers at once and the next poll
-    // puts back the real state when the render thread refused.
-    void toggleArm(CaptureRecorder& recorder);
+    // Flips the button at once and returns the value the plug-in's "record" control is to take;
+    // the next poll puts back the real state when the render thread refused.
+    float toggleArm();
     // Moves the head to where the strip was touched; x and width in the strip's own units.
     int64_t seekFromDrag(CaptureRecorder& recorder, double x, double width) const;
     int64_t seekFrameForDrag(double x, double width) const;

@@ -35,6 +35,8 @@ struct PanelWindow {
     Window window = 0;
     cairo_surface_t* surface = nullptr;
     CaptureRecorder* recorder = nullptr;
+    LV2UI_Write_Function write = nullptr;
+    LV2UI_Controller controller = nullptr;
     CapturePanelModel model;
     Atom deleteWindow = 0;
     int width = kWidth;
@@ -61,6 +63,17 @@ struct PanelWindow {
         model.seekFromDrag(*recorder, x - layout.strip.x, layout.strip.w);
     }
 
+    // Arming sets the "record" control through the host, so its automation and its own controls
+    // follow the panel. A host that gives no write function still gets the recorder's mailbox.
+    void toggleArm()
+    {
+        const float record = model.toggleArm();
+        if (write)
+            write(controller, portRecord, sizeof record, 0, &record);
+        else
+            recorder->postArm(record >= 0.5f);
+    }
+
     void press(double x, double y)
     {
         switch (hitTest(PanelLayout::forSize(width, height), x, y)) {
@@ -70,7 +83,7 @@ struct PanelWindow {
             break;
         case PanelHit::arm:
             if (model.armButton().button.enabled)
-                model.toggleArm(*recorder);
+                toggleArm();
             break;
         case PanelHit::send:
             if (model.sendButton().enabled)
@@ -147,8 +160,8 @@ struct PanelWindow {
     }
 };
 
-LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function, LV2UI_Controller,
-                         LV2UI_Widget* widget, const LV2_Feature* const* features)
+LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
+                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
 {
     auto* unit = static_cast<SorvCaptureAudioUnit*>(const_cast<void*>(findFeature(features, LV2_INSTANCE_ACCESS_URI)));
     if (!unit) {
@@ -159,6 +172,8 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
     if (!panel)
         return nullptr;
     panel->recorder = &unit->recorder();
+    panel->write = write;
+    panel->controller = controller;
     panel->display = XOpenDisplay(nullptr);
     if (!panel->display) {
         logInstantiateError(features, "the panel cannot open the X display");

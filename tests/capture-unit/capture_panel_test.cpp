@@ -150,10 +150,14 @@ TEST(CapturePanelModel, PollCopiesTheRecorderAndFlashesOnANewSend)
     EXPECT_EQ(model.sampleRate, 48000);
     EXPECT_FALSE(model.sentFlash);
 
-    model.toggleArm(recorder);
+    EXPECT_EQ(model.toggleArm(), 0.0f) << "disarming sets the record control to 0";
     EXPECT_FALSE(model.armed) << "the button answers before the render thread does";
     model.poll(recorder, 10.08);
     EXPECT_TRUE(model.armed) << "until the next poll shows the recorder's state";
+    model.armed = false;
+    EXPECT_EQ(model.toggleArm(), 1.0f) << "arming sets the record control to 1";
+    EXPECT_TRUE(model.armed);
+    model.poll(recorder, 10.16);
 
     // A send written by the writer: the flash shows for 1.6 s from the poll that saw it.
     struct ImmediateWriter final : WriterQueue {

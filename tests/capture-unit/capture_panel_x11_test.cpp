@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -138,7 +139,7 @@ protected:
         LV2_Feature idle{LV2_UI__idleInterface, nullptr};
         const LV2_Feature* features[] = {&instanceAccess, &parent, &idle, nullptr};
         LV2UI_Widget widget = nullptr;
-        uiHandle_ = ui_->instantiate(ui_, "urn:sorv:SorvAU", "", nullptr, nullptr, &widget, features);
+        uiHandle_ = ui_->instantiate(ui_, "urn:sorv:SorvAU", "", &PanelOnXvfb::writePort, this, &widget, features);
         ASSERT_NE(uiHandle_, nullptr);
         window_ = Window(reinterpret_cast<uintptr_t>(widget));
         idle_ = static_cast<const LV2UI_Idle_Interface*>(ui_->extension_data(LV2_UI__idleInterface));
@@ -158,6 +159,20 @@ protected:
         if (library_)
             ::dlclose(library_);
         ::unsetenv("SORV_CAPTURE_GROUP_DIR");
+    }
+
+    // As a host does: a control value the panel writes lands on the plug-in's port before the
+    // next run, and the host remembers it (for its own controls and automation).
+    static void writePort(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol,
+                          const void* buffer)
+    {
+        auto* self = static_cast<PanelOnXvfb*>(controller);
+        ASSERT_EQ(protocol, 0u) << "float protocol";
+        ASSERT_EQ(size, sizeof(float));
+        ASSERT_LT(port, uint32_t(portCount));
+        const float value = *static_cast<const float*>(buffer);
+        self->controls_[port] = value;
+        self->writes_.push_back({port, value});
     }
 
     // Renders `seconds` of a swelling two-tone signal in 256-frame blocks, letting the panel idle.
@@ -255,6 +270,7 @@ protected:
     Window window_ = 0;
     std::array<std::array<float, 256>, 4> audio_{};
     std::array<float, portCount> controls_{};
+    std::vector<std::pair<uint32_t, float>> writes_;
     int64_t phase_ = 0;
 };
 
@@ -271,6 +287,7 @@ TEST_F(PanelOnXvfb, DrawsTakesAndAnswersClicks)
     EXPECT_TRUE(near(at(empty, 200, 100), 0.04, 0.06, 0.08)) << "strip background";
 
     click(armX, rowY);
+    EXPECT_EQ(writes_, (std::vector<std::pair<uint32_t, float>>{{record, 1.0f}})) << "ARM sets record through the host";
     EXPECT_EQ(controls_[armed], 1.0f) << "ARM reaches the render thread";
     render(4.0, 0.8f); // take 0
     controls_[record] = 0.0f;
@@ -292,6 +309,7 @@ TEST_F(PanelOnXvfb, DrawsTakesAndAnswersClicks)
     EXPECT_GT(countNear(recording, 0.268, 0.117, 0.191), 1000) << "take 2 filled in the second overdub colour";
 
     click(armX, rowY);
+    EXPECT_EQ(controls_[record], 0.0f) << "REC clears record through the host";
     EXPECT_EQ(controls_[armed], 0.0f);
     click(sendX, rowY);
     const auto until = Clock::now() + std::chrono::seconds(30);
