@@ -40,7 +40,6 @@ void paintDrive(QPainter& p, const BrushWaveformState& s, double)
 {
     const double W = s.width;
     const PainterScope guard(p);
-    // Near spikes and their apexes reach past the band; the scene stays inside it.
     const double bandH = enterSceneBand(p, s);
     if (bandH <= 0.0)
         return;

@@ -3,7 +3,9 @@
 // What the scenes that draw alone instead of the layer rows share: drive (night road, ridges
 // and birds), wall (brick columns) and waterfall (a spectrogram row per take); their painters
 // are declared with the others in canvas_render.h. Each draws on the untransformed painter into
-// any paint device and keeps inside its band of verticalMargin × the height, centred vertically.
+// any paint device, laid out in a band of verticalMargin × the height, centred vertically. The
+// band places a scene; it does not bound it: spikes, falling bricks and a tall stack of rows
+// may reach past it.
 
 #include "canvas/brush_waveform_state.h"
 #include "look/rgba.h"
@@ -12,7 +14,7 @@
 
 namespace sorv {
 
-// Saves the painter's state for a scope, so a scene's transforms and clips stay with it.
+// Saves the painter's state for a scope, so a scene's transforms stay with it.
 class PainterScope {
 public:
     explicit PainterScope(QPainter& p) : p_(p) { p_.save(); }
@@ -25,16 +27,15 @@ private:
 };
 
 // Moves the painter's origin to the top of the scene's band (verticalMargin × the height,
-// centred) and clips to it. Returns the band's height, or 0 when the band or the canvas is
-// too small to draw in (the translation is made either way). Callers hold a PainterScope, so
-// the loop markers and the cursor drawn next use the canvas's own coordinates.
+// centred). Returns the band's height, or 0 when the band or the canvas is too small to draw
+// in (the translation is made either way). Callers hold a PainterScope, so the loop markers
+// and the cursor drawn next use the canvas's own coordinates.
 inline double enterSceneBand(QPainter& p, const BrushWaveformState& s)
 {
     const double bandH = s.verticalMargin * s.height;
     p.translate(0, (s.height - bandH) / 2.0);
     if (!(s.width > 1.0) || !(bandH > 1.0))
         return 0.0;
-    p.setClipRect(QRectF(0, 0, s.width, bandH), Qt::IntersectClip);
     return bandH;
 }
 

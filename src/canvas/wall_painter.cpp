@@ -25,7 +25,6 @@ void paintWall(QPainter& p, const BrushWaveformState& s, double)
         return;
     const double W = s.width;
     const PainterScope guard(p);
-    // Debris flies up out of the band and falls below it; the scene stays inside it.
     const double bandH = enterSceneBand(p, s);
     if (bandH <= 0.0)
         return;

@@ -91,8 +91,6 @@ void paintWaterfall(QPainter& p, const BrushWaveformState& s, double)
     const double total = double(std::max<std::int64_t>(s.totalSamples, 1));
 
     const PainterScope guard(p);
-    // Many rows stack above the band and a zoom grows it; the scene stays inside it.
-    p.setClipRect(QRectF(0, top0, W, bandH), Qt::IntersectClip);
     const double innerW = std::max(W - 2.0 * s.edgePad, 1.0);
     p.translate(s.edgePad + innerW * (0.5 - s.zoomCenter * s.zoomX), H * (0.5 - s.zoomX * s.zoomCenterY));
     p.scale(s.zoomX * innerW / W, s.zoomX);

@@ -1,5 +1,5 @@
-// What the scenes, the card waveform and the timeline strip put on an image: each scene stays
-// inside its band, colour samples at known places, short stored rows, the strip's drag table.
+// What the scenes, the card waveform and the timeline strip put on an image: what a scene draws
+// past its band, colour samples at known places, short stored rows, the strip's drag table.
 
 #include "canvas/canvas_render.h"
 #include "canvas/scene_styles.h"
@@ -63,18 +63,25 @@ struct SceneFixture {
     }
 };
 
-TEST(Scenes, EachSceneStaysInsideItsBand)
+TEST(Scenes, WhatReachesPastTheBand)
 {
+    // The band (a third of the height, centred) places a scene without bounding it: near
+    // roadside spikes stand on the ground below it, a falling brick drops below it, a stack of
+    // rows taller than the band rises above it. The strata image covers exactly its band.
     const int bandTop = int(std::floor((kH - kH / 3.0) / 2.0));
     const int bandBottom = int(std::ceil(bandTop + kH / 3.0)) + 1;
-    for (WaveformStyle style :
-         {WaveformStyle::drive, WaveformStyle::wall, WaveformStyle::waterfall, WaveformStyle::strata}) {
-        SCOPED_TRACE(int(style));
+    enum class Reach { inside, below, above };
+    struct Case {
+        WaveformStyle style;
+        Reach reach;
+    };
+    for (const Case& c : {Case{WaveformStyle::drive, Reach::below}, Case{WaveformStyle::wall, Reach::below},
+                          Case{WaveformStyle::waterfall, Reach::above}, Case{WaveformStyle::strata, Reach::inside}}) {
+        SCOPED_TRACE(int(c.style));
         SceneFixture f;
-        BrushWaveformState s = f.state(style);
-        // Loud debris flying out, and more waterfall rows than the band holds.
+        BrushWaveformState s = f.state(c.style);
         f.scene.wall.knock(3, 1.0);
-        f.scene.wall.falling.back().y = -0.2;
+        f.scene.wall.falling.back().y = 1.2;
         for (int i = 0; i < 40; ++i)
             s.layers.push_back(s.layers[std::size_t(i % 6)]);
         QImage img = blank();
@@ -82,11 +89,23 @@ TEST(Scenes, EachSceneStaysInsideItsBand)
         paintMain(p, s, f.scene.clock);
         // The painter is handed back as it came: the loop markers drawn next are not shifted.
         EXPECT_EQ(p.transform(), QTransform());
+        EXPECT_FALSE(p.hasClipping());
         p.end();
         const auto [top, bottom] = paintedRows(img);
         EXPECT_LT(top, bottom) << "the scene draws something";
-        EXPECT_GE(top, bandTop);
-        EXPECT_LE(bottom, bandBottom);
+        switch (c.reach) {
+        case Reach::inside:
+            EXPECT_GE(top, bandTop);
+            EXPECT_LE(bottom, bandBottom);
+            break;
+        case Reach::below: // and maybe above too: tall spikes and bricks flying up
+            EXPECT_GT(bottom, bandBottom + 10);
+            break;
+        case Reach::above:
+            EXPECT_LT(top, bandTop - 10);
+            EXPECT_LE(bottom, bandBottom);
+            break;
+        }
     }
 }
 
