@@ -106,10 +106,8 @@ void paintWaterfallTimeline(QPainter& p, const WaterfallTimelineInput& in, doubl
 }
 
 WaterfallTimelineDrag::DragMode WaterfallTimelineDrag::chooseMode(double startX, double W, double regionStart,
-                                                                  double regionEnd, bool regionActive)
+                                                                  double regionEnd)
 {
-    if (!regionActive)
-        return DragMode::scrub;
     if (std::fabs(startX - regionEnd * W) < kHandleReach)
         return DragMode::end;
     if (std::fabs(startX - regionStart * W) < kHandleReach)
@@ -118,10 +116,10 @@ WaterfallTimelineDrag::DragMode WaterfallTimelineDrag::chooseMode(double startX,
 }
 
 WaterfallTimelineDrag::Report WaterfallTimelineDrag::change(double startX, double x, double W, double regionStart,
-                                                            double regionEnd, bool regionActive)
+                                                            double regionEnd)
 {
     if (!mode_)
-        mode_ = chooseMode(startX, W, regionStart, regionEnd, regionActive);
+        mode_ = chooseMode(startX, W, regionStart, regionEnd);
     const double f = clamp01(W < 1.0 ? x : x / W);
     return Report{*mode_, f};
 }

@@ -44,12 +44,12 @@ public:
 
     static constexpr double kHandleReach = 14.0;
 
-    // The mode of a drag starting at x. With the loop off the loop points are hidden, so
-    // every drag scrubs.
-    static DragMode chooseMode(double startX, double W, double regionStart, double regionEnd, bool regionActive);
+    // The mode of a drag starting at x: a handle within reach is grabbed (the end one first),
+    // whether or not the loop is on, since both handles are always drawn.
+    static DragMode chooseMode(double startX, double W, double regionStart, double regionEnd);
 
     // One change of the drag; the first change picks the mode from `startX`.
-    Report change(double startX, double x, double W, double regionStart, double regionEnd, bool regionActive);
+    Report change(double startX, double x, double W, double regionStart, double regionEnd);
     void end() { mode_.reset(); }
     std::optional<DragMode> mode() const { return mode_; }
 

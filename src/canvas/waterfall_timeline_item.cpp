@@ -69,7 +69,7 @@ SORV_STRIP_SETTER(setRegionActive, regionActive)
 
 void WaterfallTimelineItem::report(double x)
 {
-    const auto r = drag_.change(startX_, x, width(), in_.regionStart, in_.regionEnd, in_.regionActive);
+    const auto r = drag_.change(startX_, x, width(), in_.regionStart, in_.regionEnd);
     switch (r.mode) {
     case WaterfallTimelineDrag::DragMode::scrub:
         emit scrub(r.fraction);

@@ -201,34 +201,31 @@ TEST(WaterfallTimeline, DragModeTable)
         const char* name;
         double startX;
         double regionStart, regionEnd;
-        bool regionActive;
         WaterfallTimelineDrag::DragMode mode;
     };
     using M = WaterfallTimelineDrag::DragMode;
-    // W = 200: the start handle at 40, the end handle at 60.
+    // W = 200: the start handle at 40, the end handle at 60. With the loop off the screen
+    // passes 0 and 1, and the handles at the strip's ends are grabbed all the same.
     const std::vector<Case> cases = {
-        {"near both: end wins", 50, 0.2, 0.3, true, M::end},
-        {"near start only", 30, 0.2, 0.5, true, M::start},
-        {"13.9 from the end", 113.9, 0.2, 0.5, true, M::end},
-        {"14 from both", 154, 0.2, 0.7, true, M::scrub},
-        {"empty timeline", 150, 0.2, 0.3, true, M::scrub},
-        {"loop off: the hidden points are not edited", 0, 0.0, 1.0, false, M::scrub},
-        {"loop off, on an old point", 40, 0.2, 0.3, false, M::scrub},
+        {"near both: end wins", 50, 0.2, 0.3, M::end},   {"near start only", 30, 0.2, 0.5, M::start},
+        {"13.9 from the end", 113.9, 0.2, 0.5, M::end},  {"14 from both", 154, 0.2, 0.7, M::scrub},
+        {"empty timeline", 150, 0.2, 0.3, M::scrub},     {"loop off, at the start", 5, 0.0, 1.0, M::start},
+        {"loop off, at the end", 190, 0.0, 1.0, M::end}, {"loop off, in the middle", 100, 0.0, 1.0, M::scrub},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WaterfallTimelineDrag drag;
-        const auto r = drag.change(c.startX, c.startX, 200, c.regionStart, c.regionEnd, c.regionActive);
+        const auto r = drag.change(c.startX, c.startX, 200, c.regionStart, c.regionEnd);
         EXPECT_EQ(r.mode, c.mode);
         EXPECT_DOUBLE_EQ(r.fraction, std::clamp(c.startX / 200, 0.0, 1.0));
     }
     // A scrub keeps scrubbing over a handle and clamps; the mode ends with the drag.
     WaterfallTimelineDrag drag;
-    drag.change(150, 150, 200, 0.2, 0.3, true);
-    const auto over = drag.change(150, 41, 200, 0.2, 0.3, true);
+    drag.change(150, 150, 200, 0.2, 0.3);
+    const auto over = drag.change(150, 41, 200, 0.2, 0.3);
     EXPECT_EQ(over.mode, M::scrub);
-    EXPECT_EQ(drag.change(150, 500, 200, 0.2, 0.3, true).fraction, 1.0);
-    EXPECT_EQ(drag.change(150, 0.5, 0.5, 0.2, 0.3, true).fraction, 0.5); // narrower than 1 point
+    EXPECT_EQ(drag.change(150, 500, 200, 0.2, 0.3).fraction, 1.0);
+    EXPECT_EQ(drag.change(150, 0.5, 0.5, 0.2, 0.3).fraction, 0.5); // narrower than 1 point
     drag.end();
     EXPECT_FALSE(drag.mode());
     // Window: at least 2 wide and kept on the strip.

@@ -41,7 +41,7 @@ TEST_F(QmlFixture, TimelineLoads)
     EXPECT_TRUE(object) << component.errorString().toStdString();
 }
 
-TEST_F(QmlFixture, StripDragWithTheLoopOffScrubs)
+TEST_F(QmlFixture, StripHandlesAreGrabbedWithTheLoopOnOrOff)
 {
     QQuickView view;
     view.setSource(sourceFile("src/canvas/WaterfallTimeline.qml"));
@@ -51,22 +51,34 @@ TEST_F(QmlFixture, StripDragWithTheLoopOffScrubs)
     ASSERT_TRUE(strip);
     view.resize(200, 30);
     root->setWidth(200);
-    root->setProperty("regionStart", 0.2);
-    root->setProperty("regionEnd", 0.3);
     QSignalSpy scrubs(root, SIGNAL(scrub(double)));
+    QSignalSpy starts(root, SIGNAL(regionStartChange(double)));
     QSignalSpy ends(root, SIGNAL(regionEndChange(double)));
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    // Loop off: a drag on the end handle scrubs.
-    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(60, 15));
-    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(60, 15));
-    EXPECT_EQ(scrubs.count(), 1);
-    EXPECT_EQ(ends.count(), 0);
-    // Loop on: the same drag moves the end handle.
+    auto drag = [&](int from, int to) {
+        QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(from, 15));
+        QTest::mouseMove(&view, QPoint(to, 15));
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(to, 15));
+    };
+    // Loop off: the screen passes 0 and 1, and the handles at the strip's ends are grabbed.
+    root->setProperty("regionStart", 0.0);
+    root->setProperty("regionEnd", 1.0);
+    drag(4, 50);
+    ASSERT_GE(starts.count(), 1);
+    EXPECT_DOUBLE_EQ(starts.last().at(0).toDouble(), 0.25);
+    drag(196, 150);
+    ASSERT_GE(ends.count(), 1);
+    EXPECT_DOUBLE_EQ(ends.last().at(0).toDouble(), 0.75);
+    EXPECT_EQ(scrubs.count(), 0);
+    drag(100, 120);
+    EXPECT_GE(scrubs.count(), 1);
+    // Loop on: a drag on the end handle moves it.
+    root->setProperty("regionStart", 0.2);
+    root->setProperty("regionEnd", 0.3);
     root->setProperty("regionActive", true);
-    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(60, 15));
-    QTest::mouseMove(&view, QPoint(100, 15));
-    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(100, 15));
+    ends.clear();
+    drag(60, 100);
     ASSERT_GE(ends.count(), 1);
     EXPECT_DOUBLE_EQ(ends.last().at(0).toDouble(), 0.5);
 }
