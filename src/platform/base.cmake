@@ -1,10 +1,11 @@
-# Folders, settings, the system log and the event log: the ground every other layer stands on.
-# The real-time markers (realtime.h) and the SPSC ring (spsc_ring.h) are header-only and live here
-# too, so every area can use them without linking an audio library.
+# Folders, settings, the system log, the event log and the clock text: the ground every other
+# layer stands on. The real-time markers (realtime.h) and the SPSC ring (spsc_ring.h) are
+# header-only and live here too, so every area can use them without linking an audio library.
 sorv_add_library(sorv_platform
   folders.cpp
   settings.cpp
   system_log.cpp
   event_log.cpp
+  clock_text.cpp
 )
 target_link_libraries(sorv_platform PUBLIC Qt6::Core)

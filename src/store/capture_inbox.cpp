@@ -1,5 +1,6 @@
 #include "store/capture_inbox.h"
 
+#include "platform/clock_text.h"
 #include "platform/folders.h"
 #include "store/audio_file.h"
 #include "store/sorv_store.h"
@@ -22,9 +23,7 @@ constexpr std::int64_t kReadFrames = 65536;
 
 QString Pending::durationText() const
 {
-    const double d = std::isfinite(duration) ? std::max(duration, 0.0) : 0.0;
-    const auto seconds = static_cast<std::int64_t>(d);
-    return QString::asprintf("%lld:%02lld", static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
+    return minutesSecondsText(duration);
 }
 
 bool plausibleCaptureLength(std::int64_t frames, std::int64_t fileBytes)

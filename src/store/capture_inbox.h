@@ -24,7 +24,7 @@ struct Pending {
     QString url;
     double duration = 0.0;
     friend bool operator==(const Pending&, const Pending&) = default;
-    // "%d:%02d" of the whole seconds.
+    // minutesSecondsText of the duration.
     QString durationText() const;
 };
 

@@ -9,7 +9,7 @@ sorv_add_library(sorv_model
   sorv_tape.cpp
   tape_files.cpp
 )
-target_link_libraries(sorv_model PUBLIC sorv_files sorv_vibe Qt6::Core)
+target_link_libraries(sorv_model PUBLIC sorv_platform sorv_files sorv_vibe Qt6::Core)
 # The WAV render converts tens of millions of samples per take; let GCC vectorise that loop at
 # the default -O2 as well.
 set_source_files_properties(tape_files.cpp PROPERTIES

@@ -1,6 +1,7 @@
 #include "store/sketch_repair.h"
 
 #include "platform/atomic_file.h"
+#include "platform/clock_text.h"
 #include "platform/event_log.h"
 #include "store/audio_file.h"
 #include "store/audio_mixer.h"
@@ -127,13 +128,12 @@ void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& read
         recording.lengthSamples = std::min(recording.lengthSamples, frames);
         recording.waveform =
             SorvRecording::flattenWaveform(recording.layerSnapshots, recording.lengthSamples, kOverviewCount);
-        std::int64_t lostFrames = 0;
+        // Summed as doubles: lengths come from the file and may be anything, and an integer sum
+        // could overflow.
+        double lostFrames = 0.0;
         for (const WaveformLayer& l : lostLayers)
-            lostFrames += l.lengthSamples;
-        const double seconds = static_cast<double>(lostFrames) / std::max(lostLayers.front().sampleRate, 1.0);
-        const auto s = static_cast<std::int64_t>(seconds);
-        const QString label =
-            QString::asprintf("%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
+            lostFrames += static_cast<double>(l.lengthSamples);
+        const QString label = minutesSecondsText(lostFrames / std::max(lostLayers.front().sampleRate, 1.0));
         const QString reason = record ? record->reason : QStringLiteral("SORV CLOSED");
         store_.takeSaver().recordLost(TakeSaver::Lost{recording.id, label, reason, Date::now()}, readFolder, true);
         perfLog("take.lost",

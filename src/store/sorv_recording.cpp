@@ -1,5 +1,6 @@
 #include "store/sorv_recording.h"
 
+#include "platform/clock_text.h"
 #include "store/model_hash.h"
 
 #include <QDateTime>
@@ -48,10 +49,7 @@ QString SorvRecording::durationText() const
     // sensible clock text either.
     if (!std::isfinite(d) || std::fabs(d) > 1e15)
         return QStringLiteral("--:--");
-    const auto s = static_cast<std::int64_t>(d);
-    const std::int64_t minutes = s / 60;
-    const std::int64_t seconds = s - 60 * minutes;
-    return QString::asprintf("%lld:%02lld", static_cast<long long>(minutes), static_cast<long long>(seconds));
+    return minutesSecondsText(d);
 }
 
 QString SorvRecording::displayName() const

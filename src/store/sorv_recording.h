@@ -59,7 +59,8 @@ struct SorvRecording {
     // Seconds: lengthSamples / max(sampleRate, 1), or for a sketch without samples the end of
     // its furthest legacy layer.
     double duration() const;
-    // "%d:%02d" minutes and seconds (no hour field: 3725.9 s gives "62:05").
+    // minutesSecondsText of the duration (no hour field: 3725.9 s gives "62:05"); "--:--" when
+    // the duration is not finite or beyond any clock.
     QString durationText() const;
     // name, or "Recording · MMM d · h:mma" from createdAt in the user's locale and time zone.
     QString displayName() const;

@@ -3,6 +3,7 @@
 // converted copy under an identity derived from the entry).
 #include "store/sorv_store.h"
 
+#include "platform/clock_text.h"
 #include "store/audio_file.h"
 #include "store/audio_mixer.h"
 #include "store/sorv_tape.h"
@@ -39,8 +40,7 @@ SorvRecording prepareSketch(const QUuid& id, const QString& name)
 
 QString formatKeptLabel(std::int64_t frames, double sampleRate)
 {
-    const auto seconds = static_cast<std::int64_t>(static_cast<double>(frames) / std::max(sampleRate, 1.0));
-    return QString::asprintf("%lld:%02lld", static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
+    return minutesSecondsText(static_cast<double>(frames) / std::max(sampleRate, 1.0));
 }
 
 void post(const SorvStore::ImportProgress& progress, double fraction)

@@ -1,1 +1,1 @@
-sorv_add_test(platform_tests LABELS app SOURCES folders_test.cpp event_log_test.cpp LIBS sorv_platform)
+sorv_add_test(platform_tests LABELS app SOURCES folders_test.cpp event_log_test.cpp clock_text_test.cpp LIBS sorv_platform)

@@ -1,0 +1,34 @@
+#include "platform/clock_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace sorv {
+namespace {
+
+TEST(ClockText, MinutesAndTwoDigitSeconds)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {-5.0, "0:00"},
+        {-inf, "0:00"},
+        {std::nan(""), "0:00"},
+        {inf, "0:00"},
+        {std::ldexp(1.0, 63), "0:00"},
+        {0.0, "0:00"},
+        {59.9, "0:59"},
+        {60.0, "1:00"},
+        {3725.0, "62:05"},
+        {std::ldexp(1.0, 62), "76861433640456465:04"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(minutesSecondsText(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
+}
+
+} // namespace
+} // namespace sorv
