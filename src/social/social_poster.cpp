@@ -35,6 +35,11 @@ void removeItem(const QString& path)
         QFile::remove(path);
 }
 
+QString idText(const std::optional<QUuid>& id)
+{
+    return id ? SocialPoster::draftKey(*id) : QString();
+}
+
 // A link the notice can open: an absolute URL that parses strictly.
 std::optional<QUrl> validLink(const QString& text)
 {
@@ -67,6 +72,63 @@ QString SocialPoster::draftKey(const QUuid& id)
 }
 
 // ---- observed fields ----
+
+QString SocialPoster::stageName() const
+{
+    switch (stage_.kind) {
+    case SocialPostStage::Case::idle:
+        return QStringLiteral("idle");
+    case SocialPostStage::Case::rendering:
+        return QStringLiteral("rendering");
+    case SocialPostStage::Case::uploading:
+        return QStringLiteral("uploading");
+    case SocialPostStage::Case::busyElsewhere:
+        return QStringLiteral("busyElsewhere");
+    case SocialPostStage::Case::failed:
+        return QStringLiteral("failed");
+    }
+    return {};
+}
+
+QString SocialPoster::ownerText() const
+{
+    return idText(owner_);
+}
+
+QVariant SocialPoster::noticeValue() const
+{
+    if (!notice_)
+        return {};
+    if (notice_->kind == SocialPostNotice::Case::posted)
+        return QVariantMap{{QStringLiteral("kind"), QStringLiteral("posted")}, {QStringLiteral("url"), notice_->url}};
+    return QVariantMap{{QStringLiteral("kind"), QStringLiteral("failed")},
+                       {QStringLiteral("message"), notice_->message},
+                       {QStringLiteral("signIn"), notice_->signIn}};
+}
+
+QString SocialPoster::noticeOwnerText() const
+{
+    return idText(noticeOwner_);
+}
+
+QString SocialPoster::composeForText() const
+{
+    return idText(composeFor_);
+}
+
+QString SocialPoster::composeDraft() const
+{
+    return composeFor_ ? draftFor(*composeFor_) : QString();
+}
+
+template <typename Change>
+void SocialPoster::watchingDraft(Change change)
+{
+    const QString before = composeDraft();
+    change();
+    if (composeDraft() != before)
+        emit draftChanged();
+}
 
 void SocialPoster::setStage(SocialPostStage stage)
 {
@@ -108,7 +170,7 @@ void SocialPoster::setComposeFor(std::optional<QUuid> id)
 {
     if (composeFor_ == id)
         return;
-    composeFor_ = id;
+    watchingDraft([&] { composeFor_ = id; });
     emit composeForChanged();
 }
 
@@ -258,7 +320,7 @@ void SocialPoster::setDraft(const QString& text, const QUuid& id)
     else
         drafts.insert(key, text);
     const bool changed = drafts != drafts_;
-    drafts_ = std::move(drafts);
+    watchingDraft([&] { drafts_ = std::move(drafts); });
 
     QVariantMap stored;
     for (auto it = drafts_.cbegin(); it != drafts_.cend(); ++it)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <QUuid>
+#include <QVariant>
 
 #include <exception>
 #include <functional>
@@ -23,9 +24,21 @@ namespace sorv {
 // in the user defaults under "sorv.postDrafts") and a one-shot request to reopen a sketch's post
 // UI. Lives as long as the store. Every member is for the main thread; only the network exchange
 // of a post (and removing its folder afterwards) runs on a worker.
+//
+// Views observe the properties; sketch ids are upper-case hyphenated text, empty for none.
+// `stage` is "idle", "rendering", "uploading" or "failed" (with `stageMessage`); `notice` is
+// {kind: "posted", url} or {kind: "failed", message, signIn}, undefined when none; `draft` is the
+// caption draft of the sketch `composeFor` names. Each notifies only when its value moves.
 class SocialPoster : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString stage READ stageName NOTIFY stageChanged)
+    Q_PROPERTY(QString stageMessage READ stageMessage NOTIFY stageChanged)
+    Q_PROPERTY(QString owner READ ownerText NOTIFY ownerChanged)
     Q_PROPERTY(bool needsSignIn READ needsSignIn NOTIFY needsSignInChanged)
+    Q_PROPERTY(QVariant notice READ noticeValue NOTIFY noticeChanged)
+    Q_PROPERTY(QString noticeOwner READ noticeOwnerText NOTIFY noticeOwnerChanged)
+    Q_PROPERTY(QString composeFor READ composeForText NOTIFY composeForChanged)
+    Q_PROPERTY(QString draft READ composeDraft NOTIFY draftChanged)
     Q_PROPERTY(qint64 reopenTick READ reopenTick NOTIFY reopenTickChanged)
 
 public:
@@ -52,6 +65,15 @@ public:
     qint64 reopenTick() const { return reopenTick_; }
     const QMap<QString, QString>& drafts() const { return drafts_; }
     QString draftFor(const QUuid& id) const { return drafts_.value(draftKey(id)); }
+
+    // The observed forms of the fields above.
+    QString stageName() const;
+    QString stageMessage() const { return stage_.message; }
+    QString ownerText() const;
+    QVariant noticeValue() const;
+    QString noticeOwnerText() const;
+    QString composeForText() const;
+    QString composeDraft() const;
 
     SocialPostStage stageFor(const QUuid& id) const;
     bool begin(const QUuid& id);
@@ -87,6 +109,7 @@ signals:
     void reopenIDChanged();
     void reopenTickChanged();
     void draftsChanged();
+    void draftChanged();
 
 private:
     struct PostError {
@@ -105,6 +128,9 @@ private:
     void setNeedsSignIn(bool value);
     void setNotice(std::optional<SocialPostNotice> notice, std::optional<QUuid> owner);
     void setReopenID(std::optional<QUuid> id);
+    // Runs `change` and notifies draftChanged when the compose target's draft moved.
+    template <typename Change>
+    void watchingDraft(Change change);
 
     PostFunction post_;
     std::shared_ptr<DelayScheduler> scheduler_;

@@ -29,6 +29,11 @@ QString folderOf(const QString& file)
     return QFileInfo(file).absolutePath();
 }
 
+QVariantMap entryValue(const QUuid& id, const QString& label, const QString& reason)
+{
+    return {{QStringLiteral("id"), uuidText(id)}, {QStringLiteral("label"), label}, {QStringLiteral("reason"), reason}};
+}
+
 } // namespace
 
 // ---- lost-take.json ----
@@ -88,7 +93,7 @@ void TakeSaver::save(std::shared_ptr<SorvTape> tape, const SorvRecording& snapsh
     flights_[g] = Flight{
         snapshot.id, snapshot.durationText(), std::move(tape), store.tapeURL(snapshot.id), store.wavURL(snapshot), 0.0,
         false};
-    emit flightsChanged();
+    flightsDidChange();
     queue_.push_back(std::move(request));
     if (beforeWrite) {
         // The step starts now; the write waits for it and for every earlier save.
@@ -162,7 +167,7 @@ void TakeSaver::setFraction(std::int64_t generation, double fraction)
     if (it == flights_.end() || it->second.fraction == fraction)
         return;
     it->second.fraction = fraction;
-    emit flightsChanged();
+    flightsDidChange();
 }
 
 void TakeSaver::finish(const Request& request, Outcome outcome, const std::optional<FileError>& error)
@@ -173,7 +178,7 @@ void TakeSaver::finish(const Request& request, Outcome outcome, const std::optio
     if (it != flights_.end()) {
         const Flight flight = it->second;
         flights_.erase(it);
-        emit flightsChanged();
+        flightsDidChange();
         const QUuid id = flight.id;
         const QString folder = folderOf(flight.tapeURL);
         if (flight.dropped) {
@@ -195,14 +200,12 @@ void TakeSaver::finish(const Request& request, Outcome outcome, const std::optio
                 forgetUnsaved(id);
                 perfLog("take.save.ok", "id=" + id8(id) + " " + flight.label.toStdString());
             } else {
-                unsaved_[id] = Unsaved{flight.tape, request.snapshot, flight.label, failureReason(saved.error())};
-                emit unsavedChanged();
+                keepUnsaved(id, Unsaved{flight.tape, request.snapshot, flight.label, failureReason(saved.error())});
                 perfLog("take.save.meta.ERR", "id=" + id8(id) + " " + saved.error().describe());
             }
         } else if (outcome == Outcome::failed && error) {
             const QString reason = failureReason(*error);
-            unsaved_[id] = Unsaved{flight.tape, request.snapshot, flight.label, reason};
-            emit unsavedChanged();
+            keepUnsaved(id, Unsaved{flight.tape, request.snapshot, flight.label, reason});
             if (auto text = Lost{id, flight.label, reason, Date::now()}.encode())
                 (void)writeFileAtomically(folder + QStringLiteral("/lost-take.json"), std::string_view(*text));
             perfLog("take.save.ERR", "id=" + id8(id) + " " + error->describe());
@@ -239,7 +242,7 @@ void TakeSaver::cancel(const QUuid& id)
         }
     }
     if (changed)
-        emit flightsChanged();
+        flightsDidChange();
     forgetUnsaved(id);
     forgetLost(id);
 }
@@ -250,6 +253,43 @@ std::optional<TakeSaver::Saving> TakeSaver::saving() const
         if (!flight.dropped)
             return Saving{flight.id, flight.label, flight.fraction};
     return std::nullopt;
+}
+
+QVariant TakeSaver::savingValue() const
+{
+    if (!shown_)
+        return {};
+    return QVariantMap{{QStringLiteral("id"), uuidText(shown_->id)}, {QStringLiteral("label"), shown_->label}};
+}
+
+QVariantList TakeSaver::unsavedValues() const
+{
+    QVariantList values;
+    for (auto it = unsaved_.cbegin(); it != unsaved_.cend(); ++it)
+        values.append(entryValue(it.key(), it->label, it->reason));
+    return values;
+}
+
+QVariantList TakeSaver::lostValues() const
+{
+    QVariantList values;
+    for (auto it = lost_.cbegin(); it != lost_.cend(); ++it)
+        values.append(entryValue(it.key(), it->label, it->reason));
+    return values;
+}
+
+void TakeSaver::flightsDidChange()
+{
+    emit flightsChanged();
+    const std::optional<Saving> now = saving();
+    const bool savingMoved =
+        now.has_value() != shown_.has_value() || (now && (now->id != shown_->id || now->label != shown_->label));
+    const bool progressMoved = (now ? now->fraction : 0.0) != progress();
+    shown_ = now;
+    if (savingMoved)
+        emit savingChanged();
+    if (progressMoved)
+        emit progressChanged();
 }
 
 std::optional<std::pair<std::int64_t, TakeSaver::Flight>> TakeSaver::flight(const QUuid& id) const
@@ -290,6 +330,15 @@ void TakeSaver::dismissLost(const QUuid& id, const QString& folder)
 QString TakeSaver::failureReason(const FileError& error)
 {
     return QString::fromLatin1(saveFailureText(error));
+}
+
+void TakeSaver::keepUnsaved(const QUuid& id, Unsaved entry)
+{
+    auto it = unsaved_.find(id);
+    if (it != unsaved_.end() && it.value() == entry)
+        return;
+    unsaved_[id] = std::move(entry);
+    emit unsavedChanged();
 }
 
 void TakeSaver::forgetUnsaved(const QUuid& id)

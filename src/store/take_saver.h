@@ -8,6 +8,11 @@
 //
 // Every member runs on the main thread; only the file writing runs on the saver's worker, and
 // its results come back queued, tagged with the save's generation.
+//
+// Views observe the properties: `saving` ({id, label} of the save writing now or next, undefined
+// when none) and its `progress` (0 to 1), the failed saves kept for a retry (`unsaved`: a list of
+// {id, label, reason}) and the lost takes (`lost`: a list of {id, label, reason}). Each notifies
+// only when its value moves.
 
 #include "platform/file_error.h"
 #include "platform/json_coding.h"
@@ -18,6 +23,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <QUuid>
+#include <QVariant>
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +39,10 @@ class SorvTape;
 
 class TakeSaver : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QVariant saving READ savingValue NOTIFY savingChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QVariantList unsaved READ unsavedValues NOTIFY unsavedChanged)
+    Q_PROPERTY(QVariantList lost READ lostValues NOTIFY lostChanged)
 
 public:
     // An optional step the save waits for before it writes; it calls `ready` on the main thread.
@@ -52,6 +62,7 @@ public:
         SorvRecording snapshot;
         QString label;
         QString reason;
+        friend bool operator==(const Unsaved&, const Unsaved&) = default;
     };
     struct Lost {
         QUuid id;
@@ -80,6 +91,11 @@ public:
     void cancel(const QUuid& id);
 
     std::optional<Saving> saving() const;
+    // The observed forms of saving(), its fraction, unsaved() and lost().
+    QVariant savingValue() const;
+    double progress() const { return shown_ ? shown_->fraction : 0.0; }
+    QVariantList unsavedValues() const;
+    QVariantList lostValues() const;
     // The newest save of the sketch that is not dropped, with its generation.
     std::optional<std::pair<std::int64_t, Flight>> flight(const QUuid& id) const;
     std::shared_ptr<SorvTape> unsavedTape(const QUuid& id) const;
@@ -105,6 +121,8 @@ public:
 
 signals:
     void flightsChanged();
+    void savingChanged();
+    void progressChanged();
     void unsavedChanged();
     void lostChanged();
     // A save's finish step has run.
@@ -124,11 +142,15 @@ private:
     void proceed(Request request);
     void finish(const Request& request, Outcome outcome, const std::optional<FileError>& error);
     void setFraction(std::int64_t generation, double fraction);
+    // Emits flightsChanged, then savingChanged and progressChanged when they moved.
+    void flightsDidChange();
+    void keepUnsaved(const QUuid& id, Unsaved entry);
     void forgetUnsaved(const QUuid& id);
     void forgetLost(const QUuid& id);
     void settleWaiters(std::int64_t finished);
 
     std::map<std::int64_t, Flight> flights_;
+    std::optional<Saving> shown_; // saving() as last announced
     QHash<QUuid, Unsaved> unsaved_;
     QHash<QUuid, Lost> lost_;
     std::int64_t generation_ = 0;

@@ -7,13 +7,17 @@
 #include "support/temp_dir.h"
 
 #include <QDir>
+#include <QMetaProperty>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
+#include <set>
 #include <variant>
 
 using namespace sorv;
@@ -380,18 +384,105 @@ TEST_F(Poster, ReopenIsOneShot)
     EXPECT_EQ(tick.count(), 3);
 }
 
-TEST_F(Poster, FieldsNotifyOnlyOnChange)
+TEST_F(Poster, ObservedPropertiesNotifyOncePerRealChange)
 {
-    QSignalSpy compose(poster.get(), &SocialPoster::composeForChanged);
-    QSignalSpy notice(poster.get(), &SocialPoster::noticeChanged);
-    QSignalSpy owner(poster.get(), &SocialPoster::ownerChanged);
+    // One spy per property on its notify signal; stage and its message share one signal.
+    std::map<std::string, std::unique_ptr<QSignalSpy>> spies;
+    std::map<std::string, int> signalOf;
+    const QMetaObject* meta = poster->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty p = meta->property(i);
+        ASSERT_TRUE(p.hasNotifySignal()) << p.name();
+        spies.emplace(p.name(), std::make_unique<QSignalSpy>(poster.get(), p.notifySignal()));
+        signalOf[p.name()] = p.notifySignalIndex();
+    }
+    auto values = [&] {
+        std::map<std::string, QVariant> result;
+        for (const auto& [name, spy] : spies)
+            result[name] = poster->property(name.c_str());
+        return result;
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::set<std::string> moved;
+    };
+    auto run = [&](const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            const auto before = values();
+            for (auto& [name, spy] : spies)
+                spy->clear();
+            step.act();
+            const auto after = values();
+            for (const auto& [name, spy] : spies) {
+                EXPECT_EQ(after.at(name) != before.at(name), step.moved.count(name) > 0) << name;
+                const bool notified = std::any_of(step.moved.begin(), step.moved.end(),
+                                                  [&](const std::string& m) { return signalOf[m] == signalOf[name]; });
+                EXPECT_EQ(spy->count(), notified ? 1 : 0) << name;
+            }
+        }
+    };
+
+    run({
+        {"compose a", [&] { poster->setComposeFor(a); }, {"composeFor"}},
+        {"compose a again", [&] { poster->setComposeFor(a); }, {}},
+        {"dismiss without a notice", [&] { poster->dismissNotice(); }, {}},
+        {"cancel while idle", [&] { poster->cancel(a); }, {}},
+        {"draft of the target", [&] { poster->setDraft("hello", a); }, {"draft"}},
+        {"same draft", [&] { poster->setDraft("hello", a); }, {}},
+        {"draft of another sketch", [&] { poster->setDraft("other", b); }, {}},
+        {"compose b", [&] { poster->setComposeFor(b); }, {"composeFor", "draft"}},
+        {"begin a", [&] { poster->begin(a); }, {"stage", "owner"}},
+        {"render fails", [&] { poster->fail("render broke", a); }, {"stage", "stageMessage"}},
+        {"fails again", [&] { poster->fail("render broke", a); }, {}},
+        {"clear b's failure", [&] { poster->clearFailure(b); }, {}},
+        {"clear a's failure", [&] { poster->clearFailure(a); }, {"stage", "stageMessage", "owner"}},
+    });
+
+    // A whole post passes through rendering and uploading back to idle, and leaves its notice.
+    for (auto& [name, spy] : spies)
+        spy->clear();
+    uploadAndFinish(a);
+    EXPECT_EQ(spies["stage"]->count(), 3);
+    EXPECT_EQ(spies["owner"]->count(), 2);
+    EXPECT_EQ(spies["notice"]->count(), 1);
+    EXPECT_EQ(spies["noticeOwner"]->count(), 1);
+
+    run({
+        {"notice times out", [&] { scheduler->advance(5s); }, {"notice", "noticeOwner"}},
+        {"compose nothing", [&] { poster->setComposeFor(std::nullopt); }, {"composeFor", "draft"}},
+    });
+}
+
+TEST_F(Poster, ObservedValuesSpellTheFields)
+{
     poster->setComposeFor(a);
-    poster->setComposeFor(a);
+    poster->setDraft("words", a);
+    EXPECT_EQ(poster->property("composeFor").toString(), SocialPoster::draftKey(a));
+    EXPECT_EQ(poster->property("draft").toString(), QStringLiteral("words"));
+    script->outcome = Failure::notSignedIn();
+    poster->setComposeFor(b);
+    uploadAndFinish(a);
+    EXPECT_EQ(poster->property("stage").toString(), QStringLiteral("failed"));
+    EXPECT_EQ(poster->property("stageMessage").toString(), poster->stage().message);
+    EXPECT_EQ(poster->property("owner").toString(), SocialPoster::draftKey(a));
+    const QVariantMap failed = poster->property("notice").toMap();
+    EXPECT_EQ(failed.value("kind").toString(), QStringLiteral("failed"));
+    EXPECT_EQ(failed.value("message").toString(), poster->stage().message);
+    EXPECT_TRUE(failed.value("signIn").toBool());
+    EXPECT_EQ(poster->property("noticeOwner").toString(), SocialPoster::draftKey(a));
+
+    script->outcome = QXSocial::Posted{"at://did:plc:ann/test.sorv.social.drop/d1",
+                                       "at://did:plc:ann/app.bsky.feed.post/p1", "ann.test"};
+    poster->clearFailure(a);
+    uploadAndFinish(a);
+    const QVariantMap posted = poster->property("notice").toMap();
+    EXPECT_EQ(posted.value("kind").toString(), QStringLiteral("posted"));
+    EXPECT_EQ(posted.value("url").toUrl(), QUrl(pageOfD1()));
     poster->dismissNotice();
-    poster->cancel(a);
-    EXPECT_EQ(compose.count(), 1);
-    EXPECT_EQ(notice.count(), 0);
-    EXPECT_EQ(owner.count(), 0);
+    EXPECT_FALSE(poster->property("notice").isValid());
 }
 
 TEST(TimerScheduler, RunsOnceAndNeverAfterCancel)

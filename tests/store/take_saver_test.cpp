@@ -236,3 +236,85 @@ TEST(TakeSaver, LostTakeRecordRoundTrips)
     EXPECT_FALSE(
         TakeSaver::Lost::decode(R"({"id":"6F1C2A3B-0D4E-4F50-8A6B-7C8D9E0F1A2B","label":"x","reason":"y"})").ok());
 }
+
+TEST(TakeSaverState, SavingAndProgressNotifyOnlyWhenTheyMove)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    TakeSaver& saver = store->takeSaver();
+    SorvRecording a = sketchWithTake(480000), b = sketchWithTake(4800);
+    ASSERT_TRUE(store->save(a).ok());
+    ASSERT_TRUE(store->save(b).ok());
+    QSignalSpy saving(&saver, &TakeSaver::savingChanged);
+    std::vector<double> progress;
+    QObject::connect(&saver, &TakeSaver::progressChanged, [&] { progress.push_back(saver.progress()); });
+
+    Gate gate;
+    saver.save(filledTape(480000, 0.5f), a, *store, gate.step());
+    EXPECT_EQ(saving.count(), 1);
+    EXPECT_EQ(saver.property("saving").toMap().value("id").toString(), uuidText(a.id));
+    EXPECT_EQ(saver.property("saving").toMap().value("label").toString(), a.durationText());
+    // A save queued behind the shown one changes nothing that is shown.
+    saver.save(filledTape(4800, 0.5f), b, *store);
+    saver.cancel(QUuid::createUuid());
+    EXPECT_EQ(saving.count(), 1);
+    EXPECT_TRUE(progress.empty());
+
+    gate.release();
+    ASSERT_TRUE(saver.waitForSaves(60000));
+    // a shown, b shown, none.
+    EXPECT_EQ(saving.count(), 3);
+    EXPECT_FALSE(saver.property("saving").isValid());
+    ASSERT_GE(progress.size(), 3u);
+    for (std::size_t i = 1; i < progress.size(); ++i)
+        EXPECT_NE(progress[i], progress[i - 1]) << i;
+    EXPECT_EQ(progress.back(), 0.0);
+    EXPECT_EQ(saver.property("progress").toDouble(), 0.0);
+}
+
+TEST(TakeSaverState, UnsavedAndLostNotifyOncePerRealChange)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    TakeSaver& saver = store->takeSaver();
+    SorvRecording sketch = sketchWithTake(480);
+    // A file where the sketch folder should be makes every write fail; the sketch is still listed.
+    writeFile(store->folder(sketch.id), "in the way");
+    ASSERT_FALSE(store->save(sketch).ok());
+    QSignalSpy unsaved(&saver, &TakeSaver::unsavedChanged);
+    QSignalSpy lost(&saver, &TakeSaver::lostChanged);
+
+    saver.save(filledTape(480, 0.5f), sketch, *store);
+    ASSERT_TRUE(saver.waitForSaves(60000));
+    EXPECT_EQ(unsaved.count(), 1);
+    const QVariantList entries = saver.property("unsaved").toList();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].toMap().value("id").toString(), uuidText(sketch.id));
+    EXPECT_EQ(entries[0].toMap().value("reason").toString(), QStringLiteral("WRITE FAILED"));
+    // The first retry keeps the stored description as its snapshot; failing again with the
+    // very same entry is no change.
+    ASSERT_TRUE(saver.retry(sketch.id, *store));
+    ASSERT_TRUE(saver.waitForSaves(60000));
+    const int afterFirstRetry = unsaved.count();
+    ASSERT_TRUE(saver.retry(sketch.id, *store));
+    ASSERT_TRUE(saver.waitForSaves(60000));
+    EXPECT_EQ(unsaved.count(), afterFirstRetry);
+
+    const TakeSaver::Lost record{sketch.id, "0:01", "DISK FULL", Date{5.0}};
+    saver.recordLost(record, rig.root(), false);
+    saver.recordLost(record, rig.root(), false);
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_EQ(saver.property("lost").toList().value(0).toMap().value("label").toString(), QStringLiteral("0:01"));
+    saver.dismissLost(QUuid::createUuid(), rig.root());
+    EXPECT_EQ(lost.count(), 1);
+
+    const int unsavedBefore = unsaved.count();
+    saver.cancel(sketch.id);
+    EXPECT_EQ(unsaved.count(), unsavedBefore + 1);
+    EXPECT_EQ(lost.count(), 2);
+    saver.cancel(sketch.id);
+    EXPECT_EQ(unsaved.count(), unsavedBefore + 1);
+    EXPECT_EQ(lost.count(), 2);
+    EXPECT_TRUE(saver.property("unsaved").toList().isEmpty());
+    EXPECT_TRUE(saver.property("lost").toList().isEmpty());
+}
