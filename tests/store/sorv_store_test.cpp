@@ -13,7 +13,9 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "platform/atomic_file.h"
 
@@ -420,4 +422,145 @@ TEST(SorvStorePublish, ReconcilePrunesOnlyOurGoneEntriesWithOneWrite)
     ASSERT_EQ(rig.suite->entries().size(), 4u);
     for (const SuiteEntry& e : rig.suite->entries())
         EXPECT_NE(e.id, gone.id);
+}
+
+namespace {
+
+// The model's rows as the store's ids and names must read.
+void expectRowsMatchTheStore(const SorvStoreListModel& model, const SorvStore& store)
+{
+    ASSERT_EQ(model.rowCount(), static_cast<int>(store.recordings().size()));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const SorvRecording& r = store.recordings()[static_cast<std::size_t>(row)];
+        EXPECT_EQ(model.data(model.index(row), SorvStoreListModel::IdRole).toString(), uuidText(r.id)) << row;
+        EXPECT_EQ(model.data(model.index(row), SorvStoreListModel::NameRole).toString(), r.name) << row;
+    }
+}
+
+} // namespace
+
+TEST(SorvStoreListModel, SaveChangesOneRowInsertKeepsIdentitiesDeleteRemovesOne)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(store->save(sketchWithTake(100)).ok());
+    SorvStoreListModel model(*store);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    std::vector<QPersistentModelIndex> rows;
+    for (int row = 0; row < 3; ++row)
+        rows.emplace_back(model.index(row));
+    const std::vector<SorvRecording> before = store->recordings();
+
+    SorvRecording renamed = before[1];
+    renamed.name = QStringLiteral("renamed");
+    ASSERT_TRUE(store->save(renamed).ok());
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 1);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), 1);
+    ASSERT_TRUE(store->save(renamed).ok()); // the same again: nothing to tell
+    EXPECT_EQ(changed.count(), 1);
+
+    ASSERT_TRUE(store->save(sketchWithTake(100)).ok());
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(inserted[0][2].toInt(), 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].row(), static_cast<int>(i) + 1);
+        EXPECT_EQ(rows[i].data(SorvStoreListModel::IdRole).toString(), uuidText(before[i].id));
+    }
+
+    store->deleteRecording(before[1]);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 2);
+    EXPECT_EQ(removed[0][2].toInt(), 2);
+    EXPECT_FALSE(rows[1].isValid());
+    EXPECT_EQ(rows[2].data(SorvStoreListModel::IdRole).toString(), uuidText(before[2].id));
+    EXPECT_EQ(reset.count(), 0);
+    expectRowsMatchTheStore(model, *store);
+    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+}
+
+TEST(SorvStoreListModel, FollowsAnyNewListByIdentity)
+{
+    using List = std::vector<SorvRecording>;
+    auto fresh = [] {
+        SorvRecording r = sketchWithTake(10);
+        r.name = QStringLiteral("new");
+        return r;
+    };
+    const std::vector<std::pair<const char*, std::function<List(List)>>> cases = {
+        {"rename one",
+         [](List l) {
+             l[2].name = QStringLiteral("x");
+             return l;
+         }},
+        {"new in the middle",
+         [&](List l) {
+             l.insert(l.begin() + 2, {fresh(), fresh()});
+             return l;
+         }},
+        {"remove ends",
+         [](List l) {
+             l.erase(l.begin());
+             l.pop_back();
+             return l;
+         }},
+        {"remove every other",
+         [](List l) {
+             return List{l[1], l[3]};
+         }},
+        {"reverse",
+         [](List l) {
+             std::reverse(l.begin(), l.end());
+             return l;
+         }},
+        {"rotate, add, drop and rename",
+         [&](List l) {
+             std::rotate(l.begin(), l.begin() + 3, l.end());
+             l.erase(l.begin() + 1);
+             l.push_back(fresh());
+             l[0].name = QStringLiteral("y");
+             return l;
+         }},
+        {"one identity twice",
+         [](List l) {
+             l.push_back(l[0]);
+             return l;
+         }},
+        {"clear", [](List) { return List{}; }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        StoreRig rig(false);
+        auto store = rig.open();
+        List list;
+        for (int i = 0; i < 5; ++i) {
+            list.push_back(sketchWithTake(10));
+            list.back().name = QString::number(i);
+        }
+        store->setRecordings(list);
+        SorvStoreListModel model(*store);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelAboutToBeReset);
+        std::vector<QPersistentModelIndex> rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows.emplace_back(model.index(row));
+
+        const List next = change(list);
+        store->setRecordings(next);
+        EXPECT_EQ(reset.count(), 0);
+        expectRowsMatchTheStore(model, *store);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const bool kept =
+                std::any_of(next.begin(), next.end(), [&](const SorvRecording& r) { return r.id == list[i].id; });
+            EXPECT_EQ(rows[i].isValid(), kept) << i;
+            if (kept)
+                EXPECT_EQ(rows[i].data(SorvStoreListModel::IdRole).toString(), uuidText(list[i].id)) << i;
+        }
+    }
 }
