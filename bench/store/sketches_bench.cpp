@@ -122,7 +122,7 @@ double saveRatio(const QString& base)
         QProcess::execute("sync", {});
         QElapsedTimer t;
         t.start();
-        store.takeSaver().save(tape, sketch, store);
+        store.takeSaver().save(tape, sketch);
         store.takeSaver().waitForSaves(600000);
         const double save = milliseconds(t);
 

@@ -30,6 +30,16 @@ bool writeMetaFile(const SorvRecording& recording, const QString& folder)
 
 } // namespace
 
+SketchRepair::Found SketchRepair::repair(SorvRecording& recording, const QString& folder)
+{
+    Found found;
+    migrateLegacyLayers(recording);
+    recoverLostTake(recording, folder, found);
+    backfillWaveform(recording);
+    normalizeLayerPeaks(recording, found);
+    return found;
+}
+
 void SketchRepair::migrateLegacyLayers(SorvRecording& recording)
 {
     if (recording.layers.empty())
@@ -82,7 +92,7 @@ void SketchRepair::migrateLegacyLayers(SorvRecording& recording)
         QFile::remove(path);
 }
 
-void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& readFolder)
+void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& readFolder, Found& found)
 {
     std::optional<TakeSaver::Lost> record;
     if (auto bytes = readWholeFile(readFolder + QStringLiteral("/lost-take.json"), kMaxJsonFileBytes)) {
@@ -102,7 +112,7 @@ void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& read
 
     if (!anyPending) {
         if (tapeTime < record->at)
-            store_.takeSaver().recordLost(*record, readFolder, false);
+            found.lost = *record;
         else
             QFile::remove(lostFile);
         return;
@@ -135,20 +145,13 @@ void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& read
             lostFrames += static_cast<double>(l.lengthSamples);
         const QString label = minutesSecondsText(lostFrames / std::max(lostLayers.front().sampleRate, 1.0));
         const QString reason = record ? record->reason : QStringLiteral("SORV CLOSED");
-        store_.takeSaver().recordLost(TakeSaver::Lost{recording.id, label, reason, Date::now()}, readFolder, true);
+        found.lost = TakeSaver::Lost{recording.id, label, reason, Date::now()};
+        found.lostIsNew = true;
         perfLog("take.lost",
                 "id=" + uuidText(recording.id).left(8).toStdString() + " " + label.toStdString() + " " +
                     (record ? record->reason.toStdString() : std::string("closed")));
     }
-    saveKeepingStored(recording);
-}
-
-void SketchRepair::saveKeepingStored(SorvRecording& recording)
-{
-    // The list then shows what the save wrote (its overview is flattened from the repaired layers).
-    (void)store_.save(recording);
-    if (const SorvRecording* stored = store_.find(recording.id))
-        recording = *stored;
+    found.resave = true;
 }
 
 void SketchRepair::backfillWaveform(SorvRecording& recording)
@@ -169,7 +172,7 @@ void SketchRepair::backfillWaveform(SorvRecording& recording)
         writeMetaFile(recording, store_.folder(recording.id));
 }
 
-void SketchRepair::normalizeLayerPeaks(SorvRecording& recording)
+void SketchRepair::normalizeLayerPeaks(SorvRecording& recording, Found& found)
 {
     bool changed = false;
     for (WaveformLayer& layer : recording.layerSnapshots) {
@@ -188,7 +191,7 @@ void SketchRepair::normalizeLayerPeaks(SorvRecording& recording)
         changed = true;
     }
     if (changed)
-        saveKeepingStored(recording);
+        found.resave = true;
 }
 
 std::vector<float> SketchRepair::readWaveformPeaks(const QString& path, int bins)

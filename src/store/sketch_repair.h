@@ -3,12 +3,16 @@
 // The repairs every sketch passes through when the store loads it, in this order: legacy layer
 // files become one stereo tape, pending takes are confirmed or recorded as lost, a sketch with
 // audio gets its overview waveform, and faint layer envelopes without a stored peak are scaled
-// to full scale. Main thread, inside the store's load.
+// to full scale. The repairs change the sketch and its own folder; what reaches beyond them (a
+// lost take for the take saver, a description to store and publish) they return, and the store
+// applies it once its list is built. Main thread, inside the store's load.
 
 #include "store/sorv_recording.h"
+#include "store/take_saver.h"
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace sorv {
@@ -17,21 +21,29 @@ class SorvStore;
 
 class SketchRepair {
 public:
-    explicit SketchRepair(SorvStore& store) : store_(store) {}
+    // What the repairs of one sketch leave for the store.
+    struct Found {
+        std::optional<TakeSaver::Lost> lost; // a lost take to hand to the take saver
+        bool lostIsNew = false; // … and to write as the folder's "lost-take.json"
+        bool resave = false; // the repaired sketch is to be stored (written and published)
+    };
+
+    explicit SketchRepair(const SorvStore& store) : store_(store) {}
+
+    // Every repair in order, on a sketch read from `folder`.
+    Found repair(SorvRecording& recording, const QString& folder);
 
     void migrateLegacyLayers(SorvRecording& recording);
-    void recoverLostTake(SorvRecording& recording, const QString& readFolder);
+    void recoverLostTake(SorvRecording& recording, const QString& readFolder, Found& found);
     void backfillWaveform(SorvRecording& recording);
-    void normalizeLayerPeaks(SorvRecording& recording);
+    void normalizeLayerPeaks(SorvRecording& recording, Found& found);
 
     // The largest |sample| of the first channel over each of `bins` equal buckets of the file
     // (the last bucket runs to the end); empty when the file can't be read or has no frames.
     static std::vector<float> readWaveformPeaks(const QString& path, int bins);
 
 private:
-    void saveKeepingStored(SorvRecording& recording);
-
-    SorvStore& store_;
+    const SorvStore& store_;
 };
 
 } // namespace sorv

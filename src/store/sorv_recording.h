@@ -75,14 +75,16 @@ struct SorvRecording {
 
     // Every non-optional key in the stored order; optionals only when present.
     Json toJson() const;
-    // Lenient: a missing or null key takes its default. A wrong type, malformed UUID, unknown
-    // space or broken nested value throws JsonDecodeError.
-    static SorvRecording fromJson(const Json& json);
+    // Lenient: a missing or null key takes its default; a missing "id" takes `missingID`, or a
+    // fresh random one when that is null. A wrong type, malformed UUID, unknown space or broken
+    // nested value throws JsonDecodeError.
+    static SorvRecording fromJson(const Json& json, const QUuid& missingID = {});
 
     // The compact JSON text; fails when any float is NaN or infinite.
     FileResult<std::string> encode() const;
-    // Reads a whole "meta.json" text; any error makes the whole sketch unreadable.
-    static FileResult<SorvRecording> decode(std::string_view text);
+    // Reads a whole "meta.json" text (the store's load reads every sketch through this, with
+    // the folder's identity as `missingID`); any error makes the whole sketch unreadable.
+    static FileResult<SorvRecording> decode(std::string_view text, const QUuid& missingID = {});
 
     std::size_t hashValue() const;
     friend bool operator==(const SorvRecording&, const SorvRecording&) = default;

@@ -43,12 +43,12 @@ Json SorvRecording::toJson() const
     return json;
 }
 
-SorvRecording SorvRecording::fromJson(const Json& json)
+SorvRecording SorvRecording::fromJson(const Json& json, const QUuid& missingID)
 {
     expectObject(json, "meta.json");
     SorvRecording r;
     const Json* id = optionalField(json, "id");
-    r.id = id ? decodeUuid(*id, "id") : QUuid::createUuid();
+    r.id = id ? decodeUuid(*id, "id") : !missingID.isNull() ? missingID : QUuid::createUuid();
     decodeIfPresent(json, "name", r.name, decodeQString);
     const Json* createdAt = optionalField(json, "createdAt");
     r.createdAt = createdAt ? decodeDate(*createdAt, "createdAt") : Date::now();
@@ -87,13 +87,13 @@ FileResult<std::string> SorvRecording::encode() const
     return encodeJson(toJson());
 }
 
-FileResult<SorvRecording> SorvRecording::decode(std::string_view text)
+FileResult<SorvRecording> SorvRecording::decode(std::string_view text, const QUuid& missingID)
 {
     auto json = parseJson(text);
     if (!json)
         return json.error();
     try {
-        return fromJson(*json);
+        return fromJson(*json, missingID);
     } catch (const std::exception& e) {
         // JsonDecodeError from our rules, or a coding error reported by the JSON library.
         return FileError::plain(std::string("unreadable meta.json: ") + e.what());

@@ -65,7 +65,7 @@ SorvStore::SorvStore(Services services, QObject* parent)
 
 SorvStore::SorvStore(QString root, PellimarShared* suite, Services services, QObject* parent)
     : QObject(parent), root_(std::move(root)), suite_(suite), services_(std::move(services)),
-      takeSaver_(std::make_unique<TakeSaver>())
+      takeSaver_(std::make_unique<TakeSaver>(*this))
 {
     load();
     if (services_.restoreKeptVideos) {
@@ -134,65 +134,6 @@ bool SorvStore::tapeFileSize(const QUuid& id) const
     return info.exists() && info.size() > 0;
 }
 
-void SorvStore::load()
-{
-    QDir().mkpath(root_);
-    QDir dir(root_);
-    if (!dir.exists()) {
-        setRecordings({});
-        return;
-    }
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    SketchRepair repair(*this);
-    std::vector<SorvRecording> result;
-    result.reserve(static_cast<std::size_t>(entries.size()));
-    for (const QFileInfo& entry : entries) {
-        if (!entry.isDir())
-            continue;
-        const QString sketchFolder = entry.absoluteFilePath();
-        SorvTape::sweepPartFiles(sketchFolder);
-        auto bytes = readWholeFile(sketchFolder + QStringLiteral("/meta.json"), kMaxJsonFileBytes);
-        if (!bytes)
-            continue;
-        auto parsed = parseJson(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
-        if (!parsed || !parsed->is_object())
-            continue;
-        SorvRecording recording;
-        try {
-            recording = SorvRecording::fromJson(*parsed);
-        } catch (const std::exception&) {
-            continue;
-        }
-        // A description without an identity takes its folder's, so the sketch keeps one
-        // identity (and one folder) from load to load.
-        if (!optionalField(*parsed, "id")) {
-            const QUuid folderID = QUuid::fromString(entry.fileName());
-            if (!folderID.isNull() && entry.fileName().size() == 36)
-                recording.id = folderID;
-        }
-        repair.migrateLegacyLayers(recording);
-        repair.recoverLostTake(recording, sketchFolder);
-        repair.backfillWaveform(recording);
-        repair.normalizeLayerPeaks(recording);
-        result.push_back(std::move(recording));
-    }
-    std::stable_sort(result.begin(), result.end(),
-                     [](const SorvRecording& a, const SorvRecording& b) { return b.createdAt < a.createdAt; });
-    setRecordings(std::move(result));
-}
-
-FileStatus SorvStore::writeMeta(const SorvRecording& recording) const
-{
-    const QString sketchFolder = folder(recording.id);
-    if (!QDir().mkpath(sketchFolder))
-        return FileError::fromErrno(errno ? errno : EIO, "create " + sketchFolder.toStdString());
-    auto text = recording.encode();
-    if (!text)
-        return text.error();
-    return writeFileAtomically(sketchFolder + QStringLiteral("/meta.json"), std::string_view(*text));
-}
-
 namespace {
 
 // The stored copy's cleared pending marks win over a snapshot that still carries them, and a
@@ -215,6 +156,70 @@ void prepareForSave(SorvRecording& incoming, const SorvRecording* stored)
 }
 
 } // namespace
+
+void SorvStore::load()
+{
+    QDir().mkpath(root_);
+    QDir dir(root_);
+    if (!dir.exists()) {
+        setRecordings({});
+        return;
+    }
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    SketchRepair repair(*this);
+    struct Repaired {
+        QString folder;
+        SketchRepair::Found found;
+        SorvRecording recording;
+    };
+    std::vector<SorvRecording> result;
+    std::vector<Repaired> repaired;
+    result.reserve(static_cast<std::size_t>(entries.size()));
+    for (const QFileInfo& entry : entries) {
+        if (!entry.isDir())
+            continue;
+        const QString sketchFolder = entry.absoluteFilePath();
+        SorvTape::sweepPartFiles(sketchFolder);
+        auto bytes = readWholeFile(sketchFolder + QStringLiteral("/meta.json"), kMaxJsonFileBytes);
+        if (!bytes)
+            continue;
+        // A description without an identity takes its folder's, so the sketch keeps one
+        // identity (and one folder) from load to load.
+        const QUuid folderID = entry.fileName().size() == 36 ? QUuid::fromString(entry.fileName()) : QUuid();
+        auto recording = SorvRecording::decode(
+            std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), folderID);
+        if (!recording)
+            continue;
+        SketchRepair::Found found = repair.repair(*recording, sketchFolder);
+        // The list shows what the store will write.
+        if (found.resave)
+            prepareForSave(*recording, nullptr);
+        if (found.lost || found.resave)
+            repaired.push_back({sketchFolder, std::move(found), *recording});
+        result.push_back(std::move(*recording));
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const SorvRecording& a, const SorvRecording& b) { return b.createdAt < a.createdAt; });
+    setRecordings(std::move(result));
+    for (const Repaired& r : repaired) {
+        if (r.found.lost)
+            takeSaver_->recordLost(*r.found.lost, r.folder, r.found.lostIsNew);
+        if (r.found.resave)
+            (void)save(r.recording);
+    }
+}
+
+FileStatus SorvStore::writeMeta(const SorvRecording& recording) const
+{
+    const QString sketchFolder = folder(recording.id);
+    if (!QDir().mkpath(sketchFolder))
+        return FileError::fromErrno(errno ? errno : EIO, "create " + sketchFolder.toStdString());
+    auto text = recording.encode();
+    if (!text)
+        return text.error();
+    return writeFileAtomically(sketchFolder + QStringLiteral("/meta.json"), std::string_view(*text));
+}
 
 void SorvStore::upsert(const SorvRecording& recording)
 {

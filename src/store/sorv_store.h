@@ -119,7 +119,6 @@ private:
     QThreadPool filePool_;
     int publishesInFlight_ = 0;
 
-    friend class SketchRepair;
 };
 
 } // namespace sorv

@@ -68,7 +68,7 @@ FileResult<TakeSaver::Lost> TakeSaver::Lost::decode(std::string_view text)
 
 // ---- the saver ----
 
-TakeSaver::TakeSaver(QObject* parent) : QObject(parent)
+TakeSaver::TakeSaver(SorvStore& store, QObject* parent) : QObject(parent), store_(store)
 {
     writer_.setMaxThreadCount(1);
 }
@@ -78,21 +78,23 @@ TakeSaver::~TakeSaver()
     writer_.waitForDone();
 }
 
-void TakeSaver::save(std::shared_ptr<SorvTape> tape, const SorvRecording& snapshot, SorvStore& store,
-                     BeforeWrite beforeWrite)
+void TakeSaver::save(std::shared_ptr<SorvTape> tape, const SorvRecording& snapshot, BeforeWrite beforeWrite)
 {
     const std::int64_t g = ++generation_;
     const std::int64_t w = tape->writeEnd();
     Request request;
     request.generation = g;
     request.snapshot = snapshot;
-    request.store = &store;
     request.total = static_cast<double>(std::max<std::int64_t>(1, 8 * w + 44 + 4 * w));
     request.ready = !beforeWrite;
 
-    flights_[g] = Flight{
-        snapshot.id, snapshot.durationText(), std::move(tape), store.tapeURL(snapshot.id), store.wavURL(snapshot), 0.0,
-        false};
+    flights_[g] = Flight{snapshot.id,
+                         snapshot.durationText(),
+                         std::move(tape),
+                         store_.tapeURL(snapshot.id),
+                         store_.wavURL(snapshot),
+                         0.0,
+                         false};
     flightsDidChange();
     queue_.push_back(std::move(request));
     if (beforeWrite) {
@@ -173,7 +175,6 @@ void TakeSaver::setFraction(std::int64_t generation, double fraction)
 void TakeSaver::finish(const Request& request, Outcome outcome, const std::optional<FileError>& error)
 {
     const std::int64_t g = request.generation;
-    SorvStore& store = *request.store;
     auto it = flights_.find(g);
     if (it != flights_.end()) {
         const Flight flight = it->second;
@@ -182,7 +183,7 @@ void TakeSaver::finish(const Request& request, Outcome outcome, const std::optio
         const QUuid id = flight.id;
         const QString folder = folderOf(flight.tapeURL);
         if (flight.dropped) {
-            if (!store.find(id))
+            if (!store_.find(id))
                 QDir(folder).removeRecursively();
             else if (outcome == Outcome::written) {
                 QFile::remove(flight.tapeURL);
@@ -193,9 +194,9 @@ void TakeSaver::finish(const Request& request, Outcome outcome, const std::optio
             forgetLost(id);
             QFile::remove(folder + QStringLiteral("/lost-take.json"));
             std::optional<SorvRecording> stored;
-            if (const SorvRecording* r = store.find(id))
+            if (const SorvRecording* r = store_.find(id))
                 stored = *r;
-            FileStatus saved = store.save(applySaved(stored, request.snapshot));
+            FileStatus saved = store_.save(applySaved(stored, request.snapshot));
             if (saved) {
                 forgetUnsaved(id);
                 perfLog("take.save.ok", "id=" + id8(id) + " " + flight.label.toStdString());
@@ -217,18 +218,18 @@ void TakeSaver::finish(const Request& request, Outcome outcome, const std::optio
     startNext();
 }
 
-bool TakeSaver::retry(const QUuid& id, SorvStore& store)
+bool TakeSaver::retry(const QUuid& id)
 {
     auto it = unsaved_.find(id);
     if (it == unsaved_.end())
         return false;
-    const SorvRecording* stored = store.find(id);
+    const SorvRecording* stored = store_.find(id);
     if (!stored) {
         forgetUnsaved(id);
         return false;
     }
     const Unsaved entry = it.value();
-    save(entry.tape, mergeSnapshot(*stored, entry.snapshot), store);
+    save(entry.tape, mergeSnapshot(*stored, entry.snapshot));
     return true;
 }
 

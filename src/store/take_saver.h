@@ -82,12 +82,12 @@ public:
         friend bool operator==(const Saving&, const Saving&) = default;
     };
 
-    explicit TakeSaver(QObject* parent = nullptr);
+    // The saver of `store`'s takes; the store outlives it (it owns it).
+    explicit TakeSaver(SorvStore& store, QObject* parent = nullptr);
     ~TakeSaver() override;
 
-    void save(std::shared_ptr<SorvTape> tape, const SorvRecording& snapshot, SorvStore& store,
-              BeforeWrite beforeWrite = {});
-    bool retry(const QUuid& id, SorvStore& store);
+    void save(std::shared_ptr<SorvTape> tape, const SorvRecording& snapshot, BeforeWrite beforeWrite = {});
+    bool retry(const QUuid& id);
     void cancel(const QUuid& id);
 
     std::optional<Saving> saving() const;
@@ -132,7 +132,6 @@ private:
     struct Request {
         std::int64_t generation = 0;
         SorvRecording snapshot;
-        SorvStore* store = nullptr;
         double total = 1.0;
         bool ready = true; // the beforeWrite step has run
     };
@@ -149,6 +148,7 @@ private:
     void forgetLost(const QUuid& id);
     void settleWaiters(std::int64_t finished);
 
+    SorvStore& store_;
     std::map<std::int64_t, Flight> flights_;
     std::optional<Saving> shown_; // saving() as last announced
     QHash<QUuid, Unsaved> unsaved_;

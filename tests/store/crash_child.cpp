@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     for (int i = 0;; ++i) {
         const auto& tape = tapes[i % 2];
         sketch.lengthSamples = tape->writeEnd();
-        store.takeSaver().save(tape, sketch, store);
+        store.takeSaver().save(tape, sketch);
         if (!store.takeSaver().waitForSaves(120000))
             return 1;
         std::printf("saved %d\n", i);

@@ -40,12 +40,12 @@ TEST(TakeSaver, SavesRunStrictlyInRequestOrder)
     std::vector<std::pair<qint64, QUuid>> finished;
     QObject::connect(&saver, &TakeSaver::saveFinished,
                      [&](qint64 g, const QUuid& id) { finished.emplace_back(g, id); });
-    saver.save(filledTape(48000, 0.1f), a, *store, gate.step());
+    saver.save(filledTape(48000, 0.1f), a, gate.step());
     SorvRecording a2 = a;
     a2.layerSnapshots.push_back(a.layerSnapshots[0]);
     a2.layerSnapshots[1].createdAt = Date{a.layerSnapshots[0].createdAt.seconds + 1};
-    saver.save(filledTape(96000, 0.2f), a2, *store);
-    saver.save(filledTape(48000, 0.3f), b, *store);
+    saver.save(filledTape(96000, 0.2f), a2);
+    saver.save(filledTape(48000, 0.3f), b);
     EXPECT_EQ(saver.flight(a.id)->first, 2);
     ASSERT_TRUE(saver.saving().has_value());
     EXPECT_EQ(saver.saving()->id, a.id);
@@ -77,7 +77,7 @@ TEST(TakeSaver, TitleEditedDuringTheSaveSurvives)
     SorvRecording sketch = sketchWithTake(4800);
     ASSERT_TRUE(store->save(sketch).ok());
     Gate gate;
-    store->takeSaver().save(filledTape(4800, 0.5f), sketch, *store, gate.step());
+    store->takeSaver().save(filledTape(4800, 0.5f), sketch, gate.step());
     SorvRecording renamed = *store->find(sketch.id);
     renamed.name = QStringLiteral("renamed");
     ASSERT_TRUE(store->save(renamed).ok());
@@ -96,8 +96,8 @@ TEST(TakeSaver, DeleteWhileWaitingDropsTheSaveAndRemovesTheFolder)
     ASSERT_TRUE(store->save(holder).ok());
     ASSERT_TRUE(store->save(doomed).ok());
     Gate gate;
-    saver.save(filledTape(4800, 0.5f), holder, *store, gate.step());
-    saver.save(filledTape(4800, 0.5f), doomed, *store);
+    saver.save(filledTape(4800, 0.5f), holder, gate.step());
+    saver.save(filledTape(4800, 0.5f), doomed);
     store->deleteRecording(doomed);
     // The deleted sketch's save no longer counts, yet the folder may come back only to go again.
     EXPECT_FALSE(saver.flight(doomed.id).has_value());
@@ -127,7 +127,7 @@ TEST(TakeSaver, TapeClearedWhileWritingRemovesWhatTheSaveWrote)
         }
     });
     testing::internal::CaptureStdout();
-    saver.save(filledTape(480000, 0.5f), sketch, *store);
+    saver.save(filledTape(480000, 0.5f), sketch);
     ASSERT_TRUE(saver.waitForSaves(60000));
     const std::string log = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(cleared);
@@ -154,7 +154,7 @@ TEST(TakeSaver, FullDiskKeepsTheTakeAndRetrySucceedsOnceSpaceReturns)
     writeFile(filler, QByteArray(1900 * 1024, 'x'));
 
     auto tape = filledTape(100000, 0.25f);
-    saver.save(tape, sketch, *store);
+    saver.save(tape, sketch);
     ASSERT_TRUE(saver.waitForSaves(60000));
     ASSERT_TRUE(saver.unsaved().contains(sketch.id));
     EXPECT_EQ(saver.unsaved()[sketch.id].reason, QStringLiteral("DISK FULL"));
@@ -171,7 +171,7 @@ TEST(TakeSaver, FullDiskKeepsTheTakeAndRetrySucceedsOnceSpaceReturns)
     }
 
     QFile::remove(filler);
-    EXPECT_TRUE(saver.retry(sketch.id, *store));
+    EXPECT_TRUE(saver.retry(sketch.id));
     ASSERT_TRUE(saver.waitForSaves(60000));
     EXPECT_TRUE(saver.unsaved().isEmpty());
     EXPECT_TRUE(saver.lost().isEmpty());
@@ -185,16 +185,16 @@ TEST(TakeSaver, RetryOfAGoneSketchForgetsIt)
     StoreRig rig(false);
     auto store = rig.open();
     TakeSaver& saver = store->takeSaver();
-    EXPECT_FALSE(saver.retry(QUuid::createUuid(), *store));
+    EXPECT_FALSE(saver.retry(QUuid::createUuid()));
 
     // A file where the sketch folder should be makes the write fail.
     SorvRecording sketch = sketchWithTake(480);
     writeFile(store->folder(sketch.id), "in the way");
-    saver.save(filledTape(480, 0.5f), sketch, *store);
+    saver.save(filledTape(480, 0.5f), sketch);
     ASSERT_TRUE(saver.waitForSaves(60000));
     ASSERT_TRUE(saver.unsaved().contains(sketch.id));
     EXPECT_EQ(saver.unsaved()[sketch.id].reason, QStringLiteral("WRITE FAILED"));
-    EXPECT_FALSE(saver.retry(sketch.id, *store)); // not in the store's list
+    EXPECT_FALSE(saver.retry(sketch.id)); // not in the store's list
     EXPECT_TRUE(saver.unsaved().isEmpty());
 }
 
@@ -250,12 +250,12 @@ TEST(TakeSaverState, SavingAndProgressNotifyOnlyWhenTheyMove)
     QObject::connect(&saver, &TakeSaver::progressChanged, [&] { progress.push_back(saver.progress()); });
 
     Gate gate;
-    saver.save(filledTape(480000, 0.5f), a, *store, gate.step());
+    saver.save(filledTape(480000, 0.5f), a, gate.step());
     EXPECT_EQ(saving.count(), 1);
     EXPECT_EQ(saver.property("saving").toMap().value("id").toString(), uuidText(a.id));
     EXPECT_EQ(saver.property("saving").toMap().value("label").toString(), a.durationText());
     // A save queued behind the shown one changes nothing that is shown.
-    saver.save(filledTape(4800, 0.5f), b, *store);
+    saver.save(filledTape(4800, 0.5f), b);
     saver.cancel(QUuid::createUuid());
     EXPECT_EQ(saving.count(), 1);
     EXPECT_TRUE(progress.empty());
@@ -284,7 +284,7 @@ TEST(TakeSaverState, UnsavedAndLostNotifyOncePerRealChange)
     QSignalSpy unsaved(&saver, &TakeSaver::unsavedChanged);
     QSignalSpy lost(&saver, &TakeSaver::lostChanged);
 
-    saver.save(filledTape(480, 0.5f), sketch, *store);
+    saver.save(filledTape(480, 0.5f), sketch);
     ASSERT_TRUE(saver.waitForSaves(60000));
     EXPECT_EQ(unsaved.count(), 1);
     const QVariantList entries = saver.property("unsaved").toList();
@@ -293,10 +293,10 @@ TEST(TakeSaverState, UnsavedAndLostNotifyOncePerRealChange)
     EXPECT_EQ(entries[0].toMap().value("reason").toString(), QStringLiteral("WRITE FAILED"));
     // The first retry keeps the stored description as its snapshot; failing again with the
     // very same entry is no change.
-    ASSERT_TRUE(saver.retry(sketch.id, *store));
+    ASSERT_TRUE(saver.retry(sketch.id));
     ASSERT_TRUE(saver.waitForSaves(60000));
     const int afterFirstRetry = unsaved.count();
-    ASSERT_TRUE(saver.retry(sketch.id, *store));
+    ASSERT_TRUE(saver.retry(sketch.id));
     ASSERT_TRUE(saver.waitForSaves(60000));
     EXPECT_EQ(unsaved.count(), afterFirstRetry);
 
