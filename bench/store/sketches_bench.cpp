@@ -131,7 +131,7 @@ double saveRatio(const QString& base)
         QDir().mkpath(folder);
         QProcess::execute("sync", {});
         t.restart();
-        QProcess::execute("cp", {store.tapeURL(sketch.id), store.wavURL(sketch), folder});
+        QProcess::execute("cp", {store.tapePath(sketch.id), store.wavPath(sketch), folder});
         QProcess::execute("sync", {});
         const double copy = milliseconds(t);
         saves.push_back(save);

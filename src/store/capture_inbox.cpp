@@ -43,7 +43,7 @@ std::string Failure::describe() const
     return error ? error->describe() : std::string("unknown");
 }
 
-std::optional<QString> folderURL()
+std::optional<QString> folderPath()
 {
     const QString container = Folders::groupContainer(AppGroup::capture);
     if (container.isEmpty())
@@ -53,7 +53,7 @@ std::optional<QString> folderURL()
 
 std::vector<Pending> pending()
 {
-    const std::optional<QString> folder = folderURL();
+    const std::optional<QString> folder = folderPath();
     if (!folder)
         return {};
     QDir dir(*folder);
@@ -182,8 +182,8 @@ void importCapture(const QString& capture, SorvStore& store, ImportDone done)
     prepared.space = SorvSpace::dry;
     prepared.vibe = SorvVibe::calm;
     const QString folder = store.folder(prepared.id);
-    const QString tapePath = store.tapeURL(prepared.id);
-    const QString wavPath = store.wavURL(prepared);
+    const QString tapePath = store.tapePath(prepared.id);
+    const QString wavPath = store.wavPath(prepared);
     SorvStore* storePtr = &store;
     store.filePool().start([storePtr, prepared, capture, folder, tapePath, wavPath, done] {
         Failure failure;

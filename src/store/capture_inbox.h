@@ -43,7 +43,7 @@ struct Failure {
 // (the plug-in writes uncompressed audio of at least two bytes a frame).
 bool plausibleCaptureLength(std::int64_t frames, std::int64_t fileBytes);
 
-std::optional<QString> folderURL();
+std::optional<QString> folderPath();
 // Complete captures (".caf", any case, not hidden, readable, at least one frame), newest name
 // first.
 std::vector<Pending> pending();

@@ -45,7 +45,7 @@ void SketchRepair::migrateLegacyLayers(SorvRecording& recording)
     if (recording.layers.empty())
         return;
     const QString folder = store_.folder(recording.id);
-    const QString tapePath = store_.tapeURL(recording.id);
+    const QString tapePath = store_.tapePath(recording.id);
     if (QFileInfo::exists(tapePath))
         return;
     const double rate = recording.layers.front().sampleRate;
@@ -79,7 +79,7 @@ void SketchRepair::migrateLegacyLayers(SorvRecording& recording)
     std::int64_t bytes = 0;
     if (!tape.writeRawAtomically(tapePath, tape.writeEnd(), bytes, {}))
         return;
-    (void)tape.writeWAV(store_.wavURL(recording));
+    (void)tape.writeWAV(store_.wavPath(recording));
     recording.layers.clear();
     recording.sampleRate = rate;
     recording.lengthSamples = frames;
@@ -95,7 +95,7 @@ void SketchRepair::migrateLegacyLayers(SorvRecording& recording)
 void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& readFolder, Found& found)
 {
     std::optional<TakeSaver::Lost> record;
-    if (auto bytes = readWholeFile(readFolder + QStringLiteral("/lost-take.json"), kMaxJsonFileBytes)) {
+    if (auto bytes = readWholeFile(TakeSaver::lostTakePath(readFolder), kMaxJsonFileBytes)) {
         if (auto decoded =
                 TakeSaver::Lost::decode(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size()))))
             record = *decoded;
@@ -104,11 +104,11 @@ void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& read
                                         [](const WaveformLayer& l) { return l.pending == std::optional<bool>(true); });
     if (!anyPending && !record)
         return;
-    const QFileInfo tape(store_.tapeURL(recording.id));
+    const QFileInfo tape(store_.tapePath(recording.id));
     const bool tapeKnown = tape.exists();
     const Date tapeTime = tapeKnown ? Date::fromQDateTime(tape.fileTime(QFileDevice::FileModificationTime))
                                     : Date{-std::numeric_limits<double>::infinity()};
-    const QString lostFile = readFolder + QStringLiteral("/lost-take.json");
+    const QString lostFile = TakeSaver::lostTakePath(readFolder);
 
     if (!anyPending) {
         if (tapeTime < record->at)
@@ -162,7 +162,7 @@ void SketchRepair::backfillWaveform(SorvRecording& recording)
     if (!recording.layerSnapshots.empty()) {
         overview = SorvRecording::flattenWaveform(recording.layerSnapshots, recording.lengthSamples, kOverviewCount);
     } else {
-        const QString wav = store_.wavURL(recording);
+        const QString wav = store_.wavPath(recording);
         if (!QFileInfo::exists(wav))
             return;
         overview = readWaveformPeaks(wav, kOverviewCount);

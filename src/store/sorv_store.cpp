@@ -102,12 +102,12 @@ QString SorvStore::folder(const QUuid& id) const
     return root_ + QLatin1Char('/') + uuidText(id);
 }
 
-QString SorvStore::tapeURL(const QUuid& id) const
+QString SorvStore::tapePath(const QUuid& id) const
 {
     return folder(id) + QStringLiteral("/tape.f32");
 }
 
-QString SorvStore::wavURL(const SorvRecording& recording) const
+QString SorvStore::wavPath(const SorvRecording& recording) const
 {
     const QString name = recording.displayName();
     QString base;
@@ -128,9 +128,9 @@ QString SorvStore::wavURL(const SorvRecording& recording) const
     return folder(recording.id) + QLatin1Char('/') + firstCharacters(base, 40) + QStringLiteral(".wav");
 }
 
-bool SorvStore::tapeFileSize(const QUuid& id) const
+bool SorvStore::hasTapeFile(const QUuid& id) const
 {
-    const QFileInfo info(tapeURL(id));
+    const QFileInfo info(tapePath(id));
     return info.exists() && info.size() > 0;
 }
 
@@ -272,8 +272,8 @@ void SorvStore::clearTape(const SorvRecording& recording)
     takeSaver_->cancel(recording.id);
     const QString sketchFolder = folder(recording.id);
     QFile::remove(sketchFolder + QStringLiteral("/tape.f32"));
-    QFile::remove(wavURL(recording));
-    QFile::remove(sketchFolder + QStringLiteral("/lost-take.json"));
+    QFile::remove(wavPath(recording));
+    QFile::remove(TakeSaver::lostTakePath(sketchFolder));
     SorvTape::sweepPartFiles(sketchFolder);
 }
 

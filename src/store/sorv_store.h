@@ -63,9 +63,9 @@ public:
 
     QString storeRoot() const { return root_; }
     QString folder(const QUuid& id) const;
-    QString tapeURL(const QUuid& id) const;
-    QString wavURL(const SorvRecording& recording) const;
-    bool tapeFileSize(const QUuid& id) const;
+    QString tapePath(const QUuid& id) const;
+    QString wavPath(const SorvRecording& recording) const;
+    bool hasTapeFile(const QUuid& id) const;
 
     // Rebuilds the list from disk (the constructor's load).
     void load();
@@ -118,7 +118,6 @@ private:
     QThreadPool publishPool_;
     QThreadPool filePool_;
     int publishesInFlight_ = 0;
-
 };
 
 } // namespace sorv

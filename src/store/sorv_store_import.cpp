@@ -146,25 +146,25 @@ void SorvStore::runImport(SorvRecording prepared, const QString& source, bool ex
                           std::function<void(std::optional<AudioImport>)> done)
 {
     const QString sketchFolder = folder(prepared.id);
-    const QString tapePath = tapeURL(prepared.id);
-    const QString wavPath = wavURL(prepared);
-    filePool_.start([this, prepared = std::move(prepared), source, exactCopy, progress, done, sketchFolder, tapePath,
-                     wavPath]() mutable {
-        std::optional<AudioImport> result =
-            importAudioWorker(source, exactCopy, progress, std::move(prepared), sketchFolder, tapePath, wavPath);
-        QMetaObject::invokeMethod(
-            this,
-            [this, result = std::move(result), done, sketchFolder]() mutable {
-                // A sketch whose description could not be written would vanish at the next
-                // launch: it is not listed, and its folder goes.
-                if (result && !saveNew(result->recording)) {
-                    QDir(sketchFolder).removeRecursively();
-                    result.reset();
-                }
-                done(std::move(result));
-            },
-            Qt::QueuedConnection);
-    });
+    const QString tape = tapePath(prepared.id);
+    const QString wav = wavPath(prepared);
+    filePool_.start(
+        [this, prepared = std::move(prepared), source, exactCopy, progress, done, sketchFolder, tape, wav]() mutable {
+            std::optional<AudioImport> result =
+                importAudioWorker(source, exactCopy, progress, std::move(prepared), sketchFolder, tape, wav);
+            QMetaObject::invokeMethod(
+                this,
+                [this, result = std::move(result), done, sketchFolder]() mutable {
+                    // A sketch whose description could not be written would vanish at the next
+                    // launch: it is not listed, and its folder goes.
+                    if (result && !saveNew(result->recording)) {
+                        QDir(sketchFolder).removeRecursively();
+                        result.reset();
+                    }
+                    done(std::move(result));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void SorvStore::importAudio(const QString& source, ImportProgress progress, ImportDone done)

@@ -75,8 +75,8 @@ struct SorvStore::PublishValues {
     std::int64_t channels = 1;
     std::vector<float> waveform;
     double durationSec = 0.0;
-    QString wavURL;
-    QString tapeURL;
+    QString wavPath;
+    QString tapePath;
 };
 
 struct SorvStore::Registration {
@@ -100,15 +100,15 @@ SorvStore::PublishValues SorvStore::capturePublish(const SorvRecording& r) const
     v.channels = r.channels;
     v.waveform = r.waveform;
     v.durationSec = r.sampleRate > 0.0 ? static_cast<double>(r.lengthSamples) / r.sampleRate : 0.0;
-    v.wavURL = wavURL(r);
-    v.tapeURL = tapeURL(r.id);
+    v.wavPath = wavPath(r);
+    v.tapePath = tapePath(r.id);
     return v;
 }
 
 std::optional<SorvStore::Registration> SorvStore::publishWork(const PublishValues& v, const QString& container)
 {
-    if (!QFileInfo::exists(v.wavURL)) {
-        const QFileInfo tape(v.tapeURL);
+    if (!QFileInfo::exists(v.wavPath)) {
+        const QFileInfo tape(v.tapePath);
         if (!tape.exists() || v.lengthSamples < 1) {
             perfLog("suite.publish.skip", "no audio (id=" + id8(v.id) + ")");
             return std::nullopt;
@@ -117,21 +117,21 @@ std::optional<SorvStore::Registration> SorvStore::publishWork(const PublishValue
         if (auto made = SorvTape::make(v.lengthSamples, v.sampleRate, 120.0)) {
             SorvTape& t = **made;
             const bool mono = tapeIsLegacyMono(tape.size(), v.lengthSamples, v.channels);
-            regenerated = t.load(v.tapeURL, mono).ok() && t.writeWAV(v.wavURL).ok();
+            regenerated = t.load(v.tapePath, mono).ok() && t.writeWAV(v.wavPath).ok();
         }
         if (!regenerated) {
             perfLog("suite.publish.skip", "wav regen failed (id=" + id8(v.id) + ")");
             return std::nullopt;
         }
     }
-    const std::optional<QString> name = restageIfNewer(v.id, v.wavURL, v.tapeURL, container);
+    const std::optional<QString> name = restageIfNewer(v.id, v.wavPath, v.tapePath, container);
     if (!name) {
         perfLog("suite.publish.skip", "restage failed (id=" + id8(v.id) + ")");
         return std::nullopt;
     }
     Registration reg{v.id, v.title, *name, v.waveform, v.createdAt, v.durationSec, v.sampleRate};
     if (reg.waveform.empty())
-        reg.waveform = AudioMixer::peaks(v.wavURL, 80);
+        reg.waveform = AudioMixer::peaks(v.wavPath, 80);
     return reg;
 }
 

@@ -36,7 +36,12 @@ QVariantMap entryValue(const QUuid& id, const QString& label, const QString& rea
 
 } // namespace
 
-// ---- lost-take.json ----
+// ---- the loss record ----
+
+QString TakeSaver::lostTakePath(const QString& folder)
+{
+    return folder + QLatin1Char('/') + QLatin1String(kLostTakeFileName);
+}
 
 FileResult<std::string> TakeSaver::Lost::encode() const
 {
@@ -54,7 +59,7 @@ FileResult<TakeSaver::Lost> TakeSaver::Lost::decode(std::string_view text)
     if (!parsed)
         return parsed.error();
     try {
-        const Json& o = expectObject(*parsed, "lost-take.json");
+        const Json& o = expectObject(*parsed, kLostTakeFileName);
         Lost lost;
         lost.id = decodeUuid(requiredField(o, "id"), "id");
         lost.label = decodeQString(requiredField(o, "label"), "label");
@@ -62,7 +67,7 @@ FileResult<TakeSaver::Lost> TakeSaver::Lost::decode(std::string_view text)
         lost.at = decodeDate(requiredField(o, "at"), "at");
         return lost;
     } catch (const std::exception& e) {
-        return FileError::plain(std::string("lost-take.json: ") + e.what());
+        return FileError::plain(std::string(kLostTakeFileName) + ": " + e.what());
     }
 }
 
@@ -91,8 +96,8 @@ void TakeSaver::save(std::shared_ptr<SorvTape> tape, const SorvRecording& snapsh
     flights_[g] = Flight{snapshot.id,
                          snapshot.durationText(),
                          std::move(tape),
-                         store_.tapeURL(snapshot.id),
-                         store_.wavURL(snapshot),
+                         store_.tapePath(snapshot.id),
+                         store_.wavPath(snapshot),
                          0.0,
                          false};
     flightsDidChange();
@@ -129,9 +134,9 @@ void TakeSaver::proceed(Request request)
     const Flight& flight = it->second;
     const std::int64_t g = request.generation;
     const double total = request.total;
-    writer_.start([this, g, total, tape = flight.tape, tapeURL = flight.tapeURL, wavURL = flight.wavURL,
+    writer_.start([this, g, total, tape = flight.tape, tapePath = flight.tapePath, wavPath = flight.wavPath,
                    request = std::move(request)]() mutable {
-        const QString folder = folderOf(tapeURL);
+        const QString folder = folderOf(tapePath);
         std::optional<FileError> error;
         errno = 0;
         if (!QDir().mkpath(folder)) {
@@ -150,9 +155,9 @@ void TakeSaver::proceed(Request request)
                 }
             };
             const std::int64_t frames = tape->writeEnd();
-            FileStatus status = tape->writeRawAtomically(tapeURL, frames, bytes, progress);
+            FileStatus status = tape->writeRawAtomically(tapePath, frames, bytes, progress);
             if (status)
-                status = tape->writeWAVAtomically(wavURL, frames, bytes, progress);
+                status = tape->writeWAVAtomically(wavPath, frames, bytes, progress);
             if (!status)
                 error = status.error();
         }
@@ -181,18 +186,18 @@ void TakeSaver::finish(const Request& request, Outcome outcome, const std::optio
         flights_.erase(it);
         flightsDidChange();
         const QUuid id = flight.id;
-        const QString folder = folderOf(flight.tapeURL);
+        const QString folder = folderOf(flight.tapePath);
         if (flight.dropped) {
             if (!store_.find(id))
                 QDir(folder).removeRecursively();
             else if (outcome == Outcome::written) {
-                QFile::remove(flight.tapeURL);
-                QFile::remove(flight.wavURL);
+                QFile::remove(flight.tapePath);
+                QFile::remove(flight.wavPath);
             }
             perfLog("take.save.dropped", "id=" + id8(id));
         } else if (outcome == Outcome::written) {
             forgetLost(id);
-            QFile::remove(folder + QStringLiteral("/lost-take.json"));
+            QFile::remove(lostTakePath(folder));
             std::optional<SorvRecording> stored;
             if (const SorvRecording* r = store_.find(id))
                 stored = *r;
@@ -208,7 +213,7 @@ void TakeSaver::finish(const Request& request, Outcome outcome, const std::optio
             const QString reason = failureReason(*error);
             keepUnsaved(id, Unsaved{flight.tape, request.snapshot, flight.label, reason});
             if (auto text = Lost{id, flight.label, reason, Date::now()}.encode())
-                (void)writeFileAtomically(folder + QStringLiteral("/lost-take.json"), std::string_view(*text));
+                (void)writeFileAtomically(lostTakePath(folder), std::string_view(*text));
             perfLog("take.save.ERR", "id=" + id8(id) + " " + error->describe());
         }
         emit saveFinished(g, id);
@@ -318,14 +323,14 @@ void TakeSaver::recordLost(const Lost& lost, const QString& folder, bool write)
     }
     if (write) {
         if (auto text = lost.encode())
-            (void)writeFileAtomically(folder + QStringLiteral("/lost-take.json"), std::string_view(*text));
+            (void)writeFileAtomically(lostTakePath(folder), std::string_view(*text));
     }
 }
 
 void TakeSaver::dismissLost(const QUuid& id, const QString& folder)
 {
     forgetLost(id);
-    QFile::remove(folder + QStringLiteral("/lost-take.json"));
+    QFile::remove(lostTakePath(folder));
 }
 
 QString TakeSaver::failureReason(const FileError& error)

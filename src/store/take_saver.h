@@ -52,8 +52,8 @@ public:
         QUuid id;
         QString label;
         std::shared_ptr<SorvTape> tape;
-        QString tapeURL;
-        QString wavURL;
+        QString tapePath;
+        QString wavPath;
         double fraction = 0.0;
         bool dropped = false;
     };
@@ -71,7 +71,7 @@ public:
         Date at;
         friend bool operator==(const Lost&, const Lost&) = default;
 
-        // "lost-take.json": {"id","label","reason","at"}, compact.
+        // The loss record file: {"id","label","reason","at"}, compact.
         FileResult<std::string> encode() const;
         static FileResult<Lost> decode(std::string_view text);
     };
@@ -81,6 +81,10 @@ public:
         double fraction = 0.0;
         friend bool operator==(const Saving&, const Saving&) = default;
     };
+
+    // The loss record's file name in a sketch folder, and its path in `folder`.
+    static constexpr const char* kLostTakeFileName = "lost-take.json";
+    static QString lostTakePath(const QString& folder);
 
     // The saver of `store`'s takes; the store outlives it (it owns it).
     explicit TakeSaver(SorvStore& store, QObject* parent = nullptr);

@@ -91,15 +91,15 @@ TEST(AudioImport, KeepsAtMostFiveMinutesAndTellsWhenCut)
         EXPECT_TRUE(r.layerSnapshots.empty());
         EXPECT_EQ(r.waveform.size(), 96u);
         EXPECT_NE(store->find(r.id), nullptr);
-        EXPECT_EQ(QFileInfo(store->tapeURL(r.id)).size(), c.kept * 8);
-        EXPECT_EQ(QFileInfo(store->wavURL(r)).size(), 44 + c.kept * 4);
+        EXPECT_EQ(QFileInfo(store->tapePath(r.id)).size(), c.kept * 8);
+        EXPECT_EQ(QFileInfo(store->wavPath(r)).size(), 44 + c.kept * 4);
         EXPECT_TRUE(QFileInfo::exists(store->folder(r.id) + "/meta.json"));
         ASSERT_FALSE(run.progress.empty());
         EXPECT_DOUBLE_EQ(run.progress.back(), 1.0);
         EXPECT_TRUE(std::is_sorted(run.progress.begin(), run.progress.end()));
         if (c.channels == 2) {
             // Both sides of the tape hold the mean of the file's channels.
-            const QByteArray head = readFile(store->tapeURL(r.id)).left(16);
+            const QByteArray head = readFile(store->tapePath(r.id)).left(16);
             const float* s = reinterpret_cast<const float*>(head.constData());
             EXPECT_FLOAT_EQ(s[0], s[1]);
             EXPECT_NEAR(s[0], 0.125f, 1e-3f);
@@ -185,7 +185,7 @@ TEST(FamilyImport, ExactCopyConvertedCopyAndReuse)
     ASSERT_TRUE(exact.result.has_value());
     EXPECT_EQ(exact.result->recording.id, pcm.id);
     EXPECT_EQ(exact.result->recording.name, pcm.title);
-    const QDateTime tapeDate = QFileInfo(store->tapeURL(pcm.id)).fileTime(QFileDevice::FileModificationTime);
+    const QDateTime tapeDate = QFileInfo(store->tapePath(pcm.id)).fileTime(QFileDevice::FileModificationTime);
     EXPECT_NEAR(Date::fromQDateTime(tapeDate).seconds, sourceDate.seconds - 1.0, 0.01);
 
     const ImportRun converted = runImport([&](auto p, auto d) { store->importSuiteEntry(floaty, p, d); });
@@ -228,7 +228,7 @@ TEST(CaptureInbox, ListsCompleteCapturesNewestFirstAndImportsOne)
 {
     TempDir group;
     qputenv("SORV_CAPTURE_GROUP_DIR", group.path().toUtf8());
-    const QString folder = *CaptureInbox::folderURL();
+    const QString folder = *CaptureInbox::folderPath();
     EXPECT_TRUE(CaptureInbox::pending().empty()); // the folder does not exist yet
     QDir().mkpath(folder);
     const int caf = SF_FORMAT_CAF | SF_FORMAT_PCM_16;
@@ -270,7 +270,7 @@ TEST(CaptureInbox, ListsCompleteCapturesNewestFirstAndImportsOne)
     EXPECT_FALSE(QFileInfo::exists(list[0].url));
     EXPECT_EQ(CaptureInbox::pending().size(), 2u);
     // Channels 0 and 1 stay apart.
-    const QByteArray head = readFile(store->tapeURL(made->id)).left(8);
+    const QByteArray head = readFile(store->tapePath(made->id)).left(8);
     const float* s = reinterpret_cast<const float*>(head.constData());
     EXPECT_NEAR(s[0], 0.5f, 1e-3f);
     EXPECT_NEAR(s[1], -0.25f, 1e-3f);

@@ -88,7 +88,7 @@ TEST(SorvStoreLoad, FixtureTreeLoadsRepairedThenSavesAndReloadsIdentically)
     EXPECT_EQ(migrated.channels, 2);
     EXPECT_EQ(migrated.lengthSamples, 6615);
     EXPECT_EQ(QFileInfo(legacy + "/tape.f32").size(), 6615 * 8);
-    EXPECT_TRUE(QFileInfo::exists(store->wavURL(migrated)));
+    EXPECT_TRUE(QFileInfo::exists(store->wavPath(migrated)));
     EXPECT_FALSE(QFileInfo::exists(legacy + "/layer1.wav"));
     EXPECT_FALSE(QFileInfo::exists(legacy + "/layer2.wav"));
     EXPECT_EQ(readFile(rig.root() + "/escape.wav"), QByteArray("outside the sketch folder"));
@@ -278,7 +278,7 @@ TEST(SorvStoreFiles, WavNamesFollowTheDisplayName)
         SorvRecording r;
         r.id = kGood;
         r.name = name;
-        EXPECT_EQ(store->wavURL(r), store->folder(kGood) + "/" + expected) << name.toStdString();
+        EXPECT_EQ(store->wavPath(r), store->folder(kGood) + "/" + expected) << name.toStdString();
     }
 }
 
@@ -288,13 +288,13 @@ TEST(SorvStoreFiles, TapeFileSizeClearTapeAndDelete)
     auto store = rig.open();
     SorvRecording sketch = sketchWithTake(100);
     ASSERT_TRUE(store->save(sketch).ok());
-    EXPECT_FALSE(store->tapeFileSize(sketch.id));
-    writeFile(store->tapeURL(sketch.id), "");
-    EXPECT_FALSE(store->tapeFileSize(sketch.id));
-    writeFile(store->tapeURL(sketch.id), QByteArray(16, '\0'));
-    EXPECT_TRUE(store->tapeFileSize(sketch.id));
+    EXPECT_FALSE(store->hasTapeFile(sketch.id));
+    writeFile(store->tapePath(sketch.id), "");
+    EXPECT_FALSE(store->hasTapeFile(sketch.id));
+    writeFile(store->tapePath(sketch.id), QByteArray(16, '\0'));
+    EXPECT_TRUE(store->hasTapeFile(sketch.id));
 
-    writeFile(store->wavURL(sketch), "RIFF");
+    writeFile(store->wavPath(sketch), "RIFF");
     writeFile(store->folder(sketch.id) + "/lost-take.json", "{}");
     writeFile(store->folder(sketch.id) + "/.tape.f32.X.part", "x");
     store->clearTape(sketch);
@@ -348,10 +348,10 @@ TEST(SorvStorePublish, RegeneratesTheWavAndRegistersTheSketch)
     auto tape = filledTape(4800, 0.5f);
     std::int64_t bytes = 0;
     QDir().mkpath(store->folder(sketch.id));
-    ASSERT_TRUE(tape->writeRawAtomically(store->tapeURL(sketch.id), 4800, bytes, {}).ok());
+    ASSERT_TRUE(tape->writeRawAtomically(store->tapePath(sketch.id), 4800, bytes, {}).ok());
     ASSERT_TRUE(store->save(sketch).ok());
     ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
-    EXPECT_EQ(QFileInfo(store->wavURL(sketch)).size(), 44 + 4800 * 4);
+    EXPECT_EQ(QFileInfo(store->wavPath(sketch)).size(), 44 + 4800 * 4);
     ASSERT_EQ(rig.suite->entries().size(), 1u);
     const SuiteEntry& e = rig.suite->entries()[0];
     EXPECT_EQ(e.id, sketch.id);
@@ -360,7 +360,7 @@ TEST(SorvStorePublish, RegeneratesTheWavAndRegistersTheSketch)
     EXPECT_DOUBLE_EQ(e.durationSec, 0.1);
     EXPECT_EQ(e.waveform.size(), 96u);
     EXPECT_EQ(e.wavName, uuidText(sketch.id) + ".wav");
-    EXPECT_EQ(readFile(*rig.suite->audioURL(e)), readFile(store->wavURL(sketch)));
+    EXPECT_EQ(readFile(*rig.suite->audioURL(e)), readFile(store->wavPath(sketch)));
     EXPECT_TRUE(readFile(rig.group.file("registry.json")).contains("\"a/b\""));
 
     // A sibling's tag and owner survive; ours is added once.
@@ -382,9 +382,9 @@ TEST(SorvStorePublish, SketchWithoutAudioIsNotPublished)
     auto store = rig.open();
     SorvRecording sketch = sketchWithTake(0);
     sketch.lengthSamples = 0;
-    writeFile(store->tapeURL(sketch.id), QByteArray(64, '\0'));
+    writeFile(store->tapePath(sketch.id), QByteArray(64, '\0'));
     QDir().mkpath(store->folder(sketch.id));
-    writeFile(store->tapeURL(sketch.id), QByteArray(64, '\0'));
+    writeFile(store->tapePath(sketch.id), QByteArray(64, '\0'));
     ASSERT_TRUE(store->save(sketch).ok());
     ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
     EXPECT_TRUE(rig.suite->entries().empty());
@@ -398,7 +398,7 @@ TEST(SorvStorePublish, ReconcilePrunesOnlyOurGoneEntriesWithOneWrite)
     for (int i = 0; i < 3; ++i) {
         SorvRecording s = sketchWithTake(480);
         QDir().mkpath(store->folder(s.id));
-        writeFile(store->wavURL(s), QByteArray(44, '\0'));
+        writeFile(store->wavPath(s), QByteArray(44, '\0'));
         store->save(s).ok();
         sketches.push_back(s);
     }

@@ -52,8 +52,8 @@ TEST(TakeSaver, SavesRunStrictlyInRequestOrder)
 
     // Nothing is written while the first save waits for its step.
     QCoreApplication::processEvents();
-    EXPECT_FALSE(QFileInfo::exists(store->tapeURL(a.id)));
-    EXPECT_FALSE(QFileInfo::exists(store->tapeURL(b.id)));
+    EXPECT_FALSE(QFileInfo::exists(store->tapePath(a.id)));
+    EXPECT_FALSE(QFileInfo::exists(store->tapePath(b.id)));
     ASSERT_TRUE(gate.release);
     gate.release();
     ASSERT_TRUE(saver.waitForSaves(60000));
@@ -61,7 +61,7 @@ TEST(TakeSaver, SavesRunStrictlyInRequestOrder)
     EXPECT_EQ(finished[0], std::make_pair(qint64(1), a.id));
     EXPECT_EQ(finished[1], std::make_pair(qint64(2), a.id));
     EXPECT_EQ(finished[2], std::make_pair(qint64(3), b.id));
-    EXPECT_EQ(QFileInfo(store->tapeURL(a.id)).size(), 96000 * 8);
+    EXPECT_EQ(QFileInfo(store->tapePath(a.id)).size(), 96000 * 8);
     const SorvRecording* stored = store->find(a.id);
     ASSERT_EQ(stored->layerSnapshots.size(), 2u);
     EXPECT_FALSE(stored->layerSnapshots[0].pending.has_value());
@@ -108,7 +108,7 @@ TEST(TakeSaver, DeleteWhileWaitingDropsTheSaveAndRemovesTheFolder)
     EXPECT_NE(log.find("take.save.dropped  id=" + uuidText(doomed.id).left(8).toStdString()), std::string::npos);
     EXPECT_EQ(log.find("take.save.ok  id=" + uuidText(doomed.id).left(8).toStdString()), std::string::npos);
     EXPECT_FALSE(QFileInfo::exists(store->folder(doomed.id)));
-    EXPECT_TRUE(QFileInfo::exists(store->tapeURL(holder.id)));
+    EXPECT_TRUE(QFileInfo::exists(store->tapePath(holder.id)));
 }
 
 TEST(TakeSaver, TapeClearedWhileWritingRemovesWhatTheSaveWrote)
@@ -132,8 +132,8 @@ TEST(TakeSaver, TapeClearedWhileWritingRemovesWhatTheSaveWrote)
     const std::string log = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(cleared);
     EXPECT_NE(log.find("take.save.dropped"), std::string::npos);
-    EXPECT_FALSE(QFileInfo::exists(store->tapeURL(sketch.id)));
-    EXPECT_FALSE(QFileInfo::exists(store->wavURL(sketch)));
+    EXPECT_FALSE(QFileInfo::exists(store->tapePath(sketch.id)));
+    EXPECT_FALSE(QFileInfo::exists(store->wavPath(sketch)));
     EXPECT_TRUE(QFileInfo::exists(store->folder(sketch.id) + "/meta.json"));
     EXPECT_FALSE(saver.saving().has_value());
 }
@@ -160,7 +160,7 @@ TEST(TakeSaver, FullDiskKeepsTheTakeAndRetrySucceedsOnceSpaceReturns)
     EXPECT_EQ(saver.unsaved()[sketch.id].reason, QStringLiteral("DISK FULL"));
     EXPECT_EQ(saver.unsavedTape(sketch.id), tape);
     EXPECT_TRUE(QFileInfo::exists(store->folder(sketch.id) + "/lost-take.json"));
-    EXPECT_FALSE(QFileInfo::exists(store->tapeURL(sketch.id)));
+    EXPECT_FALSE(QFileInfo::exists(store->tapePath(sketch.id)));
     EXPECT_TRUE(QDir(store->folder(sketch.id)).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty());
 
     // A relaunch reads the marker and the pending take and reports the loss with its reason.
@@ -176,7 +176,7 @@ TEST(TakeSaver, FullDiskKeepsTheTakeAndRetrySucceedsOnceSpaceReturns)
     EXPECT_TRUE(saver.unsaved().isEmpty());
     EXPECT_TRUE(saver.lost().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(store->folder(sketch.id) + "/lost-take.json"));
-    EXPECT_EQ(QFileInfo(store->tapeURL(sketch.id)).size(), 100000 * 8);
+    EXPECT_EQ(QFileInfo(store->tapePath(sketch.id)).size(), 100000 * 8);
     store.reset();
 }
 
