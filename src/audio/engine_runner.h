@@ -54,8 +54,9 @@ public:
     AudioDevice& device() { return *device_; }
     const AudioDevice& device() const { return *device_; }
 
-    // Queues a start, unless the stream exists or a start or retry is pending; a start after the
-    // engine went down begins a fresh round of retries. Returns at once.
+    // Queues a start (a stream that exists is only marked alive again), unless a start or a retry
+    // is pending; a start after the engine went down begins a fresh round of retries. Returns at
+    // once; startFinished follows on the main thread.
     void start();
     // Starts on the lifecycle thread and waits for it; true when the engine runs afterwards.
     bool startNow();
