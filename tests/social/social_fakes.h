@@ -3,10 +3,11 @@
 // Stand-ins for what the social client reaches outside: the network (a scripted transport), the
 // keychain (in memory, with faults on demand) and timers (a clock the test moves by hand).
 
+#include "platform/delay_scheduler.h"
 #include "platform/keychain.h"
-#include "social/delay_scheduler.h"
 #include "social/qx_social_client.h"
 #include "social/qx_social_config.h"
+#include "support/manual_scheduler.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,24 +63,6 @@ public:
     std::map<std::pair<QString, QString>, QByteArray> items;
     bool refuseAdd = false;
     int calls = 0;
-};
-
-class ManualScheduler final : public DelayScheduler {
-public:
-    Id schedule(std::chrono::nanoseconds delay, std::function<void()> action) override;
-    void cancel(Id id) override;
-    // Moves the clock on, running every action that falls due, in order.
-    void advance(std::chrono::nanoseconds by);
-    std::size_t pending() const { return actions_.size(); }
-
-private:
-    struct Pending {
-        std::chrono::nanoseconds due;
-        std::function<void()> action;
-    };
-    std::chrono::nanoseconds now_{0};
-    Id next_ = 1;
-    std::map<Id, Pending> actions_;
 };
 
 // Installs a transport, a keychain and settings for one test and puts everything back after.

@@ -1,4 +1,4 @@
-#include "social/delay_scheduler.h"
+#include "platform/delay_scheduler.h"
 
 #include <QTimer>
 
