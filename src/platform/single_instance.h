@@ -1,0 +1,50 @@
+#pragma once
+
+// One running Sorv per user: the first launch listens on a local socket in the runtime folder; a
+// later launch hands its request to it and ends. Requests are whole, fixed words; the listener
+// accepts only the words it was given and answers "ok" to each one it accepts, so a sender
+// knows its request arrived before it exits. Main thread only.
+
+#include <QByteArray>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class QLocalServer;
+
+namespace sorv {
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    // `accepted`: the exact requests this instance answers; anything else is dropped unanswered.
+    SingleInstance(QString socketPath, QSet<QByteArray> accepted, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // "$XDG_RUNTIME_DIR/sorv.socket" (Qt's runtime location when the variable is unset).
+    static QString defaultSocketPath();
+
+    // Delivers `request` to the instance listening on `socketPath`; true once it answered "ok".
+    // Needs no application object, so a second launch can hand over before building anything.
+    static bool send(const QString& socketPath, const QByteArray& request, int timeoutMs = 2000);
+
+    // Starts listening. A socket left by an instance that died is removed first; false when a
+    // live instance already listens there or the socket can't be made.
+    bool listen();
+
+    // The longest request accepted; a longer one is cut off unanswered.
+    static constexpr int kMaxRequest = 64;
+
+signals:
+    void requestReceived(const QByteArray& request);
+
+private:
+    void serve();
+
+    QString path_;
+    QSet<QByteArray> accepted_;
+    QLocalServer* server_ = nullptr;
+};
+
+} // namespace sorv

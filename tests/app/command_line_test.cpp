@@ -1,0 +1,25 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+using namespace sorv;
+using Action = CommandLine::Action;
+
+TEST(CommandLine, Actions)
+{
+    const struct {
+        QStringList arguments;
+        Action action;
+    } cases[] = {
+        {{}, Action::run},
+        {{"--start-recording"}, Action::startRecording},
+        {{"-platform", "offscreen", "--start-recording"}, Action::startRecording},
+        {{"--version"}, Action::version},
+        {{"--start-recording", "--version"}, Action::version},
+        {{"-h"}, Action::help},
+        {{"--start-recordings"}, Action::run}, // left to Qt, like any option Sorv doesn't know
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseCommandLine(c.arguments).action, c.action) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(versionText(), QStringLiteral("sorv 1.3.0"));
+}

@@ -1,0 +1,89 @@
+#include "support/sorv_process.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace sorv;
+
+namespace {
+
+int sketchCount(const test::SorvProcess& sorv)
+{
+    return int(QDir(sorv.sketchesPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// What a crash leaves behind: a socket file nobody listens on.
+void leaveDeadSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+} // namespace
+
+TEST(StartRecording, RunningInstanceOpensOneArmedSketch)
+{
+    test::TempDir dir;
+    test::SorvProcess sorv(dir.path());
+    ASSERT_TRUE(sorv.start()) << sorv.log().toStdString();
+    EXPECT_EQ(sketchCount(sorv), 0);
+
+    EXPECT_EQ(sorv.runOnce({"--start-recording"}), 0);
+    ASSERT_TRUE(sorv.waitForEvent("detail.intent.arm")) << sorv.log().toStdString();
+    EXPECT_EQ(sorv.eventCount("intent.startRecording"), 1);
+    EXPECT_EQ(sorv.eventCount("intent.consume"), 1);
+    EXPECT_EQ(sketchCount(sorv), 1);
+
+    // A plain second launch only brings the running one forward.
+    EXPECT_EQ(sorv.runOnce({}), 0);
+    EXPECT_EQ(sorv.runOnce({"--start-recording"}), 0);
+    ASSERT_TRUE(sorv.waitForEvent("detail.intent.arm", 2));
+    EXPECT_EQ(sorv.eventCount("intent.consume"), 2);
+    EXPECT_EQ(sketchCount(sorv), 2);
+    EXPECT_EQ(sorv.terminate(), 0);
+}
+
+TEST(StartRecording, ColdStartArmsAndAStaleSocketDoesNotBlockIt)
+{
+    test::TempDir dir;
+    test::SorvProcess sorv(dir.path());
+    leaveDeadSocket(sorv.socketPath());
+    ASSERT_TRUE(sorv.start({"--start-recording"})) << sorv.log().toStdString();
+    ASSERT_TRUE(sorv.waitForEvent("detail.intent.arm")) << sorv.log().toStdString();
+    EXPECT_EQ(sorv.eventCount("intent.consume"), 1);
+    EXPECT_EQ(sorv.eventCount("app.singleInstance.unavailable"), 0);
+    EXPECT_EQ(sketchCount(sorv), 1);
+
+    // The replaced socket serves later launches.
+    EXPECT_EQ(sorv.runOnce({"--start-recording"}), 0);
+    ASSERT_TRUE(sorv.waitForEvent("detail.intent.arm", 2));
+    EXPECT_EQ(sorv.terminate(), 0);
+}
+
+TEST(StartRecording, VersionAndHelpStartNothing)
+{
+    test::TempDir dir;
+    test::SorvProcess sorv(dir.path());
+    QProcess once;
+    once.setProcessEnvironment(sorv.environment());
+    once.start(test::SorvProcess::program(), {"--version"});
+    ASSERT_TRUE(once.waitForFinished(20000));
+    EXPECT_EQ(once.exitCode(), 0);
+    EXPECT_EQ(once.readAllStandardOutput(), QByteArray("sorv 1.3.0\n"));
+    EXPECT_FALSE(QFile::exists(sorv.socketPath()));
+}

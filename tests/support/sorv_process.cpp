@@ -1,0 +1,120 @@
+#include "support/sorv_process.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QRegularExpression>
+
+#include <csignal>
+
+namespace sorv::test {
+
+SorvProcess::SorvProcess(const QString& root) : env_(QProcessEnvironment::systemEnvironment())
+{
+    for (const char* sub : {"home", "docs", "run", "config", "data"})
+        QDir().mkpath(root + "/" + sub);
+    QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env_.insert("HOME", root + "/home");
+    env_.insert("XDG_CONFIG_HOME", root + "/config");
+    env_.insert("XDG_DATA_HOME", root + "/data");
+    env_.insert("SORV_DOCUMENTS_DIR", root + "/docs");
+    env_.insert("XDG_RUNTIME_DIR", root + "/run");
+    env_.insert("QT_QPA_PLATFORM", "offscreen");
+}
+
+SorvProcess::~SorvProcess()
+{
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        process_->kill();
+        process_->waitForFinished(5000);
+    }
+}
+
+QString SorvProcess::program()
+{
+    return qEnvironmentVariable("SORV_BINARY_DIR") + "/src/app/sorv";
+}
+
+QString SorvProcess::socketPath() const
+{
+    return env_.value("XDG_RUNTIME_DIR") + "/sorv.socket";
+}
+
+QString SorvProcess::sketchesPath() const
+{
+    return env_.value("SORV_DOCUMENTS_DIR") + "/Sorv";
+}
+
+bool SorvProcess::start(const QStringList& arguments, int timeoutMs)
+{
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessEnvironment(env_);
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    process_->start(program(), arguments);
+    if (!process_->waitForStarted(timeoutMs))
+        return false;
+    return waitForEvent("app.window", 1, timeoutMs);
+}
+
+int SorvProcess::runOnce(const QStringList& arguments, int timeoutMs) const
+{
+    QProcess once;
+    once.setProcessEnvironment(env_);
+    once.start(program(), arguments);
+    if (!once.waitForFinished(timeoutMs)) {
+        once.kill();
+        once.waitForFinished();
+        return -1;
+    }
+    return once.exitStatus() == QProcess::NormalExit ? once.exitCode() : -1;
+}
+
+void SorvProcess::read()
+{
+    if (process_)
+        log_ += QString::fromUtf8(process_->readAll());
+}
+
+int SorvProcess::eventCount(const QString& event) const
+{
+    // "⏱  %7.3fs  <event>  <detail>"
+    const QRegularExpression line("^\u23F1 +[0-9.]+s  " + QRegularExpression::escape(event) + "  ",
+                                  QRegularExpression::MultilineOption);
+    int n = 0;
+    for (auto it = line.globalMatch(log_); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
+bool SorvProcess::waitForEvent(const QString& event, int count, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        read();
+        if (eventCount(event) >= count)
+            return true;
+        if (!process_ || process_->state() == QProcess::NotRunning || deadline.hasExpired())
+            return false;
+        process_->waitForReadyRead(100);
+    }
+}
+
+qint64 SorvProcess::pid() const
+{
+    return process_ ? process_->processId() : 0;
+}
+
+int SorvProcess::terminate(int timeoutMs)
+{
+    if (!process_)
+        return -1;
+    ::kill(pid_t(process_->processId()), SIGTERM);
+    if (!process_->waitForFinished(timeoutMs)) {
+        process_->kill();
+        process_->waitForFinished();
+        return -1;
+    }
+    read();
+    return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
+}
+
+} // namespace sorv::test

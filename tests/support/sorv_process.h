@@ -1,0 +1,46 @@
+#pragma once
+
+// Runs the real `sorv` program for a test: offscreen, in the test's own HOME, documents and
+// runtime folders, reading its event log as it goes.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace sorv::test {
+
+class SorvProcess {
+public:
+    // `root` holds the program's folders ("home", "docs", "run").
+    explicit SorvProcess(const QString& root);
+    ~SorvProcess();
+
+    static QString program();
+    QProcessEnvironment environment() const { return env_; }
+    QString socketPath() const;
+    QString sketchesPath() const;
+
+    // Starts it and waits until its window is up (false on a crash or after `timeoutMs`).
+    bool start(const QStringList& arguments = {}, int timeoutMs = 20000);
+    // Runs a second launch to its end; its exit code, or -1 when it didn't finish.
+    int runOnce(const QStringList& arguments, int timeoutMs = 20000) const;
+    // Waits until the event log has shown `event` `count` times.
+    bool waitForEvent(const QString& event, int count = 1, int timeoutMs = 20000);
+    int eventCount(const QString& event) const;
+    QString log() const { return log_; }
+    // Asks it to quit with SIGTERM and waits for its exit code (-1 when it had to be killed).
+    int terminate(int timeoutMs = 20000);
+    qint64 pid() const;
+
+private:
+    void read();
+
+    QProcessEnvironment env_;
+    std::unique_ptr<QProcess> process_;
+    QString log_;
+};
+
+} // namespace sorv::test
