@@ -1,0 +1,12 @@
+#pragma once
+
+#include "onboarding/qx_training.h"
+
+#include <vector>
+
+namespace sorv {
+
+// Sorv's two training tracks, built once.
+const std::vector<QXTraining::Track>& trainingTracks();
+
+} // namespace sorv
