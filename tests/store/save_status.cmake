@@ -1,0 +1,1 @@
+sorv_add_test(save_status_tests LABELS store SOURCES take_save_rows_test.cpp LIBS sorv_save_status)
