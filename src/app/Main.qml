@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Sorv.App
 
 Window {
     id: root
@@ -9,6 +10,8 @@ Window {
     title: "Sorv"
     color: "#0b0d10"
 
+    // The library, or the design showcase when SORV_DEMO is "1"; both are placeholders until
+    // their screens exist.
     Rectangle {
         id: library
         anchors.fill: parent
@@ -16,7 +19,7 @@ Window {
 
         Text {
             anchors.centerIn: parent
-            text: "No sketches yet"
+            text: SorvApp.demoMode ? "Design showcase" : "No sketches yet"
             color: "#6b7280"
             font.pixelSize: 18
         }

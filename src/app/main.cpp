@@ -1,11 +1,9 @@
 #include "app/command_line.h"
-#include "app/record_intake.h"
+#include "app/sorv_app.h"
 #include "app/sorv_record_request.h"
 #include "platform/event_log.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
-#include "store/sorv_store.h"
-#include "store/take_saver.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -41,6 +39,7 @@ void raise(QQmlApplicationEngine& engine)
 
 int main(int argc, char* argv[])
 {
+    // Every event-log line is out at once, also into a pipe or a file.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const sorv::CommandLine command = sorv::parseCommandLine(argumentsOf(argc, argv));
     switch (command.action) {
@@ -77,34 +76,21 @@ int main(int argc, char* argv[])
     if (!instance.listen())
         sorv::perfLog("app.singleInstance.unavailable", socketPath.toStdString());
 
-    sorv::SorvStore store;
-    sorv::SorvRecordRequest request;
-    // Until the recording screen exists, opening a sketch only takes up its arming.
-    sorv::RecordIntake intake(store, request, [&request](const sorv::SorvRecording& recording) {
-        if (request.consumeArm(recording.id))
-            sorv::perfLog("detail.intent.arm");
-    });
-
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &store, [&store] {
-        // Takes still being written are finished before the process ends.
-        store.takeSaver().waitForSaves(60000);
-    });
-
+    sorv::SorvApp root(app);
     QQmlApplicationEngine engine;
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Sorv/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    if (!root.load(engine))
         return 1;
     sorv::perfLog("app.window", "");
 
     QObject::connect(&instance, &sorv::SingleInstance::requestReceived, &app, [&](const QByteArray& what) {
         raise(engine);
         if (what == kStartRecording)
-            request.startRecording();
+            root.recordRequest().startRecording();
     });
     if (startRecording)
-        request.startRecording();
+        root.recordRequest().startRecording();
     return app.exec();
 }

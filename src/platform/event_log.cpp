@@ -8,6 +8,41 @@
 
 namespace sorv {
 
+namespace {
+
+// Names of sketches and files reach the log: a control character in one must not start a line
+// of its own (or rewrite the one shown), so each is written as an escape, and so is "\\".
+void appendEscaped(std::string& line, std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7f) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+                line += escape;
+            } else {
+                line += c;
+            }
+        }
+    }
+}
+
+} // namespace
+
 std::string formatPerfLine(double elapsed, std::string_view event, std::string_view detail)
 {
     char seconds[64];
@@ -15,9 +50,9 @@ std::string formatPerfLine(double elapsed, std::string_view event, std::string_v
     std::string line = "\u23F1  ";
     line += seconds;
     line += "s  ";
-    line += event;
+    appendEscaped(line, event);
     line += "  ";
-    line += detail;
+    appendEscaped(line, detail);
     return line;
 }
 

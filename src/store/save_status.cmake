@@ -5,3 +5,4 @@ sorv_add_library(sorv_save_status
   take_save_views.cpp
 )
 target_link_libraries(sorv_save_status PUBLIC sorv_sketches Qt6::Core)
+sorv_add_qml(TakeSaveStatus.qml)

@@ -1,0 +1,76 @@
+#pragma once
+
+// The composition root: creates the objects that live as long as the process, once, in the
+// order they depend on each other, wires them, makes them reachable from QML and owns quitting
+// (which waits for takes still being written and a post still being sent). Main thread only.
+
+#include <QObject>
+#include <QSettings>
+#include <QUrl>
+
+#include <memory>
+
+class QGuiApplication;
+class QQmlApplicationEngine;
+
+namespace sorv {
+
+class QXTrainingStore;
+class QXWhatsNewStore;
+class RecordIntake;
+class SocialPoster;
+class SorvAudioEngine;
+class SorvMIDI;
+class SorvRecordRequest;
+class SorvRecordRequestGate;
+class SorvStore;
+class SorvTweaks;
+class TimerScheduler;
+
+class SorvApp : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool demoMode READ demoMode CONSTANT)
+
+public:
+    explicit SorvApp(QGuiApplication& app, QObject* parent = nullptr);
+    ~SorvApp() override;
+
+    // Registers every area's QML types and the app-wide objects, then loads the root view (the
+    // app's own, or a file of the source tree in tests). False when it could not be made.
+    bool load(QQmlApplicationEngine& engine, const QUrl& rootView = QUrl(QStringLiteral("qrc:/Sorv/Main.qml")));
+
+    // "SORV_DEMO" is exactly "1": the design showcase instead of the library.
+    static bool isDemoMode();
+    bool demoMode() const { return isDemoMode(); }
+
+    // An engine for a screen that records or plays, with the stored settings and effects, told
+    // when the app comes back to the front. The screen owns it.
+    std::unique_ptr<SorvAudioEngine> makeEngine();
+
+    SorvStore& store() { return *store_; }
+    SorvRecordRequest& recordRequest() { return *request_; }
+    QXWhatsNewStore& whatsNew() { return *whatsNew_; }
+    QXTrainingStore& training() { return *training_; }
+    SorvMIDI* midi() const { return midi_.get(); }
+
+    // Waits for the saves and the post still under way; runs when the application quits.
+    void finishWork();
+
+private:
+    void applyPalette(QGuiApplication& app);
+    void startMIDI();
+
+    std::unique_ptr<QSettings> defaults_;
+    std::unique_ptr<TimerScheduler> scheduler_;
+    std::unique_ptr<SocialPoster> poster_;
+    std::unique_ptr<SorvStore> store_;
+    std::unique_ptr<SorvTweaks> tweaks_;
+    std::unique_ptr<SorvMIDI> midi_;
+    std::unique_ptr<QXWhatsNewStore> whatsNew_;
+    std::unique_ptr<QXTrainingStore> training_;
+    std::unique_ptr<SorvRecordRequest> request_;
+    std::unique_ptr<SorvRecordRequestGate> gate_;
+    std::unique_ptr<RecordIntake> intake_;
+};
+
+} // namespace sorv

@@ -1,0 +1,76 @@
+import QtQuick
+
+// The recording screen's take-save line: the save being written with its bar, a failed save to
+// retry, or a lost take to acknowledge. `model` is a TakeSaveStatusModel; the colours come from
+// the embedding screen's theme. `shown` follows whether a row shows.
+Item {
+    id: status
+
+    property var model
+    property color accent: "white"
+    property color danger: "red"
+    property color background: "black"
+    property bool shown: false
+
+    readonly property bool hasStatus: model ? model.hasStatus : false
+    readonly property string kind: model ? model.kind : "none"
+
+    implicitWidth: row.implicitWidth + 32
+    implicitHeight: hasStatus ? row.implicitHeight + 8 : 0
+    Behavior on implicitHeight { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
+
+    onHasStatusChanged: if (shown !== hasStatus) shown = hasStatus
+    Component.onCompleted: if (shown !== hasStatus) shown = hasStatus
+
+    Rectangle {
+        id: row
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        implicitWidth: column.implicitWidth + 20
+        implicitHeight: column.implicitHeight + 12
+        width: Math.min(implicitWidth, status.width - 32)
+        height: implicitHeight
+        color: Qt.rgba(status.background.r, status.background.g, status.background.b, 0.85)
+        opacity: status.hasStatus ? (status.kind === "unsaved" && !status.model.enabled ? 0.5 : 1) : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
+
+        Accessible.role: status.kind === "saving" ? Accessible.StaticText : Accessible.Button
+        Accessible.name: status.kind === "saving" ? label.text : (status.model ? status.model.accessibleName : "")
+
+        Column {
+            id: column
+            anchors.centerIn: parent
+            spacing: 5
+
+            Text {
+                id: label
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, row.width - 20)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: status.model ? status.model.text : ""
+                color: status.model && status.model.danger ? status.danger : status.accent
+                font.family: "monospace"
+                font.pixelSize: 10
+                font.bold: true
+                font.letterSpacing: 2
+            }
+            QXWorkBar {
+                visible: status.kind === "saving"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 140
+                height: 6
+                fraction: status.model ? status.model.fraction : 0
+                tint: status.accent
+            }
+        }
+
+        // The saving row lets taps through to what lies beneath.
+        MouseArea {
+            anchors.fill: parent
+            enabled: status.kind === "lost" || (status.kind === "unsaved" && status.model.enabled)
+            onClicked: status.model.activate()
+        }
+    }
+}

@@ -1,0 +1,72 @@
+#include "app/sorv_app.h"
+#include "app/sorv_record_request.h"
+
+#include "onboarding/qx_whats_new_store.h"
+#include "platform/settings.h"
+#include "store/sorv_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+using namespace sorv;
+
+namespace {
+
+class DemoVariable {
+public:
+    explicit DemoVariable(const char* value)
+    {
+        if (value)
+            qputenv("SORV_DEMO", value);
+        else
+            qunsetenv("SORV_DEMO");
+    }
+    ~DemoVariable() { qunsetenv("SORV_DEMO"); }
+};
+
+QString shownText(QQmlApplicationEngine& engine)
+{
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    if (!window)
+        return {};
+    for (QQuickItem* item : window->findChildren<QQuickItem*>())
+        if (item->property("text").isValid())
+            return item->property("text").toString();
+    return {};
+}
+
+} // namespace
+
+TEST(SorvApp, DemoSwitchIsExactlyOne)
+{
+    const struct {
+        const char* value;
+        bool demo;
+    } cases[] = {{"1", true}, {nullptr, false}, {"", false}, {"true", false}, {"01", false}, {"1 ", false}};
+    for (const auto& c : cases) {
+        DemoVariable variable(c.value);
+        EXPECT_EQ(SorvApp::isDemoMode(), c.demo) << (c.value ? c.value : "unset");
+    }
+}
+
+TEST(SorvApp, RootViewAndStoresComeUpOnce)
+{
+    QGuiApplication::setApplicationVersion(QStringLiteral("1.3.0"));
+    Settings::user()->setValue(QXWhatsNewStore::kKey, "1.2.0");
+    DemoVariable variable("1");
+    SorvApp root(*qGuiApp);
+    EXPECT_TRUE(root.whatsNew().pending()); // an update: the notes wait for the gate
+    QQmlApplicationEngine engine;
+    ASSERT_TRUE(root.load(engine, QUrl::fromLocalFile(qEnvironmentVariable("SORV_SOURCE_DIR") + "/src/app/Main.qml")));
+    EXPECT_EQ(shownText(engine), QStringLiteral("Design showcase"));
+
+    // A request arriving in the running app opens one armed sketch.
+    root.recordRequest().startRecording();
+    EXPECT_EQ(root.store().recordings().size(), 1u);
+    EXPECT_TRUE(root.recordRequest().holdFor().has_value());
+    EXPECT_FALSE(root.recordRequest().armID().has_value()); // consumed by the opened sketch
+}
