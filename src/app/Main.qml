@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Sorv.App
+import Sorv.Look
 
 Window {
     id: root
@@ -8,7 +9,7 @@ Window {
     height: 820
     visible: true
     title: "Sorv"
-    color: "#0b0d10"
+    color: SorvTheme.bg
 
     // The library, or the design showcase when SORV_DEMO is "1"; both are placeholders until
     // their screens exist.
@@ -20,7 +21,7 @@ Window {
         Text {
             anchors.centerIn: parent
             text: SorvApp.demoMode ? "Design showcase" : "No sketches yet"
-            color: "#6b7280"
+            color: SorvTheme.muted
             font.pixelSize: 18
         }
     }

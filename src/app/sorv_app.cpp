@@ -6,11 +6,12 @@
 #include "audio/midi/sorv_midi.h"
 #include "audio/sorv_audio_engine.h"
 #include "audio/stored_engine_persistence.h"
-#include "canvas/brush_waveform_view.h"
-#include "canvas/scene_qml_types.h"
+#include "canvas/canvas_qml_types.h"
+#include "look/look_qml_types.h"
 #include "look/palette.h"
 #include "look/rgba.h"
 #include "look/sorv_font.h"
+#include "look/sorv_theme.h"
 #include "look/sorv_tweaks.h"
 #include "onboarding/qx_training_store.h"
 #include "onboarding/qx_whats_new_store.h"
@@ -47,6 +48,7 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
     store_ = std::make_unique<SorvStore>(std::move(services));
     // Makes the stored vibe current before anything is styled from its palette.
     tweaks_ = std::make_unique<SorvTweaks>();
+    theme_ = std::make_unique<SorvTheme>(*tweaks_);
     registerBundledFonts();
     applyPalette(app);
 
@@ -98,8 +100,8 @@ void SorvApp::startMIDI()
 
 bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
 {
+    registerLookQmlTypes(*theme_);
     registerCanvasQmlTypes();
-    registerSceneQmlTypes();
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "SorvApp", this);
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequest", request_.get());
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequestGate", gate_.get());

@@ -24,6 +24,7 @@ class SorvMIDI;
 class SorvRecordRequest;
 class SorvRecordRequestGate;
 class SorvStore;
+class SorvTheme;
 class SorvTweaks;
 class TimerScheduler;
 
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<SocialPoster> poster_;
     std::unique_ptr<SorvStore> store_;
     std::unique_ptr<SorvTweaks> tweaks_;
+    std::unique_ptr<SorvTheme> theme_;
     std::unique_ptr<SorvMIDI> midi_;
     std::unique_ptr<QXWhatsNewStore> whatsNew_;
     std::unique_ptr<QXTrainingStore> training_;
