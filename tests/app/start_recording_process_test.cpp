@@ -6,12 +6,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <cstring>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 using namespace sorv;
 
 namespace {
@@ -19,19 +13,6 @@ namespace {
 int sketchCount(const test::SorvProcess& sorv)
 {
     return int(QDir(sorv.sketchesPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
-
-// What a crash leaves behind: a socket file nobody listens on.
-void leaveDeadSocket(const QString& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
 }
 
 } // namespace
@@ -62,7 +43,7 @@ TEST(StartRecording, ColdStartArmsAndAStaleSocketDoesNotBlockIt)
 {
     test::TempDir dir;
     test::SorvProcess sorv(dir.path());
-    leaveDeadSocket(sorv.socketPath());
+    ASSERT_TRUE(test::leaveDeadSocket(sorv.socketPath()));
     ASSERT_TRUE(sorv.start({"--start-recording"})) << sorv.log().toStdString();
     ASSERT_TRUE(sorv.waitForEvent("detail.intent.arm")) << sorv.log().toStdString();
     EXPECT_EQ(sorv.eventCount("intent.consume"), 1);

@@ -1,5 +1,6 @@
 #include "platform/single_instance.h"
 
+#include "support/sorv_process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,7 @@
 #include <QSignalSpy>
 
 #include <atomic>
-#include <cstring>
 #include <thread>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using namespace sorv;
 
@@ -98,16 +94,7 @@ TEST(SingleInstance, StaleSocketIsReplaced)
 {
     test::TempDir dir;
     const QString path = dir.path() + "/sorv.socket";
-    // What a crash leaves: a bound socket file that no process listens on any more.
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-    ASSERT_TRUE(QFile::exists(path));
+    ASSERT_TRUE(test::leaveDeadSocket(path));
     ASSERT_FALSE(SingleInstance::send(path, "start-recording", 200));
 
     SingleInstance instance(path, kRequests);

@@ -43,4 +43,7 @@ private:
     QString log_;
 };
 
+// Leaves what a crashed instance leaves: a socket file at `path` that nothing listens on.
+bool leaveDeadSocket(const QString& path);
+
 } // namespace sorv::test
