@@ -46,7 +46,8 @@ struct Palette {
 
 // Index of the current vibe; starts at sorv (2). Written only by SorvTweaks.
 extern std::uint8_t vibeIndex;
-// The open sketch's picked take colour; written only by the recording screen while it shows.
+// The open sketch's picked take colour; written only through SorvTheme::setPickedColor (by the
+// recording screen while it shows), so QML bindings hear of every change.
 extern std::optional<Rgba> pickedColorOverride;
 
 // The colour cycle of layers without a colour of their own: layer i >= 1 takes (i - 1) mod 5.

@@ -5,7 +5,7 @@ sorv_add_test(canvas_scenes_test LABELS canvas GUI
     scenes/scene_sim_test.cpp
     scenes/scene_paint_test.cpp
     scenes/waterfall_analysis_test.cpp
-  LIBS sorv_canvas_scene sorv_scene_kit Qt6::Test
+  LIBS sorv_canvas_scene sorv_waterfall_analysis Qt6::Test
   TIMEOUT 300)
 
 if(SORV_BUILD_APP)
