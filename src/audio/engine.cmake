@@ -10,6 +10,7 @@ sorv_add_library(sorv_engine
   sorv_audio_engine.cpp
   engine_transport.cpp
   engine_runner.cpp
+  engine_routes.cpp
   engine_scrub.cpp
 )
 target_link_libraries(sorv_engine PUBLIC Qt6::Core sorv_audio_device sorv_model sorv_fx sorv_dsp sorv_platform)

@@ -111,6 +111,9 @@ void EngineRunner::startOnLifecycleQueue(const AudioDeviceConfig& config)
     // failure is busy.
     const AudioDeviceStatus openStatus = device_->open(config, &EngineRenderCore::renderCallback, &core_);
     if (openStatus != AudioDeviceStatus::ok || !device_->isOpen()) {
+        const std::string error = device_->lastError();
+        const AudioDeviceStatus failure = openStatus == AudioDeviceStatus::ok ? AudioDeviceStatus::failed : openStatus;
+        perfLog("engine.session.fail", error.empty() ? audioDeviceStatusName(failure) : error);
         startFailed(startFailureFor(openStatus));
         return;
     }

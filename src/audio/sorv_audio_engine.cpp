@@ -160,9 +160,29 @@ AudioStreamInfo SorvAudioEngine::streamInfo() const
     return unitExists() ? runner_->device().info() : AudioStreamInfo{};
 }
 
-std::vector<AudioInputInfo> SorvAudioEngine::deviceInputs() const
+std::vector<InputOption> SorvAudioEngine::availableInputs() const
 {
-    return runner_->device().inputs();
+    return EngineRoutes::inputOptions(runner_->device().inputs());
+}
+
+std::optional<QString> SorvAudioEngine::currentInputID() const
+{
+    return EngineRoutes::currentInputID(streamInfo());
+}
+
+QString SorvAudioEngine::currentInputName() const
+{
+    return EngineRoutes::currentInputName(streamInfo());
+}
+
+QString SorvAudioEngine::currentOutputName() const
+{
+    return EngineRoutes::currentOutputName(streamInfo());
+}
+
+int SorvAudioEngine::grantedBufferFrames() const
+{
+    return EngineRoutes::grantedBufferFrames(streamInfo());
 }
 
 // ---- Tapes shared with the render thread ----

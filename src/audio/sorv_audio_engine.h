@@ -11,6 +11,7 @@
 
 #include "audio/engine_error.h"
 #include "audio/engine_persistence.h"
+#include "audio/engine_routes.h"
 #include "audio/engine_runner.h"
 #include "audio/health.h"
 #include "audio/input_processor.h"
@@ -145,7 +146,14 @@ public:
     double sampleRate() const { return runner_->sampleRate(); }
     int inputChannelCount() const { return runner_->inputChannelCount(); }
     AudioStreamInfo streamInfo() const;
-    std::vector<AudioInputInfo> deviceInputs() const;
+    // The inputs the device offers, for the audio settings.
+    std::vector<InputOption> availableInputs() const;
+    // The route of the open stream: its input's id (none without one), its input's and output's
+    // names ("—" without one), and the buffer size the device granted (1 while none is open).
+    std::optional<QString> currentInputID() const;
+    QString currentInputName() const;
+    QString currentOutputName() const;
+    int grantedBufferFrames() const;
     int copyLive(float* destination, int n) const { return core_.copyLive(destination, n); }
 
     // The render core, for the offline harness and benchmarks.

@@ -16,6 +16,10 @@ sorv_add_test(engine_scrub_test LABELS engine
   SOURCES engine_scrub_test.cpp
   LIBS sorv_engine_test_support Qt6::Test)
 
+sorv_add_test(engine_routes_test LABELS engine
+  SOURCES engine_routes_test.cpp
+  LIBS sorv_engine_test_support)
+
 sorv_add_test(engine_health_test LABELS engine
   SOURCES engine_health_test.cpp
   LIBS sorv_engine_test_support

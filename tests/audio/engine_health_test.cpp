@@ -86,6 +86,21 @@ TEST(EngineHealth, SixFailedStartsGoDownByTheirStatusThenAUserRetryRecovers)
     }
 }
 
+TEST(EngineHealth, AnOpenThatFailsIsLoggedAsASessionFailureWithTheDevicesError)
+{
+    HealthHarness h;
+    h.failOpens(1, AudioDeviceStatus::busy);
+    testing::internal::CaptureStdout();
+    h.engine->start();
+    const bool running = waitUntil([&] { return h.is(Health::running()); }, 5000);
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(running);
+    const std::string line = "engine.session.fail  fake: the device refused to open (busy)";
+    const auto at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("engine.session.fail", at + line.size()), std::string::npos) << "the second open succeeded";
+}
+
 TEST(EngineHealth, RepeatedStallsRebuildThreeTimesThenGoDownFailed)
 {
     HealthHarness h(false);

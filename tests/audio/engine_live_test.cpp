@@ -48,9 +48,13 @@ TEST(EngineLive, ATakeOfALiveSineLandsOnTheTape)
     EXPECT_EQ(info.bufferFrames, 256u);
     EXPECT_EQ(engine->sampleRate(), 48000);
     bool listed = false;
-    for (const AudioInputInfo& input : engine->deviceInputs())
-        listed = listed || input.uid == "jack:system";
+    for (const InputOption& input : engine->availableInputs())
+        listed = listed || input.id == "jack:system";
     EXPECT_TRUE(listed);
+    EXPECT_EQ(engine->currentInputID(), QString("jack:system"));
+    EXPECT_EQ(engine->currentInputName(), "system");
+    EXPECT_EQ(engine->currentOutputName(), "system");
+    EXPECT_EQ(engine->grantedBufferFrames(), 256);
 
     JackTestClient client(server.name());
     ASSERT_TRUE(client.ok());

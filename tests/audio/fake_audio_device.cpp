@@ -34,8 +34,11 @@ AudioDeviceStatus FakeAudioDevice::open(const AudioDeviceConfig& config, AudioRe
         shared_->opening = false;
     }
     if (const AudioDeviceStatus status = nextStatus(shared_->mutex, shared_->openStatuses);
-        status != AudioDeviceStatus::ok)
+        status != AudioDeviceStatus::ok) {
+        std::lock_guard lock(errorMutex_);
+        lastError_ = std::string("fake: the device refused to open (") + audioDeviceStatusName(status) + ")";
         return status;
+    }
     config_ = config;
     render_ = render;
     context_ = context;
@@ -81,11 +84,22 @@ AudioStreamInfo FakeAudioDevice::info() const
 {
     AudioStreamInfo info;
     info.sampleRate = shared_->canChooseRate ? config_.preferredRate : shared_->sampleRate;
-    info.bufferFrames = 256;
+    info.bufferFrames = shared_->bufferFrames;
     info.inputChannels = shared_->inputChannels;
     info.outputChannels = 2;
     info.api = "fake";
+    if (info.inputChannels > 0 && !shared_->inputName.empty()) {
+        info.inputName = shared_->inputName;
+        info.inputUID = "fake:" + shared_->inputName;
+    }
+    info.outputName = shared_->outputName;
     return info;
+}
+
+std::string FakeAudioDevice::lastError() const
+{
+    std::lock_guard lock(errorMutex_);
+    return lastError_;
 }
 
 void FakeAudioDevice::setEventHandler(std::function<void(AudioDeviceEvent)> handler)

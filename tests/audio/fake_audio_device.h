@@ -30,6 +30,10 @@ public:
         double sampleRate = 48000;
         unsigned inputChannels = 2;
         bool canChooseRate = false;
+        // The route an open stream reports.
+        std::string inputName = "Fake In";
+        std::string outputName = "Fake Out";
+        unsigned bufferFrames = 256;
     };
 
     explicit FakeAudioDevice(std::shared_ptr<Shared> shared = std::make_shared<Shared>());
@@ -43,7 +47,7 @@ public:
     bool canChooseRate() const override { return shared_->canChooseRate; }
     std::vector<AudioInputInfo> inputs() override { return {{"fake:Fake In", "Fake In", "fake"}}; }
     void setEventHandler(std::function<void(AudioDeviceEvent)> handler) override;
-    std::string lastError() const override { return {}; }
+    std::string lastError() const override;
 
     // Renders one block through the engine, if the stream is running. inR may be null for a
     // one-channel device. Returns false when nothing was rendered.
@@ -60,6 +64,8 @@ private:
     AudioRenderFn render_ = nullptr;
     void* context_ = nullptr;
     std::atomic<bool> open_{false};
+    mutable std::mutex errorMutex_;
+    std::string lastError_;
     std::atomic<bool> running_{false};
     std::mutex renderMutex_;
     std::mutex handlerMutex_;

@@ -1,0 +1,66 @@
+// The route queries of the audio settings: the inputs on offer, the open stream's route and the
+// buffer size the device granted, before, while and without a stream.
+#include "audio/engine_routes.h"
+#include "audio/sorv_audio_engine.h"
+#include "event_wait.h"
+#include "fake_audio_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace sorv;
+using namespace sorv::test;
+
+TEST(EngineRoutes, GrantedBufferFramesRoundsHalvesAwayFromZeroAndIsAtLeastOne)
+{
+    struct Case {
+        double seconds, rate;
+        int frames;
+    };
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    for (const Case& c : {Case{256.0 / 48000.0, 48000, 256}, Case{0.005333, 48000, 256}, Case{1.25, 2, 3},
+                          Case{0.75, 2, 2}, Case{0.2, 2, 1}, Case{0, 48000, 1}, Case{-0.01, 48000, 1},
+                          Case{nan, 48000, 1}, Case{0.01, inf, 1}, Case{1e9, 48000, std::numeric_limits<int>::max()}}) {
+        EXPECT_EQ(EngineRoutes::grantedBufferFrames(c.seconds, c.rate), c.frames) << c.seconds << " × " << c.rate;
+    }
+}
+
+TEST(EngineRoutes, TheEngineReportsTheOpenStreamsRouteAndADashWithoutOne)
+{
+    struct Case {
+        const char* name;
+        unsigned inputChannels;
+        std::string outputName;
+        std::optional<QString> inputID;
+        QString inputName, outputName_;
+    };
+    for (const Case& c : {Case{"input and output", 2, "Fake Out", QString("fake:Fake In"), "Fake In", "Fake Out"},
+                          Case{"no input, an unnamed output", 0, "", std::nullopt, "—", "—"}}) {
+        SCOPED_TRACE(c.name);
+        auto shared = std::make_shared<FakeAudioDevice::Shared>();
+        shared->inputChannels = c.inputChannels;
+        shared->outputName = c.outputName;
+        shared->bufferFrames = 128;
+        SorvAudioEngine engine(nullptr, std::make_unique<FakeAudioDevice>(shared));
+        EXPECT_EQ(engine.availableInputs(), (std::vector<InputOption>{{"fake:Fake In", "Fake In", "fake"}}));
+
+        // No stream yet: no route.
+        EXPECT_EQ(engine.currentInputID(), std::nullopt);
+        EXPECT_EQ(engine.currentInputName(), "—");
+        EXPECT_EQ(engine.currentOutputName(), "—");
+        EXPECT_EQ(engine.grantedBufferFrames(), 1);
+
+        engine.start();
+        ASSERT_TRUE(waitUntil([&] { return engine.engineRunning(); }, 5000));
+        EXPECT_EQ(engine.currentInputID(), c.inputID);
+        EXPECT_EQ(engine.currentInputName(), c.inputName);
+        EXPECT_EQ(engine.currentOutputName(), c.outputName_);
+        EXPECT_EQ(engine.grantedBufferFrames(), 128);
+
+        engine.shutdown();
+        EXPECT_EQ(engine.currentInputName(), "—");
+        EXPECT_EQ(engine.grantedBufferFrames(), 1);
+    }
+}
