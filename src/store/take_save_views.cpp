@@ -29,6 +29,8 @@ void follow(TakeSaver* saver, Model* model, void (Model::*refresh)())
     if (!saver)
         return;
     QObject::connect(saver, &TakeSaver::flightsChanged, model, refresh);
+    QObject::connect(saver, &TakeSaver::savingChanged, model, refresh);
+    QObject::connect(saver, &TakeSaver::progressChanged, model, refresh);
     QObject::connect(saver, &TakeSaver::unsavedChanged, model, refresh);
     QObject::connect(saver, &TakeSaver::lostChanged, model, refresh);
 }

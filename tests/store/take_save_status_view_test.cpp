@@ -1,0 +1,105 @@
+// The status line's QML over a real take saver: a lost take shows its row in the theme's danger
+// colour and a tap acknowledges it. Rendered offscreen to docs/screenshots/.
+#include "look/look_qml_types.h"
+#include "look/sorv_theme.h"
+#include "look/sorv_tweaks.h"
+#include "store/sorv_store.h"
+#include "store/take_save_views.h"
+#include "store/take_saver.h"
+#include "suite/pellimar_shared.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QFile>
+#include <QImage>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace sorv;
+
+namespace {
+
+// The app's QML module is flat; the files the view needs are put side by side the same way.
+QUrl flatModule(const test::TempDir& dir)
+{
+    const QString source = qEnvironmentVariable("SORV_SOURCE_DIR");
+    QFile::copy(source + "/src/store/TakeSaveStatus.qml", dir.path() + "/TakeSaveStatus.qml");
+    QFile::copy(source + "/src/look/QXWorkBar.qml", dir.path() + "/QXWorkBar.qml");
+    test::writeFile(dir.path() + "/Line.qml", R"(import QtQuick
+import Sorv.Look
+Rectangle {
+    width: 420; height: 60; color: SorvTheme.surface
+    TakeSaveStatus {
+        objectName: "status"
+        anchors.fill: parent; anchors.topMargin: 12
+        model: statusModel
+        accent: SorvTheme.currentAccent; danger: SorvTheme.danger; background: SorvTheme.bg
+    }
+}
+)");
+    return QUrl::fromLocalFile(dir.path() + "/Line.qml");
+}
+
+} // namespace
+
+TEST(TakeSaveStatusView, LostTakeRowShowsAndAcknowledges)
+{
+    SorvTweaks tweaks;
+    SorvTheme theme(tweaks);
+    static bool registered = false;
+    if (!registered) {
+        registerLookQmlTypes(theme);
+        registered = true;
+    }
+    test::TempDir dir;
+    PellimarShared suite{std::optional<QString>()};
+    SorvStore store(dir.path() + "/Sorv", &suite);
+    const QUuid sketch = QUuid::createUuid();
+    store.takeSaver().recordLost({sketch, "0:07", "WRITE FAILED", Date::now()}, store.folder(sketch), false);
+
+    TakeSaveStatusModel model(&store.takeSaver());
+    model.setSketchID(sketch);
+    QSignalSpy acknowledged(&model, &TakeSaveStatusModel::lostAcknowledged);
+
+    QQuickView view;
+    view.rootContext()->setContextProperty("statusModel", &model);
+    view.setSource(flatModule(dir));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto* status = view.rootObject()->findChild<QQuickItem*>("status");
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->property("shown").toBool());
+    auto* row = status->childItems().value(0);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->opacity() == 1.0; }, 3000)); // the fade-in
+    QTest::qWait(50); // one more frame drawn at full opacity
+
+    const QImage image = view.grabWindow();
+    const QString shots = qEnvironmentVariable("SORV_SOURCE_DIR") + "/docs/screenshots";
+    if (QFile::exists(shots))
+        image.save(shots + "/take_save_status_lost.png");
+    // The text is drawn in the danger colour (antialiased: near it, not exactly it).
+    const QColor want = theme.danger();
+    bool danger = false;
+    for (int y = 0; y < image.height() && !danger; ++y)
+        for (int x = 0; x < image.width() && !danger; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            danger =
+                std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()) <
+                40;
+        }
+    EXPECT_TRUE(danger);
+
+    const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_EQ(acknowledged.count(), 1);
+    EXPECT_EQ(acknowledged.value(0).value(0).toUuid(), sketch) << acknowledged.value(0).value(0).typeName();
+}
