@@ -184,7 +184,7 @@ void SorvStore::importSuiteEntry(const SuiteEntry& entry, ImportProgress progres
             return;
         }
     }
-    const std::optional<QString> path = suite_ ? suite_->audioURL(entry) : std::nullopt;
+    const std::optional<QString> path = suite_ ? suite_->audioPath(entry) : std::nullopt;
     if (!path || !QFileInfo::exists(*path)) {
         QMetaObject::invokeMethod(
             this, [done] { done(std::nullopt); }, Qt::QueuedConnection);
@@ -208,7 +208,7 @@ void SorvStore::importSuiteEntry(const SuiteEntry& entry, ImportProgress progres
 
 void SorvStore::copySuiteEntry(const SuiteEntry& entry, ImportProgress progress, ImportDone done)
 {
-    const std::optional<QString> path = suite_ ? suite_->audioURL(entry) : std::nullopt;
+    const std::optional<QString> path = suite_ ? suite_->audioPath(entry) : std::nullopt;
     if (!path || !QFileInfo::exists(*path)) {
         QMetaObject::invokeMethod(
             this, [done] { done(std::nullopt); }, Qt::QueuedConnection);

@@ -139,7 +139,7 @@ void PellimarShared::removeApps(const std::vector<QUuid>& ids, const QString& ta
     saveRegistry();
 }
 
-std::optional<QString> PellimarShared::audioURL(const SuiteEntry& entry) const
+std::optional<QString> PellimarShared::audioPath(const SuiteEntry& entry) const
 {
     if (!container_ || !isSingleComponentName(entry.wavName))
         return std::nullopt;
@@ -155,7 +155,7 @@ std::optional<QString> PellimarShared::audioFolder() const
     return folder;
 }
 
-std::optional<QString> PellimarShared::containerURL()
+std::optional<QString> PellimarShared::containerPath()
 {
     auto container = resolveContainer();
     if (!container)
@@ -174,7 +174,7 @@ std::unique_ptr<QSettings> PellimarShared::defaults()
 
 std::optional<QString> PellimarShared::subfolder(const QString& name)
 {
-    auto container = containerURL();
+    auto container = containerPath();
     if (!container)
         return std::nullopt;
     const QString folder = *container + QLatin1Char('/') + name;
@@ -186,7 +186,7 @@ bool PellimarShared::checkGroup(const QString& appName)
 {
     bool usable = false;
     if (defaults()) {
-        usable = containerURL().has_value();
+        usable = containerPath().has_value();
     }
     if (usable) {
         printFamilyLine(QStringLiteral("[PellimarShared] ") + appName + QStringLiteral(": family group '") + groupID +

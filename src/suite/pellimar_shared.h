@@ -44,7 +44,7 @@ public:
     void removeApps(const std::vector<QUuid>& ids, const QString& tag);
     // The entry's audio file in the container's "audio" folder; absent without a container, or
     // when the entry's `wavName` would name anything but a file directly inside that folder.
-    std::optional<QString> audioURL(const SuiteEntry& entry) const;
+    std::optional<QString> audioPath(const SuiteEntry& entry) const;
     // The container's "audio" folder (created when missing); absent without a container.
     std::optional<QString> audioFolder() const;
 
@@ -55,7 +55,7 @@ public:
     int registryWrites() const { return registryWrites_; }
 
     // Static utilities of the group.
-    static std::optional<QString> containerURL();
+    static std::optional<QString> containerPath();
     static std::unique_ptr<QSettings> defaults();
     static std::optional<QString> subfolder(const QString& name);
     static bool checkGroup(const QString& appName);

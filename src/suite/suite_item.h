@@ -20,7 +20,7 @@ struct SuiteItem {
     Date createdAt;
     Date updatedAt;
     Date sourceModified;
-    std::optional<QString> audioURL;
+    std::optional<QString> audioPath;
     std::optional<QString> peaksURL;
 
     friend bool operator==(const SuiteItem&, const SuiteItem&) = default;

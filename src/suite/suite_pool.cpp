@@ -136,7 +136,7 @@ std::vector<SuiteItem> list()
         if (!item)
             continue;
         if (QFileInfo::exists(folder + QStringLiteral("/audio.wav")))
-            item->audioURL = folder + QStringLiteral("/audio.wav");
+            item->audioPath = folder + QStringLiteral("/audio.wav");
         if (QFileInfo::exists(folder + QStringLiteral("/peaks.bin")))
             item->peaksURL = folder + QStringLiteral("/peaks.bin");
         items.push_back(std::move(*item));

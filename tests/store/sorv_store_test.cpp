@@ -360,7 +360,7 @@ TEST(SorvStorePublish, RegeneratesTheWavAndRegistersTheSketch)
     EXPECT_DOUBLE_EQ(e.durationSec, 0.1);
     EXPECT_EQ(e.waveform.size(), 96u);
     EXPECT_EQ(e.wavName, uuidText(sketch.id) + ".wav");
-    EXPECT_EQ(readFile(*rig.suite->audioURL(e)), readFile(store->wavPath(sketch)));
+    EXPECT_EQ(readFile(*rig.suite->audioPath(e)), readFile(store->wavPath(sketch)));
     EXPECT_TRUE(readFile(rig.group.file("registry.json")).contains("\"a/b\""));
 
     // A sibling's tag and owner survive; ours is added once.

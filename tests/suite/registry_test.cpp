@@ -126,7 +126,7 @@ TEST(Registry, RemoveAppTable)
         shared.setEntries({entry(kA, "a", c.apps, 1740000000.0), entry(kB, "b", {"sorv"}, 1730000000.0)});
         shared.saveRegistry();
         const SuiteEntry a = shared.entries()[0];
-        ASSERT_TRUE(writeFile(*shared.audioURL(a), "RIFF"));
+        ASSERT_TRUE(writeFile(*shared.audioPath(a), "RIFF"));
 
         QSignalSpy changed(&shared, &PellimarShared::entriesChanged);
         shared.removeApp(a.id, QStringLiteral("sorv"));
@@ -139,7 +139,7 @@ TEST(Registry, RemoveAppTable)
             ASSERT_EQ(reread.entries().size(), 2u);
             EXPECT_EQ(reread.entries()[0].apps, c.appsAfter);
         }
-        EXPECT_EQ(QFileInfo::exists(*shared.audioURL(a)), c.audioKept);
+        EXPECT_EQ(QFileInfo::exists(*shared.audioPath(a)), c.audioKept);
     }
 }
 
@@ -163,7 +163,7 @@ TEST(Registry, HostileWavNameTouchesNothingOutsideAudio)
         SCOPED_TRACE(wavName);
         PellimarShared shared(container);
         SuiteEntry hostile = entry(kA, "hostile", {"sorv"}, 1740000000.0, QString::fromLatin1(wavName));
-        EXPECT_FALSE(shared.audioURL(hostile).has_value());
+        EXPECT_FALSE(shared.audioPath(hostile).has_value());
         shared.setEntries({hostile});
         shared.saveRegistry();
         shared.removeApp(hostile.id, QStringLiteral("sorv"));
@@ -177,7 +177,7 @@ TEST(Registry, HostileWavNameTouchesNothingOutsideAudio)
 TEST(Registry, WithoutContainerNothingHappens)
 {
     PellimarShared shared(std::nullopt);
-    EXPECT_FALSE(shared.audioURL(entry(kA, "a", {"sorv"}, 1.0)).has_value());
+    EXPECT_FALSE(shared.audioPath(entry(kA, "a", {"sorv"}, 1.0)).has_value());
     shared.setEntries({entry(kA, "a", {"sorv"}, 1.0)});
     shared.saveRegistry();
     shared.reloadRegistry();

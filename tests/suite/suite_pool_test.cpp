@@ -49,7 +49,7 @@ TEST_F(SuitePoolTest, ItemIdsMapToOneFolder)
     auto item = SuitePool::read("sorv:ABC/1");
     ASSERT_TRUE(item.has_value());
     EXPECT_EQ(item->id, QStringLiteral("sorv:ABC/1"));
-    EXPECT_FALSE(item->audioURL.has_value());
+    EXPECT_FALSE(item->audioPath.has_value());
     // Dates are plain numbers and slashes are escaped in "suite.json".
     const QByteArray json = readFile(pool() + "/sorv_ABC_1/suite.json");
     EXPECT_TRUE(json.contains(R"("id":"sorv:ABC\/1")")) << json.toStdString();
@@ -106,7 +106,7 @@ TEST_F(SuitePoolTest, ListSortsNewestFirstAndSkipsWhatIsNotAnItem)
     const auto items = SuitePool::list();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].id, QStringLiteral("new"));
-    EXPECT_TRUE(items[0].audioURL.has_value());
+    EXPECT_TRUE(items[0].audioPath.has_value());
     EXPECT_FALSE(items[0].peaksURL.has_value());
     EXPECT_TRUE(items[1].peaksURL.has_value());
 }
