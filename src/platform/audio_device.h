@@ -23,6 +23,8 @@ struct AudioDeviceConfig {
     unsigned bufferFrames = 256;
     // JACK client name; the JACK port names are "<name>:inport N" and "<name>:outport N".
     std::string clientName = "Sorv";
+    // False opens an output-only stream that never touches the microphone (list previews).
+    bool openInput = true;
 };
 
 // What the device actually granted.

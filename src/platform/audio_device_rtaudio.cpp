@@ -147,7 +147,7 @@ AudioDeviceStatus RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& 
     outParams.deviceId = outDevice;
     outParams.nChannels = std::min(kMaxChannels, outInfo.outputChannels);
     RtAudio::StreamParameters inParams;
-    const bool hasInput = inInfo.probed && inInfo.inputChannels > 0;
+    const bool hasInput = config.openInput && inInfo.probed && inInfo.inputChannels > 0;
     inParams.deviceId = inDevice;
     inParams.nChannels = hasInput ? std::min(kMaxChannels, inInfo.inputChannels) : 0;
 
