@@ -64,7 +64,11 @@ public:
     static QColor tintAt(double y, const QColor& tint, const QColor& top, const QColor& bottom);
     // "%+.2f, %+.2f".
     static QString formatReadout(float x, float y);
-    Q_INVOKABLE static QString idleCaption(const QString& idleLabel, const QString& xLabel, const QString& yLabel);
+    static QString idleCaption(const QString& idleLabel, const QString& xLabel, const QString& yLabel);
+    Q_INVOKABLE QString caption(const QString& idleLabel, const QString& xLabel, const QString& yLabel) const
+    {
+        return idleCaption(idleLabel, xLabel, yLabel);
+    }
 
     KitServices* services() const { return services_; }
     void setServices(KitServices* services);

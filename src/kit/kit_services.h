@@ -14,6 +14,8 @@ namespace sorv {
 class KitServices : public QObject {
     Q_OBJECT
     Q_PROPERTY(sorv::Haptics* haptics READ haptics CONSTANT)
+    // The desktop asks for less motion (or a setting does); gems stand still, springs settle.
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
 public:
     KitServices(Haptics& haptics, KitScheduler& scheduler, QObject* parent = nullptr)
         : QObject(parent), haptics_(haptics), scheduler_(scheduler)
@@ -21,8 +23,20 @@ public:
 
     Haptics* haptics() const { return &haptics_; }
     KitScheduler& scheduler() const { return scheduler_; }
+    bool reduceMotion() const { return reduceMotion_; }
+    void setReduceMotion(bool on)
+    {
+        if (reduceMotion_ == on)
+            return;
+        reduceMotion_ = on;
+        emit reduceMotionChanged();
+    }
+
+signals:
+    void reduceMotionChanged();
 
 private:
+    bool reduceMotion_ = false;
     Haptics& haptics_;
     KitScheduler& scheduler_;
 };

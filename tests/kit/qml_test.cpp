@@ -1,0 +1,166 @@
+// Every kit QML file loads without a warning; the controls answer synthetic input; and the
+// gallery of all of them renders in two vibes (written to build/screenshots/kit-*.png).
+
+#include "kit/kit_painted_items.h"
+#include "kit/kit_qml_types.h"
+#include "kit/kit_services.h"
+#include "look/palette.h"
+#include "support/qml_theme.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace sorv;
+
+namespace {
+
+QStringList gWarnings;
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        gWarnings.append(message);
+}
+
+struct KitQml : ::testing::Test {
+    static inline Haptics* haptics = nullptr;
+    static inline QtKitScheduler* scheduler = nullptr;
+    static inline test::TempDir* module = nullptr;
+
+    // The app's module is flat; so is this folder of links to the kit's and the look's files.
+    static void SetUpTestSuite()
+    {
+        registerTestQmlLook();
+        haptics = new Haptics;
+        scheduler = new QtKitScheduler;
+        static KitServices services(*haptics, *scheduler);
+        registerKitQmlTypes(services);
+        module = new test::TempDir;
+        const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
+        for (const QString folder : {src + "/src/kit", src + "/src/look", src + "/tests/kit"}) {
+            for (const QString& file : QDir(folder).entryList({"*.qml"}))
+                QFile::link(folder + "/" + file, module->path() + "/" + file);
+        }
+    }
+    static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->path() + "/" + name); }
+};
+
+TEST_F(KitQml, EveryFileLoadsWithoutWarnings)
+{
+    const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
+    QQmlEngine engine;
+    for (const QString& name : QDir(src + "/src/kit").entryList({"*.qml"})) {
+        SCOPED_TRACE(name.toStdString());
+        gWarnings.clear();
+        const auto previous = qInstallMessageHandler(collect);
+        QQmlComponent component(&engine, file(name));
+        std::unique_ptr<QObject> object(component.create());
+        QCoreApplication::processEvents();
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+    }
+}
+
+SorvRecording demoSketch()
+{
+    SorvRecording sketch;
+    sketch.id = QUuid::createUuid();
+    sketch.lengthSamples = 288000;
+    sketch.sampleRate = 48000;
+    sketch.vibe = SorvVibe::sorv;
+    const struct {
+        std::int64_t start, length;
+        int strokes;
+        double phase;
+    } layers[] = {{0, 288000, 120, 0.4}, {48000, 144000, 90, 1.9}, {144000, 144000, 90, 3.3}};
+    for (const auto& l : layers) {
+        WaveformLayer layer;
+        layer.startSample = l.start;
+        layer.lengthSamples = l.length;
+        layer.sampleRate = 48000;
+        for (int k = 0; k < l.strokes; ++k) {
+            const double t = double(k) / (l.strokes - 1);
+            layer.strokes.push_back({float(std::min(
+                1.0, std::abs(std::sin(9 * t + l.phase)) * (0.35 + 0.65 * std::abs(std::sin(2.2 * t + l.phase)))))});
+        }
+        sketch.layerSnapshots.push_back(layer);
+    }
+    sketch.waveform = {0.5f};
+    return sketch;
+}
+
+struct Gallery {
+    QQuickView view;
+    QQuickItem* root = nullptr;
+    explicit Gallery(const QUrl& url)
+    {
+        view.setSource(url);
+        root = view.rootObject();
+        if (root) {
+            root->setProperty("sketch", QVariant::fromValue(demoSketch()));
+            view.resize(int(root->width()), int(root->height()));
+        }
+        view.show();
+    }
+};
+
+TEST_F(KitQml, GalleryInTwoVibes)
+{
+    SorvTweaks& tweaks = registerTestQmlLook().tweaks;
+    const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(out);
+    for (const auto& [vibe, name] : {std::pair{SorvVibe::sorv, "sorv"}, std::pair{SorvVibe::meadow, "meadow"}}) {
+        tweaks.setVibe(vibe);
+        Gallery gallery(file("KitGallery.qml"));
+        ASSERT_TRUE(gallery.root) << gallery.view.errors().value(0).toString().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery.view));
+        QTest::qWait(50);
+        const QImage shot = gallery.view.grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        // The background follows the vibe.
+        EXPECT_EQ(shot.pixelColor(4, shot.height() - 4).rgb(), toQColor(Palette::of(vibe).bg).rgb());
+        EXPECT_TRUE(shot.save(out + QStringLiteral("/kit-gallery-%1.png").arg(name)));
+    }
+    tweaks.setVibe(SorvVibe::sorv);
+}
+
+TEST_F(KitQml, ControlsAnswerThePointer)
+{
+    Gallery gallery(file("KitGallery.qml"));
+    ASSERT_TRUE(gallery.root);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery.view));
+
+    // A drag on the pad moves the values and they stay after the release.
+    auto* joy = gallery.root->property("joystick").value<QQuickItem*>();
+    ASSERT_TRUE(joy);
+    const QPointF centre = joy->mapToScene(QPointF(joy->width() / 2, joy->height() / 2));
+    QTest::mousePress(&gallery.view, Qt::LeftButton, {}, centre.toPoint());
+    QTest::mouseMove(&gallery.view, (centre + QPointF(-40, 0)).toPoint());
+    QTest::mouseRelease(&gallery.view, Qt::LeftButton, {}, (centre + QPointF(-40, 0)).toPoint());
+    EXPECT_LT(joy->property("xValue").toDouble(), 0.6);
+
+    // A segment tap selects with a haptic.
+    auto* seg = gallery.root->property("segmented").value<QQuickItem*>();
+    const int ticks = haptics->selectionCount();
+    const QPointF third = seg->mapToScene(QPointF(seg->width() * 5 / 6, seg->height() / 2));
+    QTest::mouseClick(&gallery.view, Qt::LeftButton, {}, third.toPoint());
+    EXPECT_EQ(seg->property("selection").toInt(), 2);
+    EXPECT_EQ(haptics->selectionCount(), ticks + 1);
+    // Keys move it back.
+    QTest::keyClick(&gallery.view, Qt::Key_Home);
+    EXPECT_EQ(seg->property("selection").toInt(), 0);
+}
+
+} // namespace
