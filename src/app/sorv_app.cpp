@@ -7,6 +7,9 @@
 #include "audio/sorv_audio_engine.h"
 #include "audio/stored_engine_persistence.h"
 #include "canvas/canvas_qml_types.h"
+#include "kit/kit_qml_types.h"
+#include "kit/kit_services.h"
+#include "kit/reduce_motion.h"
 #include "look/look_qml_types.h"
 #include "look/palette.h"
 #include "look/rgba.h"
@@ -51,6 +54,10 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
     theme_ = std::make_unique<SorvTheme>(*tweaks_);
     registerBundledFonts();
     applyPalette(app);
+    haptics_ = std::make_unique<Haptics>();
+    kitScheduler_ = std::make_unique<QtKitScheduler>();
+    kit_ = std::make_unique<KitServices>(*haptics_, *kitScheduler_);
+    kit_->setReduceMotion(desktopReducesMotion(systemMotionSources()));
 
     whatsNew_ = std::make_unique<QXWhatsNewStore>(releaseNotes(), *defaults_, QXWhatsNew::appVersion());
     training_ = std::make_unique<QXTrainingStore>(trainingTracks(), *defaults_, *scheduler_);
@@ -102,6 +109,7 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
 {
     registerLookQmlTypes(*theme_);
     registerCanvasQmlTypes();
+    registerKitQmlTypes(*kit_);
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "SorvApp", this);
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequest", request_.get());
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequestGate", gate_.get());

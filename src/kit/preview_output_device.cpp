@@ -31,11 +31,11 @@ public:
         config.openInput = false;
         config.preferredRate = unsigned(std::lround(fileRate_));
         config.clientName = "Sorv preview";
-        if (!device || device->open(config, &DevicePreviewOutput::render, this) != 0)
+        if (!device || device->open(config, &DevicePreviewOutput::render, this) != AudioDeviceStatus::ok)
             return false;
         step_ = fileRate_ / std::max(device->info().sampleRate, 1.0);
         device_ = std::move(device);
-        return device_->start() == 0;
+        return device_->start() == AudioDeviceStatus::ok;
     }
 
     double position() const override { return double(position_.load(std::memory_order_relaxed)) / fileRate_; }
