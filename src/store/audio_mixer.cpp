@@ -243,8 +243,10 @@ bool AudioMixer::readForMix(AudioFile& file, double fromRate, double toRate, std
     return got && converted && *got >= 1 && *got <= sourceCap && resampler.finish(samples);
 }
 
-std::vector<float> AudioMixer::mixdown(const std::vector<Input>& inputs, double targetRate)
+std::vector<float> AudioMixer::mixdown(const std::vector<Input>& inputs, double targetRate, std::vector<bool>* used)
 {
+    if (used)
+        used->assign(inputs.size(), false);
     if (!plausibleRate(targetRate))
         return {};
     const double maxFrames = std::trunc(targetRate * kMaxMixSeconds);
@@ -255,7 +257,8 @@ std::vector<float> AudioMixer::mixdown(const std::vector<Input>& inputs, double 
     };
     std::vector<Kept> kept;
     std::int64_t end = 0;
-    for (const Input& input : inputs) {
+    for (std::size_t index = 0; index < inputs.size(); ++index) {
+        const Input& input = inputs[index];
         // The rate comes from the sketch's metadata; one no file has cannot be scaled by.
         if (!plausibleRate(input.sampleRate))
             continue;
@@ -274,6 +277,8 @@ std::vector<float> AudioMixer::mixdown(const std::vector<Input>& inputs, double 
         const auto at = static_cast<std::int64_t>(std::max(offset, -count - 1.0));
         end = std::max(end, at + static_cast<std::int64_t>(samples.size()));
         kept.push_back({std::move(samples), at});
+        if (used)
+            (*used)[index] = true;
     }
     if (end < 1)
         return {};

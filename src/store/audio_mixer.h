@@ -76,8 +76,10 @@ public:
     static bool probe(const QString& url);
 
     // Sums the inputs, each at its own start, into one channel at `targetRate`; divides by the
-    // peak when it exceeds 1.0. An input that cannot be read is left out.
-    static std::vector<float> mixdown(const std::vector<Input>& inputs, double targetRate);
+    // peak when it exceeds 1.0. An input that cannot be read is left out; `used`, when given,
+    // gets one flag per input saying whether the mix holds it.
+    static std::vector<float> mixdown(const std::vector<Input>& inputs, double targetRate,
+                                      std::vector<bool>* used = nullptr);
 
 private:
     using ChunkSink = std::function<void(const float* mono, std::int64_t frames, std::int64_t done)>;

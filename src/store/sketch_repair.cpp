@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,13 @@ bool writeMetaFile(const SorvRecording& recording, const QString& folder)
     return text && writeFileAtomically(folder + QStringLiteral("/meta.json"), std::string_view(*text)).ok();
 }
 
+bool isSketchOwnFile(const QString& name, const QString& wavName)
+{
+    static const QStringList own = {QStringLiteral("meta.json"), QStringLiteral("tape.f32"),
+                                    QString::fromLatin1(TakeSaver::kLostTakeFileName)};
+    return own.contains(name) || name == wavName || name.endsWith(QStringLiteral(".part"));
+}
+
 } // namespace
 
 SketchRepair::Found SketchRepair::repair(SorvRecording& recording, const QString& folder)
@@ -35,6 +43,7 @@ SketchRepair::Found SketchRepair::repair(SorvRecording& recording, const QString
     Found found;
     migrateLegacyLayers(recording);
     recoverLostTake(recording, folder, found);
+    followTape(recording, found);
     backfillWaveform(recording);
     normalizeLayerPeaks(recording, found);
     return found;
@@ -51,15 +60,18 @@ void SketchRepair::migrateLegacyLayers(SorvRecording& recording)
     const double rate = recording.layers.front().sampleRate;
     std::vector<AudioMixer::Input> inputs;
     std::vector<QString> layerFiles;
+    const QString wavName = QFileInfo(store_.wavPath(recording)).fileName();
     for (const SorvLayer& layer : recording.layers) {
-        // A stored file name that is not one entry of this folder is never opened or removed.
+        // A stored file name that is not one entry of this folder, or that names one of the
+        // sketch's own files, is never opened or removed.
         const std::optional<QString> path = layer.filePath(folder);
-        if (!path)
+        if (!path || isSketchOwnFile(layer.filename, wavName))
             continue;
         inputs.push_back({*path, layer.startSample, layer.sampleRate});
         layerFiles.push_back(*path);
     }
-    const std::vector<float> mix = AudioMixer::mixdown(inputs, rate);
+    std::vector<bool> mixed;
+    const std::vector<float> mix = AudioMixer::mixdown(inputs, rate, &mixed);
     const auto frames = static_cast<std::int64_t>(mix.size());
     if (frames < 1)
         return;
@@ -88,8 +100,10 @@ void SketchRepair::migrateLegacyLayers(SorvRecording& recording)
     // otherwise the next load still finds the tape and the old description together.
     if (!writeMetaFile(recording, folder))
         return;
-    for (const QString& path : layerFiles)
-        QFile::remove(path);
+    // A layer the mix left out (unreadable, or past its length cap) keeps its file.
+    for (std::size_t i = 0; i < layerFiles.size(); ++i)
+        if (mixed[i])
+            QFile::remove(layerFiles[i]);
 }
 
 void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& readFolder, Found& found)
@@ -152,6 +166,34 @@ void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& read
                     (record ? record->reason.toStdString() : std::string("closed")));
     }
     found.resave = true;
+}
+
+void SketchRepair::followTape(SorvRecording& recording, Found& found)
+{
+    const QString tapePath = store_.tapePath(recording.id);
+    const QFileInfo tape(tapePath);
+    if (!recording.layers.empty() || !tape.isFile() || tape.size() < 8)
+        return;
+    const bool mono = tapeIsLegacyMono(tape.size(), recording);
+    const std::int64_t frames = tape.size() / (mono ? 4 : 8);
+    // The tape is written first, then its render, then the description: a crash in between
+    // leaves the newest audio in the tape, and the others follow it.
+    if (!mono && frames != recording.lengthSamples) {
+        perfLog("sketch.repair.length",
+                "id=" + uuidText(recording.id).left(8).toStdString() + " " + std::to_string(recording.lengthSamples) +
+                    " -> " + std::to_string(frames));
+        recording.lengthSamples = frames;
+        recording.waveform.clear();
+        found.resave = true;
+    }
+    const QString wavPath = store_.wavPath(recording);
+    const QFileInfo render(wavPath);
+    if (!render.isFile())
+        return;
+    const bool stale = render.size() != 44 + frames * 4 ||
+        render.fileTime(QFileDevice::FileModificationTime) < tape.fileTime(QFileDevice::FileModificationTime);
+    if (stale && !SorvTape::renderFile(tapePath, wavPath, recording.sampleRate, mono).ok())
+        QFile::remove(wavPath); // a missing render is made again when the sketch is published
 }
 
 void SketchRepair::backfillWaveform(SorvRecording& recording)

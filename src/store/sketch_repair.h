@@ -1,7 +1,8 @@
 #pragma once
 
 // The repairs every sketch passes through when the store loads it, in this order: legacy layer
-// files become one stereo tape, pending takes are confirmed or recorded as lost, a sketch with
+// files become one stereo tape, pending takes are confirmed or recorded as lost, the length and
+// the WAV render follow the tape a crash left newer than them, a sketch with
 // audio gets its overview waveform, and faint layer envelopes without a stored peak are scaled
 // to full scale. The repairs change the sketch and its own folder; what reaches beyond them (a
 // lost take for the take saver, a description to store and publish) they return, and the store
@@ -35,6 +36,7 @@ public:
 
     void migrateLegacyLayers(SorvRecording& recording);
     void recoverLostTake(SorvRecording& recording, const QString& readFolder, Found& found);
+    void followTape(SorvRecording& recording, Found& found);
     void backfillWaveform(SorvRecording& recording);
     void normalizeLayerPeaks(SorvRecording& recording, Found& found);
 

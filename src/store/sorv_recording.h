@@ -78,13 +78,15 @@ struct SorvRecording {
     // Lenient: a missing or null key takes its default; a missing "id" takes `missingID`, or a
     // fresh random one when that is null. A wrong type, malformed UUID, unknown space or broken
     // nested value throws JsonDecodeError.
-    static SorvRecording fromJson(const Json& json, const QUuid& missingID = {});
+    // `filledIn`, when given, is set when the id or "createdAt" was absent and made up here.
+    static SorvRecording fromJson(const Json& json, const QUuid& missingID = {}, bool* filledIn = nullptr);
 
     // The compact JSON text; fails when any float is NaN or infinite.
     FileResult<std::string> encode() const;
     // Reads a whole "meta.json" text (the store's load reads every sketch through this, with
     // the folder's identity as `missingID`); any error makes the whole sketch unreadable.
-    static FileResult<SorvRecording> decode(std::string_view text, const QUuid& missingID = {});
+    static FileResult<SorvRecording> decode(std::string_view text, const QUuid& missingID = {},
+                                            bool* filledIn = nullptr);
 
     std::size_t hashValue() const;
     friend bool operator==(const SorvRecording&, const SorvRecording&) = default;

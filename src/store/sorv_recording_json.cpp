@@ -43,7 +43,7 @@ Json SorvRecording::toJson() const
     return json;
 }
 
-SorvRecording SorvRecording::fromJson(const Json& json, const QUuid& missingID)
+SorvRecording SorvRecording::fromJson(const Json& json, const QUuid& missingID, bool* filledIn)
 {
     expectObject(json, "meta.json");
     SorvRecording r;
@@ -52,6 +52,8 @@ SorvRecording SorvRecording::fromJson(const Json& json, const QUuid& missingID)
     decodeIfPresent(json, "name", r.name, decodeQString);
     const Json* createdAt = optionalField(json, "createdAt");
     r.createdAt = createdAt ? decodeDate(*createdAt, "createdAt") : Date::now();
+    if (filledIn)
+        *filledIn = !id || !createdAt;
     decodeIfPresent(json, "sampleRate", r.sampleRate, decodeDouble);
     decodeIfPresent(json, "lengthSamples", r.lengthSamples, decodeInt64);
     decodeIfPresent(json, "channels", r.channels, decodeInt64);
@@ -87,13 +89,13 @@ FileResult<std::string> SorvRecording::encode() const
     return encodeJson(toJson());
 }
 
-FileResult<SorvRecording> SorvRecording::decode(std::string_view text, const QUuid& missingID)
+FileResult<SorvRecording> SorvRecording::decode(std::string_view text, const QUuid& missingID, bool* filledIn)
 {
     auto json = parseJson(text);
     if (!json)
         return json.error();
     try {
-        return fromJson(*json, missingID);
+        return fromJson(*json, missingID, filledIn);
     } catch (const std::exception& e) {
         // JsonDecodeError from our rules, or a coding error reported by the JSON library.
         return FileError::plain(std::string("unreadable meta.json: ") + e.what());

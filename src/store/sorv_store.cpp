@@ -7,6 +7,7 @@
 #include "store/sorv_tape.h"
 #include "store/take_saver.h"
 #include "suite/pellimar_shared.h"
+#include "suite/shared_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -99,6 +100,11 @@ const SorvRecording* SorvStore::find(const QUuid& id) const
 
 QString SorvStore::folder(const QUuid& id) const
 {
+    {
+        std::lock_guard lock(foldersLock_);
+        if (auto it = folders_.constFind(id); it != folders_.constEnd())
+            return *it;
+    }
     return root_ + QLatin1Char('/') + uuidText(id);
 }
 
@@ -167,17 +173,17 @@ void SorvStore::load()
     }
     const QFileInfoList entries =
         dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    SketchRepair repair(*this);
-    struct Repaired {
+    struct Read {
         QString folder;
-        SketchRepair::Found found;
+        QUuid folderID; // null unless the folder is named by a UUID
         SorvRecording recording;
+        bool filledIn = false; // the id or creation date was made up while reading
     };
-    std::vector<SorvRecording> result;
-    std::vector<Repaired> repaired;
-    result.reserve(static_cast<std::size_t>(entries.size()));
+    std::vector<Read> read;
+    read.reserve(static_cast<std::size_t>(entries.size()));
     for (const QFileInfo& entry : entries) {
-        if (!entry.isDir())
+        // A link would let saves and deletes reach outside the store: real folders only.
+        if (entry.isSymLink() || !entry.isDir())
             continue;
         const QString sketchFolder = entry.absoluteFilePath();
         SorvTape::sweepPartFiles(sketchFolder);
@@ -187,17 +193,50 @@ void SorvStore::load()
         // A description without an identity takes its folder's, so the sketch keeps one
         // identity (and one folder) from load to load.
         const QUuid folderID = entry.fileName().size() == 36 ? QUuid::fromString(entry.fileName()) : QUuid();
+        bool filledIn = false;
         auto recording = SorvRecording::decode(
-            std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), folderID);
+            std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), folderID, &filledIn);
         if (!recording)
             continue;
-        SketchRepair::Found found = repair.repair(*recording, sketchFolder);
+        read.push_back({sketchFolder, folderID, std::move(*recording), filledIn});
+    }
+    // A sketch's identity on disk is its folder. When two descriptions carry one id, the folder
+    // named by it keeps it and the others get ids of their own, written back.
+    std::stable_sort(read.begin(), read.end(), [](const Read& a, const Read& b) {
+        return (a.folderID == a.recording.id) > (b.folderID == b.recording.id);
+    });
+    QHash<QUuid, QString> folders;
+    for (Read& r : read) {
+        if (folders.contains(r.recording.id)) {
+            const bool folderIDFree = !r.folderID.isNull() && !folders.contains(r.folderID);
+            r.recording.id = folderIDFree ? r.folderID : QUuid::createUuid();
+            r.filledIn = true;
+        }
+        folders.insert(r.recording.id, r.folder);
+    }
+    {
+        std::lock_guard lock(foldersLock_);
+        folders_ = std::move(folders);
+    }
+
+    SketchRepair repair(*this);
+    struct Repaired {
+        QString folder;
+        SketchRepair::Found found;
+        SorvRecording recording;
+    };
+    std::vector<SorvRecording> result;
+    std::vector<Repaired> repaired;
+    result.reserve(read.size());
+    for (Read& r : read) {
+        SketchRepair::Found found = repair.repair(r.recording, r.folder);
+        found.resave = found.resave || r.filledIn;
         // The list shows what the store will write.
         if (found.resave)
-            prepareForSave(*recording, nullptr);
+            prepareForSave(r.recording, nullptr);
         if (found.lost || found.resave)
-            repaired.push_back({sketchFolder, std::move(found), *recording});
-        result.push_back(std::move(*recording));
+            repaired.push_back({r.folder, std::move(found), r.recording});
+        result.push_back(std::move(r.recording));
     }
     std::stable_sort(result.begin(), result.end(),
                      [](const SorvRecording& a, const SorvRecording& b) { return b.createdAt < a.createdAt; });
@@ -213,6 +252,8 @@ void SorvStore::load()
 FileStatus SorvStore::writeMeta(const SorvRecording& recording) const
 {
     const QString sketchFolder = folder(recording.id);
+    if (QFileInfo(sketchFolder).isSymLink())
+        return FileError::fromErrno(ELOOP, "not a folder of the store: " + sketchFolder.toStdString());
     if (!QDir().mkpath(sketchFolder))
         return FileError::fromErrno(errno ? errno : EIO, "create " + sketchFolder.toStdString());
     auto text = recording.encode();
@@ -259,7 +300,8 @@ void SorvStore::deleteRecording(const SorvRecording& recording)
         services_.forgetPost(id);
     if (services_.forgetVideo)
         services_.forgetVideo(id);
-    QDir(folder(id)).removeRecursively();
+    // Exactly this sketch's folder; were it replaced by a link, only the link goes.
+    removeEntryInside(root_, QFileInfo(folder(id)).fileName());
     std::vector<SorvRecording> list = recordings_;
     std::erase_if(list, [&](const SorvRecording& r) { return r.id == id; });
     setRecordings(std::move(list));

@@ -8,6 +8,7 @@
 #include "platform/file_error.h"
 #include "store/sorv_recording.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -111,6 +113,10 @@ private:
                    std::function<void(std::optional<AudioImport>)> done);
 
     QString root_;
+    // The folder each listed sketch was read from (its identity on disk): written by load(),
+    // read from any thread through folder(). Sketches made since load live at root/<id>.
+    mutable std::mutex foldersLock_;
+    QHash<QUuid, QString> folders_;
     PellimarShared* suite_;
     Services services_;
     std::vector<SorvRecording> recordings_;

@@ -45,7 +45,7 @@ std::optional<QString> restageIfNewer(const QUuid& id, const QString& wav, const
 {
     const QString audio = container + QStringLiteral("/audio");
     Folders::ensurePrivateFolder(audio);
-    const QString name = uuidText(id) + QStringLiteral(".wav");
+    const QString name = PellimarShared::stagedAudioName(id);
     const QString target = audio + QLatin1Char('/') + name;
     if (QFileInfo::exists(target)) {
         std::optional<QDateTime> source = modificationDate(tape);

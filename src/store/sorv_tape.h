@@ -115,6 +115,8 @@ public:
     // Streams a WAV render (no gain) of the first `frames` frames the same way.
     FileStatus writeWAVAtomically(const QString& path, std::int64_t frames, std::int64_t& byteCounter,
                                   const Progress& progress) const;
+    // Renders the "tape.f32" at `tapePath` as the WAV at `wavPath`, written all-or-nothing.
+    static FileStatus renderFile(const QString& tapePath, const QString& wavPath, double sampleRate, bool legacyMono);
     // Removes the hidden ".part" leftovers of interrupted writes in `folder`. Never fails.
     static void sweepPartFiles(const QString& folder);
 

@@ -132,6 +132,18 @@ FileStatus SorvTape::writeWAVAtomically(const QString& path, std::int64_t frames
     return writer.commit();
 }
 
+FileStatus SorvTape::renderFile(const QString& tapePath, const QString& wavPath, double sampleRate, bool legacyMono)
+{
+    auto made = make(std::int64_t{1}, sampleRate, 0.0);
+    if (!made)
+        return made.error();
+    SorvTape& tape = **made;
+    if (FileStatus loaded = tape.load(tapePath, legacyMono); !loaded)
+        return loaded;
+    std::int64_t bytes = 0;
+    return tape.writeWAVAtomically(wavPath, tape.writeEnd(), bytes, {});
+}
+
 void SorvTape::sweepPartFiles(const QString& folder)
 {
     sorv::sweepPartFiles(folder);

@@ -128,7 +128,10 @@ void PellimarShared::removeApps(const std::vector<QUuid>& ids, const QString& ta
         found = true;
         std::erase(it->apps, tag);
         if (it->apps.empty()) {
-            if (container_)
+            // The entry's file name comes from the registry, which any family app may write:
+            // only a file the leaving app registered under the name it chooses is its to delete.
+            const bool wroteIt = it->owner == tag && it->wavName == stagedAudioName(id);
+            if (container_ && wroteIt)
                 removeEntryInside(*container_ + QStringLiteral("/audio"), it->wavName);
             changed.erase(it);
         }
@@ -137,6 +140,11 @@ void PellimarShared::removeApps(const std::vector<QUuid>& ids, const QString& ta
         return;
     setEntries(std::move(changed));
     saveRegistry();
+}
+
+QString PellimarShared::stagedAudioName(const QUuid& id)
+{
+    return uuidText(id) + QStringLiteral(".wav");
 }
 
 std::optional<QString> PellimarShared::audioPath(const SuiteEntry& entry) const

@@ -42,6 +42,8 @@ public:
     void removeApp(const QUuid& id, const QString& tag);
     // removeApp for several entries with one reload and one write.
     void removeApps(const std::vector<QUuid>& ids, const QString& tag);
+    // The name an app gives the audio it stages for sketch `id` in the "audio" folder.
+    static QString stagedAudioName(const QUuid& id);
     // The entry's audio file in the container's "audio" folder; absent without a container, or
     // when the entry's `wavName` would name anything but a file directly inside that folder.
     std::optional<QString> audioPath(const SuiteEntry& entry) const;

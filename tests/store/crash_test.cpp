@@ -1,5 +1,6 @@
 // A child process saving large takes is killed with SIGKILL at random moments; every relaunch
-// must find each file whole in its old or its new state, and no temporary may survive a load.
+// must find each file whole in its old or its new state, the description, the tape and its WAV
+// render of one take, and no temporary left after a load.
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 #include "store_test_support.h"
@@ -77,19 +78,21 @@ TEST(CrashDuringSave, EveryFileIsOldOrNewNeverTorn)
         SorvStore store(root, &noFamily);
         ASSERT_NE(store.find(id), nullptr);
         EXPECT_TRUE(QDir(folder).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty());
+        // One version: the description, the tape and its render all hold the same take.
         const std::int64_t length = store.find(id)->lengthSamples;
-        EXPECT_TRUE(length == kFramesA || length == kFramesB) << length;
+        ASSERT_TRUE(length == kFramesA || length == kFramesB) << length;
+        const float value = length == kFramesA ? 0.25f : -0.5f;
 
         const QByteArray tape = readFile(folder + "/tape.f32");
-        ASSERT_TRUE(tape.size() == kFramesA * 8 || tape.size() == kFramesB * 8) << tape.size();
-        EXPECT_TRUE(allFloats(tape, tape.size() == kFramesA * 8 ? 0.25f : -0.5f));
+        EXPECT_EQ(tape.size(), length * 8);
+        EXPECT_TRUE(allFloats(tape, value));
 
         const QByteArray wav = readFile(folder + "/crash.wav");
-        ASSERT_TRUE(wav.size() == 44 + kFramesA * 4 || wav.size() == 44 + kFramesB * 4) << wav.size();
+        ASSERT_EQ(wav.size(), 44 + length * 4);
         std::uint32_t dataSize = 0;
         std::memcpy(&dataSize, wav.constData() + 40, 4);
         EXPECT_EQ(static_cast<qsizetype>(dataSize) + 44, wav.size());
-        EXPECT_TRUE(allPcm(wav, SorvTape::pcm16(wav.size() == 44 + kFramesA * 4 ? 0.25f : -0.5f)));
+        EXPECT_TRUE(allPcm(wav, SorvTape::pcm16(value)));
     }
     // Not an assertion (timing decides), but the test is only worth its time when some kills
     // land inside a write.

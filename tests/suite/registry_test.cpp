@@ -112,18 +112,26 @@ TEST(Registry, RemoveAppTable)
         std::vector<QString> apps;
         std::vector<QString> appsAfter; // empty: the entry is gone
         bool audioKept;
+        QString owner = QStringLiteral("sorv");
+        QString wavName = {}; // empty: the name sorv stages under
     };
     const std::vector<Case> cases = {
         {"sibling keeps it", {"vindle", "sorv"}, {"vindle"}, true},
         {"duplicate tags", {"sorv", "sorv"}, {}, false},
         {"already empty", {}, {}, false},
         {"other tag only", {"vindle"}, {"vindle"}, true},
+        // Files sorv did not write under a name it chose stay when its entry goes.
+        {"sibling's file", {"sorv"}, {}, true, QStringLiteral("vindle"), QStringLiteral("take-1.wav")},
+        {"sibling owns the entry", {"sorv"}, {}, true, QStringLiteral("vindle")},
+        {"foreign name under our owner", {"sorv"}, {}, true, QStringLiteral("sorv"), QStringLiteral("take-1.wav")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         PellimarShared shared(dir.path());
-        shared.setEntries({entry(kA, "a", c.apps, 1740000000.0), entry(kB, "b", {"sorv"}, 1730000000.0)});
+        SuiteEntry first = entry(kA, "a", c.apps, 1740000000.0, c.wavName);
+        first.owner = c.owner;
+        shared.setEntries({first, entry(kB, "b", {"sorv"}, 1730000000.0)});
         shared.saveRegistry();
         const SuiteEntry a = shared.entries()[0];
         ASSERT_TRUE(writeFile(*shared.audioPath(a), "RIFF"));
