@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -166,6 +168,12 @@ FileStatus writeFileAtomically(const QString& target, std::string_view bytes)
 
 void sweepPartFiles(const QString& folder)
 {
+    sweepPartFiles(folder, -1);
+}
+
+void sweepPartFiles(const QString& folder, std::int64_t minimumAgeSeconds)
+{
+    const std::int64_t cutoff = minimumAgeSeconds < 0 ? INT64_MAX : ::time(nullptr) - minimumAgeSeconds;
     DIR* dir = ::opendir(nativePath(folder).constData());
     if (!dir)
         return;
@@ -174,7 +182,11 @@ void sweepPartFiles(const QString& folder)
         const std::string_view name(entry->d_name);
         if (name.size() < 5 || name.front() != '.' || !name.ends_with(".part"))
             continue;
-        ::unlink((base + QByteArray(name.data(), static_cast<qsizetype>(name.size()))).constData());
+        const QByteArray path = base + QByteArray(name.data(), static_cast<qsizetype>(name.size()));
+        struct stat st {};
+        if (minimumAgeSeconds >= 0 && (::lstat(path.constData(), &st) != 0 || st.st_mtime > cutoff))
+            continue;
+        ::unlink(path.constData());
     }
     ::closedir(dir);
 }

@@ -72,6 +72,9 @@ private:
 // ".part", whoever wrote it. A folder that can't be listed, or an entry that can't be removed,
 // is passed over silently.
 void sweepPartFiles(const QString& folder);
+// The same for a folder other programs write to as well: only temporaries last changed more
+// than `minimumAgeSeconds` ago, so a write in progress elsewhere keeps its file.
+void sweepPartFiles(const QString& folder, std::int64_t minimumAgeSeconds);
 
 // Reads a whole file, refusing files larger than `maxBytes` before reading anything (so an
 // absurd file never turns into an absurd allocation).

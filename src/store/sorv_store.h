@@ -105,7 +105,7 @@ private:
     struct Registration;
     void upsert(const SorvRecording& recording);
     FileStatus writeMeta(const SorvRecording& recording) const;
-    static std::optional<Registration> publishWork(const PublishValues& values, const QString& container);
+    static std::optional<Registration> publishWork(const PublishValues& values, const QString& audioFolder);
     void registerSuiteEntries(const std::vector<Registration>& registrations);
     PublishValues capturePublish(const SorvRecording& recording) const;
     void publishSettledOne(int count = 1);

@@ -3,7 +3,6 @@
 #include "store/sorv_store.h"
 
 #include "platform/event_log.h"
-#include "platform/folders.h"
 #include "store/audio_mixer.h"
 #include "store/sorv_tape.h"
 #include "store/tape_layout.h"
@@ -40,11 +39,8 @@ std::optional<QDateTime> modificationDate(const QString& path)
 
 // Copies the sketch's WAV into the family container when the copy is missing or older than the
 // sketch's audio. The copy replaces the old one in one rename. Returns the copy's file name.
-std::optional<QString> restageIfNewer(const QUuid& id, const QString& wav, const QString& tape,
-                                      const QString& container)
+std::optional<QString> restageIfNewer(const QUuid& id, const QString& wav, const QString& tape, const QString& audio)
 {
-    const QString audio = container + QStringLiteral("/audio");
-    Folders::ensurePrivateFolder(audio);
     const QString name = PellimarShared::stagedAudioName(id);
     const QString target = audio + QLatin1Char('/') + name;
     if (QFileInfo::exists(target)) {
@@ -105,7 +101,7 @@ SorvStore::PublishValues SorvStore::capturePublish(const SorvRecording& r) const
     return v;
 }
 
-std::optional<SorvStore::Registration> SorvStore::publishWork(const PublishValues& v, const QString& container)
+std::optional<SorvStore::Registration> SorvStore::publishWork(const PublishValues& v, const QString& audioFolder)
 {
     if (!QFileInfo::exists(v.wavPath)) {
         const QFileInfo tape(v.tapePath);
@@ -124,7 +120,7 @@ std::optional<SorvStore::Registration> SorvStore::publishWork(const PublishValue
             return std::nullopt;
         }
     }
-    const std::optional<QString> name = restageIfNewer(v.id, v.wavPath, v.tapePath, container);
+    const std::optional<QString> name = restageIfNewer(v.id, v.wavPath, v.tapePath, audioFolder);
     if (!name) {
         perfLog("suite.publish.skip", "restage failed (id=" + id8(v.id) + ")");
         return std::nullopt;
@@ -183,11 +179,15 @@ void SorvStore::publishToSuite(const SorvRecording& recording)
         perfLog("suite.publish.skip", "rail unavailable (shared App Group nil)");
         return;
     }
-    const QString container = *suite_->container();
+    const std::optional<QString> audio = suite_->audioFolder();
+    if (!audio) {
+        perfLog("suite.publish.skip", "family audio folder is not a folder");
+        return;
+    }
     PublishValues values = capturePublish(recording);
     ++publishesInFlight_;
-    publishPool_.start([this, values = std::move(values), container] {
-        std::optional<Registration> reg = publishWork(values, container);
+    publishPool_.start([this, values = std::move(values), audio = *audio] {
+        std::optional<Registration> reg = publishWork(values, audio);
         QMetaObject::invokeMethod(
             this,
             [this, reg = std::move(reg)] {
@@ -203,19 +203,19 @@ void SorvStore::reconcileSuite()
 {
     if (!suite_ || !suite_->container())
         return;
-    const QString container = *suite_->container();
+    const std::optional<QString> audio = suite_->audioFolder();
     // Every sketch is staged on one worker and registered with a single registry write.
     std::vector<PublishValues> all;
     all.reserve(recordings_.size());
     for (const SorvRecording& r : recordings_)
         all.push_back(capturePublish(r));
     const int count = static_cast<int>(all.size());
-    if (count > 0) {
+    if (count > 0 && audio) {
         publishesInFlight_ += count;
-        publishPool_.start([this, all = std::move(all), container, count] {
+        publishPool_.start([this, all = std::move(all), audio = *audio, count] {
             std::vector<Registration> regs;
             for (const PublishValues& v : all)
-                if (auto reg = publishWork(v, container))
+                if (auto reg = publishWork(v, audio))
                     regs.push_back(std::move(*reg));
             QMetaObject::invokeMethod(
                 this,

@@ -42,7 +42,10 @@ PellimarShared::PellimarShared(std::optional<QString> container, QObject* parent
     : QObject(parent), container_(std::move(container))
 {
     if (container_) {
-        Folders::ensurePrivateFolder(*container_ + QStringLiteral("/audio"));
+        const QString audio = *container_ + QStringLiteral("/audio");
+        Folders::ensurePrivateFolder(audio);
+        // Copies cut short by a crash; a sibling app's copy in progress is younger than this.
+        sweepPartFiles(audio, kStalePartSeconds);
     } else {
         printFamilyLine(QStringLiteral("⚠️ PellimarShared: family App Group ") + groupID +
                         QStringLiteral(" did not resolve — ") +
@@ -131,8 +134,9 @@ void PellimarShared::removeApps(const std::vector<QUuid>& ids, const QString& ta
             // The entry's file name comes from the registry, which any family app may write:
             // only a file the leaving app registered under the name it chooses is its to delete.
             const bool wroteIt = it->owner == tag && it->wavName == stagedAudioName(id);
-            if (container_ && wroteIt)
-                removeEntryInside(*container_ + QStringLiteral("/audio"), it->wavName);
+            if (wroteIt)
+                if (const auto folder = realAudioFolder())
+                    removeEntryInside(*folder, it->wavName);
             changed.erase(it);
         }
     }
@@ -149,18 +153,30 @@ QString PellimarShared::stagedAudioName(const QUuid& id)
 
 std::optional<QString> PellimarShared::audioPath(const SuiteEntry& entry) const
 {
-    if (!container_ || !isSingleComponentName(entry.wavName))
+    const auto folder = realAudioFolder();
+    if (!folder || !isSingleComponentName(entry.wavName))
         return std::nullopt;
-    return *container_ + QStringLiteral("/audio/") + entry.wavName;
+    return *folder + QLatin1Char('/') + entry.wavName;
+}
+
+std::optional<QString> PellimarShared::realAudioFolder() const
+{
+    if (!container_)
+        return std::nullopt;
+    // A link in its place would send copies and deletions to wherever it points.
+    const QString folder = *container_ + QStringLiteral("/audio");
+    const QFileInfo info(folder);
+    if (info.isSymLink() || !info.isDir())
+        return std::nullopt;
+    return folder;
 }
 
 std::optional<QString> PellimarShared::audioFolder() const
 {
     if (!container_)
         return std::nullopt;
-    const QString folder = *container_ + QStringLiteral("/audio");
-    Folders::ensurePrivateFolder(folder);
-    return folder;
+    Folders::ensurePrivateFolder(*container_ + QStringLiteral("/audio"));
+    return realAudioFolder();
 }
 
 std::optional<QString> PellimarShared::containerPath()

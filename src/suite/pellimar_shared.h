@@ -47,8 +47,11 @@ public:
     // The entry's audio file in the container's "audio" folder; absent without a container, or
     // when the entry's `wavName` would name anything but a file directly inside that folder.
     std::optional<QString> audioPath(const SuiteEntry& entry) const;
-    // The container's "audio" folder (created when missing); absent without a container.
+    // The container's "audio" folder (created when missing); absent without a container, or
+    // when it is not a real folder.
     std::optional<QString> audioFolder() const;
+    // Temporaries in the "audio" folder older than this are leftovers of a crash.
+    static constexpr std::int64_t kStalePartSeconds = 600;
 
     // True while the registry file exists but could not be read or decoded: saving then would
     // destroy the entries of sibling apps, so saves are refused until a reload succeeds.
@@ -67,6 +70,7 @@ signals:
     void entriesChanged();
 
 private:
+    std::optional<QString> realAudioFolder() const;
     QString registryPath() const;
 
     std::optional<QString> container_;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 
@@ -201,4 +203,40 @@ TEST(Registry, NonFiniteNumberWritesNothing)
     shared.setEntries({bad});
     shared.saveRegistry();
     EXPECT_FALSE(QFileInfo::exists(dir.file("registry.json")));
+}
+
+TEST(Registry, LinkedAudioFolderIsNeverWrittenOrEmptied)
+{
+    TempDir dir;
+    TempDir outside;
+    const QString container = dir.file("group");
+    QDir().mkpath(container);
+    writeFile(outside.file(uuidText(QUuid::fromString(QString::fromLatin1(kA))) + ".wav"), "canary");
+    ASSERT_TRUE(QFile::link(outside.path(), container + "/audio"));
+    PellimarShared shared(container);
+    const SuiteEntry ours = entry(kA, "a", {"sorv"}, 1740000000.0);
+    EXPECT_FALSE(shared.audioFolder().has_value());
+    EXPECT_FALSE(shared.audioPath(ours).has_value());
+    shared.setEntries({ours});
+    shared.saveRegistry();
+    shared.removeApp(ours.id, QStringLiteral("sorv"));
+    EXPECT_EQ(readFile(outside.file(uuidText(ours.id) + ".wav")), QByteArray("canary"));
+}
+
+TEST(Registry, StaleCopyTemporariesAreSweptFreshOnesKept)
+{
+    TempDir dir;
+    QDir().mkpath(dir.file("audio"));
+    const QString stale = dir.file("audio/.A.wav.0000.part");
+    const QString fresh = dir.file("audio/.B.wav.1111.part");
+    writeFile(stale, QByteArray(1024, 'x'));
+    writeFile(fresh, QByteArray(1024, 'x'));
+    QFile file(stale);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-2 * PellimarShared::kStalePartSeconds),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    PellimarShared shared(dir.path());
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
 }
