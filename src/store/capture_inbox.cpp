@@ -18,6 +18,20 @@ namespace sorv::CaptureInbox {
 namespace {
 
 constexpr std::int64_t kReadFrames = 65536;
+constexpr double kMinCaptureRate = 8000.0;
+constexpr double kMaxCaptureRate = 768000.0;
+
+// A capture read or removed through a link could be any file outside the inbox.
+bool isRealInboxFile(const QString& capture)
+{
+    const QFileInfo file(capture);
+    return !file.isSymLink() && !QFileInfo(file.absolutePath()).isSymLink();
+}
+
+float finiteOrSilence(float sample)
+{
+    return std::isfinite(sample) ? sample : 0.0f;
+}
 
 } // namespace
 
@@ -29,6 +43,11 @@ QString Pending::durationText() const
 bool plausibleCaptureLength(std::int64_t frames, std::int64_t fileBytes)
 {
     return frames >= 1 && frames <= SorvTape::kMaxCapacityFrames && frames <= fileBytes;
+}
+
+bool plausibleCaptureRate(double rate)
+{
+    return rate >= kMinCaptureRate && rate <= kMaxCaptureRate;
 }
 
 const char* importErrorText(ImportError error)
@@ -57,14 +76,14 @@ std::vector<Pending> pending()
     if (!folder)
         return {};
     QDir dir(*folder);
-    if (!dir.exists())
+    if (!dir.exists() || QFileInfo(*folder).isSymLink())
         return {};
     std::vector<Pending> list;
     for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-        if (entry.suffix().toLower() != QLatin1String("caf"))
+        if (entry.suffix().toLower() != QLatin1String("caf") || entry.isSymLink())
             continue;
         auto opened = AudioFile::open(entry.absoluteFilePath());
-        if (!opened || (*opened)->length() < 1)
+        if (!opened || (*opened)->length() < 1 || !plausibleCaptureRate((*opened)->sampleRate()))
             continue;
         list.push_back({entry.absoluteFilePath(), static_cast<double>((*opened)->length()) / (*opened)->sampleRate()});
     }
@@ -84,6 +103,8 @@ FileResult<SorvRecording> convert(SorvRecording recording, const QString& captur
             *failure = Failure{kind, error};
         return error ? *error : FileError::plain(importErrorText(*kind));
     };
+    if (!isRealInboxFile(capture))
+        return fail(ImportError::unreadable, std::nullopt);
     auto opened = AudioFile::open(capture);
     if (!opened)
         return fail(std::nullopt, opened.error());
@@ -94,6 +115,8 @@ FileResult<SorvRecording> convert(SorvRecording recording, const QString& captur
     if (!plausibleCaptureLength(length, QFileInfo(capture).size()))
         return fail(ImportError::unreadable, std::nullopt);
     const double rate = file.sampleRate();
+    if (!plausibleCaptureRate(rate))
+        return fail(ImportError::unreadable, std::nullopt);
     const int channels = file.channelCount();
     const int used = channels >= 2 ? 2 : 1;
 
@@ -123,12 +146,13 @@ FileResult<SorvRecording> convert(SorvRecording recording, const QString& captur
             break;
         for (std::int64_t i = 0; i < n; ++i) {
             const float* frame = buffer.data() + static_cast<std::size_t>(i * channels);
-            const float left = frame[0];
-            const float right = used == 2 ? frame[1] : frame[0];
+            // NaN or infinity from a misbehaving plug-in chain would stay in the tape for ever.
+            const float left = finiteOrSilence(frame[0]);
+            const float right = used == 2 ? finiteOrSilence(frame[1]) : left;
             stereo[static_cast<std::size_t>(2 * i)] = left;
             stereo[static_cast<std::size_t>(2 * i + 1)] = right;
             const float level = used == 2 ? (std::fabs(left) + std::fabs(right)) / 2.0f : std::fabs(left);
-            if (std::isfinite(level) && level > runningMax)
+            if (level > runningMax)
                 runningMax = level;
             if (++inBucket == bucket) {
                 peaks.push_back(runningMax);

@@ -42,6 +42,8 @@ struct Failure {
 // anything is allocated: at most the largest tape, and no more frames than the file has bytes
 // (the plug-in writes uncompressed audio of at least two bytes a frame).
 bool plausibleCaptureLength(std::int64_t frames, std::int64_t fileBytes);
+// Rates a recording host runs at; a header claiming another (1 Hz, say) is damaged.
+bool plausibleCaptureRate(double rate);
 
 std::optional<QString> folderPath();
 // Complete captures (".caf", any case, not hidden, readable, at least one frame), newest name

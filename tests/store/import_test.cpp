@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QThread>
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <thread>
 
 #include <sndfile.h>
@@ -292,5 +296,78 @@ TEST(CaptureInbox, ListsCompleteCapturesNewestFirstAndImportsOne)
     EXPECT_TRUE(CaptureInbox::plausibleCaptureLength(10000, 40000));
     EXPECT_FALSE(CaptureInbox::plausibleCaptureLength(1'000'000'000, 4096));
     EXPECT_FALSE(CaptureInbox::plausibleCaptureLength(SorvTape::kMaxCapacityFrames + 1, std::int64_t{1} << 40));
+    qunsetenv("SORV_CAPTURE_GROUP_DIR");
+}
+
+namespace {
+
+// Imports one capture and waits: the sketch, or absent when the import failed.
+std::optional<SorvRecording> importAndWait(const QString& capture, SorvStore& store)
+{
+    bool finished = false;
+    std::optional<SorvRecording> made;
+    CaptureInbox::importCapture(capture, store, [&](auto r, auto) {
+        made = r;
+        finished = true;
+    });
+    waitUntil([&] { return finished; });
+    return made;
+}
+
+} // namespace
+
+TEST(CaptureInbox, HostileCapturesAreRefusedAndNothingOutsideIsReadOrRemoved)
+{
+    TempDir group;
+    TempDir outside;
+    qputenv("SORV_CAPTURE_GROUP_DIR", group.path().toUtf8());
+    const QString folder = *CaptureInbox::folderPath();
+    QDir().mkpath(folder);
+    const int caf = SF_FORMAT_CAF | SF_FORMAT_PCM_16;
+    const QString secret = outside.file("Capture 2026-01-01 00.00.00.000.caf");
+    ASSERT_TRUE(writeSound(secret, caf, 2, 44100, 4410, ramp));
+    ASSERT_TRUE(QFile::link(secret, folder + "/Capture 2026-01-02 00.00.00.000.caf"));
+    ASSERT_TRUE(writeSound(folder + "/Capture 2026-01-03 00.00.00.000.caf", caf, 2, 1, 4410, ramp));
+    EXPECT_TRUE(CaptureInbox::pending().empty());
+
+    StoreRig rig(false);
+    auto store = rig.open();
+    EXPECT_FALSE(importAndWait(folder + "/Capture 2026-01-02 00.00.00.000.caf", *store));
+    EXPECT_FALSE(importAndWait(folder + "/Capture 2026-01-03 00.00.00.000.caf", *store));
+    EXPECT_TRUE(store->recordings().empty());
+    EXPECT_TRUE(QFileInfo::exists(secret));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/Capture 2026-01-03 00.00.00.000.caf"));
+
+    // An inbox folder that is a link leads nowhere either.
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QFile::link(outside.path(), folder));
+    EXPECT_TRUE(CaptureInbox::pending().empty());
+    EXPECT_FALSE(importAndWait(folder + "/Capture 2026-01-01 00.00.00.000.caf", *store));
+    EXPECT_TRUE(QFileInfo::exists(secret));
+    qunsetenv("SORV_CAPTURE_GROUP_DIR");
+}
+
+TEST(CaptureInbox, NonFiniteSamplesBecomeSilenceAtImport)
+{
+    TempDir group;
+    qputenv("SORV_CAPTURE_GROUP_DIR", group.path().toUtf8());
+    const QString folder = *CaptureInbox::folderPath();
+    QDir().mkpath(folder);
+    const float bad[] = {std::nanf(""), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    const QString capture = folder + "/Capture 2026-01-02 00.00.00.000.caf";
+    ASSERT_TRUE(writeSound(capture, SF_FORMAT_CAF | SF_FORMAT_FLOAT, 2, 44100, 3000,
+                           [&](long long frame, int) { return frame % 10 == 0 ? bad[frame / 10 % 3] : 0.25f; }));
+    StoreRig rig(false);
+    auto store = rig.open();
+    const auto made = importAndWait(capture, *store);
+    ASSERT_TRUE(made);
+    const QByteArray tape = readFile(store->tapePath(made->id));
+    ASSERT_EQ(tape.size(), 3000 * 8);
+    for (qsizetype i = 0; i < tape.size(); i += 4) {
+        float v;
+        std::memcpy(&v, tape.constData() + i, 4);
+        ASSERT_EQ(v, i / 8 % 10 == 0 ? 0.0f : 0.25f) << i;
+    }
     qunsetenv("SORV_CAPTURE_GROUP_DIR");
 }
