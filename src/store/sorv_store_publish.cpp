@@ -39,7 +39,8 @@ std::optional<QDateTime> modificationDate(const QString& path)
 
 // Copies the sketch's WAV into the family container when the copy is missing or older than the
 // sketch's audio. The copy replaces the old one in one rename. Returns the copy's file name.
-std::optional<QString> restageIfNewer(const QUuid& id, const QString& wav, const QString& tape, const QString& audio)
+std::optional<QString> restageIfNewer(const QUuid& id, const QString& wav, const QString& tape, const QString& audio,
+                                      std::int64_t lengthSamples)
 {
     const QString name = PellimarShared::stagedAudioName(id);
     const QString target = audio + QLatin1Char('/') + name;
@@ -52,7 +53,11 @@ std::optional<QString> restageIfNewer(const QUuid& id, const QString& wav, const
         if (!stale)
             return name;
     }
-    if (FileStatus copied = copyFileAtomically(wav, target); !copied) {
+    // A render holds the sketch's (or its tape's) length, never more: a link to a device, or a
+    // file grown past it, would fill the family's disk.
+    const std::int64_t frames = std::max<std::int64_t>(lengthSamples, QFileInfo(tape).size() / 8);
+    const std::int64_t renderBytes = 44 + std::max<std::int64_t>(frames, 0) * 4;
+    if (FileStatus copied = copyFileAtomically(wav, target, renderBytes); !copied) {
         printFamilyLine(QStringLiteral("⚠️ SorvStore.restageIfNewer: copy failed — ") +
                         QString::fromStdString(copied.error().describe()));
         return std::nullopt;
@@ -109,18 +114,15 @@ std::optional<SorvStore::Registration> SorvStore::publishWork(const PublishValue
             perfLog("suite.publish.skip", "no audio (id=" + id8(v.id) + ")");
             return std::nullopt;
         }
-        bool regenerated = false;
-        if (auto made = SorvTape::make(v.lengthSamples, v.sampleRate, 120.0)) {
-            SorvTape& t = **made;
-            const bool mono = tapeIsLegacyMono(tape.size(), v.lengthSamples, v.channels);
-            regenerated = t.load(v.tapePath, mono).ok() && t.writeWAV(v.wavPath).ok();
-        }
+        // Bounded by the sketch's length: the file's size is only a claim.
+        const bool mono = tapeIsLegacyMono(tape.size(), v.lengthSamples, v.channels);
+        const bool regenerated = SorvTape::renderFile(v.tapePath, v.wavPath, v.sampleRate, mono, v.lengthSamples).ok();
         if (!regenerated) {
             perfLog("suite.publish.skip", "wav regen failed (id=" + id8(v.id) + ")");
             return std::nullopt;
         }
     }
-    const std::optional<QString> name = restageIfNewer(v.id, v.wavPath, v.tapePath, audioFolder);
+    const std::optional<QString> name = restageIfNewer(v.id, v.wavPath, v.tapePath, audioFolder, v.lengthSamples);
     if (!name) {
         perfLog("suite.publish.skip", "restage failed (id=" + id8(v.id) + ")");
         return std::nullopt;

@@ -115,8 +115,10 @@ public:
     // Streams a WAV render (no gain) of the first `frames` frames the same way.
     FileStatus writeWAVAtomically(const QString& path, std::int64_t frames, std::int64_t& byteCounter,
                                   const Progress& progress) const;
-    // Renders the "tape.f32" at `tapePath` as the WAV at `wavPath`, written all-or-nothing.
-    static FileStatus renderFile(const QString& tapePath, const QString& wavPath, double sampleRate, bool legacyMono);
+    // Renders the first `maxFrames` frames (at most) of the "tape.f32" at `tapePath` as the WAV
+    // at `wavPath`, streamed and written all-or-nothing; only a regular file is read.
+    static FileStatus renderFile(const QString& tapePath, const QString& wavPath, double sampleRate, bool legacyMono,
+                                 std::int64_t maxFrames = kMaxCapacityFrames);
     // Removes the hidden ".part" leftovers of interrupted writes in `folder`. Never fails.
     static void sweepPartFiles(const QString& folder);
 

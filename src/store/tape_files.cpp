@@ -3,6 +3,7 @@
 
 #include "platform/atomic_file.h"
 
+#include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -11,6 +12,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sorv {
 namespace {
@@ -132,16 +137,57 @@ FileStatus SorvTape::writeWAVAtomically(const QString& path, std::int64_t frames
     return writer.commit();
 }
 
-FileStatus SorvTape::renderFile(const QString& tapePath, const QString& wavPath, double sampleRate, bool legacyMono)
+FileStatus SorvTape::renderFile(const QString& tapePath, const QString& wavPath, double sampleRate, bool legacyMono,
+                                std::int64_t maxFrames)
 {
-    auto made = make(std::int64_t{1}, sampleRate, 0.0);
-    if (!made)
-        return made.error();
-    SorvTape& tape = **made;
-    if (FileStatus loaded = tape.load(tapePath, legacyMono); !loaded)
-        return loaded;
-    std::int64_t bytes = 0;
-    return tape.writeWAVAtomically(wavPath, tape.writeEnd(), bytes, {});
+    // Streamed chunk by chunk: the memory used stays small whatever size the file claims.
+    const int fd = ::open(QFile::encodeName(tapePath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return FileError::fromErrno(errno, "open " + tapePath.toStdString());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return FileError::plain("not a regular file: " + tapePath.toStdString());
+    }
+    const std::int64_t bytesPerFrame = legacyMono ? 4 : 8;
+    const std::int64_t frames =
+        std::clamp<std::int64_t>(st.st_size / bytesPerFrame, 0, std::max<std::int64_t>(maxFrames, 0));
+    FileStatus status;
+    AtomicFileWriter writer(wavPath);
+    if (auto header = wavHeader(frames, sampleRate); !header)
+        status = header.error();
+    else if (status = writer.open(); status)
+        status = writer.write(header->constData(), 44);
+    std::vector<float> samples(static_cast<std::size_t>(kWavChunkFrames * channels));
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(kWavChunkFrames * channels));
+    for (std::int64_t at = 0; status && at < frames;) {
+        const std::int64_t n = std::min(kWavChunkFrames, frames - at);
+        const auto want = static_cast<std::size_t>(n * bytesPerFrame);
+        auto* bytes = reinterpret_cast<char*>(samples.data());
+        std::size_t got = 0;
+        while (got < want) {
+            const ssize_t r = ::read(fd, bytes + got, want - got);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
+            got += static_cast<std::size_t>(r);
+        }
+        if (got < want) {
+            status = FileError::fromErrno(EIO, "read " + tapePath.toStdString());
+            break;
+        }
+        for (std::int64_t i = 0; i < n; ++i) {
+            const float left = samples[static_cast<std::size_t>(legacyMono ? i : 2 * i)];
+            const float right = samples[static_cast<std::size_t>(legacyMono ? i : 2 * i + 1)];
+            pcm[static_cast<std::size_t>(2 * i)] = qToLittleEndian(pcm16(left));
+            pcm[static_cast<std::size_t>(2 * i + 1)] = qToLittleEndian(pcm16(right));
+        }
+        status = writer.write(pcm.data(), static_cast<std::size_t>(n * 4));
+        at += n;
+    }
+    ::close(fd);
+    return status ? writer.commit() : status;
 }
 
 void SorvTape::sweepPartFiles(const QString& folder)

@@ -15,11 +15,16 @@
 
 namespace sorv {
 
-FileStatus copyFileAtomically(const QString& source, const QString& target)
+FileStatus copyFileAtomically(const QString& source, const QString& target, std::int64_t maxBytes)
 {
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
         return FileError::fromErrno(errno, "open " + source.toStdString());
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+        ::close(in);
+        return FileError::plain("not copied (not a regular file, or larger than it can be): " + source.toStdString());
+    }
     AtomicFileWriter writer(target);
     FileStatus status = writer.open();
     std::vector<char> buffer(1 << 20);

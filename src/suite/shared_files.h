@@ -9,11 +9,17 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <limits>
+
 namespace sorv {
 
 // Copies `source` to `target` through a hidden temporary in the target's folder that is renamed
 // over the target, so readers never see a half-copied file and a failed copy keeps the old one.
-FileStatus copyFileAtomically(const QString& source, const QString& target);
+// Only a regular file of at most `maxBytes` bytes is copied (a link to a device, or a file
+// grown past what its owner could have written, fails the copy).
+FileStatus copyFileAtomically(const QString& source, const QString& target,
+                              std::int64_t maxBytes = std::numeric_limits<std::int64_t>::max());
 
 // Removes the entry `name` of `folder` (a file, a symbolic link, or a folder with its contents).
 // Does nothing when `name` is not a single path component. A symbolic link is removed itself,

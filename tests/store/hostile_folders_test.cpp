@@ -175,3 +175,36 @@ TEST(HostileStoreFolders, LegacyMigrationKeepsEveryLayerFileTheTapeDoesNotHold)
     ASSERT_NE(reopened->find(kX), nullptr);
     EXPECT_EQ(reopened->find(kX)->lengthSamples, 4410);
 }
+
+TEST(HostileStoreFolders, PublishingCopiesAndRendersOnlyWhatTheSketchLengthAllows)
+{
+    StoreRig rig;
+    auto store = rig.open();
+    SorvRecording sketch = sketchWithTake(4800, 48000.0, false);
+    sketch.channels = 2;
+    ASSERT_TRUE(store->save(sketch).ok());
+    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    const QString staged = rig.group.path() + "/audio/" + uuidText(sketch.id) + ".wav";
+
+    // A render that is a link to an endless device is not copied.
+    QFile::remove(staged);
+    writeFile(store->tapePath(sketch.id), QByteArray(4800 * 8, '\0'));
+    QFile::remove(store->wavPath(sketch));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), store->wavPath(sketch)));
+    ASSERT_TRUE(store->save(sketch).ok());
+    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    EXPECT_FALSE(QFileInfo::exists(staged));
+    EXPECT_TRUE(QDir(rig.group.path() + "/audio").entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty());
+
+    // A sparse tape far past the sketch's length is rendered only as far as the length.
+    QFile::remove(store->wavPath(sketch));
+    {
+        QFile tape(store->tapePath(sketch.id));
+        ASSERT_TRUE(tape.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(tape.resize(std::int64_t{3200} << 20));
+    }
+    ASSERT_TRUE(store->save(sketch).ok());
+    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    EXPECT_EQ(QFileInfo(store->wavPath(sketch)).size(), 44 + 4800 * 4);
+    EXPECT_EQ(QFileInfo(staged).size(), 44 + 4800 * 4);
+}
