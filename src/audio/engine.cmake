@@ -4,6 +4,7 @@ sorv_add_library(sorv_engine
   health.cpp
   input_processor.cpp
   input_routing.cpp
+  level_batch.cpp
   lifecycle_queue.cpp
   render_core.cpp
   render_scrub.cpp

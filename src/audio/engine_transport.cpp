@@ -57,13 +57,18 @@ void SorvAudioEngine::loadTape(std::shared_ptr<SorvTape> tape)
     assign(duration_, static_cast<double>(tape->writeEnd()) / std::max(tape->sampleRate(), 1.0),
            &SorvAudioEngine::durationChanged);
     const std::uint64_t gen = ++loadGen_;
+    if (!normalizePlayback_) {
+        core_.normalizationGain.store(1.0f);
+        QMetaObject::invokeMethod(this, &SorvAudioEngine::tapeLoaded, Qt::QueuedConnection);
+        return;
+    }
     QPointer<SorvAudioEngine> self(this);
     QThreadPool::globalInstance()->start([self, gen, tape] {
         const float peak = tapePeak(*tape);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, gen, peak] {
-                if (!self || gen != self->loadGen_)
+                if (!self || gen != self->loadGen_ || !self->normalizePlayback_)
                     return;
                 const float gain = peak > 0.001f
                     ? std::min(EngineRenderCore::normalizationTarget / peak, EngineRenderCore::maxNormalizationGain)

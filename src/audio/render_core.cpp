@@ -192,10 +192,7 @@ void EngineRenderCore::render(const AudioBlock& block) noexcept
         pendingSeekSample.compare_exchange_strong(expected, -1);
         seekFading = false;
         seekResuming = true;
-        ++pending_.splits;
-        pending_.splitFrame = seek;
-        pending_.splitSamples = pending_.samples;
-        pending_.splitLevels = pending_.levelCount;
+        endBatchAtJump(HandOffCut::split, seek, peak);
         target = 1.0f;
     }
     const float rate = (seekFading || seekResuming) ? 0.02f : 0.0015f;
@@ -240,7 +237,7 @@ void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool
         whole = loopStart;
         playPhase_ = 0.0;
         if (recording)
-            ++pending_.wraps;
+            endBatchAtJump(HandOffCut::wrap, loopStart, peak);
     }
     const double start = static_cast<double>(whole) + playPhase_;
     const std::int64_t e0 = t.writeEnd();
@@ -338,13 +335,28 @@ void EngineRenderCore::handOff(float peak, std::uint32_t n) noexcept
     const double rateNow = std::max(deviceRate.load(std::memory_order_relaxed), 1.0);
     if (static_cast<double>(framesSinceHandOff_) < handOffSeconds * rateNow)
         return;
+    pushPending(peak);
+}
+
+void EngineRenderCore::endBatchAtJump(HandOffCut cut, std::int64_t jumpedTo, float peak) noexcept
+{
+    // With the ring full (the main thread is not draining) the batch keeps gathering and carries
+    // the newest jump only; the main thread then sees several segments as one.
+    pending_.cut = cut;
+    pending_.jumpedTo = jumpedTo;
+    pushPending(peak);
+}
+
+bool EngineRenderCore::pushPending(float peak) noexcept
+{
     pending_.level = peak / std::max(maxLevel, 0.1f);
     pending_.takeGen = seenTakeGen_;
-    // A full ring (the main thread is not draining) keeps the counts for the next try.
+    // A full ring keeps the counts for the next try.
     if (!handOffs.push(pending_))
-        return;
+        return false;
     framesSinceHandOff_ = 0;
     pending_ = RenderHandOff{};
+    return true;
 }
 
 } // namespace sorv

@@ -19,17 +19,19 @@ class InputFXChain;
 class InputProcessor;
 class SorvTape;
 
-// One batch of render results for the main thread, at most every 0.033 s of audio.
+// Where the take's playhead jumped at the end of a batch: back to the loop start, or to a seek's
+// target. A batch never spans a jump, so what it recorded lies wholly before it.
+enum class HandOffCut : std::uint8_t { none, wrap, split };
+
+// One batch of render results for the main thread, at most every 0.033 s of audio, and at once
+// when the take's playhead jumps.
 struct RenderHandOff {
     float level = 0; // block peak / max(maxLevel, 0.1) of the newest block
     std::int64_t samples = 0; // tape frames recorded since the previous hand-off
     std::uint32_t discardLevels = 0; // level entries of an older take to drop first
     std::uint32_t levelCount = 0; // block peaks that belong to this batch
-    std::int32_t wraps = 0;
-    std::int32_t splits = 0;
-    std::int64_t splitFrame = -1; // where the last split jumped to
-    std::int64_t splitSamples = 0; // of `samples`, those recorded before that jump
-    std::uint32_t splitLevels = 0; // of the level entries, those recorded before that jump
+    HandOffCut cut = HandOffCut::none; // the jump that ended the batch
+    std::int64_t jumpedTo = -1; // the frame the playhead jumped to
     std::uint32_t takeGen = 0; // the take the batch belongs to
 };
 
@@ -127,6 +129,9 @@ private:
     SORV_RT void renderScrub(SorvTape& tape, std::uint32_t n, Output out, bool monitor, float gain) noexcept;
     SORV_RT void syncTakeState() noexcept;
     SORV_RT void handOff(float peak, std::uint32_t n) noexcept;
+    // Ends the batch at a jump of the take's playhead and sends it at once.
+    SORV_RT void endBatchAtJump(HandOffCut cut, std::int64_t jumpedTo, float peak) noexcept;
+    SORV_RT bool pushPending(float peak) noexcept;
 
     InputFXChain* inputFX_;
     InputProcessor& processor_;

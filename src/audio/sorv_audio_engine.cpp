@@ -18,7 +18,6 @@ SorvAudioEngine::SorvAudioEngine(std::unique_ptr<EnginePersistence> persistence,
                                              runnerCallbacks()))
 {
     qRegisterMetaType<sorv::Health>();
-    levels_.reserve(maxLevels);
     if (persistence_)
         persistence_->loadSettings(*this);
     connect(runner_.get(), &EngineRunner::healthChanged, this, &SorvAudioEngine::healthChanged);
@@ -246,35 +245,22 @@ void SorvAudioEngine::publishFromRender(const RenderHandOff& message, const QLis
     // Take data of an earlier take (stopped or restarted since) is dropped.
     if (!isRecording_ || message.takeGen != core_.takeGen.load())
         return;
-    // A split cuts the take where the jump happened: what was recorded before it goes with the
-    // split, the rest of the batch starts the next part. A wrap in the same batch takes precedence
-    // and carries everything.
-    const bool split = message.splits > 0 && message.wraps == 0;
-    const std::int64_t before = split ? message.splitSamples : message.samples;
-    const qsizetype levelsBefore = split ? std::min<qsizetype>(message.splitLevels, batch.size()) : batch.size();
-    elapsedSamples_ += before;
-    levels_.append(batch.first(levelsBefore));
-    if (message.wraps > 0 && !levels_.isEmpty()) {
-        const QList<float> cut = std::exchange(levels_, {});
-        elapsedSamples_ = 0;
-        if (onLoopWrap)
-            onLoopWrap(cut);
+    elapsedSamples_ += message.samples;
+    for (float level : batch)
+        levels_.append(level);
+    // A batch ends at a jump of the playhead: everything in it was recorded before the jump, so
+    // the segment it closes is handed over whole, even when it recorded nothing (the screen still
+    // has to learn where the next segment starts).
+    if (message.cut != HandOffCut::none) {
+        const QList<float> cut = levels_.take();
+        const std::int64_t frames = std::exchange(elapsedSamples_, 0);
+        const auto& handler = message.cut == HandOffCut::wrap ? onLoopWrap : onTakeSplit;
+        if (handler)
+            handler(cut, frames, message.jumpedTo);
     }
-    if (split && !levels_.isEmpty()) {
-        const QList<float> cut = std::exchange(levels_, {});
-        const std::int64_t count = std::exchange(elapsedSamples_, 0);
-        if (onTakeSplit)
-            onTakeSplit(cut, count, message.splitFrame);
-    }
-    if (split) {
-        elapsedSamples_ += message.samples - before;
-        levels_.append(batch.sliced(levelsBefore));
-    }
-    if (levels_.size() > maxLevels)
-        levels_.remove(0, levels_.size() - maxLevels);
-    if (message.samples != 0 || message.wraps > 0 || split)
+    if (message.samples != 0 || message.cut != HandOffCut::none)
         emit elapsedSamplesChanged();
-    if (!batch.isEmpty() || message.wraps > 0 || split)
+    if (!batch.isEmpty() || message.cut != HandOffCut::none)
         emit levelsChanged();
 }
 

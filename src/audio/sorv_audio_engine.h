@@ -15,6 +15,7 @@
 #include "audio/engine_runner.h"
 #include "audio/health.h"
 #include "audio/input_processor.h"
+#include "audio/level_batch.h"
 #include "audio/render_core.h"
 #include "platform/audio_device.h"
 
@@ -71,7 +72,8 @@ public:
     double currentTime() const { return currentTime_; }
     double duration() const { return duration_; }
     float currentInputLevel() const { return currentInputLevel_; }
-    const QList<float>& levels() const { return levels_; }
+    // One peak per recorded block since the last cut, pooled to at most maxLevels values.
+    const QList<float>& levels() const { return levels_.values(); }
     qint64 elapsedSamples() const { return elapsedSamples_; }
     bool micPermissionDenied() const { return micPermissionDenied_; }
     Health health() const { return runner_->health(); }
@@ -103,16 +105,26 @@ public:
     std::shared_ptr<SorvTape> tape() const { return tape_; }
     std::shared_ptr<SorvTape> layerTape() const { return layerTape_; }
     std::int64_t playPosition() const { return core_.playPosition.load(); }
+    // The playback gain the render pass applies (1 = none); written directly, not observed.
     float normalizationGain() const { return core_.normalizationGain.load(); }
+    void setNormalizationGain(float gain) { core_.normalizationGain.store(gain); }
+    // Whether a loaded tape's peak sets the gain; off keeps it at 1 (the user's RAW playback).
+    bool normalizePlayback() const { return normalizePlayback_; }
+    void setNormalizePlayback(bool on) { normalizePlayback_ = on; }
+    // The record envelope (0 to 1): after a take stops it fades out while input still reaches the tape.
+    float recordEnvelope() const { return core_.recEnvShared.load(); }
     std::int64_t loopStartSample() const { return core_.loopStartSample.load(); }
     std::int64_t loopEndSample() const { return core_.loopEndSample.load(); }
     bool loopActive() const { return core_.loopActiveFlag.load(); }
     bool recordLoopActive() const { return recordLoopActive_; }
 
-    // Called on the main thread when a loop wraps during a take (the levels of the pass that just
-    // ended), and when a seek moves a take (its levels, its frame count, and the frame it jumped to).
-    std::function<void(const QList<float>& levels)> onLoopWrap;
-    std::function<void(const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo)> onTakeSplit;
+    // Called on the main thread at every jump of a take's playhead, once per jump: a loop wrap and a
+    // seek. Each hands over the segment that the jump closed (its level batch, which may be empty,
+    // and the frames it recorded) and the frame the playhead jumped to; the batch and the frame
+    // count start again from nothing.
+    using TakeCut = std::function<void(const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo)>;
+    TakeCut onLoopWrap;
+    TakeCut onTakeSplit;
 
     // ---- Scrub (main thread) ----
     void beginScrub(double fingerFrac, double rateScale);
@@ -217,7 +229,7 @@ private:
     double currentTime_ = 0;
     double duration_ = 0;
     float currentInputLevel_ = 0;
-    QList<float> levels_;
+    LevelBatch levels_{maxLevels};
     qint64 elapsedSamples_ = 0;
     bool micPermissionDenied_ = false;
     bool isScrubbing_ = false;
@@ -225,6 +237,7 @@ private:
     bool isMonitoring_ = false;
     bool tapeFull_ = false;
     bool recordLoopActive_ = false;
+    bool normalizePlayback_ = true;
 
     std::shared_ptr<SorvTape> tape_;
     std::shared_ptr<SorvTape> layerTape_;

@@ -9,7 +9,7 @@ sorv_add_test(engine_render_test LABELS engine
   LIBS sorv_engine_test_support Qt6::Test)
 
 sorv_add_test(engine_input_test LABELS engine
-  SOURCES input_processor_test.cpp
+  SOURCES input_processor_test.cpp level_batch_test.cpp
   LIBS sorv_engine)
 
 sorv_add_test(engine_scrub_test LABELS engine

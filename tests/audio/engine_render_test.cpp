@@ -112,7 +112,7 @@ TEST(EngineRender, LoopWrapsAtTheFirstBlockPastTheEndAndReportsEachPass)
     h.engine->setLoop(true, 0.0, 0.1); // frames 0 … 4800
     ASSERT_EQ(h.engine->loopEndSample(), 4800);
     int wraps = 0;
-    h.engine->onLoopWrap = [&](const QList<float>& levels) {
+    h.engine->onLoopWrap = [&](const QList<float>& levels, std::int64_t, std::int64_t) {
         ++wraps;
         EXPECT_FALSE(levels.isEmpty());
     };
@@ -180,25 +180,105 @@ TEST(EngineRender, SeekDuringATakeFadesOutJumpsAndSplitsOnceWithItsTarget)
     EXPECT_EQ(splits, 1);
 }
 
-TEST(EngineRender, AWrapAndASplitInOneHandOffFireOnlyTheWrap)
+namespace {
+
+// Every cut the engine reports during a take, in order.
+struct Cut {
+    bool wrap;
+    qsizetype levels;
+    std::int64_t frames;
+    std::int64_t jumpedTo;
+    friend bool operator==(const Cut&, const Cut&) = default;
+};
+
+struct CutLog {
+    std::vector<Cut> cuts;
+    explicit CutLog(SorvAudioEngine& engine)
+    {
+        engine.onLoopWrap = [this](const QList<float>& l, std::int64_t f, std::int64_t to) {
+            cuts.push_back({true, l.size(), f, to});
+        };
+        engine.onTakeSplit = [this](const QList<float>& l, std::int64_t f, std::int64_t to) {
+            cuts.push_back({false, l.size(), f, to});
+        };
+    }
+};
+
+float half(std::int64_t, int)
+{
+    return 0.5f;
+}
+
+} // namespace
+
+TEST(EngineRender, AJumpPastTheLoopEndReportsTheSplitThenTheWrapEachWithItsTarget)
 {
     // 2048-frame blocks: every block is its own hand-off (0.033 s = 1584 frames).
     EngineHarness h;
     auto tape = EngineHarness::tape(48000, 10);
     h.install(tape);
     h.engine->setLoop(true, 0.0, 4096.0 / 48000.0);
-    int wraps = 0, splits = 0;
-    h.engine->onLoopWrap = [&](const QList<float>&) { ++wraps; };
-    h.engine->onTakeSplit = [&](const QList<float>&, std::int64_t, std::int64_t) { ++splits; };
+    CutLog log(*h.engine);
     ASSERT_FALSE(h.engine->startRecording(tape, 0).error);
-    h.run(1, 2048, [](std::int64_t, int) { return 0.5f; });
+    h.run(1, 2048, half);
     h.engine->seek(5000.0 / 48000.0); // past the loop end: the jump and a wrap land in one block
-    h.run(1, 2048, [](std::int64_t, int) { return 0.5f; }); // fades out
-    EXPECT_EQ(wraps, 0);
-    h.run(1, 2048, [](std::int64_t, int) { return 0.5f; }); // jumps, then wraps
-    EXPECT_EQ(wraps, 1);
-    EXPECT_EQ(splits, 0);
+    h.run(1, 2048, half); // fades out
+    ASSERT_TRUE(log.cuts.empty());
+    h.run(1, 2048, half); // jumps, then wraps at once
+    const std::vector<Cut> expected = {{false, 2, 4096, 5000}, {true, 0, 0, 0}};
+    EXPECT_EQ(log.cuts, expected);
     EXPECT_EQ(h.engine->playPosition(), 2048);
+    EXPECT_EQ(h.engine->elapsedSamples(), 2048);
+}
+
+TEST(EngineRender, EverySeekOfATakeIsReportedWithItsOwnTargetEvenWithoutLevels)
+{
+    EngineHarness h;
+    auto tape = EngineHarness::tape(48000, 10);
+    h.install(tape);
+    CutLog log(*h.engine);
+    // A seek right after REC, before a block was recorded: the split carries nothing but its target.
+    ASSERT_FALSE(h.engine->startRecording(tape, 0).error);
+    h.engine->seek(1.0);
+    h.run(1, 64, half);
+    ASSERT_EQ(log.cuts.size(), 1u);
+    EXPECT_EQ(log.cuts[0], (Cut{false, 0, 0, 48000}));
+
+    // Two relocations inside one 0.033 s hand-off window: two splits, in order, each with its target.
+    h.run(60, 64, half); // envelope up
+    log.cuts.clear();
+    auto settle = [&] {
+        for (int i = 0; i < 10 && h.engine->renderCore().pendingSeekSample.load() >= 0; ++i)
+            h.run(1, 64, half);
+    };
+    h.engine->seek(2.0);
+    settle();
+    h.run(2, 64, half);
+    h.engine->seek(3.0);
+    settle();
+    h.run(20, 64, half);
+    ASSERT_EQ(log.cuts.size(), 2u);
+    EXPECT_EQ(log.cuts[0].jumpedTo, 96000);
+    EXPECT_EQ(log.cuts[1].jumpedTo, 144000);
+    EXPECT_GT(log.cuts[1].frames, 0);
+    EXPECT_FALSE(log.cuts[0].wrap || log.cuts[1].wrap);
+}
+
+TEST(EngineRender, ALongSegmentsLevelsSpanTheWholeSegment)
+{
+    EngineHarness h;
+    auto tape = EngineHarness::tape(48000, 60);
+    h.install(tape);
+    ASSERT_FALSE(h.engine->startRecording(tape, 0).error);
+    // 6000 blocks of 256 frames: 32 s, more blocks than the batch holds. Loud only in the first 100.
+    for (int chunk = 0; chunk < 60; ++chunk)
+        h.run(100, 256, [&](std::int64_t, int) { return chunk == 0 ? 0.5f : 0.01f; });
+    const QList<float>& levels = h.engine->levels();
+    ASSERT_LE(levels.size(), SorvAudioEngine::maxLevels);
+    EXPECT_GE(levels.size(), SorvAudioEngine::maxLevels / 2);
+    // The loud start is still there, at the front.
+    EXPECT_GT(levels.front(), 0.4f);
+    EXPECT_LT(levels.back(), 0.05f);
 }
 
 TEST(EngineRender, RecordTailKeepsAddingTheFadingInputAfterStop)
@@ -343,4 +423,17 @@ TEST(EngineTransport, PlaybackStopsAtTheEndOfTheTapeUnlessRecording)
     const auto again = h.engine->startRecording(nullptr, 0);
     EXPECT_EQ(again.tape, tape);
     EXPECT_EQ(h.engine->playPosition(), 4000 + 20 * 256);
+}
+
+TEST(EngineRender, LoadingATapeSetsThePeakGainOnlyWhenNormalisationIsOn)
+{
+    for (const bool normalize : {true, false}) {
+        EngineHarness h;
+        h.engine->setNormalizePlayback(normalize);
+        h.engine->setNormalizationGain(3.0f); // left from an earlier tape
+        QSignalSpy loaded(h.engine.get(), &SorvAudioEngine::tapeLoaded);
+        h.install(EngineHarness::tape(48000, 1, 0.1f, 4800));
+        ASSERT_TRUE(loaded.wait(5000));
+        EXPECT_FLOAT_EQ(h.engine->normalizationGain(), normalize ? 9.5f : 1.0f) << normalize;
+    }
 }
