@@ -1,0 +1,260 @@
+#include "screens/recording/recording_session.h"
+
+#include "audio/sorv_audio_engine.h"
+#include "look/sorv_tweaks.h"
+#include "platform/event_log.h"
+#include "screens/recording/take_measures.h"
+#include "store/sorv_store.h"
+#include "store/sorv_tape.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace sorv {
+
+namespace {
+
+constexpr const char* kLastVibeKey = "sorv.lastVibe";
+constexpr const char* kNormalizeKey = "sorv.normalizePlayback";
+
+RecordingSession::Services withFallbacks(RecordingSession::Services s)
+{
+    if (!s.log)
+        s.log = [](std::string_view event, std::string_view detail) { perfLog(event, detail); };
+    if (!s.after)
+        s.after = [](std::chrono::milliseconds delay, std::function<void()> action) {
+            QTimer::singleShot(delay, QCoreApplication::instance(), std::move(action));
+        };
+    if (!s.offload)
+        s.offload = [](std::function<void()> work, std::function<void()> done) {
+            QThreadPool::globalInstance()->start([work = std::move(work), done = std::move(done)]() mutable {
+                work();
+                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(done), Qt::QueuedConnection);
+            });
+        };
+    if (!s.now)
+        s.now = [] { return Date::now(); };
+    return s;
+}
+
+} // namespace
+
+RecordingSession::RecordingSession(SorvRecording sketch, SorvStore& store, SorvAudioEngine& engine, SorvTweaks& tweaks,
+                                   Services services, QObject* parent)
+    : QObject(parent), local_(std::move(sketch)), store_(store), engine_(&engine), tweaks_(tweaks),
+      services_(withFallbacks(std::move(services)))
+{
+    if (services_.defaults) {
+        lastVibeRaw_ = services_.defaults->value(kLastVibeKey, QStringLiteral("calm")).toString();
+        normalizeEnabled_ = services_.defaults->value(kNormalizeKey, true).toBool();
+    } else {
+        lastVibeRaw_ = QStringLiteral("calm");
+    }
+    engine.setNormalizePlayback(normalizeEnabled_);
+}
+
+RecordingSession::~RecordingSession()
+{
+    // The engine may outlive the screen for a moment; it must not call back into a session that
+    // is gone.
+    if (engine_) {
+        engine_->onTakeSplit = nullptr;
+        engine_->onLoopWrap = nullptr;
+    }
+}
+
+void RecordingSession::connectTakeCuts()
+{
+    if (!engine_)
+        return;
+    QPointer<RecordingSession> self(this);
+    engine_->onTakeSplit = [self](const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo) {
+        if (self)
+            self->cutSplitLayer(levels, frames, jumpedTo);
+    };
+    engine_->onLoopWrap = [self](const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo) {
+        if (self)
+            self->cutLoopLayer(levels, frames, jumpedTo);
+    };
+}
+
+void RecordingSession::setShowMicDeniedAlert(bool shown)
+{
+    if (shown == showMicDeniedAlert_)
+        return;
+    showMicDeniedAlert_ = shown;
+    emit showMicDeniedAlertChanged();
+}
+
+void RecordingSession::setConfirmClear(bool shown)
+{
+    if (shown == confirmClear_)
+        return;
+    confirmClear_ = shown;
+    emit confirmClearChanged();
+}
+
+void RecordingSession::setNormalizeEnabled(bool on)
+{
+    if (on == normalizeEnabled_)
+        return;
+    normalizeEnabled_ = on;
+    writeDefault(kNormalizeKey, on);
+    if (engine_)
+        engine_->setNormalizePlayback(on);
+    emit normalizeEnabledChanged();
+    recomputeNormalization();
+}
+
+void RecordingSession::setPaintMode(bool enabled, std::optional<double> recordY)
+{
+    paintModeEnabled_ = enabled;
+    paintRecordY_ = recordY;
+}
+
+// ---- Helpers ----
+
+void RecordingSession::saveSketch()
+{
+    // Metadata saves from the screen ignore errors: the next save writes the same state again.
+    (void)store_.save(local_);
+    emit sketchChanged();
+}
+
+void RecordingSession::haptic() const
+{
+    if (services_.softImpact)
+        services_.softImpact();
+}
+
+void RecordingSession::log(std::string_view event, const QString& detail) const
+{
+    services_.log(event, detail.toStdString());
+}
+
+void RecordingSession::canvas(const std::function<void()>& hook) const
+{
+    if (hook)
+        hook();
+}
+
+void RecordingSession::writeDefault(const char* key, const QVariant& value)
+{
+    if (services_.defaults)
+        services_.defaults->setValue(QString::fromLatin1(key), value);
+}
+
+// ---- Timeline ----
+
+TimelineInputs RecordingSession::timelineInputs() const
+{
+    TimelineInputs in;
+    in.lengthSamples = local_.lengthSamples;
+    in.layers = &local_.layerSnapshots;
+    in.isOverdubbing = isOverdubbing_;
+    in.liveStartSample = liveStartSample_;
+    if (!engine_)
+        return in;
+    in.isRecording = engine_->isRecording();
+    in.levels = &engine_->levels();
+    in.elapsedSamples = engine_->elapsedSamples();
+    in.sampleRate = engine_->sampleRate();
+    in.recordLoopActive = engine_->recordLoopActive();
+    in.loopStartSample = engine_->loopStartSample();
+    in.loopEndSample = engine_->loopEndSample();
+    in.duration = engine_->duration();
+    in.currentTime = engine_->currentTime();
+    return in;
+}
+
+std::optional<WaveformLayer> RecordingSession::liveTakeLayer() const
+{
+    return sorv::liveTakeLayer(timelineInputs(), services_.now());
+}
+
+std::int64_t RecordingSession::timelineFrames() const
+{
+    return sorv::timelineFrames(timelineInputs());
+}
+
+std::optional<double> RecordingSession::cursorFraction() const
+{
+    return sorv::cursorFraction(timelineInputs());
+}
+
+std::vector<float> RecordingSession::columnPeaks(int count) const
+{
+    return sorv::columnPeaks(timelineInputs(), count, liveTakeLayer());
+}
+
+std::vector<InkBand> RecordingSession::inkBands() const
+{
+    return sorv::inkBands(timelineInputs(), InkColors{local_.displayColor(), pickedColor_}, liveTakeLayer());
+}
+
+// ---- Loudness ----
+
+void RecordingSession::recomputeNormalization()
+{
+    if (!engine_)
+        return;
+    std::shared_ptr<SorvTape> tape = engine_->tape();
+    if (!normalizeEnabled_ || !tape) {
+        engine_->setNormalizationGain(1.0f);
+        return;
+    }
+    auto peak = std::make_shared<float>(0.0f);
+    QPointer<SorvAudioEngine> engine = engine_;
+    const bool enabled = normalizeEnabled_;
+    services_.offload([tape, peak] { *peak = tapePeak(*tape); },
+                      [engine, peak, enabled] {
+                          if (engine)
+                              engine->setNormalizationGain(normalizationGain(*peak, enabled));
+                      });
+}
+
+// ---- Pad ----
+
+void RecordingSession::padPressChange(bool pressed)
+{
+    if (pressed)
+        joystickValue_ = {0.0, 0.0};
+    const bool released = joystickActive_ && !pressed;
+    joystickActive_ = pressed;
+    emit joystickChanged();
+    // Pan and distance reach the stored settings only when the pad is let go.
+    if (released && engine_)
+        engine_->saveSettings();
+}
+
+void RecordingSession::padValueChange(float x, float y)
+{
+    joystickValue_ = {double(x), double(y)};
+    emit joystickChanged();
+}
+
+float RecordingSession::padX() const
+{
+    return engine_ ? engine_->processor().pan() : 0.0f;
+}
+
+float RecordingSession::padY() const
+{
+    return engine_ ? engine_->processor().distance() : 0.0f;
+}
+
+void RecordingSession::setPadX(float x)
+{
+    if (engine_)
+        engine_->processor().setPan(x);
+}
+
+void RecordingSession::setPadY(float y)
+{
+    if (engine_)
+        engine_->processor().setDistance(y);
+}
+
+} // namespace sorv
