@@ -1,6 +1,7 @@
 #include "screens/recording/recording_session.h"
 
 #include "audio/sorv_audio_engine.h"
+#include "look/palette.h"
 #include "look/sorv_tweaks.h"
 #include "platform/event_log.h"
 #include "screens/recording/take_measures.h"
@@ -191,7 +192,9 @@ std::vector<float> RecordingSession::columnPeaks(int count) const
 
 std::vector<InkBand> RecordingSession::inkBands() const
 {
-    return sorv::inkBands(timelineInputs(), InkColors{local_.displayColor(), pickedColor_}, liveTakeLayer());
+    return sorv::inkBands(timelineInputs(),
+                          InkColors{local_.displayColor(Palette::of(tweaks_.vibe()).waveformPalette), pickedColor_},
+                          liveTakeLayer());
 }
 
 // ---- Loudness ----

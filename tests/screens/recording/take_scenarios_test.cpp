@@ -189,7 +189,7 @@ TEST(TakeScenario, AnEngineThatCannotStartRefusesTheTakeAndSaysWhy)
     fx.h->engine->shutdown();
     {
         std::lock_guard lock(fx.h->shared->mutex);
-        fx.h->shared->openStatuses.assign(20, -1);
+        fx.h->shared->openStatuses.assign(20, AudioDeviceStatus::failed);
     }
     RecordingSession& s = *fx.session;
     s.toggleRecord();
