@@ -29,16 +29,6 @@ std::int64_t framesFor(double seconds, double rate)
     return static_cast<std::int64_t>(frames);
 }
 
-float tapePeak(const SorvTape& tape)
-{
-    const std::int64_t frames = std::min(tape.writeEnd(), tape.capacity());
-    const float* buf = tape.buffer();
-    float peak = 0.0f;
-    for (std::int64_t i = 0; i < 2 * frames; ++i)
-        peak = std::max(peak, std::fabs(buf[i]));
-    return peak;
-}
-
 } // namespace
 
 void SorvAudioEngine::loadTape(std::shared_ptr<SorvTape> tape)
@@ -64,7 +54,7 @@ void SorvAudioEngine::loadTape(std::shared_ptr<SorvTape> tape)
     }
     QPointer<SorvAudioEngine> self(this);
     QThreadPool::globalInstance()->start([self, gen, tape] {
-        const float peak = tapePeak(*tape);
+        const float peak = tape->peak();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, gen, peak] {

@@ -149,6 +149,15 @@ FileStatus SorvTape::load(const QString& path, bool legacyMono)
     return {};
 }
 
+float SorvTape::peak() const
+{
+    const std::int64_t frames = std::min(writeEnd(), capacity_);
+    float result = 0.0f;
+    for (std::int64_t i = 0; i < 2 * frames; ++i)
+        result = std::max(result, std::fabs(buffer_[i]));
+    return result;
+}
+
 std::vector<WaveformStroke> SorvTape::overviewStrokes(std::int64_t count) const
 {
     const std::int64_t end = writeEnd();

@@ -93,6 +93,8 @@ public:
     // A coarse level envelope of the recorded frames, loudest bucket 1.0; about `count` strokes
     // (ceil(writeEnd / max(writeEnd / count, 1))).
     std::vector<WaveformStroke> overviewStrokes(std::int64_t count) const;
+    // The largest absolute sample of the recorded frames (0 for an empty tape).
+    float peak() const;
 
     // ---- Tape files (tape_files.cpp) ----
 

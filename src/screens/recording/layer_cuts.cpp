@@ -103,7 +103,7 @@ void RecordingSession::letItLoopTask()
     ensurePlayerLoaded();
     engine_->refreshDuration();
     const std::shared_ptr<SorvTape> playing = engine_->tape();
-    engine_->setNormalizationGain(playing ? normalizationGain(tapePeak(*playing), normalizeEnabled_) : 1.0f);
+    engine_->setNormalizationGain(playing ? normalizationGain(playing->peak(), normalizeEnabled_) : 1.0f);
     pushLoop();
     persistLoop();
     camXUser_.reset();

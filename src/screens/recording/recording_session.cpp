@@ -211,7 +211,7 @@ void RecordingSession::recomputeNormalization()
     auto peak = std::make_shared<float>(0.0f);
     QPointer<SorvAudioEngine> engine = engine_;
     const bool enabled = normalizeEnabled_;
-    services_.offload([tape, peak] { *peak = tapePeak(*tape); },
+    services_.offload([tape, peak] { *peak = tape->peak(); },
                       [engine, peak, enabled] {
                           if (engine)
                               engine->setNormalizationGain(normalizationGain(*peak, enabled));

@@ -7,16 +7,6 @@
 
 namespace sorv {
 
-float tapePeak(const SorvTape& tape)
-{
-    const std::int64_t frames = std::min(tape.capacity(), tape.writeEnd());
-    const float* buf = tape.buffer();
-    float peak = 0.0f;
-    for (std::int64_t i = 0; i < 2 * frames; ++i)
-        peak = std::max(peak, std::fabs(buf[i]));
-    return peak;
-}
-
 float normalizationGain(float peak, bool enabled)
 {
     if (!enabled || !(peak > 0.001f))

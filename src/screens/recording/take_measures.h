@@ -13,9 +13,6 @@ namespace sorv {
 
 class SorvTape;
 
-// Largest max(|left|, |right|) over the tape's written frames.
-float tapePeak(const SorvTape& tape);
-
 // min(0.95 / peak, 16) for a peak above 0.001; 1 for a quieter tape or with normalisation off.
 float normalizationGain(float peak, bool enabled);
 

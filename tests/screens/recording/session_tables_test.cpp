@@ -173,7 +173,7 @@ TEST(TakeMeasures, NormalisationGainAndFallbackStrokes)
     EXPECT_FLOAT_EQ(peak, 0.2f);
     for (const auto& s : strokes)
         EXPECT_FLOAT_EQ(s.amplitude, 1.0f);
-    EXPECT_FLOAT_EQ(tapePeak(*tape), 0.8f);
+    EXPECT_FLOAT_EQ(tape->peak(), 0.8f);
 }
 
 TEST(LoopActions, ToggleInAndOutKeepTheLoopSensible)
