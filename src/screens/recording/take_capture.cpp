@@ -330,7 +330,7 @@ std::shared_ptr<SorvTape> RecordingSession::commitTake()
     // engine that is gone by then adds nothing.
     QPointer<SorvAudioEngine> engine = engine_;
     auto after = services_.after;
-    store_.takeSaver().save(tape_, local_, store_, [engine, after](std::function<void()> ready) {
+    store_.takeSaver().save(tape_, local_, [engine, after](std::function<void()> ready) {
         waitForTail(engine, after, std::move(ready), 0);
     });
     return tape_;

@@ -424,7 +424,7 @@ TEST(Clearing, WipesTheSketchOntoAFreshTapeAtTheRightRate)
         EXPECT_EQ(fx.canvasResets, 4) << c.what;
         ASSERT_TRUE(fx.stored()) << c.what;
         EXPECT_EQ(fx.stored()->lengthSamples, 0) << c.what;
-        EXPECT_FALSE(QFileInfo::exists(fx.store->tapeURL(s.sketch().id))) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(fx.store->tapePath(s.sketch().id))) << c.what;
         ASSERT_FALSE(fx.logs.empty());
         EXPECT_EQ(fx.logs.back().first, "canvas.clear");
         EXPECT_EQ(fx.logs.back().second, "id=" + s.sketch().id.toString(QUuid::WithoutBraces).left(8).toStdString());

@@ -46,10 +46,10 @@ TEST(TakeScenario, ATwoSecondFirstTakeMakesOneLayerAtTheEnginesRateAndOneSaveAft
         // Nothing is written while the record tail still adds input to the tape.
         QCoreApplication::processEvents();
         EXPECT_EQ(saves.count(), 0);
-        EXPECT_FALSE(QFileInfo::exists(fx.store->tapeURL(sketch.id)));
+        EXPECT_FALSE(QFileInfo::exists(fx.store->tapePath(sketch.id)));
         fx.settleSaves();
         EXPECT_EQ(saves.count(), 1);
-        EXPECT_GE(QFileInfo(fx.store->tapeURL(sketch.id)).size(), frames * 8);
+        EXPECT_GE(QFileInfo(fx.store->tapePath(sketch.id)).size(), frames * 8);
         ASSERT_TRUE(fx.stored());
         EXPECT_EQ(fx.stored()->layerSnapshots.size(), 1u);
 
