@@ -53,8 +53,11 @@ TEST(CrashDuringSave, EveryFileIsOldOrNewNeverTorn)
     std::mt19937 random(20260101);
     std::uniform_int_distribution<int> delay(0, 600);
     const QUuid id = QUuid::fromString(QStringLiteral("C0C0C0C0-0000-4000-8000-000000000001"));
+    // Kept short for every run of the suite; bench/store/crash_soak.sh asks for many more.
+    const int runs =
+        qEnvironmentVariableIntValue("SORV_CRASH_RUNS") > 0 ? qEnvironmentVariableIntValue("SORV_CRASH_RUNS") : 20;
     int killedMidSave = 0;
-    for (int run = 0; run < 20; ++run) {
+    for (int run = 0; run < runs; ++run) {
         SCOPED_TRACE(run);
         TempDir docs;
         const QString root = docs.path() + "/Sorv";
@@ -96,5 +99,5 @@ TEST(CrashDuringSave, EveryFileIsOldOrNewNeverTorn)
     }
     // Not an assertion (timing decides), but the test is only worth its time when some kills
     // land inside a write.
-    std::printf("kills during a write: %d of 20\n", killedMidSave);
+    std::printf("kills during a write: %d of %d\n", killedMidSave, runs);
 }
