@@ -208,8 +208,33 @@ FileStatus writeJsonFile(const QString& path, const Json& value, JsonStyle style
     return writeFileAtomically(path, std::string_view(*text));
 }
 
+bool jsonNestsDeeperThan(std::string_view text, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i; // the escaped character can't end the string
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 FileResult<Json> parseJson(std::string_view text)
 {
+    if (jsonNestsDeeperThan(text, kMaxJsonDepth))
+        return FileError::plain("JSON refused: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const std::exception& e) {

@@ -36,6 +36,11 @@ using Json = nlohmann::ordered_json;
 // Largest JSON file the app reads (checked before reading it).
 inline constexpr std::int64_t kMaxJsonFileBytes = 16 * 1024 * 1024;
 
+// Deepest nesting of arrays and objects the app reads. Every format of ours and of the family
+// stays within a handful of levels; the parser recurses per level, so text nested tens of
+// thousands deep would overflow the stack instead of failing.
+inline constexpr int kMaxJsonDepth = 256;
+
 // A moment, as seconds since 2001-01-01 00:00:00 UTC (the stored form of every date).
 struct Date {
     double seconds = 0.0;
@@ -83,8 +88,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Parses text; a syntax error is a FileError.
+// Parses text; a syntax error, or nesting deeper than kMaxJsonDepth, is a FileError.
 FileResult<Json> parseJson(std::string_view text);
+
+// True when arrays and objects in the text nest deeper than `limit` (brackets inside strings
+// don't count). Reads the text once without recursing, so any length is safe.
+bool jsonNestsDeeperThan(std::string_view text, int limit);
 
 // The value under `key`, or nullptr when the key is missing or null. `object` must be an object.
 const Json* optionalField(const Json& object, const char* key);

@@ -33,4 +33,16 @@ SuiteItem SuiteItem::fromJson(const Json& object)
     return item;
 }
 
+FileResult<SuiteItem> SuiteItem::decode(std::string_view text)
+{
+    auto parsed = parseJson(text);
+    if (!parsed)
+        return parsed.error();
+    try {
+        return fromJson(*parsed);
+    } catch (const std::exception& e) {
+        return FileError::plain(std::string("suite.json: ") + e.what());
+    }
+}
+
 } // namespace sorv

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 namespace sorv {
 
@@ -29,6 +30,8 @@ struct SuiteItem {
     Json toJson() const;
     // Throws JsonDecodeError when a member is missing or has the wrong type.
     static SuiteItem fromJson(const Json& object);
+    // A "suite.json" text; any syntax or member error is a FileError.
+    static FileResult<SuiteItem> decode(std::string_view text);
 };
 
 } // namespace sorv

@@ -26,14 +26,10 @@ std::optional<SuiteItem> readItemFile(const QString& path)
     auto bytes = readWholeFile(path, kMaxItemJsonBytes);
     if (!bytes)
         return std::nullopt;
-    auto parsed = parseJson(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
-    if (!parsed)
+    auto item = SuiteItem::decode(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
+    if (!item)
         return std::nullopt;
-    try {
-        return SuiteItem::fromJson(*parsed);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return std::move(*item);
 }
 
 void writeItem(const QString& folder, const SuiteItem& item)

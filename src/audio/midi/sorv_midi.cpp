@@ -251,6 +251,25 @@ std::string SorvMIDI::encodeMap(const Map& map)
     return text ? *text : std::string();
 }
 
+std::optional<SorvMIDI::Map> SorvMIDI::decodeMap(std::string_view text)
+{
+    auto json = parseJson(text);
+    if (!json || !json->is_object())
+        return std::nullopt;
+    Map map = defaultMap();
+    try {
+        std::vector<std::pair<std::string, SorvMIDIBinding>> decoded;
+        for (const auto& [name, value] : json->items())
+            decoded.emplace_back(name, midiBindingFromJson(value));
+        for (const auto& [name, binding] : decoded)
+            if (auto action = midiActionFromRaw(QString::fromStdString(name)))
+                map[*action] = binding;
+    } catch (const JsonDecodeError&) {
+        return std::nullopt;
+    }
+    return map;
+}
+
 void SorvMIDI::saveMap()
 {
     const std::string text = encodeMap(map_);
@@ -270,22 +289,9 @@ void SorvMIDI::loadMap()
     const QByteArray bytes = stored.toByteArray();
     if (bytes.size() > kMaxJsonFileBytes)
         return;
-    auto json = parseJson(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    if (!json || !json->is_object())
-        return;
-    Map map = defaultMap();
-    try {
-        std::vector<std::pair<std::string, SorvMIDIBinding>> decoded;
-        for (const auto& [name, value] : json->items())
-            decoded.emplace_back(name, midiBindingFromJson(value));
-        for (const auto& [name, binding] : decoded)
-            if (auto action = midiActionFromRaw(QString::fromStdString(name)))
-                map[*action] = binding;
-    } catch (const JsonDecodeError&) {
-        return;
-    }
-    if (map_ != map) {
-        map_ = std::move(map);
+    auto map = decodeMap(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (map && map_ != *map) {
+        map_ = std::move(*map);
         emit mapChanged();
     }
 }

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace sorv {
@@ -71,6 +72,9 @@ public:
 
     // The map as stored under "sorv.midi.map".
     static std::string encodeMap(const Map& map);
+    // The stored text read back over the default map: unknown actions are passed over; none when
+    // the text is not a map of valid bindings.
+    static std::optional<Map> decodeMap(std::string_view text);
 
 signals:
     void enabledChanged();
