@@ -1,5 +1,7 @@
 #include "platform/atomic_file.h"
 
+#include "platform/regular_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -193,40 +195,15 @@ void sweepPartFiles(const QString& folder, std::int64_t minimumAgeSeconds)
 
 FileResult<QByteArray> readWholeFile(const QString& path, std::int64_t maxBytes)
 {
-    const std::string shown = displayPath(path);
-    int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return FileError::fromErrno(errno, "open " + shown);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        FileError e = FileError::fromErrno(errno, "stat " + shown);
-        ::close(fd);
-        return e;
-    }
-    if (st.st_size > maxBytes) {
-        ::close(fd);
-        return FileError::fromErrno(EFBIG,
-                                    "read " + shown + " (" + std::to_string(st.st_size) + " bytes, limit " +
-                                        std::to_string(maxBytes) + ")");
-    }
+    auto file = RegularFile::open(path, maxBytes);
+    if (!file)
+        return file.error();
     QByteArray bytes;
-    bytes.resize(static_cast<qsizetype>(st.st_size));
-    qsizetype filled = 0;
-    while (filled < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + filled, static_cast<std::size_t>(bytes.size() - filled));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            FileError e = FileError::fromErrno(errno, "read " + shown);
-            ::close(fd);
-            return e;
-        }
-        if (n == 0)
-            break; // the file shrank while we read it
-        filled += n;
-    }
-    ::close(fd);
-    bytes.truncate(filled);
+    bytes.resize(static_cast<qsizetype>(file->size()));
+    auto filled = file->read(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    if (!filled)
+        return filled.error();
+    bytes.truncate(static_cast<qsizetype>(*filled)); // the file shrank while we read it
     return bytes;
 }
 

@@ -76,8 +76,9 @@ void sweepPartFiles(const QString& folder);
 // than `minimumAgeSeconds` ago, so a write in progress elsewhere keeps its file.
 void sweepPartFiles(const QString& folder, std::int64_t minimumAgeSeconds);
 
-// Reads a whole file, refusing files larger than `maxBytes` before reading anything (so an
-// absurd file never turns into an absurd allocation).
+// Reads a whole regular file (platform/regular_file.h: never blocks on a FIFO or a device),
+// refusing files larger than `maxBytes` before reading anything (so an absurd file never turns
+// into an absurd allocation).
 FileResult<QByteArray> readWholeFile(const QString& path, std::int64_t maxBytes);
 
 // Test hook: replaces the write(2) call the writers use, to inject failures such as ENOSPC.

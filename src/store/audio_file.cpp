@@ -1,13 +1,9 @@
 #include "store/audio_file.h"
 
+#include "platform/regular_file.h"
 #include "store/ffmpeg_audio_file.h"
 #include "store/sndfile_audio_file.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cmath>
 #include <string>
 
@@ -15,21 +11,24 @@ namespace sorv {
 
 FileResult<std::unique_ptr<AudioFile>> AudioFile::open(const QString& path)
 {
-    // Both decoders would happily open a FIFO or a device and block on it.
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return FileError::fromErrno(errno, "cannot open " + path.toStdString());
-    if (!S_ISREG(st.st_mode))
-        return FileError::plain(path.toStdString() + " is not a regular file");
+    // Both decoders would happily open a FIFO or a device and block on it; they open the path
+    // again themselves once it is known to be a regular file.
+    std::int64_t bytes = 0;
+    {
+        auto file = RegularFile::open(path);
+        if (!file)
+            return file.error();
+        bytes = file->size();
+    }
 
     auto viaSndfile = SndfileAudioFile::open(path);
     if (viaSndfile) {
-        viaSndfile.value()->bytes_ = st.st_size;
+        viaSndfile.value()->bytes_ = bytes;
         return std::move(viaSndfile.value());
     }
     auto viaFfmpeg = FfmpegAudioFile::open(path);
     if (viaFfmpeg) {
-        viaFfmpeg.value()->bytes_ = st.st_size;
+        viaFfmpeg.value()->bytes_ = bytes;
         return std::move(viaFfmpeg.value());
     }
     // A header that libsndfile recognised but refused says more than FFmpeg's generic failure.

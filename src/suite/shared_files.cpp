@@ -1,6 +1,7 @@
 #include "suite/shared_files.h"
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,32 +18,24 @@ namespace sorv {
 
 FileStatus copyFileAtomically(const QString& source, const QString& target, std::int64_t maxBytes)
 {
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0)
-        return FileError::fromErrno(errno, "open " + source.toStdString());
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
-        ::close(in);
-        return FileError::plain("not copied (not a regular file, or larger than it can be): " + source.toStdString());
-    }
+    auto in = RegularFile::open(source, maxBytes);
+    if (!in)
+        return in.error().wrapped("not copied: " + source.toStdString());
     AtomicFileWriter writer(target);
     FileStatus status = writer.open();
     std::vector<char> buffer(1 << 20);
     while (status) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            status = FileError::fromErrno(errno, "read " + source.toStdString());
+        auto n = in->read(buffer.data(), buffer.size());
+        if (!n) {
+            status = n.error();
             break;
         }
-        if (n == 0) {
+        if (*n == 0) {
             status = writer.commit();
             break;
         }
-        status = writer.write(buffer.data(), static_cast<std::size_t>(n));
+        status = writer.write(buffer.data(), *n);
     }
-    ::close(in);
     return status;
 }
 

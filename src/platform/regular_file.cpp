@@ -1,0 +1,73 @@
+#include "platform/regular_file.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace sorv {
+
+FileResult<RegularFile> RegularFile::open(const QString& path, std::int64_t maxBytes)
+{
+    std::string shown = path.toStdString();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return FileError::fromErrno(errno, "open " + shown);
+    RegularFile file(fd, 0, std::move(shown));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return FileError::fromErrno(errno, "stat " + file.shown_);
+    if (!S_ISREG(st.st_mode))
+        return FileError::plain(file.shown_ + " is not a regular file, refused");
+    if (st.st_size > maxBytes)
+        return FileError::fromErrno(EFBIG,
+                                    "read " + file.shown_ + " (" + std::to_string(st.st_size) + " bytes, limit " +
+                                        std::to_string(maxBytes) + ")");
+    file.size_ = st.st_size;
+    return file;
+}
+
+RegularFile::RegularFile(RegularFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), shown_(std::move(other.shown_))
+{}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        size_ = other.size_;
+        shown_ = std::move(other.shown_);
+    }
+    return *this;
+}
+
+RegularFile::~RegularFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+FileResult<std::size_t> RegularFile::read(void* buffer, std::size_t size)
+{
+    auto* out = static_cast<char*>(buffer);
+    std::size_t filled = 0;
+    while (filled < size) {
+        const ssize_t n = ::read(fd_, out + filled, size - filled);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return FileError::fromErrno(errno, "read " + shown_);
+        }
+        if (n == 0)
+            break;
+        filled += static_cast<std::size_t>(n);
+    }
+    return filled;
+}
+
+} // namespace sorv

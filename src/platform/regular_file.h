@@ -1,0 +1,49 @@
+#pragma once
+
+// Reading files the app did not make itself safe to open. A sketch folder, the family folder
+// and the capture inbox can hold anything: a FIFO in place of "meta.json" would block the open
+// until a writer appears (for ever), and a device such as /dev/zero never ends. So the open
+// never waits (O_NONBLOCK), and anything but a regular file is refused before a byte is read.
+// Symbolic links are followed to what they name, which must itself be a regular file.
+//
+// Any thread; nothing shared.
+
+#include "platform/file_error.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace sorv {
+
+class RegularFile {
+public:
+    static constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
+
+    // Opens `path` read-only without waiting and refuses anything that is not a regular file, and
+    // a file larger than `maxBytes` (EFBIG).
+    static FileResult<RegularFile> open(const QString& path, std::int64_t maxBytes = kNoLimit);
+
+    RegularFile(RegularFile&& other) noexcept;
+    RegularFile& operator=(RegularFile&& other) noexcept;
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+    ~RegularFile();
+
+    // The file's size when it was opened.
+    std::int64_t size() const { return size_; }
+    // Reads up to `size` bytes (fewer only at the end of the file); 0 at the end.
+    FileResult<std::size_t> read(void* buffer, std::size_t size);
+
+private:
+    RegularFile(int fd, std::int64_t size, std::string shown) : fd_(fd), size_(size), shown_(std::move(shown)) {}
+
+    int fd_ = -1;
+    std::int64_t size_ = 0;
+    std::string shown_;
+};
+
+} // namespace sorv
