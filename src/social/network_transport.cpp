@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 namespace sorv {
 
@@ -29,12 +30,32 @@ HttpReply NetworkTransport::send(const HttpRequest& request)
 
     QNetworkReply* reply = request.body ? manager.sendCustomRequest(req, request.method, *request.body)
                                         : manager.sendCustomRequest(req, request.method);
+    HttpReply out;
+    const auto cut = [&](HttpReply::Cutoff why) {
+        if (out.cutoff == HttpReply::Cutoff::none) {
+            out.cutoff = why;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 total) {
+        // `total` is the announced length (-1 when none): refuse a long body before it arrives.
+        if (received > request.maxReplyBytes || total > request.maxReplyBytes)
+            cut(HttpReply::Cutoff::tooLarge);
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] { cut(HttpReply::Cutoff::deadline); });
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
+    if (!reply->isFinished()) {
+        deadline.start(request.deadline);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (out.cutoff != HttpReply::Cutoff::none) {
+        delete reply;
+        return out;
+    }
 
-    HttpReply out;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int error = reply->error();
     // Qt numbers failures below HTTP (connection, timeout, TLS, proxy) under 200; anything from
@@ -50,6 +71,10 @@ HttpReply NetworkTransport::send(const HttpRequest& request)
         out.body = reply->readAll();
     }
     delete reply;
+    if (out.body.size() > request.maxReplyBytes) {
+        out = {};
+        out.cutoff = HttpReply::Cutoff::tooLarge;
+    }
     return out;
 }
 

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace sorv::QXSocial {
@@ -21,6 +23,17 @@ std::shared_ptr<SocialTransport> currentTransport;
 QByteArray compact(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// Every reply is a small JSON object (the blob upload's too); no real one comes near this.
+constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
+// An upload gets the deadline plus the time its body takes at this slow but working pace.
+constexpr qint64 kSlowestUploadBytesPerSecond = 32 * 1024;
+
+std::chrono::milliseconds deadlineFor(const std::optional<QByteArray>& body)
+{
+    const qint64 bytes = body ? body->size() : 0;
+    return config().requestDeadline + std::chrono::seconds(bytes / kSlowestUploadBytesPerSecond);
 }
 
 QByteArray bearer(const Session& s)
@@ -53,9 +66,20 @@ Exchange exchange(const QString& url, const QByteArray& method, const std::optio
         if (header.first.compare("Accept", Qt::CaseInsensitive) != 0)
             req.headers.append(header);
     req.headers.append(std::pair<QByteArray, QByteArray>("Accept", "application/json"));
+    req.deadline = deadlineFor(body);
+    req.maxReplyBytes = kMaxReplyBytes;
 
     Exchange out;
     out.raw = transport()->send(req);
+    switch (out.raw.cutoff) {
+    case HttpReply::Cutoff::deadline:
+        throw Failure::server(QStringLiteral("server too slow — gave up after %1 s")
+                                  .arg(std::chrono::duration_cast<std::chrono::seconds>(req.deadline).count()));
+    case HttpReply::Cutoff::tooLarge:
+        throw Failure::server(QStringLiteral("server reply too large"));
+    case HttpReply::Cutoff::none:
+        break;
+    }
     if (!out.raw.delivered)
         throw Failure::offline();
     const QJsonDocument doc = QJsonDocument::fromJson(out.raw.body);
@@ -117,12 +141,16 @@ QString resolveHandle(const QString& handle)
     return did.toString();
 }
 
-QString pdsEndpoint(const QString& did)
+QJsonObject didDocument(const QString& did)
 {
     const QString url = did.startsWith(QLatin1String("did:web:"))
         ? QStringLiteral("https://") + did.mid(8) + QStringLiteral("/.well-known/did.json")
         : config().plcDirectoryBase + did;
-    const QJsonObject doc = request(url, "GET", std::nullopt, {});
+    return request(url, "GET", std::nullopt, {});
+}
+
+QString pdsEndpoint(const QJsonObject& doc)
+{
     const Failure noPds = Failure::server(QStringLiteral("no PDS in the DID document"));
     const QJsonValue services = doc.value(QStringLiteral("service"));
     if (!services.isArray())
@@ -146,6 +174,20 @@ QString pdsEndpoint(const QString& did)
     throw noPds;
 }
 
+QString pdsEndpoint(const QString& did)
+{
+    return pdsEndpoint(didDocument(did));
+}
+
+bool claimsHandle(const QJsonObject& doc, const QString& handle)
+{
+    const QString wanted = QStringLiteral("at://") + handle;
+    const QJsonArray names = doc.value(QStringLiteral("alsoKnownAs")).toArray();
+    return std::any_of(names.begin(), names.end(), [&](const QJsonValue& name) {
+        return name.isString() && name.toString().compare(wanted, Qt::CaseInsensitive) == 0;
+    });
+}
+
 Session session()
 {
     if (auto s = cachedSession())
@@ -158,7 +200,12 @@ Session session()
         throw Failure::notSignedIn();
 
     const QString did = resolveHandle(*handle);
-    const QString pds = pdsEndpoint(did);
+    const QJsonObject document = didDocument(did);
+    const QString pds = pdsEndpoint(document);
+    // Whoever answers the handle lookup names the DID, and the DID document names the server
+    // the password goes to; only a document that claims the handle back may do that.
+    if (did != *handle && !claimsHandle(document, *handle))
+        throw Failure::server(QStringLiteral("%1 is not confirmed by its DID document").arg(*handle));
     const QJsonObject body{{QStringLiteral("identifier"), *handle}, {QStringLiteral("password"), *password}};
     const QJsonObject reply = request(pds + QStringLiteral("/xrpc/com.atproto.server.createSession"), "POST",
                                       compact(body), {{"Content-Type", "application/json"}});

@@ -36,13 +36,20 @@ struct RecordRef {
 using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
 // One JSON exchange. Returns the reply's top-level object (empty when the body is not an object)
-// for a 2xx status; maps everything else to a Failure. A 401, or a 400 that rejects the access
+// for a 2xx status; maps everything else to a Failure. A reply body is bounded (a few MiB) and
+// the exchange is given the configured deadline, plus time for the body of an upload. A 401, or a 400 that rejects the access
 // token ("ExpiredToken", "InvalidToken"), clears the cached session and throws badCredentials.
 QJsonObject request(const QString& url, const QByteArray& method, const std::optional<QByteArray>& body,
                     const Headers& headers);
 
 QString resolveHandle(const QString& handle);
+// The DID document of a did:plc (from the directory) or a did:web (from its host).
+QJsonObject didDocument(const QString& did);
+// The "#atproto_pds" service endpoint of a DID document, without a trailing "/".
+QString pdsEndpoint(const QJsonObject& document);
 QString pdsEndpoint(const QString& did);
+// True when the document's "alsoKnownAs" holds "at://<handle>" (handles compare case-blind).
+bool claimsHandle(const QJsonObject& document, const QString& handle);
 
 // The cached session, or a new one made from the stored handle and password.
 Session session();

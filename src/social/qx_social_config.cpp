@@ -39,6 +39,10 @@ Config config()
     c.webAppOrigin = settings->value(kWebAppOriginKey, c.webAppOrigin).toString();
     c.site = settings->value(kSiteKey, c.site).toString();
     c.serviceName = settings->value(kServiceNameKey, c.serviceName).toString();
+    bool isNumber = false;
+    const qlonglong deadline = settings->value(kRequestDeadlineKey).toLongLong(&isNumber);
+    if (isNumber && deadline > 0)
+        c.requestDeadline = std::chrono::seconds(deadline);
     c.allowPlainHttp = settings->value(kAllowPlainHttpKey, false).toBool();
     return c;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace sorv::QXSocial {
@@ -19,6 +20,9 @@ struct Config {
     QString site;
     // The kit's social service name: the keychain service, and with ".drop" the drop collection.
     QString serviceName;
+    // The longest any one request may take, whatever pace the server keeps (uploads get more
+    // time in proportion to their size).
+    std::chrono::seconds requestDeadline{120};
     // Lets requests go over plain http. Only for tests against a local server: an app password
     // must never travel in clear text.
     bool allowPlainHttp = false;
@@ -30,6 +34,7 @@ inline constexpr const char* kPlcDirectoryBaseKey = "sorv.social.plcDirectoryBas
 inline constexpr const char* kWebAppOriginKey = "sorv.social.webAppOrigin";
 inline constexpr const char* kSiteKey = "sorv.social.site";
 inline constexpr const char* kServiceNameKey = "sorv.social.serviceName";
+inline constexpr const char* kRequestDeadlineKey = "sorv.social.requestDeadlineSeconds";
 inline constexpr const char* kAllowPlainHttpKey = "sorv.social.test.allowPlainHttp";
 
 // The defaults, before any setting is applied.

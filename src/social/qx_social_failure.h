@@ -15,6 +15,7 @@ public:
     enum class Case { previewTooBig, server, notSignedIn, badCredentials, offline };
 
     static Failure previewTooBig(std::int64_t bytes);
+    // The message loses its control characters (it is often the server's own text).
     static Failure server(QString message);
     static Failure notSignedIn();
     static Failure badCredentials();

@@ -17,15 +17,24 @@ struct HttpRequest {
     QByteArray method;
     std::optional<QByteArray> body;
     QList<std::pair<QByteArray, QByteArray>> headers; // set in this order
+    // The whole exchange, however steadily bytes move, is cut off after this long.
+    std::chrono::milliseconds deadline = std::chrono::seconds(120);
+    // A reply body longer than this is cut off (the exchange is not delivered).
+    qint64 maxReplyBytes = 4 * 1024 * 1024;
 };
 
 struct HttpReply {
-    // False when the exchange failed below HTTP (no network, refused, TLS, inactivity timeout).
+    // Why an exchange that had begun was cut off by the client's own limits.
+    enum class Cutoff { none, deadline, tooLarge };
+
+    // False when the exchange failed below HTTP (no network, refused, TLS, inactivity timeout)
+    // or was cut off.
     bool delivered = false;
     // False when what came back was not an HTTP response.
     bool http = true;
     int status = 0;
     QByteArray body;
+    Cutoff cutoff = Cutoff::none;
 };
 
 // How the social client reaches the network. `send` blocks the calling thread until the exchange
@@ -37,9 +46,12 @@ public:
 };
 
 // HTTPS through QNetworkAccessManager. The timeout is one of inactivity (no byte moved either
-// way), not of the whole exchange, so a large upload on a slow line is not cut off. Redirects
-// are followed only for GETs without credentials, and never from https to http; a request that
-// carries a body or an Authorization header is never replayed elsewhere.
+// way), so a large upload on a slow line is not cut off by it; the request's own deadline bounds
+// the whole exchange, so a server that drips a byte now and then can't hold it open. A reply
+// body past the request's limit is cut off as it arrives, so an endless body costs no more
+// memory than the limit. Redirects are followed only for GETs without credentials, and never
+// from https to http; a request that carries a body or an Authorization header is never
+// replayed elsewhere.
 class NetworkTransport final : public SocialTransport {
 public:
     explicit NetworkTransport(std::chrono::milliseconds inactivityTimeout = std::chrono::seconds(60));

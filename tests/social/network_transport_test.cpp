@@ -1,5 +1,6 @@
 // The HTTPS transport's own rules, against a small HTTP server in this process: an inactivity
 // timeout rather than a total one, and no redirects for requests that carry credentials.
+#include "local_http_server.h"
 #include "social/social_transport.h"
 
 #include <QTcpServer>
@@ -11,49 +12,10 @@
 #include <functional>
 
 using namespace sorv;
+using namespace sorv::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Answers each request (once its head has arrived) with `respond(socket, requestHead)`.
-class LocalHttpServer {
-public:
-    using Responder = std::function<void(QTcpSocket*, const QByteArray& head)>;
-    explicit LocalHttpServer(Responder respond) : respond_(std::move(respond))
-    {
-        server_.listen(QHostAddress::LocalHost);
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                auto buffer = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                    buffer->append(socket->readAll());
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    const QByteArray head = buffer->left(end);
-                    heads.append(head.left(head.indexOf("\r\n")));
-                    buffer->clear();
-                    respond_(socket, head);
-                });
-            }
-        });
-    }
-    QString url(const QString& path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
-    }
-    QList<QByteArray> heads; // request lines, in order
-
-private:
-    QTcpServer server_;
-    Responder respond_;
-};
-
-void reply(QTcpSocket* socket, const QByteArray& status, const QByteArray& body, const QByteArray& extra = {})
-{
-    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
-                  QByteArray::number(body.size()) + "\r\n" + extra + "\r\n" + body);
-}
 
 HttpRequest make(const QString& url, const QByteArray& method = "GET")
 {
@@ -130,4 +92,62 @@ TEST(NetworkTransport, RefusedConnectionIsNotDelivered)
         port = probe.serverPort();
     }
     EXPECT_FALSE(NetworkTransport().send(make(QStringLiteral("http://127.0.0.1:%1/").arg(port))).delivered);
+}
+
+namespace {
+
+// Sends the head of a 200 reply, then `chunk` every `interval` until the client goes away.
+void stream(QTcpSocket* s, const QByteArray& head, QByteArray chunk, std::chrono::milliseconds interval)
+{
+    s->write(head);
+    auto* timer = new QTimer(s);
+    QObject::connect(timer, &QTimer::timeout, s, [s, chunk] {
+        if (s->bytesToWrite() < 4 * chunk.size()) // keep pace with the reader, not ahead of it
+            s->write(chunk);
+    });
+    QObject::connect(s, &QTcpSocket::disconnected, timer, &QTimer::stop);
+    timer->start(interval);
+}
+
+} // namespace
+
+TEST(NetworkTransport, EndlessOrOverlongBodiesAreCutOff)
+{
+    struct Case {
+        const char* name;
+        QByteArray head;
+    };
+    const Case cases[] = {
+        {"endless, no length", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"},
+        {"endless, chunked", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"},
+        {"announced far too long",
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000000000000\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool chunked = QByteArray(c.head).contains("chunked");
+        const QByteArray piece(64 * 1024, ' ');
+        const QByteArray chunk = chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" : piece;
+        LocalHttpServer server([&](QTcpSocket* s, const QByteArray&) { stream(s, c.head, chunk, 0ms); });
+        HttpRequest request = make(server.url("/xrpc/x"));
+        request.maxReplyBytes = 1024 * 1024;
+        const HttpReply r = NetworkTransport().send(request);
+        EXPECT_FALSE(r.delivered);
+        EXPECT_EQ(r.cutoff, HttpReply::Cutoff::tooLarge);
+        EXPECT_TRUE(r.body.isEmpty());
+    }
+}
+
+TEST(NetworkTransport, ADripThatNeverGoesQuietStillMeetsTheDeadline)
+{
+    // One byte every 100 ms: never idle for the inactivity timeout, never finished either.
+    LocalHttpServer server([](QTcpSocket* s, const QByteArray&) {
+        stream(s, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n", " ", 100ms);
+    });
+    HttpRequest request = make(server.url("/xrpc/com.atproto.server.createSession"), "POST");
+    request.body = "{}";
+    request.deadline = 1s;
+    const HttpReply r = NetworkTransport(60s).send(request);
+    EXPECT_FALSE(r.delivered);
+    EXPECT_EQ(r.cutoff, HttpReply::Cutoff::deadline);
 }

@@ -113,6 +113,7 @@ HttpReply FakeServer::operator()(const HttpRequest& r)
         return jsonReply(
             200,
             {{"id", did},
+             {"alsoKnownAs", QJsonArray{"at://" + handle}},
              {"service",
               QJsonArray{QJsonObject{
                   {"id", "#atproto_pds"}, {"type", "AtprotoPersonalDataServer"}, {"serviceEndpoint", pds + "/"}}}}});
