@@ -140,7 +140,8 @@ TEST(QXSocialSession, FailuresOfEachStep)
          at("did:plc",
             jsonReply(
                 200,
-                {{"service",
+                {{"alsoKnownAs", QJsonArray{"at://ann.test"}},
+                 {"service",
                   QJsonArray{QJsonObject{{"id", "#atproto_pds"}, {"serviceEndpoint", "http://pds.fake.test"}}}}})),
          Failure::server("plain http refused")},
         {"session without token", at("createSession", jsonReply(200, {{"did", "did:plc:ann"}})),
