@@ -6,7 +6,6 @@
 #include "social_fakes.h"
 
 #include <QJsonArray>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -29,17 +28,9 @@ QByteArray didDocument(const QString& alsoKnownAs, const QString& pds)
                  {"service", QJsonArray{QJsonObject{{"id", "#atproto_pds"}, {"serviceEndpoint", pds}}}}});
 }
 
-// Writes the head, then `chunk` every `interval` for as long as the client listens.
 void endless(QTcpSocket* s, const QByteArray& chunk, std::chrono::milliseconds interval)
 {
-    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
-    auto* timer = new QTimer(s);
-    QObject::connect(timer, &QTimer::timeout, s, [s, chunk] {
-        if (s->bytesToWrite() < 4 * chunk.size())
-            s->write(chunk);
-    });
-    QObject::connect(s, &QTcpSocket::disconnected, timer, &QTimer::stop);
-    timer->start(interval);
+    streamForever(s, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n", chunk, interval);
 }
 
 struct HostileCase {

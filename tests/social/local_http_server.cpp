@@ -1,5 +1,7 @@
 #include "local_http_server.h"
 
+#include <QTimer>
+
 #include <memory>
 
 namespace sorv::test {
@@ -33,6 +35,19 @@ void reply(QTcpSocket* socket, const QByteArray& status, const QByteArray& body,
 {
     socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
                   QByteArray::number(body.size()) + "\r\n" + extra + "\r\n" + body);
+}
+
+void streamForever(QTcpSocket* socket, const QByteArray& head, const QByteArray& chunk,
+                   std::chrono::milliseconds interval)
+{
+    socket->write(head);
+    auto* timer = new QTimer(socket);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, chunk] {
+        if (socket->bytesToWrite() < 4 * chunk.size())
+            socket->write(chunk);
+    });
+    QObject::connect(socket, &QTcpSocket::disconnected, timer, &QTimer::stop);
+    timer->start(interval);
 }
 
 } // namespace sorv::test

@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <chrono>
 #include <functional>
 
 namespace sorv::test {
@@ -30,5 +31,10 @@ private:
 
 // A complete response with a JSON content type and its length.
 void reply(QTcpSocket* socket, const QByteArray& status, const QByteArray& body, const QByteArray& extra = {});
+
+// Sends `head`, then `chunk` every `interval` for as long as the client listens (never further
+// ahead of the reader than a few chunks).
+void streamForever(QTcpSocket* socket, const QByteArray& head, const QByteArray& chunk,
+                   std::chrono::milliseconds interval);
 
 } // namespace sorv::test

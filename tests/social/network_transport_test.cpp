@@ -94,23 +94,6 @@ TEST(NetworkTransport, RefusedConnectionIsNotDelivered)
     EXPECT_FALSE(NetworkTransport().send(make(QStringLiteral("http://127.0.0.1:%1/").arg(port))).delivered);
 }
 
-namespace {
-
-// Sends the head of a 200 reply, then `chunk` every `interval` until the client goes away.
-void stream(QTcpSocket* s, const QByteArray& head, QByteArray chunk, std::chrono::milliseconds interval)
-{
-    s->write(head);
-    auto* timer = new QTimer(s);
-    QObject::connect(timer, &QTimer::timeout, s, [s, chunk] {
-        if (s->bytesToWrite() < 4 * chunk.size()) // keep pace with the reader, not ahead of it
-            s->write(chunk);
-    });
-    QObject::connect(s, &QTcpSocket::disconnected, timer, &QTimer::stop);
-    timer->start(interval);
-}
-
-} // namespace
-
 TEST(NetworkTransport, EndlessOrOverlongBodiesAreCutOff)
 {
     struct Case {
@@ -128,7 +111,7 @@ TEST(NetworkTransport, EndlessOrOverlongBodiesAreCutOff)
         const bool chunked = QByteArray(c.head).contains("chunked");
         const QByteArray piece(64 * 1024, ' ');
         const QByteArray chunk = chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" : piece;
-        LocalHttpServer server([&](QTcpSocket* s, const QByteArray&) { stream(s, c.head, chunk, 0ms); });
+        LocalHttpServer server([&](QTcpSocket* s, const QByteArray&) { streamForever(s, c.head, chunk, 0ms); });
         HttpRequest request = make(server.url("/xrpc/x"));
         request.maxReplyBytes = 1024 * 1024;
         const HttpReply r = NetworkTransport().send(request);
@@ -142,7 +125,8 @@ TEST(NetworkTransport, ADripThatNeverGoesQuietStillMeetsTheDeadline)
 {
     // One byte every 100 ms: never idle for the inactivity timeout, never finished either.
     LocalHttpServer server([](QTcpSocket* s, const QByteArray&) {
-        stream(s, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n", " ", 100ms);
+        streamForever(s, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n", " ",
+                      100ms);
     });
     HttpRequest request = make(server.url("/xrpc/com.atproto.server.createSession"), "POST");
     request.body = "{}";
