@@ -72,14 +72,14 @@ TEST(FifoFiles, EveryExpectedFileThatIsAFifoIsRefusedPromptly)
          }},
         {"tape",
          [](StoreRig&, SorvStore& store, const SorvRecording& sketch) {
-             QFile::remove(store.wavURL(sketch));
-             return fifoAt(store.tapeURL(sketch.id));
+             QFile::remove(store.wavPath(sketch));
+             return fifoAt(store.tapePath(sketch.id));
          },
          [](StoreRig& rig, std::unique_ptr<SorvStore>& store, const SorvRecording& sketch) {
              publishAndSettle(*store, sketch);
              EXPECT_TRUE(rig.suite->entries().empty());
          }},
-        {"WAV", [](StoreRig&, SorvStore& store, const SorvRecording& sketch) { return fifoAt(store.wavURL(sketch)); },
+        {"WAV", [](StoreRig&, SorvStore& store, const SorvRecording& sketch) { return fifoAt(store.wavPath(sketch)); },
          [](StoreRig& rig, std::unique_ptr<SorvStore>& store, const SorvRecording& sketch) {
              publishAndSettle(*store, sketch);
              EXPECT_TRUE(rig.suite->entries().empty());
@@ -95,8 +95,8 @@ TEST(FifoFiles, EveryExpectedFileThatIsAFifoIsRefusedPromptly)
         {"capture",
          [](StoreRig& rig, SorvStore&, const SorvRecording&) {
              qputenv("SORV_CAPTURE_GROUP_DIR", rig.group.path().toUtf8());
-             QDir().mkpath(*CaptureInbox::folderURL());
-             return fifoAt(*CaptureInbox::folderURL() + "/Capture 2026-01-02 10.00.00.000.caf");
+             QDir().mkpath(*CaptureInbox::folderPath());
+             return fifoAt(*CaptureInbox::folderPath() + "/Capture 2026-01-02 10.00.00.000.caf");
          },
          [](StoreRig&, std::unique_ptr<SorvStore>&, const SorvRecording&) {
              EXPECT_TRUE(CaptureInbox::pending().empty());
@@ -110,7 +110,7 @@ TEST(FifoFiles, EveryExpectedFileThatIsAFifoIsRefusedPromptly)
         const SorvRecording sketch = sketchWithTake(4800, 48000.0, true);
         QDir().mkpath(store->folder(sketch.id));
         std::int64_t bytes = 0;
-        ASSERT_TRUE(filledTape(4800, 0.25f)->writeRawAtomically(store->tapeURL(sketch.id), 4800, bytes, {}).ok());
+        ASSERT_TRUE(filledTape(4800, 0.25f)->writeRawAtomically(store->tapePath(sketch.id), 4800, bytes, {}).ok());
         ASSERT_TRUE(store->save(sketch).ok());
         ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
         rig.suite->setEntries({});
