@@ -2,6 +2,7 @@
 #include "store/sorv_tape.h"
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -12,10 +13,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sorv {
 namespace {
@@ -141,17 +138,12 @@ FileStatus SorvTape::renderFile(const QString& tapePath, const QString& wavPath,
                                 std::int64_t maxFrames)
 {
     // Streamed chunk by chunk: the memory used stays small whatever size the file claims.
-    const int fd = ::open(QFile::encodeName(tapePath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return FileError::fromErrno(errno, "open " + tapePath.toStdString());
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return FileError::plain("not a regular file: " + tapePath.toStdString());
-    }
+    auto tape = RegularFile::open(tapePath);
+    if (!tape)
+        return tape.error();
     const std::int64_t bytesPerFrame = legacyMono ? 4 : 8;
     const std::int64_t frames =
-        std::clamp<std::int64_t>(st.st_size / bytesPerFrame, 0, std::max<std::int64_t>(maxFrames, 0));
+        std::clamp<std::int64_t>(tape->size() / bytesPerFrame, 0, std::max<std::int64_t>(maxFrames, 0));
     FileStatus status;
     AtomicFileWriter writer(wavPath);
     if (auto header = wavHeader(frames, sampleRate); !header)
@@ -163,18 +155,9 @@ FileStatus SorvTape::renderFile(const QString& tapePath, const QString& wavPath,
     for (std::int64_t at = 0; status && at < frames;) {
         const std::int64_t n = std::min(kWavChunkFrames, frames - at);
         const auto want = static_cast<std::size_t>(n * bytesPerFrame);
-        auto* bytes = reinterpret_cast<char*>(samples.data());
-        std::size_t got = 0;
-        while (got < want) {
-            const ssize_t r = ::read(fd, bytes + got, want - got);
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                break;
-            got += static_cast<std::size_t>(r);
-        }
-        if (got < want) {
-            status = FileError::fromErrno(EIO, "read " + tapePath.toStdString());
+        auto got = tape->read(samples.data(), want);
+        if (!got || *got < want) {
+            status = got ? FileError::fromErrno(EIO, "read " + tapePath.toStdString()) : got.error();
             break;
         }
         for (std::int64_t i = 0; i < n; ++i) {
@@ -186,7 +169,6 @@ FileStatus SorvTape::renderFile(const QString& tapePath, const QString& wavPath,
         status = writer.write(pcm.data(), static_cast<std::size_t>(n * 4));
         at += n;
     }
-    ::close(fd);
     return status ? writer.commit() : status;
 }
 
