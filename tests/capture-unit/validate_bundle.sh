@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Validates a bundle's Turtle with sord_validate against the LV2 schemas installed in LV2_DIR:
-# every specification bundle there, plus schemas.lv2 (RDF, RDFS, OWL, XSD, DOAP, FOAF).
+# every LV2 vocabulary bundle there (its manifest declares the lv2 class for vocabularies), plus
+# schemas.lv2 (RDF, RDFS, OWL, XSD, DOAP, FOAF).
 #   validate_bundle.sh <bundle> <lv2 dir>
 set -euo pipefail
 bundle=$1
@@ -9,9 +10,9 @@ command -v sord_validate >/dev/null || { echo "sord_validate is missing (Debian 
 
 schemas=()
 for manifest in "$lv2dir"/*.lv2/manifest.ttl; do
-  spec=$(dirname "$manifest")
-  if [ "$(basename "$spec")" = schemas.lv2 ] || grep -q "lv2:Specification" "$manifest"; then
-    schemas+=("$spec"/*.ttl)
+  vocab=$(dirname "$manifest")
+  if [ "$(basename "$vocab")" = schemas.lv2 ] || grep -q "lv2:Specification" "$manifest"; then
+    schemas+=("$vocab"/*.ttl)
   fi
 done
 for needed in core.lv2/lv2core.ttl schemas.lv2/doap.ttl ui.lv2/ui.ttl port-props.lv2/port-props.ttl; do
