@@ -1,11 +1,12 @@
 #include "social/qx_social_drop.h"
 
+#include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "social/qx_social_client.h"
 #include "social/qx_social_config.h"
 #include "social/qx_social_richtext.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -37,12 +38,14 @@ const KindInfo& info(Kind kind)
     return kinds[0];
 }
 
+// Media files are read without waiting and only when regular: a FIFO in their place would hold
+// the post (and quitting, which waits for it) for ever.
 std::optional<QByteArray> readAll(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    auto bytes = readWholeFile(path, RegularFile::kNoLimit);
+    if (!bytes)
         return std::nullopt;
-    return file.readAll();
+    return std::move(*bytes);
 }
 
 // The feed post must fit the network's limits; checked before anything is uploaded so that a
@@ -117,9 +120,9 @@ Posted post(const Drop& drop)
     Session s = session();
 
     if (drop.preview) {
-        QFile preview(*drop.preview);
-        if (preview.open(QIODevice::ReadOnly) && preview.size() > kMaxPreviewBytes)
-            throw Failure::previewTooBig(preview.size());
+        auto preview = RegularFile::open(*drop.preview);
+        if (preview && preview->size() > kMaxPreviewBytes)
+            throw Failure::previewTooBig(preview->size());
     }
 
     const QString caption = drop.text.trimmed();

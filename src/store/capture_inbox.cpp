@@ -33,6 +33,14 @@ float finiteOrSilence(float sample)
     return std::isfinite(sample) ? sample : 0.0f;
 }
 
+// A capture cut short inside its header claims a frame or two that can't be read.
+bool yieldsAudio(AudioFile& file)
+{
+    std::vector<float> frame(static_cast<std::size_t>(file.channelCount()));
+    auto got = file.read(frame.data(), 1);
+    return got && *got == 1;
+}
+
 } // namespace
 
 QString Pending::durationText() const
@@ -82,8 +90,11 @@ std::vector<Pending> pending()
     for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
         if (entry.suffix().toLower() != QLatin1String("caf") || entry.isSymLink())
             continue;
+        // Only what an import would take: a capture it would refuse stays out of the list
+        // rather than sitting there failing every time.
         auto opened = AudioFile::open(entry.absoluteFilePath());
-        if (!opened || (*opened)->length() < 1 || !plausibleCaptureRate((*opened)->sampleRate()))
+        if (!opened || !plausibleCaptureLength((*opened)->length(), entry.size()) ||
+            !plausibleCaptureRate((*opened)->sampleRate()) || !yieldsAudio(**opened))
             continue;
         list.push_back({entry.absoluteFilePath(), static_cast<double>((*opened)->length()) / (*opened)->sampleRate()});
     }
@@ -139,9 +150,11 @@ FileResult<SorvRecording> convert(SorvRecording recording, const QString& captur
     std::int64_t inBucket = 0;
     for (std::int64_t p = 0; p < length;) {
         auto got = file.read(buffer.data(), std::min(length - p, kReadFrames));
-        if (!got)
+        // A capture cut short (the host crashed while writing) ends in a damaged block: keep the
+        // audio before it.
+        if (!got && p == 0)
             return fail(std::nullopt, got.error());
-        const std::int64_t n = *got;
+        const std::int64_t n = got ? *got : 0;
         if (n == 0)
             break;
         for (std::int64_t i = 0; i < n; ++i) {

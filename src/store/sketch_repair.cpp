@@ -176,6 +176,13 @@ void SketchRepair::followTape(SorvRecording& recording, Found& found)
         return;
     const bool mono = tapeIsLegacyMono(tape.size(), recording);
     const std::int64_t frames = tape.size() / (mono ? 4 : 8);
+    // No tape of ours grows past its capacity; a longer one (a sparse file, say) would have the
+    // sketch adopt a length whose render fills the disk.
+    if (frames > SorvTape::kMaxCapacityFrames) {
+        perfLog("sketch.repair.skip",
+                "id=" + uuidText(recording.id).left(8).toStdString() + " tape longer than any tape");
+        return;
+    }
     // The tape is written first, then its render, then the description: a crash in between
     // leaves the newest audio in the tape, and the others follow it.
     if (!mono && frames != recording.lengthSamples) {

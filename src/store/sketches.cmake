@@ -6,6 +6,7 @@ sorv_add_library(sorv_sketches
   sorv_store_publish.cpp
   sorv_store_import.cpp
   sketch_repair.cpp
+  sketch_folder_names.cpp
   take_saver.cpp
   capture_inbox.cpp
   sorv_store_list_model.cpp

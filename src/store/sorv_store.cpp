@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/event_log.h"
 #include "platform/folders.h"
+#include "store/sketch_folder_names.h"
 #include "store/sketch_repair.h"
 #include "store/sorv_tape.h"
 #include "store/take_saver.h"
@@ -171,6 +172,7 @@ void SorvStore::load()
         setRecordings({});
         return;
     }
+    renameUndecodableSketchFolders(root_);
     const QFileInfoList entries =
         dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     struct Read {
@@ -188,16 +190,23 @@ void SorvStore::load()
         const QString sketchFolder = entry.absoluteFilePath();
         SorvTape::sweepPartFiles(sketchFolder);
         auto bytes = readWholeFile(sketchFolder + QStringLiteral("/meta.json"), kMaxJsonFileBytes);
-        if (!bytes)
+        if (!bytes) {
+            // A folder without a description is not a sketch (the exports folder, say); one whose
+            // description can't be read is, and the user should be able to find out why it's missing.
+            if (bytes.error().code != ENOENT)
+                perfLog("store.load.skip", bytes.error().describe());
             continue;
+        }
         // A description without an identity takes its folder's, so the sketch keeps one
         // identity (and one folder) from load to load.
         const QUuid folderID = entry.fileName().size() == 36 ? QUuid::fromString(entry.fileName()) : QUuid();
         bool filledIn = false;
         auto recording = SorvRecording::decode(
             std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), folderID, &filledIn);
-        if (!recording)
+        if (!recording) {
+            perfLog("store.load.skip", entry.fileName().toStdString() + ": " + recording.error().describe());
             continue;
+        }
         read.push_back({sketchFolder, folderID, std::move(*recording), filledIn});
     }
     // A sketch's identity on disk is its folder. When two descriptions carry one id, the folder

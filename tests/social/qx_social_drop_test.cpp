@@ -6,9 +6,12 @@
 #include "support/temp_dir.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -129,12 +132,16 @@ TEST_F(DropPost, EmptyCaptionAndMissingFiles)
     QXSocial::Drop d = audioDrop(" \n\t ");
     d.kind = QXSocial::Kind::stereo;
     d.media = dir.file("vanished.m4a");
+    // A FIFO where a file should be would hold the post for ever if it were opened blocking.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("left.jpg")).constData(), 0600), 0);
+    d.left = dir.file("left.jpg");
     d.aspect = QSizeF(0, 630);
     QXSocial::post(d);
 
     const QJsonObject drop = createdRecord(0);
     EXPECT_FALSE(drop.contains("text"));
     EXPECT_FALSE(drop.contains("media"));
+    EXPECT_FALSE(drop.contains("left"));
     EXPECT_FALSE(drop.contains("aspectRatio"));
     EXPECT_FALSE(drop.contains("durationMs"));
     EXPECT_TRUE(drop.contains("preview"));

@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <set>
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -207,4 +209,57 @@ TEST(HostileStoreFolders, PublishingCopiesAndRendersOnlyWhatTheSketchLengthAllow
     ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
     EXPECT_EQ(QFileInfo(store->wavPath(sketch)).size(), 44 + 4800 * 4);
     EXPECT_EQ(QFileInfo(staged).size(), 44 + 4800 * 4);
+}
+
+TEST(HostileStoreFolders, FolderWhoseNameIsNotUtf8IsRenamedAndListed)
+{
+    StoreRig rig;
+    QDir().mkpath(rig.root());
+    // "café" in Latin-1, as a folder copied from an older system may be named.
+    const QByteArray latin1 = QFile::encodeName(rig.root()) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(latin1.constData(), 0755), 0);
+    {
+        // Through the bytes: no QString path reaches this folder.
+        std::FILE* meta = std::fopen((latin1 + "/meta.json").constData(), "wb");
+        ASSERT_NE(meta, nullptr);
+        const QByteArray text = metaWithId(kX);
+        ASSERT_EQ(std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), meta),
+                  static_cast<std::size_t>(text.size()));
+        std::fclose(meta);
+    }
+    // A folder of that kind without a description is not ours to rename.
+    const QByteArray stranger = QFile::encodeName(rig.root()) + "/\xff\xfe";
+    ASSERT_EQ(::mkdir(stranger.constData(), 0755), 0);
+
+    for (int launch = 0; launch < 2; ++launch) {
+        auto store = rig.open();
+        ASSERT_NE(store->find(kX), nullptr);
+        EXPECT_EQ(store->recordings().size(), 1u);
+    }
+    struct stat info {};
+    EXPECT_NE(::stat(latin1.constData(), &info), 0);
+    EXPECT_EQ(::stat(stranger.constData(), &info), 0);
+    ::rmdir(stranger.constData());
+}
+
+TEST(HostileStoreFolders, TapeLongerThanAnyTapeIsNotAdoptedAtLoad)
+{
+    StoreRig rig;
+    SorvRecording sketch = sketchWithTake(4800, 48000.0, false);
+    sketch.channels = 2;
+    {
+        auto store = rig.open();
+        ASSERT_TRUE(store->save(sketch).ok());
+        ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        QFile::remove(store->wavPath(sketch));
+        // Sparse: costs no disk, claims more frames than a tape can hold.
+        QFile tape(store->tapePath(sketch.id));
+        ASSERT_TRUE(tape.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(tape.resize((SorvTape::kMaxCapacityFrames + 1) * 8));
+    }
+    auto store = rig.open();
+    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    ASSERT_NE(store->find(sketch.id), nullptr);
+    EXPECT_EQ(store->find(sketch.id)->lengthSamples, 4800);
+    EXPECT_LE(QFileInfo(store->wavPath(sketch)).size(), 44 + 4800 * 4);
 }

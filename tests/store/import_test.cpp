@@ -371,3 +371,37 @@ TEST(CaptureInbox, NonFiniteSamplesBecomeSilenceAtImport)
     }
     qunsetenv("SORV_CAPTURE_GROUP_DIR");
 }
+
+TEST(CaptureInbox, CaptureCutShortIsListedExactlyWhenItsAudioCanBeImported)
+{
+    TempDir group;
+    qputenv("SORV_CAPTURE_GROUP_DIR", group.path().toUtf8());
+    const QString folder = *CaptureInbox::folderPath();
+    StoreRig rig(false);
+    auto store = rig.open();
+    struct Case {
+        int format;
+        qint64 bytes; // where the host stopped writing
+        bool importable;
+    };
+    const Case cases[] = {
+        {SF_FORMAT_PCM_16, 4095, false}, // inside the header: claims a frame it doesn't hold
+        {SF_FORMAT_FLOAT, 4100, false},
+        {SF_FORMAT_FLOAT, 100001, true},
+        {SF_FORMAT_PCM_16, 1000003, true}, // ends in half a sample: the audio before it is kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const QString capture = folder + "/Capture 2026-01-04 00.00.00.000.caf";
+        ASSERT_TRUE(writeSound(capture, SF_FORMAT_CAF | c.format, 2, 48000, 480000, ramp));
+        ASSERT_TRUE(QFile::resize(capture, c.bytes));
+        EXPECT_EQ(CaptureInbox::pending().size(), c.importable ? 1u : 0u);
+        const std::optional<SorvRecording> made = importAndWait(capture, *store);
+        EXPECT_EQ(made.has_value(), c.importable);
+        if (made)
+            EXPECT_GT(made->lengthSamples, 1000);
+    }
+    qunsetenv("SORV_CAPTURE_GROUP_DIR");
+}
