@@ -23,6 +23,8 @@
 #include "platform/delay_scheduler.h"
 #include "platform/event_log.h"
 #include "platform/settings.h"
+#include "screens/settings/settings_environment.h"
+#include "screens/settings/settings_qml_types.h"
 #include "social/social_poster.h"
 #include "store/sorv_store.h"
 #include "store/take_saver.h"
@@ -61,6 +63,7 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
 
     whatsNew_ = std::make_unique<QXWhatsNewStore>(releaseNotes(), *defaults_, QXWhatsNew::appVersion());
     training_ = std::make_unique<QXTrainingStore>(trainingTracks(), *defaults_, *scheduler_);
+    settings_ = std::make_unique<SettingsEnvironment>(tweaks_.get(), training_.get());
     request_ = std::make_unique<SorvRecordRequest>();
     gate_ = std::make_unique<SorvRecordRequestGate>(*request_, *whatsNew_, *training_);
     // Until the library and recording screens exist, opening a sketch only takes up its arming.
@@ -103,6 +106,7 @@ void SorvApp::startMIDI()
     // Opening MIDI may wait on the sequencer or the JACK server: not before the window shows.
     midi_ = std::make_unique<SorvMIDI>();
     midi_->start();
+    settings_->setMidi(midi_.get());
 }
 
 bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
@@ -110,6 +114,7 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
     registerLookQmlTypes(*theme_);
     registerCanvasQmlTypes();
     registerKitQmlTypes(*kit_);
+    registerSettingsQmlTypes(*settings_);
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "SorvApp", this);
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequest", request_.get());
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequestGate", gate_.get());

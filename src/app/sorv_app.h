@@ -26,6 +26,7 @@ class SorvAudioEngine;
 class SorvMIDI;
 class SorvRecordRequest;
 class SorvRecordRequestGate;
+class SettingsEnvironment;
 class SorvStore;
 class SorvTheme;
 class SorvTweaks;
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<SorvMIDI> midi_;
     std::unique_ptr<QXWhatsNewStore> whatsNew_;
     std::unique_ptr<QXTrainingStore> training_;
+    std::unique_ptr<SettingsEnvironment> settings_;
     std::unique_ptr<SorvRecordRequest> request_;
     std::unique_ptr<SorvRecordRequestGate> gate_;
     std::unique_ptr<RecordIntake> intake_;

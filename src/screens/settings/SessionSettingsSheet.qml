@@ -1,0 +1,312 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Sorv.Look
+import Sorv.Kit
+import Sorv.Settings
+
+// The recording screen's "SETTINGS": one scrolling column of eight cards. It edits values that
+// belong to others (the screen's, the engine's, the tuning values, MIDI) through its controller;
+// the screen binds its own values in and hears the edits and the four ways out as signals.
+SorvSheetChrome {
+    id: root
+
+    // ---- Given by the recording screen ----
+    property alias engine: ctl.engine
+    property alias session: ctl.session
+    property alias fxActive: ctl.fxActive
+    property alias minimalUI: ctl.minimalUI
+    property alias paintMode: ctl.paintMode
+    property alias pickedColor: ctl.pickedColor
+    property alias normalize: ctl.normalize
+    // The catalogue of components shown over the settings after "COMPONENTS", when the app has one.
+    property Component designSystem: null
+    readonly property alias controller: ctl
+    readonly property alias midiCard: midiContent.model
+    readonly property alias flick: scroller
+
+    signal openFX()
+    signal openAudio()
+    signal openExport()
+    signal clear()
+
+    title: "SETTINGS"
+    Component.onCompleted: ctl.appear()
+
+    SessionSettingsController {
+        id: ctl
+        tweaks: SettingsEnvironment.tweaks
+        training: SettingsEnvironment.training
+        haptics: KitServices.haptics
+        onOpenFXRequested: root.openFX()
+        onOpenAudioRequested: root.openAudio()
+        onOpenExportRequested: root.openExport()
+        onClearRequested: root.clear()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: SorvTheme.bg
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "settingsScroll"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: cards.implicitHeight + 46
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        Column {
+            id: cards
+            x: 18
+            y: 6
+            width: scroller.width - 36
+            spacing: 24
+            move: Transition { NumberAnimation { properties: "y"; duration: 180; easing.type: Easing.OutCubic } }
+
+            SettingsCard {
+                objectName: "card-VIEW"
+                width: cards.width
+                title: "VIEW"; help: ctl.helpText(title); open: ctl.openInfo.indexOf(title) >= 0
+                onInfoTapped: ctl.toggleInfo(title)
+                contentSpacing: 10
+                SettingsToggle {
+                    width: parent.width
+                    label: "ZEN MODE"
+                    checked: ctl.minimalUI
+                    onFlipRequested: ctl.flipZen()
+                }
+                Column {
+                    width: parent.width
+                    spacing: 6
+                    Text {
+                        text: qsTr("TRIANGLE DENSITY")
+                        font { family: "monospace"; pixelSize: 10; weight: Font.DemiBold; letterSpacing: 1 }
+                        color: SorvTheme.muted
+                    }
+                    SorvSegmented {
+                        objectName: "density"
+                        width: parent.width
+                        options: ctl.densityOptions
+                        selection: ctl.triangleStride
+                        tint: SorvTheme.currentAccent
+                        onSelected: value => ctl.setTriangleStride(value)
+                    }
+                }
+            }
+
+            SettingsCard {
+                objectName: "card-VIBE"
+                width: cards.width
+                title: "VIBE"; help: ctl.helpText(title); open: ctl.openInfo.indexOf(title) >= 0
+                onInfoTapped: ctl.toggleInfo(title)
+                SettingsTileGrid {
+                    id: vibeGrid
+                    width: parent.width
+                    minimumCell: 74
+                    columnSpacing: 6
+                    rowSpacing: 6
+                    Repeater {
+                        model: ctl.vibeTiles
+                        delegate: SettingsChoice {
+                            required property var modelData
+                            width: vibeGrid.cellWidth
+                            glyph: modelData.glyph
+                            label: modelData.title
+                            selected: modelData.selected
+                            onChosen: ctl.pickVibe(modelData.vibe)
+                        }
+                    }
+                }
+            }
+
+            SettingsCard {
+                objectName: "card-SOUND"
+                width: cards.width
+                title: "SOUND"; help: ctl.helpText(title); open: ctl.openInfo.indexOf(title) >= 0
+                onInfoTapped: ctl.toggleInfo(title)
+                contentSpacing: 6
+                SettingsTextRow {
+                    objectName: "fxChainRow"
+                    width: parent.width
+                    title: qsTr("効 FX CHAIN")
+                    badge: ctl.fxActive ? qsTr("ACTIVE") : ""
+                    onTapped: ctl.openFXChain()
+                }
+                SettingsSubhead { text: "INPUT" }
+                SettingsTileGrid {
+                    id: routingGrid
+                    width: parent.width
+                    fixedColumns: 2
+                    columnSpacing: 6
+                    rowSpacing: 6
+                    Repeater {
+                        model: ctl.routingTiles
+                        delegate: SettingsChoice {
+                            required property var modelData
+                            width: routingGrid.cellWidth
+                            label: modelData.title
+                            selected: ctl.routing === modelData.routing
+                            onChosen: ctl.pickRouting(modelData.routing)
+                        }
+                    }
+                }
+                SettingsToggle {
+                    width: parent.width
+                    label: "聞 MONITOR"
+                    checked: ctl.monitor
+                    onFlipRequested: ctl.flipMonitor()
+                }
+                SettingsSubhead { text: "PLAYBACK" }
+                SettingsTileGrid {
+                    id: playbackGrid
+                    width: parent.width
+                    fixedColumns: 2
+                    columnSpacing: 6
+                    rowSpacing: 6
+                    SettingsChoice {
+                        width: playbackGrid.cellWidth
+                        label: "NORM"
+                        selected: ctl.normalize
+                        onChosen: ctl.pickNormalize(true)
+                    }
+                    SettingsChoice {
+                        width: playbackGrid.cellWidth
+                        label: "RAW"
+                        selected: !ctl.normalize
+                        onChosen: ctl.pickNormalize(false)
+                    }
+                }
+            }
+
+            SettingsCard {
+                objectName: "card-PAINT"
+                width: cards.width
+                title: "PAINT"; help: ctl.helpText(title); open: ctl.openInfo.indexOf(title) >= 0
+                onInfoTapped: ctl.toggleInfo(title)
+                contentSpacing: 8
+                SettingsToggle {
+                    width: parent.width
+                    label: "PAINT MODE"
+                    checked: ctl.paintMode
+                    onFlipRequested: ctl.flipPaint()
+                }
+                SettingsTileGrid {
+                    id: swatchGrid
+                    width: parent.width
+                    minimumCell: 34
+                    columnSpacing: 8
+                    rowSpacing: 8
+                    Repeater {
+                        model: ctl.swatches
+                        delegate: Rectangle {
+                            required property int index
+                            required property color modelData
+                            readonly property bool picked: ctl.selectedSwatch === index
+                            width: swatchGrid.cellWidth
+                            height: 34
+                            color: modelData
+                            Accessible.role: Accessible.RadioButton
+                            Accessible.name: "Colour " + (index + 1)
+                            Accessible.checked: picked
+                            Rectangle {
+                                anchors.fill: parent
+                                color: "transparent"
+                                border.width: parent.picked ? 2.5 : 1
+                                border.color: Qt.rgba(1, 1, 1, parent.picked ? 0.95 : 0.12)
+                            }
+                            MouseArea { anchors.fill: parent; onClicked: ctl.pickSwatch(parent.index) }
+                        }
+                    }
+                }
+            }
+
+            SettingsCard {
+                objectName: "card-MIDI"
+                width: cards.width
+                title: "MIDI"; help: ctl.helpText(title); open: ctl.openInfo.indexOf(title) >= 0
+                onInfoTapped: ctl.toggleInfo(title)
+                SettingsMIDIContent {
+                    id: midiContent
+                    width: parent.width
+                    midi: SettingsEnvironment.midi
+                }
+            }
+
+            SettingsCard {
+                objectName: "card-MORE"
+                width: cards.width
+                title: "MORE"
+                contentSpacing: 6
+                SettingsTextRow {
+                    width: parent.width
+                    icon: "waveform.badge.mic"
+                    title: "AUDIO SETTINGS"
+                    onTapped: ctl.openAudioSettings()
+                }
+                SettingsTextRow {
+                    width: parent.width
+                    icon: "video"
+                    title: "EXPORT VIDEO"
+                    onTapped: ctl.openExport()
+                }
+            }
+
+            SettingsCard {
+                objectName: "card-SESSION"
+                width: cards.width
+                title: "SESSION"; help: ctl.helpText(title); open: ctl.openInfo.indexOf(title) >= 0
+                onInfoTapped: ctl.toggleInfo(title)
+                SettingsTextRow {
+                    objectName: "clearRow"
+                    width: parent.width
+                    icon: "trash"
+                    title: qsTr("CLEAR SKETCH")
+                    warning: true
+                    onTapped: ctl.clearSketch()
+                }
+            }
+
+            SettingsCard {
+                objectName: "card-DESIGN SYSTEM"
+                width: cards.width
+                title: "DESIGN SYSTEM"
+                SettingsTextRow {
+                    width: parent.width
+                    icon: "square.grid.2x2"
+                    title: "COMPONENTS"
+                    onTapped: ctl.openComponents()
+                }
+            }
+        }
+    }
+
+    // The tab that announces a training step found here (picking another vibe finds one).
+    QXTrainingTab {
+        id: discovery
+        anchors { right: parent.right; top: parent.top; topMargin: 12 }
+        Connections {
+            target: SettingsEnvironment.training
+            ignoreUnknownSignals: true
+            function onTabChanged() {
+                if (SettingsEnvironment.training.hasTab)
+                    discovery.discover(SettingsEnvironment.training.tabTitle)
+            }
+        }
+    }
+
+    Loader {
+        id: designHost
+        objectName: "designSystemHost"
+        anchors.fill: parent
+        active: ctl.showDesignSystem && root.designSystem !== null
+        sourceComponent: root.designSystem
+        Connections {
+            target: designHost.item
+            ignoreUnknownSignals: true
+            function onDismissRequested() { ctl.showDesignSystem = false }
+        }
+    }
+}

@@ -1,0 +1,404 @@
+#include "screens/settings/session_settings_controller.h"
+
+#include "audio/sorv_audio_engine.h"
+#include "kit/haptics.h"
+#include "look/palette.h"
+#include "look/sorv_tweaks.h"
+#include "onboarding/qx_training_store.h"
+#include "screens/recording/recording_session.h"
+#include "screens/settings/settings_catalog.h"
+
+#include <algorithm>
+
+namespace sorv {
+
+namespace {
+
+constexpr int kRoutingCount = int(kAllInputRoutings.size());
+
+} // namespace
+
+SessionSettingsController::SessionSettingsController(QObject* parent) : QObject(parent)
+{}
+
+SessionSettingsController::~SessionSettingsController() = default;
+
+// ---- What the sheet is given ----
+
+void SessionSettingsController::setEngine(SorvAudioEngine* engine)
+{
+    if (engine_ == engine)
+        return;
+    engine_ = engine;
+    emit engineChanged();
+}
+
+void SessionSettingsController::setSession(RecordingSession* session)
+{
+    if (session_ == session)
+        return;
+    disconnect(sessionNormalize_);
+    session_ = session;
+    if (session_) {
+        sessionNormalize_ = connect(session_, &RecordingSession::normalizeEnabledChanged, this,
+                                    [this] { setNormalize(session_->normalizeEnabled()); });
+        setNormalize(session_->normalizeEnabled());
+        setPickedColor(session_->pickedColor());
+    }
+    emit sessionChanged();
+}
+
+void SessionSettingsController::setTweaks(SorvTweaks* tweaks)
+{
+    if (tweaks_ == tweaks)
+        return;
+    for (auto* c : {&tweaksVibe_, &tweaksMode_, &tweaksStride_})
+        disconnect(*c);
+    tweaks_ = tweaks;
+    if (tweaks_) {
+        tweaksVibe_ = connect(tweaks_, &SorvTweaks::vibeChanged, this, [this] {
+            emit vibeChanged();
+            emit vibeTilesChanged();
+        });
+        tweaksMode_ = connect(tweaks_, &SorvTweaks::experimentalModeChanged, this, [this] { emit vibeTilesChanged(); });
+        tweaksStride_ =
+            connect(tweaks_, &SorvTweaks::triangleStrideChanged, this, [this] { emit triangleStrideChanged(); });
+    }
+    emit tweaksChanged();
+    emit vibeChanged();
+    emit vibeTilesChanged();
+    emit triangleStrideChanged();
+}
+
+void SessionSettingsController::setTraining(QXTrainingStore* training)
+{
+    if (training_ == training)
+        return;
+    training_ = training;
+    emit trainingChanged();
+}
+
+void SessionSettingsController::setHaptics(Haptics* haptics)
+{
+    if (haptics_ == haptics)
+        return;
+    haptics_ = haptics;
+    emit hapticsChanged();
+}
+
+void SessionSettingsController::setFxActive(bool active)
+{
+    if (fxActive_ == active)
+        return;
+    fxActive_ = active;
+    emit fxActiveChanged();
+}
+
+// ---- The recording screen's values ----
+
+void SessionSettingsController::setMinimalUI(bool on)
+{
+    if (minimalUI_ == on)
+        return;
+    minimalUI_ = on;
+    emit minimalUIChanged();
+}
+
+void SessionSettingsController::setPaintMode(bool on)
+{
+    if (paintMode_ == on)
+        return;
+    paintMode_ = on;
+    emit paintModeChanged();
+}
+
+void SessionSettingsController::setPickedColor(std::optional<Rgba> color)
+{
+    if (pickedColor_ == color)
+        return;
+    pickedColor_ = color;
+    emit pickedColorChanged();
+}
+
+QColor SessionSettingsController::pickedColorValue() const
+{
+    return pickedColor_ ? toQColor(*pickedColor_) : QColor();
+}
+
+void SessionSettingsController::setPickedColorValue(const QColor& color)
+{
+    setPickedColor(color.isValid() ? std::optional<Rgba>(fromQColor(color)) : std::nullopt);
+}
+
+void SessionSettingsController::setNormalize(bool on)
+{
+    if (normalize_ == on)
+        return;
+    normalize_ = on;
+    emit normalizeChanged();
+}
+
+int SessionSettingsController::vibe() const
+{
+    return vibeIndexOf(tweaks_ ? tweaks_->vibe() : SorvVibe::sorv);
+}
+
+// ---- The sheet's own state ----
+
+QString SessionSettingsController::helpText(const QString& title) const
+{
+    return settingsHelp(title).value_or(QString());
+}
+
+void SessionSettingsController::setShowDesignSystem(bool shown)
+{
+    if (showDesignSystem_ == shown)
+        return;
+    showDesignSystem_ = shown;
+    emit showDesignSystemChanged();
+}
+
+// ---- Derived ----
+
+QStringList SessionSettingsController::cardTitles() const
+{
+    QStringList titles;
+    for (const SettingsCard& card : settingsCards())
+        titles << QString::fromUtf8(card.title);
+    return titles;
+}
+
+std::vector<int> SessionSettingsController::visibleVibes() const
+{
+    std::vector<int> list;
+    for (SorvVibe v : visibleCases(tweaks_ && tweaks_->experimentalMode()))
+        list.push_back(vibeIndexOf(v));
+    // A hidden vibe that is current keeps a tile, after the others, until another is picked.
+    if (std::find(list.begin(), list.end(), vibe()) == list.end())
+        list.push_back(vibe());
+    return list;
+}
+
+QVariantList SessionSettingsController::vibeTiles() const
+{
+    QVariantList tiles;
+    for (int v : visibleVibes()) {
+        const VibeTile& tile = vibeTile(vibeAtIndex(v));
+        tiles << QVariantMap{{"vibe", v},
+                             {"glyph", QString::fromUtf8(tile.glyph)},
+                             {"title", QString::fromUtf8(tile.title)},
+                             {"selected", v == vibe()}};
+    }
+    return tiles;
+}
+
+QVariantList SessionSettingsController::densityOptions() const
+{
+    QVariantList options;
+    for (const DensityChoice& c : kDensityChoices)
+        options << QVariantMap{{"label", QString::fromUtf8(c.label)}, {"value", c.stride}};
+    return options;
+}
+
+int SessionSettingsController::triangleStride() const
+{
+    return tweaks_ ? tweaks_->triangleStride() : 3;
+}
+
+QVariantList SessionSettingsController::swatches() const
+{
+    QVariantList colors;
+    for (const Rgba& c : paintColors())
+        colors << toQColor(c);
+    return colors;
+}
+
+int SessionSettingsController::selectedSwatch() const
+{
+    if (!pickedColor_)
+        return -1;
+    // Compared as the colour objects the view draws, so a colour read back from a sketch matches.
+    const QColor picked = toQColor(*pickedColor_);
+    const auto& colors = paintColors();
+    for (std::size_t i = 0; i < colors.size(); ++i)
+        if (toQColor(colors[i]) == picked)
+            return int(i);
+    return -1;
+}
+
+QVariantList SessionSettingsController::routingTiles() const
+{
+    QVariantList tiles;
+    for (InputRouting r : kAllInputRoutings)
+        tiles << QVariantMap{{"routing", int(r)}, {"title", routingTileTitle(r)}};
+    return tiles;
+}
+
+QSizeF SessionSettingsController::panelSize(qreal hostWidth, qreal hostHeight) const
+{
+    return settingsPanelSize({hostWidth, hostHeight});
+}
+
+bool SessionSettingsController::isRegularWidth(qreal width) const
+{
+    return sorv::isRegularWidth(width);
+}
+
+// ---- Actions ----
+
+void SessionSettingsController::appear()
+{
+    if (!engine_)
+        return;
+    const int routing = int(engine_->processor().inputRouting());
+    if (routing_ != routing) {
+        routing_ = routing;
+        emit routingChanged();
+    }
+    if (monitor_ != engine_->isMonitoring()) {
+        monitor_ = engine_->isMonitoring();
+        emit monitorChanged();
+    }
+}
+
+void SessionSettingsController::toggleInfo(const QString& title)
+{
+    softImpact();
+    if (!openInfo_.removeOne(title))
+        openInfo_.append(title);
+    emit openInfoChanged();
+}
+
+void SessionSettingsController::flipZen()
+{
+    setMinimalUI(!minimalUI_);
+    emit minimalUIEdited(minimalUI_);
+    softImpact();
+}
+
+void SessionSettingsController::flipPaint()
+{
+    setPaintMode(!paintMode_);
+    emit paintModeEdited(paintMode_);
+    softImpact();
+}
+
+void SessionSettingsController::flipMonitor()
+{
+    monitor_ = !monitor_;
+    emit monitorChanged();
+    softImpact();
+    if (engine_) {
+        engine_->setMonitorOn(monitor_);
+        engine_->setIsMonitoring(monitor_);
+    }
+}
+
+void SessionSettingsController::setTriangleStride(int stride)
+{
+    if (tweaks_)
+        tweaks_->setTriangleStride(stride);
+}
+
+void SessionSettingsController::pickVibe(int index)
+{
+    if (index < 0 || index >= int(kAllSorvVibes.size()))
+        return;
+    selection();
+    const SorvVibe picked = vibeAtIndex(index);
+    if (index != vibe() && training_)
+        training_->mark(QStringLiteral("change-vibe"));
+    // Written also when it is already current: the screen stores it as its last vibe again.
+    if (session_)
+        session_->setVibe(picked);
+    else if (tweaks_)
+        tweaks_->setVibe(picked);
+    emit vibeEdited(index);
+}
+
+void SessionSettingsController::pickSwatch(int index)
+{
+    const auto& colors = paintColors();
+    if (index < 0 || index >= int(colors.size()))
+        return;
+    writePickedColor(colors[std::size_t(index)]);
+    setPaintMode(true);
+    emit paintModeEdited(true);
+    softImpact();
+}
+
+void SessionSettingsController::pickRouting(int routing)
+{
+    if (routing < 0 || routing >= kRoutingCount)
+        return;
+    selection();
+    if (routing_ != routing) {
+        routing_ = routing;
+        emit routingChanged();
+    }
+    if (engine_) {
+        engine_->processor().setInputRouting(kAllInputRoutings[std::size_t(routing)]);
+        engine_->saveSettings();
+    }
+}
+
+void SessionSettingsController::pickNormalize(bool on)
+{
+    selection();
+    setNormalize(on);
+    if (session_)
+        session_->setNormalizeEnabled(on);
+    emit normalizeEdited(on);
+}
+
+void SessionSettingsController::openFXChain()
+{
+    softImpact();
+    emit openFXRequested();
+}
+
+void SessionSettingsController::openAudioSettings()
+{
+    softImpact();
+    emit openAudioRequested();
+}
+
+void SessionSettingsController::openExport()
+{
+    softImpact();
+    emit openExportRequested();
+}
+
+void SessionSettingsController::clearSketch()
+{
+    softImpact();
+    emit clearRequested();
+}
+
+void SessionSettingsController::openComponents()
+{
+    softImpact();
+    setShowDesignSystem(true);
+}
+
+void SessionSettingsController::softImpact()
+{
+    if (haptics_)
+        haptics_->softImpact();
+}
+
+void SessionSettingsController::selection()
+{
+    if (haptics_)
+        haptics_->selection();
+}
+
+void SessionSettingsController::writePickedColor(std::optional<Rgba> color)
+{
+    setPickedColor(color);
+    if (session_)
+        session_->persistPickedColor(color);
+    emit pickedColorEdited(pickedColorValue());
+}
+
+} // namespace sorv

@@ -1,0 +1,201 @@
+#pragma once
+
+// The session settings sheet's state and actions, without its view: the help texts that are open,
+// the five values the recording screen hands in (zen mode, vibe, paint mode, picked colour,
+// playback normalisation), the sound card's copies of the engine's routing and monitoring, the
+// vibe tiles, the density choice, the paint swatches, and the four ways out (effect chain, audio
+// settings, video export, clearing).
+//
+// The sheet owns almost nothing. The recording screen binds the values it owns into the
+// properties and hears every user edit as an `…Edited` signal, sent after the value is written
+// here and before the haptic; with a recording session set, the vibe, the normalisation and the
+// picked colour are also written through it (which stores them). The tuning values, the MIDI
+// controller, the training store, the haptics and the engine are handed in.
+//
+// Main thread only: the engine's routing and monitoring flags are written as single values that the
+// render thread reads.
+
+#include "audio/sorv_audio_engine.h"
+#include "kit/haptics.h"
+#include "look/rgba.h"
+#include "look/sorv_tweaks.h"
+#include "onboarding/qx_training_store.h"
+#include "screens/recording/recording_session.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+namespace sorv {
+
+class SessionSettingsController : public QObject {
+    Q_OBJECT
+
+    // ---- What the sheet is given ----
+    Q_PROPERTY(sorv::SorvAudioEngine* engine READ engine WRITE setEngine NOTIFY engineChanged)
+    Q_PROPERTY(sorv::RecordingSession* session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(sorv::SorvTweaks* tweaks READ tweaks WRITE setTweaks NOTIFY tweaksChanged)
+    Q_PROPERTY(sorv::QXTrainingStore* training READ training WRITE setTraining NOTIFY trainingChanged)
+    Q_PROPERTY(sorv::Haptics* haptics READ haptics WRITE setHaptics NOTIFY hapticsChanged)
+    Q_PROPERTY(bool fxActive READ fxActive WRITE setFxActive NOTIFY fxActiveChanged)
+
+    // ---- The recording screen's values ----
+    Q_PROPERTY(bool minimalUI READ minimalUI WRITE setMinimalUI NOTIFY minimalUIChanged)
+    Q_PROPERTY(bool paintMode READ paintMode WRITE setPaintMode NOTIFY paintModeChanged)
+    // An invalid colour: no picked colour.
+    Q_PROPERTY(QColor pickedColor READ pickedColorValue WRITE setPickedColorValue NOTIFY pickedColorChanged)
+    Q_PROPERTY(bool normalize READ normalize WRITE setNormalize NOTIFY normalizeChanged)
+    // The vibe's index; read from the tuning values.
+    Q_PROPERTY(int vibe READ vibe NOTIFY vibeChanged)
+
+    // ---- The sheet's own state ----
+    Q_PROPERTY(QStringList openInfo READ openInfo NOTIFY openInfoChanged)
+    Q_PROPERTY(bool showDesignSystem READ showDesignSystem WRITE setShowDesignSystem NOTIFY showDesignSystemChanged)
+    // InputRouting's index.
+    Q_PROPERTY(int routing READ routing NOTIFY routingChanged)
+    Q_PROPERTY(bool monitor READ monitor NOTIFY monitorChanged)
+
+    // ---- Derived ----
+    Q_PROPERTY(QStringList cardTitles READ cardTitles CONSTANT)
+    // {vibe, glyph, title, selected} per visible vibe.
+    Q_PROPERTY(QVariantList vibeTiles READ vibeTiles NOTIFY vibeTilesChanged)
+    // {label, value} per density choice, for the segmented control.
+    Q_PROPERTY(QVariantList densityOptions READ densityOptions CONSTANT)
+    Q_PROPERTY(int triangleStride READ triangleStride NOTIFY triangleStrideChanged)
+    Q_PROPERTY(QVariantList swatches READ swatches CONSTANT)
+    // −1 when no swatch holds the picked colour.
+    Q_PROPERTY(int selectedSwatch READ selectedSwatch NOTIFY pickedColorChanged)
+    // {routing, title} per routing tile.
+    Q_PROPERTY(QVariantList routingTiles READ routingTiles CONSTANT)
+
+public:
+    explicit SessionSettingsController(QObject* parent = nullptr);
+    ~SessionSettingsController() override;
+
+    SorvAudioEngine* engine() const { return engine_; }
+    void setEngine(SorvAudioEngine* engine);
+    RecordingSession* session() const { return session_; }
+    void setSession(RecordingSession* session);
+    SorvTweaks* tweaks() const { return tweaks_; }
+    void setTweaks(SorvTweaks* tweaks);
+    QXTrainingStore* training() const { return training_; }
+    void setTraining(QXTrainingStore* training);
+    Haptics* haptics() const { return haptics_; }
+    void setHaptics(Haptics* haptics);
+    bool fxActive() const { return fxActive_; }
+    void setFxActive(bool active);
+
+    bool minimalUI() const { return minimalUI_; }
+    void setMinimalUI(bool on);
+    bool paintMode() const { return paintMode_; }
+    void setPaintMode(bool on);
+    std::optional<Rgba> pickedColor() const { return pickedColor_; }
+    void setPickedColor(std::optional<Rgba> color);
+    QColor pickedColorValue() const;
+    void setPickedColorValue(const QColor& color);
+    bool normalize() const { return normalize_; }
+    void setNormalize(bool on);
+    int vibe() const;
+
+    QStringList openInfo() const { return openInfo_; }
+    Q_INVOKABLE bool isInfoOpen(const QString& title) const { return openInfo_.contains(title); }
+    // The help text of a card, "" for the cards without one.
+    Q_INVOKABLE QString helpText(const QString& title) const;
+    bool showDesignSystem() const { return showDesignSystem_; }
+    void setShowDesignSystem(bool shown);
+    int routing() const { return routing_; }
+    bool monitor() const { return monitor_; }
+
+    QStringList cardTitles() const;
+    // The vibes that get a tile: the visible ones, plus the current vibe at the end when hidden.
+    std::vector<int> visibleVibes() const;
+    QVariantList vibeTiles() const;
+    QVariantList densityOptions() const;
+    int triangleStride() const;
+    QVariantList swatches() const;
+    int selectedSwatch() const;
+    QVariantList routingTiles() const;
+    Q_INVOKABLE QSizeF panelSize(qreal hostWidth, qreal hostHeight) const;
+    Q_INVOKABLE bool isRegularWidth(qreal width) const;
+
+    // ---- Actions (a tap each) ----
+    // The sheet was shown: the sound card's copies take the engine's values. Writes nothing.
+    Q_INVOKABLE void appear();
+    Q_INVOKABLE void toggleInfo(const QString& title);
+    Q_INVOKABLE void flipZen();
+    Q_INVOKABLE void flipPaint();
+    Q_INVOKABLE void flipMonitor();
+    // The segmented control gives its own haptic.
+    Q_INVOKABLE void setTriangleStride(int stride);
+    Q_INVOKABLE void pickVibe(int vibe);
+    Q_INVOKABLE void pickSwatch(int index);
+    Q_INVOKABLE void pickRouting(int routing);
+    Q_INVOKABLE void pickNormalize(bool on);
+    Q_INVOKABLE void openFXChain();
+    Q_INVOKABLE void openAudioSettings();
+    Q_INVOKABLE void openExport();
+    Q_INVOKABLE void clearSketch();
+    Q_INVOKABLE void openComponents();
+
+signals:
+    void engineChanged();
+    void sessionChanged();
+    void tweaksChanged();
+    void trainingChanged();
+    void hapticsChanged();
+    void fxActiveChanged();
+    void minimalUIChanged();
+    void paintModeChanged();
+    void pickedColorChanged();
+    void normalizeChanged();
+    void vibeChanged();
+    void openInfoChanged();
+    void showDesignSystemChanged();
+    void routingChanged();
+    void monitorChanged();
+    void vibeTilesChanged();
+    void triangleStrideChanged();
+
+    // The user's edits of the recording screen's values, for the screen to store.
+    void minimalUIEdited(bool on);
+    void paintModeEdited(bool on);
+    void pickedColorEdited(const QColor& color);
+    void normalizeEdited(bool on);
+    void vibeEdited(int vibe);
+
+    // The four ways out; the recording screen closes the settings and shows what was asked.
+    void openFXRequested();
+    void openAudioRequested();
+    void openExportRequested();
+    void clearRequested();
+
+private:
+    void softImpact();
+    void selection();
+    void writePickedColor(std::optional<Rgba> color);
+
+    QPointer<SorvAudioEngine> engine_;
+    QPointer<RecordingSession> session_;
+    QPointer<SorvTweaks> tweaks_;
+    QPointer<QXTrainingStore> training_;
+    QPointer<Haptics> haptics_;
+    QMetaObject::Connection tweaksVibe_, tweaksMode_, tweaksStride_, sessionNormalize_;
+    bool fxActive_ = false;
+
+    bool minimalUI_ = false;
+    bool paintMode_ = false;
+    std::optional<Rgba> pickedColor_;
+    bool normalize_ = true;
+
+    QStringList openInfo_;
+    bool showDesignSystem_ = false;
+    int routing_ = 0;
+    bool monitor_ = false;
+};
+
+} // namespace sorv

@@ -1,0 +1,67 @@
+// Live: MIDI learn over JACK MIDI on the running (dummy) server. A tap arms a slot, a controller
+// plugged in as a JACK client plays a note, the slot binds it; the same note then fires the action
+// on the recording session, and the settings show the vibe it stepped to.
+
+#include "audio/midi/jack_midi_sender.h"
+#include "audio/midi/sorv_midi.h"
+#include "kit/haptics.h"
+#include "platform/settings.h"
+#include "screens/recording/session_fixture.h"
+#include "screens/settings/midi_settings_model.h"
+#include "screens/settings/session_settings_controller.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace sorv;
+
+TEST(MIDILearnLive, ANoteFromAJackControllerBindsTheSlotAndThenFiresItsAction)
+{
+    if (!test::JackMIDISender::serverRunning())
+        GTEST_SKIP() << "no JACK server running";
+    Settings::user()->clear();
+
+    test::SessionFixture f;
+    f.tweaks.setExperimentalMode(false);
+    f.tweaks.setVibe(SorvVibe::calm);
+    SorvMIDI midi(makeJACKMIDIPorts());
+    midi.setOnAction([&](SorvMIDIAction a) { f.session->handleMIDIAction(a); });
+    midi.start();
+    ASSERT_TRUE(midi.started());
+
+    Haptics haptics;
+    MIDISettingsModel card;
+    card.setMidi(&midi);
+    card.setHaptics(&haptics);
+    SessionSettingsController sheet;
+    sheet.setTweaks(&f.tweaks);
+    sheet.setSession(f.session.get());
+
+    test::JackMIDISender controller("sorv-learn-pads");
+    ASSERT_TRUE(controller.ok());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.sourcesText().contains("sorv-learn-pads:out"); }, 20000))
+        << card.sourcesText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.connected(); }, 20000));
+
+    const int vibeNextRow = 6;
+    const auto slot = [&] { return card.data(card.index(vibeNextRow), MIDISettingsModel::BindingRole).toString(); };
+    ASSERT_EQ(slot(), "C2");
+    card.toggleLearn(vibeNextRow);
+    EXPECT_EQ(slot(), QString::fromUtf8("LEARN…"));
+
+    controller.play(61);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slot() == "C#3"; }, 20000)) << slot().toStdString();
+    EXPECT_FALSE(midi.learning().has_value());
+    // Learning only binds: the vibe has not moved yet.
+    EXPECT_EQ(sheet.vibe(), vibeIndexOf(SorvVibe::calm));
+    EXPECT_EQ(card.lastEvent(), QString::fromUtf8("C#3 on \u00b7 ch1"));
+
+    controller.play(61);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.vibe() == vibeIndexOf(SorvVibe::waterfall); }, 20000));
+    // The old note no longer steps it.
+    controller.play(48);
+    QTest::qWait(300);
+    EXPECT_EQ(f.tweaks.vibe(), SorvVibe::waterfall);
+    midi.stop();
+}

@@ -1,0 +1,267 @@
+// The settings views: every file loads without a warning; taps reach the controller; the sheet
+// shows the engine's routing at once; and every card renders in two vibes (build/screenshots/
+// settings-*.png), with the floating panel over a canvas stand-in.
+
+#include "audio/midi/sorv_midi.h"
+#include "audio/sorv_audio_engine.h"
+#include "fake_audio_device.h"
+#include "kit/kit_qml_types.h"
+#include "kit/kit_scheduler.h"
+#include "kit/kit_services.h"
+#include "look/palette.h"
+#include "onboarding/qx_training_store.h"
+#include "onboarding/training_tracks.h"
+#include "platform/settings.h"
+#include "screens/settings/midi_settings_model.h"
+#include "screens/settings/session_settings_controller.h"
+#include "screens/settings/settings_environment.h"
+#include "screens/settings/settings_qml_types.h"
+#include "support/manual_scheduler.h"
+#include "support/qml_theme.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace sorv;
+
+namespace {
+
+QStringList gWarnings;
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        gWarnings.append(message);
+}
+
+// MIDI sources as a desktop would list them; the ports themselves can't open without a server.
+class ListedSources : public MIDIPorts {
+public:
+    bool open(const QString&, const QString&, const QString&, Callbacks) override { return open_ = true; }
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+    QStringList connectSources() override { return {"Pads:out", "Keys:out"}; }
+    int sourceCount() const override { return 2; }
+
+private:
+    bool open_ = false;
+};
+
+struct SettingsQml : ::testing::Test {
+    static inline Haptics* haptics = nullptr;
+    static inline SorvMIDI* midi = nullptr;
+    static inline test::TempDir* module = nullptr;
+
+    static void SetUpTestSuite()
+    {
+        QmlLook look = registerTestQmlLook();
+        haptics = new Haptics;
+        static QtKitScheduler kitScheduler;
+        static KitServices services(*haptics, kitScheduler);
+        registerKitQmlTypes(services);
+        static QSettings trainingDefaults(QSettings::IniFormat, QSettings::UserScope, "SorvTest", "training");
+        static test::ManualScheduler scheduler;
+        static QXTrainingStore training(trainingTracks(), trainingDefaults, scheduler);
+        midi = new SorvMIDI(std::make_unique<ListedSources>());
+        midi->start();
+        midi->connectSources();
+        static SettingsEnvironment environment(&look.tweaks, &training);
+        environment.setMidi(midi);
+        registerSettingsQmlTypes(environment);
+        // The app's module is flat; so is this folder of links.
+        module = new test::TempDir;
+        const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
+        for (const QString& folder :
+             {src + "/src/kit", src + "/src/look", src + "/src/screens/settings", src + "/tests/screens/settings"}) {
+            for (const QString& file : QDir(folder).entryList({"*.qml"}))
+                QFile::link(folder + "/" + file, module->path() + "/" + file);
+        }
+    }
+    static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->path() + "/" + name); }
+
+    std::shared_ptr<test::FakeAudioDevice::Shared> device = std::make_shared<test::FakeAudioDevice::Shared>();
+    SorvAudioEngine engine{nullptr, std::make_unique<test::FakeAudioDevice>(device)};
+};
+
+// The harness shown in a window, the sheet built over the test's engine.
+struct Shown {
+    QQuickView view;
+    QQuickItem* root = nullptr;
+    QObject* sheet = nullptr;
+    SessionSettingsController* ctl = nullptr;
+
+    Shown(const QUrl& url, SorvAudioEngine& engine, bool panel = false, QSize size = {440, 2600})
+    {
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setSource(url);
+        root = view.rootObject();
+        if (!root)
+            return;
+        root->setProperty("engine", QVariant::fromValue(&engine));
+        root->setProperty("panel", panel);
+        view.resize(size);
+        QMetaObject::invokeMethod(root, "open");
+        sheet = root->property("sheet").value<QObject*>();
+        if (sheet)
+            ctl = sheet->property("controller").value<SessionSettingsController*>();
+        view.show();
+    }
+    QQuickItem* find(const QString& name) const { return root->findChild<QQuickItem*>(name); }
+    // The first visible item, in the visual tree (repeated delegates included), whose property
+    // holds `value`.
+    QQuickItem* withProperty(const char* property, const QVariant& value) const
+    {
+        return withProperty(root, property, value);
+    }
+    static QQuickItem* withProperty(QQuickItem* item, const char* property, const QVariant& value)
+    {
+        if (!item->isVisible())
+            return nullptr;
+        if (item->property(property) == value)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = withProperty(child, property, value))
+                return found;
+        return nullptr;
+    }
+    void tap(QQuickItem* item)
+    {
+        ASSERT_TRUE(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+    }
+};
+
+TEST_F(SettingsQml, EveryFileLoadsWithoutWarnings)
+{
+    const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
+    QQmlEngine qml;
+    for (const QString& name : QDir(src + "/src/screens/settings").entryList({"*.qml"})) {
+        SCOPED_TRACE(name.toStdString());
+        gWarnings.clear();
+        const auto previous = qInstallMessageHandler(collect);
+        QQmlComponent component(&qml, file(name));
+        std::unique_ptr<QObject> object(component.create());
+        QCoreApplication::processEvents();
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+    }
+}
+
+TEST_F(SettingsQml, TapsReachTheSheet)
+{
+    SorvTweaks& tweaks = registerTestQmlLook().tweaks;
+    tweaks.setVibe(SorvVibe::sorv);
+    engine.processor().setInputRouting(InputRouting::left);
+    gWarnings.clear();
+    const auto previous = qInstallMessageHandler(collect);
+    Shown shown(file("SettingsHarness.qml"), engine);
+    ASSERT_TRUE(shown.ctl) << shown.view.errors().value(0).toString().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.view));
+
+    // The engine's routing is selected as soon as the sheet shows.
+    QQuickItem* input1 = shown.withProperty("label", "INPUT 1");
+    ASSERT_TRUE(input1);
+    EXPECT_TRUE(input1->property("selected").toBool());
+
+    // Help texts: two open at once, each under its own card.
+    shown.tap(shown.withProperty("objectName", "card-VIEW")->findChild<QQuickItem*>("infoButton"));
+    shown.tap(shown.withProperty("objectName", "card-MIDI")->findChild<QQuickItem*>("infoButton"));
+    EXPECT_EQ(shown.ctl->openInfo(), QStringList({"VIEW", "MIDI"}));
+    EXPECT_TRUE(shown.withProperty("objectName", "card-VIEW")->findChild<QQuickItem*>("helpPanel")->isVisible());
+    EXPECT_FALSE(shown.withProperty("objectName", "card-SOUND")->findChild<QQuickItem*>("helpPanel")->isVisible());
+    EXPECT_FALSE(shown.withProperty("objectName", "card-MORE")->findChild<QQuickItem*>("infoButton")->isVisible());
+
+    // A vibe tile: one selection haptic, the vibe changes, the tile is selected.
+    const int ticks = haptics->selectionCount();
+    shown.tap(shown.withProperty("label", "MEADOW"));
+    EXPECT_EQ(tweaks.vibe(), SorvVibe::meadow);
+    EXPECT_EQ(haptics->selectionCount(), ticks + 1);
+    EXPECT_TRUE(shown.withProperty("label", "MEADOW")->property("selected").toBool());
+
+    // Zen mode goes back to the screen's value through the edit.
+    shown.tap(shown.withProperty("label", "ZEN MODE"));
+    EXPECT_TRUE(shown.root->property("minimalUI").toBool());
+
+    // A learn slot arms learn mode.
+    shown.tap(shown.withProperty("label", "LOOP"));
+    EXPECT_EQ(midi->learning(), SorvMIDIAction::loop);
+    shown.tap(shown.withProperty("label", "LOOP"));
+    EXPECT_FALSE(midi->learning().has_value());
+
+    // The effect-chain row shows its badge and asks the screen.
+    EXPECT_TRUE(shown.find("fxChainRow")->findChild<QQuickItem*>("badge")->isVisible());
+    shown.tap(shown.find("fxChainRow"));
+    EXPECT_EQ(shown.root->property("asked").toStringList(), QStringList({"fx"}));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+    tweaks.setVibe(SorvVibe::sorv);
+}
+
+TEST_F(SettingsQml, PanelClosesFromTheBackdrop)
+{
+    Shown shown(file("SettingsHarness.qml"), engine, true, {460, 700});
+    ASSERT_TRUE(shown.ctl);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.view));
+    QQuickItem* panel = shown.find("settingsPanel");
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(QSizeF(panel->width(), panel->height()), QSizeF(420, 620));
+    const int impacts = haptics->softImpactCount();
+    QTest::mouseClick(&shown.view, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(shown.root->property("asked").toStringList(), QStringList({"close"}));
+    EXPECT_EQ(haptics->softImpactCount(), impacts + 1);
+}
+
+TEST_F(SettingsQml, EveryCardInTwoVibes)
+{
+    SorvTweaks& tweaks = registerTestQmlLook().tweaks;
+    const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(out);
+    const char* cards[] = {"VIEW", "VIBE", "SOUND", "PAINT", "MIDI", "MORE", "SESSION", "DESIGN SYSTEM"};
+    for (const auto& [vibe, name] : {std::pair{SorvVibe::sorv, "sorv"}, std::pair{SorvVibe::meadow, "meadow"}}) {
+        tweaks.setVibe(vibe);
+        Shown shown(file("SettingsHarness.qml"), engine);
+        ASSERT_TRUE(shown.ctl);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.view));
+        // The second vibe shows the help texts open and a picked swatch.
+        if (vibe == SorvVibe::meadow) {
+            for (const char* card : cards)
+                if (!shown.ctl->helpText(card).isEmpty())
+                    shown.ctl->toggleInfo(card);
+            shown.ctl->pickSwatch(4);
+            midi->setLearning(SorvMIDIAction::loopIn);
+        }
+        QTest::qWait(300);
+        const QImage shot = shown.view.grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_EQ(shot.pixelColor(2, shot.height() - 2).rgb(), toQColor(Palette::of(vibe).bg).rgb());
+        for (const char* card : cards) {
+            QQuickItem* item = shown.withProperty("objectName", QStringLiteral("card-%1").arg(card));
+            ASSERT_TRUE(item) << card;
+            const QRectF r =
+                item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).adjusted(-18, -12, 18, 12);
+            const QString slug = QString::fromUtf8(card).toLower().replace(' ', '-');
+            EXPECT_TRUE(shot.copy(r.toAlignedRect()).save(out + QStringLiteral("/settings-%1-%2.png").arg(slug, name)));
+        }
+        midi->setLearning(std::nullopt);
+    }
+    tweaks.setVibe(SorvVibe::drive);
+    Shown panel(file("SettingsHarness.qml"), engine, true, {1000, 900});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.view));
+    QTest::qWait(400);
+    EXPECT_TRUE(panel.view.grabWindow().save(out + "/settings-panel-drive.png"));
+    tweaks.setVibe(SorvVibe::sorv);
+}
+
+} // namespace
