@@ -29,7 +29,21 @@ void SessionSettingsController::setEngine(SorvAudioEngine* engine)
 {
     if (engine_ == engine)
         return;
+    disconnect(engineMonitoring_);
+    disconnect(engineRouting_);
     engine_ = engine;
+    // Once shown, the copies follow changes made elsewhere (a MIDI action, the audio settings),
+    // so the tiles never show a routing or a monitor state the engine no longer has.
+    if (engine_) {
+        engineMonitoring_ = connect(engine_, &SorvAudioEngine::isMonitoringChanged, this, [this] {
+            if (appeared_)
+                copyEngineValues();
+        });
+        engineRouting_ = connect(&engine_->processor(), &InputProcessor::inputRoutingChanged, this, [this] {
+            if (appeared_)
+                copyEngineValues();
+        });
+    }
     emit engineChanged();
 }
 
@@ -247,6 +261,12 @@ bool SessionSettingsController::isRegularWidth(qreal width) const
 // ---- Actions ----
 
 void SessionSettingsController::appear()
+{
+    appeared_ = true;
+    copyEngineValues();
+}
+
+void SessionSettingsController::copyEngineValues()
 {
     if (!engine_)
         return;

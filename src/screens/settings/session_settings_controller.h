@@ -124,7 +124,8 @@ public:
     Q_INVOKABLE bool isRegularWidth(qreal width) const;
 
     // ---- Actions (a tap each) ----
-    // The sheet was shown: the sound card's copies take the engine's values. Writes nothing.
+    // The sheet was shown: the sound card's copies take the engine's values and follow them from
+    // then on. Writes nothing.
     Q_INVOKABLE void appear();
     Q_INVOKABLE void toggleInfo(const QString& title);
     Q_INVOKABLE void flipZen();
@@ -178,6 +179,7 @@ private:
     void softImpact();
     void selection();
     void writePickedColor(std::optional<Rgba> color);
+    void copyEngineValues();
 
     QPointer<SorvAudioEngine> engine_;
     QPointer<RecordingSession> session_;
@@ -185,6 +187,8 @@ private:
     QPointer<QXTrainingStore> training_;
     QPointer<Haptics> haptics_;
     QMetaObject::Connection tweaksVibe_, tweaksMode_, tweaksStride_, sessionNormalize_;
+    QMetaObject::Connection engineMonitoring_, engineRouting_;
+    bool appeared_ = false;
     bool fxActive_ = false;
 
     bool minimalUI_ = false;

@@ -308,6 +308,27 @@ TEST_F(SettingsSheet, MonitorFollowsTheEngineOnAppearAndWritesBothFlags)
     EXPECT_TRUE(engine->isMonitoring());
 }
 
+TEST_F(SettingsSheet, CopiesFollowTheEngineOnceShown)
+{
+    // Before the sheet shows, the copies keep their starting values.
+    engine->processor().setInputRouting(InputRouting::summed);
+    EXPECT_EQ(sheet.routing(), int(InputRouting::stereo12));
+    sheet.appear();
+    EXPECT_EQ(sheet.routing(), int(InputRouting::summed));
+
+    // Changes made elsewhere while it shows (a MIDI monitor action, the audio settings).
+    QSignalSpy monitor(&sheet, &SessionSettingsController::monitorChanged);
+    engine->setMonitorOn(true);
+    engine->setIsMonitoring(true);
+    EXPECT_TRUE(sheet.monitor());
+    EXPECT_EQ(monitor.count(), 1);
+    engine->processor().setInputRouting(InputRouting::right);
+    EXPECT_EQ(sheet.routing(), int(InputRouting::right));
+    // Nothing of this is written back or counted as a tap.
+    EXPECT_EQ(haptics.selectionCount() + haptics.softImpactCount(), 0);
+    EXPECT_FALSE(sorv::Settings::user()->contains("sorv.input.routing"));
+}
+
 TEST_F(SettingsSheet, WaysOutGiveOneSoftHapticThenAsk)
 {
     sheet.setFxActive(false);
