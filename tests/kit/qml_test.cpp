@@ -5,6 +5,7 @@
 #include "kit/kit_qml_types.h"
 #include "kit/kit_services.h"
 #include "look/palette.h"
+#include "support/qml_module.h"
 #include "support/qml_theme.h"
 #include "support/temp_dir.h"
 
@@ -25,14 +26,6 @@ using namespace sorv;
 
 namespace {
 
-QStringList gWarnings;
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        gWarnings.append(message);
-}
-
 struct KitQml : ::testing::Test {
     static inline Haptics* haptics = nullptr;
     static inline QtKitScheduler* scheduler = nullptr;
@@ -48,10 +41,7 @@ struct KitQml : ::testing::Test {
         registerKitQmlTypes(services);
         module = new test::TempDir;
         const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
-        for (const QString folder : {src + "/src/kit", src + "/src/look", src + "/tests/kit"}) {
-            for (const QString& file : QDir(folder).entryList({"*.qml"}))
-                QFile::link(folder + "/" + file, module->path() + "/" + file);
-        }
+        test::linkQmlFiles({src + "/src/kit", src + "/src/look", src + "/tests/kit"}, module->path());
     }
     static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->path() + "/" + name); }
 };
@@ -62,14 +52,9 @@ TEST_F(KitQml, EveryFileLoadsWithoutWarnings)
     QQmlEngine engine;
     for (const QString& name : QDir(src + "/src/kit").entryList({"*.qml"})) {
         SCOPED_TRACE(name.toStdString());
-        gWarnings.clear();
-        const auto previous = qInstallMessageHandler(collect);
-        QQmlComponent component(&engine, file(name));
-        std::unique_ptr<QObject> object(component.create());
-        QCoreApplication::processEvents();
-        qInstallMessageHandler(previous);
-        EXPECT_TRUE(object) << component.errorString().toStdString();
-        EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+        const test::QmlCreation created = test::createQml(engine, file(name));
+        EXPECT_TRUE(created.object) << created.error.toStdString();
+        EXPECT_TRUE(created.warnings.isEmpty()) << created.warnings.join("\n").toStdString();
     }
 }
 

@@ -17,6 +17,7 @@
 #include "screens/settings/settings_environment.h"
 #include "screens/settings/settings_qml_types.h"
 #include "support/manual_scheduler.h"
+#include "support/qml_module.h"
 #include "support/qml_theme.h"
 #include "support/temp_dir.h"
 
@@ -81,11 +82,9 @@ struct SettingsQml : ::testing::Test {
         // The app's module is flat; so is this folder of links.
         module = new test::TempDir;
         const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
-        for (const QString& folder :
-             {src + "/src/kit", src + "/src/look", src + "/src/screens/settings", src + "/tests/screens/settings"}) {
-            for (const QString& file : QDir(folder).entryList({"*.qml"}))
-                QFile::link(folder + "/" + file, module->path() + "/" + file);
-        }
+        test::linkQmlFiles(
+            {src + "/src/kit", src + "/src/look", src + "/src/screens/settings", src + "/tests/screens/settings"},
+            module->path());
     }
     static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->path() + "/" + name); }
 
@@ -148,14 +147,9 @@ TEST_F(SettingsQml, EveryFileLoadsWithoutWarnings)
     QQmlEngine qml;
     for (const QString& name : QDir(src + "/src/screens/settings").entryList({"*.qml"})) {
         SCOPED_TRACE(name.toStdString());
-        gWarnings.clear();
-        const auto previous = qInstallMessageHandler(collect);
-        QQmlComponent component(&qml, file(name));
-        std::unique_ptr<QObject> object(component.create());
-        QCoreApplication::processEvents();
-        qInstallMessageHandler(previous);
-        EXPECT_TRUE(object) << component.errorString().toStdString();
-        EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+        const test::QmlCreation created = test::createQml(qml, file(name));
+        EXPECT_TRUE(created.object) << created.error.toStdString();
+        EXPECT_TRUE(created.warnings.isEmpty()) << created.warnings.join("\n").toStdString();
     }
 }
 
