@@ -18,8 +18,6 @@ SorvSheetChrome {
     property alias paintMode: ctl.paintMode
     property alias pickedColor: ctl.pickedColor
     property alias normalize: ctl.normalize
-    // The catalogue of components shown over the settings after "COMPONENTS", when the app has one.
-    property Component designSystem: null
     readonly property alias controller: ctl
     readonly property alias midiCard: midiContent.model
     readonly property alias flick: scroller
@@ -300,9 +298,13 @@ SorvSheetChrome {
     Loader {
         id: designHost
         objectName: "designSystemHost"
+        // Over the whole sheet, its own header in place of this one.
+        parent: root
         anchors.fill: parent
-        active: ctl.showDesignSystem && root.designSystem !== null
-        sourceComponent: root.designSystem
+        z: 10
+        // The app's design-system catalogue, over the settings until it asks to be dismissed.
+        active: ctl.showDesignSystem
+        source: "DesignSystemSheet.qml"
         Connections {
             target: designHost.item
             ignoreUnknownSignals: true
