@@ -27,11 +27,12 @@ FileResult<RegularFile> RegularFile::open(const QString& path, std::int64_t maxB
                                     "read " + file.shown_ + " (" + std::to_string(st.st_size) + " bytes, limit " +
                                         std::to_string(maxBytes) + ")");
     file.size_ = st.st_size;
+    file.modified_ = st.st_mtim;
     return file;
 }
 
 RegularFile::RegularFile(RegularFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), shown_(std::move(other.shown_))
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), modified_(other.modified_), shown_(std::move(other.shown_))
 {}
 
 RegularFile& RegularFile::operator=(RegularFile&& other) noexcept
@@ -41,6 +42,7 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept
             ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
         size_ = other.size_;
+        modified_ = other.modified_;
         shown_ = std::move(other.shown_);
     }
     return *this;

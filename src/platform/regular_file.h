@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <limits>
 #include <string>
 
@@ -33,8 +34,9 @@ public:
     RegularFile& operator=(const RegularFile&) = delete;
     ~RegularFile();
 
-    // The file's size when it was opened.
+    // The file's size and last modification (st_mtim) when it was opened.
     std::int64_t size() const { return size_; }
+    const struct timespec& modified() const { return modified_; }
     // Reads up to `size` bytes (fewer only at the end of the file); 0 at the end.
     FileResult<std::size_t> read(void* buffer, std::size_t size);
 
@@ -43,6 +45,7 @@ private:
 
     int fd_ = -1;
     std::int64_t size_ = 0;
+    struct timespec modified_ {};
     std::string shown_;
 };
 

@@ -26,39 +26,25 @@ std::string id8(const QUuid& id)
     return uuidText(id).left(8).toStdString();
 }
 
-std::optional<QDateTime> modificationDate(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return std::nullopt;
-    QDateTime date = info.fileTime(QFileDevice::FileModificationTime);
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
-}
-
-// Copies the sketch's WAV into the family container when the copy is missing or older than the
-// sketch's audio. The copy replaces the old one in one rename. Returns the copy's file name.
-std::optional<QString> restageIfNewer(const QUuid& id, const QString& wav, const QString& tape, const QString& audio,
-                                      std::int64_t lengthSamples)
+// Copies the sketch's WAV into the family container unless the copy there already holds the
+// current render. The copy replaces the old one in one rename. Returns the copy's file name.
+//
+// "Current" is judged against the render itself, not by dates: a publish still copying the
+// previous render while the next take replaced it leaves a copy newer than the new tape but
+// holding the old audio, and a comparison of dates would keep that copy for good.
+std::optional<QString> restageIfChanged(const QUuid& id, const QString& wav, const QString& tape, const QString& audio,
+                                        std::int64_t lengthSamples)
 {
     const QString name = PellimarShared::stagedAudioName(id);
     const QString target = audio + QLatin1Char('/') + name;
-    if (QFileInfo::exists(target)) {
-        std::optional<QDateTime> source = modificationDate(tape);
-        if (!source)
-            source = modificationDate(wav);
-        const std::optional<QDateTime> copy = modificationDate(target);
-        const bool stale = !source || !copy || *copy < *source;
-        if (!stale)
-            return name;
-    }
+    if (isCopyOf(target, wav))
+        return name;
     // A render holds the sketch's (or its tape's) length, never more: a link to a device, or a
     // file grown past it, would fill the family's disk.
     const std::int64_t frames = std::max<std::int64_t>(lengthSamples, QFileInfo(tape).size() / 8);
     const std::int64_t renderBytes = 44 + std::max<std::int64_t>(frames, 0) * 4;
     if (FileStatus copied = copyFileAtomically(wav, target, renderBytes); !copied) {
-        printFamilyLine(QStringLiteral("⚠️ SorvStore.restageIfNewer: copy failed — ") +
+        printFamilyLine(QStringLiteral("⚠️ SorvStore.restageIfChanged: copy failed — ") +
                         QString::fromStdString(copied.error().describe()));
         return std::nullopt;
     }
@@ -122,7 +108,7 @@ std::optional<SorvStore::Registration> SorvStore::publishWork(const PublishValue
             return std::nullopt;
         }
     }
-    const std::optional<QString> name = restageIfNewer(v.id, v.wavPath, v.tapePath, audioFolder, v.lengthSamples);
+    const std::optional<QString> name = restageIfChanged(v.id, v.wavPath, v.tapePath, audioFolder, v.lengthSamples);
     if (!name) {
         perfLog("suite.publish.skip", "restage failed (id=" + id8(v.id) + ")");
         return std::nullopt;

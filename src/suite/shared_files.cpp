@@ -32,11 +32,24 @@ FileStatus copyFileAtomically(const QString& source, const QString& target, std:
         }
         if (*n == 0) {
             status = writer.commit();
+            if (status) {
+                const struct timespec times[2] = {{0, UTIME_OMIT}, in->modified()};
+                ::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0);
+            }
             break;
         }
         status = writer.write(buffer.data(), *n);
     }
     return status;
+}
+
+bool isCopyOf(const QString& copy, const QString& source)
+{
+    struct stat a {
+    }, b{};
+    if (::stat(QFile::encodeName(copy).constData(), &a) != 0 || ::stat(QFile::encodeName(source).constData(), &b) != 0)
+        return false;
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 bool removeEntryInside(const QString& folder, const QString& name)

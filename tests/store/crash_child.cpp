@@ -1,5 +1,6 @@
 // Saves takes of one sketch over and over until it is killed: the crash test kills it at random
 // moments and checks what a relaunch finds. Usage: store_crash_child <store root> <sketch id>
+// <family group folder> (each save is published into the family's "audio" folder too)
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 #include "store/take_saver.h"
@@ -30,10 +31,10 @@ std::shared_ptr<SorvTape> tapeOf(std::int64_t frames, float value)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 3)
+    if (argc < 4)
         return 2;
-    PellimarShared noFamily(std::nullopt);
-    SorvStore store(QString::fromLocal8Bit(argv[1]), &noFamily);
+    PellimarShared family(QString::fromLocal8Bit(argv[3]));
+    SorvStore store(QString::fromLocal8Bit(argv[1]), &family);
     const std::shared_ptr<SorvTape> tapes[2] = {tapeOf(kFramesA, 0.25f), tapeOf(kFramesB, -0.5f)};
     SorvRecording sketch;
     sketch.id = QUuid::fromString(QString::fromLatin1(argv[2]));

@@ -4,6 +4,7 @@
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 #include "store_test_support.h"
+#include "suite/pellimar_shared.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +61,10 @@ TEST(CrashDuringSave, EveryFileIsOldOrNewNeverTorn)
     for (int run = 0; run < runs; ++run) {
         SCOPED_TRACE(run);
         TempDir docs;
+        TempDir group;
         const QString root = docs.path() + "/Sorv";
         QProcess child;
-        child.start(QString::fromUtf8(SORV_CRASH_CHILD), {root, uuidText(id)});
+        child.start(QString::fromUtf8(SORV_CRASH_CHILD), {root, uuidText(id), group.path()});
         ASSERT_TRUE(child.waitForStarted(30000));
         // Let at least one save complete so there is an old state, then kill at a random moment.
         QByteArray output;
@@ -77,8 +79,14 @@ TEST(CrashDuringSave, EveryFileIsOldOrNewNeverTorn)
         if (!QDir(folder).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty())
             ++killedMidSave;
 
-        PellimarShared noFamily(std::nullopt);
-        SorvStore store(root, &noFamily);
+        // The relaunch comes later than a sibling's copy could still be running, so the family
+        // folder's temporaries are as stale as the sweep requires.
+        const QString audio = group.path() + "/audio";
+        for (const QString& part : QDir(audio).entryList({".*.part"}, QDir::Hidden | QDir::Files))
+            setModified(audio + "/" + part, Date{Date::now().seconds - PellimarShared::kStalePartSeconds - 60});
+
+        PellimarShared family(group.path());
+        SorvStore store(root, &family);
         ASSERT_NE(store.find(id), nullptr);
         EXPECT_TRUE(QDir(folder).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty());
         // One version: the description, the tape and its render all hold the same take.
@@ -96,6 +104,13 @@ TEST(CrashDuringSave, EveryFileIsOldOrNewNeverTorn)
         std::memcpy(&dataSize, wav.constData() + 40, 4);
         EXPECT_EQ(static_cast<qsizetype>(dataSize) + 44, wav.size());
         EXPECT_TRUE(allPcm(wav, SorvTape::pcm16(value)));
+
+        // What the family gets, once the library has shown the relaunched store, is that same
+        // render.
+        store.reconcileSuite();
+        ASSERT_TRUE(waitUntil([&] { return store.publishesInFlight() == 0; }));
+        EXPECT_EQ(readFile(audio + "/" + uuidText(id) + ".wav"), wav);
+        EXPECT_TRUE(QDir(audio).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty());
     }
     // Not an assertion (timing decides), but the test is only worth its time when some kills
     // land inside a write.
