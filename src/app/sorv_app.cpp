@@ -21,8 +21,11 @@
 #include "onboarding/release_notes.h"
 #include "onboarding/training_tracks.h"
 #include "platform/delay_scheduler.h"
+#include "platform/effect_window.h"
 #include "platform/event_log.h"
 #include "platform/settings.h"
+#include "screens/effects/effects_qml_types.h"
+#include "screens/effects/effects_services.h"
 #include "screens/settings/settings_environment.h"
 #include "screens/settings/settings_qml_types.h"
 #include "social/social_poster.h"
@@ -60,6 +63,7 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
     kitScheduler_ = std::make_unique<QtKitScheduler>();
     kit_ = std::make_unique<KitServices>(*haptics_, *kitScheduler_);
     kit_->setReduceMotion(desktopReducesMotion(systemMotionSources()));
+    effects_ = std::make_unique<EffectsServices>(*haptics_, *scheduler_, &lv2WindowHost());
 
     whatsNew_ = std::make_unique<QXWhatsNewStore>(releaseNotes(), *defaults_, QXWhatsNew::appVersion());
     training_ = std::make_unique<QXTrainingStore>(trainingTracks(), *defaults_, *scheduler_);
@@ -115,6 +119,7 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
     registerCanvasQmlTypes();
     registerKitQmlTypes(*kit_);
     registerSettingsQmlTypes(*settings_);
+    registerEffectsQmlTypes(*effects_);
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "SorvApp", this);
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequest", request_.get());
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequestGate", gate_.get());

@@ -19,6 +19,7 @@ class QXTrainingStore;
 class QXWhatsNewStore;
 class RecordIntake;
 class SocialPoster;
+class EffectsServices;
 class Haptics;
 class KitServices;
 class QtKitScheduler;
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<Haptics> haptics_;
     std::unique_ptr<QtKitScheduler> kitScheduler_;
     std::unique_ptr<KitServices> kit_;
+    std::unique_ptr<EffectsServices> effects_;
     std::unique_ptr<SorvMIDI> midi_;
     std::unique_ptr<QXWhatsNewStore> whatsNew_;
     std::unique_ptr<QXTrainingStore> training_;

@@ -30,8 +30,10 @@ InputFXChain::~InputFXChain()
 {
     loadTimer_.reset();
     // The engine stops rendering before it destroys its chain.
-    for (Slot& s : fxSlots)
-        delete s.loaded.exchange(nullptr);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        unitLeaving(slot);
+        delete fxSlots[slot].loaded.exchange(nullptr);
+    }
     for (const Retired& r : retired_)
         delete r.unit;
 }
@@ -273,6 +275,7 @@ void InputFXChain::install(int slot, std::unique_ptr<EffectUnit> unit, const Com
     const QByteArray name = component.name.toUtf8().left(int(sizeof loaded->name) - 1);
     std::memcpy(loaded->name, name.constData(), std::size_t(name.size()));
 
+    unitLeaving(slot);
     Slot& s = fxSlots[slot];
     failCounts[slot].store(0, std::memory_order_relaxed);
     lastStatuses[slot].store(0, std::memory_order_relaxed);
@@ -287,11 +290,18 @@ void InputFXChain::clearSlot(int slot)
     if (slot < 0 || slot >= kSlotCount)
         return;
     ++loadGenerations[slot];
+    unitLeaving(slot);
     Slot& s = fxSlots[slot];
     s.bypass.store(false, std::memory_order_relaxed);
     s.name.clear();
     s.desc.reset();
     retire(s.loaded.exchange(nullptr, std::memory_order_seq_cst));
+}
+
+void InputFXChain::unitLeaving(int slot)
+{
+    if (onUnitLeaving && fxSlots[slot].loaded.load(std::memory_order_acquire))
+        onUnitLeaving(slot);
 }
 
 void InputFXChain::retire(LoadedUnit* old)

@@ -75,6 +75,11 @@ public:
     std::array<std::uint64_t, kSlotCount> loadGenerations{};
     const int maxFrames;
 
+    // Runs on the main thread just before a slot's unit leaves the chain (cleared, replaced by a
+    // load or a restore, or the chain destroyed), while the unit still exists: a plug-in window
+    // that holds a pointer into the unit closes here.
+    std::function<void(int slot)> onUnitLeaving;
+
     // The id text of a description: the plug-in URI.
     static QString componentID(const ComponentDescription& description);
 
@@ -116,6 +121,7 @@ private:
                                     const Prepare& prepare);
     void finishLoads();
     void install(int slot, std::unique_ptr<EffectUnit> unit, const ComponentInfo& component);
+    void unitLeaving(int slot);
     void retire(LoadedUnit* old);
     void reclaim(bool wait);
     void renderSlot(int slot, float* patchL, float* patchR, std::uint32_t frames, std::uint64_t sampleTime) noexcept;

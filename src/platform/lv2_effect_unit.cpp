@@ -421,4 +421,9 @@ bool lv2StateIsConfined(const QByteArray& turtle)
     return true;
 }
 
+void* LV2EffectUnit::instanceHandle() const
+{
+    return instances_.empty() ? nullptr : lilv_instance_get_handle(instances_[0].instance);
+}
+
 } // namespace sorv

@@ -30,6 +30,11 @@ public:
     void setParam(std::uint32_t id, float value) override;
 
     bool hasFullState() const override { return hasState_; }
+
+    // For the plug-in's own editor: the plug-in, and the instance it may reach into (the
+    // left channel's, for a mono plug-in run twice).
+    const LilvPlugin* plugin() const { return plugin_; }
+    void* instanceHandle() const;
     std::optional<QByteArray> fullState() override;
     bool setFullState(const QByteArray& bytes) override;
 

@@ -1,6 +1,7 @@
 // The real panel: SorvAU's plug-in and its X11 UI loaded from the bundle, on an Xvfb display of
 // our own, clicked like a user would, with screenshots of what it drew.
 #include "support/temp_dir.h"
+#include "support/xvfb_server.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -23,8 +23,6 @@
 #include <utility>
 #include <vector>
 
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace sorv::capture {
@@ -49,53 +47,6 @@ enum : uint32_t {
     portCount
 };
 
-// An Xvfb server on the first free display (it picks one itself and tells us through a pipe).
-class Xvfb {
-public:
-    Xvfb()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        pollfd fd{fds[0], POLLIN, 0};
-        const auto until = Clock::now() + std::chrono::seconds(60);
-        while (Clock::now() < until && number.find('\n') == std::string::npos) {
-            if (::poll(&fd, 1, 100) <= 0)
-                continue;
-            char chunk[32];
-            const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
-            if (n <= 0)
-                break;
-            number.append(chunk, size_t(n));
-        }
-        ::close(fds[0]);
-        if (number.find('\n') != std::string::npos)
-            display_ = ":" + number.substr(0, number.find('\n'));
-    }
-    ~Xvfb()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 struct Pixel {
     int r, g, b;
 };
@@ -104,9 +55,9 @@ class PanelOnXvfb : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        if (!sorv::test::XvfbServer::installed())
             GTEST_SKIP() << "Xvfb missing";
-        xvfb_ = std::make_unique<Xvfb>();
+        xvfb_ = std::make_unique<sorv::test::XvfbServer>();
         ASSERT_FALSE(xvfb_->display().empty());
         ::setenv("DISPLAY", xvfb_->display().c_str(), 1);
         ::setenv("SORV_CAPTURE_GROUP_DIR", (dir_.str() + "/group").c_str(), 1);
@@ -204,18 +155,7 @@ protected:
     void settle(double seconds) { live(seconds, 0.0f); }
     void click(int x, int y)
     {
-        for (int type : {ButtonPress, ButtonRelease}) {
-            XEvent event{};
-            event.xbutton.type = type;
-            event.xbutton.display = display_;
-            event.xbutton.window = window_;
-            event.xbutton.x = x;
-            event.xbutton.y = y;
-            event.xbutton.button = Button1;
-            event.xbutton.same_screen = True;
-            XSendEvent(display_, window_, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-        }
-        XFlush(display_);
+        sorv::test::sendClick(display_, window_, x, y);
         settle(0.3);
     }
     // Grabs the panel's window and saves it as a PNG in the build tree.
@@ -258,7 +198,7 @@ protected:
     }
 
     sorv::test::TempDir dir_;
-    std::unique_ptr<Xvfb> xvfb_;
+    std::unique_ptr<sorv::test::XvfbServer> xvfb_;
     void* library_ = nullptr;
     const LV2_Descriptor* plugin_ = nullptr;
     const LV2UI_Descriptor* ui_ = nullptr;

@@ -1,0 +1,138 @@
+import QtQuick
+import QtQuick.Controls
+import Sorv.Look
+import Sorv.Kit
+import Sorv.Effects
+
+// The plug-in view of one slot: a slider per parameter; a plug-in with its own editor also shows
+// it in a window of its own, which opens on appearance and stays until closed or its slot empties.
+SorvSheetChrome {
+    id: view
+
+    property QtObject engine
+    property int slot: -1
+    signal closed()
+    readonly property alias model: plugin
+
+    title: plugin.title
+    sheetClose: function() { view.closed() }
+
+    FXPluginViewModel {
+        id: plugin
+        engine: view.engine
+        services: EffectsServices
+        slot: view.slot
+    }
+    Component.onCompleted: plugin.appear()
+
+    Rectangle { anchors.fill: parent; color: SorvTheme.bg }
+
+    ListView {
+        id: list
+        objectName: "paramList"
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 4
+        clip: true
+        model: plugin.params
+        header: Rectangle {
+            objectName: "windowRow"
+            width: list.width
+            height: plugin.windowAvailable ? 44 : 0
+            visible: plugin.windowAvailable
+            color: Qt.rgba(SorvTheme.surface.r, SorvTheme.surface.g, SorvTheme.surface.b, 0.5)
+            border.width: 1
+            border.color: SorvTheme.border
+            Text {
+                anchors { left: parent.left; leftMargin: 12; right: openButton.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                elide: Text.ElideRight
+                text: plugin.windowOpen ? "Plug-in window open"
+                                        : plugin.windowFailed ? "The plug-in window could not open" : "Plug-in window closed"
+                font { family: "monospace"; pixelSize: 11 }
+                color: plugin.windowFailed ? SorvTheme.danger : SorvTheme.muted
+            }
+            Rectangle {
+                id: openButton
+                objectName: "openWindowButton"
+                visible: !plugin.windowOpen
+                anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                width: 64
+                height: 26
+                color: "transparent"
+                border.width: 1
+                border.color: SorvTheme.border
+                Accessible.role: Accessible.Button
+                Accessible.name: "Open"
+                Text {
+                    anchors.centerIn: parent
+                    text: "OPEN"
+                    font { family: "monospace"; pixelSize: 10; bold: true }
+                    color: SorvTheme.currentAccent
+                }
+                MouseArea { anchors.fill: parent; onClicked: plugin.openWindow() }
+            }
+        }
+        delegate: Rectangle {
+            objectName: "param:" + modelData.id
+            width: list.width
+            height: 64
+            color: Qt.rgba(SorvTheme.surface.r, SorvTheme.surface.g, SorvTheme.surface.b, 0.5)
+            Column {
+                anchors { fill: parent; margins: 10 }
+                spacing: 4
+                Item {
+                    width: parent.width
+                    height: nameText.implicitHeight
+                    Text {
+                        id: nameText
+                        anchors { left: parent.left; right: valueText.left; rightMargin: 8 }
+                        text: modelData.name
+                        elide: Text.ElideRight
+                        font { family: SorvTheme.fontFamilyFor(Font.DemiBold); pixelSize: 12; weight: Font.DemiBold }
+                        color: SorvTheme.text
+                    }
+                    Text {
+                        id: valueText
+                        objectName: "valueText"
+                        anchors { right: parent.right; verticalCenter: nameText.verticalCenter }
+                        text: plugin.valueTexts[String(modelData.id)] || ""
+                        font { family: "monospace"; pixelSize: 10 }
+                        color: SorvTheme.muted
+                    }
+                }
+                Slider {
+                    id: slider
+                    objectName: "slider"
+                    width: parent.width
+                    height: 24
+                    from: modelData.from
+                    to: modelData.to
+                    value: plugin.values[String(modelData.id)] || 0
+                    enabled: modelData.to > modelData.from
+                    onMoved: plugin.setParameter(modelData.id, value)
+                    background: Rectangle {
+                        x: slider.leftPadding
+                        y: slider.topPadding + slider.availableHeight / 2 - height / 2
+                        width: slider.availableWidth
+                        height: 3
+                        color: SorvTheme.border
+                        Rectangle {
+                            width: slider.visualPosition * parent.width
+                            height: parent.height
+                            color: SorvTheme.currentAccent
+                        }
+                    }
+                    handle: Rectangle {
+                        x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+                        y: slider.topPadding + slider.availableHeight / 2 - height / 2
+                        width: 16
+                        height: 16
+                        radius: 8
+                        color: SorvTheme.currentAccent
+                        border.color: SorvTheme.border
+                    }
+                }
+            }
+        }
+    }
+}

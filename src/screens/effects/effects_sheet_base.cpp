@@ -1,0 +1,58 @@
+#include "screens/effects/effects_sheet_base.h"
+
+#include "audio/input_fx_chain.h"
+#include "audio/sorv_audio_engine.h"
+
+namespace sorv {
+
+EffectsSheetBase::EffectsSheetBase(QObject* parent) : QObject(parent)
+{}
+
+EffectsSheetBase::~EffectsSheetBase() = default;
+
+QObject* EffectsSheetBase::engineObject() const
+{
+    return engine_.data();
+}
+
+SorvAudioEngine* EffectsSheetBase::engine() const
+{
+    return qobject_cast<SorvAudioEngine*>(engine_.data());
+}
+
+void EffectsSheetBase::setEngineObject(QObject* engine)
+{
+    if (engine_ == engine)
+        return;
+    engine_ = engine;
+    emit engineChanged();
+    maybeAttach();
+}
+
+void EffectsSheetBase::setServices(EffectsServices* services)
+{
+    if (services_ == services)
+        return;
+    services_ = services;
+    emit servicesChanged();
+    maybeAttach();
+}
+
+void EffectsSheetBase::maybeAttach()
+{
+    if (ready())
+        attached();
+}
+
+InputFXChain& EffectsSheetBase::chain() const
+{
+    return engine()->inputFX();
+}
+
+void EffectsSheetBase::softImpact() const
+{
+    if (services_)
+        services_->haptics().softImpact();
+}
+
+} // namespace sorv

@@ -1,0 +1,52 @@
+#pragma once
+
+// What every controller of the effect and audio sheets holds: the recording screen's engine and
+// the app's services, both set from QML (or by a test's constructor). A controller does nothing
+// until both are there. Main thread.
+
+#include "screens/effects/effects_services.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace sorv {
+
+class SorvAudioEngine;
+class InputFXChain;
+
+class EffectsSheetBase : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* engine READ engineObject WRITE setEngineObject NOTIFY engineChanged)
+    Q_PROPERTY(sorv::EffectsServices* services READ services WRITE setServices NOTIFY servicesChanged)
+public:
+    explicit EffectsSheetBase(QObject* parent = nullptr);
+    ~EffectsSheetBase() override;
+
+    QObject* engineObject() const;
+    void setEngineObject(QObject* engine);
+    EffectsServices* services() const { return services_; }
+    void setServices(EffectsServices* services);
+
+    SorvAudioEngine* engine() const;
+    bool ready() const { return engine() && services_; }
+
+signals:
+    void engineChanged();
+    void servicesChanged();
+
+protected:
+    // Runs each time the engine or the services change and both are set.
+    virtual void attached() {}
+    // The chain of the engine; call only when ready().
+    InputFXChain& chain() const;
+    // The app's soft impact (fired and prepared again).
+    void softImpact() const;
+
+private:
+    void maybeAttach();
+
+    QPointer<QObject> engine_;
+    EffectsServices* services_ = nullptr;
+};
+
+} // namespace sorv

@@ -1,0 +1,156 @@
+#include "screens/effects/fx_chain_sheet.h"
+
+#include "audio/input_fx_chain.h"
+#include "audio/sorv_audio_engine.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace sorv {
+
+namespace {
+
+bool validSlot(int slot)
+{
+    return slot >= 0 && slot < InputFXChain::kSlotCount;
+}
+
+} // namespace
+
+FXChainSheet::FXChainSheet(QObject* parent) : EffectsSheetBase(parent)
+{}
+
+FXChainSheet::FXChainSheet(SorvAudioEngine* engine, EffectsServices* services, QObject* parent)
+    : EffectsSheetBase(parent)
+{
+    setEngineObject(engine);
+    setServices(services);
+}
+
+QString FXChainSheet::renderErrorText(std::uint32_t failCount, std::int32_t lastStatus)
+{
+    if (failCount == 0)
+        return {};
+    return QStringLiteral("render errors: %1 (%2)").arg(failCount).arg(lastStatus);
+}
+
+QVariantList FXChainSheet::rows() const
+{
+    QVariantList list;
+    if (!ready())
+        return list;
+    const InputFXChain& fx = chain();
+    for (int i = 0; i < InputFXChain::kSlotCount; ++i) {
+        const bool loaded = fx.isSlotLoaded(i);
+        const bool bypassed = loaded && fx.fxSlots[i].bypass.load(std::memory_order_relaxed);
+        QVariantMap row;
+        row[QStringLiteral("index")] = i;
+        row[QStringLiteral("number")] = QString::number(i + 1);
+        row[QStringLiteral("patch")] = i < 2 ? QStringLiteral("A") : QStringLiteral("B");
+        row[QStringLiteral("loaded")] = loaded;
+        row[QStringLiteral("name")] = loaded ? fx.fxSlots[i].name : QString();
+        row[QStringLiteral("bypassed")] = bypassed;
+        row[QStringLiteral("bypassLabel")] = bypassed ? QStringLiteral("BYP") : QStringLiteral("ON");
+        row[QStringLiteral("errorText")] = loaded ? renderErrorText(fx.failCounts[i].load(std::memory_order_relaxed),
+                                                                    fx.lastStatuses[i].load(std::memory_order_relaxed))
+                                                  : QString();
+        list.append(row);
+    }
+    return list;
+}
+
+double FXChainSheet::padX() const
+{
+    return ready() ? 2.0 * double(chain().wetDry.load()) - 1.0 : 0.0;
+}
+
+double FXChainSheet::padY() const
+{
+    return ready() ? 2.0 * double(chain().crossfade.load()) - 1.0 : 0.0;
+}
+
+void FXChainSheet::toggleBypass(int slot)
+{
+    if (!ready() || !validSlot(slot))
+        return;
+    auto& bypass = chain().fxSlots[slot].bypass;
+    bypass.store(!bypass.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    changedSlots();
+    softImpact();
+}
+
+void FXChainSheet::clearSlot(int slot)
+{
+    if (!ready() || !validSlot(slot))
+        return;
+    chain().clearSlot(slot);
+    changedSlots();
+    softImpact();
+}
+
+void FXChainSheet::openPicker(int slot)
+{
+    if (!validSlot(slot) || pickerSlot_ == slot)
+        return;
+    pickerSlot_ = slot;
+    pluginUISlot_ = -1;
+    emit presentedChanged();
+}
+
+void FXChainSheet::openParameters(int slot)
+{
+    if (!validSlot(slot) || pluginUISlot_ == slot)
+        return;
+    pluginUISlot_ = slot;
+    pickerSlot_ = -1;
+    emit presentedChanged();
+}
+
+void FXChainSheet::pickerDismissed()
+{
+    if (pickerSlot_ < 0)
+        return;
+    pickerSlot_ = -1;
+    emit presentedChanged();
+    changedSlots();
+}
+
+void FXChainSheet::pluginViewDismissed()
+{
+    if (pluginUISlot_ < 0)
+        return;
+    pluginUISlot_ = -1;
+    emit presentedChanged();
+    save();
+}
+
+void FXChainSheet::setPad(double x, double y)
+{
+    if (!ready())
+        return;
+    chain().wetDry.store(float((std::clamp(x, -1.0, 1.0) + 1.0) * 0.5));
+    chain().crossfade.store(float((std::clamp(y, -1.0, 1.0) + 1.0) * 0.5));
+    emit padChanged();
+}
+
+void FXChainSheet::padReleased()
+{
+    save();
+}
+
+void FXChainSheet::changedSlots()
+{
+    ++version_;
+    emit versionChanged();
+    emit padChanged();
+    save();
+}
+
+void FXChainSheet::save() const
+{
+    if (auto* e = engine())
+        e->saveFXChain();
+}
+
+} // namespace sorv

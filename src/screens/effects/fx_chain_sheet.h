@@ -1,0 +1,72 @@
+#pragma once
+
+// The effect chain sheet: four slots in two patches (A = slots 0 and 1, B = 2 and 3), the XY pad
+// that mixes the patches (vertical) and the processed signal against the dry input (horizontal),
+// and which of its two inner sheets (the effect picker, the plug-in view) is shown.
+//
+// The chain is not observable: the rows are read when `version` changes, which every change the
+// sheet makes to the slots does (bypass, clear, the picker closing). Render failures counted later
+// show at the next rebuild. The pad writes the chain on every drag step and saves on release.
+// Main thread.
+
+#include "screens/effects/effects_sheet_base.h"
+
+#include <QVariantList>
+
+namespace sorv {
+
+class FXChainSheet : public EffectsSheetBase {
+    Q_OBJECT
+    Q_PROPERTY(int version READ version NOTIFY versionChanged)
+    // One map per slot, in slot order: index, number, patch ("A"/"B"), loaded, name, bypassed,
+    // bypassLabel ("ON"/"BYP") and errorText ("" without render failures).
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY versionChanged)
+    // The pad's position from the chain's mix, each in -1 to 1 (y up).
+    Q_PROPERTY(double padX READ padX NOTIFY padChanged)
+    Q_PROPERTY(double padY READ padY NOTIFY padChanged)
+    // The slot whose picker or plug-in view is shown, -1 for none; at most one is set.
+    Q_PROPERTY(int pickerSlot READ pickerSlot NOTIFY presentedChanged)
+    Q_PROPERTY(int pluginUISlot READ pluginUISlot NOTIFY presentedChanged)
+
+public:
+    explicit FXChainSheet(QObject* parent = nullptr);
+    FXChainSheet(SorvAudioEngine* engine, EffectsServices* services, QObject* parent = nullptr);
+
+    int version() const { return version_; }
+    QVariantList rows() const;
+    double padX() const;
+    double padY() const;
+    int pickerSlot() const { return pickerSlot_; }
+    int pluginUISlot() const { return pluginUISlot_; }
+
+    // "render errors: 3 (-50)"; empty without failures.
+    static QString renderErrorText(std::uint32_t failCount, std::int32_t lastStatus);
+
+    Q_INVOKABLE void toggleBypass(int slot);
+    // Closes the slot's plug-in window first (the chain does), then empties the slot.
+    Q_INVOKABLE void clearSlot(int slot);
+    Q_INVOKABLE void openPicker(int slot);
+    Q_INVOKABLE void openParameters(int slot);
+    // However the picker closed: rebuild and save.
+    Q_INVOKABLE void pickerDismissed();
+    // The plug-in view closed: save only (its parameter changes), no rebuild.
+    Q_INVOKABLE void pluginViewDismissed();
+    // The pad's bindings: x -> wetDry, y -> crossfade, each clamped to -1..1.
+    Q_INVOKABLE void setPad(double x, double y);
+    Q_INVOKABLE void padReleased();
+
+signals:
+    void versionChanged();
+    void padChanged();
+    void presentedChanged();
+
+private:
+    void changedSlots();
+    void save() const;
+
+    int version_ = 0;
+    int pickerSlot_ = -1;
+    int pluginUISlot_ = -1;
+};
+
+} // namespace sorv

@@ -1,0 +1,127 @@
+#include "screens/effects/fx_picker.h"
+
+#include "audio/sorv_audio_engine.h"
+
+#include <QVariantMap>
+
+namespace sorv {
+
+namespace {
+
+bool validSlot(int slot)
+{
+    return slot >= 0 && slot < InputFXChain::kSlotCount;
+}
+
+} // namespace
+
+FXPicker::FXPicker(QObject* parent) : EffectsSheetBase(parent)
+{}
+
+FXPicker::FXPicker(SorvAudioEngine* engine, EffectsServices* services, int slot, QObject* parent)
+    : EffectsSheetBase(parent)
+{
+    setEngineObject(engine);
+    setServices(services);
+    setSlot(slot);
+}
+
+void FXPicker::setSlot(int slot)
+{
+    if (slot_ == slot)
+        return;
+    slot_ = slot;
+    emit slotChanged();
+}
+
+QString FXPicker::title(int slot)
+{
+    return slot <= 1 ? QStringLiteral("PATCH A · SLOT %1").arg(slot + 1)
+                     : QStringLiteral("PATCH B · SLOT %1").arg(slot - 1);
+}
+
+QVariantList FXPicker::effects() const
+{
+    QVariantList list;
+    for (const InputFXChain::ComponentInfo& info : effects_) {
+        QVariantMap row;
+        row[QStringLiteral("id")] = info.id;
+        row[QStringLiteral("name")] = info.name;
+        row[QStringLiteral("manufacturerName")] = info.manufacturerName;
+        list.append(row);
+    }
+    return list;
+}
+
+void FXPicker::appear()
+{
+    if (!ready())
+        return;
+    effects_ = chain().availableEffects();
+    emit effectsChanged();
+}
+
+void FXPicker::disappear()
+{
+    if (!ready() || !validSlot(slot_))
+        return;
+    ++chain().loadGenerations[slot_];
+    setLoadingID({});
+}
+
+void FXPicker::loadEffect(const QString& id)
+{
+    if (!ready())
+        return;
+    const InputFXChain::ComponentInfo* info = nullptr;
+    for (const auto& e : effects_)
+        if (e.id == id)
+            info = &e;
+    if (!info)
+        return;
+    setLoadingID(info->id);
+    setErrorMsg({});
+    if (!validSlot(slot_)) {
+        finishLoad(info->id, info->name, QStringLiteral("Bad slot"));
+        return;
+    }
+    // The chain keeps the slot's unit until the new one is ready and drops any load of the slot
+    // that a later one overtook; a completion for a picker already gone finds no receiver.
+    QPointer<FXPicker> self(this);
+    chain().load(*info, slot_, engine()->sampleRate(),
+                 [self, id = info->id, name = info->name](std::optional<QString> error) {
+                     if (self)
+                         self->finishLoad(id, name, error);
+                 });
+}
+
+void FXPicker::finishLoad(const QString& id, const QString& name, const std::optional<QString>& error)
+{
+    if (loadingID_ != id)
+        return; // a later tap took over
+    setLoadingID({});
+    if (!error) {
+        softImpact();
+        emit dismissRequested();
+        return;
+    }
+    setErrorMsg(name + QStringLiteral(": ") + *error);
+}
+
+void FXPicker::setLoadingID(const QString& id)
+{
+    if (loadingID_ == id)
+        return;
+    loadingID_ = id;
+    emit loadingChanged();
+}
+
+void FXPicker::setErrorMsg(const QString& text)
+{
+    if (errorMsg_ == text)
+        return;
+    errorMsg_ = text;
+    emit errorChanged();
+}
+
+} // namespace sorv

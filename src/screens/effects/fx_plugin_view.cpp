@@ -1,0 +1,170 @@
+#include "screens/effects/fx_plugin_view.h"
+
+#include "audio/sorv_audio_engine.h"
+#include "screens/effects/fx_plugin_windows.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace sorv {
+
+FXPluginView::FXPluginView(QObject* parent) : EffectsSheetBase(parent)
+{}
+
+FXPluginView::FXPluginView(SorvAudioEngine* engine, EffectsServices* services, int slot, QObject* parent)
+    : EffectsSheetBase(parent)
+{
+    setSlot(slot);
+    setEngineObject(engine);
+    setServices(services);
+}
+
+void FXPluginView::setSlot(int slot)
+{
+    if (slot_ == slot)
+        return;
+    slot_ = slot;
+    requested_ = false;
+    emit slotChanged();
+    emit paramsChanged();
+    emit windowChanged();
+}
+
+void FXPluginView::attached()
+{
+    if (FXPluginWindows* w = windows()) {
+        connect(w, &FXPluginWindows::openChanged, this, [this](int slot) {
+            if (slot == slot_)
+                emit windowChanged();
+        });
+        connect(w, &FXPluginWindows::edited, this, &FXPluginView::windowEdited, Qt::UniqueConnection);
+    }
+    emit paramsChanged();
+    emit windowChanged();
+}
+
+FXPluginWindows* FXPluginView::windows() const
+{
+    if (!ready() || !services()->windowHost())
+        return nullptr;
+    return &FXPluginWindows::of(*engine(), *services()->windowHost());
+}
+
+QString FXPluginView::title() const
+{
+    if (ready() && validSlot() && !chain().fxSlots[slot_].name.isEmpty())
+        return chain().fxSlots[slot_].name.toUpper();
+    return QStringLiteral("PLUGIN");
+}
+
+QString FXPluginView::valueText(float value, const std::optional<QString>& unitLabel)
+{
+    return QString::asprintf("%.2f", double(value)) + (unitLabel ? QStringLiteral(" ") + *unitLabel : QString());
+}
+
+QVariantList FXPluginView::params() const
+{
+    QVariantList list;
+    for (const InputFXChain::V2Param& p : params_) {
+        QVariantMap row;
+        row[QStringLiteral("id")] = int(p.id);
+        row[QStringLiteral("name")] = p.name;
+        // A unit may report its range upside down; the slider runs from the lower end.
+        row[QStringLiteral("from")] = double(std::min(p.min, p.max));
+        row[QStringLiteral("to")] = double(std::max(p.min, p.max));
+        list.append(row);
+    }
+    return list;
+}
+
+float FXPluginView::shownValue(const InputFXChain::V2Param& param) const
+{
+    const auto found = values_.find(param.id);
+    return found != values_.end() ? found->second : param.def;
+}
+
+QVariantMap FXPluginView::values() const
+{
+    QVariantMap map;
+    for (const InputFXChain::V2Param& p : params_)
+        map[QString::number(p.id)] = double(shownValue(p));
+    return map;
+}
+
+QVariantMap FXPluginView::valueTexts() const
+{
+    QVariantMap map;
+    for (const InputFXChain::V2Param& p : params_)
+        map[QString::number(p.id)] = valueText(shownValue(p), p.unitLabel);
+    return map;
+}
+
+bool FXPluginView::windowAvailable() const
+{
+    const FXPluginWindows* w = windows();
+    return w && w->canOpen(slot_);
+}
+
+bool FXPluginView::windowOpen() const
+{
+    const FXPluginWindows* w = windows();
+    return w && w->isOpen(slot_);
+}
+
+void FXPluginView::appear()
+{
+    reload();
+    if (requested_)
+        return;
+    requested_ = true;
+    if (windowAvailable())
+        openWindow();
+}
+
+void FXPluginView::reload()
+{
+    params_.clear();
+    values_.clear();
+    if (ready() && validSlot()) {
+        params_ = chain().v2Params(slot_);
+        for (const auto& p : params_)
+            values_[p.id] = chain().v2ParamValue(slot_, p.id).value_or(0.0f);
+    }
+    emit paramsChanged();
+    emit valuesChanged();
+}
+
+void FXPluginView::setParameter(int id, double value)
+{
+    if (!ready() || !validSlot() || id < 0)
+        return;
+    const auto pid = std::uint32_t(id);
+    values_[pid] = float(value);
+    chain().setV2Param(slot_, pid, float(value));
+    if (FXPluginWindows* w = windows())
+        w->parameterChanged(slot_, pid, float(value));
+    emit valuesChanged();
+}
+
+void FXPluginView::openWindow()
+{
+    FXPluginWindows* w = windows();
+    if (!w || !validSlot())
+        return;
+    const bool opened = w->open(slot_, title());
+    if (windowFailed_ != !opened) {
+        windowFailed_ = !opened;
+        emit windowChanged();
+    }
+}
+
+void FXPluginView::windowEdited(int slot, std::uint32_t id, float value)
+{
+    if (slot != slot_)
+        return;
+    values_[id] = value;
+    emit valuesChanged();
+}
+
+} // namespace sorv

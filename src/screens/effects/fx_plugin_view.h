@@ -1,0 +1,85 @@
+#pragma once
+
+// The plug-in view of one slot: the unit's parameter sliders, and its own editor in a window of
+// its own (FXPluginWindows) when it has one that can be shown here. On appearance the sliders read
+// the unit's current values and the editor's window opens, once per presentation. An edit in
+// the window moves its slider; a slider move reaches the unit and the window. Nothing is saved
+// here: the chain sheet saves when this view closes. Main thread.
+
+#include "audio/input_fx_chain.h"
+#include "screens/effects/effects_sheet_base.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <map>
+#include <vector>
+
+namespace sorv {
+
+class FXPluginWindows;
+
+class FXPluginView : public EffectsSheetBase {
+    Q_OBJECT
+    Q_PROPERTY(int slot READ slot WRITE setSlot NOTIFY slotChanged)
+    Q_PROPERTY(QString title READ title NOTIFY paramsChanged)
+    // One map per parameter, in the unit's order: id, name, from, to (the slider's range, low to
+    // high). Changes only when the parameters are read again, so a slider being dragged stays.
+    Q_PROPERTY(QVariantList params READ params NOTIFY paramsChanged)
+    // By parameter id (as text): the value shown, and its text.
+    Q_PROPERTY(QVariantMap values READ values NOTIFY valuesChanged)
+    Q_PROPERTY(QVariantMap valueTexts READ valueTexts NOTIFY valuesChanged)
+    // The unit has an editor that can be shown in a window of its own.
+    Q_PROPERTY(bool windowAvailable READ windowAvailable NOTIFY windowChanged)
+    Q_PROPERTY(bool windowOpen READ windowOpen NOTIFY windowChanged)
+    // The last attempt to open the window failed (no display, the editor refused).
+    Q_PROPERTY(bool windowFailed READ windowFailed NOTIFY windowChanged)
+
+public:
+    explicit FXPluginView(QObject* parent = nullptr);
+    FXPluginView(SorvAudioEngine* engine, EffectsServices* services, int slot, QObject* parent = nullptr);
+
+    int slot() const { return slot_; }
+    void setSlot(int slot);
+    // The slot's name in upper case, or "PLUGIN".
+    QString title() const;
+    QVariantList params() const;
+    QVariantMap values() const;
+    QVariantMap valueTexts() const;
+    // The value shown for a parameter: the one read or set, else its default.
+    float shownValue(const InputFXChain::V2Param& param) const;
+    bool windowAvailable() const;
+    bool windowOpen() const;
+    bool windowFailed() const { return windowFailed_; }
+
+    // "%.2f", then a space and the unit label when the parameter has one.
+    static QString valueText(float value, const std::optional<QString>& unitLabel);
+
+    // On appearance: the sliders read the unit; the window opens the first time.
+    Q_INVOKABLE void appear();
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void setParameter(int id, double value);
+    Q_INVOKABLE void openWindow();
+
+signals:
+    void slotChanged();
+    void paramsChanged();
+    void valuesChanged();
+    void windowChanged();
+
+protected:
+    void attached() override;
+
+private:
+    bool validSlot() const { return slot_ >= 0 && slot_ < InputFXChain::kSlotCount; }
+    FXPluginWindows* windows() const;
+    void windowEdited(int slot, std::uint32_t id, float value);
+
+    int slot_ = -1;
+    bool requested_ = false;
+    bool windowFailed_ = false;
+    std::vector<InputFXChain::V2Param> params_;
+    std::map<std::uint32_t, float> values_;
+};
+
+} // namespace sorv

@@ -1,0 +1,165 @@
+// The audio settings sheet on the fake device, its re-reads in virtual time.
+
+#include "effects_fixture.h"
+#include "screens/effects/audio_settings_sheet.h"
+
+#include <QVariantMap>
+
+using namespace sorv;
+using namespace sorv::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class AudioSettings : public EffectsTest {
+protected:
+    std::unique_ptr<AudioSettingsSheet> sheet()
+    {
+        auto s = std::make_unique<AudioSettingsSheet>(engine.get(), services.get());
+        s->appear();
+        return s;
+    }
+    static QStringList selected(const QVariantList& rows, const char* key)
+    {
+        QStringList on;
+        for (const QVariant& r : rows)
+            if (r.toMap()["selected"].toBool())
+                on << r.toMap()[key].toString();
+        return on;
+    }
+};
+
+TEST_F(AudioSettings, ReadoutsOfTheGrantedBuffer)
+{
+    struct Case {
+        unsigned frames;
+        double rate;
+        unsigned channels;
+        const char *granted, *duration, *latency, *sampleRate, *channelsText;
+    };
+    for (const Case c : {Case{256, 48000, 2, "256 frames", "5.33 ms", "10.7 ms", "48000 Hz", "2 (stereo)"},
+                         Case{512, 44100, 1, "512 frames", "11.61 ms", "23.2 ms", "44100 Hz", "1 (mono → center)"},
+                         Case{64, 96000, 2, "64 frames", "0.67 ms", "1.3 ms", "96000 Hz", "2 (stereo)"}}) {
+        SCOPED_TRACE(c.granted);
+        shared->bufferFrames = c.frames;
+        shared->sampleRate = c.rate;
+        shared->inputChannels = c.channels;
+        engine->shutdown();
+        startEngine();
+        auto s = sheet();
+        EXPECT_EQ(s->grantedText(), c.granted);
+        EXPECT_EQ(s->bufferDurationText(), c.duration);
+        EXPECT_EQ(s->latencyText(), c.latency);
+        EXPECT_EQ(s->sampleRateText(), c.sampleRate);
+        EXPECT_EQ(s->channelsText(), c.channelsText);
+        EXPECT_EQ(s->outputText(), "Fake Out");
+        EXPECT_EQ(s->activeRouteText(), "Fake In");
+        EXPECT_FALSE(s->serverSetsBuffer());
+        EXPECT_EQ(s->bufferFooter(),
+                  "Requested size is best-effort — the audio server grants the closest it can. "
+                  "Smaller = lower latency, more CPU.");
+    }
+}
+
+TEST_F(AudioSettings, BeforeTheEngineRunsEverythingReadsEmpty)
+{
+    auto s = sheet();
+    EXPECT_EQ(s->grantedText(), "1 frames");
+    EXPECT_EQ(s->bufferDurationText(), "0.00 ms");
+    EXPECT_EQ(s->outputText(), "—");
+    EXPECT_EQ(s->activeRouteText(), "—");
+    EXPECT_EQ(s->channelsText(), "2 (stereo)");
+}
+
+TEST_F(AudioSettings, InputRowsSystemDefaultFirst)
+{
+    startEngine();
+    auto s = sheet();
+    const QVariantList rows = s->inputRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].toMap()["name"].toString(), "System Default");
+    EXPECT_EQ(rows[0].toMap()["id"].toString(), "");
+    EXPECT_EQ(rows[1].toMap()["name"].toString(), "Fake In");
+    EXPECT_EQ(rows[1].toMap()["id"].toString(), "fake:Fake In");
+    EXPECT_EQ(selected(rows, "name"), QStringList{"System Default"});
+    EXPECT_EQ(selected(s->bufferTiles(), "frames"), QStringList{"256"});
+}
+
+TEST_F(AudioSettings, ChoosingAnInputRebuildsAndReadsTheRouteAgainTwice)
+{
+    startEngine();
+    auto s = sheet();
+    s->selectInput(QStringLiteral("fake:Fake In"));
+    EXPECT_EQ(engine->preferredInputUID, "fake:Fake In");
+    EXPECT_EQ(persistence->settingsSaves, 1);
+    EXPECT_EQ(haptics.softImpactCount(), 1);
+    EXPECT_EQ(selected(s->inputRows(), "name"), QStringList{"Fake In"});
+    EXPECT_EQ(s->activeRouteText(), "…");
+
+    scheduler.advance(349ms);
+    EXPECT_EQ(s->activeRouteText(), "…");
+    scheduler.advance(1ms);
+    EXPECT_TRUE(s->restarting()) << "still restarting after the first read";
+    scheduler.advance(450ms);
+    EXPECT_FALSE(s->restarting());
+    ASSERT_TRUE(waitUntil([&] { return engine->engineRunning(); }, kWaitMs));
+    s->refresh();
+    EXPECT_EQ(s->activeRouteText(), "Fake In");
+    EXPECT_EQ(scheduler.pending(), 0u);
+
+    // The row already chosen: nothing.
+    s->selectInput(QStringLiteral("fake:Fake In"));
+    EXPECT_EQ(persistence->settingsSaves, 1);
+    EXPECT_EQ(haptics.softImpactCount(), 1);
+
+    // System default: the engine holds none again.
+    s->selectInput(QVariant());
+    EXPECT_FALSE(engine->preferredInputUID);
+    EXPECT_EQ(persistence->settingsSaves, 2);
+
+    // The engine already holds the choice: only the sheet's selection moves.
+    engine->preferredInputUID = QStringLiteral("fake:Fake In");
+    s->selectInput(QStringLiteral("fake:Fake In"));
+    EXPECT_EQ(selected(s->inputRows(), "name"), QStringList{"Fake In"});
+    EXPECT_EQ(persistence->settingsSaves, 2);
+    EXPECT_EQ(haptics.softImpactCount(), 2);
+}
+
+TEST_F(AudioSettings, ChoosingABufferSizeSavesItAndKeepsTheRouteName)
+{
+    startEngine();
+    auto s = sheet();
+    s->selectBufferFrames(256);
+    EXPECT_EQ(persistence->settingsSaves, 0) << "the tile already chosen";
+
+    s->selectBufferFrames(512);
+    EXPECT_EQ(engine->preferredBufferFrames, 512);
+    EXPECT_EQ(persistence->settingsSaves, 1);
+    EXPECT_EQ(haptics.softImpactCount(), 1);
+    EXPECT_EQ(selected(s->bufferTiles(), "frames"), QStringList{"512"});
+    EXPECT_FALSE(s->restarting());
+    EXPECT_EQ(s->activeRouteText(), "Fake In");
+    scheduler.advance(800ms);
+    EXPECT_EQ(scheduler.pending(), 0u);
+
+    // A sheet closed before its reads: they find nothing to read into.
+    s->selectBufferFrames(1024);
+    s.reset();
+    scheduler.advance(800ms);
+}
+
+TEST_F(AudioSettings, MonitorToggleWritesBothFlags)
+{
+    startEngine();
+    engine->setIsMonitoring(true);
+    auto s = sheet();
+    EXPECT_TRUE(s->monitorOn());
+    s->setMonitorOn(false);
+    EXPECT_FALSE(engine->monitorOn());
+    EXPECT_FALSE(engine->isMonitoring());
+    s->setMonitorOn(true);
+    EXPECT_TRUE(engine->monitorOn());
+    EXPECT_TRUE(engine->isMonitoring());
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+// The effect and audio sheets' QML: every file loads without a warning, the chain sheet answers
+// clicks and Escape, and each view renders offscreen to docs/screenshots/.
+
+#include "effects_fixture.h"
+#include "kit/kit_qml_types.h"
+#include "kit/kit_scheduler.h"
+#include "kit/kit_services.h"
+#include "screens/effects/effects_qml_types.h"
+#include "screens/effects/fx_chain_sheet.h"
+#include "support/qml_theme.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+QStringList gWarnings;
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        gWarnings.append(message);
+}
+
+class EffectsQml : public EffectsTest {
+protected:
+    static inline TempDir* module = nullptr;
+
+    // The app's module is flat; so is this folder of links to the kit's, the look's and ours.
+    static void SetUpTestSuite()
+    {
+        EffectsTest::SetUpTestSuite();
+        registerTestQmlLook();
+        static Haptics kitHaptics;
+        static QtKitScheduler kitScheduler;
+        static KitServices kit(kitHaptics, kitScheduler);
+        registerKitQmlTypes(kit);
+        static Haptics haptics;
+        static ManualScheduler scheduler;
+        // No plug-in windows offscreen.
+        static EffectsServices services(haptics, scheduler, nullptr);
+        registerEffectsQmlTypes(services);
+        module = new TempDir;
+        const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
+        for (const QString folder : {src + "/src/kit", src + "/src/look", src + "/src/screens/effects"})
+            for (const QString& file : QDir(folder).entryList({"*.qml"}))
+                QFile::link(folder + "/" + file, module->path() + "/" + file);
+    }
+    static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->path() + "/" + name); }
+
+    // A view of one sheet on the test's engine, 420 × 720.
+    std::unique_ptr<QQuickView> show(const QString& name)
+    {
+        auto view = std::make_unique<QQuickView>();
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(420, 720);
+        view->setInitialProperties({{"engine", QVariant::fromValue<QObject*>(engine.get())}});
+        view->setSource(file(name));
+        EXPECT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        return view;
+    }
+    static void shoot(QQuickView& view, const QString& name)
+    {
+        QTest::qWait(50);
+        const QImage image = view.grabWindow();
+        EXPECT_FALSE(image.isNull());
+        const QString shots = qEnvironmentVariable("SORV_SOURCE_DIR") + "/docs/screenshots";
+        if (QFile::exists(shots))
+            image.save(shots + "/" + name);
+    }
+    // Searches the visual tree: delegates and loaded pages are not QObject children of the root.
+    static QQuickItem* find(QQuickItem* item, const QString& name)
+    {
+        if (!item || item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = find(child, name))
+                return found;
+        return nullptr;
+    }
+    static QQuickItem* find(QQuickView& view, const QString& name) { return find(view.rootObject(), name); }
+    static void click(QQuickView& view, QQuickItem* item)
+    {
+        ASSERT_TRUE(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+    }
+};
+
+TEST_F(EffectsQml, EveryFileLoadsWithoutWarnings)
+{
+    const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
+    QQmlEngine qml;
+    for (const QString& name : QDir(src + "/src/screens/effects").entryList({"*.qml"})) {
+        SCOPED_TRACE(name.toStdString());
+        gWarnings.clear();
+        const auto previous = qInstallMessageHandler(collect);
+        QQmlComponent component(&qml, file(name));
+        std::unique_ptr<QObject> object(
+            component.createWithInitialProperties({{"engine", QVariant::fromValue<QObject*>(engine.get())}}));
+        QCoreApplication::processEvents();
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+    }
+}
+
+TEST_F(EffectsQml, ChainSheetPickerAndPluginView)
+{
+    loadNow(0, kAmp);
+    loadNow(1, kStateGain);
+    chain().failCounts[1].store(3);
+    chain().lastStatuses[1].store(-50);
+    loadNow(2, QStringLiteral("http://drobilla.net/plugins/mda/Delay"));
+    chain().fxSlots[2].bypass.store(true);
+    chain().crossfade.store(0.7f);
+    chain().wetDry.store(0.8f);
+
+    gWarnings.clear();
+    const auto previous = qInstallMessageHandler(collect);
+    auto view = show("EffectChainSheet.qml");
+    auto* sheet = view->rootObject()->property("model").value<FXChainSheet*>();
+    ASSERT_TRUE(sheet);
+    shoot(*view, "effects-chain-sheet.png");
+
+    // "Load effect" on the empty fourth slot opens its picker.
+    auto* slot4 = find(*view, "slotRow3");
+    click(*view, slot4);
+    ASSERT_EQ(sheet->pickerSlot(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(*view, "effectList") != nullptr; }, 5000));
+    shoot(*view, "effects-picker.png");
+
+    // Escape closes the picker: back to the chain, rebuilt.
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_EQ(sheet->pickerSlot(), -1);
+    EXPECT_EQ(sheet->version(), 1);
+
+    click(*view, find(find(*view, "slotRow1"), "parametersButton"));
+    ASSERT_EQ(sheet->pluginUISlot(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(*view, "paramList") != nullptr; }, 5000));
+    shoot(*view, "effects-plugin-view.png");
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_EQ(sheet->pluginUISlot(), -1);
+
+    // Bypass from the row.
+    click(*view, find(find(*view, "slotRow0"), "bypassButton"));
+    EXPECT_TRUE(chain().fxSlots[0].bypass.load());
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+}
+
+TEST_F(EffectsQml, AudioSheet)
+{
+    startEngine();
+    auto view = show("AudioSettingsSheet.qml");
+    auto* granted = find(*view, "value:Granted");
+    ASSERT_TRUE(granted);
+    EXPECT_EQ(granted->property("text").toString(), "256 frames");
+    shoot(*view, "effects-audio-sheet.png");
+    click(*view, find(*view, "tile:512"));
+    EXPECT_EQ(engine->preferredBufferFrames, 512);
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+// The effect picker with real LV2 plug-ins: Debian's and the fixture bundle's (one refuses the
+// stereo format, one takes 0.4 s to instantiate).
+
+#include "effects_fixture.h"
+#include "screens/effects/fx_picker.h"
+
+#include <QCollator>
+#include <QSignalSpy>
+#include <QVariantMap>
+
+#include <set>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+class Picker : public EffectsTest {
+protected:
+    std::unique_ptr<FXPicker> picker(int slot)
+    {
+        auto p = std::make_unique<FXPicker>(engine.get(), services.get(), slot);
+        p->appear();
+        return p;
+    }
+    QString slotName(int slot) { return chain().isSlotLoaded(slot) ? chain().fxSlots[slot].name : QString(); }
+    // Loads a slow plug-in into another slot and waits for it. Instantiations run one at a time
+    // and finish in order, so every load started before this one has completed once it is in.
+    void drainLoads(int slot) { loadNow(slot, kSlowGain); }
+};
+
+TEST_F(Picker, TitleCountsWithinThePatch)
+{
+    EXPECT_EQ(FXPicker::title(0), "PATCH A · SLOT 1");
+    EXPECT_EQ(FXPicker::title(1), "PATCH A · SLOT 2");
+    EXPECT_EQ(FXPicker::title(2), "PATCH B · SLOT 1");
+    EXPECT_EQ(FXPicker::title(3), "PATCH B · SLOT 2");
+}
+
+TEST_F(Picker, ListsTheInstalledEffectsOnceSortedByName)
+{
+    auto p = picker(0);
+    std::map<QString, QVariantMap> byId;
+    QStringList names;
+    for (const QVariant& v : p->effects()) {
+        const QVariantMap e = v.toMap();
+        EXPECT_TRUE(byId.emplace(e["id"].toString(), e).second) << "listed twice: " << e["id"].toString().toStdString();
+        names << e["name"].toString();
+    }
+    struct Case {
+        const char* id;
+        const char* name;
+    };
+    for (const Case c : {Case{"http://lv2plug.in/plugins/eg-amp", "Simple Amplifier"},
+                         Case{"http://drobilla.net/plugins/mda/Delay", "MDA Delay"},
+                         Case{"http://plugin.org.uk/swh-plugins/delayorama", "Delayorama"},
+                         Case{"urn:sorv:test:state-gain", "Sorv Test State Gain"}}) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(byId.count(c.id));
+        EXPECT_EQ(byId[c.id]["name"].toString(), c.name);
+    }
+    EXPECT_FALSE(byId.count("http://lv2plug.in/plugins/eg-sampler")) << "instruments are not effects";
+    EXPECT_EQ(byId["urn:sorv:test:state-gain"]["manufacturerName"].toString(), "Sorv Tests");
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    for (int i = 1; i < names.size(); ++i)
+        EXPECT_LE(collator.compare(names[i - 1], names[i]), 0)
+            << names[i - 1].toStdString() << " / " << names[i].toStdString();
+}
+
+TEST_F(Picker, AnEffectWithoutStateLoadsWithinTheTapAndClosesThePicker)
+{
+    auto p = picker(1);
+    QSignalSpy dismissed(p.get(), &FXPicker::dismissRequested);
+    p->loadEffect(kAmp);
+    EXPECT_EQ(slotName(1), "Simple Amplifier");
+    EXPECT_EQ(dismissed.count(), 1);
+    EXPECT_EQ(haptics.softImpactCount(), 1);
+    EXPECT_EQ(p->loadingID(), "");
+    EXPECT_EQ(p->errorMsg(), "");
+}
+
+TEST_F(Picker, FailedLoadsShowTheReasonAndKeepTheSlotsWorkingUnit)
+{
+    struct Case {
+        const char* id;
+        int slot;
+        const char* error;
+    };
+    for (const Case c : {Case{"urn:sorv:test:odd-layout", 0, "Sorv Test Odd Layout: v2 format rejected: -10868"},
+                         Case{"urn:sorv:test:odd-layout-state", 0,
+                              "Sorv Test Odd Layout State: Plugin kept incompatible format: in: 48000Hz 3ch"},
+                         Case{"http://lv2plug.in/plugins/eg-amp", 7, "Simple Amplifier: Bad slot"}}) {
+        SCOPED_TRACE(c.id);
+        loadNow(0, kAmp);
+        auto p = picker(c.slot);
+        QSignalSpy dismissed(p.get(), &FXPicker::dismissRequested);
+        p->loadEffect(c.id);
+        ASSERT_TRUE(waitUntil([&] { return p->loadingID().isEmpty(); }, kWaitMs));
+        EXPECT_EQ(p->errorMsg(), c.error);
+        EXPECT_EQ(dismissed.count(), 0) << "the picker stays open";
+        EXPECT_EQ(slotName(0), "Simple Amplifier") << "the working unit stays in its slot";
+        EXPECT_EQ(haptics.softImpactCount(), 0);
+    }
+}
+
+TEST_F(Picker, TheLastTapWins)
+{
+    // Slow first, fast second: the fast one lands, the slow one is dropped when it completes.
+    {
+        auto p = picker(0);
+        p->loadEffect(kSlowGain);
+        EXPECT_EQ(p->loadingID(), kSlowGain);
+        p->loadEffect(kStateGain);
+        EXPECT_EQ(p->loadingID(), kStateGain) << "the spinner moves to the second row";
+        ASSERT_TRUE(waitUntil([&] { return p->loadingID().isEmpty(); }, kWaitMs));
+        EXPECT_EQ(slotName(0), "Sorv Test State Gain");
+        drainLoads(3);
+        EXPECT_EQ(slotName(0), "Sorv Test State Gain") << "the overtaken slow load was dropped";
+        EXPECT_EQ(haptics.softImpactCount(), 1);
+    }
+    // Fast first, slow second: the fast result arrives first but is stale.
+    {
+        auto p = picker(1);
+        QSignalSpy dismissed(p.get(), &FXPicker::dismissRequested);
+        p->loadEffect(kStateGain);
+        p->loadEffect(kSlowGain);
+        ASSERT_TRUE(waitUntil([&] { return p->loadingID().isEmpty(); }, kWaitMs));
+        EXPECT_EQ(slotName(1), "Sorv Test Slow Gain");
+        EXPECT_EQ(dismissed.count(), 1);
+    }
+}
+
+TEST_F(Picker, ClosingWhileALoadRunsDropsIt)
+{
+    auto p = picker(2);
+    QSignalSpy dismissed(p.get(), &FXPicker::dismissRequested);
+    p->loadEffect(kSlowGain);
+    p->disappear();
+    drainLoads(3);
+    EXPECT_EQ(slotName(2), "") << "the slot stays as it was";
+    EXPECT_EQ(p->errorMsg(), "");
+    EXPECT_EQ(dismissed.count(), 0);
+
+    // A picker already gone when its load completes is not called back.
+    auto gone = picker(2);
+    gone->loadEffect(kSlowGain);
+    gone.reset();
+    drainLoads(3);
+    EXPECT_EQ(slotName(2), "Sorv Test Slow Gain");
+}
+
+} // namespace
