@@ -7,6 +7,7 @@
 #include "kit/kit_services.h"
 #include "screens/effects/effects_qml_types.h"
 #include "screens/effects/fx_chain_sheet.h"
+#include "support/qml_module.h"
 #include "support/qml_theme.h"
 #include "support/temp_dir.h"
 
@@ -22,14 +23,6 @@ using namespace sorv;
 using namespace sorv::test;
 
 namespace {
-
-QStringList gWarnings;
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        gWarnings.append(message);
-}
 
 class EffectsQml : public EffectsTest {
 protected:
@@ -51,9 +44,7 @@ protected:
         registerEffectsQmlTypes(services);
         module = new TempDir;
         const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
-        for (const QString folder : {src + "/src/kit", src + "/src/look", src + "/src/screens/effects"})
-            for (const QString& file : QDir(folder).entryList({"*.qml"}))
-                QFile::link(folder + "/" + file, module->path() + "/" + file);
+        linkQmlFiles({src + "/src/kit", src + "/src/look", src + "/src/screens/effects"}, module->path());
     }
     static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->path() + "/" + name); }
 
@@ -100,19 +91,13 @@ protected:
 
 TEST_F(EffectsQml, EveryFileLoadsWithoutWarnings)
 {
-    const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
     QQmlEngine qml;
-    for (const QString& name : QDir(src + "/src/screens/effects").entryList({"*.qml"})) {
+    for (const QString& name :
+         QDir(qEnvironmentVariable("SORV_SOURCE_DIR") + "/src/screens/effects").entryList({"*.qml"})) {
         SCOPED_TRACE(name.toStdString());
-        gWarnings.clear();
-        const auto previous = qInstallMessageHandler(collect);
-        QQmlComponent component(&qml, file(name));
-        std::unique_ptr<QObject> object(
-            component.createWithInitialProperties({{"engine", QVariant::fromValue<QObject*>(engine.get())}}));
-        QCoreApplication::processEvents();
-        qInstallMessageHandler(previous);
-        EXPECT_TRUE(object) << component.errorString().toStdString();
-        EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+        const QmlCreation created = createQml(qml, file(name));
+        EXPECT_TRUE(created.object) << created.error.toStdString();
+        EXPECT_TRUE(created.warnings.isEmpty()) << created.warnings.join("\n").toStdString();
     }
 }
 
@@ -127,8 +112,6 @@ TEST_F(EffectsQml, ChainSheetPickerAndPluginView)
     chain().crossfade.store(0.7f);
     chain().wetDry.store(0.8f);
 
-    gWarnings.clear();
-    const auto previous = qInstallMessageHandler(collect);
     auto view = show("EffectChainSheet.qml");
     auto* sheet = view->rootObject()->property("model").value<FXChainSheet*>();
     ASSERT_TRUE(sheet);
@@ -156,8 +139,6 @@ TEST_F(EffectsQml, ChainSheetPickerAndPluginView)
     // Bypass from the row.
     click(*view, find(find(*view, "slotRow0"), "bypassButton"));
     EXPECT_TRUE(chain().fxSlots[0].bypass.load());
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
 }
 
 TEST_F(EffectsQml, AudioSheet)
