@@ -26,6 +26,10 @@
 #include "platform/settings.h"
 #include "screens/effects/effects_qml_types.h"
 #include "screens/effects/effects_services.h"
+#include "screens/recording/recording_qml_types.h"
+#include "screens/recording/recording_screen_controller.h"
+#include "screens/recording/recording_screens.h"
+#include "screens/recording/screen_ownership.h"
 #include "screens/settings/settings_environment.h"
 #include "screens/settings/settings_qml_types.h"
 #include "social/social_poster.h"
@@ -36,6 +40,7 @@
 #include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QTimer>
+#include <QWindow>
 #include <QtQml>
 
 namespace sorv {
@@ -70,16 +75,25 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
     settings_ = std::make_unique<SettingsEnvironment>(tweaks_.get(), training_.get());
     request_ = std::make_unique<SorvRecordRequest>();
     gate_ = std::make_unique<SorvRecordRequestGate>(*request_, *whatsNew_, *training_);
-    // Until the library and recording screens exist, opening a sketch only takes up its arming.
-    intake_ = std::make_unique<RecordIntake>(*store_, *request_, [this](const SorvRecording& recording) {
-        if (request_->consumeArm(recording.id))
-            perfLog("detail.intent.arm");
-    });
+    ownership_ = std::make_unique<ScreenOwnership>();
+    screens_ = std::make_unique<RecordingScreens>(
+        *store_, [this](const SorvRecording& sketch) { return makeRecordingScreen(sketch); },
+        [this] { intake_->createRecording(false); });
+    intake_ = std::make_unique<RecordIntake>(*store_, *request_,
+                                             [this](const SorvRecording& recording) { screens_->show(recording); });
 
     connect(&app, &QCoreApplication::aboutToQuit, this, &SorvApp::finishWork);
+    connect(&app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
+            enterBackground();
+    });
 }
 
-SorvApp::~SorvApp() = default;
+SorvApp::~SorvApp()
+{
+    // The open screen is left (its take committed, its sketch saved) while the store still exists.
+    screens_.reset();
+}
 
 bool SorvApp::isDemoMode()
 {
@@ -120,6 +134,7 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
     registerKitQmlTypes(*kit_);
     registerSettingsQmlTypes(*settings_);
     registerEffectsQmlTypes(*effects_);
+    registerRecordingQmlTypes(*screens_);
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "SorvApp", this);
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequest", request_.get());
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequestGate", gate_.get());
@@ -130,6 +145,12 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
     engine.load(rootView);
     if (engine.rootObjects().isEmpty())
         return false;
+    // A hidden or minimised window is the desktop's background.
+    if (auto* window = qobject_cast<QWindow*>(engine.rootObjects().constFirst()))
+        connect(window, &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
+            if (visibility == QWindow::Hidden || visibility == QWindow::Minimized)
+                enterBackground();
+        });
     QTimer::singleShot(0, this, &SorvApp::startMIDI);
     return true;
 }
@@ -146,8 +167,44 @@ std::unique_ptr<SorvAudioEngine> SorvApp::makeEngine()
     return engine;
 }
 
+std::unique_ptr<RecordingScreenController> SorvApp::makeRecordingScreen(const SorvRecording& sketch)
+{
+    RecordingScreenController::Services services;
+    services.session.softImpact = [h = haptics_.get()] { h->softImpact(); };
+    services.session.selection = [h = haptics_.get()] { h->selection(); };
+    services.session.markTraining = [t = training_.get()](const QString& step) { t->mark(step); };
+    services.session.applyPickedColor = [theme = theme_.get()](std::optional<Rgba> color) {
+        theme->setPickedColor(color);
+    };
+    services.session.defaults = defaults_.get();
+    services.request = request_.get();
+    services.midi = midi_.get();
+    services.ownership = ownership_.get();
+    services.releasePost = [poster = poster_.get()](const QUuid& id) {
+        if (poster->owner() == id && poster->stage().kind == SocialPostStage::Case::rendering)
+            poster->cancel(id);
+        if (poster->composeFor() == id)
+            poster->setComposeFor(std::nullopt);
+    };
+    services.onNewProject = [this] { intake_->createRecording(false); };
+    services.onExitSaved = [screens = screens_.get()](const QUuid& id, const QString& duration) {
+        emit screens->exitSaved(id.toString(QUuid::WithoutBraces), duration);
+    };
+    return std::make_unique<RecordingScreenController>(sketch, *store_, makeEngine(), *tweaks_, std::move(services));
+}
+
+void SorvApp::enterBackground()
+{
+    if (RecordingScreenController* screen = screens_->current())
+        screen->enterBackground();
+}
+
 void SorvApp::finishWork()
 {
+    // Quitting (also on SIGTERM) leaves the open screen: a running take is committed and the
+    // sketch saved before the wait for the saves.
+    enterBackground();
+    screens_->leave();
     if (!store_->takeSaver().waitForSaves(kSaveWaitMs))
         perfLog("app.quit.savesUnfinished");
     if (!poster_->waitForPendingPost(kPostWaitMs))

@@ -18,6 +18,10 @@ namespace sorv {
 class QXTrainingStore;
 class QXWhatsNewStore;
 class RecordIntake;
+class RecordingScreens;
+class ScreenOwnership;
+class RecordingScreenController;
+struct SorvRecording;
 class SocialPoster;
 class EffectsServices;
 class Haptics;
@@ -58,13 +62,18 @@ public:
     QXWhatsNewStore& whatsNew() { return *whatsNew_; }
     QXTrainingStore& training() { return *training_; }
     SorvMIDI* midi() const { return midi_.get(); }
+    RecordingScreens& recordingScreens() { return *screens_; }
 
-    // Waits for the saves and the post still under way; runs when the application quits.
+    // Leaves the open screen, then waits for the saves and the post still under way; runs when
+    // the application quits.
     void finishWork();
+    // The window was hidden or minimised: the open screen keeps what would be lost.
+    void enterBackground();
 
 private:
     void applyPalette(QGuiApplication& app);
     void startMIDI();
+    std::unique_ptr<RecordingScreenController> makeRecordingScreen(const SorvRecording& sketch);
 
     std::unique_ptr<QSettings> defaults_;
     std::unique_ptr<TimerScheduler> scheduler_;
@@ -82,6 +91,8 @@ private:
     std::unique_ptr<SettingsEnvironment> settings_;
     std::unique_ptr<SorvRecordRequest> request_;
     std::unique_ptr<SorvRecordRequestGate> gate_;
+    std::unique_ptr<ScreenOwnership> ownership_;
+    std::unique_ptr<RecordingScreens> screens_;
     std::unique_ptr<RecordIntake> intake_;
 };
 

@@ -1,5 +1,6 @@
 #include "app/sorv_app.h"
 #include "app/sorv_record_request.h"
+#include "screens/recording/recording_screens.h"
 
 #include "onboarding/qx_whats_new_store.h"
 #include "platform/settings.h"
@@ -7,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 
 using namespace sorv;
 
@@ -27,6 +32,24 @@ public:
     }
     ~DemoVariable() { qunsetenv("SORV_DEMO"); }
 };
+
+// The app's QML module is flat: every file of the source tree side by side, as in the build.
+QUrl flatMainView(const QTemporaryDir& module)
+{
+    const QString src = qEnvironmentVariable("SORV_SOURCE_DIR") + "/src";
+    QDirIterator files(src, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        QFile::link(file, module.filePath(QFileInfo(file).fileName()));
+    }
+    return QUrl::fromLocalFile(module.filePath("Main.qml"));
+}
+
+QQuickItem* stackOf(QQmlApplicationEngine& engine)
+{
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    return window ? window->findChild<QQuickItem*>("stack") : nullptr;
+}
 
 QString shownText(QQmlApplicationEngine& engine)
 {
@@ -61,12 +84,25 @@ TEST(SorvApp, RootViewAndStoresComeUpOnce)
     SorvApp root(*qGuiApp);
     EXPECT_TRUE(root.whatsNew().pending()); // an update: the notes wait for the gate
     QQmlApplicationEngine engine;
-    ASSERT_TRUE(root.load(engine, QUrl::fromLocalFile(qEnvironmentVariable("SORV_SOURCE_DIR") + "/src/app/Main.qml")));
+    QTemporaryDir module;
+    ASSERT_TRUE(root.load(engine, flatMainView(module)));
     EXPECT_EQ(shownText(engine), QStringLiteral("Design showcase"));
+    QQuickItem* stack = stackOf(engine);
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->property("depth").toInt(), 1);
 
-    // A request arriving in the running app opens one armed sketch.
+    // A request arriving in the running app opens one armed sketch on the recording screen.
     root.recordRequest().startRecording();
     EXPECT_EQ(root.store().recordings().size(), 1u);
     EXPECT_TRUE(root.recordRequest().holdFor().has_value());
     EXPECT_FALSE(root.recordRequest().armID().has_value()); // consumed by the opened sketch
+    ASSERT_TRUE(root.recordingScreens().current());
+    EXPECT_EQ(stack->property("depth").toInt(), 2);
+
+    // Back to the library: the hold ends and the sketch, never recorded into, is gone.
+    root.recordingScreens().leave();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stack->property("depth").toInt(), 1);
+    EXPECT_FALSE(root.recordRequest().holdFor().has_value());
+    EXPECT_TRUE(root.store().recordings().empty());
 }

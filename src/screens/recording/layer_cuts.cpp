@@ -138,6 +138,13 @@ void RecordingSession::persistLoop()
     saveSketch();
 }
 
+void RecordingSession::restorePickedColor(std::optional<Rgba> color)
+{
+    pickedColor_ = color;
+    if (services_.applyPickedColor)
+        services_.applyPickedColor(color);
+}
+
 void RecordingSession::persistPickedColor(std::optional<Rgba> color)
 {
     pickedColor_ = color;

@@ -89,6 +89,22 @@ void RecordingSession::setShowMicDeniedAlert(bool shown)
     emit showMicDeniedAlertChanged();
 }
 
+void RecordingSession::setRecRefused(bool refused)
+{
+    if (refused == recRefused_)
+        return;
+    recRefused_ = refused;
+    emit takeStateChanged();
+}
+
+void RecordingSession::setTakeCut(bool cut)
+{
+    if (cut == takeCut_)
+        return;
+    takeCut_ = cut;
+    emit takeStateChanged();
+}
+
 void RecordingSession::setConfirmClear(bool shown)
 {
     if (shown == confirmClear_)

@@ -45,6 +45,7 @@ class RecordingSession : public QObject {
     Q_PROPERTY(bool isOverdubbing READ isOverdubbing NOTIFY takeStateChanged)
     Q_PROPERTY(bool isArming READ isArming NOTIFY takeStateChanged)
     Q_PROPERTY(bool recRefused READ recRefused NOTIFY takeStateChanged)
+    Q_PROPERTY(bool takeCut READ takeCut NOTIFY takeStateChanged)
     Q_PROPERTY(
         bool showMicDeniedAlert READ showMicDeniedAlert WRITE setShowMicDeniedAlert NOTIFY showMicDeniedAlertChanged)
     Q_PROPERTY(bool loopActive READ loopActive NOTIFY loopChanged)
@@ -94,6 +95,10 @@ public:
     std::shared_ptr<SorvTape> tape() const { return tape_; }
     // The tape the screen opened (or nothing for a sketch that never recorded).
     void setTape(std::shared_ptr<SorvTape> tape) { tape_ = std::move(tape); }
+    // The working copy, for what the screen's lifecycle brings in (the opened tape's length, the
+    // view and colour restored); saveSketch() writes it, a failure ignored.
+    SorvRecording& workingCopy() { return local_; }
+    void saveSketch();
     // Hands the engine's loop wraps and take splits to this session (at every appearance).
     void connectTakeCuts();
 
@@ -101,6 +106,10 @@ public:
     bool isOverdubbing() const { return isOverdubbing_; }
     bool isArming() const { return !pendingArm_.isNull(); }
     bool recRefused() const { return recRefused_; }
+    void setRecRefused(bool refused);
+    // The audio died during the last take.
+    bool takeCut() const { return takeCut_; }
+    void setTakeCut(bool cut);
     bool showMicDeniedAlert() const { return showMicDeniedAlert_; }
     void setShowMicDeniedAlert(bool shown);
     bool tookThisVisit() const { return tookThisVisit_; }
@@ -147,6 +156,8 @@ public:
     // ---- Colour, vibe, pad ----
     std::optional<Rgba> pickedColor() const { return pickedColor_; }
     void persistPickedColor(std::optional<Rgba> color);
+    // The sketch's own colour when the screen appears: shown, not written.
+    void restorePickedColor(std::optional<Rgba> color);
     void setPaintMode(bool enabled, std::optional<double> recordY);
     Q_INVOKABLE void stepVibe(int step);
     SorvVibe vibe() const;
@@ -228,7 +239,6 @@ private:
     void letItLoopTask();
     void appendCutLayer(WaveformLayer layer, std::int64_t captureFrom, std::int64_t captureTo);
 
-    void saveSketch();
     void haptic() const;
     void log(std::string_view event, const QString& detail) const;
     void canvas(const std::function<void()>& hook) const;

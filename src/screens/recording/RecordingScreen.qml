@@ -1,0 +1,188 @@
+import QtQuick
+import Sorv.Look
+import Sorv.Recording
+
+// One open sketch: the canvas with its chrome in marked slots, the status stack, and the sheet
+// host over everything. Each slot's component takes what it needs from `controller`, `session`
+// and `engine` as properties.
+Item {
+    id: root
+
+    // The open screen, handed over by the root view.
+    property RecordingScreenController controller
+    readonly property var session: controller ? controller.session : null
+    readonly property var engine: controller ? controller.engine : null
+    readonly property var status: controller ? controller.status : null
+    // Compact width: sheets cover the window instead of floating as a panel.
+    readonly property bool compact: controller ? controller.compact : false
+
+    focus: true
+    onWidthChanged: if (controller) controller.setWidth(width)
+    onControllerChanged: if (controller) controller.setWidth(width)
+
+    Rectangle {
+        anchors.fill: parent
+        color: SorvTheme.bg
+    }
+
+    // ---- Slot: canvas host (the canvas, its gestures and the frame tick) ----
+    Item {
+        id: canvasHostSlot
+        objectName: "canvasHostSlot"
+        anchors { left: parent.left; right: parent.right; top: topBarSlot.bottom; bottom: bottomBarSlot.top }
+    }
+
+    // ---- Slot: top bar and toolbar ----
+    Item {
+        id: topBarSlot
+        objectName: "topBarSlot"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 56
+
+        // Until the top bar is in its slot: the way back to the library.
+        Text {
+            objectName: "libraryBack"
+            anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+            text: "\u2039 Library"
+            color: SorvTheme.text
+            font.family: SorvTheme.fontFamily
+            font.pixelSize: 16
+            MouseArea {
+                anchors.fill: parent
+                onClicked: if (root.controller) root.controller.leave()
+            }
+        }
+    }
+
+    // ---- Slot: status stack and engine card (under the top bar) ----
+    Item {
+        id: statusSlot
+        objectName: "statusSlot"
+        anchors { horizontalCenter: parent.horizontalCenter; top: topBarSlot.bottom; topMargin: 8 }
+        width: Math.min(parent.width - 32, 520)
+        height: statusStack.height
+
+        RecordingStatusStack {
+            id: statusStack
+            width: parent.width
+            status: root.status
+        }
+    }
+
+    // ---- Slot: transport bar (above the bottom bar) ----
+    Item {
+        id: transportBarSlot
+        objectName: "transportBarSlot"
+        anchors { left: parent.left; right: parent.right; bottom: bottomBarSlot.top }
+        height: 88
+    }
+
+    // ---- Slot: bottom bar and timeline strip ----
+    Item {
+        id: bottomBarSlot
+        objectName: "bottomBarSlot"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: 64
+    }
+
+    // ---- Slot: overlays (moon menus, spatial joystick) over the chrome ----
+    Item {
+        id: overlaysSlot
+        objectName: "overlaysSlot"
+        anchors.fill: parent
+    }
+
+    // ---- Sheet host: the sheet named by controller.presentedSheet ----
+    Item {
+        id: sheetHost
+        objectName: "sheetHost"
+        anchors.fill: parent
+        visible: sheetLoader.item !== null
+
+        // Sheet names and what each shows; a sheet closes through controller.dismiss().
+        readonly property var sheets: ({
+            "settings": settingsSheet,
+            "effects": effectsSheet,
+            "audioSettings": audioSettingsSheet,
+            "shareTargets": shareTargetsSheet,
+            "signIn": signInSheet,
+            "compose": composeSheet,
+            "exportShare": exportShareSheet
+        })
+        readonly property string name: root.controller ? root.controller.presentedSheet : ""
+
+        Rectangle {
+            objectName: "sheetBackdrop"
+            anchors.fill: parent
+            color: Qt.rgba(0, 0, 0, 0.45)
+            MouseArea {
+                anchors.fill: parent
+                onClicked: root.controller.dismiss()
+            }
+        }
+
+        FocusScope {
+            id: sheetFrame
+            objectName: "sheetFrame"
+            anchors.centerIn: parent
+            width: root.compact ? parent.width : Math.min(parent.width - 48, 560)
+            height: root.compact ? parent.height : Math.min(parent.height - 48, 720)
+            focus: sheetHost.visible
+            Keys.onEscapePressed: root.controller.dismiss()
+
+            Loader {
+                id: sheetLoader
+                anchors.fill: parent
+                focus: true
+                sourceComponent: sheetHost.sheets[sheetHost.name] ?? null
+            }
+
+            Connections {
+                target: sheetLoader.item
+                ignoreUnknownSignals: true
+                function onDismissRequested() { root.controller.dismiss() }
+            }
+        }
+    }
+
+    // ---- Dialogs: the clear confirmation and the sibling-app alert ----
+    RecordingDialog {
+        objectName: "clearDialog"
+        readonly property var texts: root.controller ? root.controller.dialogTexts : ({})
+        visible: root.session ? root.session.confirmClear : false
+        title: texts.clearTitle ?? ""
+        message: texts.clearMessage ?? ""
+        buttons: [{ text: texts.clearAction ?? "", role: "destructive" }, { text: texts.keepAction ?? "", role: "cancel" }]
+        onClicked: function (index) {
+            root.session.confirmClear = false
+            if (index === 0)
+                root.session.clearSketch()
+        }
+        onCancelled: root.session.confirmClear = false
+    }
+
+    RecordingDialog {
+        objectName: "vindleAlert"
+        readonly property var texts: root.controller ? root.controller.dialogTexts : ({})
+        visible: root.controller ? root.controller.showVindleInstallPrompt : false
+        title: texts.vindleTitle ?? ""
+        message: texts.vindleMessage ?? ""
+        buttons: [{ text: texts.notNow ?? "", role: "cancel" }]
+        onClicked: root.controller.showVindleInstallPrompt = false
+        onCancelled: root.controller.showVindleInstallPrompt = false
+    }
+
+    // A sheet whose view is not in place yet: its frame and its name.
+    component PendingSheet: SorvSheetChrome {
+        sheetClose: function () { root.controller.dismiss() }
+    }
+
+    // ---- Sheets: one component per name ----
+    Component { id: settingsSheet; PendingSheet { title: "SESSION" } }           // SessionSettingsSheet
+    Component { id: effectsSheet; PendingSheet { title: "EFFECTS" } }            // EffectChainSheet
+    Component { id: audioSettingsSheet; PendingSheet { title: "AUDIO" } }        // AudioSettingsSheet
+    Component { id: shareTargetsSheet; PendingSheet { title: "SHARE" } }         // ShareTargetsSheet
+    Component { id: signInSheet; PendingSheet { title: "SIGN IN" } }             // SignInSheet
+    Component { id: composeSheet; PendingSheet { title: "POST" } }               // ComposeSheet
+    Component { id: exportShareSheet; PendingSheet { title: "SHARE AUDIO" } }    // QXShareSheet of the exported files
+}

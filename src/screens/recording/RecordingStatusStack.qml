@@ -1,0 +1,170 @@
+import QtQuick
+import Sorv.Look
+import Sorv.Kit
+
+// The column of status rows over the top of the canvas: the engine card, the App-Intent arm
+// line, "TAPE FULL" and the take-save row. `status` is the screen's RecordingStatus.
+Column {
+    id: stack
+
+    property var status
+    readonly property string card: status ? status.engineCard : ""
+
+    spacing: 0
+
+    // ---- Engine card ----
+    Item {
+        width: stack.width
+        height: visible ? cardPanel.height + 8 : 0
+        visible: stack.card !== ""
+        opacity: visible ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
+
+        Rectangle {
+            id: cardPanel
+            objectName: "engineCard"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(340, stack.width - 32)
+            height: cardColumn.implicitHeight + 20
+            color: Qt.rgba(SorvTheme.bg.r, SorvTheme.bg.g, SorvTheme.bg.b, 0.9)
+
+            Column {
+                id: cardColumn
+                anchors.centerIn: parent
+                width: parent.width - 28
+                spacing: 8
+
+                Text {
+                    objectName: "engineCardText"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: stack.status ? stack.status.engineCardText : ""
+                    color: stack.status && stack.status.engineCardDanger ? SorvTheme.danger : SorvTheme.text
+                    font.family: "monospace"
+                    font.pixelSize: 10
+                    font.bold: true
+                    font.letterSpacing: 2
+                }
+
+                Item {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: stack.card === "waiting" ? 160 : cardButton.width
+                    height: 36
+
+                    QXWorkBar {
+                        visible: stack.card === "waiting"
+                        anchors.centerIn: parent
+                        width: 160
+                        height: 6
+                        tint: SorvTheme.currentAccent
+                    }
+
+                    TransportButton {
+                        id: cardButton
+                        objectName: "engineCardButton"
+                        visible: stack.card !== "waiting"
+                        width: Math.max(112, label.implicitWidth + 28)
+                        height: 36
+                        accessibleName: label.text
+                        onClicked: stack.status.pressEngineCardButton()
+
+                        Rectangle {
+                            anchors.fill: parent
+                            color: stack.status && stack.status.engineCardDanger ? SorvTheme.danger : SorvTheme.surface
+                            Text {
+                                id: label
+                                anchors.centerIn: parent
+                                text: stack.status ? stack.status.engineCardButton : ""
+                                color: stack.status && stack.status.engineCardDanger ? "white" : SorvTheme.text
+                                font.family: "monospace"
+                                font.pixelSize: 11
+                                font.bold: true
+                                font.letterSpacing: 2
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- Arm line of a start-recording request ----
+    Item {
+        width: stack.width
+        height: visible ? armPanel.height + 8 : 0
+        visible: stack.status ? stack.status.armLineShown : false
+
+        Rectangle {
+            id: armPanel
+            objectName: "armLine"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: armColumn.implicitWidth + 24
+            height: armColumn.implicitHeight + 16
+            color: Qt.rgba(SorvTheme.bg.r, SorvTheme.bg.g, SorvTheme.bg.b, 0.85)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: stack.status ? stack.status.armLineAccessibleName : ""
+
+            Column {
+                id: armColumn
+                anchors.centerIn: parent
+                spacing: 6
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: stack.status ? stack.status.armLineText : ""
+                    color: stack.status && stack.status.armStatus === "micBusy" ? SorvTheme.danger
+                                                                                : SorvTheme.currentAccent
+                    font.family: "monospace"
+                    font.pixelSize: 10
+                    font.bold: true
+                    font.letterSpacing: 2
+                }
+                QXWorkBar {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: stack.status ? stack.status.armStatus === "arming" : false
+                    width: 96
+                    height: 4
+                    tint: SorvTheme.currentAccent
+                }
+            }
+        }
+    }
+
+    // ---- TAPE FULL ----
+    Item {
+        width: stack.width
+        height: visible ? pill.height + 8 : 0
+        visible: stack.status ? stack.status.tapeFull : false
+
+        Rectangle {
+            id: pill
+            objectName: "tapeFull"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: pillText.implicitWidth + 20
+            height: pillText.implicitHeight + 10
+            color: Qt.rgba(SorvTheme.bg.r, SorvTheme.bg.g, SorvTheme.bg.b, 0.85)
+            border.width: 1
+            border.color: Qt.rgba(SorvTheme.danger.r, SorvTheme.danger.g, SorvTheme.danger.b, 0.7)
+            Text {
+                id: pillText
+                anchors.centerIn: parent
+                text: "TAPE FULL"
+                color: SorvTheme.danger
+                font.family: "monospace"
+                font.pixelSize: 10
+                font.bold: true
+                font.letterSpacing: 2
+            }
+        }
+    }
+
+    // ---- Take saves ----
+    TakeSaveStatus {
+        objectName: "takeSaveRow"
+        width: stack.width
+        model: stack.status ? stack.status.takeSave : null
+        accent: SorvTheme.currentAccent
+        danger: SorvTheme.danger
+        background: SorvTheme.bg
+    }
+}

@@ -1,0 +1,21 @@
+# The recording screen's shell: the open screen (its engine, session, simulations, lifecycle,
+# status stack and presentation) and the navigation between the library and it. QtCore only.
+sorv_add_library(sorv_recording_screen
+  recording_screen_controller.cpp
+  sketch_opening.cpp
+  screen_visit.cpp
+  recording_status.cpp
+  recording_simulations.cpp
+  recording_screens.cpp
+)
+target_link_libraries(sorv_recording_screen PUBLIC sorv_recording sorv_launch sorv_engine sorv_sketches sorv_midi
+  sorv_motion sorv_save_status sorv_sim sorv_scene_sim sorv_painters sorv_dsp Qt6::Core)
+
+# The QML registration and the screen's view (app builds only).
+if(SORV_BUILD_APP)
+  sorv_add_library(sorv_recording_qml
+    recording_qml_types.cpp
+  )
+  target_link_libraries(sorv_recording_qml PUBLIC sorv_recording_screen Qt6::Qml)
+  sorv_add_qml(RecordingScreen.qml RecordingStatusStack.qml RecordingDialog.qml)
+endif()

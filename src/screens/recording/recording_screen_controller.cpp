@@ -1,0 +1,217 @@
+#include "screens/recording/recording_screen_controller.h"
+
+#include "audio/sorv_audio_engine.h"
+#include "platform/event_log.h"
+#include "platform/motion_manager.h"
+#include "screens/recording/recording_simulations.h"
+#include "screens/recording/recording_status.h"
+#include "store/sorv_store.h"
+
+#include <QPointer>
+
+#include <cmath>
+#include <cstdio>
+
+namespace sorv {
+
+namespace {
+
+const QString kSettingsSheet = QStringLiteral("settings");
+const QString kEffectsSheet = QStringLiteral("effects");
+const QString kSignInSheet = QStringLiteral("signIn");
+
+} // namespace
+
+RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvStore& store,
+                                                     std::unique_ptr<SorvAudioEngine> engine, SorvTweaks& tweaks,
+                                                     Services services, QObject* parent)
+    : QObject(parent), id_(sketch.id), store_(store), tweaks_(tweaks), engine_(std::move(engine)),
+      services_(std::move(services))
+{
+    if (!services_.session.log)
+        services_.session.log = [](std::string_view event, std::string_view detail) { perfLog(event, detail); };
+    if (!services_.session.now)
+        services_.session.now = [] { return Date::now(); };
+    if (!services_.clock)
+        services_.clock = [] { return std::chrono::steady_clock::now().time_since_epoch(); };
+    simulations_ = std::make_unique<RecordingSimulations>(services_.session.now().seconds);
+    motion_ = std::make_unique<MotionManager>();
+    log("detail.init", QStringLiteral("id=") + id_.toString(QUuid::WithoutBraces).left(8));
+    session_ = std::make_unique<RecordingSession>(std::move(sketch), store_, *engine_, tweaks, services_.session);
+    status_ = std::make_unique<RecordingStatus>(*engine_, *session_, store_, services_.session.softImpact);
+    connect(engine_.get(), &SorvAudioEngine::recordingInterrupted, this,
+            &RecordingScreenController::handleRecordingInterrupted);
+}
+
+RecordingScreenController::~RecordingScreenController()
+{
+    exitCommit();
+    // The status and the session hold on to the engine; they go first.
+    status_.reset();
+    session_.reset();
+}
+
+QObject* RecordingScreenController::sessionObject() const
+{
+    return session_.get();
+}
+
+QObject* RecordingScreenController::engineObject() const
+{
+    return engine_.get();
+}
+
+QObject* RecordingScreenController::statusObject() const
+{
+    return status_.get();
+}
+
+void RecordingScreenController::log(std::string_view event, const QString& detail) const
+{
+    services_.session.log(event, detail.toStdString());
+}
+
+std::chrono::nanoseconds RecordingScreenController::now() const
+{
+    return services_.clock();
+}
+
+void RecordingScreenController::logTimed(std::string_view event, std::chrono::nanoseconds start,
+                                         const QString& detail) const
+{
+    const double ms = std::chrono::duration<double, std::milli>(now() - start).count();
+    char text[48];
+    std::snprintf(text, sizeof text, "(%.1fms)", ms);
+    log(event, QString::fromLatin1(text) + (detail.isEmpty() ? QString() : QStringLiteral("  ") + detail));
+}
+
+void RecordingScreenController::after(std::chrono::milliseconds delay, std::function<void()> action)
+{
+    QPointer<RecordingScreenController> self(this);
+    auto guarded = [self, action = std::move(action)] {
+        if (self && !self->exited_)
+            action();
+    };
+    if (services_.session.after)
+        services_.session.after(delay, std::move(guarded));
+    else
+        QTimer::singleShot(delay, this, std::move(guarded));
+}
+
+// ---- Presentation ----
+
+QString RecordingScreenController::presentedSheet() const
+{
+    if (!presentedSheet_.isEmpty())
+        return presentedSheet_;
+    return sessionSettingsShown_ && compact_ ? kSettingsSheet : QString();
+}
+
+void RecordingScreenController::present(const QString& name)
+{
+    if (name == kSettingsSheet) {
+        setSessionSettingsShown(true);
+        return;
+    }
+    if (presentedSheet_ == name)
+        return;
+    // One sheet at a time: the one showing goes the way every dismissal goes.
+    if (!presentedSheet_.isEmpty())
+        dismiss();
+    presentedSheet_ = name;
+    emit presentationChanged();
+}
+
+void RecordingScreenController::dismiss()
+{
+    const QString shown = presentedSheet();
+    if (shown.isEmpty())
+        return;
+    if (shown == kSettingsSheet) {
+        setSessionSettingsShown(false);
+        return;
+    }
+    presentedSheet_.clear();
+    emit presentationChanged();
+    // What goes with each sheet once it has gone, however it was closed.
+    if (shown == kEffectsSheet)
+        engine_->saveFXChain();
+    else if (shown == kSignInSheet)
+        setSignInReason(QString());
+    emit sheetDismissed(shown);
+}
+
+void RecordingScreenController::presentAfterHandOff(const QString& name)
+{
+    dismiss();
+    after(kHandOff, [this, name] { present(name); });
+}
+
+void RecordingScreenController::setSessionSettingsShown(bool shown)
+{
+    if (shown == sessionSettingsShown_)
+        return;
+    const bool wasSheet = presentedSheet() == kSettingsSheet;
+    sessionSettingsShown_ = shown;
+    emit presentationChanged();
+    if (wasSheet && !shown)
+        emit sheetDismissed(kSettingsSheet);
+}
+
+void RecordingScreenController::setWidth(double width)
+{
+    const bool compact = width < kCompactWidth;
+    if (compact == compact_)
+        return;
+    compact_ = compact;
+    emit presentationChanged();
+}
+
+void RecordingScreenController::setSignInReason(const QString& reason)
+{
+    if (reason == signInReason_)
+        return;
+    signInReason_ = reason;
+    emit presentationChanged();
+}
+
+void RecordingScreenController::setShowVindleInstallPrompt(bool shown)
+{
+    if (shown == showVindleInstallPrompt_)
+        return;
+    showVindleInstallPrompt_ = shown;
+    emit presentationChanged();
+}
+
+QVariantMap RecordingScreenController::dialogTexts()
+{
+    // The desktop has no store to send anyone to: the alert only explains, without a store link.
+    return {
+        {QStringLiteral("clearTitle"), QStringLiteral("Clear this sketch?")},
+        {QStringLiteral("clearMessage"), RecordingSession::clearConfirmMessage()},
+        {QStringLiteral("clearAction"), RecordingSession::clearConfirmAction()},
+        {QStringLiteral("keepAction"), RecordingSession::clearKeepAction()},
+        {QStringLiteral("vindleTitle"), QStringLiteral("Requires the Vindle app")},
+        {QStringLiteral("vindleMessage"),
+         QStringLiteral(
+             "Send-to-Vindle hands the take into Vindle's active bank, one tap. Install Vindle to enable it.")},
+        {QStringLiteral("notNow"), QStringLiteral("Not Now")},
+    };
+}
+
+// ---- Navigation ----
+
+void RecordingScreenController::leave()
+{
+    finishVisit();
+    emit leaveRequested();
+}
+
+void RecordingScreenController::newProject()
+{
+    finishVisit();
+    if (services_.onNewProject)
+        services_.onNewProject();
+}
+
+} // namespace sorv

@@ -1,0 +1,219 @@
+#pragma once
+
+// One open sketch's screen, without its views: it owns the screen's audio engine, the recording
+// session on it, the canvas simulations and the status stack, runs the visit (appear, the
+// startup task with the App-Intent arm, vibe changes, going to the background, an interrupted
+// take, the leave step) and says which sheet, alert or dialog is presented. The QML binds to
+// the properties; the components in the screen's slots get `session`, `engine` and `status`
+// from here.
+//
+// Threads: main thread only. The tape file is read through the session's offload and comes back
+// on the main thread; the arm poll and the sheet hand-offs wait through the session's `after`.
+// Both check that the visit is still on, so nothing of theirs runs once the screen has left.
+
+#include "screens/recording/recording_session.h"
+#include "screens/recording/screen_ownership.h"
+#include "store/sorv_recording.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace sorv {
+
+class MotionManager;
+class RecordingStatus;
+class SorvAudioEngine;
+class SorvMIDI;
+class SorvRecordRequest;
+class SorvStore;
+class SorvTape;
+class SorvTweaks;
+struct RecordingSimulations;
+
+class RecordingScreenController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* session READ sessionObject CONSTANT)
+    Q_PROPERTY(QObject* engine READ engineObject CONSTANT)
+    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+    Q_PROPERTY(QString sketchId READ sketchIdText CONSTANT)
+    Q_PROPERTY(bool engineReady READ isEngineReady NOTIFY engineReadyChanged)
+    // The sheet shown over the screen by its key ("settings", "effects", "audioSettings",
+    // "shareTargets", "signIn", "compose", "exportShare"), "" for none. The session settings are a
+    // sheet only in a compact width; otherwise they are the canvas host's panel.
+    Q_PROPERTY(QString presentedSheet READ presentedSheet NOTIFY presentationChanged)
+    Q_PROPERTY(
+        bool sessionSettingsShown READ sessionSettingsShown WRITE setSessionSettingsShown NOTIFY presentationChanged)
+    Q_PROPERTY(bool sessionSettingsPanel READ sessionSettingsPanel NOTIFY presentationChanged)
+    Q_PROPERTY(bool compact READ compact NOTIFY presentationChanged)
+    Q_PROPERTY(QString signInReason READ signInReason WRITE setSignInReason NOTIFY presentationChanged)
+    Q_PROPERTY(bool showVindleInstallPrompt READ showVindleInstallPrompt WRITE setShowVindleInstallPrompt NOTIFY
+                   presentationChanged)
+    // The words of the clear confirmation and the sibling-app alert.
+    Q_PROPERTY(QVariantMap dialogTexts READ dialogTexts CONSTANT)
+    // The view restored from the sketch at appearance (zoom ≥ 1, pans in 0…1); the canvas host
+    // starts from these and reports its targets back through setViewTargets.
+    Q_PROPERTY(double viewZoomX READ viewZoomX NOTIFY viewRestored)
+    Q_PROPERTY(double viewZoomY READ viewZoomY NOTIFY viewRestored)
+    Q_PROPERTY(double viewPanY READ viewPanY NOTIFY viewRestored)
+    Q_PROPERTY(QVariant viewCamX READ viewCamX NOTIFY viewRestored)
+
+public:
+    struct Services {
+        RecordingSession::Services session;
+        // The process's start-recording request (an arm for this sketch, the hold on it).
+        SorvRecordRequest* request = nullptr;
+        // The app-wide MIDI controller whose handlers the screen installs while it shows, and
+        // who currently holds them and the colour override.
+        SorvMIDI* midi = nullptr;
+        ScreenOwnership* ownership = nullptr;
+        // Lets go of the app-wide poster on leaving: a post of this sketch still being rendered
+        // is cancelled, and the compose target cleared when it is this sketch.
+        std::function<void(const QUuid& id)> releasePost;
+        // Creates a new empty sketch and opens it instead of this one.
+        std::function<void()> onNewProject;
+        // The screen was left after a take was committed during the visit: the sketch and its
+        // duration text.
+        std::function<void(const QUuid& id, const QString& duration)> onExitSaved;
+        // A monotonic clock for the timed log steps; the steady clock when unset.
+        std::function<std::chrono::nanoseconds()> clock;
+    };
+
+    // The view state the canvas host eases toward; what the sketch keeps of it.
+    struct ViewState {
+        double zoomX = 1.0;
+        double zoomY = 1.0;
+        double panY = 0.5;
+        std::optional<double> camXUser;
+    };
+
+    static constexpr double kCompactWidth = 600.0;
+    static constexpr std::chrono::milliseconds kHandOff{350};
+    static constexpr std::chrono::milliseconds kArmPoll{100};
+    static constexpr int kArmPolls = 60;
+    static constexpr std::chrono::milliseconds kMicBusyShown{4000};
+
+    RecordingScreenController(SorvRecording sketch, SorvStore& store, std::unique_ptr<SorvAudioEngine> engine,
+                              SorvTweaks& tweaks, Services services, QObject* parent = nullptr);
+    ~RecordingScreenController() override;
+
+    RecordingSession& session() { return *session_; }
+    SorvAudioEngine& engine() { return *engine_; }
+    RecordingStatus& status() { return *status_; }
+    RecordingSimulations& simulations() { return *simulations_; }
+    MotionManager& motion() { return *motion_; }
+    QUuid sketchId() const { return id_; }
+
+    // ---- The visit ----
+    // The appear step: MIDI handlers, motion and ink for the vibe, the view, colour, vibe and loop
+    // restored from the sketch, the engine's take cuts.
+    void appear();
+    // The startup task: the engine's warm-up, the sketch's tape, a pending App-Intent arm.
+    void startup();
+    // Commits a running take and reports the visit (also before the top bar leaves the screen).
+    Q_INVOKABLE void finishVisit();
+    // The leave step; runs once, later calls do nothing.
+    void exitCommit();
+    bool hasExited() const { return exited_; }
+    // The window hidden or minimised, or the app quitting: keep what would be lost.
+    void enterBackground();
+    // The engine lost its audio: a running take ends where it stopped.
+    void handleRecordingInterrupted();
+    bool isEngineReady() const { return engineReady_; }
+    const ViewState& view() const { return view_; }
+    Q_INVOKABLE void setViewTargets(double zoomX, double zoomY, double panY, const QVariant& camXUser);
+
+    // ---- Presentation ----
+    QString presentedSheet() const;
+    Q_INVOKABLE void present(const QString& name);
+    Q_INVOKABLE void dismiss();
+    // Closes what is shown and presents `name` once it has gone.
+    Q_INVOKABLE void presentAfterHandOff(const QString& name);
+    bool sessionSettingsShown() const { return sessionSettingsShown_; }
+    void setSessionSettingsShown(bool shown);
+    bool sessionSettingsPanel() const { return sessionSettingsShown_ && !compact_; }
+    bool compact() const { return compact_; }
+    Q_INVOKABLE void setWidth(double width);
+    QString signInReason() const { return signInReason_; }
+    void setSignInReason(const QString& reason);
+    bool showVindleInstallPrompt() const { return showVindleInstallPrompt_; }
+    void setShowVindleInstallPrompt(bool shown);
+    static QVariantMap dialogTexts();
+
+    // ---- Navigation ----
+    // Back to the library (the top bar's Library button); the visit is reported first.
+    Q_INVOKABLE void leave();
+    Q_INVOKABLE void newProject();
+
+signals:
+    void engineReadyChanged();
+    void presentationChanged();
+    // A sheet went away, whatever closed it.
+    void sheetDismissed(const QString& name);
+    void viewRestored();
+    void leaveRequested();
+
+private:
+    QObject* sessionObject() const;
+    QObject* engineObject() const;
+    QObject* statusObject() const;
+    QString sketchIdText() const { return id_.toString(QUuid::WithoutBraces); }
+    double viewZoomX() const { return view_.zoomX; }
+    double viewZoomY() const { return view_.zoomY; }
+    double viewPanY() const { return view_.panY; }
+    QVariant viewCamX() const { return view_.camXUser ? QVariant(*view_.camXUser) : QVariant(); }
+
+    void log(std::string_view event, const QString& detail = {}) const;
+    void after(std::chrono::milliseconds delay, std::function<void()> action);
+    std::chrono::nanoseconds now() const;
+    // "(%.1fms)" for the time since `start`, then two spaces and `detail` when there is one.
+    void logTimed(std::string_view event, std::chrono::nanoseconds start, const QString& detail = {}) const;
+
+    // sketch_opening.cpp
+    void loadExistingTape(std::function<void()> done);
+    void tapeRead(std::shared_ptr<SorvTape> tape, bool fromFile, bool legacyMono, std::function<void()> done);
+    void installTape(std::shared_ptr<SorvTape> tape, bool stereoOnDisk);
+    void addOverviewLayer(const SorvTape& tape);
+    void startupDone(bool armed);
+    void intentArm(int polls = 0);
+
+    // screen_visit.cpp
+    void installMIDIHandlers();
+    void releaseBorrowed();
+    void restoreView();
+    void restoreVibe();
+    void restoreLoop();
+    void onVibeChange();
+    void saveViewState();
+    bool isEmptySketch() const;
+
+    QUuid id_;
+    SorvStore& store_;
+    SorvTweaks& tweaks_;
+    std::unique_ptr<SorvAudioEngine> engine_;
+    Services services_;
+    std::unique_ptr<RecordingSimulations> simulations_;
+    std::unique_ptr<MotionManager> motion_;
+    std::unique_ptr<RecordingSession> session_;
+    std::unique_ptr<RecordingStatus> status_;
+    ScreenOwnership::Token ownership_ = 0;
+    QMetaObject::Connection vibeConnection_;
+    ViewState view_;
+    bool engineReady_ = false;
+    bool exited_ = false;
+    QString presentedSheet_;
+    bool sessionSettingsShown_ = false;
+    bool compact_ = false;
+    QString signInReason_;
+    bool showVindleInstallPrompt_ = false;
+};
+
+} // namespace sorv

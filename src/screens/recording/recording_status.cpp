@@ -1,0 +1,215 @@
+#include "screens/recording/recording_status.h"
+
+#include "audio/sorv_audio_engine.h"
+#include "screens/recording/recording_session.h"
+#include "store/sorv_store.h"
+#include "store/take_save_views.h"
+#include "store/take_saver.h"
+
+namespace sorv {
+
+std::optional<EngineCard> engineCardFor(Health health, bool recRefused, bool takeCut)
+{
+    switch (health.kind()) {
+    case Health::Kind::down:
+        return health.failure() == StartFailure::busy ? EngineCard::downBusy : EngineCard::downFailed;
+    case Health::Kind::retrying:
+        return EngineCard::waiting;
+    case Health::Kind::idle:
+    case Health::Kind::running:
+        break;
+    }
+    if (recRefused)
+        return EngineCard::refused;
+    if (takeCut)
+        return EngineCard::cut;
+    return std::nullopt;
+}
+
+EngineCardFace engineCardFace(EngineCard card)
+{
+    switch (card) {
+    case EngineCard::downBusy:
+        return {QStringLiteral("MIC IS BUSY \u2014 ANOTHER APP HAS THE AUDIO"), QStringLiteral("RETRY"), true};
+    case EngineCard::downFailed:
+        return {QStringLiteral("THE AUDIO WON'T START"), QStringLiteral("RETRY"), true};
+    case EngineCard::waiting:
+        return {QStringLiteral("WAITING FOR THE MIC\u2026"), QString(), false};
+    case EngineCard::refused:
+        return {QStringLiteral("REC DIDN'T START \u2014 NOTHING WAS RECORDED"), QStringLiteral("OK"), false};
+    case EngineCard::cut:
+        return {QStringLiteral("THE AUDIO CUT OUT \u2014 THE TAKE STOPS THERE"), QStringLiteral("OK"), false};
+    }
+    return {};
+}
+
+RecordingStatus::RecordingStatus(SorvAudioEngine& engine, RecordingSession& session, SorvStore& store,
+                                 std::function<void()> softImpact, QObject* parent)
+    : QObject(parent), engine_(&engine), session_(session), store_(store), softImpact_(std::move(softImpact)),
+      takeSave_(std::make_unique<TakeSaveStatusModel>(&store.takeSaver()))
+{
+    const QUuid id = session_.sketch().id;
+    takeSave_->setSketchID(id);
+    wasOverdubbing_ = session_.isOverdubbing();
+    connect(&engine, &SorvAudioEngine::healthChanged, this, &RecordingStatus::healthChanged);
+    connect(&engine, &SorvAudioEngine::tapeFullChanged, this, &RecordingStatus::changed);
+    connect(&session, &RecordingSession::takeStateChanged, this, &RecordingStatus::takeStateChanged);
+    connect(takeSave_.get(), &TakeSaveStatusModel::retryRequested, this, &RecordingStatus::retryUnsavedTake);
+    connect(takeSave_.get(), &TakeSaveStatusModel::lostAcknowledged, this, &RecordingStatus::acknowledgeLostTake);
+}
+
+RecordingStatus::~RecordingStatus() = default;
+
+std::optional<EngineCard> RecordingStatus::engineCard() const
+{
+    if (!engine_)
+        return std::nullopt;
+    return engineCardFor(engine_->health(), session_.recRefused(), session_.takeCut());
+}
+
+void RecordingStatus::setArmStatus(std::optional<ArmStatus> status)
+{
+    if (status == armStatus_)
+        return;
+    armStatus_ = status;
+    emit changed();
+}
+
+void RecordingStatus::takeStateChanged()
+{
+    const bool overdubbing = session_.isOverdubbing();
+    takeSave_->setRecording(overdubbing);
+    // A take that starts ends the App-Intent arm's line.
+    if (overdubbing && !wasOverdubbing_)
+        armStatus_.reset();
+    wasOverdubbing_ = overdubbing;
+    emit changed();
+}
+
+void RecordingStatus::healthChanged()
+{
+    if (engine_ && engine_->health().kind() == Health::Kind::running && armStatus_ == ArmStatus::micBusy)
+        armStatus_.reset();
+    emit changed();
+}
+
+void RecordingStatus::pressEngineCardButton()
+{
+    const auto card = engineCard();
+    if (!card || *card == EngineCard::waiting)
+        return;
+    if (softImpact_)
+        softImpact_();
+    switch (*card) {
+    case EngineCard::downBusy:
+    case EngineCard::downFailed:
+        engine_->kickStart();
+        break;
+    case EngineCard::refused:
+        session_.setRecRefused(false);
+        break;
+    case EngineCard::cut:
+        session_.setTakeCut(false);
+        break;
+    case EngineCard::waiting:
+        break;
+    }
+    emit changed();
+}
+
+void RecordingStatus::retryUnsavedTake(const QUuid& id)
+{
+    if (session_.isOverdubbing())
+        return;
+    if (softImpact_)
+        softImpact_();
+    // The screen's own tape and working copy are newer than what the failed save kept.
+    if (id == session_.sketch().id && session_.tape())
+        store_.takeSaver().save(session_.tape(), session_.sketch());
+    else
+        store_.takeSaver().retry(id);
+}
+
+void RecordingStatus::acknowledgeLostTake()
+{
+    const QUuid id = session_.sketch().id;
+    store_.takeSaver().dismissLost(id, store_.folder(id));
+}
+
+QString RecordingStatus::engineCardName() const
+{
+    const auto card = engineCard();
+    if (!card)
+        return QString();
+    switch (*card) {
+    case EngineCard::downBusy:
+        return QStringLiteral("downBusy");
+    case EngineCard::downFailed:
+        return QStringLiteral("downFailed");
+    case EngineCard::waiting:
+        return QStringLiteral("waiting");
+    case EngineCard::refused:
+        return QStringLiteral("refused");
+    case EngineCard::cut:
+        return QStringLiteral("cut");
+    }
+    return QString();
+}
+
+QString RecordingStatus::engineCardText() const
+{
+    const auto card = engineCard();
+    return card ? engineCardFace(*card).text : QString();
+}
+
+QString RecordingStatus::engineCardButton() const
+{
+    const auto card = engineCard();
+    return card ? engineCardFace(*card).button : QString();
+}
+
+bool RecordingStatus::engineCardDanger() const
+{
+    const auto card = engineCard();
+    return card && engineCardFace(*card).danger;
+}
+
+QString RecordingStatus::armStatusName() const
+{
+    if (!armStatus_)
+        return QString();
+    return *armStatus_ == ArmStatus::arming ? QStringLiteral("arming") : QStringLiteral("micBusy");
+}
+
+bool RecordingStatus::armLineShown() const
+{
+    return armStatus_ && !engineCard();
+}
+
+QString RecordingStatus::armLineText() const
+{
+    if (!armStatus_)
+        return QString();
+    return *armStatus_ == ArmStatus::arming ? QStringLiteral("ARMING\u2026")
+                                            : QStringLiteral("MIC BUSY \u2014 HIT \u25CF TO TRY AGAIN");
+}
+
+QString RecordingStatus::armLineAccessibleName() const
+{
+    if (!armStatus_)
+        return QString();
+    return *armStatus_ == ArmStatus::arming ? QStringLiteral("Arming the microphone")
+                                            : QStringLiteral("Microphone busy. Tap record to try again.");
+}
+
+bool RecordingStatus::tapeFull() const
+{
+    return engine_ && engine_->tapeFull();
+}
+
+QObject* RecordingStatus::takeSaveObject() const
+{
+    return takeSave_.get();
+}
+
+} // namespace sorv

@@ -1,0 +1,95 @@
+#pragma once
+
+// The status stack over the canvas: the engine card (a dead or restarting engine, a refused or
+// cut take), the App-Intent arm line, "TAPE FULL", and the take-save row's retry and
+// acknowledgement. The card and the line are derived on every read from the engine's health and
+// the session's flags; the arm status is the only state kept here. Main thread only.
+
+#include "audio/health.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace sorv {
+
+class RecordingSession;
+class SorvAudioEngine;
+class SorvStore;
+class TakeSaveStatusModel;
+
+enum class EngineCard { downBusy, downFailed, waiting, refused, cut };
+enum class ArmStatus { arming, micBusy };
+
+// First match wins: a dead or restarting engine hides a refused or cut take, a refused take
+// hides a cut one.
+std::optional<EngineCard> engineCardFor(Health health, bool recRefused, bool takeCut);
+
+struct EngineCardFace {
+    QString text;
+    QString button; // "" for the waiting card's bar
+    bool danger = false;
+};
+EngineCardFace engineCardFace(EngineCard card);
+
+class RecordingStatus : public QObject {
+    Q_OBJECT
+    // "", "downBusy", "downFailed", "waiting", "refused" or "cut".
+    Q_PROPERTY(QString engineCard READ engineCardName NOTIFY changed)
+    Q_PROPERTY(QString engineCardText READ engineCardText NOTIFY changed)
+    Q_PROPERTY(QString engineCardButton READ engineCardButton NOTIFY changed)
+    Q_PROPERTY(bool engineCardDanger READ engineCardDanger NOTIFY changed)
+    // "", "arming" or "micBusy"; the line itself hides while a card shows.
+    Q_PROPERTY(QString armStatus READ armStatusName NOTIFY changed)
+    Q_PROPERTY(bool armLineShown READ armLineShown NOTIFY changed)
+    Q_PROPERTY(QString armLineText READ armLineText NOTIFY changed)
+    Q_PROPERTY(QString armLineAccessibleName READ armLineAccessibleName NOTIFY changed)
+    Q_PROPERTY(bool tapeFull READ tapeFull NOTIFY changed)
+    Q_PROPERTY(QObject* takeSave READ takeSaveObject CONSTANT)
+
+public:
+    RecordingStatus(SorvAudioEngine& engine, RecordingSession& session, SorvStore& store,
+                    std::function<void()> softImpact, QObject* parent = nullptr);
+    ~RecordingStatus() override;
+
+    std::optional<EngineCard> engineCard() const;
+    std::optional<ArmStatus> armStatus() const { return armStatus_; }
+    void setArmStatus(std::optional<ArmStatus> status);
+
+    // The card's button: "RETRY" restarts the engine, "OK" dismisses the refused or cut take.
+    Q_INVOKABLE void pressEngineCardButton();
+    // The take-save row's actions for this sketch.
+    void retryUnsavedTake(const QUuid& id);
+    void acknowledgeLostTake();
+
+signals:
+    void changed();
+
+private:
+    QString engineCardName() const;
+    QString engineCardText() const;
+    QString engineCardButton() const;
+    bool engineCardDanger() const;
+    QString armStatusName() const;
+    bool armLineShown() const;
+    QString armLineText() const;
+    QString armLineAccessibleName() const;
+    bool tapeFull() const;
+    QObject* takeSaveObject() const;
+    void takeStateChanged();
+    void healthChanged();
+
+    QPointer<SorvAudioEngine> engine_;
+    RecordingSession& session_;
+    SorvStore& store_;
+    std::function<void()> softImpact_;
+    std::unique_ptr<TakeSaveStatusModel> takeSave_;
+    std::optional<ArmStatus> armStatus_;
+    bool wasOverdubbing_ = false;
+};
+
+} // namespace sorv

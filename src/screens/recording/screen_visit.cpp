@@ -1,0 +1,254 @@
+// The visit around the startup task: appearing (MIDI, motion, ink, the view, colour, vibe and
+// loop of the sketch), following the vibe, going to the background, an interrupted take, and
+// leaving.
+#include "screens/recording/recording_screen_controller.h"
+
+#include "app/sorv_record_request.h"
+#include "audio/midi/sorv_midi.h"
+#include "audio/sorv_audio_engine.h"
+#include "look/sorv_tweaks.h"
+#include "platform/motion_manager.h"
+#include "screens/recording/recording_simulations.h"
+#include "store/sorv_store.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorv {
+
+namespace {
+
+constexpr double kMaxZoomX = 64.0;
+constexpr double kMaxZoomY = 8.0;
+
+// A stored zoom is used when it is a number of at least 1; above the gestures' limit it is
+// held at the limit.
+std::optional<double> storedZoom(std::optional<double> zoom, double limit)
+{
+    if (!zoom || !std::isfinite(*zoom) || *zoom < 1.0)
+        return std::nullopt;
+    return std::min(*zoom, limit);
+}
+
+std::optional<double> finiteFraction(std::optional<double> value)
+{
+    if (!value || !std::isfinite(*value))
+        return std::nullopt;
+    return std::clamp(*value, 0.0, 1.0);
+}
+
+} // namespace
+
+// ---- Appear ----
+
+void RecordingScreenController::appear()
+{
+    installMIDIHandlers();
+    const SorvVibe vibe = tweaks_.vibe();
+    if (vibe == SorvVibe::meadow)
+        motion_->start();
+    if (vibe == SorvVibe::strata)
+        simulations_->inkEngine.reset();
+    restoreView();
+    session_->connectTakeCuts();
+
+    const SorvRecording& local = session_->sketch();
+    std::optional<Rgba> color = session_->pickedColor();
+    if (local.pickedColor)
+        color = Rgba::rgb(local.pickedColor->r, local.pickedColor->g, local.pickedColor->b);
+    session_->restorePickedColor(color);
+
+    // From here on every vibe change, the one just below included, reaches the sketch.
+    vibeConnection_ = connect(&tweaks_, &SorvTweaks::vibeChanged, this, &RecordingScreenController::onVibeChange);
+    restoreVibe();
+    restoreLoop();
+}
+
+void RecordingScreenController::installMIDIHandlers()
+{
+    if (services_.ownership)
+        ownership_ = services_.ownership->claim();
+    if (!services_.midi)
+        return;
+    QPointer<RecordingSession> session(session_.get());
+    services_.midi->setOnAction([session](SorvMIDIAction action) {
+        if (session)
+            session->handleMIDIAction(action);
+    });
+    services_.midi->setOnContinuous([session](SorvMIDIAction action, float value) {
+        if (session)
+            session->handleMIDIContinuous(action, value);
+    });
+    services_.midi->setOnProgram([session](int program) {
+        if (session)
+            session->handleMIDIProgram(program);
+    });
+}
+
+void RecordingScreenController::releaseBorrowed()
+{
+    // Without a holder to ask, this screen is the only one there is.
+    if (services_.ownership && !services_.ownership->release(ownership_))
+        return;
+    if (services_.midi) {
+        services_.midi->setOnAction(nullptr);
+        services_.midi->setOnContinuous(nullptr);
+        services_.midi->setOnProgram(nullptr);
+    }
+    if (services_.session.applyPickedColor)
+        services_.session.applyPickedColor(std::nullopt);
+}
+
+void RecordingScreenController::restoreView()
+{
+    const SorvRecording& local = session_->sketch();
+    if (const auto zoom = storedZoom(local.viewZoom, kMaxZoomX)) {
+        view_.zoomX = *zoom;
+        session_->setZoomX(*zoom);
+    }
+    if (const auto zoom = storedZoom(local.viewZoomY, kMaxZoomY))
+        view_.zoomY = *zoom;
+    if (local.viewPanY && std::isfinite(*local.viewPanY))
+        view_.panY = session_->clampPanY(*local.viewPanY);
+    if (const auto camX = finiteFraction(local.viewPanX)) {
+        view_.camXUser = camX;
+        session_->setCamXUser(camX);
+    }
+    emit viewRestored();
+}
+
+void RecordingScreenController::restoreVibe()
+{
+    const SorvRecording& local = session_->sketch();
+    if (local.lengthSamples != 0) {
+        if (tweaks_.vibe() != local.vibe)
+            tweaks_.setVibe(local.vibe);
+        return;
+    }
+    // An empty sketch takes the vibe last chosen here; "brick" is the waterfall's old name.
+    const QByteArray raw = session_->lastVibeRaw().toUtf8();
+    SorvVibe vibe = tweaks_.vibe();
+    if (const auto named = sorvVibeFromRawValue(std::string_view(raw.constData(), std::size_t(raw.size()))))
+        vibe = *named;
+    else if (raw == "brick")
+        vibe = SorvVibe::waterfall;
+    if (tweaks_.vibe() != vibe)
+        tweaks_.setVibe(vibe); // onVibeChange brings the sketch along
+    if (session_->sketch().vibe != vibe) {
+        session_->workingCopy().vibe = vibe;
+        session_->saveSketch();
+    }
+}
+
+void RecordingScreenController::restoreLoop()
+{
+    const SorvRecording& local = session_->sketch();
+    const double start = local.loopStart;
+    const double end = local.loopEnd;
+    if (!std::isfinite(start) || !std::isfinite(end) || start < 0.0 || !(start < end))
+        return;
+    session_->setLoop(local.loopActive, start, end); // pushed to the engine, kept with the sketch
+}
+
+void RecordingScreenController::onVibeChange()
+{
+    const SorvVibe vibe = tweaks_.vibe();
+    if (vibe == SorvVibe::meadow)
+        motion_->start();
+    else
+        motion_->stop();
+    if (vibe == SorvVibe::strata)
+        simulations_->inkEngine.reset();
+    if (session_->sketch().vibe != vibe) {
+        session_->workingCopy().vibe = vibe;
+        session_->saveSketch();
+    }
+}
+
+// ---- View state ----
+
+void RecordingScreenController::setViewTargets(double zoomX, double zoomY, double panY, const QVariant& camXUser)
+{
+    view_.zoomX = zoomX;
+    view_.zoomY = zoomY;
+    view_.panY = panY;
+    view_.camXUser = camXUser.isValid() && !camXUser.isNull() ? std::optional(camXUser.toDouble()) : std::nullopt;
+}
+
+void RecordingScreenController::saveViewState()
+{
+    // Only numbers in range reach the sketch: one NaN would make every later metadata write fail.
+    SorvRecording& local = session_->workingCopy();
+    local.viewZoom = storedZoom(view_.zoomX, kMaxZoomX);
+    local.viewZoomY = storedZoom(view_.zoomY, kMaxZoomY);
+    local.viewPanY = finiteFraction(view_.panY);
+    local.viewPanX = finiteFraction(view_.camXUser);
+}
+
+// ---- Background and interruption ----
+
+bool RecordingScreenController::isEmptySketch() const
+{
+    return session_->sketch().lengthSamples == 0 && !store_.hasTapeFile(id_);
+}
+
+void RecordingScreenController::enterBackground()
+{
+    if (exited_)
+        return;
+    saveViewState();
+    if (!isEmptySketch())
+        session_->saveSketch();
+    engine_->saveSettings();
+    engine_->saveFXChain();
+}
+
+void RecordingScreenController::handleRecordingInterrupted()
+{
+    if (exited_ || !session_->isOverdubbing())
+        return;
+    session_->finishTake();
+    session_->setTakeCut(true);
+}
+
+// ---- Leaving ----
+
+void RecordingScreenController::finishVisit()
+{
+    if (session_->isOverdubbing()) {
+        session_->finishTake();
+        log("detail.exit.commit", session_->sketch().durationText());
+    }
+    if (session_->tookThisVisit()) {
+        session_->setTookThisVisit(false);
+        if (services_.onExitSaved)
+            services_.onExitSaved(id_, session_->sketch().durationText());
+    }
+}
+
+void RecordingScreenController::exitCommit()
+{
+    if (exited_)
+        return;
+    disconnect(vibeConnection_);
+    releaseBorrowed();
+    finishVisit();
+    exited_ = true; // the arm poll, the hand-offs and a tape still being read stop here
+    if (services_.releasePost)
+        services_.releasePost(id_);
+    engine_->shutdown();
+    engine_->stop();
+    motion_->stop();
+    if (services_.request)
+        services_.request->releaseHold(id_);
+    if (isEmptySketch()) {
+        store_.deleteRecording(session_->sketch());
+        return;
+    }
+    saveViewState();
+    session_->saveSketch();
+}
+
+} // namespace sorv

@@ -1,0 +1,4 @@
+# The screen's visit, status and presentation in virtual time on a fake device.
+sorv_add_test(recording_screen_test LABELS screens
+  SOURCES screen_lifecycle_test.cpp screen_appear_test.cpp screen_status_test.cpp
+  LIBS sorv_recording_screen sorv_engine_test_support sorv_sketches Qt6::Test)

@@ -1,0 +1,478 @@
+// The recording screen's visit in virtual time: opening a sketch from the files on disk, the
+// App-Intent arm, leaving and going to the background, one screen's borrowings at a time.
+#include "screen_fixture.h"
+
+#include "screens/recording/recording_simulations.h"
+
+#include <QFileInfo>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+constexpr std::int64_t kSecond = 48000;
+
+// The startup task's lines, without the construction line and the engine's own.
+std::vector<std::string> startupLines(const ScreenFixture& fx)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : fx.events())
+        if ((line.rfind("detail.", 0) == 0 && line.rfind("detail.init", 0) != 0) || line.rfind("loadTape.", 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> withStartup(std::vector<std::string> loading)
+{
+    std::vector<std::string> lines = {"detail.task.start", "detail.recEngine.prewarm (0.0ms)",
+                                      "detail.player.prewarm (0.0ms)"};
+    lines.insert(lines.end(), loading.begin(), loading.end());
+    lines.push_back("detail.loadExistingTape (0.0ms)");
+    lines.push_back("detail.task.done isEngineReady=true");
+    return lines;
+}
+
+} // namespace
+
+TEST(ScreenOpening, TapeFilesOnDiskLoadInTheLoggedOrder)
+{
+    struct Case {
+        const char* what;
+        std::int64_t storedLength;
+        int storedChannels;
+        int fileChannels; // 0: no file; -1: a FIFO where the file should be
+        std::int64_t fileFrames;
+        std::vector<std::string> loading;
+        std::int64_t lengthAfter;
+        int channelsAfter;
+        qint64 fileBytesAfter;
+        std::size_t layersAfter;
+    };
+    const Case cases[] = {
+        {"stereo",
+         kSecond,
+         2,
+         2,
+         kSecond,
+         {"loadTape.start bytes=384000 legacyMono=false", "loadTape.fileIO (0.0ms)", "loadTape.loaded writeEnd=48000",
+          "loadTape.playerLoad (0.0ms)", "loadTape.done"},
+         kSecond,
+         2,
+         kSecond * 8,
+         1},
+        {"legacy mono: rewritten as stereo",
+         kSecond,
+         1,
+         1,
+         kSecond,
+         {"loadTape.start bytes=192000 legacyMono=true", "loadTape.fileIO (0.0ms)", "loadTape.loaded writeEnd=48000",
+          "loadTape.playerLoad (0.0ms)", "loadTape.done"},
+         kSecond,
+         2,
+         kSecond * 8,
+         1},
+        {"stale one-channel flag on a stereo file: read as stereo by its size",
+         kSecond,
+         1,
+         2,
+         kSecond,
+         {"loadTape.start bytes=384000 legacyMono=false", "loadTape.fileIO (0.0ms)", "loadTape.loaded writeEnd=48000",
+          "loadTape.playerLoad (0.0ms)", "loadTape.done"},
+         kSecond,
+         2,
+         kSecond * 8,
+         1},
+        {"empty file",
+         0,
+         2,
+         2,
+         0,
+         {"loadTape.start bytes=0 legacyMono=false", "loadTape.fileIO (0.0ms)", "loadTape.loaded writeEnd=0",
+          "loadTape.playerLoad (0.0ms)", "loadTape.done"},
+         0,
+         2,
+         0,
+         0},
+        {"no file", 0, 2, 0, 0, {"loadTape.noFile"}, 0, 2, -1, 0},
+        {"unreadable",
+         kSecond,
+         2,
+         -1,
+         0,
+         {"loadTape.start bytes=0 legacyMono=false", "loadTape.failed"},
+         kSecond,
+         2,
+         -1,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenFixture fx;
+        SorvRecording sketch = ScreenFixture::newSketch();
+        sketch.lengthSamples = c.storedLength;
+        sketch.channels = c.storedChannels;
+        ASSERT_TRUE(fx.store->save(sketch));
+        if (c.fileChannels > 0)
+            fx.writeTapeFile(sketch.id, c.fileFrames, c.fileChannels);
+        else if (c.fileChannels < 0)
+            fx.makeFifo(fx.store->tapePath(sketch.id));
+
+        RecordingScreenController& screen = fx.open(sketch);
+        fx.flushOffloaded();
+        EXPECT_TRUE(screen.isEngineReady());
+        EXPECT_EQ(startupLines(fx), withStartup(c.loading));
+
+        const SorvRecording& local = screen.session().sketch();
+        EXPECT_EQ(local.lengthSamples, c.lengthAfter);
+        EXPECT_EQ(local.channels, c.channelsAfter);
+        EXPECT_EQ(local.layerSnapshots.size(), c.layersAfter);
+        ASSERT_TRUE(fx.store->find(sketch.id));
+        EXPECT_EQ(fx.store->find(sketch.id)->channels, c.channelsAfter);
+        if (c.fileBytesAfter >= 0) {
+            EXPECT_EQ(QFileInfo(fx.store->tapePath(sketch.id)).size(), c.fileBytesAfter);
+        }
+        EXPECT_EQ(bool(screen.session().tape()), c.loading.size() > 2);
+    }
+}
+
+TEST(ScreenOpening, ALegacyMonoFileIsReadAsBothSidesAndNextTimeAsStereo)
+{
+    ScreenFixture fx;
+    SorvRecording sketch = ScreenFixture::newSketch();
+    sketch.lengthSamples = kSecond;
+    sketch.channels = 1;
+    ASSERT_TRUE(fx.store->save(sketch));
+    fx.writeTapeFile(sketch.id, kSecond, 1, 0.5f);
+    fx.open(sketch);
+    fx.flushOffloaded();
+    const auto tape = fx.screen->session().tape();
+    ASSERT_TRUE(tape);
+    EXPECT_EQ(tape->buffer()[0], 0.5f);
+    EXPECT_EQ(tape->buffer()[1], 0.5f);
+    EXPECT_TRUE(QFileInfo::exists(fx.store->wavPath(fx.screen->session().sketch())));
+    fx.screen.reset();
+
+    fx.logs.clear();
+    fx.open(*fx.store->find(sketch.id));
+    fx.flushOffloaded();
+    EXPECT_EQ(fx.screen->session().sketch().channels, 2);
+    EXPECT_NE(std::find(fx.logs.begin(), fx.logs.end(),
+                        std::pair<std::string, std::string>("loadTape.start", "bytes=384000 legacyMono=false")),
+              fx.logs.end());
+    EXPECT_EQ(fx.screen->session().tape()->buffer()[1], 0.5f);
+}
+
+TEST(ScreenOpening, ATakeStillBeingSavedWinsOverTheFile)
+{
+    ScreenFixture fx;
+    SorvRecording sketch = ScreenFixture::newSketch();
+    sketch.lengthSamples = kSecond;
+    sketch.channels = 1; // the pending tape is never rewritten
+    ASSERT_TRUE(fx.store->save(sketch));
+    fx.writeTapeFile(sketch.id, kSecond, 1);
+    const auto pending = EngineHarness::tape(48000, 10, 0.1f, 2 * kSecond);
+    std::function<void()> release;
+    fx.store->takeSaver().save(pending, sketch, [&](std::function<void()> ready) { release = std::move(ready); });
+
+    RecordingScreenController& screen = fx.open(sketch);
+    EXPECT_TRUE(fx.offloaded.empty()); // no file read
+    EXPECT_EQ(startupLines(fx),
+              withStartup({"loadTape.start bytes=192000 legacyMono=true", "loadTape.loaded writeEnd=96000",
+                           "loadTape.playerLoad (0.0ms)", "loadTape.done"}));
+    EXPECT_EQ(screen.session().tape(), pending);
+    EXPECT_EQ(screen.session().sketch().lengthSamples, 2 * kSecond);
+    EXPECT_EQ(QFileInfo(fx.store->tapePath(sketch.id)).size(), kSecond * 4);
+    ASSERT_TRUE(release);
+    release();
+    EXPECT_TRUE(fx.store->takeSaver().waitForSaves(60000));
+}
+
+TEST(ScreenOpening, AnOverviewLayerHasEighteenStrokesASecondAndAtLeastEight)
+{
+    // At 44.1 kHz a second's 18 strokes are whole buckets of 2450 frames.
+    for (const auto& [frames, strokes] : {std::pair<std::int64_t, std::size_t>{8800, 8}, {441000, 180}}) {
+        ScreenFixture fx;
+        SorvRecording sketch = ScreenFixture::newSketch();
+        sketch.sampleRate = 44100;
+        sketch.lengthSamples = frames;
+        ASSERT_TRUE(fx.store->save(sketch));
+        fx.writeTapeFile(sketch.id, frames, 2);
+        fx.open(sketch);
+        fx.flushOffloaded();
+        const auto& layers = fx.screen->session().sketch().layerSnapshots;
+        ASSERT_EQ(layers.size(), 1u);
+        EXPECT_EQ(layers[0].strokes.size(), strokes) << frames;
+        EXPECT_EQ(layers[0].lengthSamples, frames);
+        EXPECT_EQ(fx.store->find(sketch.id)->layerSnapshots.size(), 1u);
+    }
+}
+
+TEST(ScreenOpening, ConstructionLogsTheIdentifiersFirstBlockAndMakesTheTunedSimulations)
+{
+    ScreenFixture fx;
+    SorvRecording sketch = ScreenFixture::newSketch();
+    fx.make(sketch);
+    ASSERT_FALSE(fx.logs.empty());
+    EXPECT_EQ(fx.logs.front().first, "detail.init");
+    const QString text = sketch.id.toString(QUuid::WithoutBraces);
+    EXPECT_EQ(fx.logs.front().second, "id=" + text.left(text.indexOf('-')).toStdString());
+
+    const RecordingSimulations& sims = fx.screen->simulations();
+    EXPECT_EQ(sims.wakeField.bucketCount, 240);
+    EXPECT_FLOAT_EQ(sims.wakeField.perColumnVariance, 0.18f);
+    EXPECT_NE(&sims.beeSwarm, &sims.sorvShipSwarm);
+    EXPECT_EQ(sims.waterfall.columns, 96);
+    EXPECT_EQ(sims.waterfall.bands, 6);
+    EXPECT_FLOAT_EQ(sims.waterfall.levelGate, 0.03f);
+    EXPECT_FLOAT_EQ(sims.waterfall.popDecayPerSec, 3.0f);
+    EXPECT_FLOAT_EQ(sims.sorvSpectrum.agcPeak(), 0.01f);
+    EXPECT_FALSE(fx.screen->isEngineReady());
+    EXPECT_FALSE(fx.screen->engine().engineRunning()); // nothing starts before the screen shows
+}
+
+TEST(ScreenArm, AnArmForThisSketchRecordsOnceTheEngineRuns)
+{
+    ScreenFixture fx;
+    SorvRecording sketch = ScreenFixture::newSketch();
+    fx.request.setArmID(sketch.id);
+    RecordingScreenController& screen = fx.open(sketch);
+    EXPECT_EQ(screen.status().armStatus(), ArmStatus::arming);
+    EXPECT_FALSE(fx.request.armID());
+    ASSERT_TRUE(fx.waitForEngine());
+    fx.time.advance(RecordingScreenController::kArmPoll);
+    EXPECT_EQ(fx.count("detail.intent.arm"), 1);
+    EXPECT_TRUE(screen.session().isOverdubbing());
+    EXPECT_FALSE(screen.status().armStatus());
+}
+
+TEST(ScreenArm, AnArmForAnotherSketchOrOvertakenByTheUserStartsNothing)
+{
+    {
+        ScreenFixture fx;
+        fx.request.setArmID(QUuid::createUuid());
+        RecordingScreenController& screen = fx.open(ScreenFixture::newSketch());
+        EXPECT_FALSE(screen.status().armStatus());
+        EXPECT_EQ(fx.time.pending(), 0u);
+        EXPECT_TRUE(fx.request.armID());
+    }
+    {
+        ScreenFixture fx;
+        SorvRecording sketch = ScreenFixture::newSketch();
+        fx.request.setArmID(sketch.id);
+        RecordingScreenController& screen = fx.open(sketch);
+        ASSERT_TRUE(fx.waitForEngine());
+        screen.session().toggleRecord(); // the user is quicker
+        fx.time.advance(RecordingScreenController::kArmPoll);
+        EXPECT_TRUE(screen.session().isOverdubbing()); // not stopped by the arm
+        EXPECT_EQ(fx.count("detail.intent.arm"), 0);
+        EXPECT_FALSE(screen.status().armStatus());
+    }
+}
+
+TEST(ScreenArm, AnEngineThatNeverRunsTimesOutThenShowsMicBusyForFourSeconds)
+{
+    ScreenFixture fx;
+    for (int i = 0; i < 200; ++i)
+        fx.device->openStatuses.push_back(AudioDeviceStatus::busy);
+    SorvRecording sketch = ScreenFixture::newSketch();
+    fx.request.setArmID(sketch.id);
+    RecordingScreenController& screen = fx.open(sketch);
+    ASSERT_TRUE(waitUntil([&] { return screen.engine().health().isDown(); }, 10000));
+
+    for (int poll = 0; poll < RecordingScreenController::kArmPolls; ++poll) {
+        EXPECT_EQ(fx.count("detail.intent.arm.timeout"), 0) << poll;
+        QCoreApplication::processEvents();
+        fx.time.advance(RecordingScreenController::kArmPoll);
+    }
+    EXPECT_EQ(fx.count("detail.intent.arm.timeout"), 1);
+    EXPECT_EQ(fx.count("detail.intent.arm"), 0);
+    EXPECT_GT(fx.device->opens.load(), 1); // the poll kicked the engine
+    EXPECT_EQ(screen.status().armStatus(), ArmStatus::micBusy);
+    EXPECT_FALSE(screen.session().isOverdubbing());
+
+    fx.time.advance(RecordingScreenController::kMicBusyShown - std::chrono::milliseconds(1));
+    EXPECT_EQ(screen.status().armStatus(), ArmStatus::micBusy);
+    fx.time.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(screen.status().armStatus());
+}
+
+TEST(ScreenArm, ThePollStopsWhenTheScreenGoes)
+{
+    ScreenFixture fx;
+    for (int i = 0; i < 200; ++i)
+        fx.device->openStatuses.push_back(AudioDeviceStatus::failed);
+    SorvRecording sketch = ScreenFixture::newSketch();
+    fx.request.setArmID(sketch.id);
+    fx.open(sketch);
+    fx.time.advance(std::chrono::milliseconds(500));
+    fx.screen->exitCommit();
+    fx.time.advance(std::chrono::seconds(20));
+    EXPECT_EQ(fx.count("detail.intent.arm.timeout"), 0);
+    EXPECT_EQ(fx.time.pending(), 0u);
+}
+
+TEST(ScreenLeaving, EmptySketchesAreDeletedOthersSaved)
+{
+    struct Case {
+        const char* what;
+        std::int64_t storedLength;
+        qint64 fileFrames; // -1: no file
+        bool kept;
+    };
+    const Case cases[] = {
+        {"never recorded", 0, -1, false},
+        {"an empty tape file", 0, 0, false},
+        {"audio in the file, stored length 0", 0, kSecond, true},
+        {"audio", kSecond, kSecond, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenFixture fx;
+        SorvRecording sketch = ScreenFixture::newSketch();
+        sketch.lengthSamples = c.storedLength;
+        ASSERT_TRUE(fx.store->save(sketch));
+        if (c.fileFrames >= 0)
+            fx.writeTapeFile(sketch.id, c.fileFrames, 2);
+        fx.request.setHoldFor(sketch.id);
+        fx.make(sketch).appear(); // left before the tape was read
+        fx.screen->exitCommit();
+        EXPECT_EQ(bool(fx.store->find(sketch.id)), c.kept);
+        EXPECT_EQ(QFileInfo::exists(fx.store->folder(sketch.id)), c.kept);
+        EXPECT_TRUE(fx.exits.empty());
+        EXPECT_FALSE(fx.request.holdFor());
+        EXPECT_EQ(fx.releasedPosts, std::vector<QUuid>{sketch.id});
+        EXPECT_FALSE(fx.screen->engine().engineRunning());
+        ASSERT_FALSE(fx.colors.empty());
+        EXPECT_FALSE(fx.colors.back()); // the vibe's own accents again
+    }
+}
+
+TEST(ScreenLeaving, ARunningTakeIsCommittedAndTheVisitReportedOnce)
+{
+    for (const bool runningAtExit : {true, false}) {
+        SCOPED_TRACE(runningAtExit);
+        ScreenFixture fx;
+        SorvRecording sketch = ScreenFixture::newSketch();
+        RecordingScreenController& screen = fx.open(sketch);
+        ASSERT_TRUE(fx.waitForEngine());
+        RecordingSession& s = screen.session();
+        s.toggleRecord();
+        fx.render(int(kSecond / 256), 0.3f);
+        s.toggleRecord();
+        fx.settleSaves();
+        s.toggleRecord();
+        fx.render(int(kSecond / 256), 0.3f);
+        if (!runningAtExit) {
+            s.toggleRecord();
+            fx.settleSaves();
+        }
+        screen.exitCommit();
+        fx.settleSaves();
+
+        EXPECT_EQ(fx.count("detail.exit.commit"), runningAtExit ? 1 : 0);
+        ASSERT_EQ(fx.exits.size(), 1u);
+        EXPECT_EQ(fx.exits[0].first, sketch.id);
+        EXPECT_EQ(fx.exits[0].second, "0:02");
+        const SorvRecording* stored = fx.store->find(sketch.id);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->layerSnapshots.size(), 2u);
+        EXPECT_GE(QFileInfo(fx.store->tapePath(sketch.id)).size(), stored->lengthSamples * 8);
+        screen.exitCommit(); // once only
+        EXPECT_EQ(fx.exits.size(), 1u);
+    }
+}
+
+TEST(ScreenLeaving, AnInterruptedTakeIsCommittedAndFlaggedCut)
+{
+    ScreenFixture fx;
+    RecordingScreenController& screen = fx.open(ScreenFixture::newSketch());
+    ASSERT_TRUE(fx.waitForEngine());
+    screen.handleRecordingInterrupted(); // nothing records: nothing changes
+    EXPECT_FALSE(screen.session().takeCut());
+
+    screen.session().toggleRecord();
+    fx.render(100, 0.3f);
+    screen.handleRecordingInterrupted();
+    EXPECT_FALSE(screen.session().isOverdubbing());
+    EXPECT_TRUE(screen.session().takeCut());
+    EXPECT_EQ(screen.session().sketch().layerSnapshots.size(), 1u);
+    EXPECT_EQ(screen.status().engineCard(), EngineCard::cut);
+    fx.settleSaves();
+}
+
+TEST(ScreenBackground, SavesTheSketchUnlessEmptyAndAlwaysTheEngineSettings)
+{
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty);
+        ScreenFixture fx;
+        SorvRecording sketch = ScreenFixture::newSketch();
+        sketch.lengthSamples = empty ? 0 : kSecond;
+        fx.make(sketch); // a new sketch: nothing of it is on disk yet
+        fx.screen->setViewTargets(2.0, 1.5, 0.4, QVariant(0.3));
+        fx.screen->enterBackground();
+        EXPECT_EQ(bool(fx.store->find(sketch.id)), !empty);
+        EXPECT_EQ(QFileInfo::exists(fx.store->folder(sketch.id)), !empty);
+        if (!empty) {
+            EXPECT_EQ(fx.store->find(sketch.id)->viewZoom, 2.0);
+            EXPECT_EQ(fx.store->find(sketch.id)->viewPanX, 0.3);
+        }
+        EXPECT_EQ(fx.persistence->settingsSaves, 1);
+        EXPECT_EQ(fx.persistence->chainSaves, 1);
+    }
+}
+
+TEST(ScreenBackground, ViewValuesThatAreNoNumbersOrOutOfRangeNeverReachTheSketch)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double zoomX, zoomY, panY;
+        QVariant camX;
+        std::optional<double> zoomXAfter, zoomYAfter, panYAfter, camXAfter;
+    };
+    const Case cases[] = {
+        {2.0, 3.0, 0.25, QVariant(0.75), 2.0, 3.0, 0.25, 0.75},
+        {nan, inf, nan, QVariant(nan), std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {0.5, 100.0, 1.5, QVariant(-1.0), std::nullopt, 8.0, 1.0, 0.0},
+        {500.0, 1.0, -0.5, QVariant(), 64.0, 1.0, 0.0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ScreenFixture fx;
+        SorvRecording sketch = ScreenFixture::newSketch();
+        sketch.lengthSamples = kSecond;
+        fx.make(sketch).appear();
+        fx.screen->setViewTargets(c.zoomX, c.zoomY, c.panY, c.camX);
+        fx.screen->enterBackground();
+        const SorvRecording* stored = fx.store->find(sketch.id);
+        ASSERT_TRUE(stored) << c.zoomX; // a NaN would have failed the write
+        EXPECT_EQ(stored->viewZoom, c.zoomXAfter);
+        EXPECT_EQ(stored->viewZoomY, c.zoomYAfter);
+        EXPECT_EQ(stored->viewPanY, c.panYAfter);
+        EXPECT_EQ(stored->viewPanX, c.camXAfter);
+    }
+}
+
+TEST(ScreenOwnershipOfBorrowings, ALateLeaverNeverClearsTheNextScreensColour)
+{
+    ScreenFixture fx;
+    SorvRecording first = ScreenFixture::newSketch();
+    first.pickedColor = WaveformColor{1.0, 0.0, 0.0};
+    first.lengthSamples = kSecond;
+    auto& a = fx.make(first);
+    a.appear();
+    auto older = std::move(fx.screen);
+
+    SorvRecording second = ScreenFixture::newSketch();
+    second.pickedColor = WaveformColor{0.0, 0.0, 1.0};
+    second.lengthSamples = kSecond;
+    fx.make(second).appear();
+    ASSERT_TRUE(fx.colors.back());
+    EXPECT_EQ(fx.colors.back()->blue, 1.0);
+
+    older->exitCommit();
+    ASSERT_TRUE(fx.colors.back());
+    EXPECT_EQ(fx.colors.back()->blue, 1.0);
+    fx.screen->exitCommit();
+    EXPECT_FALSE(fx.colors.back());
+}

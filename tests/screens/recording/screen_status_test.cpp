@@ -1,0 +1,181 @@
+// The status stack's derivations and actions, and which sheet the screen presents when.
+#include "screen_fixture.h"
+
+using namespace sorv;
+using namespace sorv::test;
+
+TEST(EngineCardTable, HealthHidesTakeCardsAndARefusedTakeHidesACutOne)
+{
+    using C = EngineCard;
+    const Health busy = Health::down(StartFailure::busy);
+    const Health failed = Health::down(StartFailure::failed);
+    struct Case {
+        Health health;
+        bool refused, cut;
+        std::optional<EngineCard> card;
+    };
+    const Case cases[] = {
+        {busy, false, false, C::downBusy},
+        {busy, true, true, C::downBusy},
+        {failed, true, false, C::downFailed},
+        {Health::retrying(), false, true, C::waiting},
+        {Health::retrying(), true, false, C::waiting},
+        {Health::running(), true, true, C::refused},
+        {Health::running(), false, true, C::cut},
+        {Health::idle(), false, true, C::cut},
+        {Health::running(), false, false, std::nullopt},
+        {Health::idle(), false, false, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engineCardFor(c.health, c.refused, c.cut), c.card)
+            << c.health.text().toStdString() << " refused=" << c.refused << " cut=" << c.cut;
+}
+
+TEST(EngineCardTable, EachCardHasItsWordsAndButton)
+{
+    struct Case {
+        EngineCard card;
+        const char* text;
+        const char* button;
+        bool danger;
+    };
+    const Case cases[] = {
+        {EngineCard::downBusy, "MIC IS BUSY \u2014 ANOTHER APP HAS THE AUDIO", "RETRY", true},
+        {EngineCard::downFailed, "THE AUDIO WON'T START", "RETRY", true},
+        {EngineCard::waiting, "WAITING FOR THE MIC\u2026", "", false},
+        {EngineCard::refused, "REC DIDN'T START \u2014 NOTHING WAS RECORDED", "OK", false},
+        {EngineCard::cut, "THE AUDIO CUT OUT \u2014 THE TAKE STOPS THERE", "OK", false},
+    };
+    for (const Case& c : cases) {
+        const EngineCardFace face = engineCardFace(c.card);
+        EXPECT_EQ(face.text, QString::fromUtf8(c.text));
+        EXPECT_EQ(face.button, QString::fromUtf8(c.button));
+        EXPECT_EQ(face.danger, c.danger);
+    }
+}
+
+TEST(StatusStack, OkPeelsTheCardsAndTheArmLineWaitsBehindThem)
+{
+    ScreenFixture fx;
+    RecordingScreenController& screen = fx.open(ScreenFixture::newSketch());
+    ASSERT_TRUE(fx.waitForEngine());
+    RecordingStatus& status = screen.status();
+    RecordingSession& s = screen.session();
+    QSignalSpy changes(&status, &RecordingStatus::changed);
+
+    s.setRecRefused(true);
+    s.setTakeCut(true);
+    status.setArmStatus(ArmStatus::arming);
+    EXPECT_EQ(status.property("engineCard").toString(), "refused");
+    EXPECT_FALSE(status.property("armLineShown").toBool()); // hidden, not cleared
+    EXPECT_GT(changes.count(), 0);
+
+    status.pressEngineCardButton();
+    EXPECT_EQ(status.property("engineCard").toString(), "cut");
+    status.pressEngineCardButton();
+    EXPECT_EQ(status.property("engineCard").toString(), "");
+    EXPECT_TRUE(status.property("armLineShown").toBool());
+    EXPECT_EQ(status.property("armLineText").toString(), QString::fromUtf8("ARMING\u2026"));
+    EXPECT_EQ(fx.softImpacts, 2);
+
+    // The engine reaching running leaves "arming" alone but clears "micBusy".
+    status.setArmStatus(ArmStatus::micBusy);
+    EXPECT_EQ(status.property("armLineText").toString(), QString::fromUtf8("MIC BUSY \u2014 HIT \u25CF TO TRY AGAIN"));
+    screen.engine().shutdown();
+    ASSERT_TRUE(waitUntil([&] { return !screen.engine().engineRunning(); }, 10000));
+    screen.engine().ensureRunning();
+    ASSERT_TRUE(fx.waitForEngine());
+    ASSERT_TRUE(waitUntil([&] { return !status.armStatus(); }, 10000));
+
+    // A take starting clears the line and both take cards.
+    status.setArmStatus(ArmStatus::arming);
+    s.setTakeCut(true);
+    s.toggleRecord();
+    EXPECT_FALSE(status.armStatus());
+    EXPECT_EQ(status.property("engineCard").toString(), "");
+    s.toggleRecord();
+    fx.settleSaves();
+}
+
+TEST(StatusStack, RetryingASaveUsesTheTapeOnScreenAndNothingDuringATake)
+{
+    ScreenFixture fx;
+    SorvRecording sketch = ScreenFixture::newSketch();
+    RecordingScreenController& screen = fx.open(sketch);
+    ASSERT_TRUE(fx.waitForEngine());
+    const auto onScreen = EngineHarness::tape(48000, 10, 0.2f, 48000);
+    screen.session().setTape(onScreen);
+    screen.session().workingCopy().lengthSamples = 48000;
+
+    screen.session().toggleRecord();
+    screen.status().retryUnsavedTake(sketch.id);
+    EXPECT_EQ(fx.softImpacts, 1); // the record button's only
+    screen.session().toggleRecord();
+    fx.settleSaves();
+
+    fx.softImpacts = 0;
+    screen.status().retryUnsavedTake(sketch.id);
+    EXPECT_EQ(fx.softImpacts, 1);
+    EXPECT_EQ(fx.store->takeSaver().unsavedTape(sketch.id), onScreen);
+    ASSERT_TRUE(fx.store->takeSaver().waitForSaves(60000));
+    EXPECT_EQ(fx.store->find(sketch.id)->lengthSamples, onScreen->writeEnd());
+}
+
+TEST(Presentation, OneSheetAtATimeAndEachDismissalRunsItsHandler)
+{
+    ScreenFixture fx;
+    RecordingScreenController& screen = fx.make(ScreenFixture::newSketch());
+    QSignalSpy dismissed(&screen, &RecordingScreenController::sheetDismissed);
+    screen.present("effects");
+    EXPECT_EQ(screen.presentedSheet(), "effects");
+    screen.present("signIn"); // the effect chain goes, and is saved as on any dismissal
+    EXPECT_EQ(fx.persistence->chainSaves, 1);
+    EXPECT_EQ(screen.presentedSheet(), "signIn");
+    screen.setSignInReason("Sign in to post");
+    screen.dismiss();
+    EXPECT_EQ(screen.signInReason(), "");
+    EXPECT_EQ(screen.presentedSheet(), "");
+    ASSERT_EQ(dismissed.count(), 2);
+    EXPECT_EQ(dismissed[0][0].toString(), "effects");
+    EXPECT_EQ(dismissed[1][0].toString(), "signIn");
+    screen.dismiss();
+    EXPECT_EQ(dismissed.count(), 2);
+}
+
+TEST(Presentation, SessionSettingsAreASheetOnlyInACompactWidth)
+{
+    struct Case {
+        double width;
+        const char* sheet;
+        bool panel;
+    };
+    for (const Case& c : {Case{599, "settings", false}, Case{600, "", true}, Case{1180, "", true}}) {
+        ScreenFixture fx;
+        RecordingScreenController& screen = fx.make(ScreenFixture::newSketch());
+        screen.setWidth(c.width);
+        screen.present("settings");
+        EXPECT_EQ(screen.presentedSheet(), c.sheet) << c.width;
+        EXPECT_EQ(screen.sessionSettingsPanel(), c.panel) << c.width;
+        screen.dismiss();
+        EXPECT_EQ(screen.sessionSettingsShown(), c.panel) << c.width; // the panel has its own close
+    }
+}
+
+TEST(Presentation, AHandOffPresentsTheNextSheetOnlyOnceTheFirstHasGone)
+{
+    ScreenFixture fx;
+    RecordingScreenController& screen = fx.make(ScreenFixture::newSketch());
+    screen.present("signIn");
+    screen.presentAfterHandOff("compose");
+    EXPECT_EQ(screen.presentedSheet(), "");
+    fx.time.advance(RecordingScreenController::kHandOff - std::chrono::milliseconds(1));
+    EXPECT_EQ(screen.presentedSheet(), "");
+    fx.time.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(screen.presentedSheet(), "compose");
+
+    screen.dismiss();
+    screen.presentAfterHandOff("shareTargets");
+    screen.exitCommit();
+    fx.time.advance(std::chrono::seconds(1));
+    EXPECT_EQ(screen.presentedSheet(), "");
+}
