@@ -15,6 +15,20 @@ int sketchCount(const test::SorvProcess& sorv)
     return int(QDir(sorv.sketchesPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// The opened sketch's arm ends in a take once the audio runs, or, without an audio device, in the
+// arm's timeout after its poll.
+int armsSettled(const test::SorvProcess& sorv)
+{
+    return sorv.eventCount("detail.intent.arm") + sorv.eventCount("detail.intent.arm.timeout");
+}
+
+bool waitForArms(test::SorvProcess& sorv, int count)
+{
+    for (int i = 0; i < 300 && armsSettled(sorv) < count; ++i)
+        sorv.waitForEvent("detail.intent.arm", count + 1, 100); // reads the log for a moment
+    return armsSettled(sorv) >= count;
+}
+
 } // namespace
 
 TEST(StartRecording, RunningInstanceOpensOneArmedSketch)
@@ -25,17 +39,18 @@ TEST(StartRecording, RunningInstanceOpensOneArmedSketch)
     EXPECT_EQ(sketchCount(sorv), 0);
 
     EXPECT_EQ(sorv.runOnce({"--start-recording"}), 0);
-    ASSERT_TRUE(sorv.waitForEvent("detail.intent.arm")) << sorv.log().toStdString();
+    ASSERT_TRUE(waitForArms(sorv, 1)) << sorv.log().toStdString();
     EXPECT_EQ(sorv.eventCount("intent.startRecording"), 1);
     EXPECT_EQ(sorv.eventCount("intent.consume"), 1);
     EXPECT_EQ(sketchCount(sorv), 1);
 
-    // A plain second launch only brings the running one forward.
+    // A plain second launch only brings the running one forward; a second request leaves the
+    // first sketch (empty, so it goes) for a new armed one.
     EXPECT_EQ(sorv.runOnce({}), 0);
     EXPECT_EQ(sorv.runOnce({"--start-recording"}), 0);
-    ASSERT_TRUE(sorv.waitForEvent("detail.intent.arm", 2));
+    ASSERT_TRUE(waitForArms(sorv, 2));
     EXPECT_EQ(sorv.eventCount("intent.consume"), 2);
-    EXPECT_EQ(sketchCount(sorv), 2);
+    EXPECT_EQ(sketchCount(sorv), sorv.eventCount("detail.intent.arm") > 0 ? 2 : 1);
     EXPECT_EQ(sorv.terminate(), 0);
 }
 
@@ -45,14 +60,14 @@ TEST(StartRecording, ColdStartArmsAndAStaleSocketDoesNotBlockIt)
     test::SorvProcess sorv(dir.path());
     ASSERT_TRUE(test::leaveDeadSocket(sorv.socketPath()));
     ASSERT_TRUE(sorv.start({"--start-recording"})) << sorv.log().toStdString();
-    ASSERT_TRUE(sorv.waitForEvent("detail.intent.arm")) << sorv.log().toStdString();
+    ASSERT_TRUE(waitForArms(sorv, 1)) << sorv.log().toStdString();
     EXPECT_EQ(sorv.eventCount("intent.consume"), 1);
     EXPECT_EQ(sorv.eventCount("app.singleInstance.unavailable"), 0);
     EXPECT_EQ(sketchCount(sorv), 1);
 
     // The replaced socket serves later launches.
     EXPECT_EQ(sorv.runOnce({"--start-recording"}), 0);
-    ASSERT_TRUE(sorv.waitForEvent("detail.intent.arm", 2));
+    ASSERT_TRUE(waitForArms(sorv, 2));
     EXPECT_EQ(sorv.terminate(), 0);
 }
 

@@ -1,6 +1,5 @@
 import QtQuick
 import Sorv.Look
-import Sorv.Kit
 
 // The column of status rows over the top of the canvas: the engine card, the App-Intent arm
 // line, "TAPE FULL" and the take-save row. `status` is the screen's RecordingStatus.

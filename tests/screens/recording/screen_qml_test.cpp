@@ -1,0 +1,216 @@
+// The recording screen's views on a real screen controller: every file loads without a warning,
+// the engine card follows the engine and the takes, the sheet host shows one sheet and Escape
+// closes it, the clear confirmation answers its buttons. Renders build/screenshots/recording-*.png.
+#include "screen_fixture.h"
+
+#include "kit/kit_qml_types.h"
+#include "kit/kit_services.h"
+#include "screens/recording/recording_qml_types.h"
+#include "screens/recording/recording_screens.h"
+#include "support/qml_theme.h"
+
+#include <QDirIterator>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+QStringList gWarnings;
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        gWarnings.append(message);
+}
+
+struct ScreenQml : ::testing::Test {
+    static inline QTemporaryDir* module = nullptr;
+
+    // The app's module is flat; so is this folder of links to every QML file of the sources.
+    static void SetUpTestSuite()
+    {
+        registerTestQmlLook();
+        static Haptics haptics;
+        static QtKitScheduler scheduler;
+        static KitServices services(haptics, scheduler);
+        registerKitQmlTypes(services);
+        static SorvStore store;
+        static RecordingScreens screens(
+            store, [](const SorvRecording&) { return nullptr; }, [] {});
+        registerRecordingQmlTypes(screens);
+        module = new QTemporaryDir;
+        QDirIterator files(qEnvironmentVariable("SORV_SOURCE_DIR") + "/src", {"*.qml"}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            QFile::link(file, module->filePath(QFileInfo(file).fileName()));
+        }
+    }
+    static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->filePath(name)); }
+};
+
+// The screen's view on a window of the given size, bound to the fixture's controller.
+struct ScreenView {
+    QQuickView view;
+    QQuickItem* root = nullptr;
+
+    ScreenView(RecordingScreenController& controller, QSize size)
+    {
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setInitialProperties({{"controller", QVariant::fromValue(&controller)}});
+        view.setSource(ScreenQml::file("RecordingScreen.qml"));
+        root = view.rootObject();
+        view.resize(size);
+        view.show();
+    }
+
+    QQuickItem* find(const char* name) const { return root->findChild<QQuickItem*>(name); }
+
+    void shoot(const QString& name)
+    {
+        QTest::qWait(250); // the cards' fades
+        const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+        QDir().mkpath(out);
+        const QImage shot = view.grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(out + "/recording-" + name + ".png"));
+    }
+};
+
+} // namespace
+
+TEST_F(ScreenQml, EveryFileLoadsWithoutWarnings)
+{
+    QQmlEngine engine;
+    for (const char* name : {"RecordingScreen.qml", "RecordingStatusStack.qml", "RecordingDialog.qml"}) {
+        SCOPED_TRACE(name);
+        gWarnings.clear();
+        const auto previous = qInstallMessageHandler(collect);
+        QQmlComponent component(&engine, file(name));
+        std::unique_ptr<QObject> object(component.create());
+        QCoreApplication::processEvents();
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+    }
+}
+
+TEST_F(ScreenQml, TheEngineCardFollowsTheEngineAndTheTakes)
+{
+    ScreenFixture fx;
+    for (int i = 0; i < 6; ++i)
+        fx.device->openStatuses.push_back(AudioDeviceStatus::busy);
+    RecordingScreenController& screen = fx.open(ScreenFixture::newSketch());
+    gWarnings.clear();
+    const auto previous = qInstallMessageHandler(collect);
+    ScreenView v(screen, {420, 520});
+    ASSERT_TRUE(v.root) << v.view.errors().value(0).toString().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.view));
+    QQuickItem* card = v.find("engineCard");
+    QQuickItem* text = v.find("engineCardText");
+    ASSERT_TRUE(card && text);
+
+    ASSERT_TRUE(waitUntil([&] { return screen.engine().health() == Health::retrying(); }, 10000));
+    EXPECT_EQ(text->property("text").toString(), QString::fromUtf8("WAITING FOR THE MIC\u2026"));
+    v.shoot("card-waiting");
+    ASSERT_TRUE(waitUntil([&] { return screen.engine().health().isDown(); }, 20000));
+    EXPECT_EQ(text->property("text").toString(), QString::fromUtf8("MIC IS BUSY \u2014 ANOTHER APP HAS THE AUDIO"));
+    v.shoot("card-down-busy");
+
+    // "RETRY" brings the engine up; the take cards then show in their order.
+    QTest::mouseClick(&v.view, Qt::LeftButton, {}, v.find("engineCardButton")->mapToScene({56, 18}).toPoint());
+    ASSERT_TRUE(fx.waitForEngine());
+    ASSERT_TRUE(waitUntil([&] { return !card->isVisible(); }, 5000));
+    screen.session().setRecRefused(true);
+    screen.session().setTakeCut(true);
+    EXPECT_EQ(text->property("text").toString(), QString::fromUtf8("REC DIDN'T START \u2014 NOTHING WAS RECORDED"));
+    v.shoot("card-refused");
+    screen.status().pressEngineCardButton();
+    EXPECT_EQ(text->property("text").toString(), QString::fromUtf8("THE AUDIO CUT OUT \u2014 THE TAKE STOPS THERE"));
+    v.shoot("card-cut");
+    screen.status().pressEngineCardButton();
+    screen.status().setArmStatus(ArmStatus::micBusy);
+    v.shoot("arm-mic-busy");
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+}
+
+TEST_F(ScreenQml, TheFailedCardSaysTheAudioWontStart)
+{
+    ScreenFixture fx;
+    for (int i = 0; i < 6; ++i)
+        fx.device->openStatuses.push_back(AudioDeviceStatus::failed);
+    RecordingScreenController& screen = fx.open(ScreenFixture::newSketch());
+    ScreenView v(screen, {420, 520});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.view));
+    ASSERT_TRUE(waitUntil([&] { return screen.engine().health().isDown(); }, 20000));
+    EXPECT_EQ(v.find("engineCardText")->property("text").toString(), "THE AUDIO WON'T START");
+    v.shoot("card-down-failed");
+}
+
+TEST_F(ScreenQml, TheSheetHostShowsOneSheetAndEscapeClosesIt)
+{
+    ScreenFixture fx;
+    RecordingScreenController& screen = fx.make(ScreenFixture::newSketch());
+    screen.appear();
+    for (const QSize size : {QSize(900, 640), QSize(420, 640)}) {
+        ScreenView v(screen, size);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.view));
+        QQuickItem* host = v.find("sheetHost");
+        ASSERT_TRUE(host);
+        EXPECT_FALSE(host->isVisible());
+        const bool compact = size.width() < 600;
+        const QStringList names = compact
+            ? QStringList{"settings", "compose"}
+            : QStringList{"settings", "effects", "audioSettings", "shareTargets", "signIn", "compose", "exportShare"};
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            screen.present(name);
+            // In a wide window the session settings are the canvas's panel, not a sheet.
+            const bool sheet = !(name == "settings" && !compact);
+            EXPECT_EQ(host->isVisible(), sheet);
+            if (!sheet) {
+                screen.setSessionSettingsShown(false); // the panel's own close
+                continue;
+            }
+            QQuickItem* frame = v.find("sheetFrame");
+            EXPECT_EQ(frame->width(), compact ? size.width() : 560);
+            v.shoot(QStringLiteral("sheet-%1%2").arg(name, compact ? "-compact" : ""));
+            QTest::keyClick(&v.view, Qt::Key_Escape);
+            EXPECT_EQ(screen.presentedSheet(), "");
+            EXPECT_FALSE(host->isVisible());
+        }
+    }
+}
+
+TEST_F(ScreenQml, TheClearConfirmationKeepsOrClears)
+{
+    ScreenFixture fx;
+    RecordingScreenController& screen = fx.make(ScreenFixture::newSketch());
+    ScreenView v(screen, {420, 640});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.view));
+    QQuickItem* dialog = v.find("clearDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->isVisible());
+    screen.session().setConfirmClear(true);
+    EXPECT_TRUE(dialog->isVisible());
+    v.shoot("dialog-clear");
+    QTest::keyClick(&v.view, Qt::Key_Escape);
+    EXPECT_FALSE(screen.session().confirmClear());
+
+    screen.setShowVindleInstallPrompt(true);
+    v.shoot("alert-vindle");
+    QQuickItem* panel = v.find("vindleAlert")->findChild<QQuickItem*>("dialogPanel");
+    ASSERT_TRUE(panel);
+    // Its one button sits at the panel's foot.
+    QTest::mouseClick(&v.view, Qt::LeftButton, {},
+                      panel->mapToScene({panel->width() / 2, panel->height() - 40}).toPoint());
+    EXPECT_FALSE(screen.showVindleInstallPrompt());
+}
