@@ -5,12 +5,11 @@
 #include "onboarding/qx_whats_new_store.h"
 #include "platform/settings.h"
 #include "store/sorv_store.h"
+#include "support/qml_module.h"
 
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -36,12 +35,12 @@ public:
 // The app's QML module is flat: every file of the source tree side by side, as in the build.
 QUrl flatMainView(const QTemporaryDir& module)
 {
-    const QString src = qEnvironmentVariable("SORV_SOURCE_DIR") + "/src";
-    QDirIterator files(src, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString file = files.next();
-        QFile::link(file, module.filePath(QFileInfo(file).fileName()));
-    }
+    QStringList folders;
+    QDirIterator tree(qEnvironmentVariable("SORV_SOURCE_DIR") + "/src", QDir::Dirs | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (tree.hasNext())
+        folders << tree.next();
+    test::linkQmlFiles(folders, module.path());
     return QUrl::fromLocalFile(module.filePath("Main.qml"));
 }
 

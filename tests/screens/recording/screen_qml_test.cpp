@@ -7,9 +7,9 @@
 #include "kit/kit_services.h"
 #include "screens/recording/recording_qml_types.h"
 #include "screens/recording/recording_screens.h"
+#include "support/qml_module.h"
 #include "support/qml_theme.h"
 
-#include <QDirIterator>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -46,12 +46,8 @@ struct ScreenQml : ::testing::Test {
             store, [](const SorvRecording&) { return nullptr; }, [] {});
         registerRecordingQmlTypes(screens);
         module = new QTemporaryDir;
-        QDirIterator files(qEnvironmentVariable("SORV_SOURCE_DIR") + "/src", {"*.qml"}, QDir::Files,
-                           QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString file = files.next();
-            QFile::link(file, module->filePath(QFileInfo(file).fileName()));
-        }
+        const QString src = qEnvironmentVariable("SORV_SOURCE_DIR") + "/src/";
+        linkQmlFiles({src + "screens/recording", src + "look", src + "kit", src + "store"}, module->path());
     }
     static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->filePath(name)); }
 };
@@ -91,14 +87,9 @@ TEST_F(ScreenQml, EveryFileLoadsWithoutWarnings)
     QQmlEngine engine;
     for (const char* name : {"RecordingScreen.qml", "RecordingStatusStack.qml", "RecordingDialog.qml"}) {
         SCOPED_TRACE(name);
-        gWarnings.clear();
-        const auto previous = qInstallMessageHandler(collect);
-        QQmlComponent component(&engine, file(name));
-        std::unique_ptr<QObject> object(component.create());
-        QCoreApplication::processEvents();
-        qInstallMessageHandler(previous);
-        EXPECT_TRUE(object) << component.errorString().toStdString();
-        EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+        const QmlCreation created = createQml(engine, file(name));
+        EXPECT_TRUE(created.object) << created.error.toStdString();
+        EXPECT_TRUE(created.warnings.isEmpty()) << created.warnings.join("\n").toStdString();
     }
 }
 
