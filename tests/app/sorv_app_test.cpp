@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -35,12 +34,7 @@ public:
 // The app's QML module is flat: every file of the source tree side by side, as in the build.
 QUrl flatMainView(const QTemporaryDir& module)
 {
-    QStringList folders;
-    QDirIterator tree(qEnvironmentVariable("SORV_SOURCE_DIR") + "/src", QDir::Dirs | QDir::NoDotAndDotDot,
-                      QDirIterator::Subdirectories);
-    while (tree.hasNext())
-        folders << tree.next();
-    test::linkQmlFiles(folders, module.path());
+    test::linkAppQmlFiles(module.path());
     return QUrl::fromLocalFile(module.filePath("Main.qml"));
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -20,6 +21,18 @@ inline void linkQmlFiles(const QStringList& folders, const QString& module)
     for (const QString& folder : folders)
         for (const QString& file : QDir(folder).entryList({"*.qml"}))
             QFile::link(folder + "/" + file, module + "/" + file);
+}
+
+// Links every QML file under the source tree's src/ into `module`: the app's whole module, for
+// tests that load the root view.
+inline void linkAppQmlFiles(const QString& module)
+{
+    QStringList folders;
+    QDirIterator tree(qEnvironmentVariable("SORV_SOURCE_DIR") + "/src", QDir::Dirs | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (tree.hasNext())
+        folders << tree.next();
+    linkQmlFiles(folders, module);
 }
 
 struct QmlCreation {

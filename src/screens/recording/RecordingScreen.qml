@@ -130,6 +130,13 @@ Item {
             focus: sheetHost.visible
             Keys.onEscapePressed: root.controller.dismiss()
 
+            Rectangle {
+                anchors.fill: parent
+                color: SorvTheme.bg
+                border.color: SorvTheme.border
+                border.width: root.compact ? 0 : 1
+            }
+
             Loader {
                 id: sheetLoader
                 anchors.fill: parent

@@ -9,3 +9,13 @@ if(TARGET sorv_recording_qml)
     LIBS sorv_recording_qml sorv_kit_qml sorv_look_qml sorv_engine_test_support Qt6::Quick Qt6::Qml Qt6::Test
     TIMEOUT 300)
 endif()
+
+# Live: the app's screen on the JACK dummy server, in this process and as the real program.
+if(TARGET sorv)
+  sorv_add_test(recording_screen_live_test LABELS screens live GUI
+    SOURCES screen_live_test.cpp
+    LIBS sorv_app_root sorv_jack_rig sorv_test_process Qt6::Quick Qt6::Test
+    RESOURCE_LOCK jack
+    TIMEOUT 180)
+  add_dependencies(recording_screen_live_test sorv)
+endif()
