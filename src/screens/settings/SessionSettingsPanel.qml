@@ -1,20 +1,18 @@
 import QtQuick
 import Sorv.Look
 import Sorv.Kit
+import Sorv.Settings
 
-// The session settings over the canvas in a regular width: a dimming backdrop and the sheet in a
-// centred panel of min(w − 40, 440) × min(h − 80, 780). A tap on the backdrop closes with a soft
-// haptic; the sheet's close button closes without one of its own. Fill the canvas host with it.
+// The session settings over the canvas in a regular width: a dimming backdrop and the settings
+// sheet in a centred panel of min(w − 40, 440) × min(h − 80, 780). A tap on the backdrop closes
+// with a soft haptic. The sheet is built anew each time the panel shows, from `sheet`, so its own
+// state (open help texts) starts afresh. Fill the canvas host with it.
 Item {
     id: root
 
     property bool shown: false
-    readonly property alias sheet: sheet
-    property alias engine: sheet.engine
-    property alias session: sheet.session
-    property alias fxActive: sheet.fxActive
-    property alias minimalUI: sheet.minimalUI
-    property alias paintMode: sheet.paintMode
+    property Component sheet: null
+    readonly property alias content: loader.item
     signal closeRequested()
 
     visible: shown || fade.running
@@ -34,7 +32,7 @@ Item {
     Item {
         id: panel
         objectName: "settingsPanel"
-        readonly property size size: sheet.controller.panelSize(root.width, root.height)
+        readonly property size size: SettingsEnvironment.panelSize(root.width, root.height)
         anchors.centerIn: parent
         width: size.width
         height: size.height
@@ -61,10 +59,11 @@ Item {
         }
         // Taps inside the panel never reach the backdrop.
         MouseArea { anchors.fill: parent }
-        SessionSettingsSheet {
-            id: sheet
+        Loader {
+            id: loader
             anchors.fill: parent
-            sheetClose: function() { root.closeRequested() }
+            active: root.shown
+            sourceComponent: root.sheet
         }
     }
 }

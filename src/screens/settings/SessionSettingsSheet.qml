@@ -62,7 +62,6 @@ SorvSheetChrome {
             y: 6
             width: scroller.width - 36
             spacing: 24
-            move: Transition { NumberAnimation { properties: "y"; duration: 180; easing.type: Easing.OutCubic } }
 
             SettingsCard {
                 objectName: "card-VIEW"

@@ -38,25 +38,34 @@ Column {
         }
     }
 
-    Rectangle {
+    // The help panel opens and closes over 0.18 s, pushing the cards below it along.
+    Item {
         objectName: "helpPanel"
-        visible: root.showsHelp
-        opacity: root.showsHelp ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
         width: root.width
-        height: helpText.implicitHeight + 16
-        color: Qt.rgba(SorvTheme.surface.r, SorvTheme.surface.g, SorvTheme.surface.b, 0.45)
-        border.width: 1
-        border.color: Qt.rgba(SorvTheme.currentAccent.r, SorvTheme.currentAccent.g, SorvTheme.currentAccent.b, 0.35)
-        Text {
-            id: helpText
-            x: 10
-            y: 8
-            width: parent.width - 20
-            text: root.help
-            wrapMode: Text.Wrap
-            font { family: "monospace"; pixelSize: 11 }
-            color: SorvTheme.muted
+        height: root.showsHelp ? helpBox.height : 0
+        visible: height > 0
+        clip: true
+        Behavior on height { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+
+        Rectangle {
+            id: helpBox
+            width: parent.width
+            height: helpText.implicitHeight + 16
+            opacity: root.showsHelp ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+            color: Qt.rgba(SorvTheme.surface.r, SorvTheme.surface.g, SorvTheme.surface.b, 0.45)
+            border.width: 1
+            border.color: Qt.rgba(SorvTheme.currentAccent.r, SorvTheme.currentAccent.g, SorvTheme.currentAccent.b, 0.35)
+            Text {
+                id: helpText
+                x: 10
+                y: 8
+                width: parent.width - 20
+                text: root.help
+                wrapMode: Text.Wrap
+                font { family: "monospace"; pixelSize: 11 }
+                color: SorvTheme.muted
+            }
         }
     }
 

@@ -248,16 +248,6 @@ QVariantList SessionSettingsController::routingTiles() const
     return tiles;
 }
 
-QSizeF SessionSettingsController::panelSize(qreal hostWidth, qreal hostHeight) const
-{
-    return settingsPanelSize({hostWidth, hostHeight});
-}
-
-bool SessionSettingsController::isRegularWidth(qreal width) const
-{
-    return sorv::isRegularWidth(width);
-}
-
 // ---- Actions ----
 
 void SessionSettingsController::appear()

@@ -25,7 +25,6 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
-#include <QSizeF>
 #include <QStringList>
 #include <QVariantList>
 
@@ -120,8 +119,6 @@ public:
     QVariantList swatches() const;
     int selectedSwatch() const;
     QVariantList routingTiles() const;
-    Q_INVOKABLE QSizeF panelSize(qreal hostWidth, qreal hostHeight) const;
-    Q_INVOKABLE bool isRegularWidth(qreal width) const;
 
     // ---- Actions (a tap each) ----
     // The sheet was shown: the sound card's copies take the engine's values and follow them from

@@ -91,9 +91,4 @@ QSizeF settingsPanelSize(QSizeF host)
     return {std::max(0.0, std::min(host.width() - 40, 440.0)), std::max(0.0, std::min(host.height() - 80, 780.0))};
 }
 
-bool isRegularWidth(double width)
-{
-    return width >= 600;
-}
-
 } // namespace sorv

@@ -52,7 +52,5 @@ QString learnSlotText(const std::optional<SorvMIDIBinding>& binding, bool learni
 // The floating panel over a host of `host` size: min(w − 40, 440) × min(h − 80, 780), never
 // negative.
 QSizeF settingsPanelSize(QSizeF host);
-// Widths below 600 are compact: the settings show as a sheet instead of the panel.
-bool isRegularWidth(double width);
 
 } // namespace sorv

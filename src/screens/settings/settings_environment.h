@@ -8,6 +8,7 @@
 #include "audio/midi/sorv_midi.h"
 #include "look/sorv_tweaks.h"
 #include "onboarding/qx_training_store.h"
+#include "screens/settings/settings_catalog.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,6 +29,11 @@ public:
     SorvTweaks* tweaks() const { return tweaks_; }
     QXTrainingStore* training() const { return training_; }
     SorvMIDI* midi() const { return midi_; }
+    // The floating panel's size over a host of that size.
+    Q_INVOKABLE QSizeF panelSize(qreal hostWidth, qreal hostHeight) const
+    {
+        return settingsPanelSize({hostWidth, hostHeight});
+    }
     void setMidi(SorvMIDI* midi)
     {
         if (midi_ == midi)

@@ -12,7 +12,7 @@ Rectangle {
     property bool minimalUI: false
     property bool paintMode: false
     property bool fxActive: true
-    readonly property var sheet: loader.item ? (panel ? loader.item.sheet : loader.item) : null
+    readonly property var sheet: loader.item ? (panel ? loader.item.content : loader.item) : null
     property var asked: []
 
     function open() { loader.active = true }
@@ -36,8 +36,7 @@ Rectangle {
         id: panelComponent
         SessionSettingsPanel {
             shown: true
-            engine: harness.engine
-            fxActive: harness.fxActive
+            sheet: sheetComponent
             onCloseRequested: harness.asked = harness.asked.concat(["close"])
         }
     }

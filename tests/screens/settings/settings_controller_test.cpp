@@ -363,15 +363,13 @@ TEST_F(SettingsSheet, WaysOutGiveOneSoftHapticThenAsk)
     EXPECT_EQ(haptics.softImpactCount(), 5);
 }
 
-TEST(SettingsPanel, SizeAndWidthClass)
+TEST(SettingsPanel, Size)
 {
     const struct {
         QSizeF host, panel;
     } cases[] = {{{460, 700}, {420, 620}}, {{1400, 1000}, {440, 780}}, {{480, 860}, {440, 780}}, {{30, 50}, {0, 0}}};
     for (const auto& c : cases)
         EXPECT_EQ(settingsPanelSize(c.host), c.panel) << c.host.width() << "x" << c.host.height();
-    EXPECT_FALSE(isRegularWidth(599));
-    EXPECT_TRUE(isRegularWidth(600));
 }
 
 // The values a recording session owns go through it, so they are stored where it stores them.

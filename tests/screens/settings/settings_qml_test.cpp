@@ -173,6 +173,7 @@ TEST_F(SettingsQml, TapsReachTheSheet)
     shown.tap(shown.withProperty("objectName", "card-VIEW")->findChild<QQuickItem*>("infoButton"));
     shown.tap(shown.withProperty("objectName", "card-MIDI")->findChild<QQuickItem*>("infoButton"));
     EXPECT_EQ(shown.ctl->openInfo(), QStringList({"VIEW", "MIDI"}));
+    QTest::qWait(250); // the panels open over 0.18 s
     EXPECT_TRUE(shown.withProperty("objectName", "card-VIEW")->findChild<QQuickItem*>("helpPanel")->isVisible());
     EXPECT_FALSE(shown.withProperty("objectName", "card-SOUND")->findChild<QQuickItem*>("helpPanel")->isVisible());
     EXPECT_FALSE(shown.withProperty("objectName", "card-MORE")->findChild<QQuickItem*>("infoButton")->isVisible());
@@ -201,6 +202,36 @@ TEST_F(SettingsQml, TapsReachTheSheet)
     qInstallMessageHandler(previous);
     EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
     tweaks.setVibe(SorvVibe::sorv);
+}
+
+TEST_F(SettingsQml, ComponentsShowTheCatalogueOverTheSheet)
+{
+    Shown shown(file("SettingsHarness.qml"), engine, false, {440, 900});
+    ASSERT_TRUE(shown.ctl);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.view));
+    shown.ctl->toggleInfo("VIEW");
+    QTest::qWait(250);
+    auto* flick = shown.find("settingsScroll");
+    ASSERT_TRUE(flick);
+    flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+    QTest::qWait(50);
+
+    const int impacts = haptics->softImpactCount();
+    QQuickItem* row = shown.withProperty("title", "COMPONENTS");
+    ASSERT_TRUE(row);
+    shown.tap(row);
+    EXPECT_EQ(haptics->softImpactCount(), impacts + 1);
+    EXPECT_TRUE(shown.ctl->showDesignSystem());
+    QQuickItem* host = shown.find("designSystemHost");
+    ASSERT_TRUE(host);
+    auto* catalogue = host->property("item").value<QQuickItem*>();
+    ASSERT_TRUE(catalogue);
+    EXPECT_EQ(catalogue->height(), shown.root->height());
+
+    // Its own close returns to the settings as they were.
+    QMetaObject::invokeMethod(catalogue, "close");
+    EXPECT_FALSE(shown.ctl->showDesignSystem());
+    EXPECT_EQ(shown.ctl->openInfo(), QStringList({"VIEW"}));
 }
 
 TEST_F(SettingsQml, PanelClosesFromTheBackdrop)
