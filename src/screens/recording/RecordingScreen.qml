@@ -1,6 +1,7 @@
 import QtQuick
 import Sorv.Look
 import Sorv.Recording
+import Sorv.Settings
 
 // One open sketch: the canvas with its chrome in marked slots, the status stack, and the sheet
 // host over everything. Each slot's component takes what it needs from `controller`, `session`
@@ -90,6 +91,16 @@ Item {
         id: overlaysSlot
         objectName: "overlaysSlot"
         anchors.fill: parent
+    }
+
+    // ---- Session settings: a panel over the canvas in a regular width (a sheet when compact) ----
+    SessionSettingsPanel {
+        objectName: "sessionSettingsPanel"
+        anchors.fill: canvasHostSlot
+        z: 50
+        shown: root.controller ? root.controller.sessionSettingsPanel : false
+        sheet: settingsSheet
+        onCloseRequested: root.controller.sessionSettingsShown = false
     }
 
     // ---- Sheet host: the sheet named by controller.presentedSheet ----
@@ -185,7 +196,22 @@ Item {
     }
 
     // ---- Sheets: one component per name ----
-    Component { id: settingsSheet; PendingSheet { title: "SESSION" } }           // SessionSettingsSheet
+    Component {
+        id: settingsSheet
+        SessionSettingsSheet {
+            engine: root.engine
+            session: root.session
+            sheetClose: function () { root.controller.dismiss() }
+            onOpenFX: root.controller.presentAfterHandOff("effects")
+            onOpenAudio: root.controller.presentAfterHandOff("audioSettings")
+            // No video export panel yet: the settings close.
+            onOpenExport: root.controller.dismiss()
+            onClear: {
+                root.controller.dismiss()
+                root.session.confirmClear = true
+            }
+        }
+    }
     Component { id: effectsSheet; PendingSheet { title: "EFFECTS" } }            // EffectChainSheet
     Component { id: audioSettingsSheet; PendingSheet { title: "AUDIO" } }        // AudioSettingsSheet
     Component { id: shareTargetsSheet; PendingSheet { title: "SHARE" } }         // ShareTargetsSheet

@@ -7,6 +7,8 @@
 #include "kit/kit_services.h"
 #include "screens/recording/recording_qml_types.h"
 #include "screens/recording/recording_screens.h"
+#include "screens/settings/settings_environment.h"
+#include "screens/settings/settings_qml_types.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
 
@@ -45,9 +47,12 @@ struct ScreenQml : ::testing::Test {
         static RecordingScreens screens(
             store, [](const SorvRecording&) { return nullptr; }, [] {});
         registerRecordingQmlTypes(screens);
+        static SettingsEnvironment settings(&registerTestQmlLook().tweaks, nullptr);
+        registerSettingsQmlTypes(settings);
         module = new QTemporaryDir;
         const QString src = qEnvironmentVariable("SORV_SOURCE_DIR") + "/src/";
-        linkQmlFiles({src + "screens/recording", src + "look", src + "kit", src + "store"}, module->path());
+        linkQmlFiles({src + "screens/recording", src + "screens/settings", src + "look", src + "kit", src + "store"},
+                     module->path());
     }
     static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->filePath(name)); }
 };
@@ -168,6 +173,13 @@ TEST_F(ScreenQml, TheSheetHostShowsOneSheetAndEscapeClosesIt)
             const bool sheet = !(name == "settings" && !compact);
             EXPECT_EQ(host->isVisible(), sheet);
             if (!sheet) {
+                // The panel over the canvas host, min(w − 40, 440) × min(h − 80, 780).
+                QQuickItem* canvas = v.find("canvasHostSlot");
+                QQuickItem* panel = v.find("settingsPanel");
+                ASSERT_TRUE(panel);
+                EXPECT_TRUE(panel->isVisible());
+                EXPECT_EQ(QSizeF(panel->width(), panel->height()),
+                          QSizeF(std::min(canvas->width() - 40, 440.0), std::min(canvas->height() - 80, 780.0)));
                 screen.setSessionSettingsShown(false); // the panel's own close
                 continue;
             }
