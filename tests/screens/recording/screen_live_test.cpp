@@ -25,6 +25,21 @@
 using namespace sorv;
 using namespace sorv::test;
 
+namespace {
+
+// Through the visual tree: pages a StackView pushes are its items' children, not QObject children.
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
 TEST(RecordingLive, ANewSketchRecordedAndLeftIsListedWithItsTake)
 {
     LiveServer server;
@@ -54,7 +69,7 @@ TEST(RecordingLive, ANewSketchRecordedAndLeftIsListedWithItsTake)
     screen->session().toggleRecord();
 
     // The top bar's way back to the library.
-    QQuickItem* back = window->contentItem()->findChild<QQuickItem*>("libraryBack");
+    QQuickItem* back = findItem(window->contentItem(), "libraryBack");
     ASSERT_TRUE(back);
     QTest::mouseClick(window, Qt::LeftButton, {}, back->mapToScene({10, 10}).toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !root.recordingScreens().current(); }, 5000));
