@@ -3,8 +3,11 @@
 #include "screen_fixture.h"
 
 #include "screens/recording/recording_simulations.h"
+#include "store/take_save_views.h"
 
 #include <QFileInfo>
+
+#include <future>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -229,6 +232,25 @@ TEST(ScreenOpening, ConstructionLogsTheIdentifiersFirstBlockAndMakesTheTunedSimu
     EXPECT_FLOAT_EQ(sims.sorvSpectrum.agcPeak(), 0.01f);
     EXPECT_FALSE(fx.screen->isEngineReady());
     EXPECT_FALSE(fx.screen->engine().engineRunning()); // nothing starts before the screen shows
+}
+
+TEST(ScreenOpening, AnAudioDeviceThatHangsWhileOpeningHoldsUpNothing)
+{
+    ScreenFixture fx;
+    std::promise<void> letOpen;
+    fx.device->openGate = letOpen.get_future().share();
+    SorvRecording sketch = ScreenFixture::newSketch();
+    sketch.lengthSamples = kSecond;
+    ASSERT_TRUE(fx.store->save(sketch));
+    fx.writeTapeFile(sketch.id, kSecond, 2);
+    RecordingScreenController& screen = fx.open(sketch);
+    fx.flushOffloaded();
+    ASSERT_TRUE(waitUntil([&] { return fx.device->opening.load(); }, 10000));
+    EXPECT_TRUE(screen.isEngineReady()); // the tape is in, the transport usable
+    EXPECT_TRUE(screen.session().tape());
+    EXPECT_FALSE(screen.engine().engineRunning());
+    letOpen.set_value();
+    EXPECT_TRUE(fx.waitForEngine());
 }
 
 TEST(ScreenArm, AnArmForThisSketchRecordsOnceTheEngineRuns)
@@ -475,4 +497,21 @@ TEST(ScreenOwnershipOfBorrowings, ALateLeaverNeverClearsTheNextScreensColour)
     EXPECT_EQ(fx.colors.back()->blue, 1.0);
     fx.screen->exitCommit();
     EXPECT_FALSE(fx.colors.back());
+}
+
+TEST(ScreenLeaving, TheLibrarysSavedNoticeWaitsForTheTakeToBeWritten)
+{
+    ScreenFixture fx;
+    TakeSavePulloutModel pullout(&fx.store->takeSaver());
+    pullout.setShowWork(false); // only the notice can show
+    RecordingScreenController& screen = fx.open(ScreenFixture::newSketch());
+    ASSERT_TRUE(fx.waitForEngine());
+    screen.session().toggleRecord();
+    fx.render(int(kSecond / 256), 0.3f);
+    screen.exitCommit(); // the library puts up its notice as soon as it is told
+    ASSERT_EQ(fx.exits.size(), 1u);
+    pullout.setNotice(fx.exits[0].first, fx.exits[0].second, "SAVED");
+    EXPECT_NE(pullout.kind(), "notice");
+    fx.settleSaves();
+    EXPECT_EQ(pullout.kind(), "notice");
 }
