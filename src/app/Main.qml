@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Sorv.App
+import Sorv.Library
 import Sorv.Look
 import Sorv.Recording
 
@@ -13,10 +14,8 @@ Window {
     title: "Sorv"
     color: SorvTheme.bg
 
-    // The library's two ways into a sketch; the recording screen is pushed when it opens and
-    // popped when it is left (RecordingScreens.current).
-    function openSketch(id) { return RecordingScreens.open(id) }
-    function newSketch() { RecordingScreens.newSketch() }
+    // The library says which sketch is open (Library.selected); the recording screen is pushed
+    // when it opens and popped when it is left (RecordingScreens.current).
 
     StackView {
         id: stack
@@ -25,32 +24,25 @@ Window {
         initialItem: libraryPage
     }
 
-    // The library, or the design showcase when SORV_DEMO is "1"; both are placeholders until
-    // their screens exist. The library page calls root.openSketch(id) and root.newSketch().
+    // The library, or the design showcase when SORV_DEMO is "1" (a placeholder until it exists).
     Component {
         id: libraryPage
-        Rectangle {
+        Item {
             objectName: "libraryPage"
-            color: "transparent"
-
+            // Every return from a sketch refreshes the family registry (and takes up a request).
+            StackView.onActivated: if (!SorvApp.demoMode) Library.appear()
+            // By name, so the view loads only when it shows (a demo run never reads it).
+            Loader {
+                anchors.fill: parent
+                active: !SorvApp.demoMode
+                source: "LibraryScreen.qml"
+            }
             Text {
+                visible: SorvApp.demoMode
                 anchors.centerIn: parent
-                text: SorvApp.demoMode ? "Design showcase" : "No sketches yet"
+                text: "Design showcase"
                 color: SorvTheme.muted
                 font.pixelSize: 18
-            }
-
-            Text {
-                objectName: "newSketchButton"
-                anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 48 }
-                visible: !SorvApp.demoMode
-                text: "+ New sketch"
-                color: SorvTheme.text
-                font.pixelSize: 16
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: root.newSketch()
-                }
             }
         }
     }

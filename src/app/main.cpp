@@ -77,6 +77,9 @@ int main(int argc, char* argv[])
         sorv::perfLog("app.singleInstance.unavailable", socketPath.toStdString());
 
     sorv::SorvApp root(app);
+    // Before the library first appears, so a cold start opens the armed sketch and nothing else.
+    if (startRecording)
+        root.recordRequest().startRecording();
     QQmlApplicationEngine engine;
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
@@ -90,7 +93,5 @@ int main(int argc, char* argv[])
         if (what == kStartRecording)
             root.recordRequest().startRecording();
     });
-    if (startRecording)
-        root.recordRequest().startRecording();
     return app.exec();
 }

@@ -1,6 +1,5 @@
 #include "app/sorv_app.h"
 
-#include "app/record_intake.h"
 #include "app/sorv_record_request.h"
 #include "app/sorv_record_request_gate.h"
 #include "audio/midi/sorv_midi.h"
@@ -9,6 +8,7 @@
 #include "canvas/canvas_qml_types.h"
 #include "kit/kit_qml_types.h"
 #include "kit/kit_services.h"
+#include "kit/preview_output_device.h"
 #include "kit/reduce_motion.h"
 #include "look/look_qml_types.h"
 #include "look/palette.h"
@@ -20,9 +20,11 @@
 #include "onboarding/qx_whats_new_store.h"
 #include "onboarding/release_notes.h"
 #include "onboarding/training_tracks.h"
+#include "platform/audio_device.h"
 #include "platform/delay_scheduler.h"
 #include "platform/effect_window.h"
 #include "platform/event_log.h"
+#include "platform/folders.h"
 #include "platform/settings.h"
 #include "screens/effects/effects_qml_types.h"
 #include "screens/effects/effects_services.h"
@@ -30,6 +32,8 @@
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
 #include "screens/recording/screen_ownership.h"
+#include "screens/library/library_controller.h"
+#include "screens/library/library_qml_types.h"
 #include "screens/settings/settings_environment.h"
 #include "screens/settings/settings_qml_types.h"
 #include "social/social_poster.h"
@@ -75,12 +79,14 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
     settings_ = std::make_unique<SettingsEnvironment>(tweaks_.get(), training_.get());
     request_ = std::make_unique<SorvRecordRequest>();
     gate_ = std::make_unique<SorvRecordRequestGate>(*request_, *whatsNew_, *training_);
+    library_ = std::make_unique<LibraryController>(LibraryController::Services{
+        *store_, *request_, *defaults_, *kitScheduler_, devicePreviewStarter(&makeSystemAudioDevice),
+        Folders::storeRoot() + QStringLiteral("/Exports"), [h = haptics_.get()] { h->softImpact(); }});
     ownership_ = std::make_unique<ScreenOwnership>();
     screens_ = std::make_unique<RecordingScreens>(
         *store_, [this](const SorvRecording& sketch) { return makeRecordingScreen(sketch); },
-        [this] { intake_->createRecording(false); });
-    intake_ = std::make_unique<RecordIntake>(*store_, *request_,
-                                             [this](const SorvRecording& recording) { screens_->show(recording); });
+        [this] { library_->createRecording(false); });
+    connectLibraryAndScreens();
 
     connect(&app, &QCoreApplication::aboutToQuit, this, &SorvApp::finishWork);
     connect(&app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -135,6 +141,7 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
     registerSettingsQmlTypes(*settings_);
     registerEffectsQmlTypes(*effects_);
     registerRecordingQmlTypes(*screens_);
+    registerLibraryQmlTypes([this] { return library_.get(); });
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "SorvApp", this);
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequest", request_.get());
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequestGate", gate_.get());
@@ -186,11 +193,38 @@ std::unique_ptr<RecordingScreenController> SorvApp::makeRecordingScreen(const So
         if (poster->composeFor() == id)
             poster->setComposeFor(std::nullopt);
     };
-    services.onNewProject = [this] { intake_->createRecording(false); };
+    services.onNewProject = [this] { library_->createRecording(false); };
     services.onExitSaved = [screens = screens_.get()](const QUuid& id, const QString& duration) {
         emit screens->exitSaved(id.toString(QUuid::WithoutBraces), duration);
     };
     return std::make_unique<RecordingScreenController>(sketch, *store_, makeEngine(), *tweaks_, std::move(services));
+}
+
+void SorvApp::connectLibraryAndScreens()
+{
+    // The library says which sketch is open and the screens follow; going back from a screen
+    // brings the library's list back.
+    connect(library_.get(), &LibraryController::selectedChanged, this, [this] {
+        const std::optional<SorvRecording>& selected = library_->selectedRecording();
+        RecordingScreenController* open = screens_->current();
+        if (!selected) {
+            if (open)
+                screens_->leave();
+            return;
+        }
+        if (open && open->sketchId() == selected->id)
+            return;
+        // Showing leaves the open screen first; that is a switch, not a way back to the list.
+        switching_ = true;
+        screens_->show(*selected);
+        switching_ = false;
+    });
+    connect(screens_.get(), &RecordingScreens::currentChanged, this, [this] {
+        if (!switching_ && !screens_->current() && !library_->selected().isNull())
+            library_->closeRecording();
+    });
+    connect(screens_.get(), &RecordingScreens::exitSaved, library_.get(),
+            [this](const QString& id, const QString& duration) { library_->exitSaved(QUuid::fromString(id), duration); });
 }
 
 void SorvApp::enterBackground()

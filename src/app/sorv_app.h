@@ -17,7 +17,6 @@ namespace sorv {
 
 class QXTrainingStore;
 class QXWhatsNewStore;
-class RecordIntake;
 class RecordingScreens;
 class ScreenOwnership;
 class RecordingScreenController;
@@ -26,6 +25,7 @@ class SocialPoster;
 class EffectsServices;
 class Haptics;
 class KitServices;
+class LibraryController;
 class QtKitScheduler;
 class SorvAudioEngine;
 class SorvMIDI;
@@ -63,6 +63,7 @@ public:
     QXTrainingStore& training() { return *training_; }
     SorvMIDI* midi() const { return midi_.get(); }
     RecordingScreens& recordingScreens() { return *screens_; }
+    LibraryController& library() { return *library_; }
 
     // Leaves the open screen, then waits for the saves and the post still under way; runs when
     // the application quits.
@@ -73,6 +74,7 @@ public:
 private:
     void applyPalette(QGuiApplication& app);
     void startMIDI();
+    void connectLibraryAndScreens();
     std::unique_ptr<RecordingScreenController> makeRecordingScreen(const SorvRecording& sketch);
 
     std::unique_ptr<QSettings> defaults_;
@@ -92,8 +94,10 @@ private:
     std::unique_ptr<SorvRecordRequest> request_;
     std::unique_ptr<SorvRecordRequestGate> gate_;
     std::unique_ptr<ScreenOwnership> ownership_;
+    // Before the screens: the open screen is left while the library still exists.
+    std::unique_ptr<LibraryController> library_;
+    bool switching_ = false;
     std::unique_ptr<RecordingScreens> screens_;
-    std::unique_ptr<RecordIntake> intake_;
 };
 
 } // namespace sorv

@@ -46,14 +46,7 @@ Item {
         }
     }
 
-    Item {
-        id: card
-        width: root.width
-        height: root.height
-        x: swipe.offset
-        Behavior on x { enabled: !swipe.following; NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
-    }
-
+    // Under the card, so the card's own controls (a row's play button) take their clicks first.
     MouseArea {
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
         width: root.width + swipe.offset
@@ -70,5 +63,13 @@ Item {
         }
         onReleased: { if (dragging) swipe.dragEnded(); else swipe.tap(); dragging = false }
         onCanceled: { if (dragging) swipe.dragEnded(); dragging = false }
+    }
+
+    Item {
+        id: card
+        width: root.width
+        height: root.height
+        x: swipe.offset
+        Behavior on x { enabled: !swipe.following; NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
     }
 }

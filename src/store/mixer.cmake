@@ -6,6 +6,7 @@ sorv_add_library(sorv_mixer
   ffmpeg_audio_file.cpp
   mono_resampler.cpp
   audio_mixer.cpp
+  waveform_peaks.cpp
 )
 target_link_libraries(sorv_mixer PUBLIC sorv_model sorv_files Qt6::Core
   PRIVATE PkgConfig::sndfile PkgConfig::libavformat PkgConfig::libavcodec PkgConfig::libavutil

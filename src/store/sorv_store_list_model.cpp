@@ -132,6 +132,8 @@ QVariant SorvStoreListModel::data(const QModelIndex& index, int role) const
             values.append(v);
         return values;
     }
+    case RecordingRole:
+        return QVariant::fromValue(r);
     default:
         return {};
     }
@@ -144,7 +146,8 @@ QHash<int, QByteArray> SorvStoreListModel::roleNames() const
             {DisplayNameRole, "displayName"},
             {DurationTextRole, "durationText"},
             {CreatedAtRole, "createdAt"},
-            {WaveformRole, "waveform"}};
+            {WaveformRole, "waveform"},
+            {RecordingRole, "recording"}};
 }
 
 } // namespace sorv

@@ -27,6 +27,7 @@ public:
         DurationTextRole,
         CreatedAtRole,
         WaveformRole,
+        RecordingRole, // the whole SorvRecording, for the row's painting
     };
 
     explicit SorvStoreListModel(SorvStore& store, QObject* parent = nullptr);

@@ -36,12 +36,14 @@ TEST(StartRecording, RunningInstanceOpensOneArmedSketch)
     test::TempDir dir;
     test::SorvProcess sorv(dir.path());
     ASSERT_TRUE(sorv.start()) << sorv.log().toStdString();
-    EXPECT_EQ(sketchCount(sorv), 0);
+    // The library's first appearance opens a new sketch of its own in an empty store.
+    EXPECT_EQ(sketchCount(sorv), 1);
 
     EXPECT_EQ(sorv.runOnce({"--start-recording"}), 0);
     ASSERT_TRUE(waitForArms(sorv, 1)) << sorv.log().toStdString();
     EXPECT_EQ(sorv.eventCount("intent.startRecording"), 1);
     EXPECT_EQ(sorv.eventCount("intent.consume"), 1);
+    // The first sketch, left empty, is gone.
     EXPECT_EQ(sketchCount(sorv), 1);
 
     // A plain second launch only brings the running one forward; a second request leaves the

@@ -162,6 +162,16 @@ bool JackTestClient::wire(const std::string& engineClient)
     return ok;
 }
 
+bool JackTestClient::listenTo(const std::string& client)
+{
+    const char** outputs = jack_get_ports(client_, ("^" + client + ":").c_str(), nullptr, JackPortIsOutput);
+    bool ok = outputs && outputs[0];
+    for (int c = 0; ok && c < 2 && outputs[c]; ++c)
+        ok = jack_connect(client_, outputs[c], jack_port_name(in_[c])) == 0;
+    jack_free(outputs);
+    return ok;
+}
+
 void JackTestClient::playSine(double hz, float amplitude)
 {
     hz_.store(hz);

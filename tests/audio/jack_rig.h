@@ -61,6 +61,8 @@ public:
 
     // Connects the sine outputs to `engineClient`'s inputs and its outputs to our inputs.
     bool wire(const std::string& engineClient);
+    // Connects only `client`'s outputs to our inputs (an output-only client such as a preview).
+    bool listenTo(const std::string& client);
     void playSine(double hz, float amplitude);
     void silence() { amplitude_.store(0.0f); }
     void startRecording()

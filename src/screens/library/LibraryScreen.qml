@@ -1,0 +1,274 @@
+import QtQuick
+import QtQuick.Controls
+import Sorv.Look
+import Sorv.Kit
+import Sorv.Library
+
+// The home screen: the toolbar (help behind the wordmark, a new sketch behind 録), the tab
+// switch, the status row and the tab's content; the sketch list with its row actions, the
+// rename and share sheets, and the take-save pull-out tab at the trailing edge. All state lives
+// in `library`; this file lays it out and forwards input.
+Item {
+    id: root
+
+    property var library: Library
+    // The list, for tests and the navigation that keeps its place.
+    readonly property alias list: sketchList
+
+    function haptic() { KitServices.haptics.softImpact() }
+
+    Rectangle { anchors.fill: parent; color: SorvTheme.bg }
+
+    Column {
+        id: chrome
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        spacing: 0
+
+        // Toolbar.
+        Rectangle {
+            width: parent.width
+            height: 56
+            color: SorvTheme.surface
+
+            Item {
+                id: helpButton
+                objectName: "helpButton"
+                anchors.centerIn: parent
+                width: helpLabel.implicitWidth + 16
+                height: parent.height
+                Accessible.role: Accessible.Button
+                Accessible.name: "Help and settings"
+                Accessible.onPressAction: open()
+                function open() { root.haptic(); root.library.showHelp = true }
+                Column {
+                    id: helpLabel
+                    anchors.centerIn: parent
+                    spacing: 2
+                    SorvWordmark {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        shine: root.library.previewID !== "" ? 0.55 : 0
+                    }
+                    Rectangle {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 18; height: 2; radius: 1
+                        color: SorvTheme.currentAccent
+                        opacity: 0.7
+                    }
+                }
+                MouseArea { anchors.fill: parent; onClicked: helpButton.open() }
+            }
+
+            Item {
+                id: newButton
+                objectName: "newRecordingButton"
+                anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
+                width: 44; height: 44
+                Accessible.role: Accessible.Button
+                Accessible.name: "New recording"
+                Accessible.onPressAction: create()
+                function create() { root.haptic(); root.library.createRecording(false) }
+                Text {
+                    anchors.centerIn: parent
+                    text: "録"
+                    font.pixelSize: 22
+                    color: SorvTheme.currentAccent
+                }
+                MouseArea { anchors.fill: parent; onClicked: newButton.create() }
+            }
+        }
+
+        Item {
+            width: parent.width
+            height: 8 + 30 + 6
+            SorvSegmented {
+                objectName: "tabs"
+                anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 14; rightMargin: 14; topMargin: 8 }
+                height: 30
+                options: [{ label: "COLLECTIONS", value: 0 }, { label: "PELLIMAR", value: 1 }, { label: "FOLDERS", value: 2 }]
+                selection: root.library.tab
+                tint: SorvTheme.currentAccent
+                onSelected: value => root.library.tab = value
+            }
+        }
+
+        // The status row: the last failure to report.
+        Item {
+            width: parent.width
+            height: 18
+            Text {
+                objectName: "statusRow"
+                anchors { fill: parent; leftMargin: 14; rightMargin: 14 }
+                verticalAlignment: Text.AlignVCenter
+                text: root.library.statusError
+                color: SorvTheme.danger
+                font { family: "monospace"; pixelSize: 10; bold: true }
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    Item {
+        id: content
+        anchors { left: parent.left; right: parent.right; top: chrome.bottom; bottom: parent.bottom }
+
+        ListView {
+            id: sketchList
+            objectName: "sketchList"
+            anchors { fill: parent; leftMargin: 14; rightMargin: 14 }
+            visible: root.library.tab === 0
+            clip: true
+            spacing: 14
+            topMargin: 16
+            bottomMargin: 16
+            model: root.library.sketches
+            cacheBuffer: 400
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            delegate: SwipeToDelete {
+                id: row
+                required property string sketchId
+                required property string displayName
+                required property string durationText
+                required property var waveform
+                required property var recording
+                required property int index
+                readonly property bool playing: root.library.previewID === sketchId
+
+                objectName: "row_" + index
+                width: sketchList.width
+                buttonWidth: 56
+                onTapped: root.library.openRecording(sketchId)
+                onDeleteRequested: root.library.deleteRecording(sketchId)
+
+                RecordingListItem {
+                    width: row.width
+                    sketch: row.recording
+                    displayColor: root.library.sketchColor(row.sketchId)
+                    displayName: row.displayName
+                    durationText: row.durationText
+                    hasWaveform: row.waveform.length > 0
+                    isPlaying: row.playing
+                    playheadFrac: row.playing && root.library.preview.duration > 0
+                                  ? Math.min(root.library.preview.currentTime / root.library.preview.duration, 1)
+                                  : undefined
+                    onPlayTapped: root.library.playPreview(row.sketchId)
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    onClicked: mouse => rowMenu.popup()
+                }
+                Menu {
+                    id: rowMenu
+                    MenuItem { text: "Rename"; onTriggered: root.library.beginRename(row.sketchId) }
+                    MenuItem {
+                        text: "Send to Vindle"
+                        enabled: root.library.canSend(row.sketchId)
+                        onTriggered: root.library.sendToVindle(row.sketchId)
+                    }
+                    MenuItem { text: "Delete"; onTriggered: root.library.deleteRecording(row.sketchId) }
+                }
+            }
+        }
+
+        EmptyState {
+            objectName: "noLoops"
+            visible: root.library.tab === 0 && root.library.count === 0
+            symbol: "waveform"
+            title: "No loops yet"
+            description: "Tap 録 to record, or import audio from FOLDERS."
+        }
+        EmptyState {
+            visible: root.library.tab === 1 && !root.library.familyAvailable
+            symbol: "square.stack.3d.up.slash"
+            title: "Shared rail unavailable"
+            description: "The Pellimar shared App Group isn't reachable in this build."
+        }
+    }
+
+    component EmptyState: Column {
+        property string symbol
+        property string title
+        property string description
+        anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: 16 + 48 }
+        width: Math.min(parent.width - 28, 420)
+        spacing: 10
+        QXIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 40; height: 40
+            symbol: parent.symbol
+            color: SorvTheme.muted
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: parent.title
+            color: SorvTheme.text
+            font { family: SorvTheme.boldFontFamily; pixelSize: 20; bold: true }
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: parent.description
+            color: SorvTheme.muted
+            font { family: SorvTheme.fontFamily; pixelSize: 13 }
+        }
+    }
+
+    // The take-save pull-out tab at the trailing edge.
+    SorvPulloutTab {
+        objectName: "saveTab"
+        anchors { right: parent.right; top: chrome.bottom; topMargin: 24 }
+        visible: root.library.saveTab.kind !== "none"
+        kicker: root.library.saveTab.kicker
+        line: root.library.saveTab.line
+        danger: root.library.saveTab.danger
+        accessibleLabel: root.library.saveTab.accessibleName
+        hasBar: root.library.saveTab.showsBar
+        barFraction: root.library.saveTab.fraction
+        onActivated: root.library.saveTab.activate()
+    }
+
+    // Sheets: a dimmed list under the one that is up.
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        opacity: renameSheet.visible || shareSheet.visible || helpSheet.visible ? 0.45 : 0
+        visible: opacity > 0
+        MouseArea { anchors.fill: parent }
+    }
+
+    RenameSheet {
+        id: renameSheet
+        objectName: "renameSheet"
+        visible: root.library.renameOpen
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: Math.max(parent.height * 0.3, 220)
+        library: root.library
+    }
+
+    QXShareSheet {
+        id: shareSheet
+        objectName: "shareSheet"
+        visible: root.library.exportShare.length > 0
+        anchors.centerIn: parent
+        width: 360
+        urls: root.library.exportShare
+        onDismissed: root.library.dismissShare()
+    }
+
+    SorvSheetChrome {
+        id: helpSheet
+        visible: root.library.showHelp
+        title: "HELP"
+        anchors.centerIn: parent
+        width: 360; height: 240
+        onDismissRequested: root.library.showHelp = false
+        Rectangle { anchors.fill: parent; color: SorvTheme.bg }
+    }
+
+    Component.onCompleted: library.appear()
+}

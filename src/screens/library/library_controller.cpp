@@ -1,0 +1,418 @@
+#include "screens/library/library_controller.h"
+
+#include "app/sorv_record_request.h"
+#include "look/palette.h"
+#include "look/rgba.h"
+#include "platform/event_log.h"
+#include "platform/json_coding.h"
+#include "screens/library/export_copy.h"
+#include "screens/library/folder_bookmarks.h"
+#include "screens/library/library_notices.h"
+#include "screens/library/preview_player.h"
+#include "store/sorv_store.h"
+#include "store/sorv_store_list_model.h"
+#include "store/take_save_views.h"
+#include "store/take_saver.h"
+#include "suite/pellimar_shared.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSettings>
+
+namespace sorv {
+
+namespace {
+
+std::string idPrefix(const QUuid& id)
+{
+    return uuidText(id).left(8).toStdString();
+}
+
+} // namespace
+
+LibraryController::LibraryController(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services))
+{
+    SorvStore& store = services_.store;
+    list_ = std::make_unique<SorvStoreListModel>(store);
+    preview_ = std::make_unique<PreviewPlayer>(services_.previewStarter, services_.scheduler);
+    notices_ = std::make_unique<LibraryNotices>(store, services_.scheduler, [this] { return isBusy(); });
+    folders_ = std::make_unique<QXFolderBookmarks>(services_.defaults, QString::fromLatin1(kFolderBookmarksKey));
+    saveTab_ = std::make_unique<TakeSavePulloutModel>(&store.takeSaver());
+    sendPool_.setMaxThreadCount(1);
+
+    connect(list_.get(), &QAbstractItemModel::rowsInserted, this, &LibraryController::countChanged);
+    connect(list_.get(), &QAbstractItemModel::rowsRemoved, this, &LibraryController::countChanged);
+    connect(list_.get(), &QAbstractItemModel::modelReset, this, &LibraryController::countChanged);
+    connect(this, &LibraryController::busyChanged, notices_.get(), &LibraryNotices::flushPending);
+    connect(notices_.get(), &LibraryNotices::noticeChanged, this, [this] {
+        if (const auto& n = notices_->notice())
+            saveTab_->setNotice(PulloutNotice{n->id, n->label, n->kicker});
+        else
+            saveTab_->setNotice(std::nullopt);
+    });
+    connect(saveTab_.get(), &TakeSavePulloutModel::openRequested, this, &LibraryController::openSavedSketch);
+    connect(saveTab_.get(), &TakeSavePulloutModel::retryRequested, this, &LibraryController::retrySave);
+    connect(preview_.get(), &PreviewPlayer::nowPlayingChanged, this, &LibraryController::previewIDChanged);
+    connect(&services_.request, &SorvRecordRequest::pendingChanged, this, [this] {
+        if (services_.request.pending())
+            consumeRecordIntent();
+    });
+}
+
+LibraryController::~LibraryController()
+{
+    sendPool_.waitForDone();
+}
+
+QAbstractItemModel* LibraryController::sketches() const
+{
+    return list_.get();
+}
+
+int LibraryController::count() const
+{
+    return list_->rowCount();
+}
+
+template <typename Change>
+void LibraryController::changingBusy(Change&& change)
+{
+    const bool before = isBusy();
+    change();
+    if (isBusy() != before)
+        emit busyChanged();
+}
+
+bool LibraryController::isBusy() const
+{
+    return selected_ || showHelp_ || renaming_ || exportShare_ || showFolderPicker_ || showFileImporter_;
+}
+
+void LibraryController::haptic()
+{
+    if (services_.softImpact)
+        services_.softImpact();
+}
+
+QString LibraryController::selectedID() const
+{
+    return selected_ ? uuidText(selected_->id) : QString();
+}
+
+QString LibraryController::previewID() const
+{
+    return preview_->playing() ? uuidText(preview_->nowPlaying()) : QString();
+}
+
+bool LibraryController::familyAvailable() const
+{
+    const PellimarShared* suite = services_.store.suite();
+    return suite && suite->container().has_value();
+}
+
+void LibraryController::refreshShared()
+{
+    services_.store.reconcileSuite();
+    if (PellimarShared* suite = services_.store.suite())
+        suite->reloadRegistry();
+}
+
+void LibraryController::appear()
+{
+    refreshShared();
+    if (services_.request.pending()) {
+        consumeRecordIntent();
+        return;
+    }
+    if (didAutoNavigate_)
+        return;
+    didAutoNavigate_ = true;
+    const auto& recordings = services_.store.recordings();
+    const QUuid last = QUuid::fromString(services_.defaults.value(kLastOpenedKey).toString());
+    if (const SorvRecording* found = last.isNull() ? nullptr : services_.store.find(last))
+        select(*found);
+    else if (!recordings.empty())
+        select(recordings.front());
+    else
+        createRecording(false);
+}
+
+void LibraryController::consumeRecordIntent()
+{
+    if (!services_.request.pending())
+        return;
+    services_.request.setPending(false);
+    didAutoNavigate_ = true;
+    changingBusy([this] {
+        setRenaming(std::nullopt);
+        setExportShare(std::nullopt);
+        showHelp_ = showFolderPicker_ = showFileImporter_ = false;
+        emit presentationsChanged();
+    });
+    preview_->stop();
+    perfLog("intent.consume");
+    createRecording(true);
+}
+
+QUuid LibraryController::createRecording(bool arm)
+{
+    SorvRecording recording;
+    recording.id = QUuid::createUuid();
+    recording.createdAt = Date::now();
+    recording.sampleRate = 44100.0;
+    recording.channels = 1;
+    recording.vibe = SorvVibe::calm;
+    if (FileStatus saved = services_.store.save(recording); !saved)
+        setStatusError(QStringLiteral("NEW SKETCH NOT SAVED · ") + QString::fromStdString(saved.error().describe()));
+    services_.request.setArmID(arm ? std::optional(recording.id) : std::nullopt);
+    if (arm)
+        services_.request.setHoldFor(recording.id);
+    select(recording);
+    return recording.id;
+}
+
+void LibraryController::select(const std::optional<SorvRecording>& recording)
+{
+    const QUuid before = selected();
+    changingBusy([&] { selected_ = recording; });
+    if (recording) {
+        services_.defaults.setValue(kLastOpenedKey, uuidText(recording->id));
+        notices_->sketchOpened(recording->id);
+    }
+    saveTab_->setShowWork(!selected_);
+    // A new sketch replacing the open one is announced even when the ids match by chance.
+    if (before != selected() || recording)
+        emit selectedChanged();
+}
+
+void LibraryController::closeRecording()
+{
+    select(std::nullopt);
+}
+
+void LibraryController::exitSaved(const QUuid& id, const QString& label)
+{
+    notices_->show(id, label, QString::fromLatin1(LibraryNotice::kSaved));
+}
+
+void LibraryController::openRecording(const QUuid& id)
+{
+    const SorvRecording* recording = services_.store.find(id);
+    if (!recording)
+        return;
+    perfLog("library.cardTap",
+            "id=" + idPrefix(id) + " name=" + recording->name.toStdString() +
+                " layers=" + std::to_string(recording->layerSnapshots.size()) +
+                " lenSamples=" + std::to_string(recording->lengthSamples));
+    haptic();
+    preview_->stop();
+    select(*recording);
+}
+
+void LibraryController::deleteRecording(const QUuid& id)
+{
+    preview_->stop();
+    if (const SorvRecording* recording = services_.store.find(id)) {
+        const SorvRecording copy = *recording;
+        services_.store.deleteRecording(copy);
+    }
+}
+
+void LibraryController::playPreview(const QUuid& id)
+{
+    const SorvRecording* recording = services_.store.find(id);
+    if (!recording)
+        return;
+    haptic();
+    preview_->toggle(id, QUrl::fromLocalFile(services_.store.wavPath(*recording)));
+}
+
+void LibraryController::beginRename(const QUuid& id)
+{
+    const SorvRecording* recording = services_.store.find(id);
+    if (!recording)
+        return;
+    setEditedName(recording->name);
+    setRenameError(QString());
+    setRenaming(*recording);
+}
+
+void LibraryController::commitRename()
+{
+    if (!renaming_)
+        return;
+    SorvRecording recording = *renaming_;
+    // The sheet was opened on the sketch as it was then; a take saved meanwhile is kept.
+    if (const SorvRecording* current = services_.store.find(recording.id))
+        recording = *current;
+    recording.name = editedName_.trimmed();
+    if (FileStatus saved = services_.store.save(recording); !saved) {
+        setRenameError(QStringLiteral("NOT SAVED · ") + QString::fromStdString(saved.error().describe()));
+        return;
+    }
+    setRenameError(QString());
+    setRenaming(std::nullopt);
+}
+
+void LibraryController::cancelRename()
+{
+    setRenameError(QString());
+    setRenaming(std::nullopt);
+}
+
+void LibraryController::sendToVindle(const QUuid& id)
+{
+    const SorvRecording* recording = services_.store.find(id);
+    if (!recording)
+        return;
+    haptic();
+    const QString name = recording->displayName();
+    const QString source = services_.store.wavPath(*recording);
+    if (!QFileInfo::exists(source)) {
+        perfLog("export.wav.missing", "id=" + idPrefix(id));
+        return;
+    }
+    QPointer<LibraryController> self(this);
+    const QString folder = services_.exportsFolder;
+    sendPool_.start([self, folder, name, source] {
+        const auto copy = copyToExports(folder, name, source);
+        if (!copy)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, path = *copy] {
+                if (self)
+                    self->setExportShare(QXShareItem::make({QUrl::fromLocalFile(path)}));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LibraryController::dismissShare()
+{
+    setExportShare(std::nullopt);
+}
+
+void LibraryController::openPulledOutSketch(const QUuid& id)
+{
+    if (selected_ && selected_->id == id)
+        return;
+    if (const SorvRecording* recording = services_.store.find(id))
+        select(*recording);
+}
+
+void LibraryController::openSavedSketch(const QUuid& id)
+{
+    notices_->dismiss();
+    openPulledOutSketch(id);
+}
+
+void LibraryController::retrySave(const QUuid& id)
+{
+    TakeSaver& saver = services_.store.takeSaver();
+    const auto it = saver.unsaved().find(id);
+    if (it == saver.unsaved().end())
+        return;
+    const QString label = it->label;
+    if (saver.retry(id))
+        notices_->show(id, label, QString::fromLatin1(LibraryNotice::kSaved));
+}
+
+QColor LibraryController::sketchColor(const QUuid& id) const
+{
+    const SorvRecording* recording = services_.store.find(id);
+    if (!recording)
+        return toQColor(Palette::currentAccent());
+    return toQColor(recording->displayColor(Palette::current().waveformPalette));
+}
+
+QVariant LibraryController::playheadFrac(const QUuid& id) const
+{
+    const auto f = preview_->playheadFraction(id);
+    return f ? QVariant(*f) : QVariant();
+}
+
+bool LibraryController::canSend(const QUuid& id) const
+{
+    const SorvRecording* recording = services_.store.find(id);
+    return recording && recording->lengthSamples != 0;
+}
+
+void LibraryController::setEditedName(const QString& name)
+{
+    if (editedName_ == name)
+        return;
+    editedName_ = name;
+    emit editedNameChanged();
+}
+
+void LibraryController::setRenaming(std::optional<SorvRecording> recording)
+{
+    if (!renaming_ && !recording)
+        return;
+    changingBusy([&] { renaming_ = std::move(recording); });
+    emit renamingChanged();
+}
+
+void LibraryController::setRenameError(const QString& error)
+{
+    if (renameError_ == error)
+        return;
+    renameError_ = error;
+    emit renameErrorChanged();
+}
+
+void LibraryController::setExportShare(std::optional<QXShareItem> item)
+{
+    if (!exportShare_ && !item)
+        return;
+    changingBusy([&] { exportShare_ = std::move(item); });
+    emit exportShareChanged();
+}
+
+void LibraryController::setShowHelp(bool on)
+{
+    if (showHelp_ == on)
+        return;
+    changingBusy([&] { showHelp_ = on; });
+    emit presentationsChanged();
+}
+
+void LibraryController::setShowFolderPicker(bool on)
+{
+    if (showFolderPicker_ == on)
+        return;
+    changingBusy([&] { showFolderPicker_ = on; });
+    emit presentationsChanged();
+}
+
+void LibraryController::setShowFileImporter(bool on)
+{
+    if (showFileImporter_ == on)
+        return;
+    changingBusy([&] { showFileImporter_ = on; });
+    emit presentationsChanged();
+}
+
+void LibraryController::setTab(int tab)
+{
+    if (tab_ == tab)
+        return;
+    tab_ = tab;
+    emit tabChanged();
+    setStatusError(QString());
+    if (tab == pellimarTab)
+        refreshShared();
+}
+
+void LibraryController::setStatusError(const QString& error)
+{
+    if (statusError_ == error)
+        return;
+    statusError_ = error;
+    emit statusErrorChanged();
+}
+
+} // namespace sorv

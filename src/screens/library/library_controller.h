@@ -1,0 +1,210 @@
+#pragma once
+
+// The library screen's state and actions: which sketch is open on the recording screen, which
+// sheet covers the list, the row actions (open, preview, rename, send, delete), the first
+// appearance that reopens the last sketch, and the start-recording request it takes up. It owns
+// the list preview, the notices, the linked folders and the list model the views bind to.
+//
+// What reaches beyond the library comes in through `Services`. A save that fails is shown
+// (the rename sheet's error line, the status row), never dropped. Main thread only.
+
+#include "kit/preview_player.h"
+#include "kit/share_sheet.h"
+#include "store/sorv_recording.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QUrl>
+#include <QUuid>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAbstractItemModel;
+class QSettings;
+
+namespace sorv {
+
+class KitScheduler;
+class LibraryNotices;
+class PreviewPlayer;
+class QXFolderBookmarks;
+class SorvRecordRequest;
+class SorvStore;
+class SorvStoreListModel;
+class TakeSavePulloutModel;
+
+class LibraryController : public QObject {
+    Q_OBJECT
+    Q_MOC_INCLUDE("screens/library/preview_player.h")
+    Q_MOC_INCLUDE("screens/library/library_notices.h")
+    Q_MOC_INCLUDE("screens/library/folder_bookmarks.h")
+    Q_MOC_INCLUDE("store/take_save_views.h")
+    Q_MOC_INCLUDE(<QAbstractItemModel>)
+    Q_PROPERTY(QAbstractItemModel* sketches READ sketches CONSTANT)
+    Q_PROPERTY(sorv::PreviewPlayer* preview READ preview CONSTANT)
+    Q_PROPERTY(sorv::LibraryNotices* notices READ notices CONSTANT)
+    Q_PROPERTY(sorv::QXFolderBookmarks* folders READ folders CONSTANT)
+    Q_PROPERTY(sorv::TakeSavePulloutModel* saveTab READ saveTab CONSTANT)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // Null while the list shows.
+    Q_PROPERTY(QUuid selected READ selected NOTIFY selectedChanged)
+    // The same as text (upper-case, as the list's ids), empty for none.
+    Q_PROPERTY(QString selectedID READ selectedID NOTIFY selectedChanged)
+    Q_PROPERTY(QUuid renaming READ renaming NOTIFY renamingChanged)
+    Q_PROPERTY(bool renameOpen READ renameOpen NOTIFY renamingChanged)
+    // The id of the sketch the preview plays, as the list's ids; empty while idle.
+    Q_PROPERTY(QString previewID READ previewID NOTIFY previewIDChanged)
+    Q_PROPERTY(QString editedName READ editedName WRITE setEditedName NOTIFY editedNameChanged)
+    Q_PROPERTY(QString renameError READ renameError NOTIFY renameErrorChanged)
+    Q_PROPERTY(bool showHelp READ showHelp WRITE setShowHelp NOTIFY presentationsChanged)
+    Q_PROPERTY(bool showFolderPicker READ showFolderPicker WRITE setShowFolderPicker NOTIFY presentationsChanged)
+    Q_PROPERTY(bool showFileImporter READ showFileImporter WRITE setShowFileImporter NOTIFY presentationsChanged)
+    // The share sheet's files; empty while it is down.
+    Q_PROPERTY(QList<QUrl> exportShare READ exportShareUrls NOTIFY exportShareChanged)
+    Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)
+    // 0 collections, 1 family, 2 folders.
+    Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
+    // The status row's line: the last failure to report, empty when none.
+    Q_PROPERTY(QString statusError READ statusError NOTIFY statusErrorChanged)
+    // The family group resolved; without it the family tab shows its unavailable state.
+    Q_PROPERTY(bool familyAvailable READ familyAvailable CONSTANT)
+
+public:
+    enum Tab { collectionsTab = 0, pellimarTab = 1, foldersTab = 2 };
+    Q_ENUM(Tab)
+
+    static constexpr const char* kLastOpenedKey = "sorv.lastOpenedID";
+    static constexpr const char* kFolderBookmarksKey = "sorv.folderBookmarks";
+
+    struct Services {
+        SorvStore& store;
+        SorvRecordRequest& request;
+        QSettings& defaults;
+        KitScheduler& scheduler;
+        PreviewStarter previewStarter;
+        QString exportsFolder;
+        std::function<void()> softImpact; // the soft haptic; optional
+    };
+
+    explicit LibraryController(Services services, QObject* parent = nullptr);
+    ~LibraryController() override;
+
+    QAbstractItemModel* sketches() const;
+    PreviewPlayer* preview() const { return preview_.get(); }
+    LibraryNotices* notices() const { return notices_.get(); }
+    QXFolderBookmarks* folders() const { return folders_.get(); }
+    TakeSavePulloutModel* saveTab() const { return saveTab_.get(); }
+    int count() const;
+
+    QUuid selected() const { return selected_ ? selected_->id : QUuid(); }
+    const std::optional<SorvRecording>& selectedRecording() const { return selected_; }
+    QString selectedID() const;
+    QUuid renaming() const { return renaming_ ? renaming_->id : QUuid(); }
+    bool renameOpen() const { return renaming_.has_value(); }
+    QString previewID() const;
+    QString editedName() const { return editedName_; }
+    void setEditedName(const QString& name);
+    QString renameError() const { return renameError_; }
+    bool showHelp() const { return showHelp_; }
+    void setShowHelp(bool on);
+    bool showFolderPicker() const { return showFolderPicker_; }
+    void setShowFolderPicker(bool on);
+    bool showFileImporter() const { return showFileImporter_; }
+    void setShowFileImporter(bool on);
+    const std::optional<QXShareItem>& exportShare() const { return exportShare_; }
+    QList<QUrl> exportShareUrls() const { return exportShare_ ? exportShare_->urls : QList<QUrl>(); }
+    bool isBusy() const;
+    int tab() const { return tab_; }
+    void setTab(int tab);
+    QString statusError() const { return statusError_; }
+    bool didAutoNavigate() const { return didAutoNavigate_; }
+    bool familyAvailable() const;
+
+    // Each time the list comes into view: refreshes the family registry, takes up a pending
+    // start-recording request, and on the first appearance of a launch reopens the last sketch
+    // (else the newest, else a new one).
+    Q_INVOKABLE void appear();
+    // Nothing unless a request is pending: closes every sheet, stops the preview and opens a new
+    // sketch armed for recording.
+    Q_INVOKABLE void consumeRecordIntent();
+    // A new empty sketch, saved and opened; `arm` asks the recording screen to start a take.
+    Q_INVOKABLE QUuid createRecording(bool arm = false);
+    // The recording screen was left: the list shows again.
+    Q_INVOKABLE void closeRecording();
+    // The recording screen's report of a visit that made a take.
+    Q_INVOKABLE void exitSaved(const QUuid& id, const QString& label);
+
+    Q_INVOKABLE void openRecording(const QUuid& id);
+    Q_INVOKABLE void deleteRecording(const QUuid& id);
+    Q_INVOKABLE void playPreview(const QUuid& id);
+    Q_INVOKABLE void beginRename(const QUuid& id);
+    // Saves the trimmed name; on failure the sheet stays up with the reason.
+    Q_INVOKABLE void commitRename();
+    Q_INVOKABLE void cancelRename();
+    Q_INVOKABLE void sendToVindle(const QUuid& id);
+    Q_INVOKABLE void dismissShare();
+
+    // The pull-out tabs' callbacks.
+    Q_INVOKABLE void openPulledOutSketch(const QUuid& id);
+    Q_INVOKABLE void openSavedSketch(const QUuid& id);
+    Q_INVOKABLE void retrySave(const QUuid& id);
+
+    // The row's colour (picked, else from the current palette by id) and playhead.
+    Q_INVOKABLE QColor sketchColor(const QUuid& id) const;
+    Q_INVOKABLE QVariant playheadFrac(const QUuid& id) const;
+    Q_INVOKABLE bool canSend(const QUuid& id) const;
+
+    // Waits for sends still copying (tests).
+    void waitForSends() { sendPool_.waitForDone(); }
+
+signals:
+    void countChanged();
+    void selectedChanged();
+    void previewIDChanged();
+    void renamingChanged();
+    void editedNameChanged();
+    void renameErrorChanged();
+    void presentationsChanged();
+    void exportShareChanged();
+    void busyChanged();
+    void tabChanged();
+    void statusErrorChanged();
+
+private:
+    void select(const std::optional<SorvRecording>& recording);
+    void setRenaming(std::optional<SorvRecording> recording);
+    void setRenameError(const QString& error);
+    void setExportShare(std::optional<QXShareItem> item);
+    void setStatusError(const QString& error);
+    void refreshShared();
+    void haptic();
+    // Runs `change`, then announces busy when it moved.
+    template <typename Change>
+    void changingBusy(Change&& change);
+
+    Services services_;
+    std::unique_ptr<SorvStoreListModel> list_;
+    std::unique_ptr<PreviewPlayer> preview_;
+    std::unique_ptr<LibraryNotices> notices_;
+    std::unique_ptr<QXFolderBookmarks> folders_;
+    std::unique_ptr<TakeSavePulloutModel> saveTab_;
+    std::optional<SorvRecording> selected_;
+    std::optional<SorvRecording> renaming_;
+    QString editedName_;
+    QString renameError_;
+    bool showHelp_ = false;
+    bool showFolderPicker_ = false;
+    bool showFileImporter_ = false;
+    std::optional<QXShareItem> exportShare_;
+    int tab_ = collectionsTab;
+    QString statusError_;
+    bool didAutoNavigate_ = false;
+    QThreadPool sendPool_;
+};
+
+} // namespace sorv

@@ -1,0 +1,32 @@
+#include "screens/library/library_qml_types.h"
+
+#include "screens/library/folder_bookmarks.h"
+#include "screens/library/library_controller.h"
+#include "screens/library/library_notices.h"
+#include "screens/library/preview_player.h"
+#include "screens/library/wave_thumb_item.h"
+#include "store/take_save_views.h"
+
+#include <QQmlEngine>
+#include <QtQml/qqml.h>
+
+namespace sorv {
+
+void registerLibraryQmlTypes(std::function<LibraryController*()> controller)
+{
+    constexpr const char* uri = "Sorv.Library";
+    // A singleton type over the one instance: several engines (tests, previews) may read it.
+    qmlRegisterSingletonType<LibraryController>(uri, 1, 0, "Library", [controller](QQmlEngine*, QJSEngine*) {
+        LibraryController* library = controller();
+        QQmlEngine::setObjectOwnership(library, QQmlEngine::CppOwnership);
+        return library;
+    });
+    const QString owned = QStringLiteral("handed out by Library");
+    qmlRegisterUncreatableType<PreviewPlayer>(uri, 1, 0, "PreviewPlayer", owned);
+    qmlRegisterUncreatableType<LibraryNotices>(uri, 1, 0, "LibraryNotices", owned);
+    qmlRegisterUncreatableType<QXFolderBookmarks>(uri, 1, 0, "QXFolderBookmarks", owned);
+    qmlRegisterUncreatableType<TakeSavePulloutModel>(uri, 1, 0, "TakeSavePulloutModel", owned);
+    qmlRegisterType<WaveThumbItem>(uri, 1, 0, "QXWaveThumb");
+}
+
+} // namespace sorv

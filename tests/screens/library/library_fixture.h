@@ -1,0 +1,107 @@
+#pragma once
+
+// A library controller over a store in a temporary folder, a settings file of its own, a fake
+// preview output and the kit's clock in virtual time.
+
+#include "app/sorv_record_request.h"
+#include "kit/manual_scheduler.h"
+#include "screens/library/library_controller.h"
+#include "screens/library/library_notices.h"
+#include "screens/library/preview_player.h"
+#include "store/sorv_store.h"
+#include "store/take_saver.h"
+#include "suite/pellimar_shared.h"
+#include "support/temp_dir.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace sorv::test {
+
+// A preview that "plays" in the test's time: `length` seconds, then finished.
+struct FakePreviewOutput final : PreviewOutput {
+    const double* clock = nullptr;
+    double started = 0;
+    double length = 2.0;
+    double position() const override { return std::min(*clock - started, length); }
+    double duration() const override { return length; }
+    bool finished() const override { return *clock - started >= length; }
+};
+
+struct FakePreviews {
+    double now = 0;
+    double length = 2.0;
+    std::vector<QUrl> opened;
+    bool refuse = false;
+    PreviewStarter starter()
+    {
+        return [this](const QUrl& url) -> std::unique_ptr<PreviewOutput> {
+            opened.push_back(url);
+            if (refuse)
+                return nullptr;
+            auto o = std::make_unique<FakePreviewOutput>();
+            o->clock = &now;
+            o->started = now;
+            o->length = length;
+            return o;
+        };
+    }
+};
+
+inline void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+struct LibraryRig {
+    TempDir docs;
+    PellimarShared noFamily{std::nullopt};
+    std::unique_ptr<SorvStore> store;
+    SorvRecordRequest request;
+    QSettings defaults{docs.file("defaults.ini"), QSettings::IniFormat};
+    ManualScheduler clock;
+    FakePreviews previews;
+    int haptics = 0;
+    std::unique_ptr<LibraryController> library;
+
+    LibraryRig() { store = std::make_unique<SorvStore>(docs.path() + "/Sorv", &noFamily); }
+
+    LibraryController& open()
+    {
+        library = std::make_unique<LibraryController>(
+            LibraryController::Services{*store, request, defaults, clock, previews.starter(),
+                                        docs.path() + "/Sorv/Exports", [this] { ++haptics; }});
+        return *library;
+    }
+
+    // A sketch `ageSeconds` old, saved to the store.
+    SorvRecording add(const QString& name, double ageSeconds = 0, std::int64_t length = 0)
+    {
+        SorvRecording r;
+        r.id = QUuid::createUuid();
+        r.name = name;
+        r.createdAt = Date{Date::now().seconds - ageSeconds};
+        r.lengthSamples = length;
+        EXPECT_TRUE(store->save(r).ok());
+        return r;
+    }
+
+    // Moves the clock and the fake previews' time on together, tick by tick.
+    void play(double seconds)
+    {
+        const int ticks = int(seconds * 24 + 0.5);
+        for (int i = 0; i < ticks; ++i) {
+            previews.now += PreviewPlayer::kTickSeconds;
+            clock.advance(PreviewPlayer::kTickSeconds);
+            settle();
+        }
+    }
+};
+
+} // namespace sorv::test

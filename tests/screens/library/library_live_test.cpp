@@ -1,0 +1,70 @@
+// The list preview on the JACK dummy server: a sketch's WAV render reaches the server through
+// the output-only preview stream, and the preview goes idle when the file ends.
+
+#include "../../store/audio_fixtures.h"
+#include "jack_rig.h"
+#include "kit/preview_output_device.h"
+#include "library_fixture.h"
+#include "platform/audio_device.h"
+
+#include <QDeadlineTimer>
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+bool spinUntil(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+} // namespace
+
+TEST(LibraryPreviewLive, ARenderReachesTheServerAndEnds)
+{
+    LiveServer server;
+    if (!server.ready())
+        GTEST_SKIP() << "no JACK server";
+    ServerEnv env(server.name());
+    JackTestClient listener(server.name(), 4.0);
+    ASSERT_TRUE(listener.ok());
+
+    LibraryRig rig;
+    const SorvRecording sketch = rig.add("tone", 0, 48000);
+    // One second of a 440 Hz tone at half scale as the sketch's render.
+    ASSERT_TRUE(
+        writeSound(rig.store->wavPath(sketch), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 48000,
+                   [](long long f, int) { return 0.5f * float(std::sin(2 * M_PI * 440.0 * double(f) / 48000.0)); }));
+    QtKitScheduler clock;
+    LibraryController library({*rig.store,
+                               rig.request,
+                               rig.defaults,
+                               clock,
+                               devicePreviewStarter(&makeSystemAudioDevice),
+                               rig.docs.path() + "/Exports",
+                               {}});
+
+    library.playPreview(sketch.id);
+    ASSERT_EQ(library.preview()->nowPlaying(), sketch.id) << "the preview did not start";
+    EXPECT_NEAR(library.preview()->duration(), 1.0, 1e-6);
+    ASSERT_TRUE(listener.listenTo("Sorv preview"));
+    listener.startRecording();
+    ASSERT_TRUE(spinUntil([&] { return library.preview()->currentTime() > 0.3; }, 10000));
+    listener.stopRecording();
+    EXPECT_GT(peak(listener.recorded()), 0.3f);
+    EXPECT_GT(energyShareAt(listener.recorded(), 440.0, listener.sampleRate()), 0.5);
+
+    // The end of the file stops the preview by itself.
+    ASSERT_TRUE(spinUntil([&] { return library.preview()->nowPlaying().isNull(); }, 10000));
+    EXPECT_EQ(library.preview()->duration(), 0.0);
+}

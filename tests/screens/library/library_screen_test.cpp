@@ -1,0 +1,236 @@
+// The library screen end to end with synthetic input on an offscreen window: 50 sketches listed
+// newest first, a rename through the context menu and the keyboard, a delete by swipe, a preview
+// from a row's play control, the list's place kept while a take save lands; and the views
+// rendered to build/screenshots/library-*.png.
+
+#include "library_fixture.h"
+#include "library_qml_rig.h"
+
+#include "../../store/store_test_support.h"
+#include "look/sorv_tweaks.h"
+#include "store/waveform_layer.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+QStringList gWarnings;
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        gWarnings.append(message);
+}
+
+// Three painted takes, their shape varied by `seed`.
+std::vector<WaveformLayer> paintedTakes(std::int64_t length, double seed)
+{
+    std::vector<WaveformLayer> layers;
+    for (int l = 0; l < 3; ++l) {
+        WaveformLayer layer;
+        layer.startSample = l * length / 4;
+        layer.lengthSamples = length / 2;
+        layer.sampleRate = 48000;
+        for (int k = 0; k < 80; ++k) {
+            const double t = k / 79.0;
+            layer.strokes.push_back({float(
+                std::min(1.0, std::abs(std::sin(7 * t + seed + l)) * (0.3 + 0.7 * std::abs(std::sin(2 * t + seed)))))});
+        }
+        layers.push_back(layer);
+    }
+    return layers;
+}
+
+constexpr SorvVibe kVibes[] = {SorvVibe::calm,  SorvVibe::waterfall, SorvVibe::sorv, SorvVibe::meadow,
+                               SorvVibe::drive, SorvVibe::strata,    SorvVibe::wall};
+
+struct LibraryScreen : ::testing::Test {
+    LibraryRig rig;
+    LibraryQml& qml = LibraryQml::instance(qEnvironmentVariable("SORV_SOURCE_DIR"));
+    LibraryController& library = rig.open();
+    std::unique_ptr<QQuickView> view;
+    QQuickItem* list = nullptr;
+
+    // `count` sketches a minute apart, named "Sketch 01" (oldest) … in turning vibes.
+    void addSketches(int count)
+    {
+        for (int i = 1; i <= count; ++i) {
+            SorvRecording r;
+            r.id = QUuid::createUuid();
+            r.name = QString("Sketch %1").arg(i, 2, 10, QChar('0'));
+            r.createdAt = Date{Date::now().seconds - 60.0 * (count - i)};
+            r.sampleRate = 48000;
+            r.lengthSamples = 48000 * (5 + i % 40);
+            r.vibe = kVibes[i % 7];
+            r.layerSnapshots = paintedTakes(r.lengthSamples, i * 0.7);
+            r.waveform = {0.5f};
+            ASSERT_TRUE(rig.store->save(r).ok());
+        }
+    }
+
+    void show()
+    {
+        qml.setCurrent(library);
+        view = std::make_unique<QQuickView>();
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(560, 820);
+        view->setSource(qml.file("LibraryScreen.qml"));
+        ASSERT_TRUE(view->rootObject()) << view->errors().value(0).toString().toStdString();
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        list = view->rootObject()->property("list").value<QQuickItem*>();
+        ASSERT_TRUE(list);
+        // The first appearance opened the newest sketch; going back shows the list.
+        library.closeRecording();
+        QTest::qWait(20);
+    }
+
+    QQuickItem* row(int index)
+    {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+        return item;
+    }
+    QPoint at(QQuickItem* item, double fx, double fy)
+    {
+        return item->mapToScene(QPointF(item->width() * fx, item->height() * fy)).toPoint();
+    }
+    QString idAt(int index)
+    {
+        return list->property("model").value<QAbstractItemModel*>()->index(index, 0).data(Qt::UserRole + 1).toString();
+    }
+    void shoot(const QString& name)
+    {
+        const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+        QDir().mkpath(out);
+        QTest::qWait(60);
+        const QImage shot = view->grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(out + "/" + name));
+    }
+};
+
+} // namespace
+
+TEST_F(LibraryScreen, FilesLoadWithoutWarnings)
+{
+    qml.setCurrent(library);
+    QQmlEngine engine;
+    for (const char* name : {"LibraryScreen.qml", "RenameSheet.qml"}) {
+        SCOPED_TRACE(name);
+        gWarnings.clear();
+        const auto previous = qInstallMessageHandler(collect);
+        QQmlComponent component(&engine, qml.file(name));
+        std::unique_ptr<QObject> object(
+            component.createWithInitialProperties({{"library", QVariant::fromValue(&library)}}));
+        QCoreApplication::processEvents();
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+    }
+}
+
+TEST_F(LibraryScreen, FiftySketchesRenameSwipeDeleteAndPreview)
+{
+    addSketches(50);
+    ASSERT_NO_FATAL_FAILURE(show());
+    EXPECT_EQ(list->property("count").toInt(), 50);
+    const auto* model = list->property("model").value<QAbstractItemModel*>();
+    EXPECT_EQ(model->index(0, 0).data(Qt::DisplayRole).toString(), QString("Sketch 50"));
+    EXPECT_EQ(model->index(49, 0).data(Qt::DisplayRole).toString(), QString("Sketch 01"));
+
+    // A preview from the first row's play control: that row plays, the wordmark shines.
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, at(row(0), 0.04, 0.5));
+    EXPECT_EQ(library.previewID(), idAt(0));
+    rig.play(0.5);
+    ASSERT_NO_FATAL_FAILURE(shoot("library-rows.png"));
+
+    // Rename the second row through its context menu and the keyboard.
+    const QUuid renamed = QUuid::fromString(idAt(1));
+    QTest::mouseClick(view.get(), Qt::RightButton, {}, at(row(1), 0.5, 0.5));
+    QTest::qWait(50);
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::qWait(50);
+    ASSERT_EQ(library.renaming(), renamed);
+    QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+    for (const char c : std::string("  Chorus idea "))
+        QTest::keyClick(view.get(), c);
+    ASSERT_NO_FATAL_FAILURE(shoot("library-rename.png"));
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_TRUE(library.renaming().isNull());
+    EXPECT_EQ(rig.store->find(renamed)->name, QString("Chorus idea"));
+    EXPECT_EQ(model->index(1, 0).data(Qt::DisplayRole).toString(), QString("Chorus idea"));
+
+    // Swipe the third row open (a picture mid-swipe), then its delete button.
+    const QUuid doomed = QUuid::fromString(idAt(2));
+    QQuickItem* third = row(2);
+    const QPoint start = at(third, 0.8, 0.5);
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, start);
+    for (int dx = 10; dx <= 90; dx += 10)
+        QTest::mouseMove(view.get(), start - QPoint(dx, 0));
+    ASSERT_NO_FATAL_FAILURE(shoot("library-swipe.png"));
+    for (int dx = 100; dx <= 150; dx += 10)
+        QTest::mouseMove(view.get(), start - QPoint(dx, 0));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, start - QPoint(150, 0));
+    QTest::qWait(250);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, at(third, 1.0, 0.5) - QPoint(20, 0));
+    EXPECT_EQ(rig.store->find(doomed), nullptr);
+    EXPECT_EQ(list->property("count").toInt(), 49);
+    EXPECT_EQ(library.count(), 49);
+
+    // A tap on a closed card opens it; the preview stops first.
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, at(row(3), 0.6, 0.5));
+    EXPECT_EQ(library.selectedID(), idAt(3));
+    EXPECT_TRUE(library.previewID().isEmpty());
+}
+
+TEST_F(LibraryScreen, KeepsItsPlaceWhileATakeSaveLands)
+{
+    addSketches(50);
+    ASSERT_NO_FATAL_FAILURE(show());
+    list->setProperty("contentY", 1500);
+    QTest::qWait(50);
+    const double y = list->property("contentY").toDouble();
+    int top = -1;
+    QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, top), Q_ARG(qreal, 100), Q_ARG(qreal, y + 20));
+    ASSERT_GT(top, 5);
+
+    // A take of a sketch above the visible rows is written and stored.
+    SorvRecording sketch = *rig.store->find(QUuid::fromString(idAt(1)));
+    const SorvRecording take = sketchWithTake(4800, 48000);
+    sketch.layerSnapshots.push_back(take.layerSnapshots.front());
+    sketch.lengthSamples = std::max<std::int64_t>(sketch.lengthSamples, 4800);
+    rig.store->takeSaver().save(filledTape(sketch.lengthSamples, 0.25f), sketch);
+    ASSERT_TRUE(rig.store->takeSaver().waitForSaves(60000));
+    QTest::qWait(50);
+    EXPECT_EQ(rig.store->find(sketch.id)->layerSnapshots.size(), sketch.layerSnapshots.size());
+
+    EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), y);
+    int after = -1;
+    QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, after), Q_ARG(qreal, 100), Q_ARG(qreal, y + 20));
+    EXPECT_EQ(after, top);
+}
+
+TEST_F(LibraryScreen, EmptyStoreShowsNoLoopsYet)
+{
+    ASSERT_NO_FATAL_FAILURE(show());
+    // The first appearance made one sketch; with it deleted the empty state shows.
+    library.deleteRecording(rig.store->recordings().front().id);
+    QTest::qWait(20);
+    auto* empty = view->rootObject()->findChild<QQuickItem*>("noLoops");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->isVisible());
+    ASSERT_NO_FATAL_FAILURE(shoot("library-empty.png"));
+}
