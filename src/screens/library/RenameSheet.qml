@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Sorv.Look
+import Sorv.Library
 
 // The rename sheet: "Recording Name" over one field bound to the library's `editedName`; the
 // return key and "Save" save the trimmed name, "Cancel" (and Escape) close without saving. A
@@ -8,7 +9,7 @@ import Sorv.Look
 FocusScope {
     id: root
 
-    property var library
+    property var library: Library
 
     Rectangle { anchors.fill: parent; color: SorvTheme.bg }
 

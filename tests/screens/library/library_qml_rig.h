@@ -9,10 +9,9 @@
 #include "kit/kit_services.h"
 #include "screens/library/library_controller.h"
 #include "screens/library/library_qml_types.h"
+#include "support/qml_module.h"
 #include "support/qml_theme.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -38,10 +37,7 @@ private:
         registerTestQmlLook();
         registerKitQmlTypes(services_);
         registerLibraryQmlTypes([this] { return current_; });
-        for (const QString folder : {src + "/src/kit", src + "/src/look", src + "/src/screens/library"}) {
-            for (const QString& file : QDir(folder).entryList({"*.qml"}))
-                QFile::link(folder + "/" + file, module_.path() + "/" + file);
-        }
+        linkQmlFiles({src + "/src/kit", src + "/src/look", src + "/src/screens/library"}, module_.path());
     }
 
     Haptics haptics_;

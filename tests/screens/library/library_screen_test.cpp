@@ -25,14 +25,6 @@ using namespace sorv::test;
 
 namespace {
 
-QStringList gWarnings;
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        gWarnings.append(message);
-}
-
 // Three painted takes, their shape varied by `seed`.
 std::vector<WaveformLayer> paintedTakes(std::int64_t length, double seed)
 {
@@ -129,15 +121,9 @@ TEST_F(LibraryScreen, FilesLoadWithoutWarnings)
     QQmlEngine engine;
     for (const char* name : {"LibraryScreen.qml", "RenameSheet.qml"}) {
         SCOPED_TRACE(name);
-        gWarnings.clear();
-        const auto previous = qInstallMessageHandler(collect);
-        QQmlComponent component(&engine, qml.file(name));
-        std::unique_ptr<QObject> object(
-            component.createWithInitialProperties({{"library", QVariant::fromValue(&library)}}));
-        QCoreApplication::processEvents();
-        qInstallMessageHandler(previous);
-        EXPECT_TRUE(object) << component.errorString().toStdString();
-        EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+        const QmlCreation created = createQml(engine, qml.file(name));
+        EXPECT_TRUE(created.object) << created.error.toStdString();
+        EXPECT_TRUE(created.warnings.isEmpty()) << created.warnings.join("\n").toStdString();
     }
 }
 
