@@ -28,12 +28,12 @@
 #include "platform/settings.h"
 #include "screens/effects/effects_qml_types.h"
 #include "screens/effects/effects_services.h"
+#include "screens/library/library_controller.h"
+#include "screens/library/library_qml_types.h"
 #include "screens/recording/recording_qml_types.h"
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
 #include "screens/recording/screen_ownership.h"
-#include "screens/library/library_controller.h"
-#include "screens/library/library_qml_types.h"
 #include "screens/settings/settings_environment.h"
 #include "screens/settings/settings_qml_types.h"
 #include "social/social_poster.h"
@@ -223,8 +223,9 @@ void SorvApp::connectLibraryAndScreens()
         if (!switching_ && !screens_->current() && !library_->selected().isNull())
             library_->closeRecording();
     });
-    connect(screens_.get(), &RecordingScreens::exitSaved, library_.get(),
-            [this](const QString& id, const QString& duration) { library_->exitSaved(QUuid::fromString(id), duration); });
+    connect(
+        screens_.get(), &RecordingScreens::exitSaved, library_.get(),
+        [this](const QString& id, const QString& duration) { library_->exitSaved(QUuid::fromString(id), duration); });
 }
 
 void SorvApp::enterBackground()

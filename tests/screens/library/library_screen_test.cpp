@@ -145,11 +145,11 @@ TEST_F(LibraryScreen, FiftySketchesRenameSwipeDeleteAndPreview)
     // Rename the second row through its context menu and the keyboard.
     const QUuid renamed = QUuid::fromString(idAt(1));
     QTest::mouseClick(view.get(), Qt::RightButton, {}, at(row(1), 0.5, 0.5));
-    QTest::qWait(50);
+    QTest::qWait(200); // the menu opens
     QTest::keyClick(view.get(), Qt::Key_Down);
     QTest::keyClick(view.get(), Qt::Key_Return);
-    QTest::qWait(50);
-    ASSERT_EQ(library.renaming(), renamed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.renaming() == renamed; }, 3000));
+    QTest::qWait(100); // the field takes the focus
     QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
     for (const char c : std::string("  Chorus idea "))
         QTest::keyClick(view.get(), c);
