@@ -26,10 +26,19 @@ CanvasFractions canvasFractions(const BrushWaveformState& s, double x, double y)
                            clampFraction((y / h - 0.5) / s.zoomY + s.zoomCenterY)};
 }
 
+void CanvasGesture::abandon()
+{
+    // The engine would otherwise keep scrubbing with playback paused.
+    if (scrubMoved && onScrubEnd)
+        onScrubEnd();
+    scrubAnchorX.reset();
+    scrubMoved = false;
+}
+
 void CanvasGesture::dragChanged(const BrushWaveformState& s, double x, double y)
 {
     if (s.zoomInteracting) {
-        scrubAnchorX.reset();
+        abandon();
         return;
     }
     const CanvasFractions f = canvasFractions(s, x, y);
@@ -52,14 +61,16 @@ void CanvasGesture::dragChanged(const BrushWaveformState& s, double x, double y)
 
 void CanvasGesture::dragEnded(const BrushWaveformState& s, double x, double y)
 {
-    if (!s.zoomInteracting) {
-        const CanvasFractions f = canvasFractions(s, x, y);
-        if (scrubMoved) {
-            if (onScrubEnd)
-                onScrubEnd();
-        } else if (scrubAnchorX && onTap) {
-            onTap(f.fx, f.fy);
-        }
+    if (s.zoomInteracting) {
+        abandon();
+        return;
+    }
+    const CanvasFractions f = canvasFractions(s, x, y);
+    if (scrubMoved) {
+        if (onScrubEnd)
+            onScrubEnd();
+    } else if (scrubAnchorX && onTap) {
+        onTap(f.fx, f.fy);
     }
     scrubAnchorX.reset();
     scrubMoved = false;

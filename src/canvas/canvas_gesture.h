@@ -3,7 +3,8 @@
 // The canvas's touch logic: a touch that travels more than the scrub threshold horizontally
 // becomes a scrub, any other touch a tap; while the owner pinches or pans the camera it
 // stands aside. Loop handles turn a drag into a new loop fraction. Positions are in canvas
-// points; results are timeline and height fractions. Main thread only.
+// points; results are timeline and height fractions. A pinch that takes over forgets the touch
+// and ends a scrub that had started. Main thread only.
 
 #include <functional>
 #include <optional>
@@ -31,6 +32,8 @@ public:
     void dragChanged(const BrushWaveformState& s, double x, double y);
     // The touch lifted at (x, y).
     void dragEnded(const BrushWaveformState& s, double x, double y);
+    // Forgets the drag; a scrub that had started is ended (a pinch took over).
+    void abandon();
 
     std::optional<double> scrubAnchorX;
     bool scrubMoved = false;

@@ -176,10 +176,8 @@ void CanvasGestureItem::mouseReleaseEvent(QMouseEvent* event)
 void CanvasGestureItem::cancel()
 {
     // A touch taken away mid-way is no tap; a scrub in progress still ends.
-    if (m_tracking && m_gesture.scrubMoved && m_gesture.onScrubEnd)
-        m_gesture.onScrubEnd();
-    m_gesture.scrubAnchorX.reset();
-    m_gesture.scrubMoved = false;
+    if (m_tracking)
+        m_gesture.abandon();
     m_tracking = false;
     m_touchId = -1;
 }

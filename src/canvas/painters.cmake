@@ -18,11 +18,12 @@ sorv_add_library(sorv_painters
   canvas_render.cpp
   canvas_gesture.cpp
   sequential_paint.cpp
+  canvas_simulations.cpp
   waveform_preview.cpp
   waterfall_timeline.cpp
 )
-target_link_libraries(sorv_painters PUBLIC sorv_sim sorv_scene_sim sorv_look sorv_model Qt6::Gui)
+target_link_libraries(sorv_painters PUBLIC sorv_sim sorv_scene_sim sorv_frame_tick sorv_look sorv_model Qt6::Gui)
 
 # Synthetic scenes for sorv-render, the benchmarks and the tests; not part of the app.
 add_library(sorv_canvas_scene STATIC synthetic_scene.cpp)
-target_link_libraries(sorv_canvas_scene PUBLIC sorv_painters)
+target_link_libraries(sorv_canvas_scene PUBLIC sorv_painters sorv_frame_tick)

@@ -1,5 +1,6 @@
 #include "canvas/synthetic_scene.h"
 
+#include "canvas/simulation_steps.h"
 #include "look/palette.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ WaveformLayer SyntheticScene::makeLayer(double startSeconds, double seconds, int
     return l;
 }
 
-SyntheticScene::SyntheticScene(SceneSize size, double start) : clock(start), wake(240, 0.18f, start), heights(240, 0.6f)
+SyntheticScene::SyntheticScene(SceneSize size, double start) : clock(start), wake(240, 0.18f, start)
 {
     const double created = start - 3600.0;
     double tapeSeconds = 30.0;
@@ -69,46 +70,49 @@ SyntheticScene::SyntheticScene(SceneSize size, double start) : clock(start), wak
     feel = std::make_unique<CursorFeel>();
 }
 
-void SyntheticScene::tick(double now, double cursor, WaveformStyle style, double zoomX)
-{
-    std::fill(heights.begin(), heights.end(), 0.0f);
-    for (const WaveformLayer& l : layers)
-        accumulateColumnPeaks(l, int(heights.size()), heights, double(totalSamples));
-    wake.tick(cursor, false, &heights, now);
-    const double halfSpan = 0.5 / std::max(zoomX, 1.0);
-    const double centre = std::clamp(cursor, halfSpan, 1 - halfSpan);
-    const bool meadow = style == WaveformStyle::grass;
-    const bool sorvVibe = style == WaveformStyle::watercolor;
-    field.tick(now, &wake, meadow);
-    bees.tick(now, cursor, meadow, centre, 0.5, halfSpan);
-    gnats.tick(now, &wake, meadow && zoomX > 1.9);
-    ships.tick(now, cursor, sorvVibe, centre, 0.5, halfSpan);
-    shipPositions.clear();
-    for (const auto& b : ships.bees)
-        shipPositions.push_back(sim::Vec2f{b.x, b.y});
-    trail.tick(now, &wake, shipPositions, sorvVibe);
-    if (sorvVibe)
-        ships.applyNudges(trail.dodgeOffsets);
-    for (const auto& e : trail.respawnEvents)
-        ships.respawn(e.index, e.x, e.y);
-    trail.respawnEvents.clear();
+namespace {
 
-    birds.tick(now, style == WaveformStyle::drive, float(cursor));
-    if (style == WaveformStyle::wall) {
-        std::vector<float> levels(40);
-        for (int c = 0; c < 40; ++c)
-            levels[std::size_t(c)] = float(0.7 * std::pow(std::max(std::sin(now * 1.3 + c * 0.45), 0.0), 24.0));
-        wall.hit(levels);
-        wall.tick(1.0 / 24.0);
+// The synthetic scene's own spectrum: a sweep across the wall's columns, and waterfall bands fed
+// along a row that fills up to the cursor every eight seconds, so both scenes show without a take.
+class SyntheticSteps : public SimulationSteps {
+public:
+    SyntheticSteps(SceneSimulations sims, Sources sources, double now, double cursor)
+        : SimulationSteps(sims, std::move(sources)), now_(now), cursor_(cursor)
+    {}
+
+    void wall(double dt) override
+    {
+        std::vector<float> levels(std::size_t(sims_.wall.columns));
+        for (std::size_t c = 0; c < levels.size(); ++c)
+            levels[c] = float(0.7 * std::pow(std::max(std::sin(now_ * 1.3 + double(c) * 0.45), 0.0), 24.0));
+        sims_.wall.hit(levels);
+        sims_.wall.tick(dt);
     }
-    if (style == WaveformStyle::waterfall) {
+
+    void waterfall(std::optional<double>, double dt) override
+    {
         std::vector<float> bands(6);
         for (int b = 0; b < 6; ++b)
-            bands[std::size_t(b)] = float(0.55 + 0.4 * std::sin(now * 2.3 + b * 0.9));
-        waterfall.feed(bands, cursor * std::fmod(now, 8.0) / 8.0);
-        waterfall.decay(1.0 / 24.0);
+            bands[std::size_t(b)] = float(0.55 + 0.4 * std::sin(now_ * 2.3 + b * 0.9));
+        sims_.waterfall.feed(bands, cursor_ * std::fmod(now_, 8.0) / 8.0);
+        sims_.waterfall.decay(dt);
     }
-    if (style == WaveformStyle::strata) {
+
+private:
+    double now_;
+    double cursor_;
+};
+
+} // namespace
+
+void SyntheticScene::tick(double now, double cursor, WaveformStyle style, double zoomX)
+{
+    SimulationSteps::Sources sources;
+    sources.columnPeaks = [this](int count, std::vector<float>& peaks) {
+        for (const WaveformLayer& l : layers)
+            accumulateColumnPeaks(l, count, peaks, double(totalSamples));
+    };
+    sources.inkBands = [this] {
         std::vector<sim::InkEngine::Band> inkBands;
         const auto& colours = overdubPalette();
         for (std::size_t i = 0; i < layers.size(); ++i) {
@@ -122,11 +126,22 @@ void SyntheticScene::tick(double now, double cursor, WaveformStyle style, double
             b.laneY = sim::InkEngine::laneY(int(i));
             inkBands.push_back(std::move(b));
         }
-        ink.remap(totalSamples);
-        ink.ingest(inkBands);
-        ink.pendingStirX = cursor;
-        ink.step(true);
-    }
+        return inkBands;
+    };
+    SyntheticSteps steps(SceneSimulations{wake, field, bees, ships, trail, gnats, birds, ink, wall, waterfall},
+                         std::move(sources), now, cursor);
+
+    FrameInputs in;
+    in.vibe = vibeOf(style);
+    in.cursor = cursor;
+    in.timelineFrames = totalSamples;
+    in.sampleRate = kRate;
+    in.cursorMoving = true;
+    // The camera holds the scene's zoom, centred on the cursor.
+    camera.zoomX = camera.zoomXTarget = zoomX;
+    camera.userZoomed = true;
+    camera.camX = std::clamp(cursor, camera.halfSpan(), 1.0 - camera.halfSpan());
+    frameTick.run(now, in, camera, steps);
 }
 
 void SyntheticScene::runTo(double now, double cursor, WaveformStyle style, double zoomX)
@@ -169,6 +184,14 @@ BrushWaveformState SyntheticScene::state(WaveformStyle style, double width, doub
     s.loopStartFrac = 0.2;
     s.loopEndFrac = 0.45;
     return s;
+}
+
+SorvVibe vibeOf(WaveformStyle style)
+{
+    for (SorvVibe v : kAllSorvVibes)
+        if (styleOf(v) == style)
+            return v;
+    return SorvVibe::sorv;
 }
 
 bool parseSceneSize(const std::string& t, SceneSize& out)

@@ -5,7 +5,9 @@
 // does. Used by sorv-render, the benchmarks and the painter tests.
 
 #include "canvas/brush_waveform_state.h"
+#include "canvas/zoom_pan_camera.h"
 #include "canvas/cursor_feel.h"
+#include "canvas/frame_tick.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/sim/bee_swarm.h"
 #include "canvas/sim/bird_swarm.h"
@@ -60,11 +62,16 @@ struct SyntheticScene {
     sim::WaterfallField waterfall;
     sim::InkEngine ink{192, 108};
 
+    // The recording screen's frame tick, stepping the simulations above.
+    FrameTick frameTick;
+    ZoomPanCamera camera;
+
 private:
     void tick(double now, double cursor, WaveformStyle style, double zoomX);
-    std::vector<float> heights;
-    std::vector<sim::Vec2f> shipPositions;
 };
+
+// The vibe that draws with a style.
+SorvVibe vibeOf(WaveformStyle style);
 
 bool parseSceneSize(const std::string& text, SceneSize& out);
 bool parseStyle(const std::string& text, WaveformStyle& out);

@@ -95,13 +95,7 @@ int main(int argc, char** argv)
     }
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     // The vibe's background, which the screen lays under the canvas.
-    const SorvVibe vibe = style == WaveformStyle::grass ? SorvVibe::meadow
-        : style == WaveformStyle::calm                  ? SorvVibe::calm
-        : style == WaveformStyle::watercolor            ? SorvVibe::sorv
-        : style == WaveformStyle::drive                 ? SorvVibe::drive
-        : style == WaveformStyle::strata                ? SorvVibe::strata
-        : style == WaveformStyle::wall                  ? SorvVibe::wall
-                                                        : SorvVibe::waterfall;
+    const SorvVibe vibe = vibeOf(style);
     image.fill(toQColor(Palette::of(vibe).bg));
     if (gem) {
         s.cursorFeel = scene.feel.get();

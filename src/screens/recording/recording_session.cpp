@@ -140,6 +140,17 @@ void RecordingSession::saveSketch()
     emit sketchChanged();
 }
 
+void RecordingSession::markTraining(const QString& step) const
+{
+    if (services_.markTraining)
+        services_.markTraining(step);
+}
+
+Rgba RecordingSession::displayColor() const
+{
+    return local_.displayColor(Palette::of(tweaks_.vibe()).waveformPalette);
+}
+
 void RecordingSession::haptic() const
 {
     if (services_.softImpact)
@@ -208,9 +219,7 @@ std::vector<float> RecordingSession::columnPeaks(int count) const
 
 std::vector<InkBand> RecordingSession::inkBands() const
 {
-    return sorv::inkBands(timelineInputs(),
-                          InkColors{local_.displayColor(Palette::of(tweaks_.vibe()).waveformPalette), pickedColor_},
-                          liveTakeLayer());
+    return sorv::inkBands(timelineInputs(), InkColors{displayColor(), pickedColor_}, liveTakeLayer());
 }
 
 // ---- Loudness ----

@@ -138,6 +138,9 @@ public:
     Q_INVOKABLE void playStopKey();
     // Relocation to `seconds` (a tap on the canvas or the strip): queued as a split during a take.
     Q_INVOKABLE void relocate(double seconds);
+    // Moves the running take to `seconds` from the canvas or the strip: the frame is queued as a
+    // split, the engine seeks, the "move-mid-take" step is marked; `withHaptic` adds a soft impact.
+    void relocateTake(double seconds, bool withHaptic);
     // The screen's keys without modifiers: space, "r", "w". True when the key was taken.
     bool handleKey(const QString& text);
     bool ensurePlayerLoaded();
@@ -159,6 +162,10 @@ public:
     // The sketch's own colour when the screen appears: shown, not written.
     void restorePickedColor(std::optional<Rgba> color);
     void setPaintMode(bool enabled, std::optional<double> recordY);
+    bool paintModeEnabled() const { return paintModeEnabled_; }
+    std::optional<double> paintRecordY() const { return paintRecordY_; }
+    // The sketch's own colour in the current vibe.
+    Rgba displayColor() const;
     Q_INVOKABLE void stepVibe(int step);
     SorvVibe vibe() const;
     void setVibe(SorvVibe vibe); // the settings sheet's and the vibe moon's binding
@@ -178,6 +185,9 @@ public:
     void handleMIDIProgram(int program);
     double zoomX() const { return zoomX_; }
     void setZoomX(double zoom) { zoomX_ = zoom; }
+    // Set by a pinch; a take start clears it, handing the zoom back to the auto-zoom.
+    bool userZoomed() const { return userZoomed_; }
+    void setUserZoomed(bool zoomed) { userZoomed_ = zoomed; }
     double clampPanY(double y) const;
 
     // ---- Clearing ----
@@ -200,6 +210,11 @@ public:
     bool normalizeEnabled() const { return normalizeEnabled_; }
     void setNormalizeEnabled(bool on);
     void recomputeNormalization();
+
+    // The simulations' owner arrives after the session; its hooks replace the ones given at start.
+    void setCanvasHooks(CanvasHooks hooks) { services_.canvas = std::move(hooks); }
+    void markTraining(const QString& step) const;
+    void softImpact() const { haptic(); }
 
     std::optional<double> overdubPos() const { return overdubPos_; }
     void setOverdubPos(std::optional<double> seconds) { overdubPos_ = seconds; }

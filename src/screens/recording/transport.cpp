@@ -71,6 +71,18 @@ void RecordingSession::relocate(double seconds)
     engine_->setPlayhead(seconds);
 }
 
+void RecordingSession::relocateTake(double seconds, bool withHaptic)
+{
+    if (!engine_ || !isOverdubbing_)
+        return;
+    const double rate = std::max(engine_->sampleRate(), 1.0);
+    pendingRelocateStarts_.push_back(static_cast<std::int64_t>(std::max(seconds, 0.0) * rate));
+    engine_->seek(seconds);
+    markTraining(QStringLiteral("move-mid-take"));
+    if (withHaptic)
+        haptic();
+}
+
 void RecordingSession::playStopKey()
 {
     // Space ends a running take; it never starts one.

@@ -200,17 +200,29 @@ TEST_P(CanvasInput, APinchStandsTheGestureAside)
         EXPECT_EQ(spies.end.count(), 1);
         EXPECT_EQ(spies.tap.count(), 0);
     }
-    // Lifting while the pinch goes on reports nothing.
-    {
+    // A pinch that takes over a running scrub ends it, whether the finger moves on or lifts
+    // while the pinch goes on: the engine never stays scrubbing with playback paused. A touch
+    // that never scrubbed ends in nothing.
+    const struct {
+        const char* name;
+        Touch touch;
+        int starts, ends;
+    } overtaken[] = {
+        {"lift", {{100, 100}, {{120, 100}}, {140, 100}}, 1, 1},
+        {"move on", {{100, 100}, {{120, 100}, {160, 100}, {200, 100}}, {200, 100}}, 1, 1},
+        {"still", {{100, 100}, {{101, 100}}, {140, 100}}, 0, 0},
+    };
+    for (const auto& c : overtaken) {
         Canvas canvas;
         Spies spies(canvas.view);
-        canvas.run(GetParam(), {{100, 100}, {{120, 100}}, {140, 100}}, [&](std::size_t i) {
+        canvas.run(GetParam(), c.touch, [&](std::size_t i) {
             if (i == 1)
                 canvas.view->setZoomInteracting(true);
         });
-        EXPECT_EQ(spies.start.count(), 1);
-        EXPECT_EQ(spies.end.count(), 0);
-        EXPECT_EQ(spies.tap.count(), 0);
+        EXPECT_EQ(spies.start.count(), c.starts) << c.name;
+        EXPECT_EQ(spies.change.count(), 0) << c.name;
+        EXPECT_EQ(spies.end.count(), c.ends) << c.name;
+        EXPECT_EQ(spies.tap.count(), 0) << c.name;
     }
 }
 

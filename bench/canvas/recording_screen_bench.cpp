@@ -1,0 +1,106 @@
+// bench_recording_screen: one frame of the recording screen over six takes at 1920 × 1080 on one
+// core, in every vibe. "frame" is the frame tick (every simulation the vibe shows, the camera)
+// followed by the main canvas's paint: goal ≤ 41.7 ms (24 fps) with headroom. "overlay" is
+// what repaints at the display's rate (leaf pops, loop chrome and the gem cursor): goal
+// ≤ 16.7 ms (60 fps) with headroom. Prints "name: value ms" lines of the mean wall time.
+
+#include "canvas/canvas_render.h"
+#include "canvas/cursor_feel.h"
+#include "canvas/synthetic_scene.h"
+#include "support/offscreen_main.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <benchmark/benchmark.h>
+
+namespace sorv {
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+constexpr double kCursor = 0.4;
+
+// Qt's raster engine hands large fills to the global pool unless it already runs there; one
+// task on that pool keeps a paint on one core.
+template <typename F>
+void onOneCore(F&& f)
+{
+    QSemaphore done;
+    QThreadPool::globalInstance()->start([&] {
+        f();
+        done.release();
+    });
+    done.acquire();
+}
+
+// A take running at the cursor, so that the live layer and its pops are drawn too.
+BrushWaveformState recordingState(const SyntheticScene& sc, WaveformStyle style, double now)
+{
+    BrushWaveformState s = sc.state(style, kW, kH, 1.0, kCursor);
+    s.liveLayer = SyntheticScene::makeLayer(kCursor * double(sc.totalSamples) / 48000.0 - 6.0, 6.0, 7, now - 6.0);
+    s.paintCursorLevel = 0.6;
+    return s;
+}
+
+void frame(benchmark::State& state, WaveformStyle style)
+{
+    SyntheticScene sc(SceneSize::M, SyntheticScene::referenceStart());
+    double now = SyntheticScene::referenceStart() + 4.0;
+    sc.runTo(now, kCursor, style, 1.0);
+    QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        onOneCore([&] {
+            now += 1.0 / 24.0;
+            sc.runTo(now, kCursor, style, 1.0);
+            const BrushWaveformState s = recordingState(sc, style, now);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            paintMain(p, s, now);
+        });
+    benchmark::DoNotOptimize(image.constBits());
+}
+
+void overlay(benchmark::State& state, WaveformStyle style)
+{
+    SyntheticScene sc(SceneSize::M, SyntheticScene::referenceStart());
+    double now = SyntheticScene::referenceStart() + 4.0;
+    sc.runTo(now, kCursor, style, 1.0);
+    BrushWaveformState s = recordingState(sc, style, now);
+    s.cursorFeel = sc.feel.get();
+    QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        onOneCore([&] {
+            now += 1.0 / 60.0;
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            paintLeafPops(p, s, now);
+            paintLoopMarkers(p, s);
+            paintOverlay(p, s, now, *s.cursorFeel, s.nextLayerColor(), s.paintCursorLevel, kCursor, 0.0, 0.0);
+        });
+    benchmark::DoNotOptimize(image.constBits());
+}
+
+} // namespace
+} // namespace sorv
+
+using sorv::WaveformStyle;
+
+#define SORV_RECORDING_BENCH(name, style)                                                                              \
+    BENCHMARK_CAPTURE(sorv::frame, name, style)->Unit(benchmark::kMillisecond);                                        \
+    BENCHMARK_CAPTURE(sorv::overlay, name, style)->Unit(benchmark::kMillisecond)
+
+SORV_RECORDING_BENCH(calm, WaveformStyle::calm);
+SORV_RECORDING_BENCH(waterfall, WaveformStyle::waterfall);
+SORV_RECORDING_BENCH(sorv, WaveformStyle::watercolor);
+SORV_RECORDING_BENCH(meadow, WaveformStyle::grass);
+SORV_RECORDING_BENCH(drive, WaveformStyle::drive);
+SORV_RECORDING_BENCH(strata, WaveformStyle::strata);
+SORV_RECORDING_BENCH(wall, WaveformStyle::wall);
+
+int main(int argc, char** argv)
+{
+    return sorv::bench::runOffscreenBenchmarks(argc, argv);
+}

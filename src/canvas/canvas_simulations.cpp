@@ -1,0 +1,32 @@
+#include "canvas/canvas_simulations.h"
+
+#include "canvas/brush_waveform_state.h"
+
+namespace sorv {
+
+CanvasSimulationSet::CanvasSimulationSet(double now) : wake(240, 0.18f, now), juice(now)
+{}
+
+SceneSimulations CanvasSimulationSet::steppable()
+{
+    return SceneSimulations{wake, particles, bees, ships, trail, gnats, birds, ink, wall, waterfall};
+}
+
+void CanvasSimulationSet::lendTo(BrushWaveformState& s)
+{
+    s.wakeField = &wake;
+    s.particleField = &particles;
+    s.cursorFeel = &feel;
+    s.leafJuice = &juice;
+    s.beeSwarm = &bees;
+    s.sorvShipSwarm = &ships;
+    s.shipPuffTrail = &trail;
+    s.starfield = &starfield;
+    s.birdSwarm = &birds;
+    s.inkEngine = &ink;
+    s.gnatSwarm = &gnats;
+    s.blockWall = &wall;
+    s.waterfall = &waterfall;
+}
+
+} // namespace sorv

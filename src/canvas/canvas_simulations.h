@@ -1,0 +1,38 @@
+#pragma once
+
+// One of every simulation the vibe canvas paints, as the recording screen owns them: built at
+// a date, stepped by the frame tick, lent to the canvas's state by pointer. Main thread only.
+
+#include "canvas/cursor_feel.h"
+#include "canvas/leaf_juice.h"
+#include "canvas/simulation_steps.h"
+#include "canvas/starfield.h"
+
+namespace sorv {
+
+struct BrushWaveformState;
+
+struct CanvasSimulationSet {
+    explicit CanvasSimulationSet(double now);
+
+    // What the frame tick steps.
+    SceneSimulations steppable();
+    // Points every simulation field of `state` at this set.
+    void lendTo(BrushWaveformState& state);
+
+    sim::WakeField wake;
+    sim::ParticleField particles{260};
+    sim::BeeSwarm bees{3};
+    sim::BeeSwarm ships{3};
+    sim::ShipPuffTrail trail{60, 3, 14, 24};
+    sim::GnatSwarm gnats{9};
+    sim::BirdSwarm birds{3, 4};
+    sim::InkEngine ink{192, 108};
+    sim::BlockWall wall{40, 14};
+    sim::WaterfallField waterfall;
+    Starfield starfield{0xC0FFEE};
+    LeafJuice juice;
+    CursorFeel feel;
+};
+
+} // namespace sorv

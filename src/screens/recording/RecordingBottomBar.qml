@@ -1,0 +1,87 @@
+import QtQuick
+import Sorv.Canvas
+import Sorv.Look
+
+// The bottom of the recording screen: the timeline strip over the transport. The minimal
+// variant holds the strip and the transport cluster; the full one the strip, the moon row on
+// its glass capsule and the transport bar. While this sketch's screen video records, its
+// interface option can force the minimal variant (1) or hide the bar (2).
+Item {
+    id: root
+
+    // The canvas host's model (RecordingCanvas): feeds the strip and takes its reports.
+    property var canvas
+    property bool minimalUI: true
+    property bool capturingHere: false
+    property int videoUI: 0
+    // What the transport and moon slots show (built by their owners).
+    property Component transport
+    property Component moons
+
+    readonly property bool hidden: capturingHere && videoUI === 2
+    readonly property bool minimal: minimalUI || (capturingHere && videoUI === 1)
+    readonly property alias strip: strip
+
+    visible: !hidden
+    implicitHeight: hidden ? 0 : column.implicitHeight
+
+    Column {
+        id: column
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        spacing: 0
+
+        Item {
+            width: parent.width
+            height: strip.implicitHeight + 8
+            WaterfallTimeline {
+                id: strip
+                objectName: "timelineStrip"
+                anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 16; rightMargin: 16 }
+                height: implicitHeight
+                totalSamples: root.canvas ? root.canvas.timelineFrames : 1
+                cursorFrac: root.canvas ? root.canvas.cursorFrac : undefined
+                windowCentre: root.canvas ? root.canvas.windowCentre : 0.5
+                windowWidth: root.canvas ? root.canvas.windowWidth : 1
+                regionStart: root.canvas ? root.canvas.regionStart : 0
+                regionEnd: root.canvas ? root.canvas.regionEnd : 1
+                regionActive: root.canvas ? root.canvas.regionActive : false
+                onScrub: fraction => root.canvas && root.canvas.stripSeek(fraction)
+                onRegionStartChange: fraction => root.canvas && root.canvas.stripLoopStart(fraction)
+                onRegionEndChange: fraction => root.canvas && root.canvas.stripLoopEnd(fraction)
+            }
+        }
+
+        // The full variant's moon row: on a glass capsule with a soft shadow.
+        Item {
+            visible: !root.minimal && root.moons !== null
+            width: parent.width
+            height: visible ? moonGlass.height + 24 : 0
+            SorvGlass {
+                id: moonGlass
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 8; rightMargin: 8 }
+                height: Math.max(moonLoader.implicitHeight, 44)
+                radius: height / 2
+                Loader {
+                    id: moonLoader
+                    anchors { fill: parent; leftMargin: 12; rightMargin: 12 }
+                    sourceComponent: root.moons
+                }
+            }
+        }
+
+        Item {
+            width: parent.width
+            height: transportLoader.implicitHeight + (root.minimal ? 6 : 28)
+            Loader {
+                id: transportLoader
+                objectName: "transportSlot"
+                anchors {
+                    left: parent.left; right: parent.right; top: parent.top
+                    leftMargin: root.minimal ? 24 : 0; rightMargin: root.minimal ? 24 : 0
+                    topMargin: root.minimal ? 0 : 14
+                }
+                sourceComponent: root.transport
+            }
+        }
+    }
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace sorv {
+
+// The canvas host's QML types (RecordingCanvas, ZoomPanGestureItem) under `uri`; called by the
+// recording screen's registration.
+void registerCanvasHostTypes(const char* uri);
+
+} // namespace sorv

@@ -1,0 +1,142 @@
+#pragma once
+
+// The recording screen's canvas host without its views. It owns the canvas's simulations and
+// camera, steps them on the canvas's frame tick, turns the screen's state into the canvas's
+// state (as its BrushWaveformSource) and into the timeline strip's inputs, and handles what the
+// canvas, the zoom-pan gesture and the strip report. The session, the engine and the tweaks are
+// handed in (from QML as properties); until all three are there every handler does nothing.
+// The simulations are built on the first frame, at that frame's date.
+//
+// Threads: main thread only.
+
+#include "canvas/brush_waveform_source.h"
+#include "canvas/frame_tick.h"
+#include "canvas/zoom_pan_camera.h"
+#include "dsp/sorv_spectrum.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace sorv {
+
+class RecordingSession;
+class SorvAudioEngine;
+class SorvTweaks;
+struct CanvasSimulationSet;
+
+// The scrub's rate scale for a finger at content height y (0 top … 1 bottom): 2 at the top, 1 in
+// the middle, 0.5 at the bottom; above the content 2, below it (or not a number) 0.5.
+double scrubRateScale(double y);
+
+class RecordingCanvas : public QObject, public BrushWaveformSource {
+    Q_OBJECT
+    Q_INTERFACES(sorv::BrushWaveformSource)
+    Q_PROPERTY(QObject* session READ sessionObject WRITE setSessionObject NOTIFY inputsChanged)
+    Q_PROPERTY(QObject* engine READ engineObject WRITE setEngineObject NOTIFY inputsChanged)
+    Q_PROPERTY(QObject* tweaks READ tweaksObject WRITE setTweaksObject NOTIFY inputsChanged)
+    Q_PROPERTY(QString displayCurrentTimeStr READ displayCurrentTimeStr NOTIFY displayCurrentTimeStrChanged)
+    // The vibe's own background (a picked take colour never replaces it).
+    Q_PROPERTY(QColor background READ background NOTIFY frameAdvanced)
+    // What the timeline strip shows, refreshed on every frame.
+    Q_PROPERTY(qint64 timelineFrames READ timelineFrames NOTIFY frameAdvanced)
+    Q_PROPERTY(QVariant cursorFrac READ cursorFrac NOTIFY frameAdvanced)
+    Q_PROPERTY(double windowCentre READ windowCentre NOTIFY frameAdvanced)
+    Q_PROPERTY(double windowWidth READ windowWidth NOTIFY frameAdvanced)
+    Q_PROPERTY(double regionStart READ regionStart NOTIFY frameAdvanced)
+    Q_PROPERTY(double regionEnd READ regionEnd NOTIFY frameAdvanced)
+    Q_PROPERTY(bool regionActive READ regionActive NOTIFY frameAdvanced)
+    // A pinch, a two-finger pan or resting fingers: the canvas stands aside.
+    Q_PROPERTY(bool zoomInteracting READ zoomInteracting NOTIFY frameAdvanced)
+
+public:
+    explicit RecordingCanvas(QObject* parent = nullptr);
+    RecordingCanvas(RecordingSession& session, SorvAudioEngine& engine, SorvTweaks& tweaks, QObject* parent = nullptr);
+    ~RecordingCanvas() override;
+
+    // The canvas's state for its next frame.
+    const BrushWaveformState& brushWaveformState() const override;
+
+    // ---- The canvas's callbacks ----
+    Q_INVOKABLE void frameTick(double date);
+    Q_INVOKABLE void tap(double x, double y);
+    Q_INVOKABLE void scrubStart(double x, double y);
+    Q_INVOKABLE void scrubChange(double x, double y);
+    Q_INVOKABLE void scrubEnd();
+    Q_INVOKABLE void loopStartDragged(double x);
+    Q_INVOKABLE void loopEndDragged(double x);
+
+    // ---- The zoom-pan gesture's callbacks ----
+    Q_INVOKABLE void pinchZoom(double scale, double scaleX, double scaleY, double anchorY);
+    Q_INVOKABLE void pinchEnd();
+    Q_INVOKABLE void pan(double dy);
+    Q_INVOKABLE void panEnd();
+    Q_INVOKABLE void scroll(double dxFraction, double dy);
+    Q_INVOKABLE void scrollEnd();
+    Q_INVOKABLE void setTwoFingers(bool down);
+
+    // ---- The timeline strip's callbacks (x: a fraction of the strip's width) ----
+    Q_INVOKABLE void stripSeek(double x);
+    Q_INVOKABLE void stripLoopStart(double x);
+    Q_INVOKABLE void stripLoopEnd(double x);
+
+    // The screen's keys: space, "r", "w". True when taken.
+    Q_INVOKABLE bool shortcut(const QString& text);
+
+    const ZoomPanCamera& camera() const { return camera_; }
+    const FrameTick& tick() const { return tick_; }
+    bool ready() const;
+
+    QString displayCurrentTimeStr() const { return timeText_; }
+    QColor background() const;
+    qint64 timelineFrames() const;
+    QVariant cursorFrac() const;
+    double windowCentre() const { return camera_.windowCentre(); }
+    double windowWidth() const { return camera_.windowWidth(); }
+    double regionStart() const;
+    double regionEnd() const;
+    bool regionActive() const;
+    bool zoomInteracting() const;
+
+signals:
+    void inputsChanged();
+    void displayCurrentTimeStrChanged();
+    void frameAdvanced();
+
+private:
+    QObject* sessionObject() const;
+    void setSessionObject(QObject* session);
+    QObject* engineObject() const;
+    void setEngineObject(QObject* engine);
+    QObject* tweaksObject() const;
+    void setTweaksObject(QObject* tweaks);
+    void adoptSession();
+
+    bool calm() const;
+    double timelineSeconds() const;
+    // The camera's fields the session also writes (the pin, the pinch flag) come in before a
+    // handler and go back after it.
+    void pullCamera();
+    void pushCamera();
+    void scrubStep(bool begin, double x, double y);
+    void ensureSimulations(double date);
+    void refreshState() const;
+    FrameInputs frameInputs() const;
+
+    QPointer<RecordingSession> session_;
+    QPointer<SorvAudioEngine> engine_;
+    QPointer<SorvTweaks> tweaks_;
+
+    ZoomPanCamera camera_;
+    FrameTick tick_;
+    SorvSpectrum spectrum_;
+    std::unique_ptr<CanvasSimulationSet> sims_;
+    QString timeText_ = QStringLiteral("0:00");
+    mutable BrushWaveformState state_;
+};
+
+} // namespace sorv

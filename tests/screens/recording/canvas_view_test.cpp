@@ -1,0 +1,305 @@
+// The canvas host's views on an offscreen window over a session on the offline engine: the
+// zoom-pan gesture through synthetic touch, wheel and touchpad events (pinch limits and axis
+// weights, the two-finger pan, scroll pinning, the region test, the two-touch gate), a scrub
+// by mouse, and the screen's keys.
+
+#include "audio/sorv_audio_engine.h"
+#include "canvas/brush_waveform_view.h"
+#include "canvas/canvas_qml_types.h"
+#include "canvas/synthetic_scene.h"
+#include "screens/recording/canvas_host_qml.h"
+#include "screens/recording/recording_canvas.h"
+#include "session_fixture.h"
+#include "support/qml_theme.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <limits>
+
+namespace sorv::test {
+namespace {
+
+// The canvas's top left corner in the harness window, and its size.
+constexpr QPoint kCanvas(116, 52);
+constexpr QSize kCanvasSize(328, 276);
+
+class CanvasView : public ::testing::Test {
+protected:
+    static inline TempDir* module = nullptr;
+    static inline QPointingDevice* touchscreen = nullptr;
+
+    static void SetUpTestSuite()
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        registerTestQmlLook();
+        registerCanvasQmlTypes();
+        registerCanvasHostTypes("Sorv.Recording");
+        touchscreen = QTest::createTouchDevice();
+        // The app's module is flat; so is this folder of links to the files the host uses.
+        module = new TempDir;
+        const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
+        for (const QString folder : {src + "/src/canvas", src + "/src/kit", src + "/src/look",
+                                     src + "/src/screens/recording", src + "/tests/screens/recording"}) {
+            for (const QString& file : QDir(folder).entryList({"*.qml"}))
+                QFile::link(folder + "/" + file, module->path() + "/" + file);
+        }
+    }
+
+    void SetUp() override { open(SessionFixture::newSketch()); }
+
+    void open(SorvRecording sketch)
+    {
+        sketch.sampleRate = 48000;
+        sketch.channels = 2;
+        sketch.lengthSamples = 60 * 48000;
+        fx.open(sketch, EngineHarness::tape(48000, 300, 0.1f, sketch.lengthSamples));
+        fx.session->ensurePlayerLoaded();
+        view.setSource(QUrl::fromLocalFile(module->path() + "/CanvasHarness.qml"));
+        ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+        root = view.rootObject();
+        root->setProperty("session", QVariant::fromValue<QObject*>(fx.session.get()));
+        root->setProperty("engine", QVariant::fromValue<QObject*>(fx.h->engine.get()));
+        root->setProperty("tweaks", QVariant::fromValue<QObject*>(&fx.tweaks));
+        auto* host = root->property("host").value<QQuickItem*>();
+        canvas = host->property("canvas").value<RecordingCanvas*>();
+        ASSERT_TRUE(canvas && canvas->ready());
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        canvas->frameTick(1.0);
+    }
+
+    // A point of the canvas given as fractions of its size.
+    static QPoint at(double fx, double fy)
+    {
+        return kCanvas + QPoint(int(fx * kCanvasSize.width()), int(fy * kCanvasSize.height()));
+    }
+
+    void twoFingers(QPoint a0, QPoint b0, QPoint a1, QPoint b1, bool lift = true)
+    {
+        QTest::touchEvent(&view, touchscreen).press(0, a0, &view).press(1, b0, &view);
+        QTest::touchEvent(&view, touchscreen).move(0, (a0 + a1) / 2, &view).move(1, (b0 + b1) / 2, &view);
+        QTest::touchEvent(&view, touchscreen).move(0, a1, &view).move(1, b1, &view);
+        if (lift)
+            QTest::touchEvent(&view, touchscreen).release(0, a1, &view).release(1, b1, &view);
+    }
+
+    void wheel(QPoint p, QPoint pixels, QPoint angle, Qt::KeyboardModifiers mods = {},
+               Qt::ScrollPhase phase = Qt::NoScrollPhase)
+    {
+        QWheelEvent e(p, view.mapToGlobal(p), pixels, angle, Qt::NoButton, mods, phase, false);
+        QCoreApplication::sendEvent(&view, &e);
+    }
+
+    void native(Qt::NativeGestureType type, QPoint p, double value, QPointF delta = {})
+    {
+        QNativeGestureEvent e(type, QPointingDevice::primaryPointingDevice(), 2, p, p, view.mapToGlobal(p), value,
+                              delta);
+        QCoreApplication::sendEvent(&view, &e);
+    }
+
+    const ZoomPanCamera& camera() const { return canvas->camera(); }
+
+    SessionFixture fx;
+    QQuickView view;
+    QQuickItem* root = nullptr;
+    RecordingCanvas* canvas = nullptr;
+};
+
+TEST_F(CanvasView, PinchFollowsTheFingersAngleInCalmAndOnlyZoomsAcrossElsewhere)
+{
+    const struct {
+        const char* what;
+        SorvVibe vibe;
+        QPoint a0, b0, a1, b1;
+        double zoomX, zoomY;
+    } cases[] = {
+        {"side by side, calm", SorvVibe::calm, QPoint(250, 150), QPoint(280, 150), QPoint(220, 150), QPoint(310, 150),
+         3, 1},
+        {"one above the other, calm", SorvVibe::calm, QPoint(280, 120), QPoint(280, 150), QPoint(280, 90),
+         QPoint(280, 180), 1, 3},
+        {"diagonal, calm", SorvVibe::calm, QPoint(200, 150), QPoint(240, 190), QPoint(160, 110), QPoint(280, 230), 3,
+         3},
+        {"one above the other, sorv", SorvVibe::sorv, QPoint(280, 120), QPoint(280, 150), QPoint(280, 90),
+         QPoint(280, 180), 3, 1},
+        {"far apart, beyond the limit", SorvVibe::sorv, QPoint(280, 150), QPoint(282, 150), QPoint(120, 150),
+         QPoint(440, 150), 64, 1},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        fx.tweaks.setVibe(c.vibe);
+        twoFingers(c.a0, c.b0, c.a1, c.b1);
+        EXPECT_NEAR(camera().zoomXTarget, c.zoomX, 0.02) << c.what;
+        EXPECT_NEAR(camera().zoomYTarget, c.zoomY, 0.02) << c.what;
+        EXPECT_FALSE(camera().zoomInteracting) << c.what;
+        EXPECT_EQ(fx.marked("zoom-in"), 2) << c.what;
+    }
+}
+
+TEST_F(CanvasView, TwoFingersPanTheContentAndCloseTheGateWhileDown)
+{
+    fx.tweaks.setVibe(SorvVibe::calm);
+    twoFingers(at(0.3, 0.4), at(0.6, 0.4), at(0.3, 0.4) + QPoint(0, 35), at(0.6, 0.4) + QPoint(0, 35), false);
+    EXPECT_TRUE(canvas->zoomInteracting());
+    EXPECT_TRUE(camera().panActive);
+    EXPECT_NEAR(camera().panYTarget, 0.5 - 35.0 / 350.0, 1e-9);
+    QTest::touchEvent(&view, touchscreen).release(0, at(0.3, 0.5), &view).stationary(1);
+    EXPECT_FALSE(camera().panActive);
+    EXPECT_FALSE(camera().twoFingersDown);
+    QTest::touchEvent(&view, touchscreen).release(1, at(0.6, 0.5), &view);
+    EXPECT_FALSE(canvas->zoomInteracting());
+}
+
+TEST_F(CanvasView, GesturesBeginningFarOutsideTheCanvasAreIgnored)
+{
+    fx.tweaks.setVibe(SorvVibe::sorv);
+    const struct {
+        QPoint centre;
+        bool taken;
+    } cases[] = {
+        {QPoint(kCanvas.x() - 29, 150), true},
+        {QPoint(kCanvas.x() - 40, 150), false},
+        {QPoint(300, kCanvas.y() - 31), false},
+        {QPoint(300, kCanvas.y() + kCanvasSize.height() + 25), true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const QPoint d(4, 0);
+        twoFingers(c.centre - d, c.centre + d, c.centre - 4 * d, c.centre + 4 * d);
+        EXPECT_EQ(camera().zoomXTarget > 1.5, c.taken) << c.centre.x() << "," << c.centre.y();
+        wheel(c.centre, QPoint(0, 0), QPoint(0, -120));
+        EXPECT_EQ(camera().camXUser.has_value(), c.taken) << c.centre.x() << "," << c.centre.y();
+    }
+}
+
+TEST_F(CanvasView, ScrollingPinsTheCameraAndCtrlWheelZooms)
+{
+    // Zoomed in to 4 so that the window can move.
+    native(Qt::BeginNativeGesture, at(0.5, 0.5), 0);
+    native(Qt::ZoomNativeGesture, at(0.5, 0.5), 1.0);
+    native(Qt::ZoomNativeGesture, at(0.5, 0.5), 1.0);
+    native(Qt::EndNativeGesture, at(0.5, 0.5), 0);
+    ASSERT_DOUBLE_EQ(camera().zoomXTarget, 4.0);
+    for (int i = 0; i < 200; ++i)
+        canvas->frameTick(2.0 + i / 24.0);
+
+    // A touchpad scroll: its travel accumulates from where it began.
+    const double start = camera().camX;
+    wheel(at(0.5, 0.5), {}, {}, {}, Qt::ScrollBegin);
+    wheel(at(0.5, 0.5), QPoint(-41, 0), QPoint(-41, 0), {}, Qt::ScrollUpdate);
+    wheel(at(0.5, 0.5), QPoint(-41, 0), QPoint(-41, 0), {}, Qt::ScrollUpdate);
+    wheel(at(0.5, 0.5), {}, {}, {}, Qt::ScrollEnd);
+    ASSERT_TRUE(camera().camXUser);
+    EXPECT_NEAR(*camera().camXUser, start + 82.0 / kCanvasSize.width() / camera().zoomX, 1e-9);
+    EXPECT_FALSE(camera().scrollActive);
+    // The pin holds through later frames.
+    const double pinned = *camera().camXUser;
+    for (int i = 0; i < 50; ++i)
+        canvas->frameTick(20.0 + i / 24.0);
+    EXPECT_DOUBLE_EQ(*camera().camXUser, pinned);
+
+    // Ctrl with a wheel notch zooms by a step; a second notch compounds.
+    wheel(at(0.5, 0.5), {}, QPoint(0, 120), Qt::ControlModifier);
+    wheel(at(0.5, 0.5), {}, QPoint(0, 120), Qt::ControlModifier);
+    EXPECT_NEAR(camera().zoomXTarget, 4.0 * 1.25 * 1.25, 1e-9);
+}
+
+TEST_F(CanvasView, NonFiniteTouchpadValuesLeaveTheZoomAlone)
+{
+    native(Qt::BeginNativeGesture, at(0.5, 0.5), 0);
+    native(Qt::ZoomNativeGesture, at(0.5, 0.5), std::numeric_limits<double>::quiet_NaN());
+    native(Qt::ZoomNativeGesture, at(0.5, 0.5), std::numeric_limits<double>::infinity());
+    native(Qt::EndNativeGesture, at(0.5, 0.5), 0);
+    native(Qt::BeginNativeGesture, at(0.5, 0.5), 0);
+    native(Qt::PanNativeGesture, at(0.5, 0.5), 0, QPointF(0, std::numeric_limits<double>::quiet_NaN()));
+    native(Qt::EndNativeGesture, at(0.5, 0.5), 0);
+    EXPECT_DOUBLE_EQ(camera().zoomXTarget, 1.0);
+    EXPECT_DOUBLE_EQ(camera().panYTarget, 0.5);
+    canvas->frameTick(3.0);
+    EXPECT_TRUE(std::isfinite(canvas->brushWaveformState().zoomX));
+}
+
+TEST_F(CanvasView, AMouseDragScrubsAndASecondFingerEndsATouchScrub)
+{
+    QTest::mousePress(&view, Qt::LeftButton, {}, at(0.3, 0.5));
+    QTest::mouseMove(&view, at(0.35, 0.5));
+    QTest::mouseMove(&view, at(0.45, 0.5));
+    EXPECT_TRUE(fx.h->engine->isScrubbing());
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, at(0.45, 0.5));
+    EXPECT_FALSE(fx.h->engine->isScrubbing());
+
+    QTest::touchEvent(&view, touchscreen).press(0, at(0.3, 0.5), &view);
+    for (double x : {0.35, 0.4, 0.45}) {
+        QTest::touchEvent(&view, touchscreen).move(0, at(x, 0.5), &view);
+        canvas->frameTick(4.0 + x); // a frame hands each move to the canvas
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(fx.h->engine->isScrubbing());
+    QTest::touchEvent(&view, touchscreen).stationary(0).press(1, at(0.7, 0.5), &view);
+    EXPECT_FALSE(fx.h->engine->isScrubbing());
+    QTest::touchEvent(&view, touchscreen).release(0, at(0.45, 0.5), &view).release(1, at(0.7, 0.5), &view);
+}
+
+TEST_F(CanvasView, KeysDriveTheTransportUnlessATextFieldHasFocus)
+{
+    auto* field = root->property("field").value<QQuickItem*>();
+    QTest::keyClick(&view, Qt::Key_R);
+    EXPECT_TRUE(fx.session->isOverdubbing());
+    fx.record(0.5);
+    QTest::keyClick(&view, Qt::Key_Space); // space ends a take
+    EXPECT_FALSE(fx.session->isOverdubbing());
+
+    field->forceActiveFocus();
+    fx.h->run(40, 256);
+    QTest::keyClick(&view, Qt::Key_R, {}, -1);
+    QTest::keyClick(&view, Qt::Key_Space);
+    QTest::keyClick(&view, Qt::Key_W);
+    EXPECT_FALSE(fx.session->isOverdubbing());
+    EXPECT_EQ(field->property("text").toString(), "r w");
+}
+
+// Pictures of the host and its bottom bar over six takes in every vibe, for looking at (written
+// to build/screenshots/recording-<vibe>.png).
+TEST_F(CanvasView, RendersEveryVibeWithItsLayers)
+{
+    SorvRecording sketch = SessionFixture::newSketch();
+    for (int i = 0; i < 6; ++i)
+        sketch.layerSnapshots.push_back(SyntheticScene::makeLayer(i * 8.0, 24.0, i, 900.0 + i));
+    const QString folder = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(folder);
+    for (SorvVibe vibe : kAllSorvVibes) {
+        open(sketch);
+        fx.session->setLoop(true, 12.0, 20.0);
+        fx.h->engine->setPlayhead(21.0);
+        fx.tweaks.setVibe(vibe);
+        auto* view = root->property("host").value<QQuickItem*>()->property("view").value<BrushWaveformView*>();
+        ASSERT_TRUE(view);
+        double now = 1000.0;
+        view->setClock([&now] { return now; });
+        for (int i = 0; i < 72; ++i) {
+            now += 1.0 / 24.0;
+            view->mainFrame();
+        }
+        const QImage shot = this->view.grabWindow().copy(QRect(100, 40, 360, 300));
+        ASSERT_FALSE(shot.isNull());
+        // The canvas painted something over the vibe's background.
+        const QColor bg = canvas->background();
+        int painted = 0;
+        for (int y = 20; y < 220; y += 4)
+            for (int x = 20; x < 340; x += 4)
+                painted += shot.pixelColor(x, y) != bg;
+        EXPECT_GT(painted, 200) << rawValue(vibe);
+        shot.save(folder + "/recording-" + QString::fromUtf8(rawValue(vibe).data(), int(rawValue(vibe).size())) +
+                  ".png");
+    }
+}
+
+} // namespace
+} // namespace sorv::test
