@@ -86,11 +86,13 @@ void overlay(benchmark::State& state, WaveformStyle style)
 } // namespace
 } // namespace sorv
 
+using sorv::frame;
+using sorv::overlay;
 using sorv::WaveformStyle;
 
 #define SORV_RECORDING_BENCH(name, style)                                                                              \
-    BENCHMARK_CAPTURE(sorv::frame, name, style)->Unit(benchmark::kMillisecond);                                        \
-    BENCHMARK_CAPTURE(sorv::overlay, name, style)->Unit(benchmark::kMillisecond)
+    BENCHMARK_CAPTURE(frame, name, style)->Unit(benchmark::kMillisecond);                                              \
+    BENCHMARK_CAPTURE(overlay, name, style)->Unit(benchmark::kMillisecond)
 
 SORV_RECORDING_BENCH(calm, WaveformStyle::calm);
 SORV_RECORDING_BENCH(waterfall, WaveformStyle::waterfall);

@@ -14,6 +14,8 @@ Item {
     property alias regionStart: strip.regionStart
     property alias regionEnd: strip.regionEnd
     property alias regionActive: strip.regionActive
+    property alias layerSource: strip.layerSource
+    property alias layerRevision: strip.layerRevision
     readonly property alias strip: strip
 
     signal scrub(real fraction)

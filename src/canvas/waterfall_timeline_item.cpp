@@ -1,5 +1,7 @@
 #include "canvas/waterfall_timeline_item.h"
 
+#include "canvas/brush_waveform_source.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -26,6 +28,30 @@ void WaterfallTimelineItem::setLayers(std::vector<WaveformLayer> layers)
 {
     in_.layers = std::move(layers);
     changed();
+}
+
+void WaterfallTimelineItem::setLayerSource(QObject* source)
+{
+    if (source == layerSource_)
+        return;
+    layerSource_ = source;
+    copySourceLayers();
+    emit layerSourceChanged();
+}
+
+void WaterfallTimelineItem::setLayerRevision(int revision)
+{
+    if (revision == layerRevision_)
+        return;
+    layerRevision_ = revision;
+    copySourceLayers();
+    emit layerSourceChanged();
+}
+
+void WaterfallTimelineItem::copySourceLayers()
+{
+    if (auto* source = qobject_cast<BrushWaveformSource*>(layerSource_.data()))
+        setLayers(source->brushWaveformState().layers);
 }
 
 void WaterfallTimelineItem::setTotalSamples(qint64 v)

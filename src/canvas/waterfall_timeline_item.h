@@ -5,6 +5,7 @@
 
 #include "canvas/waterfall_timeline.h"
 
+#include <QPointer>
 #include <QQuickPaintedItem>
 
 namespace sorv {
@@ -18,6 +19,10 @@ class WaterfallTimelineItem : public QQuickPaintedItem {
     Q_PROPERTY(qreal regionStart READ regionStart WRITE setRegionStart NOTIFY inputChanged)
     Q_PROPERTY(qreal regionEnd READ regionEnd WRITE setRegionEnd NOTIFY inputChanged)
     Q_PROPERTY(bool regionActive READ regionActive WRITE setRegionActive NOTIFY inputChanged)
+    // A BrushWaveformSource whose layers the strip shows; they are copied again whenever
+    // `layerRevision` changes (the owner bumps it when the takes change).
+    Q_PROPERTY(QObject* layerSource READ layerSource WRITE setLayerSource NOTIFY layerSourceChanged)
+    Q_PROPERTY(int layerRevision READ layerRevision WRITE setLayerRevision NOTIFY layerSourceChanged)
 public:
     explicit WaterfallTimelineItem(QQuickItem* parent = nullptr);
 
@@ -41,9 +46,14 @@ public:
     void setRegionEnd(qreal v);
     bool regionActive() const { return in_.regionActive; }
     void setRegionActive(bool v);
+    QObject* layerSource() const { return layerSource_; }
+    void setLayerSource(QObject* source);
+    int layerRevision() const { return layerRevision_; }
+    void setLayerRevision(int revision);
 
 signals:
     void inputChanged();
+    void layerSourceChanged();
     void scrub(double fraction);
     void regionStartChange(double fraction);
     void regionEndChange(double fraction);
@@ -58,7 +68,11 @@ private:
     void report(double x);
     void changed();
 
+    void copySourceLayers();
+
     WaterfallTimelineInput in_;
+    QPointer<QObject> layerSource_;
+    int layerRevision_ = 0;
     WaterfallTimelineDrag drag_;
     double startX_ = 0.0;
 };

@@ -45,6 +45,8 @@ Item {
                 regionStart: root.canvas ? root.canvas.regionStart : 0
                 regionEnd: root.canvas ? root.canvas.regionEnd : 1
                 regionActive: root.canvas ? root.canvas.regionActive : false
+                layerSource: root.canvas ?? null
+                layerRevision: root.canvas ? root.canvas.layerRevision : 0
                 onScrub: fraction => root.canvas && root.canvas.stripSeek(fraction)
                 onRegionStartChange: fraction => root.canvas && root.canvas.stripLoopStart(fraction)
                 onRegionEndChange: fraction => root.canvas && root.canvas.stripLoopEnd(fraction)

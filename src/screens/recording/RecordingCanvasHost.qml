@@ -18,9 +18,9 @@ Item {
 
     RecordingCanvas {
         id: model
-        session: root.session
-        engine: root.engine
-        tweaks: root.tweaks
+        session: root.session ?? null
+        engine: root.engine ?? null
+        tweaks: root.tweaks ?? null
     }
 
     Rectangle {

@@ -38,6 +38,8 @@ void RecordingCanvas::setSessionObject(QObject* session)
     auto* s = qobject_cast<RecordingSession*>(session);
     if (s == session_)
         return;
+    if (session_)
+        disconnect(session_, nullptr, this, nullptr);
     session_ = s;
     adoptSession();
     emit inputsChanged();
@@ -73,6 +75,8 @@ void RecordingCanvas::setTweaksObject(QObject* tweaks)
 
 void RecordingCanvas::adoptSession()
 {
+    ++layerRevision_;
+    emit layerRevisionChanged();
     if (!session_)
         return;
     // A take or a clear resets the simulations that show it; they exist from the first frame.
@@ -101,6 +105,10 @@ void RecordingCanvas::adoptSession()
     // A take start hands the zoom back to the auto-zoom and lets the camera follow again; the
     // session clears both, and the camera picks that up before its next step.
     connect(session_, &RecordingSession::takeStateChanged, this, [this] { pullCamera(); });
+    connect(session_, &RecordingSession::sketchChanged, this, [this] {
+        ++layerRevision_;
+        emit layerRevisionChanged();
+    });
 }
 
 bool RecordingCanvas::calm() const

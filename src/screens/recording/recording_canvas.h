@@ -50,6 +50,8 @@ class RecordingCanvas : public QObject, public BrushWaveformSource {
     Q_PROPERTY(double regionStart READ regionStart NOTIFY frameAdvanced)
     Q_PROPERTY(double regionEnd READ regionEnd NOTIFY frameAdvanced)
     Q_PROPERTY(bool regionActive READ regionActive NOTIFY frameAdvanced)
+    // Moves whenever the sketch's takes change (the strip copies them then).
+    Q_PROPERTY(int layerRevision READ layerRevision NOTIFY layerRevisionChanged)
     // A pinch, a two-finger pan or resting fingers: the canvas stands aside.
     Q_PROPERTY(bool zoomInteracting READ zoomInteracting NOTIFY frameAdvanced)
 
@@ -101,8 +103,10 @@ public:
     double regionEnd() const;
     bool regionActive() const;
     bool zoomInteracting() const;
+    int layerRevision() const { return layerRevision_; }
 
 signals:
+    void layerRevisionChanged();
     void inputsChanged();
     void displayCurrentTimeStrChanged();
     void frameAdvanced();
@@ -136,6 +140,7 @@ private:
     SorvSpectrum spectrum_;
     std::unique_ptr<CanvasSimulationSet> sims_;
     QString timeText_ = QStringLiteral("0:00");
+    int layerRevision_ = 0;
     mutable BrushWaveformState state_;
 };
 

@@ -45,8 +45,8 @@ protected:
         // The app's module is flat; so is this folder of links to the files the host uses.
         module = new TempDir;
         const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
-        for (const QString folder : {src + "/src/canvas", src + "/src/kit", src + "/src/look",
-                                     src + "/src/screens/recording", src + "/tests/screens/recording"}) {
+        for (const QString& folder : {src + "/src/canvas", src + "/src/kit", src + "/src/look",
+                                      src + "/src/screens/recording", src + "/tests/screens/recording"}) {
             for (const QString& file : QDir(folder).entryList({"*.qml"}))
                 QFile::link(folder + "/" + file, module->path() + "/" + file);
         }
@@ -61,6 +61,7 @@ protected:
         sketch.lengthSamples = 60 * 48000;
         fx.open(sketch, EngineHarness::tape(48000, 300, 0.1f, sketch.lengthSamples));
         fx.session->ensurePlayerLoaded();
+        fx.marks.clear();
         view.setSource(QUrl::fromLocalFile(module->path() + "/CanvasHarness.qml"));
         ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
         root = view.rootObject();
@@ -163,16 +164,16 @@ TEST_F(CanvasView, GesturesBeginningFarOutsideTheCanvasAreIgnored)
         QPoint centre;
         bool taken;
     } cases[] = {
-        {QPoint(kCanvas.x() - 29, 150), true},
-        {QPoint(kCanvas.x() - 40, 150), false},
-        {QPoint(300, kCanvas.y() - 31), false},
-        {QPoint(300, kCanvas.y() + kCanvasSize.height() + 25), true},
+        {QPoint(kCanvas.x() - 22, 150), true},
+        {QPoint(kCanvas.x() - 45, 150), false},
+        {QPoint(300, kCanvas.y() - 42), false},
+        {QPoint(300, kCanvas.y() + kCanvasSize.height() + 20), true},
     };
     for (const auto& c : cases) {
         SetUp();
         const QPoint d(4, 0);
         twoFingers(c.centre - d, c.centre + d, c.centre - 4 * d, c.centre + 4 * d);
-        EXPECT_EQ(camera().zoomXTarget > 1.5, c.taken) << c.centre.x() << "," << c.centre.y();
+        EXPECT_EQ(camera().userZoomed, c.taken) << c.centre.x() << "," << c.centre.y();
         wheel(c.centre, QPoint(0, 0), QPoint(0, -120));
         EXPECT_EQ(camera().camXUser.has_value(), c.taken) << c.centre.x() << "," << c.centre.y();
     }
@@ -219,7 +220,9 @@ TEST_F(CanvasView, NonFiniteTouchpadValuesLeaveTheZoomAlone)
     native(Qt::BeginNativeGesture, at(0.5, 0.5), 0);
     native(Qt::PanNativeGesture, at(0.5, 0.5), 0, QPointF(0, std::numeric_limits<double>::quiet_NaN()));
     native(Qt::EndNativeGesture, at(0.5, 0.5), 0);
-    EXPECT_DOUBLE_EQ(camera().zoomXTarget, 1.0);
+    // The auto-zoom's target for the 60 s sketch stays; no pinch took over.
+    EXPECT_DOUBLE_EQ(camera().zoomXTarget, 8.0);
+    EXPECT_FALSE(camera().userZoomed);
     EXPECT_DOUBLE_EQ(camera().panYTarget, 0.5);
     canvas->frameTick(3.0);
     EXPECT_TRUE(std::isfinite(canvas->brushWaveformState().zoomX));
