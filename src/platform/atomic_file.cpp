@@ -88,6 +88,7 @@ FileStatus AtomicFileWriter::open()
         return FileError::plain("atomic write of " + displayPath(target_) + " opened twice");
     partPath_ = partFilePath(target_);
     written_ = 0;
+    flushed_ = false;
     int fd = ::open(nativePath(partPath_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return FileError::fromErrno(errno, "create " + displayPath(partPath_));
@@ -117,21 +118,34 @@ FileStatus AtomicFileWriter::write(const void* data, std::size_t size)
     return {};
 }
 
-FileStatus AtomicFileWriter::commit()
+FileStatus AtomicFileWriter::flush()
 {
+    if (flushed_)
+        return {};
     if (fd_ < 0)
-        return FileError::plain("commit of " + displayPath(target_) + " without an open temporary");
+        return FileError::plain("flush of " + displayPath(target_) + " without an open temporary");
     if (::fsync(fd_) != 0)
         return fail(FileError::fromErrno(errno, "flush " + displayPath(partPath_)));
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
         return fail(FileError::fromErrno(errno, "close " + displayPath(partPath_)));
+    flushed_ = true;
+    return {};
+}
+
+FileStatus AtomicFileWriter::commit()
+{
+    if (fd_ < 0 && !flushed_)
+        return FileError::plain("commit of " + displayPath(target_) + " without an open temporary");
+    if (FileStatus flushed = flush(); !flushed)
+        return flushed;
     if (::rename(nativePath(partPath_).constData(), nativePath(target_).constData()) != 0) {
         const int err = errno != 0 ? errno : EIO;
         return fail(FileError::fromErrno(err, "rename " + displayPath(partPath_) + " to " + displayPath(target_)));
     }
     created_ = false;
+    flushed_ = false;
     syncFolder(folderOf(target_));
     return {};
 }
@@ -146,6 +160,7 @@ void AtomicFileWriter::discard()
         ::unlink(nativePath(partPath_).constData());
         created_ = false;
     }
+    flushed_ = false;
 }
 
 FileStatus writeFileAtomically(const QString& target, const void* data, std::size_t size)

@@ -47,8 +47,11 @@ public:
     FileStatus open();
     // Appends bytes to the temporary. After a failure the writer is discarded.
     FileStatus write(const void* data, std::size_t size);
-    // Flushes and closes the temporary, renames it over the target and flushes the folder.
-    // A failed rename reports errno (EIO when errno is not set).
+    // Makes the temporary durable (fsync) and closes it, without renaming: writers of files that
+    // must appear in a set order flush together, then commit in that order.
+    FileStatus flush();
+    // Flushes and closes the temporary (unless flush() did), renames it over the target and
+    // flushes the folder. A failed rename reports errno (EIO when errno is not set).
     FileStatus commit();
     // Closes and removes the temporary; failures here are ignored.
     void discard();
@@ -65,6 +68,7 @@ private:
     QString partPath_;
     int fd_ = -1;
     bool created_ = false;
+    bool flushed_ = false;
     std::int64_t written_ = 0;
 };
 

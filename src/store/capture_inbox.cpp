@@ -191,9 +191,7 @@ FileResult<SorvRecording> convert(SorvRecording recording, const QString& captur
     if (!QDir().mkpath(folder))
         return fail(std::nullopt, FileError::fromErrno(errno ? errno : EIO, "create " + folder.toStdString()));
     std::int64_t bytes = 0;
-    FileStatus status = tape.writeRawAtomically(tapePath, frames, bytes, {});
-    if (status)
-        status = tape.writeWAVAtomically(wavPath, frames, bytes, {});
+    FileStatus status = tape.writeTapeAndRender(tapePath, wavPath, frames, bytes, {});
     if (!status) {
         QDir(folder).removeRecursively();
         return fail(std::nullopt, status.error());

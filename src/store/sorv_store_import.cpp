@@ -114,9 +114,7 @@ std::optional<SorvStore::AudioImport> importAudioWorker(const QString& source, b
             post(progress, fraction);
         }
     };
-    if (!tape.writeRawAtomically(tapePath, w, bytes, writeProgress))
-        return fail();
-    if (!tape.writeWAVAtomically(wavPath, w, bytes, writeProgress))
+    if (!tape.writeTapeAndRender(tapePath, wavPath, w, bytes, writeProgress))
         return fail();
     if (exactCopy) {
         QFile tapeFile(tapePath);

@@ -28,6 +28,8 @@
 
 namespace sorv {
 
+class AtomicFileWriter;
+
 // Thrown by the constructors when the requested capacity is beyond kMaxCapacityFrames or
 // cannot be allocated.
 class TapeAllocationError : public std::runtime_error {
@@ -100,7 +102,7 @@ public:
 
     using Progress = std::function<void(std::int64_t bytesSoFar)>;
     static constexpr std::int64_t kRawChunkFrames = 262144; // 2 MiB of stereo floats
-    static constexpr std::int64_t kWavChunkFrames = 65536; // 256 KiB of 16-bit stereo
+    static constexpr std::int64_t kWavChunkFrames = 524288; // 2 MiB of 16-bit stereo
     // Largest frame count a WAV header can describe.
     static constexpr std::int64_t kMaxWavFrames = (0xFFFFFFFFLL - 36) / 4;
 
@@ -114,6 +116,11 @@ public:
     // each chunk.
     FileStatus writeRawAtomically(const QString& path, std::int64_t frames, std::int64_t& byteCounter,
                                   const Progress& progress) const;
+    // Writes "tape.f32" and its WAV render of the first `frames` frames at once (the render on a
+    // second thread), both durable before either is renamed into place, the tape first. Progress
+    // counts the bytes of both and is called on the calling thread.
+    FileStatus writeTapeAndRender(const QString& tapePath, const QString& wavPath, std::int64_t frames,
+                                  std::int64_t& byteCounter, const Progress& progress) const;
     // Streams a WAV render (no gain) of the first `frames` frames the same way.
     FileStatus writeWAVAtomically(const QString& path, std::int64_t frames, std::int64_t& byteCounter,
                                   const Progress& progress) const;
@@ -140,9 +147,14 @@ public:
         y = y > -32767.0f ? y : -32767.0f;
         return static_cast<std::int16_t>(static_cast<int>(y));
     }
+    // pcm16 over `count` samples, four at a time where the machine can: the render's hot loop.
+    static void toPcm16(const float* samples, std::int16_t* out, std::size_t count);
 
 private:
     void allocate(std::int64_t capacity);
+    // The WAV render of the first `frames` frames into an open writer, flushed but not committed;
+    // `wrote` hears the bytes of each write.
+    FileStatus writeRender(AtomicFileWriter& writer, std::int64_t frames, const Progress& wrote) const;
 
     double sampleRate_;
     std::int64_t capacity_ = 0;

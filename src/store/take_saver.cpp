@@ -155,9 +155,7 @@ void TakeSaver::proceed(Request request)
                 }
             };
             const std::int64_t frames = tape->writeEnd();
-            FileStatus status = tape->writeRawAtomically(tapePath, frames, bytes, progress);
-            if (status)
-                status = tape->writeWAVAtomically(wavPath, frames, bytes, progress);
+            FileStatus status = tape->writeTapeAndRender(tapePath, wavPath, frames, bytes, progress);
             if (!status)
                 error = status.error();
         }

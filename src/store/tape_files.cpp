@@ -7,11 +7,17 @@
 #include <QFile>
 #include <QtEndian>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace sorv {
@@ -30,6 +36,30 @@ void put16(char* p, std::uint16_t v)
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "tape.f32 is written straight from memory");
 
 } // namespace
+
+void SorvTape::toPcm16(const float* samples, std::int16_t* out, std::size_t count)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // The same steps as pcm16: non-finite to 0, scale, clamp, truncate; packs saturate to 16 bits
+    // but never need to after the clamp.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 scale = _mm_set1_ps(32767.0f);
+    const __m128 low = _mm_set1_ps(-32767.0f);
+    for (; i + 8 <= count; i += 8) {
+        __m128 a = _mm_loadu_ps(samples + i);
+        __m128 b = _mm_loadu_ps(samples + i + 4);
+        a = _mm_and_ps(a, _mm_cmpeq_ps(_mm_sub_ps(a, a), zero));
+        b = _mm_and_ps(b, _mm_cmpeq_ps(_mm_sub_ps(b, b), zero));
+        a = _mm_max_ps(_mm_min_ps(_mm_mul_ps(a, scale), scale), low);
+        b = _mm_max_ps(_mm_min_ps(_mm_mul_ps(b, scale), scale), low);
+        const __m128i packed = _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = pcm16(samples[i]);
+}
 
 FileResult<QByteArray> SorvTape::wavHeader(std::int64_t frames, double sampleRate)
 {
@@ -105,33 +135,106 @@ FileStatus SorvTape::writeRawAtomically(const QString& path, std::int64_t frames
     return writer.commit();
 }
 
+FileStatus SorvTape::writeRender(AtomicFileWriter& writer, std::int64_t frames, const Progress& wrote) const
+{
+    auto header = wavHeader(frames, sampleRate_);
+    if (!header)
+        return header.error();
+    if (FileStatus s = writer.write(header->constData(), 44); !s)
+        return s;
+    if (wrote)
+        wrote(44);
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(kWavChunkFrames * channels));
+    for (std::int64_t at = 0; at < frames; at += kWavChunkFrames) {
+        const std::int64_t n = std::min(kWavChunkFrames, frames - at);
+        toPcm16(buffer_ + at * channels, pcm.data(), static_cast<std::size_t>(n * channels));
+        const std::int64_t bytes = n * 4;
+        if (FileStatus s = writer.write(pcm.data(), static_cast<std::size_t>(bytes)); !s)
+            return s;
+        if (wrote)
+            wrote(bytes);
+    }
+    return writer.flush();
+}
+
 FileStatus SorvTape::writeWAVAtomically(const QString& path, std::int64_t frames, std::int64_t& byteCounter,
                                         const Progress& progress) const
 {
     frames = std::clamp<std::int64_t>(frames, 0, capacity_);
-    auto header = wavHeader(frames, sampleRate_);
-    if (!header)
-        return header.error();
+    if (FileStatus s = wavHeader(frames, sampleRate_).status(); !s)
+        return s;
     AtomicFileWriter writer(path);
     if (FileStatus s = writer.open(); !s)
         return s;
-    if (FileStatus s = writer.write(header->constData(), 44); !s)
-        return s;
-    byteCounter += 44;
-    std::vector<std::int16_t> pcm(static_cast<std::size_t>(kWavChunkFrames * channels));
-    for (std::int64_t at = 0; at < frames; at += kWavChunkFrames) {
-        const std::int64_t n = std::min(kWavChunkFrames, frames - at);
-        const float* src = buffer_ + at * channels;
-        for (std::int64_t i = 0; i < n * channels; ++i)
-            pcm[static_cast<std::size_t>(i)] = qToLittleEndian(pcm16(src[i]));
-        const std::int64_t bytes = n * 4;
-        if (FileStatus s = writer.write(pcm.data(), static_cast<std::size_t>(bytes)); !s)
-            return s;
+    // The header alone is not a step worth reporting.
+    bool headerOnly = true;
+    FileStatus s = writeRender(writer, frames, [&](std::int64_t bytes) {
         byteCounter += bytes;
+        if (headerOnly) {
+            headerOnly = false;
+            return;
+        }
         if (progress)
             progress(byteCounter);
+    });
+    return s ? writer.commit() : s;
+}
+
+FileStatus SorvTape::writeTapeAndRender(const QString& tapePath, const QString& wavPath, std::int64_t frames,
+                                        std::int64_t& byteCounter, const Progress& progress) const
+{
+    frames = std::clamp<std::int64_t>(frames, 0, capacity_);
+    if (FileStatus s = wavHeader(frames, sampleRate_).status(); !s)
+        return s;
+    AtomicFileWriter tape(tapePath);
+    AtomicFileWriter render(wavPath);
+    if (FileStatus s = tape.open(); !s)
+        return s;
+    if (FileStatus s = render.open(); !s)
+        return s;
+
+    // The render is converted and written on a second thread while this one writes the tape: the
+    // two files' writes and flushes overlap. Progress is reported from this thread only.
+    std::atomic<std::int64_t> rendered{0};
+    FileStatus renderStatus;
+    auto renderAll = [&] {
+        renderStatus = writeRender(render, frames,
+                                   [&](std::int64_t bytes) { rendered.fetch_add(bytes, std::memory_order_relaxed); });
+    };
+    std::thread renderer;
+    try {
+        renderer = std::thread(renderAll);
+    } catch (const std::system_error&) {
+        renderAll(); // no thread to be had: one after the other
     }
-    return writer.commit();
+    const std::int64_t start = byteCounter;
+    std::int64_t written = 0;
+    FileStatus status;
+    for (std::int64_t at = 0; status && at < frames; at += kRawChunkFrames) {
+        const std::int64_t n = std::min(kRawChunkFrames, frames - at);
+        const std::int64_t bytes = n * channels * static_cast<std::int64_t>(sizeof(float));
+        status = tape.write(buffer_ + at * channels, static_cast<std::size_t>(bytes));
+        written += bytes;
+        byteCounter = start + written + rendered.load(std::memory_order_relaxed);
+        if (status && progress)
+            progress(byteCounter);
+    }
+    if (status)
+        status = tape.flush();
+    if (renderer.joinable())
+        renderer.join();
+    byteCounter = start + written + rendered.load(std::memory_order_relaxed);
+    if (!status)
+        return status;
+    if (!renderStatus)
+        return renderStatus;
+    if (progress)
+        progress(byteCounter);
+    // Both are durable; the tape appears first. A crash between the two renames leaves the new
+    // tape beside the old render, which the next load finds stale and renders again.
+    if (FileStatus s = tape.commit(); !s)
+        return s;
+    return render.commit();
 }
 
 FileStatus SorvTape::renderFile(const QString& tapePath, const QString& wavPath, double sampleRate, bool legacyMono,
@@ -160,11 +263,12 @@ FileStatus SorvTape::renderFile(const QString& tapePath, const QString& wavPath,
             status = got ? FileError::fromErrno(EIO, "read " + tapePath.toStdString()) : got.error();
             break;
         }
-        for (std::int64_t i = 0; i < n; ++i) {
-            const float left = samples[static_cast<std::size_t>(legacyMono ? i : 2 * i)];
-            const float right = samples[static_cast<std::size_t>(legacyMono ? i : 2 * i + 1)];
-            pcm[static_cast<std::size_t>(2 * i)] = qToLittleEndian(pcm16(left));
-            pcm[static_cast<std::size_t>(2 * i + 1)] = qToLittleEndian(pcm16(right));
+        if (legacyMono) {
+            for (std::int64_t i = 0; i < n; ++i)
+                pcm[static_cast<std::size_t>(2 * i)] = pcm[static_cast<std::size_t>(2 * i + 1)] =
+                    pcm16(samples[static_cast<std::size_t>(i)]);
+        } else {
+            toPcm16(samples.data(), pcm.data(), static_cast<std::size_t>(n * 2));
         }
         status = writer.write(pcm.data(), static_cast<std::size_t>(n * 4));
         at += n;

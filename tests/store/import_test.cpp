@@ -400,8 +400,9 @@ TEST(CaptureInbox, CaptureCutShortIsListedExactlyWhenItsAudioCanBeImported)
         EXPECT_EQ(CaptureInbox::pending().size(), c.importable ? 1u : 0u);
         const std::optional<SorvRecording> made = importAndWait(capture, *store);
         EXPECT_EQ(made.has_value(), c.importable);
-        if (made)
+        if (made) {
             EXPECT_GT(made->lengthSamples, 1000);
+        }
     }
     qunsetenv("SORV_CAPTURE_GROUP_DIR");
 }

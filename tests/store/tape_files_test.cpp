@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+
 #include <QDir>
 #include <QtEndian>
 
@@ -42,6 +45,19 @@ TEST(TapeFiles, SampleConversion)
     };
     for (auto [x, expected] : cases)
         EXPECT_EQ(SorvTape::pcm16(x), expected) << x;
+
+    // The block conversion agrees with the single one at every position of its vector steps and
+    // in its tail.
+    std::vector<float> samples;
+    for (int round = 0; round < 3; ++round)
+        for (auto [x, expected] : cases)
+            samples.push_back(x);
+    for (int i = 0; i < 2000; ++i)
+        samples.push_back(std::sin(static_cast<float>(i) * 0.37f) * 1.2f);
+    std::vector<std::int16_t> block(samples.size());
+    SorvTape::toPcm16(samples.data(), block.data(), samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(block[i], SorvTape::pcm16(samples[i])) << i << " " << samples[i];
 }
 
 TEST(TapeFiles, WavRenderMatchesGoldenBytesAt48000)
@@ -142,24 +158,26 @@ TEST(TapeFiles, RawWriteStreamsChunksWithProgress)
 
 TEST(TapeFiles, WavWriteStreamsChunksWithProgress)
 {
-    SorvTape tape(65537, 48000.0, 0.0);
-    for (std::int64_t i = 0; i < 2 * 65537; ++i)
+    const std::int64_t frames = SorvTape::kWavChunkFrames + 1;
+    SorvTape tape(frames, 48000.0, 0.0);
+    for (std::int64_t i = 0; i < 2 * frames; ++i)
         tape.buffer()[i] = std::sin(static_cast<float>(i) * 0.01f) * 1.2f;
-    tape.setWriteEnd(65537);
+    tape.setWriteEnd(frames);
     test::TempDir dir;
     std::int64_t counter = 0;
     std::vector<std::int64_t> calls;
     ASSERT_TRUE(
-        tape.writeWAVAtomically(dir.file("s.wav"), 65537, counter, [&](std::int64_t total) { calls.push_back(total); })
+        tape.writeWAVAtomically(dir.file("s.wav"), frames, counter, [&](std::int64_t total) { calls.push_back(total); })
             .ok());
-    EXPECT_EQ(calls, (std::vector<std::int64_t>{44 + 262144, 44 + 262144 + 4}));
-    EXPECT_EQ(counter, 44 + 262148);
+    const std::int64_t chunk = SorvTape::kWavChunkFrames * 4;
+    EXPECT_EQ(calls, (std::vector<std::int64_t>{44 + chunk, 44 + chunk + 4}));
+    EXPECT_EQ(counter, 44 + chunk + 4);
     // Streamed and one-shot renders agree byte for byte.
     ASSERT_TRUE(tape.writeWAV(dir.file("w.wav")).ok());
     EXPECT_EQ(test::readFile(dir.file("s.wav")), test::readFile(dir.file("w.wav")));
 }
 
-int g_writesLeft = 0;
+std::atomic<int> g_writesLeft = 0;
 ssize_t failAfterWrites(int fd, const void* data, std::size_t size)
 {
     if (g_writesLeft-- <= 0) {
@@ -169,6 +187,32 @@ ssize_t failAfterWrites(int fd, const void* data, std::size_t size)
     return ::write(fd, data, size);
 }
 
+TEST(TapeFiles, TapeAndRenderTogetherMatchEachWrittenAlone)
+{
+    const std::int64_t frames = SorvTape::kRawChunkFrames * 2 + 7;
+    SorvTape tape(frames, 44100.0, 0.0);
+    for (std::int64_t i = 0; i < 2 * frames; ++i)
+        tape.buffer()[i] = std::sin(static_cast<float>(i) * 0.003f);
+    tape.setWriteEnd(frames);
+    test::TempDir dir;
+    std::int64_t alone = 0;
+    ASSERT_TRUE(tape.writeRawAtomically(dir.file("alone.f32"), frames, alone, nullptr).ok());
+    ASSERT_TRUE(tape.writeWAVAtomically(dir.file("alone.wav"), frames, alone, nullptr).ok());
+
+    std::int64_t together = 0;
+    std::vector<std::int64_t> calls;
+    ASSERT_TRUE(tape.writeTapeAndRender(dir.file("tape.f32"), dir.file("take.wav"), frames, together,
+                                        [&](std::int64_t total) { calls.push_back(total); })
+                    .ok());
+    EXPECT_EQ(test::readFile(dir.file("tape.f32")), test::readFile(dir.file("alone.f32")));
+    EXPECT_EQ(test::readFile(dir.file("take.wav")), test::readFile(dir.file("alone.wav")));
+    EXPECT_EQ(together, alone);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
+    EXPECT_EQ(calls.back(), alone);
+    EXPECT_EQ(entries(dir.path()), (QStringList{"alone.f32", "alone.wav", "take.wav", "tape.f32"}));
+}
+
 TEST(TapeFiles, FailedStreamingWriteLeavesTargetAndNoTemporary)
 {
     SorvTape tape(300000, 48000.0, 0.0);
@@ -176,12 +220,16 @@ TEST(TapeFiles, FailedStreamingWriteLeavesTargetAndNoTemporary)
     test::TempDir dir;
     ASSERT_TRUE(test::writeFile(dir.file("tape.f32"), "old tape"));
     ASSERT_TRUE(test::writeFile(dir.file("take.wav"), "old wav"));
-    for (bool wav : {false, true}) {
-        g_writesLeft = 1; // the first chunk (or the header) goes through, the next fails
+    enum class Write { tape, render, both };
+    for (auto [write, writesLeft] :
+         {std::pair{Write::tape, 1}, {Write::render, 1}, {Write::both, 1}, {Write::both, 3}}) {
+        g_writesLeft = writesLeft; // the first writes (the header, a chunk) go through, the next fails
         setFileWriteFunctionForTesting(&failAfterWrites);
         std::int64_t counter = 0;
-        FileStatus s = wav ? tape.writeWAVAtomically(dir.file("take.wav"), 300000, counter, nullptr)
-                           : tape.writeRawAtomically(dir.file("tape.f32"), 300000, counter, nullptr);
+        FileStatus s = write == Write::render ? tape.writeWAVAtomically(dir.file("take.wav"), 300000, counter, nullptr)
+            : write == Write::tape
+            ? tape.writeRawAtomically(dir.file("tape.f32"), 300000, counter, nullptr)
+            : tape.writeTapeAndRender(dir.file("tape.f32"), dir.file("take.wav"), 300000, counter, nullptr);
         setFileWriteFunctionForTesting(nullptr);
         ASSERT_FALSE(s.ok());
         EXPECT_EQ(s.error().code, EIO);
