@@ -212,8 +212,14 @@ Item {
             }
         }
     }
-    Component { id: effectsSheet; PendingSheet { title: "EFFECTS" } }            // EffectChainSheet
-    Component { id: audioSettingsSheet; PendingSheet { title: "AUDIO" } }        // AudioSettingsSheet
+    Component {
+        id: effectsSheet
+        EffectChainSheet { engine: root.engine; sheetClose: function () { root.controller.dismiss() } }
+    }
+    Component {
+        id: audioSettingsSheet
+        AudioSettingsSheet { engine: root.engine; sheetClose: function () { root.controller.dismiss() } }
+    }
     Component { id: shareTargetsSheet; PendingSheet { title: "SHARE" } }         // ShareTargetsSheet
     Component { id: signInSheet; PendingSheet { title: "SIGN IN" } }             // SignInSheet
     Component { id: composeSheet; PendingSheet { title: "POST" } }               // ComposeSheet

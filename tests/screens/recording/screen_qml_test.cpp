@@ -5,6 +5,8 @@
 
 #include "kit/kit_qml_types.h"
 #include "kit/kit_services.h"
+#include "screens/effects/effects_qml_types.h"
+#include "screens/effects/effects_services.h"
 #include "screens/recording/recording_qml_types.h"
 #include "screens/recording/recording_screens.h"
 #include "screens/settings/settings_environment.h"
@@ -43,6 +45,9 @@ struct ScreenQml : ::testing::Test {
         static QtKitScheduler scheduler;
         static KitServices services(haptics, scheduler);
         registerKitQmlTypes(services);
+        static auto* effectsScheduler = new TimerScheduler; // kept to the end of the process
+        static EffectsServices effects(haptics, *effectsScheduler, nullptr);
+        registerEffectsQmlTypes(effects);
         static SorvStore store;
         static RecordingScreens screens(
             store, [](const SorvRecording&) { return nullptr; }, [] {});
@@ -51,7 +56,8 @@ struct ScreenQml : ::testing::Test {
         registerSettingsQmlTypes(settings);
         module = new QTemporaryDir;
         const QString src = qEnvironmentVariable("SORV_SOURCE_DIR") + "/src/";
-        linkQmlFiles({src + "screens/recording", src + "screens/settings", src + "look", src + "kit", src + "store"},
+        linkQmlFiles({src + "screens/recording", src + "screens/settings", src + "screens/effects", src + "look",
+                      src + "kit", src + "store"},
                      module->path());
     }
     static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->filePath(name)); }
