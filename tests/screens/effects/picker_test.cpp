@@ -24,8 +24,9 @@ protected:
         return p;
     }
     QString slotName(int slot) { return chain().isSlotLoaded(slot) ? chain().fxSlots[slot].name : QString(); }
-    // Loads a slow plug-in into another slot and waits for it. Instantiations run one at a time
-    // and finish in order, so every load started before this one has completed once it is in.
+    // Loads a slow plug-in into another slot and waits for it. Instantiations take turns, so a
+    // load started before this one has as a rule completed by then (if not, a check that it was
+    // dropped passes without having seen it).
     void drainLoads(int slot) { loadNow(slot, kSlowGain); }
 };
 
@@ -146,8 +147,7 @@ TEST_F(Picker, ClosingWhileALoadRunsDropsIt)
     auto gone = picker(2);
     gone->loadEffect(kSlowGain);
     gone.reset();
-    drainLoads(3);
-    EXPECT_EQ(slotName(2), "Sorv Test Slow Gain");
+    EXPECT_TRUE(waitUntil([&] { return slotName(2) == "Sorv Test Slow Gain"; }, kWaitMs));
 }
 
 } // namespace
