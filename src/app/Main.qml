@@ -24,7 +24,7 @@ Window {
         initialItem: libraryPage
     }
 
-    // The library, or the design showcase when SORV_DEMO is "1" (a placeholder until it exists).
+    // The library, or the design showcase when SORV_DEMO is "1".
     Component {
         id: libraryPage
         Item {
@@ -37,12 +37,10 @@ Window {
                 active: !SorvApp.demoMode
                 source: "LibraryScreen.qml"
             }
-            Text {
-                visible: SorvApp.demoMode
-                anchors.centerIn: parent
-                text: "Design showcase"
-                color: SorvTheme.muted
-                font.pixelSize: 18
+            Loader {
+                anchors.fill: parent
+                active: SorvApp.demoMode
+                sourceComponent: DemoView { objectName: "demoView" }
             }
         }
     }
@@ -65,4 +63,24 @@ Window {
     }
     // A launch asking to record has opened its sketch before this view loaded.
     Component.onCompleted: followScreens()
+
+    // The onboarding sheets over whatever shows: the training checklists while the training
+    // store asks for them, the release notes while the record request gate lets them show.
+    SheetPopup {
+        shown: Training.showing
+        onDismissed: Training.showing = false
+        Loader {
+            anchors.fill: parent
+            active: Training.showing
+            sourceComponent: QXTrainingView { onDone: Training.showing = false }
+        }
+    }
+    SheetPopup {
+        shown: RecordRequestGate.whatsNewShown
+        onDismissed: RecordRequestGate.whatsNewClosed()
+        QXWhatsNewView {
+            anchors.fill: parent
+            onDismissed: RecordRequestGate.whatsNewClosed()
+        }
+    }
 }

@@ -28,6 +28,9 @@
 #include "platform/settings.h"
 #include "screens/effects/effects_qml_types.h"
 #include "screens/effects/effects_services.h"
+#include "screens/help/help_links.h"
+#include "screens/help/help_qml_types.h"
+#include "screens/help/help_services.h"
 #include "screens/library/library_controller.h"
 #include "screens/library/library_qml_types.h"
 #include "screens/recording/recording_qml_types.h"
@@ -36,10 +39,13 @@
 #include "screens/recording/screen_ownership.h"
 #include "screens/settings/settings_environment.h"
 #include "screens/settings/settings_qml_types.h"
+#include "screens/showcase/showcase_qml_types.h"
 #include "social/social_poster.h"
 #include "store/sorv_store.h"
 #include "store/take_saver.h"
 
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlApplicationEngine>
@@ -74,9 +80,16 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
     kit_->setReduceMotion(desktopReducesMotion(systemMotionSources()));
     effects_ = std::make_unique<EffectsServices>(*haptics_, *scheduler_, &lv2WindowHost());
 
-    whatsNew_ = std::make_unique<QXWhatsNewStore>(releaseNotes(), *defaults_, QXWhatsNew::appVersion());
+    const HelpLinks links = HelpLinks::fromSettings(*defaults_);
+    auto releases = withReleasePage(releaseNotes(), links.macBuild);
+    whatsNew_ = std::make_unique<QXWhatsNewStore>(releases, *defaults_, QXWhatsNew::appVersion());
     training_ = std::make_unique<QXTrainingStore>(trainingTracks(), *defaults_, *scheduler_);
     settings_ = std::make_unique<SettingsEnvironment>(tweaks_.get(), training_.get());
+    HelpServices::Actions actions;
+    actions.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    actions.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+    help_ = std::make_unique<HelpServices>(*training_, *whatsNew_, std::move(releases), *haptics_, *scheduler_, links,
+                                           std::move(actions));
     request_ = std::make_unique<SorvRecordRequest>();
     gate_ = std::make_unique<SorvRecordRequestGate>(*request_, *whatsNew_, *training_);
     library_ = std::make_unique<LibraryController>(LibraryController::Services{
@@ -142,6 +155,8 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
     registerEffectsQmlTypes(*effects_);
     registerRecordingQmlTypes(*screens_);
     registerLibraryQmlTypes([this] { return library_.get(); });
+    registerShowcaseQmlTypes();
+    registerHelpQmlTypes(*help_);
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "SorvApp", this);
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequest", request_.get());
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequestGate", gate_.get());

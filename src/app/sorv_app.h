@@ -15,6 +15,7 @@ class QQmlApplicationEngine;
 
 namespace sorv {
 
+class HelpServices;
 class QXTrainingStore;
 class QXWhatsNewStore;
 class RecordingScreens;
@@ -91,6 +92,7 @@ private:
     std::unique_ptr<QXWhatsNewStore> whatsNew_;
     std::unique_ptr<QXTrainingStore> training_;
     std::unique_ptr<SettingsEnvironment> settings_;
+    std::unique_ptr<HelpServices> help_;
     std::unique_ptr<SorvRecordRequest> request_;
     std::unique_ptr<SorvRecordRequestGate> gate_;
     std::unique_ptr<ScreenOwnership> ownership_;

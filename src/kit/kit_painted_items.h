@@ -130,5 +130,3 @@ private:
 };
 
 } // namespace sorv
-
-Q_DECLARE_METATYPE(sorv::SorvRecording)

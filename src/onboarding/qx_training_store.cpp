@@ -148,4 +148,14 @@ void QXTrainingStore::showTab(const Step& step)
     });
 }
 
+void QXTrainingStore::requestSheet()
+{
+    if (hideTask_) {
+        scheduler_.cancel(*hideTask_);
+        hideTask_.reset();
+    }
+    setTab(std::nullopt);
+    setShowing(true);
+}
+
 } // namespace sorv

@@ -58,6 +58,8 @@ public:
     void setTab(std::optional<QXTraining::Step> step);
     // Shows the discovery tab for a step, replacing any tab with a fresh 4.5 s.
     void showTab(const QXTraining::Step& step);
+    // The training sheet on request: the discovery tab goes at once and its hide never runs.
+    Q_INVOKABLE void requestSheet();
 
 signals:
     void doneChanged();

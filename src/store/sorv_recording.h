@@ -13,6 +13,7 @@
 #include "store/waveform_layer.h"
 
 #include <QLocale>
+#include <QMetaType>
 #include <QString>
 #include <QTimeZone>
 #include <QUuid>
@@ -98,3 +99,6 @@ template <>
 struct std::hash<sorv::SorvRecording> {
     std::size_t operator()(const sorv::SorvRecording& v) const { return v.hashValue(); }
 };
+
+// Views carry a sketch in a QVariant (the sketch row's painting, the demo screen).
+Q_DECLARE_METATYPE(sorv::SorvRecording)

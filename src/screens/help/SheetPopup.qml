@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import Sorv.Look
+
+// A sheet over the window: it rises from the bottom while `shown`, dims what lies under it, and
+// reports `dismissed` when the user closes it by Escape or a click outside (the owner then clears
+// whatever `shown` is bound to). Its content is the children given to it.
+Popup {
+    id: root
+
+    property bool shown: false
+    signal dismissed()
+
+    parent: Overlay.overlay
+    modal: true
+    dim: true
+    padding: 0
+    width: parent ? Math.min(parent.width, 680) : 680
+    height: parent ? parent.height - 32 : 800
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height : 0
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    background: Rectangle { color: SorvTheme.bg }
+
+    onShownChanged: shown ? open() : close()
+    Component.onCompleted: if (shown) open()
+    onClosed: if (shown) dismissed()
+}

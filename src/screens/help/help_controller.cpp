@@ -1,0 +1,100 @@
+#include "screens/help/help_controller.h"
+
+#include "kit/haptics.h"
+#include "onboarding/qx_training_store.h"
+#include "onboarding/qx_whats_new_store.h"
+#include "screens/help/help_items.h"
+#include "screens/help/help_services.h"
+
+#include <QUuid>
+
+namespace sorv {
+
+std::vector<QXWhatsNew::Release> withReleasePage(std::vector<QXWhatsNew::Release> releases, const QUrl& page)
+{
+    for (QXWhatsNew::Release& release : releases)
+        if (!release.link.isEmpty())
+            release.link = page;
+    return releases;
+}
+
+HelpController::HelpController(QObject* parent) : QObject(parent)
+{}
+
+void HelpController::setServices(HelpServices* services)
+{
+    if (services_ == services)
+        return;
+    if (services_)
+        disconnect(&services_->training, nullptr, this, nullptr);
+    services_ = services;
+    items_.clear();
+    if (services_) {
+        connect(&services_->training, &QXTrainingStore::doneChanged, this, &HelpController::trainingSubtitleChanged);
+        for (const HelpItem& item : helpItems(services_->links))
+            items_.append(QVariantMap{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                      {"glyph", item.glyph},
+                                      {"title", item.title},
+                                      {"body", item.body}});
+    }
+    emit servicesChanged();
+    emit trainingSubtitleChanged();
+}
+
+QString HelpController::trainingSubtitle() const
+{
+    const auto [found, total] = services_ ? services_->training.foundSteps() : std::pair{0, 0};
+    return tr("Little lists of things to try. They tick themselves off as you do them — %1 of %2 so far.")
+        .arg(found)
+        .arg(total);
+}
+
+QString HelpController::whatsNewSubtitle() const
+{
+    const QString version =
+        services_ && !services_->releases.empty() ? services_->releases.front().version : tr("this version");
+    return tr("What changed in %1.").arg(version);
+}
+
+void HelpController::setShowSettings(bool on)
+{
+    if (showSettings_ == on)
+        return;
+    showSettings_ = on;
+    emit showSettingsChanged();
+}
+
+void HelpController::tap()
+{
+    if (services_)
+        services_->haptics.softImpact();
+}
+
+void HelpController::openTraining()
+{
+    tap();
+    if (services_)
+        services_->training.requestSheet();
+}
+
+void HelpController::openWhatsNew()
+{
+    tap();
+    if (services_ && !services_->releases.empty())
+        services_->whatsNew.setPending(services_->releases.front());
+}
+
+void HelpController::openSettings()
+{
+    tap();
+    setShowSettings(true);
+}
+
+void HelpController::openCommunity()
+{
+    tap();
+    if (services_ && services_->actions.openUrl)
+        services_->actions.openUrl(services_->links.community);
+}
+
+} // namespace sorv

@@ -1,0 +1,28 @@
+#pragma once
+
+// The outside addresses the help pages point at. None is known to the app, so each is a user
+// setting whose default is a placeholder; a value that is not an absolute http(s) address falls
+// back to the placeholder. Any thread.
+
+#include <QUrl>
+
+class QSettings;
+
+namespace sorv {
+
+struct HelpLinks {
+    static constexpr const char* kCommunityKey = "sorv.link.community";
+    static constexpr const char* kFeedKey = "sorv.link.feed";
+    static constexpr const char* kHashtagKey = "sorv.link.hashtag";
+    static constexpr const char* kMacBuildKey = "sorv.link.macBuild";
+
+    QUrl community; // the family's chat-server invite
+    QUrl feed; // the drops' feed page
+    QUrl hashtag; // the social network's page of the family's tag
+    QUrl macBuild; // the page of the 1.2.1 release
+
+    static HelpLinks placeholders();
+    static HelpLinks fromSettings(const QSettings& settings);
+};
+
+} // namespace sorv

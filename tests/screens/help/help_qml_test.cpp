@@ -1,0 +1,246 @@
+// The help screens offscreen: every file loads without a warning; the help screen's rows reach
+// the stores, the training sheet's reveal scrolls until the user does, GOT IT answers; and the
+// three screens render in two vibes to build/screenshots/.
+
+#include "canvas/canvas_qml_types.h"
+#include "kit/kit_qml_types.h"
+#include "kit/kit_services.h"
+#include "look/palette.h"
+#include "screens/help/help_controller.h"
+#include "screens/help/help_qml_types.h"
+#include "screens/help/training_reveal.h"
+#include "screens/showcase/showcase_qml_types.h"
+#include "support/qml_theme.h"
+
+#include "help_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace sorv;
+
+namespace {
+
+QStringList gWarnings;
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        gWarnings.append(message);
+}
+
+struct HelpQml : ::testing::Test {
+    static inline test::HelpFixture* app = nullptr;
+    static inline test::TempDir* module = nullptr;
+
+    static void SetUpTestSuite()
+    {
+        SorvTweaks& tweaks = registerTestQmlLook().tweaks;
+        qmlRegisterSingletonType<SorvTweaks>("Sorv.Look", 1, 0, "SorvTweaks", [&tweaks](QQmlEngine*, QJSEngine*) {
+            QQmlEngine::setObjectOwnership(&tweaks, QQmlEngine::CppOwnership);
+            return &tweaks;
+        });
+        app = new test::HelpFixture;
+        app->open();
+        static QtKitScheduler kitScheduler;
+        static KitServices kit(app->haptics, kitScheduler);
+        registerKitQmlTypes(kit);
+        registerCanvasQmlTypes();
+        registerShowcaseQmlTypes();
+        registerHelpQmlTypes(*app->services);
+        module = new test::TempDir;
+        const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
+        for (const QString folder :
+             {src + "/src/kit", src + "/src/look", src + "/src/screens/showcase", src + "/src/screens/help"})
+            for (const QString& file : QDir(folder).entryList({"*.qml"}))
+                QFile::link(folder + "/" + file, module->path() + "/" + file);
+    }
+    void SetUp() override
+    {
+        // Progress from an earlier test stays out of this one.
+        app->settings->clear();
+        app->open();
+    }
+    static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->path() + "/" + name); }
+    static SorvTweaks& tweaks() { return registerTestQmlLook().tweaks; }
+    static QString shot(const QString& name)
+    {
+        const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+        QDir().mkpath(out);
+        return out + "/" + name + ".png";
+    }
+};
+
+struct Window {
+    QQuickView view;
+    QQuickItem* root = nullptr;
+    Window(const QUrl& url, QSize size = {560, 900})
+    {
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setSource(url);
+        root = view.rootObject();
+        view.resize(size);
+        view.show();
+        QTest::qWaitForWindowExposed(&view);
+    }
+    QQuickItem* find(const QString& name) const { return root->findChild<QQuickItem*>(name); }
+    void click(QQuickItem* item)
+    {
+        QTest::mouseClick(&view, Qt::LeftButton, {},
+                          item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+    }
+};
+
+TEST_F(HelpQml, EveryFileLoadsWithoutWarnings)
+{
+    const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
+    QQmlEngine engine;
+    for (const QString& name : QDir(src + "/src/screens/help").entryList({"*.qml"})) {
+        SCOPED_TRACE(name.toStdString());
+        gWarnings.clear();
+        const auto previous = qInstallMessageHandler(collect);
+        QQmlComponent component(&engine, file(name));
+        std::unique_ptr<QObject> object(component.create());
+        QCoreApplication::processEvents();
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+    }
+}
+
+TEST_F(HelpQml, HelpRowsReachTheStores)
+{
+    Window w(file("HelpView.qml"));
+    ASSERT_TRUE(w.root) << w.view.errors().value(0).toString().toStdString();
+    auto* help = w.root->property("help").value<HelpController*>();
+    auto* page = w.root->property("page").value<QQuickItem*>();
+    ASSERT_TRUE(help && page);
+    // The rows sit below sixteen long paragraphs: the page scrolls to them.
+    page->setProperty("contentY", page->property("contentHeight").toDouble() - page->height());
+    QTest::qWait(30);
+
+    auto* training = w.find("trainingRow");
+    EXPECT_EQ(training->findChild<QQuickItem*>("subtitle")->property("text").toString(), help->trainingSubtitle());
+    w.click(training);
+    EXPECT_TRUE(app->training->showing());
+    w.click(w.find("whatsNewRow"));
+    EXPECT_TRUE(app->whatsNew->hasPending());
+    w.click(w.find("communityRow"));
+    EXPECT_EQ(app->opened.last(), app->services->links.community);
+
+    // SETTINGS brings the demo screen up over the help; its close button takes it down.
+    w.click(w.find("settingsRow"));
+    EXPECT_TRUE(help->showSettings());
+    QQuickItem* demo = nullptr;
+    QTRY_VERIFY((demo = w.view.contentItem()->findChild<QQuickItem*>("sheetCloseButton", Qt::FindChildrenRecursively),
+                 demo && help->showSettings()));
+    QTest::qWait(100);
+    const QList<QQuickItem*> closes = w.view.contentItem()->findChildren<QQuickItem*>("sheetCloseButton");
+    QQuickItem* demoClose = nullptr;
+    for (QQuickItem* c : closes)
+        if (c->window() && c->isVisible() && !w.root->isAncestorOf(c))
+            demoClose = c;
+    ASSERT_TRUE(demoClose);
+    w.click(demoClose);
+    EXPECT_FALSE(help->showSettings());
+    EXPECT_EQ(app->haptics.softImpactCount(), 4);
+}
+
+TEST_F(HelpQml, TrainingSheetScrollsUntilTheUserDoes)
+{
+    // Every step but the last found earlier, the last two not yet shown: the second one lies
+    // below the fold of a short sheet.
+    QStringList done;
+    for (const QXTraining::Step& s : app->training->allSteps())
+        done << s.id;
+    app->settings->setValue(QXTrainingStore::kDoneKey, done);
+    app->settings->setValue(QXTrainingStore::kUnseenKey, QStringList{"zoom-in", "midi-hands"});
+    app->open();
+
+    Window w(file("QXTrainingView.qml"), {480, 420});
+    ASSERT_TRUE(w.root) << w.view.errors().value(0).toString().toStdString();
+    auto* reveal = w.root->property("reveal").value<TrainingReveal*>();
+    auto* list = w.root->property("list").value<QQuickItem*>();
+    ASSERT_TRUE(reveal && list);
+    EXPECT_EQ(reveal->checked().size(), 6);
+    app->advance(0.72);
+    QTest::qWait(450); // the 0.35 s scroll to the first row
+    EXPECT_FALSE(reveal->userScrolled());
+    EXPECT_EQ(reveal->focus(), "zoom-in");
+
+    // A wheel turn is the user's scroll: the second row is highlighted but not scrolled to.
+    const double before = list->property("contentY").toDouble();
+    QWheelEvent wheel(QPointF(200, 200), w.view.mapToGlobal(QPoint(200, 200)), {}, {0, -120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&w.view, &wheel);
+    QTRY_VERIFY(reveal->userScrolled());
+    const double afterWheel = list->property("contentY").toDouble();
+    EXPECT_NE(afterWheel, before);
+    app->advance(0.86);
+    QTest::qWait(450);
+    EXPECT_EQ(reveal->focus(), "midi-hands");
+    EXPECT_EQ(list->property("contentY").toDouble(), afterWheel);
+    app->advance(0.3);
+    EXPECT_EQ(reveal->checked().size(), 8);
+}
+
+TEST_F(HelpQml, WhatsNewGotItReports)
+{
+    app->whatsNew->setPending(app->services->releases.at(1));
+    Window w(file("QXWhatsNewView.qml"));
+    ASSERT_TRUE(w.root);
+    EXPECT_TRUE(w.find("linkRow")->isVisible());
+    EXPECT_EQ(w.find("whatsNewTitle")->property("text").toString(), "SORV 1.2.1");
+    QSignalSpy dismissed(w.root, SIGNAL(dismissed()));
+    w.click(w.find("gotItButton"));
+    EXPECT_EQ(dismissed.count(), 1);
+}
+
+TEST_F(HelpQml, ThreeScreensInTwoVibes)
+{
+    for (const auto& [vibe, name] : {std::pair{SorvVibe::sorv, "sorv"}, std::pair{SorvVibe::meadow, "meadow"}}) {
+        tweaks().setVibe(vibe);
+        app->settings->clear();
+        app->settings->setValue(QXTrainingStore::kDoneKey, QStringList{"first-note", "let-it-loop", "zoom-in"});
+        app->settings->setValue(QXTrainingStore::kUnseenKey, QStringList{"zoom-in"});
+        app->settings->setValue(QXTrainingStore::kFoundKey,
+                                QVariantMap{{"first-note", "1.2.0"}, {"let-it-loop", "1.3.0"}, {"zoom-in", "1.3.0"}});
+        app->open();
+        {
+            Window w(file("HelpView.qml"), {560, 1000});
+            ASSERT_TRUE(w.root);
+            QTest::qWait(50);
+            const QImage top = w.view.grabWindow();
+            EXPECT_EQ(top.pixelColor(3, top.height() - 3).rgb(), toQColor(Palette::of(vibe).bg).rgb());
+            EXPECT_TRUE(top.save(shot(QStringLiteral("help-%1").arg(name))));
+            auto* page = w.root->property("page").value<QQuickItem*>();
+            page->setProperty("contentY", page->property("contentHeight").toDouble() - page->height());
+            QTest::qWait(50);
+            EXPECT_TRUE(w.view.grabWindow().save(shot(QStringLiteral("help-links-%1").arg(name))));
+        }
+        {
+            Window w(file("QXTrainingView.qml"), {480, 760});
+            ASSERT_TRUE(w.root);
+            app->advance(0.72); // zoom-in highlighted and just checked
+            QTest::qWait(400);
+            EXPECT_TRUE(w.view.grabWindow().save(shot(QStringLiteral("training-%1").arg(name))));
+        }
+        {
+            app->whatsNew->setPending(app->services->releases.at(1));
+            Window w(file("QXWhatsNewView.qml"), {480, 640});
+            ASSERT_TRUE(w.root);
+            QTest::qWait(50);
+            EXPECT_TRUE(w.view.grabWindow().save(shot(QStringLiteral("whats-new-%1").arg(name))));
+        }
+    }
+    tweaks().setVibe(SorvVibe::sorv);
+}
+
+} // namespace

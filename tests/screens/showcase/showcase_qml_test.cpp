@@ -1,0 +1,224 @@
+// The showcase's views offscreen: every file loads without a warning, the demo screen's tabs
+// and the catalogue answer the pointer, and each renders to build/screenshots/ (every tab; the
+// catalogue in every vibe).
+
+#include "canvas/canvas_qml_types.h"
+#include "kit/kit_qml_types.h"
+#include "kit/kit_services.h"
+#include "look/palette.h"
+#include "screens/showcase/demo_controller.h"
+#include "screens/showcase/design_catalogue.h"
+#include "screens/showcase/showcase_qml_types.h"
+#include "support/qml_theme.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace sorv;
+
+namespace {
+
+QStringList gWarnings;
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        gWarnings.append(message);
+}
+
+struct ShowcaseQml : ::testing::Test {
+    static inline Haptics* haptics = nullptr;
+    static inline test::TempDir* module = nullptr;
+
+    static void SetUpTestSuite()
+    {
+        SorvTweaks& tweaks = registerTestQmlLook().tweaks;
+        qmlRegisterSingletonType<SorvTweaks>("Sorv.Look", 1, 0, "SorvTweaks", [&tweaks](QQmlEngine*, QJSEngine*) {
+            QQmlEngine::setObjectOwnership(&tweaks, QQmlEngine::CppOwnership);
+            return &tweaks;
+        });
+        haptics = new Haptics;
+        static QtKitScheduler scheduler;
+        static KitServices services(*haptics, scheduler);
+        registerKitQmlTypes(services);
+        registerCanvasQmlTypes();
+        registerShowcaseQmlTypes();
+        // The app's module is flat; so is this folder of links to the files the showcase uses.
+        module = new test::TempDir;
+        const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
+        for (const QString folder : {src + "/src/kit", src + "/src/look", src + "/src/screens/showcase"})
+            for (const QString& file : QDir(folder).entryList({"*.qml"}))
+                QFile::link(folder + "/" + file, module->path() + "/" + file);
+    }
+    static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->path() + "/" + name); }
+    static SorvTweaks& tweaks() { return registerTestQmlLook().tweaks; }
+    static QString shots()
+    {
+        const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+        QDir().mkpath(out);
+        return out;
+    }
+};
+
+struct Window {
+    QQuickView view;
+    QQuickItem* root = nullptr;
+    Window(const QUrl& url, QSize size)
+    {
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setSource(url);
+        root = view.rootObject();
+        view.resize(size);
+        view.show();
+    }
+    QQuickItem* find(const char* name) const { return root->findChild<QQuickItem*>(name); }
+    void click(QQuickItem* item, QPointF at = {-1, -1})
+    {
+        if (at.x() < 0)
+            at = {item->width() / 2, item->height() / 2};
+        QTest::mouseClick(&view, Qt::LeftButton, {}, item->mapToScene(at).toPoint());
+    }
+};
+
+TEST_F(ShowcaseQml, EveryFileLoadsWithoutWarnings)
+{
+    const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
+    QQmlEngine engine;
+    // Views that need their controller are loaded through the screens that hand it over.
+    const QStringList needsOwner = {"DemoPreviewTab.qml",         "DemoTweaksTab.qml",   "TweakSliderRow.qml",
+                                    "DemoDesignTab.qml",          "DemoRenameSheet.qml", "DesignTokenSections.qml",
+                                    "DesignComponentSections.qml"};
+    for (const QString& name : QDir(src + "/src/screens/showcase").entryList({"*.qml"})) {
+        if (needsOwner.contains(name))
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        gWarnings.clear();
+        const auto previous = qInstallMessageHandler(collect);
+        QQmlComponent component(&engine, file(name));
+        std::unique_ptr<QObject> object(component.create());
+        QCoreApplication::processEvents();
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+    }
+}
+
+TEST_F(ShowcaseQml, DemoTabsRenderAndAnswer)
+{
+    tweaks().setVibe(SorvVibe::sorv);
+    gWarnings.clear();
+    const auto previous = qInstallMessageHandler(collect);
+    Window w(file("DemoView.qml"), {560, 860});
+    ASSERT_TRUE(w.root) << w.view.errors().value(0).toString().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.view));
+    auto* demo = w.root->property("demo").value<DemoController*>();
+    ASSERT_TRUE(demo);
+
+    // The canvas drives the sweep by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(demo->playheadFrac() > 0.0, 3000);
+    QTest::qWait(300);
+    const QImage preview = w.view.grabWindow();
+    EXPECT_EQ(preview.pixelColor(3, preview.height() - 70).rgb(), toQColor(Palette::sorv().bg).rgb());
+    EXPECT_TRUE(preview.save(shots() + "/showcase-demo-preview.png"));
+
+    // The restart button puts the cursor back.
+    QTRY_VERIFY_WITH_TIMEOUT(demo->playheadFrac() > 0.1, 3000);
+    w.click(w.find("restartButton"));
+    EXPECT_LT(demo->playheadFrac(), 0.05);
+
+    // Tweaks: RESET after a change, with its haptic.
+    w.root->setProperty("currentTab", 1);
+    tweaks().setSpringK(222);
+    demo->setTweakSweepDurationSec(11);
+    QTest::qWait(50);
+    EXPECT_TRUE(w.view.grabWindow().save(shots() + "/showcase-demo-tweaks.png"));
+    const int taps = haptics->softImpactCount();
+    w.click(w.find("resetButton"));
+    EXPECT_EQ(haptics->softImpactCount(), taps + 1);
+    EXPECT_EQ(tweaks().springK(), 64.0f);
+    EXPECT_EQ(demo->tweakSweepDurationSec(), 6.0);
+
+    // Design.
+    w.root->setProperty("currentTab", 2);
+    QTest::qWait(50);
+    EXPECT_TRUE(w.view.grabWindow().save(shots() + "/showcase-demo-design.png"));
+
+    // Rename through the sheet: typed text, trimmed on Enter.
+    w.root->setProperty("currentTab", 0);
+    demo->beginRename();
+    QTest::qWait(50);
+    auto* field = w.find("nameField");
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    QTest::keyClick(&w.view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&w.view, "  Tide pool ");
+    EXPECT_TRUE(w.view.grabWindow().save(shots() + "/showcase-demo-rename.png"));
+    QTest::keyClick(&w.view, Qt::Key_Return);
+    EXPECT_FALSE(demo->isRenaming());
+    EXPECT_EQ(demo->name(), QStringLiteral("Tide pool"));
+
+    // As the app's root nothing presented it: the close button leaves it where it is.
+    QSignalSpy dismiss(w.root, SIGNAL(dismissRequested()));
+    w.click(w.find("sheetCloseButton"));
+    EXPECT_EQ(dismiss.count(), 1);
+    EXPECT_TRUE(w.root->isVisible());
+
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+}
+
+TEST_F(ShowcaseQml, CatalogueInEveryVibe)
+{
+    for (SorvVibe vibe : kAllSorvVibes) {
+        tweaks().setVibe(vibe);
+        Window w(file("DesignSystemSheet.qml"), {480, 2300});
+        ASSERT_TRUE(w.root) << w.view.errors().value(0).toString().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.view));
+        QTest::qWait(50);
+        const QImage shot = w.view.grabWindow();
+        EXPECT_EQ(shot.pixelColor(3, shot.height() - 4).rgb(), toQColor(Palette::of(vibe).bg).rgb());
+        EXPECT_TRUE(shot.save(shots() +
+                              QStringLiteral("/showcase-catalogue-%1.png")
+                                  .arg(QString::fromLatin1(rawValue(vibe).data(), rawValue(vibe).size()))));
+    }
+    tweaks().setVibe(SorvVibe::sorv);
+}
+
+TEST_F(ShowcaseQml, CatalogueControlsAnswerThePointer)
+{
+    Window w(file("DesignSystemSheet.qml"), {480, 2300});
+    ASSERT_TRUE(w.root);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.view));
+    auto* sheet = w.root->property("catalogue").value<DesignCatalogue*>();
+    ASSERT_TRUE(sheet);
+
+    w.click(w.find("infoButton"));
+    EXPECT_TRUE(sheet->openInfo());
+    QTRY_VERIFY(w.find("infoPanel")->isVisible());
+
+    // A drag on the joystick moves the values and the read-out follows them.
+    auto* joy = w.root->findChild<QQuickItem*>("joystickReadout");
+    auto* pad = w.root->findChild<QObject*>("demoJoystick");
+    ASSERT_TRUE(joy && pad);
+    auto* padItem = qobject_cast<QQuickItem*>(pad);
+    const QPointF centre = padItem->mapToScene(QPointF(padItem->width() / 2, padItem->height() / 2));
+    QTest::mousePress(&w.view, Qt::LeftButton, {}, centre.toPoint());
+    QTest::mouseMove(&w.view, (centre + QPointF(40, -30)).toPoint());
+    EXPECT_GT(sheet->joyX(), 0.1f);
+    EXPECT_EQ(joy->property("text").toString(), sheet->joystickReadout());
+    EXPECT_TRUE(sheet->joystickReadout().startsWith("x +"));
+    QTest::mouseRelease(&w.view, Qt::LeftButton, {}, (centre + QPointF(40, -30)).toPoint());
+}
+
+} // namespace
