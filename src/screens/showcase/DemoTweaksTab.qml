@@ -60,6 +60,7 @@ Rectangle {
                     checked: SorvTweaks.experimentalMode
                     onToggled: SorvTweaks.experimentalMode = checked
                     palette.highlight: SorvTheme.currentAccent
+                    palette.dark: SorvTheme.currentAccent
                     palette.windowText: SorvTheme.text
                     palette.text: SorvTheme.text
                 }

@@ -1,12 +1,11 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Sorv.Look
 import Sorv.Showcase
 
 // One tuning slider: the label and the formatted value above a slider over its closed range.
 // A row with a key edits that SorvTweaks value; the one without edits the demo's sweep length.
-ColumnLayout {
+Column {
     id: root
 
     required property DemoController demo
@@ -17,16 +16,19 @@ ColumnLayout {
 
     spacing: 4
 
-    RowLayout {
-        Layout.fillWidth: true
+    Item {
+        width: root.width
+        height: label.implicitHeight
         Text {
+            id: label
+            anchors.left: parent.left
             text: root.row.label
             font { family: "monospace"; pixelSize: 11 }
             color: SorvTheme.text
         }
-        Item { Layout.fillWidth: true }
         Text {
             objectName: "valueText"
+            anchors.right: parent.right
             text: root.demo.tweakValueText(root.row.index, root.value)
             font { family: "monospace"; pixelSize: 11; bold: true }
             color: SorvTheme.muted
@@ -35,17 +37,38 @@ ColumnLayout {
 
     Slider {
         id: slider
-        Layout.fillWidth: true
+        width: root.width
+        padding: 0
+        implicitHeight: 24
         from: root.row.min
         to: root.row.max
         value: root.value
-        palette.dark: SorvTheme.currentAccent
-        palette.midlight: SorvTheme.border
         onMoved: {
             if (root.row.key.length > 0)
                 SorvTweaks[root.row.key] = value
             else
                 root.demo.tweakSweepDurationSec = value
+        }
+        background: Rectangle {
+            x: slider.leftPadding
+            y: slider.topPadding + (slider.availableHeight - height) / 2
+            width: slider.availableWidth
+            height: 3
+            color: SorvTheme.border
+            Rectangle {
+                width: slider.visualPosition * parent.width
+                height: parent.height
+                color: SorvTheme.currentAccent
+            }
+        }
+        handle: Rectangle {
+            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+            y: slider.topPadding + (slider.availableHeight - height) / 2
+            width: 14
+            height: 14
+            color: slider.pressed ? SorvTheme.text : SorvTheme.currentAccent
+            border.width: 1
+            border.color: SorvTheme.bg
         }
     }
 }

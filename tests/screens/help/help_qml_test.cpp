@@ -20,6 +20,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -181,6 +182,7 @@ TEST_F(HelpQml, TrainingSheetScrollsUntilTheUserDoes)
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&w.view, &wheel);
     QTRY_VERIFY(reveal->userScrolled());
+    QTRY_VERIFY(!list->property("moving").toBool());
     const double afterWheel = list->property("contentY").toDouble();
     EXPECT_NE(afterWheel, before);
     app->advance(0.86);

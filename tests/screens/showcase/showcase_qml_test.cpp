@@ -119,7 +119,7 @@ TEST_F(ShowcaseQml, DemoTabsRenderAndAnswer)
     tweaks().setVibe(SorvVibe::sorv);
     gWarnings.clear();
     const auto previous = qInstallMessageHandler(collect);
-    Window w(file("DemoView.qml"), {560, 860});
+    Window w(file("DemoView.qml"), {560, 960});
     ASSERT_TRUE(w.root) << w.view.errors().value(0).toString().toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.view));
     auto* demo = w.root->property("demo").value<DemoController*>();
@@ -129,7 +129,7 @@ TEST_F(ShowcaseQml, DemoTabsRenderAndAnswer)
     QTRY_VERIFY_WITH_TIMEOUT(demo->playheadFrac() > 0.0, 3000);
     QTest::qWait(300);
     const QImage preview = w.view.grabWindow();
-    EXPECT_EQ(preview.pixelColor(3, preview.height() - 70).rgb(), toQColor(Palette::sorv().bg).rgb());
+    EXPECT_EQ(preview.pixelColor(3, preview.height() - 75).rgb(), toQColor(Palette::sorv().bg).rgb());
     EXPECT_TRUE(preview.save(shots() + "/showcase-demo-preview.png"));
 
     // The restart button puts the cursor back.
@@ -162,7 +162,8 @@ TEST_F(ShowcaseQml, DemoTabsRenderAndAnswer)
     ASSERT_TRUE(field);
     field->forceActiveFocus();
     QTest::keyClick(&w.view, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(&w.view, "  Tide pool ");
+    for (const char c : std::string("  Tide pool "))
+        QTest::keyClick(&w.view, c);
     EXPECT_TRUE(w.view.grabWindow().save(shots() + "/showcase-demo-rename.png"));
     QTest::keyClick(&w.view, Qt::Key_Return);
     EXPECT_FALSE(demo->isRenaming());
@@ -182,7 +183,7 @@ TEST_F(ShowcaseQml, CatalogueInEveryVibe)
 {
     for (SorvVibe vibe : kAllSorvVibes) {
         tweaks().setVibe(vibe);
-        Window w(file("DesignSystemSheet.qml"), {480, 2300});
+        Window w(file("DesignSystemSheet.qml"), {480, 1920});
         ASSERT_TRUE(w.root) << w.view.errors().value(0).toString().toStdString();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.view));
         QTest::qWait(50);
@@ -197,7 +198,7 @@ TEST_F(ShowcaseQml, CatalogueInEveryVibe)
 
 TEST_F(ShowcaseQml, CatalogueControlsAnswerThePointer)
 {
-    Window w(file("DesignSystemSheet.qml"), {480, 2300});
+    Window w(file("DesignSystemSheet.qml"), {480, 1920});
     ASSERT_TRUE(w.root);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.view));
     auto* sheet = w.root->property("catalogue").value<DesignCatalogue*>();
