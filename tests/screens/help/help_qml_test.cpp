@@ -10,6 +10,7 @@
 #include "screens/help/help_qml_types.h"
 #include "screens/help/training_reveal.h"
 #include "screens/showcase/showcase_qml_types.h"
+#include "support/qml_module.h"
 #include "support/qml_theme.h"
 
 #include "help_fixture.h"
@@ -28,14 +29,6 @@
 using namespace sorv;
 
 namespace {
-
-QStringList gWarnings;
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        gWarnings.append(message);
-}
 
 struct HelpQml : ::testing::Test {
     static inline test::HelpFixture* app = nullptr;
@@ -58,10 +51,9 @@ struct HelpQml : ::testing::Test {
         registerHelpQmlTypes(*app->services);
         module = new test::TempDir;
         const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
-        for (const QString folder :
-             {src + "/src/kit", src + "/src/look", src + "/src/screens/showcase", src + "/src/screens/help"})
-            for (const QString& file : QDir(folder).entryList({"*.qml"}))
-                QFile::link(folder + "/" + file, module->path() + "/" + file);
+        test::linkQmlFiles(
+            {src + "/src/kit", src + "/src/look", src + "/src/screens/showcase", src + "/src/screens/help"},
+            module->path());
     }
     void SetUp() override
     {
@@ -105,14 +97,9 @@ TEST_F(HelpQml, EveryFileLoadsWithoutWarnings)
     QQmlEngine engine;
     for (const QString& name : QDir(src + "/src/screens/help").entryList({"*.qml"})) {
         SCOPED_TRACE(name.toStdString());
-        gWarnings.clear();
-        const auto previous = qInstallMessageHandler(collect);
-        QQmlComponent component(&engine, file(name));
-        std::unique_ptr<QObject> object(component.create());
-        QCoreApplication::processEvents();
-        qInstallMessageHandler(previous);
-        EXPECT_TRUE(object) << component.errorString().toStdString();
-        EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+        const test::QmlCreation created = test::createQml(engine, file(name));
+        EXPECT_TRUE(created.object) << created.error.toStdString();
+        EXPECT_TRUE(created.warnings.isEmpty()) << created.warnings.join("\n").toStdString();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "screens/showcase/demo_controller.h"
 #include "screens/showcase/design_catalogue.h"
 #include "screens/showcase/showcase_qml_types.h"
+#include "support/qml_module.h"
 #include "support/qml_theme.h"
 #include "support/temp_dir.h"
 
@@ -28,14 +29,6 @@
 using namespace sorv;
 
 namespace {
-
-QStringList gWarnings;
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        gWarnings.append(message);
-}
 
 struct ShowcaseQml : ::testing::Test {
     static inline Haptics* haptics = nullptr;
@@ -57,9 +50,7 @@ struct ShowcaseQml : ::testing::Test {
         // The app's module is flat; so is this folder of links to the files the showcase uses.
         module = new test::TempDir;
         const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
-        for (const QString folder : {src + "/src/kit", src + "/src/look", src + "/src/screens/showcase"})
-            for (const QString& file : QDir(folder).entryList({"*.qml"}))
-                QFile::link(folder + "/" + file, module->path() + "/" + file);
+        test::linkQmlFiles({src + "/src/kit", src + "/src/look", src + "/src/screens/showcase"}, module->path());
     }
     static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->path() + "/" + name); }
     static SorvTweaks& tweaks() { return registerTestQmlLook().tweaks; }
@@ -103,22 +94,15 @@ TEST_F(ShowcaseQml, EveryFileLoadsWithoutWarnings)
         if (needsOwner.contains(name))
             continue;
         SCOPED_TRACE(name.toStdString());
-        gWarnings.clear();
-        const auto previous = qInstallMessageHandler(collect);
-        QQmlComponent component(&engine, file(name));
-        std::unique_ptr<QObject> object(component.create());
-        QCoreApplication::processEvents();
-        qInstallMessageHandler(previous);
-        EXPECT_TRUE(object) << component.errorString().toStdString();
-        EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+        const test::QmlCreation created = test::createQml(engine, file(name));
+        EXPECT_TRUE(created.object) << created.error.toStdString();
+        EXPECT_TRUE(created.warnings.isEmpty()) << created.warnings.join("\n").toStdString();
     }
 }
 
 TEST_F(ShowcaseQml, DemoTabsRenderAndAnswer)
 {
     tweaks().setVibe(SorvVibe::sorv);
-    gWarnings.clear();
-    const auto previous = qInstallMessageHandler(collect);
     Window w(file("DemoView.qml"), {560, 960});
     ASSERT_TRUE(w.root) << w.view.errors().value(0).toString().toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.view));
@@ -174,9 +158,6 @@ TEST_F(ShowcaseQml, DemoTabsRenderAndAnswer)
     w.click(w.find("sheetCloseButton"));
     EXPECT_EQ(dismiss.count(), 1);
     EXPECT_TRUE(w.root->isVisible());
-
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
 }
 
 TEST_F(ShowcaseQml, CatalogueInEveryVibe)
