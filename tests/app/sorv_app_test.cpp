@@ -44,15 +44,10 @@ QQuickItem* stackOf(QQmlApplicationEngine& engine)
     return window ? window->findChild<QQuickItem*>("stack") : nullptr;
 }
 
-QString shownText(QQmlApplicationEngine& engine)
+QQuickItem* shownItem(QQmlApplicationEngine& engine, const char* name)
 {
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-    if (!window)
-        return {};
-    for (QQuickItem* item : window->findChildren<QQuickItem*>())
-        if (item->property("text").isValid())
-            return item->property("text").toString();
-    return {};
+    return window ? window->findChild<QQuickItem*>(name) : nullptr;
 }
 
 } // namespace
@@ -79,7 +74,7 @@ TEST(SorvApp, RootViewAndStoresComeUpOnce)
     QQmlApplicationEngine engine;
     QTemporaryDir module;
     ASSERT_TRUE(root.load(engine, flatMainView(module)));
-    EXPECT_EQ(shownText(engine), QStringLiteral("Design showcase"));
+    EXPECT_TRUE(shownItem(engine, "demoView"));
     QQuickItem* stack = stackOf(engine);
     ASSERT_TRUE(stack);
     EXPECT_EQ(stack->property("depth").toInt(), 1);
