@@ -151,6 +151,19 @@ Rgba RecordingSession::displayColor() const
     return local_.displayColor(Palette::of(tweaks_.vibe()).waveformPalette);
 }
 
+void RecordingSession::setName(const QString& name)
+{
+    if (local_.name == name)
+        return;
+    local_.name = name;
+    emit sketchChanged();
+}
+
+void RecordingSession::submitName()
+{
+    saveSketch();
+}
+
 void RecordingSession::haptic() const
 {
     if (services_.softImpact)

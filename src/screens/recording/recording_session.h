@@ -99,6 +99,10 @@ public:
     // view and colour restored); saveSketch() writes it, a failure ignored.
     SorvRecording& workingCopy() { return local_; }
     void saveSketch();
+    // The title field: every keystroke renames the working copy; submitting saves it as typed
+    // (an empty name stays empty). A failed save is ignored: the exit commit saves it again.
+    void setName(const QString& name);
+    void submitName();
     // Hands the engine's loop wraps and take splits to this session (at every appearance).
     void connectTakeCuts();
 
@@ -168,6 +172,8 @@ public:
     Rgba displayColor() const;
     Q_INVOKABLE void stepVibe(int step);
     SorvVibe vibe() const;
+    // The app-wide look settings the session changes (the vibe) and reads (experimental mode).
+    SorvTweaks& tweaks() const { return tweaks_; }
     void setVibe(SorvVibe vibe); // the settings sheet's and the vibe moon's binding
     QString lastVibeRaw() const { return lastVibeRaw_; }
     bool joystickActive() const { return joystickActive_; }

@@ -1,0 +1,117 @@
+import QtQuick
+import Sorv.Look
+import Sorv.Kit
+import Sorv.Recording
+
+// The transport under the timeline strip. Minimal: play, the spatial pad and record. Full: the
+// moon row, the time readout and the glass capsule of seven buttons. A right-click on its
+// background offers what a long press on the input moon does: the audio settings.
+Item {
+    id: root
+
+    required property var transport
+    property var moons: null
+    property var menuState: null
+    property var sheetHost: null
+    property bool minimal: true
+    // The elapsed time ("m:ss"), written by the frame tick.
+    property string currentTimeText: "0:00"
+    readonly property var barButtons: buttonRow.children
+    readonly property alias cluster: clusterItem
+    readonly property alias moonRow: moonRowLoader.item
+
+    implicitWidth: 390
+    implicitHeight: minimal ? clusterItem.implicitHeight : full.implicitHeight
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onPressed: mouse => menu.popup(root, mouse.x, mouse.y)
+    }
+    AudioSettingsMenu {
+        id: menu
+        onTriggered: if (root.sheetHost) root.sheetHost.present("audioSettings")
+    }
+
+    TransportCluster {
+        id: clusterItem
+        visible: root.minimal
+        anchors { left: parent.left; right: parent.right; leftMargin: 24; rightMargin: 24; verticalCenter: parent.verticalCenter }
+        transport: root.transport
+    }
+
+    Column {
+        id: full
+        visible: !root.minimal
+        anchors { left: parent.left; right: parent.right }
+        spacing: 12
+
+        Loader {
+            id: moonRowLoader
+            anchors.horizontalCenter: parent.horizontalCenter
+            active: !root.minimal && root.moons !== null && root.menuState !== null
+            sourceComponent: MoonMenuRow {
+                moons: root.moons
+                transport: root.transport
+                menuState: root.menuState
+                sheetHost: root.sheetHost
+            }
+        }
+
+        Item {
+            id: readout
+            anchors { left: parent.left; right: parent.right; leftMargin: 24; rightMargin: 24 }
+            height: 24
+            Text {
+                anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+                text: root.currentTimeText
+                color: SorvTheme.text
+                font { family: SorvTheme.boldFontFamily; pixelSize: 17; weight: Font.DemiBold }
+            }
+            Text {
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                text: root.transport.durationText
+                color: SorvTheme.muted
+                font { family: SorvTheme.boldFontFamily; pixelSize: 17; weight: Font.DemiBold }
+            }
+        }
+
+        Item {
+            anchors { left: parent.left; right: parent.right }
+            height: 56
+            SorvGlass {
+                anchors.fill: parent
+                radius: height / 2
+            }
+            Row {
+                id: buttonRow
+                anchors.centerIn: parent
+                spacing: Math.max(2, (parent.width - 20 - 7 * 44) / 6)
+                Repeater {
+                    model: 6
+                    TransportGlyphButton {
+                        required property int index
+                        objectName: "transportBar" + index
+                        readonly property var glyphSizes: [22, 22, 18, 22, 18, 34]
+                        readonly property var names: ["Return to start", "Stop", "Loop in", "Let it loop", "Loop out", "Play"]
+                        look: root.transport.bar[index]
+                        glyphSize: glyphSizes[index]
+                        sketchColor: root.transport.sketchColor
+                        accessibleName: names[index]
+                        onClicked: root.transport.pressBar(index)
+                    }
+                }
+                TransportButton {
+                    objectName: "transportBar6"
+                    enabled_: root.transport.recordEnabled
+                    accessibleName: root.transport.isOverdubbing ? "Stop recording" : "Record"
+                    onClicked: root.transport.pressBar(6)
+                    RecordDisc {
+                        anchors.centerIn: parent
+                        recording: root.transport.isOverdubbing
+                    }
+                }
+            }
+        }
+    }
+}

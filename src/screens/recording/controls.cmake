@@ -1,0 +1,32 @@
+# The recording screen's controls: the transport bar and cluster, the moon pickers and menus, the
+# moon menu and spatial overlays, the top bar. Controllers are QtCore/QtQml; the views are QML.
+sorv_add_library(sorv_recording_controls
+  moon_geometry.cpp
+  closed_form_spring.cpp
+  moon_picker.cpp
+  moon_menus.cpp
+  transport_controls.cpp
+  spatial_overlay.cpp
+  top_bar.cpp
+)
+target_link_libraries(sorv_recording_controls PUBLIC sorv_recording sorv_kit Qt6::Core Qt6::Gui)
+
+if(SORV_BUILD_APP)
+  sorv_add_library(sorv_recording_controls_qml recording_controls_types.cpp)
+  target_link_libraries(sorv_recording_controls_qml PUBLIC sorv_recording_controls Qt6::Qml)
+  sorv_add_qml(
+    MoonDisc.qml
+    MoonPicker.qml
+    MoonMenuRow.qml
+    SpatialPad.qml
+    TransportBar.qml
+    TransportCluster.qml
+    TransportGlyph.qml
+    TransportGlyphButton.qml
+    AudioSettingsMenu.qml
+    RecordDisc.qml
+    MoonMenuOverlay.qml
+    SpatialOverlay.qml
+    RecordingTopBar.qml
+  )
+endif()

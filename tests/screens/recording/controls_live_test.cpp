@@ -1,0 +1,95 @@
+// End to end on the JACK dummy server: the controls' views, driven by synthetic clicks, record a
+// take of a live sine, stop, play, loop and step the vibe through the session and the engine.
+
+#include "controls_view.h"
+#include "engine_harness.h"
+#include "jack_rig.h"
+#include "look/sorv_tweaks.h"
+#include "screens/recording/recording_session.h"
+#include "store/sorv_store.h"
+#include "store/take_saver.h"
+#include "suite/pellimar_shared.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+TEST(ControlsLive, ClicksDriveTheSessionAndTheEngineOnJack)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ServerEnv env(server.name());
+    const std::string name = "sorv-controls-" + std::to_string(::getpid());
+
+    QTemporaryDir dir;
+    PellimarShared noFamily{std::nullopt};
+    SorvStore store(dir.path(), &noFamily);
+    SorvTweaks tweaks;
+    tweaks.setExperimentalMode(false);
+    tweaks.setVibe(SorvVibe::calm);
+    auto engine = std::make_unique<SorvAudioEngine>(nullptr);
+    engine->deviceClientName = name;
+    engine->ensureRunning();
+    ASSERT_TRUE(waitUntil([&] { return engine->health() == Health::running(); }, 10000));
+
+    JackTestClient client(server.name());
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(client.wire(name));
+    client.playSine(440, 0.5f);
+
+    SorvRecording sketch;
+    sketch.id = QUuid::createUuid();
+    sketch.createdAt = Date::now();
+    auto session = std::make_unique<RecordingSession>(sketch, store, *engine, tweaks, RecordingSession::Services{});
+    session->connectTakeCuts();
+
+    ControlsWindow window(session.get(), engine.get());
+    ASSERT_TRUE(window.root) << window.errors().toStdString();
+    window.root->setProperty("minimal", false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view));
+    window.settle(100);
+
+    // REC
+    window.click("transportBar6");
+    ASSERT_TRUE(session->isOverdubbing());
+    EXPECT_TRUE(engine->isRecording());
+    spin(1500);
+    // STOP
+    window.click("transportBar1");
+    EXPECT_FALSE(session->isOverdubbing());
+    ASSERT_EQ(session->sketch().layerSnapshots.size(), 1u);
+    EXPECT_GT(session->sketch().lengthSamples, 48000);
+    ASSERT_TRUE(session->tape());
+    ASSERT_TRUE(waitUntil([&] { return !engine->isRecording() && engine->recordEnvelope() == 0.0f; }, 5000));
+    client.silence();
+
+    // PLAY from the start.
+    window.click("transportBar0");
+    window.click("transportBar5");
+    EXPECT_TRUE(engine->isPlaying());
+    spin(400);
+    EXPECT_GT(engine->currentTime(), 0.1);
+    // The loop toggle reaches the engine.
+    window.click("transportBar3");
+    EXPECT_TRUE(session->loopActive());
+    EXPECT_TRUE(engine->loopActive());
+    // Pause where it stands.
+    window.click("transportBar5");
+    EXPECT_FALSE(engine->isPlaying());
+
+    // The vibe steps with a tap on its moon.
+    window.click("vibeMoon");
+    EXPECT_EQ(tweaks.vibe(), SorvVibe::waterfall);
+
+    EXPECT_TRUE(store.takeSaver().waitForSaves(20000));
+    ASSERT_TRUE(store.find(sketch.id));
+    EXPECT_EQ(store.find(sketch.id)->layerSnapshots.size(), 1u);
+    window.view.close();
+    session.reset();
+    engine->shutdown();
+}

@@ -1,0 +1,175 @@
+// The controls' views over a session on the offline engine: they load without warnings, answer
+// the pointer (moons, the right-click menus, the toolbar) and render each transport state, the
+// open moon menu and the spatial panel (written to build/screenshots/recording-*.png).
+
+#include "controls_view.h"
+#include "session_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+QStringList gWarnings;
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        gWarnings.append(message);
+}
+
+struct ControlsViews : ::testing::Test {
+    SessionFixture fx;
+    std::unique_ptr<ControlsWindow> window;
+
+    void open(bool minimal, QSize size = {390, 844})
+    {
+        ControlsQml::instance();
+        window = std::make_unique<ControlsWindow>(fx.session.get(), fx.h->engine.get(), size);
+        ASSERT_TRUE(window->root) << window->errors().toStdString();
+        window->root->setProperty("minimal", minimal);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->view));
+        window->settle(50);
+    }
+    void shoot(const QString& name)
+    {
+        window->settle(350);
+        const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+        QDir().mkpath(out);
+        const QImage shot = window->view.grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(out + "/recording-" + name + ".png"));
+    }
+    QString presented() const { return window->object("sheetHost")->property("presented").toString(); }
+};
+
+TEST_F(ControlsViews, LoadWithoutWarningsInBothLayouts)
+{
+    for (bool minimal : {true, false}) {
+        gWarnings.clear();
+        const auto previous = qInstallMessageHandler(collect);
+        open(minimal);
+        window->settle(100);
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+        window.reset();
+    }
+}
+
+TEST_F(ControlsViews, TransportStates)
+{
+    open(true);
+    shoot("transport-minimal-fresh");
+    window->root->setProperty("minimal", false);
+    shoot("transport-full-fresh");
+
+    // A take through the bar's record button.
+    window->click("transportBar6");
+    ASSERT_TRUE(fx.session->isOverdubbing());
+    fx.record(1.5);
+    window->root->setProperty("currentTimeText", "0:01");
+    shoot("transport-full-recording");
+    window->click("transportBar1");
+    ASSERT_FALSE(fx.session->isOverdubbing());
+    ASSERT_EQ(fx.session->sketch().layerSnapshots.size(), 1u);
+
+    // Play and the loop.
+    window->click("transportBar5");
+    EXPECT_TRUE(fx.h->engine->isPlaying());
+    window->click("transportBar3");
+    EXPECT_TRUE(fx.session->loopActive());
+    shoot("transport-full-playing-loop");
+    window->root->setProperty("minimal", true);
+    shoot("transport-minimal-playing");
+    // The cluster's play pauses.
+    window->click("clusterPlay");
+    EXPECT_FALSE(fx.h->engine->isPlaying());
+    fx.settleSaves();
+}
+
+TEST_F(ControlsViews, MoonDragCommitsAndTheMenuShows)
+{
+    fx.tweaks.setExperimentalMode(false);
+    fx.tweaks.setVibe(SorvVibe::calm);
+    open(false);
+    QQuickItem* vibe = window->item("vibeMoon");
+    ASSERT_TRUE(vibe);
+    // Hold and drag two steps down: the menu shows the third vibe.
+    window->drag(vibe, QPoint(0, 88), false);
+    QObject* menu = window->object("menuState");
+    ASSERT_TRUE(menu->property("active").toBool());
+    EXPECT_EQ(menu->property("shownLabel").toString(), "PELLIMAR");
+    EXPECT_TRUE(menu->property("hasTriggerCenter").toBool());
+    shoot("moon-menu-vibe");
+    QTest::mouseRelease(&window->view, Qt::LeftButton, {}, window->centreOf(vibe) + QPoint(0, 88));
+    EXPECT_FALSE(menu->property("active").toBool());
+    EXPECT_EQ(fx.tweaks.vibe(), SorvVibe::sorv);
+
+    // A tap steps to the next vibe.
+    window->click("vibeMoon");
+    EXPECT_EQ(fx.tweaks.vibe(), SorvVibe::meadow);
+
+    // The input moon's menu carries the input's name as its header.
+    window->drag(window->item("inputMoon"), QPoint(0, 44), false);
+    shoot("moon-menu-input");
+    QTest::mouseRelease(&window->view, Qt::LeftButton, {}, window->centreOf(window->item("inputMoon")) + QPoint(0, 44));
+    EXPECT_EQ(fx.h->engine->processor().inputRouting(), InputRouting::summed);
+}
+
+TEST_F(ControlsViews, SpatialPanelFollowsThePad)
+{
+    open(false);
+    QQuickItem* pad = window->item("spatialPad");
+    ASSERT_TRUE(pad);
+    window->drag(pad, QPoint(60, -40), false);
+    EXPECT_TRUE(fx.session->joystickActive());
+    EXPECT_TRUE(window->root->property("spatialOverlay").value<QQuickItem*>()->property("shown").toBool());
+    EXPECT_GT(fx.h->engine->processor().pan(), 0.3f);
+    EXPECT_GT(fx.h->engine->processor().distance(), 0.2f);
+    shoot("spatial-overlay");
+    QTest::mouseRelease(&window->view, Qt::LeftButton, {}, window->centreOf(pad) + QPoint(60, -40));
+    EXPECT_FALSE(fx.session->joystickActive());
+}
+
+TEST_F(ControlsViews, AudioSettingsAreReachable)
+{
+    // Regular width: a toolbar button of their own.
+    open(false, {820, 700});
+    window->click("topBar.audioSettings");
+    EXPECT_EQ(presented(), "audioSettings");
+    window->click("topBar.sessionSettings");
+    EXPECT_EQ(presented(), "settings");
+    shoot("top-bar-regular");
+
+    // Compact: the session settings button's right-click menu; the input moon's right-click too.
+    open(false);
+    EXPECT_FALSE(window->item("topBar.audioSettings"));
+    struct Case {
+        const char* source;
+    } cases[] = {{"topBar.sessionSettings"}, {"inputMoon"}};
+    for (const Case& c : cases) {
+        window->object("sheetHost")->setProperty("presented", "");
+        window->click(c.source, Qt::RightButton);
+        window->settle(200);
+        QQuickItem* item = nullptr;
+        for (QQuickItem* candidate : window->view.contentItem()->findChildren<QQuickItem*>()) {
+            if (candidate->inherits("QQuickMenuItem") && candidate->isVisible())
+                item = candidate;
+        }
+        ASSERT_TRUE(item) << c.source;
+        EXPECT_EQ(item->property("text").toString(), "Audio Settings…");
+        if (std::string(c.source) == "inputMoon")
+            shoot("input-moon-context-menu");
+        window->settle(100);
+        QTest::mouseClick(&window->view, Qt::LeftButton, {}, window->centreOf(item));
+        EXPECT_EQ(presented(), "audioSettings") << c.source;
+        window->settle(200);
+    }
+    // Share waits for a recorded sketch.
+    EXPECT_FALSE(window->item("topBar.share")->property("active").toBool());
+    shoot("top-bar-compact");
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+#pragma once
+
+// The controls' QML in a window of their own: the look's, the kit's and the controls' types
+// registered once per process, a flat folder of links to the QML files, and the harness that lays
+// the controls out as the screen does. Input goes through the window as a user's would.
+
+#include "audio/sorv_audio_engine.h"
+#include "kit/kit_qml_types.h"
+#include "kit/kit_services.h"
+#include "screens/recording/recording_controls_types.h"
+#include "screens/recording/recording_session.h"
+#include "support/qml_theme.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QtQml/qqml.h>
+
+#include <memory>
+
+namespace sorv::test {
+
+struct ControlsQml {
+    Haptics haptics;
+    QtKitScheduler scheduler;
+    KitServices services{haptics, scheduler};
+    TempDir module;
+
+    static ControlsQml& instance()
+    {
+        static auto* shared = new ControlsQml;
+        return *shared;
+    }
+
+    QUrl file(const QString& name) const { return QUrl::fromLocalFile(module.path() + "/" + name); }
+
+private:
+    ControlsQml()
+    {
+        registerTestQmlLook();
+        registerKitQmlTypes(services);
+        registerRecordingControlTypes("Sorv.Recording");
+        // The screen registers what it hands to its controls; here the test does.
+        qmlRegisterUncreatableType<RecordingSession>("Sorv.Recording", 1, 0, "RecordingSession", "screen's");
+        qmlRegisterUncreatableType<SorvAudioEngine>("Sorv.Recording", 1, 0, "SorvAudioEngine", "screen's");
+        const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
+        for (const QString folder : {src + "/src/kit", src + "/src/look"})
+            for (const QString& f : QDir(folder).entryList({"*.qml"}))
+                QFile::link(folder + "/" + f, module.path() + "/" + f);
+        const QStringList controls = {"MoonDisc.qml",       "MoonPicker.qml",           "MoonMenuRow.qml",
+                                      "SpatialPad.qml",     "TransportBar.qml",         "TransportCluster.qml",
+                                      "TransportGlyph.qml", "TransportGlyphButton.qml", "AudioSettingsMenu.qml",
+                                      "RecordDisc.qml",     "MoonMenuOverlay.qml",      "SpatialOverlay.qml",
+                                      "RecordingTopBar.qml"};
+        for (const QString& f : controls)
+            QFile::link(src + "/src/screens/recording/" + f, module.path() + "/" + f);
+        QFile::link(src + "/tests/screens/recording/ControlsHarness.qml", module.path() + "/ControlsHarness.qml");
+    }
+};
+
+struct ControlsWindow {
+    QQuickView view;
+    QQuickItem* root = nullptr;
+
+    ControlsWindow(QObject* session, QObject* engine, QSize size = {390, 844})
+    {
+        view.setInitialProperties({{"session", QVariant::fromValue(session)}, {"engine", QVariant::fromValue(engine)}});
+        view.setSource(ControlsQml::instance().file("ControlsHarness.qml"));
+        root = view.rootObject();
+        view.resize(size);
+        if (root) {
+            root->setWidth(size.width());
+            root->setHeight(size.height());
+        }
+        view.show();
+    }
+    QString errors() const
+    {
+        QString all;
+        for (const auto& e : view.errors())
+            all += e.toString() + "\n";
+        return all;
+    }
+    // The first shown item of that name, through the visual tree (delegates and loaded items too).
+    QQuickItem* item(const char* name) const { return root ? find(root, QString::fromLatin1(name)) : nullptr; }
+    static QQuickItem* find(QQuickItem* under, const QString& name)
+    {
+        for (QQuickItem* child : under->childItems()) {
+            if (!child->isVisible())
+                continue;
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem* found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QObject* object(const char* property) const { return root->property(property).value<QObject*>(); }
+    QPoint centreOf(QQuickItem* item) const
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    void click(const char* name, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QQuickItem* target = item(name);
+        if (target)
+            QTest::mouseClick(&view, button, {}, centreOf(target));
+    }
+    // Press, move by `by` in steps, release.
+    void drag(QQuickItem* target, QPoint by, bool release = true)
+    {
+        const QPoint from = centreOf(target);
+        QTest::mousePress(&view, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(&view, from + by * i / 4);
+        if (release)
+            QTest::mouseRelease(&view, Qt::LeftButton, {}, from + by);
+    }
+    void settle(int ms = 250) { QTest::qWait(ms); }
+};
+
+} // namespace sorv::test
