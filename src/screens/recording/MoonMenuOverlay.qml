@@ -72,6 +72,7 @@ Item {
 
     Rectangle {
         id: card
+        z: 1
         x: root.cardCentre.x - width / 2
         y: root.cardCentre.y - height / 2
         width: Math.max(180, content.implicitWidth + 60)
