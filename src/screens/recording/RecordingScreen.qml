@@ -1,5 +1,6 @@
 import QtQuick
 import Sorv.Look
+import Sorv.Kit
 import Sorv.Recording
 import Sorv.Settings
 
@@ -18,6 +19,31 @@ Item {
     readonly property bool compact: controller ? controller.compact : false
 
     focus: true
+
+    // The transport's layout: play, the pad and record (the stored default), or the moon row with
+    // the full transport bar.
+    property bool minimalUI: true
+
+    // The controls' shared state: the open moon menu, the transport, the moons. The transport lets
+    // go of the session and the engine before they go.
+    MoonMenuState { id: activeMoon }
+    TransportControls {
+        id: transportControls
+        haptics: KitServices.haptics
+        session: root.session
+        engine: root.engine
+        engineReady: root.controller ? root.controller.engineReady : false
+    }
+    MoonMenus {
+        id: moonMenus
+        session: root.session
+        engine: root.engine
+    }
+    Component.onDestruction: transportControls.detach()
+    Connections {
+        target: root.controller
+        function onLeaveRequested() { transportControls.detach() }
+    }
     onWidthChanged: if (controller) controller.setWidth(width)
     onControllerChanged: if (controller) controller.setWidth(width)
 
@@ -40,18 +66,15 @@ Item {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: 56
 
-        // Until the top bar is in its slot: the way back to the library.
-        Text {
-            objectName: "libraryBack"
-            anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-            text: "\u2039 Library"
-            color: SorvTheme.text
-            font.family: SorvTheme.fontFamily
-            font.pixelSize: 16
-            MouseArea {
-                anchors.fill: parent
-                onClicked: if (root.controller) root.controller.leave()
-            }
+        RecordingTopBar {
+            id: topBar
+            objectName: "topBar"
+            anchors.fill: parent
+            session: root.session
+            sheetHost: root.controller
+            onLibraryRequested: if (root.controller) root.controller.leave()
+            onNewSketchRequested: if (root.controller) root.controller.newProject()
+            onSessionSettingsRequested: if (root.controller) root.controller.sessionSettingsShown = true
         }
     }
 
@@ -75,7 +98,18 @@ Item {
         id: transportBarSlot
         objectName: "transportBarSlot"
         anchors { left: parent.left; right: parent.right; bottom: bottomBarSlot.top }
-        height: 88
+        height: transportBar.implicitHeight + 12
+
+        TransportBar {
+            id: transportBar
+            objectName: "transportBar"
+            anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 12; rightMargin: 12 }
+            transport: transportControls
+            moons: moonMenus
+            menuState: activeMoon
+            sheetHost: root.controller
+            minimal: root.minimalUI
+        }
     }
 
     // ---- Slot: bottom bar and timeline strip ----
@@ -91,6 +125,21 @@ Item {
         id: overlaysSlot
         objectName: "overlaysSlot"
         anchors.fill: parent
+
+        MoonMenuOverlay {
+            x: canvasHostSlot.x
+            y: canvasHostSlot.y
+            width: canvasHostSlot.width
+            height: canvasHostSlot.height
+            menuState: activeMoon
+        }
+        SpatialOverlay {
+            x: canvasHostSlot.x + (canvasHostSlot.width - width) / 2
+            y: canvasHostSlot.y + (canvasHostSlot.height - height) / 2 - 40
+            session: root.session
+            engine: root.engine
+            tint: transportControls.sketchColor
+        }
     }
 
     // ---- Session settings: a panel over the canvas in a regular width (a sheet when compact) ----

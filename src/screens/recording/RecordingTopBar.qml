@@ -11,7 +11,7 @@ Item {
     id: root
 
     property var session: null
-    // The screen's sheet host: present("settings" | "audioSettings" | "shareTargets").
+    // The screen's sheet host: present("audioSettings" | "shareTargets").
     property var sheetHost: null
     property alias canCreateNew: bar.canCreateNew
     property alias ownsVideoCapture: bar.ownsVideoCapture
@@ -25,6 +25,8 @@ Item {
     signal libraryRequested()
     signal newSketchRequested()
     signal stopVideoRequested()
+    // The session settings: a sheet in a compact window, a panel over the canvas otherwise.
+    signal sessionSettingsRequested()
 
     implicitHeight: 56
     implicitWidth: 390
@@ -161,8 +163,10 @@ Item {
                     root.haptic()
                     if (modelData === "newSketch")
                         root.newSketchRequested()
+                    else if (modelData === "audioSettings")
+                        root.present("audioSettings")
                     else
-                        root.present(modelData === "audioSettings" ? "audioSettings" : "settings")
+                        root.sessionSettingsRequested()
                 }
                 onContextMenu: at => { if (modelData === "sessionSettings" && bar.settingsMenu.length > 0) settingsMenu.popup(this, at) }
             }

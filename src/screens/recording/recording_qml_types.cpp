@@ -1,6 +1,7 @@
 #include "screens/recording/recording_qml_types.h"
 
 #include "audio/sorv_audio_engine.h"
+#include "screens/recording/recording_controls_types.h"
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
 
@@ -16,6 +17,7 @@ void registerRecordingQmlTypes(RecordingScreens& screens)
     qmlRegisterUncreatableType<RecordingScreenController>(uri, 1, 0, "RecordingScreenController", made);
     qmlRegisterUncreatableType<RecordingSession>(uri, 1, 0, "RecordingSession", made);
     qmlRegisterUncreatableType<SorvAudioEngine>(uri, 1, 0, "SorvAudioEngine", made);
+    registerRecordingControlTypes(uri);
 }
 
 } // namespace sorv

@@ -50,6 +50,7 @@ Rectangle {
         anchors { top: parent.top; left: parent.left; right: parent.right; topMargin: 8 }
         session: root.session
         sheetHost: host
+        onSessionSettingsRequested: host.present("settings")
     }
 
     MoonMenuOverlay {

@@ -69,9 +69,9 @@ TEST(RecordingLive, ANewSketchRecordedAndLeftIsListedWithItsTake)
     screen->session().toggleRecord();
 
     // The top bar's way back to the library.
-    QQuickItem* back = findItem(window->contentItem(), "libraryBack");
+    QQuickItem* back = findItem(window->contentItem(), "topBar.library");
     ASSERT_TRUE(back);
-    QTest::mouseClick(window, Qt::LeftButton, {}, back->mapToScene({10, 10}).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {}, back->mapToScene({18, 18}).toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !root.recordingScreens().current(); }, 5000));
     ASSERT_TRUE(root.store().takeSaver().waitForSaves(60000));
 
