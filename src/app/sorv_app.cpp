@@ -39,6 +39,7 @@
 #include "screens/recording/screen_ownership.h"
 #include "screens/settings/settings_environment.h"
 #include "screens/settings/settings_qml_types.h"
+#include "screens/share/share_qml_types.h"
 #include "screens/showcase/showcase_qml_types.h"
 #include "social/social_poster.h"
 #include "store/sorv_store.h"
@@ -157,6 +158,7 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
     registerLibraryQmlTypes([this] { return library_.get(); });
     registerShowcaseQmlTypes();
     registerHelpQmlTypes(*help_);
+    registerShareQmlTypes();
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "SorvApp", this);
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequest", request_.get());
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequestGate", gate_.get());

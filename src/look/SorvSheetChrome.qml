@@ -13,6 +13,9 @@ FocusScope {
     // The presenter's close action; when set, the close button and Escape run it instead of
     // asking to be dismissed.
     property var sheetClose: null
+    // A sheet that must not be closed by a stray Escape while it works turns this off; the close
+    // button stays.
+    property bool escapeCloses: true
 
     signal dismissRequested()
 
@@ -25,6 +28,7 @@ FocusScope {
 
     Shortcut {
         sequences: [StandardKey.Cancel]
+        enabled: root.escapeCloses
         onActivated: root.close()
     }
 

@@ -16,7 +16,8 @@ class Keychain {
 public:
     virtual ~Keychain() = default;
 
-    // Adds an item; false when the keychain refuses it (no service, locked, denied).
+    // Adds an item, replacing the one of the same service and account; false when the keychain
+    // refuses it (no service, locked, denied), and then any item stored before stays as it was.
     virtual bool add(const QString& service, const QString& account, const QByteArray& secret,
                      const QString& label) = 0;
     // The secret of the item, or nothing when there is no such item or it cannot be read.

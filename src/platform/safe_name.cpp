@@ -22,4 +22,25 @@ std::optional<QString> childPath(const QString& folder, const QString& name)
     return folder + QLatin1Char('/') + name;
 }
 
+QString boundedFileName(const QString& text, const QString& suffix)
+{
+    QString name;
+    name.reserve(text.size());
+    for (QChar c : text)
+        name.append(c == u'/' || c == u'\\' || c.category() == QChar::Other_Control ? QChar(u'-') : c);
+    const qsizetype budget = kMaxFileNameLength - suffix.toUtf8().size();
+    qsizetype bytes = 0, end = 0;
+    while (end < name.size()) {
+        // A surrogate pair is one character: four UTF-8 bytes, never split.
+        const qsizetype step = name.at(end).isHighSurrogate() && end + 1 < name.size() ? 2 : 1;
+        const qsizetype size = QStringView(name).mid(end, step).toUtf8().size();
+        if (bytes + size > budget)
+            break;
+        bytes += size;
+        end += step;
+    }
+    name.truncate(end);
+    return name + suffix;
+}
+
 } // namespace sorv

@@ -18,4 +18,9 @@ bool isSingleComponentName(const QString& name);
 // folder + "/" + name when the name is a single component; nothing otherwise.
 std::optional<QString> childPath(const QString& folder, const QString& name);
 
+// A single-component file name made from outside text (a sketch's title) and a fixed suffix
+// (".wav"): "/", "\\", NUL and other control characters become "-", and the text is cut at a
+// character boundary so that the whole name fits kMaxFileNameLength UTF-8 bytes.
+QString boundedFileName(const QString& text, const QString& suffix);
+
 } // namespace sorv

@@ -56,7 +56,8 @@ void savePassword(const QString& password, const QString& account)
 {
     const QString service = config().serviceName;
     Keychain& keychain = Keychain::shared();
-    keychain.remove(service, account);
+    // The add replaces the account's item in place; removing it first would lose the stored
+    // password whenever the keychain then refuses the new one.
     if (!keychain.add(service, account, password.toUtf8(), QStringLiteral("Sorv social account %1").arg(account)))
         throw Failure::server(QStringLiteral("keychain refused the password"));
 }

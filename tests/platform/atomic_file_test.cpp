@@ -211,5 +211,29 @@ TEST(SafeName, OnlySingleComponentsPass)
     EXPECT_EQ(childPath("/s", "../a.wav"), std::nullopt);
 }
 
+TEST(SafeName, BoundedFileNamesAreOneComponentThatFits)
+{
+    struct Case {
+        QString text, suffix, expected;
+    };
+    const QString tab = QString("a") + QChar(9) + "b";
+    const std::vector<Case> cases = {
+        {"a/b:c", ".wav", "a-b:c.wav"},
+        {"../../etc/x", " loop.wav", "..-..-etc-x loop.wav"},
+        {"a\\b", ".m4a", "a-b.m4a"},
+        {tab, ".wav", "a-b.wav"},
+        {QString(300, 'x'), ".wav", QString(251, 'x') + ".wav"},
+        // Two-byte and four-byte characters are cut whole, never in half.
+        {QString(200, QChar(0xE9)), ".wav", QString(125, QChar(0xE9)) + ".wav"},
+        {QString::fromUtf8("🎸").repeated(70), ".wav", QString::fromUtf8("🎸").repeated(62) + ".wav"},
+    };
+    for (const Case& c : cases) {
+        const QString name = boundedFileName(c.text, c.suffix);
+        EXPECT_EQ(name, c.expected) << c.text.left(20).toStdString();
+        EXPECT_TRUE(isSingleComponentName(name)) << name.toStdString();
+        EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name) << "no broken character";
+    }
+}
+
 } // namespace
 } // namespace sorv

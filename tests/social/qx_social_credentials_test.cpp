@@ -76,6 +76,16 @@ TEST_F(Credentials, KeychainRefusalLeavesTheHandleAlone)
     EXPECT_EQ(QXSocial::savedHandle(), "first.test");
     EXPECT_EQ(storedPassword("first.test"), "one");
     EXPECT_EQ(storedPassword("second.test"), std::nullopt);
+
+    // A new password for the same account that the keychain refuses keeps the old one.
+    try {
+        QXSocial::signIn("first.test", "replacement");
+        ADD_FAILURE();
+    } catch (const Failure& f) {
+        EXPECT_EQ(f, Failure::server("keychain refused the password"));
+    }
+    EXPECT_EQ(storedPassword("first.test"), "one");
+    EXPECT_EQ(QXSocial::loadPassword("first.test"), "one");
 }
 
 TEST_F(Credentials, SignOutDeletesOnlyTheCurrentHandlesPassword)

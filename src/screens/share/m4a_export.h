@@ -1,0 +1,27 @@
+#pragma once
+
+// The M4A of a post: a WAV render encoded with FFmpeg's AAC encoder into an ".m4a" ("ipod")
+// container, at a bitrate chosen from the duration so that the file fits the server's blob
+// limit. Blocks; any thread.
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace sorv {
+
+// The personal data server's default blob upload limit.
+inline constexpr std::int64_t kPostBlobLimitBytes = 5 * 1024 * 1024;
+
+// Bits per second for `seconds` of audio: what fills most of `limitBytes` (some room is kept for
+// the encoder's swing and the container's index), within 8 and 192 kbit/s. Sketches past about
+// 90 minutes reach the floor and may then exceed the limit.
+std::int64_t postAudioBitrate(double seconds, std::int64_t limitBytes = kPostBlobLimitBytes);
+
+// Encodes the audio file at `source` into `destination`, replacing any file there. Returns the
+// failure text, or nothing when the file was written; a failed export leaves no file.
+std::optional<QString> exportM4A(const QString& source, const QString& destination,
+                                 std::int64_t limitBytes = kPostBlobLimitBytes);
+
+} // namespace sorv

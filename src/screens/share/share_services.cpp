@@ -1,0 +1,47 @@
+#include "screens/share/share_services.h"
+
+#include "platform/event_log.h"
+#include "platform/folders.h"
+#include "screens/share/url_launcher.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace sorv {
+
+ShareServices ShareServices::completed() const
+{
+    ShareServices s = *this;
+    if (!s.after) {
+        s.after = [](std::chrono::milliseconds delay, std::function<void()> action) {
+            QTimer::singleShot(delay, Qt::PreciseTimer, QCoreApplication::instance(), std::move(action));
+        };
+    }
+    if (!s.offload) {
+        s.offload = [](std::function<void()> work, std::function<void()> done) {
+            QThreadPool::globalInstance()->start([work = std::move(work), done = std::move(done)]() mutable {
+                work();
+                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(done), Qt::QueuedConnection);
+            });
+        };
+    }
+    if (!s.log)
+        s.log = [](std::string_view event, std::string_view detail) { perfLog(event, detail); };
+    if (!s.softImpact)
+        s.softImpact = [] {};
+    if (!s.markTraining)
+        s.markTraining = [](const QString&) {};
+    if (!s.launcher) {
+        static XdgUrlLauncher xdg;
+        s.launcher = &xdg;
+    }
+    if (s.temporaryFolder.isEmpty())
+        s.temporaryFolder = QDir::tempPath();
+    if (!s.vindleContainer)
+        s.vindleContainer = [] { return Folders::groupContainer(AppGroup::vindle); };
+    return s;
+}
+
+} // namespace sorv
