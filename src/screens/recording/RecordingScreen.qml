@@ -57,6 +57,15 @@ Item {
         id: canvasHostSlot
         objectName: "canvasHostSlot"
         anchors { left: parent.left; right: parent.right; top: topBarSlot.bottom; bottom: bottomBarSlot.top }
+
+        RecordingCanvasHost {
+            id: canvasHost
+            objectName: "canvasHost"
+            anchors.fill: parent
+            session: root.session
+            engine: root.engine
+            tweaks: root.controller ? root.controller.tweaks : null
+        }
     }
 
     // ---- Slot: top bar and toolbar ----
@@ -118,6 +127,12 @@ Item {
         objectName: "bottomBarSlot"
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         height: 64
+
+        RecordingBottomBar {
+            objectName: "bottomBar"
+            anchors.fill: parent
+            canvas: canvasHost.canvas
+        }
     }
 
     // ---- Slot: overlays (moon menus, spatial joystick) over the chrome ----

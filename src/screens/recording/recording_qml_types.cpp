@@ -2,6 +2,7 @@
 
 #include "audio/sorv_audio_engine.h"
 #include "screens/recording/recording_controls_types.h"
+#include "screens/recording/canvas_host_qml.h"
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
 
@@ -17,6 +18,7 @@ void registerRecordingQmlTypes(RecordingScreens& screens)
     qmlRegisterUncreatableType<RecordingScreenController>(uri, 1, 0, "RecordingScreenController", made);
     qmlRegisterUncreatableType<RecordingSession>(uri, 1, 0, "RecordingSession", made);
     qmlRegisterUncreatableType<SorvAudioEngine>(uri, 1, 0, "SorvAudioEngine", made);
+    registerCanvasHostTypes(uri);
     registerRecordingControlTypes(uri);
 }
 

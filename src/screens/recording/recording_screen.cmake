@@ -16,6 +16,6 @@ if(SORV_BUILD_APP)
   sorv_add_library(sorv_recording_qml
     recording_qml_types.cpp
   )
-  target_link_libraries(sorv_recording_qml PUBLIC sorv_recording_screen sorv_recording_controls_qml Qt6::Qml)
+  target_link_libraries(sorv_recording_qml PUBLIC sorv_recording_screen sorv_recording_controls_qml sorv_recording_canvas_view Qt6::Qml)
   sorv_add_qml(RecordingScreen.qml RecordingStatusStack.qml RecordingDialog.qml)
 endif()

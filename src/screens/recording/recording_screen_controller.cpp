@@ -1,6 +1,7 @@
 #include "screens/recording/recording_screen_controller.h"
 
 #include "audio/sorv_audio_engine.h"
+#include "look/sorv_tweaks.h"
 #include "platform/event_log.h"
 #include "platform/motion_manager.h"
 #include "screens/recording/recording_simulations.h"
@@ -212,6 +213,11 @@ void RecordingScreenController::newProject()
     finishVisit();
     if (services_.onNewProject)
         services_.onNewProject();
+}
+
+QObject* RecordingScreenController::tweaksObject() const
+{
+    return &tweaks_;
 }
 
 } // namespace sorv

@@ -43,6 +43,8 @@ class RecordingScreenController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* session READ sessionObject CONSTANT)
     Q_PROPERTY(QObject* engine READ engineObject CONSTANT)
+    // The app's look settings (the vibe, the wake tuning) for the canvas host.
+    Q_PROPERTY(QObject* tweaks READ tweaksObject CONSTANT)
     Q_PROPERTY(QObject* status READ statusObject CONSTANT)
     Q_PROPERTY(QString sketchId READ sketchIdText CONSTANT)
     Q_PROPERTY(bool engineReady READ isEngineReady NOTIFY engineReadyChanged)
@@ -197,6 +199,7 @@ private:
 
     QUuid id_;
     SorvStore& store_;
+    QObject* tweaksObject() const;
     SorvTweaks& tweaks_;
     std::unique_ptr<SorvAudioEngine> engine_;
     Services services_;

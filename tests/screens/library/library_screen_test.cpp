@@ -176,7 +176,9 @@ TEST_F(LibraryScreen, FiftySketchesRenameSwipeDeleteAndPreview)
     EXPECT_EQ(list->property("count").toInt(), 49);
     EXPECT_EQ(library.count(), 49);
 
-    // A tap on a closed card opens it; the preview stops first.
+    // A tap on a closed card opens it; the preview stops first. The rows are laid out again
+    // after the removal before one is aimed at (a loaded machine may not have drawn a frame yet).
+    QMetaObject::invokeMethod(list, "forceLayout");
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, at(row(3), 0.6, 0.5));
     EXPECT_EQ(library.selectedID(), idAt(3));
     EXPECT_TRUE(library.previewID().isEmpty());

@@ -3,6 +3,7 @@
 // closes it, the clear confirmation answers its buttons. Renders build/screenshots/recording-*.png.
 #include "screen_fixture.h"
 
+#include "canvas/canvas_qml_types.h"
 #include "kit/kit_qml_types.h"
 #include "kit/kit_services.h"
 #include "screens/effects/effects_qml_types.h"
@@ -41,6 +42,7 @@ struct ScreenQml : ::testing::Test {
     static void SetUpTestSuite()
     {
         registerTestQmlLook();
+        registerCanvasQmlTypes();
         static Haptics haptics;
         static QtKitScheduler scheduler;
         static KitServices services(haptics, scheduler);
@@ -57,7 +59,7 @@ struct ScreenQml : ::testing::Test {
         module = new QTemporaryDir;
         const QString src = qEnvironmentVariable("SORV_SOURCE_DIR") + "/src/";
         linkQmlFiles({src + "screens/recording", src + "screens/settings", src + "screens/effects", src + "look",
-                      src + "kit", src + "store"},
+                      src + "kit", src + "store", src + "canvas"},
                      module->path());
     }
     static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->filePath(name)); }
