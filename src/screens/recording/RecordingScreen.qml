@@ -118,6 +118,8 @@ Item {
             menuState: activeMoon
             sheetHost: root.controller
             minimal: root.minimalUI
+            // The frame tick refreshes the readout.
+            currentTimeText: canvasHost.canvas ? canvasHost.canvas.displayCurrentTimeStr : "0:00"
         }
     }
 
