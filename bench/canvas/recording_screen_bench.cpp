@@ -8,6 +8,7 @@
 #include "canvas/cursor_feel.h"
 #include "canvas/synthetic_scene.h"
 #include "support/offscreen_main.h"
+#include "support/one_core.h"
 
 #include <QImage>
 #include <QPainter>
@@ -16,24 +17,13 @@
 
 #include <benchmark/benchmark.h>
 
+using sorv::bench::onOneCore;
+
 namespace sorv {
 namespace {
 
 constexpr int kW = 1920, kH = 1080;
 constexpr double kCursor = 0.4;
-
-// Qt's raster engine hands large fills to the global pool unless it already runs there; one
-// task on that pool keeps a paint on one core.
-template <typename F>
-void onOneCore(F&& f)
-{
-    QSemaphore done;
-    QThreadPool::globalInstance()->start([&] {
-        f();
-        done.release();
-    });
-    done.acquire();
-}
 
 // A take running at the cursor, so that the live layer and its pops are drawn too.
 BrushWaveformState recordingState(const SyntheticScene& sc, WaveformStyle style, double now)

@@ -10,6 +10,7 @@
 #include "canvas/waveform_preview.h"
 #include "store/sorv_tape.h"
 #include "support/offscreen_main.h"
+#include "support/one_core.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -22,25 +23,13 @@
 #include <cstdio>
 #include <random>
 
+using sorv::bench::onOneCore;
+
 namespace sorv {
 namespace {
 
 constexpr double kStart = 820000000.0;
 constexpr int kW = 1920, kH = 1080;
-
-// Qt's raster engine hands large fills to the global pool unless it already runs there; one
-// task on that pool keeps a paint on one core.
-// (A future's wait would run the task on the waiting thread, so a semaphore waits instead.)
-template <typename F>
-void onOneCore(F&& f)
-{
-    QSemaphore done;
-    QThreadPool::globalInstance()->start([&] {
-        f();
-        done.release();
-    });
-    done.acquire();
-}
 
 void scene(benchmark::State& state, SceneSize size, WaveformStyle style)
 {
