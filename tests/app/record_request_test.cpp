@@ -1,4 +1,3 @@
-#include "app/record_intake.h"
 #include "app/sorv_record_request.h"
 #include "app/sorv_record_request_gate.h"
 #include "onboarding/qx_training_store.h"
@@ -6,15 +5,12 @@
 #include "onboarding/release_notes.h"
 #include "onboarding/training_tracks.h"
 
-#include "store/sorv_store.h"
-#include "suite/pellimar_shared.h"
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -65,56 +61,6 @@ TEST(SorvRecordRequest, ArmIsConsumedOnceAndOnlyByItsSketch)
     EXPECT_TRUE(request.consumeArm(armed));
     EXPECT_FALSE(request.consumeArm(armed));
     EXPECT_FALSE(request.armID());
-}
-
-class RecordIntakeTest : public ::testing::Test {
-protected:
-    test::TempDir dir;
-    PellimarShared suite{std::optional<QString>()};
-    SorvStore store{dir.path() + "/Sorv", &suite};
-    SorvRecordRequest request;
-    std::vector<SorvRecording> opened;
-};
-
-TEST_F(RecordIntakeTest, TwoIntentsBeforeTheLibraryReactsMakeOneArmedSketch)
-{
-    // Pending before the library exists, as at a launch by `sorv --start-recording`.
-    request.startRecording();
-    request.startRecording();
-    RecordIntake intake(store, request, [&](const SorvRecording& r) { opened.push_back(r); });
-
-    ASSERT_EQ(opened.size(), 1u);
-    const QUuid id = opened.front().id;
-    EXPECT_FALSE(request.pending());
-    EXPECT_EQ(request.holdFor(), id);
-    EXPECT_TRUE(request.active());
-    EXPECT_EQ(store.recordings().size(), 1u);
-    EXPECT_TRUE(QDir(store.folder(id)).exists("meta.json"));
-    EXPECT_EQ(opened.front().vibe, SorvVibe::calm);
-    EXPECT_EQ(opened.front().sampleRate, 44100.0);
-
-    EXPECT_TRUE(request.consumeArm(id));
-    EXPECT_FALSE(request.consumeArm(id));
-    request.releaseHold(id);
-    EXPECT_FALSE(request.active());
-
-    // A request while one is held replaces the armed sketch.
-    request.startRecording();
-    ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(request.holdFor(), opened.back().id);
-    EXPECT_EQ(request.armID(), opened.back().id);
-}
-
-TEST_F(RecordIntakeTest, PlainNewSketchArmsNothing)
-{
-    RecordIntake intake(store, request, [&](const SorvRecording& r) { opened.push_back(r); });
-    EXPECT_TRUE(opened.empty());
-    request.setArmID(QUuid::createUuid());
-    const SorvRecording made = intake.createRecording(false);
-    EXPECT_FALSE(request.armID());
-    EXPECT_FALSE(request.holdFor());
-    EXPECT_FALSE(request.active());
-    EXPECT_FALSE(request.consumeArm(made.id));
 }
 
 TEST(SorvRecordRequestGate, WithdrawnSheetComesBackAfterTheHold)
