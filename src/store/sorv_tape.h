@@ -152,6 +152,9 @@ public:
 
 private:
     void allocate(std::int64_t capacity);
+    // The first `frames` frames as raw floats into an open writer, not flushed; `wrote` hears the
+    // bytes of each write.
+    FileStatus writeRaw(AtomicFileWriter& writer, std::int64_t frames, const Progress& wrote) const;
     // The WAV render of the first `frames` frames into an open writer, flushed but not committed;
     // `wrote` hears the bytes of each write.
     FileStatus writeRender(AtomicFileWriter& writer, std::int64_t frames, const Progress& wrote) const;

@@ -123,16 +123,25 @@ FileStatus SorvTape::writeRawAtomically(const QString& path, std::int64_t frames
     AtomicFileWriter writer(path);
     if (FileStatus s = writer.open(); !s)
         return s;
+    FileStatus s = writeRaw(writer, frames, [&](std::int64_t bytes) {
+        byteCounter += bytes;
+        if (progress)
+            progress(byteCounter);
+    });
+    return s ? writer.commit() : s;
+}
+
+FileStatus SorvTape::writeRaw(AtomicFileWriter& writer, std::int64_t frames, const Progress& wrote) const
+{
     for (std::int64_t at = 0; at < frames; at += kRawChunkFrames) {
         const std::int64_t n = std::min(kRawChunkFrames, frames - at);
         const std::int64_t bytes = n * channels * static_cast<std::int64_t>(sizeof(float));
         if (FileStatus s = writer.write(buffer_ + at * channels, static_cast<std::size_t>(bytes)); !s)
             return s;
-        byteCounter += bytes;
-        if (progress)
-            progress(byteCounter);
+        if (wrote)
+            wrote(bytes);
     }
-    return writer.commit();
+    return {};
 }
 
 FileStatus SorvTape::writeRender(AtomicFileWriter& writer, std::int64_t frames, const Progress& wrote) const
@@ -209,16 +218,12 @@ FileStatus SorvTape::writeTapeAndRender(const QString& tapePath, const QString& 
     }
     const std::int64_t start = byteCounter;
     std::int64_t written = 0;
-    FileStatus status;
-    for (std::int64_t at = 0; status && at < frames; at += kRawChunkFrames) {
-        const std::int64_t n = std::min(kRawChunkFrames, frames - at);
-        const std::int64_t bytes = n * channels * static_cast<std::int64_t>(sizeof(float));
-        status = tape.write(buffer_ + at * channels, static_cast<std::size_t>(bytes));
+    FileStatus status = writeRaw(tape, frames, [&](std::int64_t bytes) {
         written += bytes;
         byteCounter = start + written + rendered.load(std::memory_order_relaxed);
-        if (status && progress)
+        if (progress)
             progress(byteCounter);
-    }
+    });
     if (status)
         status = tape.flush();
     if (renderer.joinable())
