@@ -9,6 +9,7 @@
 #include "screens/library/library_qml_rig.h"
 #include "store/sorv_store.h"
 #include "suite/pellimar_shared.h"
+#include "support/synthetic_sketch.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -22,33 +23,9 @@
 #include <vector>
 
 using namespace sorv;
+using sorv::bench::syntheticSketch;
 
 namespace {
-
-SorvRecording syntheticSketch(int i)
-{
-    SorvRecording r;
-    r.id = QUuid::createUuid();
-    r.name = QStringLiteral("sketch %1").arg(i);
-    r.createdAt = Date{1000.0 + i};
-    r.sampleRate = 48000.0;
-    r.lengthSamples = 48000 * 60;
-    r.channels = 2;
-    r.vibe = static_cast<SorvVibe>(i % 7);
-    for (int l = 0; l < 4; ++l) {
-        WaveformLayer layer;
-        layer.startSample = l * 480000;
-        layer.lengthSamples = 480000;
-        layer.sampleRate = 48000.0;
-        layer.createdAt = Date{1000.0 + i + l};
-        layer.peak = 0.8f;
-        for (int s = 0; s < 200; ++s)
-            layer.strokes.push_back(WaveformStroke{float(std::abs(std::sin(0.1 * s + i + l)))});
-        r.layerSnapshots.push_back(layer);
-    }
-    r.waveform = SorvRecording::flattenWaveform(r.layerSnapshots, r.lengthSamples, 96);
-    return r;
-}
 
 double openOnce(const QString& root, test::LibraryQml& qml)
 {

@@ -9,6 +9,7 @@
 #include "store/sorv_tape.h"
 #include "store/take_saver.h"
 #include "suite/pellimar_shared.h"
+#include "support/synthetic_sketch.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,6 +26,7 @@
 #include <vector>
 
 using namespace sorv;
+using sorv::bench::syntheticSketch;
 
 namespace {
 
@@ -38,30 +40,6 @@ void spin(const std::function<bool()>& done)
     QDeadlineTimer deadline(600000);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-SorvRecording syntheticSketch(int i)
-{
-    SorvRecording r;
-    r.id = QUuid::createUuid();
-    r.name = QStringLiteral("sketch %1").arg(i);
-    r.createdAt = Date{1000.0 + i};
-    r.sampleRate = 48000.0;
-    r.lengthSamples = 48000 * 60;
-    r.channels = 2;
-    for (int l = 0; l < 4; ++l) {
-        WaveformLayer layer;
-        layer.startSample = l * 480000;
-        layer.lengthSamples = 480000;
-        layer.sampleRate = 48000.0;
-        layer.createdAt = Date{1000.0 + i + l};
-        layer.peak = 0.8f;
-        for (int s = 0; s < 200; ++s)
-            layer.strokes.push_back(WaveformStroke{static_cast<float>((s * 37 + l) % 100) / 100.0f});
-        r.layerSnapshots.push_back(layer);
-    }
-    r.waveform = SorvRecording::flattenWaveform(r.layerSnapshots, r.lengthSamples, 96);
-    return r;
 }
 
 void writeSketches(const QString& root, int count, bool withWav)
