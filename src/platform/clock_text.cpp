@@ -14,4 +14,18 @@ QString minutesSecondsText(double seconds)
     return QString::asprintf("%lld:%02lld", static_cast<long long>(whole / 60), static_cast<long long>(whole % 60));
 }
 
+std::optional<long long> plausibleWholeSeconds(double seconds)
+{
+    if (!(seconds >= 0.0 && seconds <= kLongestPlausibleSeconds))
+        return std::nullopt;
+    return static_cast<long long>(seconds);
+}
+
+QString outsideDurationText(double seconds)
+{
+    if (!plausibleWholeSeconds(seconds))
+        return QStringLiteral("--:--");
+    return minutesSecondsText(seconds);
+}
+
 } // namespace sorv

@@ -45,7 +45,7 @@ bool yieldsAudio(AudioFile& file)
 
 QString Pending::durationText() const
 {
-    return minutesSecondsText(duration);
+    return outsideDurationText(duration);
 }
 
 bool plausibleCaptureLength(std::int64_t frames, std::int64_t fileBytes)
@@ -81,10 +81,13 @@ std::optional<QString> folderPath()
 std::vector<Pending> pending()
 {
     const std::optional<QString> folder = folderPath();
-    if (!folder)
-        return {};
-    QDir dir(*folder);
-    if (!dir.exists() || QFileInfo(*folder).isSymLink())
+    return folder ? pending(*folder) : std::vector<Pending>{};
+}
+
+std::vector<Pending> pending(const QString& folder)
+{
+    QDir dir(folder);
+    if (!dir.exists() || QFileInfo(folder).isSymLink())
         return {};
     std::vector<Pending> list;
     for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {

@@ -49,6 +49,8 @@ std::optional<QString> folderPath();
 // Complete captures (".caf", any case, not hidden, readable, at least one frame), newest name
 // first.
 std::vector<Pending> pending();
+// The same for an explicit capture folder.
+std::vector<Pending> pending(const QString& folder);
 
 using ImportDone = std::function<void(std::optional<SorvRecording> recording, std::optional<Failure> failure)>;
 // Converts the capture into a new sketch on the store's file pool and saves it; on success the

@@ -5,10 +5,13 @@
 #include "look/rgba.h"
 #include "platform/event_log.h"
 #include "platform/json_coding.h"
+#include "screens/library/capture_list.h"
 #include "screens/library/export_copy.h"
+#include "screens/library/import_pipeline.h"
 #include "screens/library/folder_bookmarks.h"
 #include "screens/library/library_notices.h"
 #include "screens/library/preview_player.h"
+#include "store/capture_inbox.h"
 #include "store/sorv_store.h"
 #include "store/sorv_store_list_model.h"
 #include "store/take_save_views.h"
@@ -40,6 +43,15 @@ LibraryController::LibraryController(Services services, QObject* parent)
     notices_ = std::make_unique<LibraryNotices>(store, services_.scheduler, [this] { return isBusy(); });
     folders_ = std::make_unique<QXFolderBookmarks>(services_.defaults, QString::fromLatin1(kFolderBookmarksKey));
     saveTab_ = std::make_unique<TakeSavePulloutModel>(&store.takeSaver());
+    captures_ = std::make_unique<CaptureList>(CaptureInbox::folderPath(), services_.scheduler);
+    importer_ = std::make_unique<ImportPipeline>(ImportPipeline::Services{
+        [this] { preview_->stop(); },
+        [this] { return isBusy(); },
+        [this](const SorvRecording& recording) { select(recording); },
+        [this](const LibraryNotice& notice) { notices_->hold(notice); },
+        [this](const QString& error) { setStatusError(error); },
+        [this] { captures_->rescan(); },
+    });
     sendPool_.setMaxThreadCount(1);
 
     connect(list_.get(), &QAbstractItemModel::rowsInserted, this, &LibraryController::countChanged);
@@ -122,6 +134,7 @@ void LibraryController::refreshShared()
 void LibraryController::appear()
 {
     refreshShared();
+    captures_->rescan();
     if (services_.request.pending()) {
         consumeRecordIntent();
         return;
@@ -293,6 +306,35 @@ void LibraryController::sendToVindle(const QUuid& id)
 void LibraryController::dismissShare()
 {
     setExportShare(std::nullopt);
+}
+
+void LibraryController::importFiles(const QList<QUrl>& files)
+{
+    std::vector<ImportSource> sources;
+    for (const QUrl& file : files) {
+        if (file.isLocalFile())
+            sources.push_back(fileImportSource(services_.store, file.toLocalFile()));
+    }
+    importer_->startImport(std::move(sources), false);
+}
+
+void LibraryController::fileImportFailed(const QString& error)
+{
+    setStatusError(error);
+}
+
+void LibraryController::importCapture(const QString& path)
+{
+    const auto capture = captures_->find(path);
+    if (!capture || importer_->running())
+        return;
+    haptic();
+    importer_->startImport({captureImportSource(services_.store, *capture)}, true);
+}
+
+void LibraryController::discardCapture(const QString& path)
+{
+    captures_->discard(path);
 }
 
 void LibraryController::openPulledOutSketch(const QUuid& id)

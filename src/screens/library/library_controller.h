@@ -29,6 +29,8 @@ class QSettings;
 
 namespace sorv {
 
+class CaptureList;
+class ImportPipeline;
 class KitScheduler;
 class LibraryNotices;
 class PreviewPlayer;
@@ -44,12 +46,16 @@ class LibraryController : public QObject {
     Q_MOC_INCLUDE("screens/library/library_notices.h")
     Q_MOC_INCLUDE("screens/library/folder_bookmarks.h")
     Q_MOC_INCLUDE("store/take_save_views.h")
+    Q_MOC_INCLUDE("screens/library/import_pipeline.h")
+    Q_MOC_INCLUDE("screens/library/capture_list.h")
     Q_MOC_INCLUDE(<QAbstractItemModel>)
     Q_PROPERTY(QAbstractItemModel* sketches READ sketches CONSTANT)
     Q_PROPERTY(sorv::PreviewPlayer* preview READ preview CONSTANT)
     Q_PROPERTY(sorv::LibraryNotices* notices READ notices CONSTANT)
     Q_PROPERTY(sorv::QXFolderBookmarks* folders READ folders CONSTANT)
     Q_PROPERTY(sorv::TakeSavePulloutModel* saveTab READ saveTab CONSTANT)
+    Q_PROPERTY(sorv::ImportPipeline* importer READ importer CONSTANT)
+    Q_PROPERTY(sorv::CaptureList* captures READ captures CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     // Null while the list shows.
     Q_PROPERTY(QUuid selected READ selected NOTIFY selectedChanged)
@@ -99,6 +105,9 @@ public:
     LibraryNotices* notices() const { return notices_.get(); }
     QXFolderBookmarks* folders() const { return folders_.get(); }
     TakeSavePulloutModel* saveTab() const { return saveTab_.get(); }
+    // Every import goes through this one pipeline (its error line is `statusError`).
+    ImportPipeline* importer() const { return importer_.get(); }
+    CaptureList* captures() const { return captures_.get(); }
     int count() const;
 
     QUuid selected() const { return selected_ ? selected_->id : QUuid(); }
@@ -149,6 +158,13 @@ public:
     Q_INVOKABLE void sendToVindle(const QUuid& id);
     Q_INVOKABLE void dismissShare();
 
+    // The file importer's picked files, in its order; its failure's text.
+    Q_INVOKABLE void importFiles(const QList<QUrl>& files);
+    Q_INVOKABLE void fileImportFailed(const QString& error);
+    // A captures row's tap and its "Discard".
+    Q_INVOKABLE void importCapture(const QString& path);
+    Q_INVOKABLE void discardCapture(const QString& path);
+
     // The pull-out tabs' callbacks.
     Q_INVOKABLE void openPulledOutSketch(const QUuid& id);
     Q_INVOKABLE void openSavedSketch(const QUuid& id);
@@ -193,6 +209,8 @@ private:
     std::unique_ptr<LibraryNotices> notices_;
     std::unique_ptr<QXFolderBookmarks> folders_;
     std::unique_ptr<TakeSavePulloutModel> saveTab_;
+    std::unique_ptr<CaptureList> captures_;
+    std::unique_ptr<ImportPipeline> importer_;
     std::optional<SorvRecording> selected_;
     std::optional<SorvRecording> renaming_;
     QString editedName_;

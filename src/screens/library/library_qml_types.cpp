@@ -1,6 +1,8 @@
 #include "screens/library/library_qml_types.h"
 
+#include "screens/library/capture_list.h"
 #include "screens/library/folder_bookmarks.h"
+#include "screens/library/import_pipeline.h"
 #include "screens/library/library_controller.h"
 #include "screens/library/library_notices.h"
 #include "screens/library/preview_player.h"
@@ -26,6 +28,8 @@ void registerLibraryQmlTypes(std::function<LibraryController*()> controller)
     qmlRegisterUncreatableType<LibraryNotices>(uri, 1, 0, "LibraryNotices", owned);
     qmlRegisterUncreatableType<QXFolderBookmarks>(uri, 1, 0, "QXFolderBookmarks", owned);
     qmlRegisterUncreatableType<TakeSavePulloutModel>(uri, 1, 0, "TakeSavePulloutModel", owned);
+    qmlRegisterUncreatableType<ImportPipeline>(uri, 1, 0, "ImportPipeline", owned);
+    qmlRegisterUncreatableType<CaptureList>(uri, 1, 0, "CaptureList", owned);
     qmlRegisterType<WaveThumbItem>(uri, 1, 0, "QXWaveThumb");
 }
 
