@@ -1,5 +1,11 @@
 // Runs the engine for a while on the current JACK server (monitoring, playback and a take in a
-// loop) and prints the over- and underflows the device reported. Driven by engine_xruns.sh.
+// loop), times every render callback, and prints the callback's duration distribution against
+// the period and the over- and underflows the device reported. Driven by engine_xruns.sh.
+//   bench_engine_xruns SECONDS [--effects]
+// With --effects four LV2 effects (mda Ambience, DubDelay, Overdrive, ThruZero) fill the input
+// chain first.
+#include "../support/callback_timing_device.h"
+#include "audio/input_fx_chain.h"
 #include "audio/sorv_audio_engine.h"
 #include "platform/audio_device_rtaudio.h"
 #include "store/sorv_tape.h"
@@ -8,17 +14,78 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace sorv;
+
+namespace {
+
+const char* const kEffects[] = {
+    "http://drobilla.net/plugins/mda/Ambience",
+    "http://drobilla.net/plugins/mda/DubDelay",
+    "http://drobilla.net/plugins/mda/Overdrive",
+    "http://drobilla.net/plugins/mda/ThruZero",
+};
+
+bool loadEffects(InputFXChain& chain, double sampleRate)
+{
+    const auto available = chain.availableEffects();
+    int slot = 0;
+    for (const char* uri : kEffects) {
+        const auto found = std::find_if(available.begin(), available.end(),
+                                        [&](const auto& c) { return c.id == QLatin1String(uri); });
+        if (found == available.end()) {
+            std::fprintf(stderr, "effect not installed: %s\n", uri);
+            return false;
+        }
+        if (const auto error = chain.loadV2(*found, slot++, sampleRate)) {
+            std::fprintf(stderr, "effect %s did not load: %s\n", uri, qPrintable(*error));
+            return false;
+        }
+    }
+    return true;
+}
+
+double percentile(const std::vector<std::uint32_t>& sorted, double p)
+{
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(index, sorted.size() - 1)] / 1000.0;
+}
+
+void printDistribution(const char* tag, std::vector<std::uint32_t> ns, double periodUs)
+{
+    if (ns.empty()) {
+        std::printf("callbacks_%s: 0 callbacks\n", tag);
+        return;
+    }
+    std::sort(ns.begin(), ns.end());
+    const double max = ns.back() / 1000.0;
+    std::printf("callbacks_%s: %zu callbacks\n", tag, ns.size());
+    std::printf("callback_median_%s: %.1f us\n", tag, percentile(ns, 0.5));
+    std::printf("callback_p99_%s: %.1f us\n", tag, percentile(ns, 0.99));
+    std::printf("callback_p99.99_%s: %.1f us\n", tag, percentile(ns, 0.9999));
+    std::printf("callback_max_%s: %.1f us\n", tag, max);
+    std::printf("callback_max_of_period_%s: %.1f %%\n", tag, 100.0 * max / periodUs);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
-    auto device = std::make_unique<RtAudioDevice>();
-    RtAudioDevice* rt = device.get();
+    const bool withEffects = argc > 2 && std::strcmp(argv[2], "--effects") == 0;
+    const char* tag = withEffects ? "four_effects" : "no_effects";
+
+    auto rtDevice = std::make_unique<RtAudioDevice>();
+    RtAudioDevice* rt = rtDevice.get();
+    // Room for the whole run at 64-frame periods up to 192 kHz.
+    auto device = std::make_unique<bench::CallbackTimingDevice>(std::move(rtDevice),
+                                                                static_cast<std::size_t>((seconds + 15) * 3000));
+    bench::CallbackTimingDevice* timing = device.get();
     SorvAudioEngine engine(nullptr, std::move(device));
     engine.preferredBufferFrames = 64;
     engine.deviceClientName = "sorv-xruns";
@@ -36,19 +103,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "engine did not start\n");
         return 1;
     }
-    auto tape = std::make_shared<SorvTape>(48000.0, seconds + 30.0);
+    const AudioStreamInfo stream = engine.streamInfo();
+    if (withEffects && !loadEffects(engine.inputFX(), stream.sampleRate))
+        return 1;
+    auto tape = std::make_shared<SorvTape>(stream.sampleRate, seconds + 30.0);
     engine.setMonitorOn(true);
     engine.startRecording(tape, 0);
     engine.setIsPlaying(true);
     engine.setLoop(true, 0.0, 8.0);
+    // The first second (plug-ins touching their buffers, caches warming) is not timed.
+    QTimer::singleShot(1000, &app, [&] { timing->restart(); });
     const std::uint64_t passesBefore = engine.renderCore().renderPasses.load();
-    QTimer::singleShot(static_cast<int>(seconds * 1000), &app, [&] {
+    QTimer::singleShot(static_cast<int>((seconds + 1) * 1000), &app, [&] {
         engine.stopRecording();
         const std::uint64_t blocks = engine.renderCore().renderPasses.load() - passesBefore;
-        std::printf("engine_buffer_frames: %u frames\n", engine.streamInfo().bufferFrames);
-        std::printf("engine_blocks_rendered: %llu blocks\n", static_cast<unsigned long long>(blocks));
-        std::printf("engine_xruns_%.0fs: %llu xruns\n", seconds, static_cast<unsigned long long>(rt->xruns()));
+        const unsigned long long xruns = rt->xruns();
         engine.shutdown();
+        const double periodUs = 1e6 * stream.bufferFrames / stream.sampleRate;
+        std::printf("engine_buffer_frames: %u frames\n", stream.bufferFrames);
+        std::printf("engine_period: %.1f us\n", periodUs);
+        std::printf("engine_blocks_rendered_%s: %llu blocks\n", tag, static_cast<unsigned long long>(blocks));
+        printDistribution(tag, timing->durations(), periodUs);
+        std::printf("engine_xruns_%s_%.0fs: %llu xruns\n", tag, seconds, xruns);
         app.quit();
     });
     return app.exec();
