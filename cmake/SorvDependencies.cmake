@@ -8,7 +8,7 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 
 # pkg-config modules, each an IMPORTED target PkgConfig::<name> when present.
-foreach(mod sndfile soxr libavformat libavcodec libavutil libswresample fftw3f rtaudio rtmidi
+foreach(mod sndfile soxr libavformat libavcodec libavutil libswresample libswscale fftw3f rtaudio rtmidi
             lilv-0 suil-0 jack alsa libsecret-1 cairo x11)
   string(REPLACE "-" "_" var ${mod})
   pkg_check_modules(${var} IMPORTED_TARGET QUIET ${mod})

@@ -41,6 +41,8 @@
 #include "screens/settings/settings_qml_types.h"
 #include "screens/share/share_qml_types.h"
 #include "screens/showcase/showcase_qml_types.h"
+#include "share/video_capture.h"
+#include "share/video_qml_types.h"
 #include "social/social_poster.h"
 #include "store/sorv_store.h"
 #include "store/take_saver.h"
@@ -60,6 +62,8 @@ namespace {
 // How long quitting waits for a take still being written, and for a post still being sent.
 constexpr int kSaveWaitMs = 60000;
 constexpr int kPostWaitMs = 30000;
+// How long quitting waits for a screen video's stop and crop.
+constexpr int kVideoWaitMs = 60000;
 } // namespace
 
 SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
@@ -67,8 +71,11 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
     defaults_ = Settings::user();
     scheduler_ = std::make_unique<TimerScheduler>();
     poster_ = std::make_unique<SocialPoster>();
+    video_ = std::make_unique<VideoCapture>(makeVideoServices());
     SorvStore::Services services;
     services.forgetPost = [poster = poster_.get()](const QUuid& id) { poster->forget(id); };
+    services.forgetVideo = [video = video_.get()](const QUuid& id) { video->forget(id); };
+    services.restoreKeptVideos = [video = video_.get()](const QSet<QUuid>& ids) { video->restoreKept(ids); };
     store_ = std::make_unique<SorvStore>(std::move(services));
     // Makes the stored vibe current before anything is styled from its palette.
     tweaks_ = std::make_unique<SorvTweaks>();
@@ -159,6 +166,7 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
     registerShowcaseQmlTypes();
     registerHelpQmlTypes(*help_);
     registerShareQmlTypes();
+    registerVideoQmlTypes(*video_);
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "SorvApp", this);
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequest", request_.get());
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequestGate", gate_.get());
@@ -189,6 +197,17 @@ std::unique_ptr<SorvAudioEngine> SorvApp::makeEngine()
                     e->handleDidBecomeActive();
             });
     return engine;
+}
+
+VideoCapture::Services SorvApp::makeVideoServices()
+{
+    VideoCapture::Services services;
+    services.scheduler = scheduler_.get();
+    services.sketchTitle = [this](const QUuid& id) {
+        const SorvRecording* sketch = store_ ? store_->find(id) : nullptr;
+        return sketch ? sketch->displayName() : QString();
+    };
+    return services;
 }
 
 std::unique_ptr<RecordingScreenController> SorvApp::makeRecordingScreen(const SorvRecording& sketch)
@@ -257,6 +276,9 @@ void SorvApp::finishWork()
     // sketch saved before the wait for the saves.
     enterBackground();
     screens_->leave();
+    // A capture still recording is stopped, and its crop awaited, so it ends as a whole video.
+    if (!video_->finishForQuit(kVideoWaitMs))
+        perfLog("app.quit.videoUnfinished");
     if (!store_->takeSaver().waitForSaves(kSaveWaitMs))
         perfLog("app.quit.savesUnfinished");
     if (!poster_->waitForPendingPost(kPostWaitMs))

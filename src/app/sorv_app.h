@@ -4,6 +4,8 @@
 // order they depend on each other, wires them, makes them reachable from QML and owns quitting
 // (which waits for takes still being written and a post still being sent). Main thread only.
 
+#include "share/video_capture.h"
+
 #include <QObject>
 #include <QSettings>
 #include <QUrl>
@@ -37,6 +39,7 @@ class SorvStore;
 class SorvTheme;
 class SorvTweaks;
 class TimerScheduler;
+class VideoCapture;
 
 class SorvApp : public QObject {
     Q_OBJECT
@@ -65,6 +68,7 @@ public:
     SorvMIDI* midi() const { return midi_.get(); }
     RecordingScreens& recordingScreens() { return *screens_; }
     LibraryController& library() { return *library_; }
+    VideoCapture& videoCapture() { return *video_; }
 
     // Leaves the open screen, then waits for the saves and the post still under way; runs when
     // the application quits.
@@ -77,10 +81,13 @@ private:
     void startMIDI();
     void connectLibraryAndScreens();
     std::unique_ptr<RecordingScreenController> makeRecordingScreen(const SorvRecording& sketch);
+    VideoCapture::Services makeVideoServices();
 
     std::unique_ptr<QSettings> defaults_;
     std::unique_ptr<TimerScheduler> scheduler_;
     std::unique_ptr<SocialPoster> poster_;
+    // Before the store, which hands it the loaded sketches and tells it of deletions.
+    std::unique_ptr<VideoCapture> video_;
     std::unique_ptr<SorvStore> store_;
     std::unique_ptr<SorvTweaks> tweaks_;
     std::unique_ptr<SorvTheme> theme_;

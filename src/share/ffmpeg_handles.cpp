@@ -1,0 +1,43 @@
+#include "share/ffmpeg_handles.h"
+
+#include <QFile>
+
+namespace sorv::ff {
+
+Input openInput(const QString& path, QString* error)
+{
+    AVFormatContext* raw = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (int e = avformat_open_input(&raw, name.constData(), nullptr, nullptr); e < 0) {
+        if (error)
+            *error = errorText(e);
+        return nullptr;
+    }
+    Input input(raw);
+    if (int e = avformat_find_stream_info(raw, nullptr); e < 0) {
+        if (error)
+            *error = errorText(e);
+        return nullptr;
+    }
+    return input;
+}
+
+Output openOutput(const QString& path, QString* error)
+{
+    AVFormatContext* raw = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (int e = avformat_alloc_output_context2(&raw, nullptr, "mp4", name.constData()); e < 0 || !raw) {
+        if (error)
+            *error = errorText(e);
+        return nullptr;
+    }
+    Output output(raw);
+    if (int e = avio_open(&raw->pb, name.constData(), AVIO_FLAG_WRITE); e < 0) {
+        if (error)
+            *error = errorText(e);
+        return nullptr;
+    }
+    return output;
+}
+
+} // namespace sorv::ff

@@ -1,0 +1,120 @@
+#include "share/kept_videos.h"
+
+#include "platform/folders.h"
+#include "platform/json_coding.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace sorv {
+
+QString keptKindName(KeptKind kind)
+{
+    switch (kind) {
+    case KeptKind::raw:
+        return QStringLiteral("raw");
+    case KeptKind::cropped:
+        return QStringLiteral("cropped");
+    case KeptKind::saved:
+        return QStringLiteral("saved");
+    }
+    return {};
+}
+
+namespace KeptVideos {
+
+namespace {
+// The fallback when the kept-video folder can't be made: never a fixed name in /tmp.
+QString processPrivateTemp()
+{
+    static std::once_flag once;
+    static QString folder;
+    std::call_once(once, [] {
+        QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/sorv-video-XXXXXX"));
+        if (::mkdtemp(pattern.data()))
+            folder = QFile::decodeName(pattern);
+    });
+    return folder;
+}
+} // namespace
+
+QString defaultFolder()
+{
+    return Folders::dataHome() + QStringLiteral("/Sorv/VideoKept");
+}
+
+QString fileName(const QUuid& owner, KeptKind kind)
+{
+    return uuidText(owner) + "." + keptKindName(kind) + QStringLiteral(".mp4");
+}
+
+QString prepare(const QString& folder)
+{
+    if (!folder.isEmpty() && Folders::ensurePrivateFolder(folder))
+        return folder;
+    return processPrivateTemp();
+}
+
+QString path(const QString& folder, const QUuid& owner, KeptKind kind)
+{
+    return prepare(folder) + "/" + fileName(owner, kind);
+}
+
+QString capturePath(const QString& folder, const QUuid& owner)
+{
+    return prepare(folder) + "/." + uuidText(owner) + QStringLiteral(".capture.mp4");
+}
+
+std::optional<Entry> parse(const QString& name)
+{
+    if (!name.endsWith(QStringLiteral(".mp4")))
+        return std::nullopt;
+    const QStringList pieces = name.split('.', Qt::SkipEmptyParts);
+    if (pieces.size() != 3)
+        return std::nullopt;
+    // Only the canonical 36-character text, either case (no braces, no other forms).
+    const QString& id = pieces[0];
+    if (id.size() != 36)
+        return std::nullopt;
+    const QUuid owner = QUuid::fromString(id);
+    if (owner.isNull())
+        return std::nullopt;
+    return Entry{owner, pieces[1]};
+}
+
+void clear(const QString& folder, const QString& keep)
+{
+    const QFileInfo kept(keep);
+    QDir dir(folder);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (!keep.isEmpty() && entry.absoluteFilePath() == kept.absoluteFilePath())
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+void remove(const QString& path)
+{
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+bool moveReplacing(const QString& from, const QString& to)
+{
+    if (from == to)
+        return true;
+    QFile::remove(to);
+    return QFile::rename(from, to);
+}
+
+} // namespace KeptVideos
+} // namespace sorv

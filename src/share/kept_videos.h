@@ -1,0 +1,57 @@
+#pragma once
+
+// The kept-video folder: where a finished screen video waits to be shared or discarded, and where
+// a capture in progress is written. Names: "<UUID>.<kind>.mp4" with the owner sketch's identity in
+// upper case; a capture in progress is the hidden ".<UUID>.capture.mp4". The folder is private
+// (0700). Any thread; nothing here keeps state.
+
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace sorv {
+
+enum class KeptKind { raw, cropped, saved };
+
+QString keptKindName(KeptKind kind); // "raw", "cropped", "saved"
+
+namespace KeptVideos {
+
+// $XDG_DATA_HOME/Sorv/VideoKept.
+QString defaultFolder();
+
+// "<UUID>.<kind>.mp4".
+QString fileName(const QUuid& owner, KeptKind kind);
+
+// Creates `folder` (0700) and returns it; when it can't be made, a private folder of this
+// process's own under the temporary folder (made once, 0700, with an unguessable name).
+QString prepare(const QString& folder);
+
+// prepare(folder) + "/" + fileName(owner, kind).
+QString path(const QString& folder, const QUuid& owner, KeptKind kind);
+
+// prepare(folder) + "/.<UUID>.capture.mp4": the recorder's file while a capture runs.
+QString capturePath(const QString& folder, const QUuid& owner);
+
+// What a name in the folder says. `kind` is the second of its three pieces ("raw", "cropped",
+// "saved", "capture" or anything else); none when the name is not "<UUID>.<kind>.mp4" (the
+// extension in exact case, a leading "." allowed, empty pieces dropped).
+struct Entry {
+    QUuid owner;
+    QString kind;
+};
+std::optional<Entry> parse(const QString& name);
+
+// Removes every entry of the folder except `keep` (a path; empty keeps nothing). Failures are
+// ignored. The folder is neither created nor removed.
+void clear(const QString& folder, const QString& keep = {});
+
+// Removes a file; a failure is ignored.
+void remove(const QString& path);
+
+// Renames `from` to `to`, removing a file at `to` first. False when the rename failed.
+bool moveReplacing(const QString& from, const QString& to);
+
+} // namespace KeptVideos
+} // namespace sorv

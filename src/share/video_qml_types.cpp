@@ -1,0 +1,18 @@
+#include "share/video_qml_types.h"
+
+#include "share/video_capture.h"
+
+#include <QQmlEngine>
+#include <QtQml/qqml.h>
+
+namespace sorv {
+
+void registerVideoQmlTypes(VideoCapture& capture)
+{
+    qmlRegisterSingletonType<VideoCapture>("Sorv.Video", 1, 0, "VideoCapture", [&capture](QQmlEngine*, QJSEngine*) {
+        QQmlEngine::setObjectOwnership(&capture, QQmlEngine::CppOwnership);
+        return &capture;
+    });
+}
+
+} // namespace sorv

@@ -1,0 +1,67 @@
+#include "share/video_remux.h"
+
+#include "share/ffmpeg_handles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <vector>
+
+namespace sorv {
+
+bool rebuildCapture(const QString& capturePath, const QString& rawPath)
+{
+    ff::Input input = ff::openInput(capturePath);
+    if (!input)
+        return false;
+    const QFileInfo target(rawPath);
+    const QString part = target.absolutePath() + "/." + QUuid::createUuid().toString(QUuid::Id128) + ".part";
+    const auto copy = [&]() -> bool {
+        ff::Output output = ff::openOutput(part);
+        if (!output)
+            return false;
+        std::vector<int> map(input->nb_streams, -1);
+        int videoStream = -1;
+        for (unsigned i = 0; i < input->nb_streams; ++i) {
+            const AVCodecParameters* par = input->streams[i]->codecpar;
+            if (par->codec_type != AVMEDIA_TYPE_VIDEO && par->codec_type != AVMEDIA_TYPE_AUDIO)
+                continue;
+            AVStream* out = avformat_new_stream(output.get(), nullptr);
+            if (!out || avcodec_parameters_copy(out->codecpar, par) < 0)
+                return false;
+            out->codecpar->codec_tag = 0;
+            out->time_base = input->streams[i]->time_base;
+            map[i] = out->index;
+            if (par->codec_type == AVMEDIA_TYPE_VIDEO && videoStream < 0)
+                videoStream = int(i);
+        }
+        if (videoStream < 0 || avformat_write_header(output.get(), nullptr) < 0)
+            return false;
+        ff::Packet packet(av_packet_alloc());
+        int pictures = 0;
+        // Reading stops at the end, or where the file was cut off.
+        while (av_read_frame(input.get(), packet.get()) >= 0) {
+            const int from = packet->stream_index;
+            if (from < 0 || from >= int(map.size()) || map[from] < 0 || (packet->flags & AV_PKT_FLAG_CORRUPT)) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            if (from == videoStream)
+                ++pictures;
+            packet->stream_index = map[from];
+            av_packet_rescale_ts(packet.get(), input->streams[from]->time_base, output->streams[map[from]]->time_base);
+            packet->pos = -1;
+            if (av_interleaved_write_frame(output.get(), packet.get()) < 0)
+                break;
+        }
+        return pictures > 0 && av_write_trailer(output.get()) >= 0;
+    };
+    if (!copy() || !QFile::rename(part, rawPath)) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+} // namespace sorv

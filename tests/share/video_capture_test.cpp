@@ -1,0 +1,387 @@
+// VideoCapture's state machine over a scripted recorder, cropper and Videos-folder saver; notice
+// timers in virtual time. Files are real, in a temporary kept folder.
+#include "share/kept_videos.h"
+#include "share/video_capture.h"
+#include "support/manual_scheduler.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace sorv;
+using namespace sorv::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool spinUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// A recorder that answers when told to: start and stop completions are held until released.
+class ScriptedRecorder final : public ScreenRecorder {
+public:
+    bool available = true;
+    bool holdStart = false;
+    std::optional<QString> startError;
+    std::optional<QString> stopError;
+    QString capturePath;
+    bool lastMicrophone = false;
+    Done pendingStart;
+
+    bool isAvailable() const override { return available; }
+    void start(const QString& path, bool microphone, Done done) override
+    {
+        capturePath = path;
+        lastMicrophone = microphone;
+        writeFile(path, "capture");
+        if (holdStart) {
+            pendingStart = std::move(done);
+            return;
+        }
+        done(startError);
+    }
+    void stop(const QString& rawPath, Done done) override
+    {
+        if (!stopError)
+            QFile::rename(capturePath, rawPath);
+        done(stopError);
+    }
+};
+
+// A crop that waits for the test's go-ahead, then writes its output or fails.
+struct ScriptedCrop {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool released = true;
+    std::optional<CaptureError> failure;
+
+    void hold()
+    {
+        std::lock_guard g(lock);
+        released = false;
+    }
+    void release()
+    {
+        {
+            std::lock_guard g(lock);
+            released = true;
+        }
+        cv.notify_all();
+    }
+    VideoCropOutcome run(const QString&, const VideoCropRequest&, const QString& folder,
+                         const std::function<void(double)>& progress)
+    {
+        progress(0.456);
+        std::unique_lock g(lock);
+        cv.wait(g, [this] { return released; });
+        if (failure)
+            return {std::nullopt, failure};
+        const QString out = folder + "/.crop-output.mp4";
+        writeFile(out, "cropped");
+        return {out, std::nullopt};
+    }
+};
+
+struct Rig {
+    TempDir dir;
+    ManualScheduler scheduler;
+    ScriptedRecorder* recorder = nullptr;
+    std::shared_ptr<ScriptedCrop> crop = std::make_shared<ScriptedCrop>();
+    PhotosSave photos = PhotosSave::saved;
+    QStringList savedTitles;
+    std::unique_ptr<VideoCapture> capture;
+    QUuid sketch = QUuid::createUuid();
+
+    Rig()
+    {
+        VideoCapture::Services s;
+        auto r = std::make_unique<ScriptedRecorder>();
+        recorder = r.get();
+        s.recorder = std::move(r);
+        s.crop = [c = crop](const QString& raw, const VideoCropRequest& req, const QString& folder,
+                            const std::function<void(double)>& progress) { return c->run(raw, req, folder, progress); };
+        s.saveToPhotos = [this](const QString&, const QString& title) {
+            savedTitles << title;
+            return photos;
+        };
+        s.sketchTitle = [](const QUuid&) { return QStringLiteral("Morning idea"); };
+        s.scheduler = &scheduler;
+        s.keptFolder = dir.file("VideoKept");
+        capture = std::make_unique<VideoCapture>(std::move(s));
+    }
+
+    std::optional<CaptureError> start(const QUuid& id)
+    {
+        std::optional<CaptureError> result;
+        capture->start(id, [&](std::optional<CaptureError> e) { result = e; });
+        return result;
+    }
+    void stop(bool save = false)
+    {
+        bool finished = false;
+        capture->stop(save, QRectF(0, 0, 100, 100), 100, 100, [&] { finished = true; });
+        ASSERT_TRUE(spinUntil([&] { return finished; }));
+    }
+    QString kept(KeptKind kind) const { return dir.file("VideoKept/" + KeptVideos::fileName(sketch, kind)); }
+};
+
+} // namespace
+
+TEST(VideoCaptureStart, RefusalsChangeNothingAndSayWhy)
+{
+    Rig rig;
+    rig.recorder->available = false;
+    auto e = rig.start(rig.sketch);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(VideoCapture::userMessage(*e),
+              "screen recording isn't available right now. another recording may be running");
+    rig.recorder->available = true;
+
+    // A second start while the first is still starting is refused, as is one while recording.
+    rig.recorder->holdStart = true;
+    EXPECT_FALSE(rig.start(rig.sketch));
+    e = rig.start(QUuid::createUuid());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(VideoCapture::userMessage(*e), "Already recording.");
+    rig.recorder->pendingStart(std::nullopt);
+    EXPECT_TRUE(rig.capture->isRecording());
+    e = rig.start(QUuid::createUuid());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->kind, CaptureError::Kind::alreadyRecording);
+
+    // While the stop still crops: stillCropping.
+    rig.crop->hold();
+    rig.capture->stop(false, QRectF(0, 0, 10, 10), 10, 10);
+    ASSERT_TRUE(spinUntil([&] { return rig.capture->progress().has_value(); }));
+    rig.recorder->holdStart = false;
+    e = rig.start(QUuid::createUuid());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(VideoCapture::userMessage(*e), "the last video is still finishing. give it a moment");
+    EXPECT_EQ(rig.capture->owner(), rig.sketch);
+    rig.crop->release();
+    ASSERT_TRUE(spinUntil([&] { return !rig.capture->isProcessing(); }));
+}
+
+TEST(VideoCaptureStart, ARecorderFailureIsThrownAndANewCaptureReplacesTheKeptVideo)
+{
+    Rig rig;
+    rig.recorder->startError = QStringLiteral("no window to record");
+    auto e = rig.start(rig.sketch);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(VideoCapture::userMessage(*e), "no window to record");
+    EXPECT_FALSE(rig.capture->isRecording());
+    EXPECT_FALSE(rig.capture->isStarting());
+
+    rig.recorder->startError.reset();
+    ASSERT_FALSE(rig.start(rig.sketch));
+    rig.stop();
+    ASSERT_TRUE(rig.capture->kept());
+    const QString first = rig.capture->kept()->path;
+    EXPECT_TRUE(QFileInfo::exists(first));
+
+    // Another sketch's capture deletes it.
+    ASSERT_FALSE(rig.start(QUuid::createUuid()));
+    EXPECT_FALSE(rig.capture->kept());
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_TRUE(QFileInfo::exists(rig.recorder->capturePath)) << "the running capture's own file stays";
+    EXPECT_TRUE(QFileInfo(rig.recorder->capturePath).fileName().startsWith('.'));
+}
+
+TEST(VideoCaptureStop, GoesStoppingCroppingKeptAndNeverReadsIdleOnTheWay)
+{
+    Rig rig;
+    rig.capture->setIncludeMicrophone(true);
+    ASSERT_FALSE(rig.start(rig.sketch));
+    EXPECT_TRUE(rig.recorder->lastMicrophone);
+    EXPECT_EQ(QFileInfo(QFileInfo(rig.recorder->capturePath).path()).permissions() & 0077, 0)
+        << "the kept folder is private";
+
+    QStringList seen;
+    const auto watch = [&] {
+        const auto& c = *rig.capture;
+        seen << (c.isRecording()          ? "recording"
+                     : !c.isProcessing()  ? "idle"
+                     : c.savingToPhotos() ? "saving"
+                     : c.progress()       ? "cropping"
+                                          : "stopping");
+    };
+    for (auto signal : {&VideoCapture::isRecordingChanged, &VideoCapture::isProcessingChanged,
+                        &VideoCapture::progressChanged, &VideoCapture::savingToPhotosChanged})
+        QObject::connect(rig.capture.get(), signal, watch);
+    rig.stop();
+    seen.removeDuplicates();
+    EXPECT_EQ(seen, (QStringList{"recording", "stopping", "cropping", "idle"}));
+
+    const auto& kept = rig.capture->kept();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, (VideoCapture::Kept{rig.sketch, rig.kept(KeptKind::cropped), true}));
+    EXPECT_EQ(rig.capture->exportedPath(), rig.kept(KeptKind::cropped));
+    EXPECT_FALSE(QFileInfo::exists(rig.kept(KeptKind::raw))) << "the raw file is gone once cropped";
+    EXPECT_FALSE(rig.capture->progress());
+    EXPECT_FALSE(rig.capture->lastError());
+    EXPECT_FALSE(rig.capture->notice());
+
+    // A stop with nothing recording changes nothing.
+    rig.stop();
+    EXPECT_TRUE(rig.capture->kept());
+}
+
+TEST(VideoCaptureStop, FailuresKeepWhatCanBeKept)
+{
+    {
+        // The crop fails: the uncropped recording is kept, with the crop's text.
+        Rig rig;
+        rig.crop->failure = CaptureError::exportFailed("no video track");
+        ASSERT_FALSE(rig.start(rig.sketch));
+        rig.stop();
+        EXPECT_EQ(rig.capture->kept(), (VideoCapture::Kept{rig.sketch, rig.kept(KeptKind::raw), false}));
+        EXPECT_EQ(rig.capture->lastError(), "Video export failed: no video track");
+        EXPECT_EQ(rig.capture->progress(), 0.456) << "the last progress stays";
+        EXPECT_FALSE(rig.capture->exportedPath());
+    }
+    {
+        // The recorder fails to stop: nothing is held.
+        Rig rig;
+        ASSERT_FALSE(rig.start(rig.sketch));
+        rig.recorder->stopError = QStringLiteral("the encoder stopped");
+        rig.stop();
+        EXPECT_FALSE(rig.capture->kept());
+        EXPECT_EQ(rig.capture->lastError(), "the encoder stopped");
+        EXPECT_FALSE(rig.capture->isProcessing());
+        EXPECT_FALSE(QFileInfo::exists(rig.kept(KeptKind::raw)));
+    }
+}
+
+TEST(VideoCaptureStop, TheVideosFolderSaveAndItsNotices)
+{
+    struct Case {
+        PhotosSave outcome;
+        const char* line;
+        bool opensSettings;
+        std::chrono::milliseconds shown;
+        bool stillKept;
+    };
+    for (const Case& c : {Case{PhotosSave::saved, "SAVED TO VIDEOS", false, 4500ms, false},
+                          Case{PhotosSave::accessOff, "CAN'T WRITE TO VIDEOS", true, 8000ms, true},
+                          Case{PhotosSave::failed, "VIDEOS WOULDN'T TAKE IT", false, 8000ms, true}}) {
+        SCOPED_TRACE(c.line);
+        Rig rig;
+        rig.photos = c.outcome;
+        ASSERT_FALSE(rig.start(rig.sketch));
+        rig.stop(true);
+        EXPECT_EQ(rig.savedTitles, QStringList{"Morning idea"});
+        ASSERT_TRUE(rig.capture->notice());
+        EXPECT_EQ(rig.capture->notice()->line, c.line);
+        EXPECT_EQ(rig.capture->notice()->opensSettings, c.opensSettings);
+        EXPECT_FALSE(rig.capture->savingToPhotos());
+        if (c.stillKept) {
+            EXPECT_EQ(rig.capture->kept()->path, rig.kept(KeptKind::cropped));
+            EXPECT_EQ(rig.capture->exportedPath(), rig.kept(KeptKind::cropped));
+        } else {
+            EXPECT_FALSE(rig.capture->kept());
+            EXPECT_EQ(rig.capture->exportedPath(), rig.kept(KeptKind::saved));
+            EXPECT_TRUE(QFileInfo::exists(rig.kept(KeptKind::saved)));
+        }
+        rig.scheduler.advance(c.shown - 1ms);
+        EXPECT_TRUE(rig.capture->notice());
+        rig.scheduler.advance(1ms);
+        EXPECT_FALSE(rig.capture->notice());
+    }
+}
+
+TEST(VideoCaptureNotice, ASecondNoticeRestartsTheTimerAndDismissIsAtOnce)
+{
+    Rig rig;
+    rig.photos = PhotosSave::failed;
+    ASSERT_FALSE(rig.start(rig.sketch));
+    rig.stop(true);
+    rig.scheduler.advance(7000ms);
+    rig.photos = PhotosSave::saved;
+    ASSERT_FALSE(rig.start(rig.sketch));
+    rig.stop(true);
+    EXPECT_EQ(rig.capture->notice()->line, "SAVED TO VIDEOS");
+    rig.scheduler.advance(4000ms);
+    EXPECT_TRUE(rig.capture->notice()) << "the first timer was cancelled";
+    rig.capture->dismissNotice();
+    EXPECT_FALSE(rig.capture->notice());
+    EXPECT_EQ(rig.scheduler.pending(), 0u);
+}
+
+TEST(VideoCaptureKept, ShareDiscardAndForget)
+{
+    Rig rig;
+    ASSERT_FALSE(rig.start(rig.sketch));
+    rig.stop();
+    const QString file = rig.capture->kept()->path;
+    rig.capture->shareFinished(file, false);
+    EXPECT_TRUE(rig.capture->kept()) << "a cancelled share keeps the video";
+    rig.capture->shareFinished(file, true);
+    EXPECT_FALSE(rig.capture->kept());
+    EXPECT_FALSE(QFileInfo::exists(file));
+
+    // A file that went to the Videos folder is deleted when its sheet closes, completed or not.
+    rig.photos = PhotosSave::saved;
+    ASSERT_FALSE(rig.start(rig.sketch));
+    rig.stop(true);
+    const QString saved = *rig.capture->exportedPath();
+    rig.capture->shareFinished(saved, false);
+    EXPECT_FALSE(rig.capture->exportedPath());
+    EXPECT_FALSE(QFileInfo::exists(saved));
+
+    // forget while idle clears the owner and the error, and the sketch's kept video.
+    rig.crop->failure = CaptureError::exportFailed("x");
+    ASSERT_FALSE(rig.start(rig.sketch));
+    rig.stop();
+    ASSERT_TRUE(rig.capture->lastError());
+    rig.capture->forget(rig.sketch);
+    EXPECT_FALSE(rig.capture->kept());
+    EXPECT_FALSE(rig.capture->lastError());
+    EXPECT_FALSE(rig.capture->owner());
+}
+
+TEST(VideoCaptureKept, ForgettingABusyCaptureDropsItsResultsButNotItsNotice)
+{
+    Rig rig;
+    ASSERT_FALSE(rig.start(rig.sketch));
+    rig.crop->hold();
+    bool finished = false;
+    rig.capture->stop(true, QRectF(0, 0, 1, 1), 1, 1, [&] { finished = true; });
+    ASSERT_TRUE(spinUntil([&] { return rig.capture->progress().has_value(); }));
+    rig.capture->forget(rig.sketch);
+    EXPECT_EQ(rig.capture->owner(), rig.sketch);
+    rig.crop->release();
+    ASSERT_TRUE(spinUntil([&] { return finished; }));
+    EXPECT_FALSE(rig.capture->owner());
+    EXPECT_FALSE(rig.capture->kept());
+    EXPECT_FALSE(rig.capture->exportedPath());
+    EXPECT_FALSE(QFileInfo::exists(rig.kept(KeptKind::saved)));
+    EXPECT_TRUE(rig.capture->notice()) << "the notice of that stop still shows";
+}
+
+TEST(VideoCaptureQuit, QuittingStopsARunningCaptureAndWaitsForItsCrop)
+{
+    Rig rig;
+    ASSERT_FALSE(rig.start(rig.sketch));
+    EXPECT_TRUE(rig.capture->finishForQuit(5000));
+    EXPECT_FALSE(rig.capture->isRecording());
+    EXPECT_FALSE(rig.capture->isProcessing());
+    ASSERT_TRUE(rig.capture->kept());
+    EXPECT_TRUE(rig.capture->kept()->cropped);
+}
