@@ -223,12 +223,7 @@ std::unique_ptr<RecordingScreenController> SorvApp::makeRecordingScreen(const So
     services.request = request_.get();
     services.midi = midi_.get();
     services.ownership = ownership_.get();
-    services.releasePost = [poster = poster_.get()](const QUuid& id) {
-        if (poster->owner() == id && poster->stage().kind == SocialPostStage::Case::rendering)
-            poster->cancel(id);
-        if (poster->composeFor() == id)
-            poster->setComposeFor(std::nullopt);
-    };
+    services.poster = poster_.get();
     services.onNewProject = [this] { library_->createRecording(false); };
     services.onExitSaved = [screens = screens_.get()](const QUuid& id, const QString& duration) {
         emit screens->exitSaved(id.toString(QUuid::WithoutBraces), duration);

@@ -3,6 +3,7 @@ import Sorv.Look
 import Sorv.Kit
 import Sorv.Recording
 import Sorv.Settings
+import Sorv.Share
 
 // One open sketch: the canvas with its chrome in marked slots, the status stack, and the sheet
 // host over everything. Each slot's component takes what it needs from `controller`, `session`
@@ -15,6 +16,8 @@ Item {
     readonly property var session: controller ? controller.session : null
     readonly property var engine: controller ? controller.engine : null
     readonly property var status: controller ? controller.status : null
+    // The ways out: share targets, sign-in, compose, the share sheet and the sibling-app alert.
+    readonly property var share: controller ? controller.share : null
     // Compact width: sheets cover the window instead of floating as a panel.
     readonly property bool compact: controller ? controller.compact : false
 
@@ -187,6 +190,16 @@ Item {
             "exportShare": exportShareSheet
         })
         readonly property string name: root.controller ? root.controller.presentedSheet : ""
+        // The ways out's sheets stand at half the window's height (taller only when their content needs it).
+        readonly property bool halfHeight: ["shareTargets", "signIn", "compose", "exportShare"].indexOf(name) >= 0
+        // A post that renders or uploads keeps its compose sheet up against Escape and a click beside it;
+        // its close button still closes it.
+        readonly property bool holds: name === "compose" && root.share !== null && root.share.isWorking
+
+        function dismissBeside() {
+            if (!sheetHost.holds)
+                root.controller.dismiss()
+        }
 
         Rectangle {
             objectName: "sheetBackdrop"
@@ -194,18 +207,21 @@ Item {
             color: Qt.rgba(0, 0, 0, 0.45)
             MouseArea {
                 anchors.fill: parent
-                onClicked: root.controller.dismiss()
+                onClicked: sheetHost.dismissBeside()
             }
         }
 
         FocusScope {
             id: sheetFrame
             objectName: "sheetFrame"
+            readonly property real fullHeight: root.compact ? parent.height : Math.min(parent.height - 48, 720)
             anchors.centerIn: parent
             width: root.compact ? parent.width : Math.min(parent.width - 48, 560)
-            height: root.compact ? parent.height : Math.min(parent.height - 48, 720)
+            height: sheetHost.halfHeight
+                    ? Math.min(fullHeight, Math.max(parent.height / 2, sheetLoader.item ? sheetLoader.item.implicitHeight : 0))
+                    : fullHeight
             focus: sheetHost.visible
-            Keys.onEscapePressed: root.controller.dismiss()
+            Keys.onEscapePressed: sheetHost.dismissBeside()
 
             Rectangle {
                 anchors.fill: parent
@@ -245,20 +261,16 @@ Item {
         onCancelled: root.session.confirmClear = false
     }
 
+    // The desktop has no store to send anyone to: the alert explains, without a store button.
     RecordingDialog {
         objectName: "vindleAlert"
         readonly property var texts: root.controller ? root.controller.dialogTexts : ({})
-        visible: root.controller ? root.controller.showVindleInstallPrompt : false
-        title: texts.vindleTitle ?? ""
-        message: texts.vindleMessage ?? ""
+        visible: root.share ? root.share.showVindleInstallPrompt : false
+        title: root.share ? root.share.installPromptTitle : ""
+        message: root.share ? root.share.installPromptMessage : ""
         buttons: [{ text: texts.notNow ?? "", role: "cancel" }]
-        onClicked: root.controller.showVindleInstallPrompt = false
-        onCancelled: root.controller.showVindleInstallPrompt = false
-    }
-
-    // A sheet whose view is not in place yet: its frame and its name.
-    component PendingSheet: SorvSheetChrome {
-        sheetClose: function () { root.controller.dismiss() }
+        onClicked: root.share.showVindleInstallPrompt = false
+        onCancelled: root.share.showVindleInstallPrompt = false
     }
 
     // ---- Sheets: one component per name ----
@@ -286,8 +298,39 @@ Item {
         id: audioSettingsSheet
         AudioSettingsSheet { engine: root.engine; sheetClose: function () { root.controller.dismiss() } }
     }
-    Component { id: shareTargetsSheet; PendingSheet { title: "SHARE" } }         // ShareTargetsSheet
-    Component { id: signInSheet; PendingSheet { title: "SIGN IN" } }             // SignInSheet
-    Component { id: composeSheet; PendingSheet { title: "POST" } }               // ComposeSheet
-    Component { id: exportShareSheet; PendingSheet { title: "SHARE AUDIO" } }    // QXShareSheet of the exported files
+    Component {
+        id: shareTargetsSheet
+        ShareTargetsSheet {
+            objectName: "shareTargetsSheet"
+            hasAudio: root.share.hasAudio
+            vindleInstalled: root.share.vindleInstalled
+            onVindle: root.share.pickVindle()
+            onVideo: root.share.pickVideo()
+            onPost: root.share.pickPost()
+            onSystemShare: root.share.pickSystemShare()
+        }
+    }
+    Component {
+        id: signInSheet
+        SignInSheet {
+            objectName: "signInSheet"
+            reason: root.share.signInReason
+            onSignedIn: root.share.signedIn()
+        }
+    }
+    Component {
+        id: composeSheet
+        ComposeSheet {
+            objectName: "composeSheet"
+            controller: root.share
+        }
+    }
+    Component {
+        id: exportShareSheet
+        QXShareSheet {
+            objectName: "exportShareSheet"
+            urls: root.share.exportShare ? root.share.exportShare.urls : []
+            onDismissed: root.controller.dismiss()
+        }
+    }
 }

@@ -1,5 +1,6 @@
 # The recording screen's shell: the open screen (its engine, session, simulations, lifecycle,
-# status stack and presentation) and the navigation between the library and it. QtCore only.
+# status stack, presentation and the wiring of its ways out) and the navigation between the
+# library and it.
 sorv_add_library(sorv_recording_screen
   recording_screen_controller.cpp
   sketch_opening.cpp
@@ -7,15 +8,16 @@ sorv_add_library(sorv_recording_screen
   recording_status.cpp
   recording_simulations.cpp
   recording_screens.cpp
+  share_wiring.cpp
 )
 target_link_libraries(sorv_recording_screen PUBLIC sorv_recording sorv_launch sorv_engine sorv_sketches sorv_midi
-  sorv_motion sorv_save_status sorv_sim sorv_scene_sim sorv_painters sorv_dsp Qt6::Core)
+  sorv_share sorv_motion sorv_save_status sorv_sim sorv_scene_sim sorv_painters sorv_dsp Qt6::Core)
 
 # The QML registration and the screen's view (app builds only).
 if(SORV_BUILD_APP)
   sorv_add_library(sorv_recording_qml
     recording_qml_types.cpp
   )
-  target_link_libraries(sorv_recording_qml PUBLIC sorv_recording_screen sorv_recording_controls_qml sorv_recording_canvas_view Qt6::Qml)
+  target_link_libraries(sorv_recording_qml PUBLIC sorv_recording_screen sorv_share_qml sorv_recording_controls_qml sorv_recording_canvas_view Qt6::Qml)
   sorv_add_qml(RecordingScreen.qml RecordingStatusStack.qml RecordingDialog.qml)
 endif()

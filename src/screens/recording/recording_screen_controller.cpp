@@ -6,6 +6,7 @@
 #include "platform/motion_manager.h"
 #include "screens/recording/recording_simulations.h"
 #include "screens/recording/recording_status.h"
+#include "screens/share/share_controller.h"
 #include "store/sorv_store.h"
 
 #include <QPointer>
@@ -19,7 +20,6 @@ namespace {
 
 const QString kSettingsSheet = QStringLiteral("settings");
 const QString kEffectsSheet = QStringLiteral("effects");
-const QString kSignInSheet = QStringLiteral("signIn");
 
 } // namespace
 
@@ -40,6 +40,7 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
     log("detail.init", QStringLiteral("id=") + id_.toString(QUuid::WithoutBraces).left(8));
     session_ = std::make_unique<RecordingSession>(std::move(sketch), store_, *engine_, tweaks, services_.session);
     status_ = std::make_unique<RecordingStatus>(*engine_, *session_, store_, services_.session.softImpact);
+    connectShare();
     connect(engine_.get(), &SorvAudioEngine::recordingInterrupted, this,
             &RecordingScreenController::handleRecordingInterrupted);
 }
@@ -47,7 +48,8 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
 RecordingScreenController::~RecordingScreenController()
 {
     exitCommit();
-    // The status and the session hold on to the engine; they go first.
+    // The share wiring holds on to the session; the status and the session to the engine.
+    share_.reset();
     status_.reset();
     session_.reset();
 }
@@ -114,6 +116,11 @@ void RecordingScreenController::present(const QString& name)
         setSessionSettingsShown(true);
         return;
     }
+    // The share targets are the share wiring's sheet: it asks for the sibling app first.
+    if (name == QLatin1String("shareTargets") && !share_->showShareTargets()) {
+        share_->openShareTargets();
+        return;
+    }
     if (presentedSheet_ == name)
         return;
     // One sheet at a time: the one showing goes the way every dismissal goes.
@@ -137,8 +144,6 @@ void RecordingScreenController::dismiss()
     // What goes with each sheet once it has gone, however it was closed.
     if (shown == kEffectsSheet)
         engine_->saveFXChain();
-    else if (shown == kSignInSheet)
-        setSignInReason(QString());
     emit sheetDismissed(shown);
 }
 
@@ -168,34 +173,13 @@ void RecordingScreenController::setWidth(double width)
     emit presentationChanged();
 }
 
-void RecordingScreenController::setSignInReason(const QString& reason)
-{
-    if (reason == signInReason_)
-        return;
-    signInReason_ = reason;
-    emit presentationChanged();
-}
-
-void RecordingScreenController::setShowVindleInstallPrompt(bool shown)
-{
-    if (shown == showVindleInstallPrompt_)
-        return;
-    showVindleInstallPrompt_ = shown;
-    emit presentationChanged();
-}
-
 QVariantMap RecordingScreenController::dialogTexts()
 {
-    // The desktop has no store to send anyone to: the alert only explains, without a store link.
     return {
         {QStringLiteral("clearTitle"), QStringLiteral("Clear this sketch?")},
         {QStringLiteral("clearMessage"), RecordingSession::clearConfirmMessage()},
         {QStringLiteral("clearAction"), RecordingSession::clearConfirmAction()},
         {QStringLiteral("keepAction"), RecordingSession::clearKeepAction()},
-        {QStringLiteral("vindleTitle"), QStringLiteral("Requires the Vindle app")},
-        {QStringLiteral("vindleMessage"),
-         QStringLiteral(
-             "Send-to-Vindle hands the take into Vindle's active bank, one tap. Install Vindle to enable it.")},
         {QStringLiteral("notNow"), QStringLiteral("Not Now")},
     };
 }

@@ -3,9 +3,10 @@
 // One open sketch's screen, without its views: it owns the screen's audio engine, the recording
 // session on it, the canvas simulations and the status stack, runs the visit (appear, the
 // startup task with the App-Intent arm, vibe changes, going to the background, an interrupted
-// take, the leave step) and says which sheet, alert or dialog is presented. The QML binds to
-// the properties; the components in the screen's slots get `session`, `engine` and `status`
-// from here.
+// take, the leave step) and says which sheet, alert or dialog is presented. Its ways out (share
+// targets, sign-in, compose, the share sheet) are the `share` controller's, which asks this
+// screen to present and close their sheets. The QML binds to the properties; the components in
+// the screen's slots get `session`, `engine`, `status` and `share` from here.
 //
 // Threads: main thread only. The tape file is read through the session's offload and comes back
 // on the main thread; the arm poll and the sheet hand-offs wait through the session's `after`.
@@ -13,6 +14,7 @@
 
 #include "screens/recording/recording_session.h"
 #include "screens/recording/screen_ownership.h"
+#include "screens/share/share_services.h"
 #include "store/sorv_recording.h"
 
 #include <QMetaObject>
@@ -31,6 +33,8 @@ namespace sorv {
 
 class MotionManager;
 class RecordingStatus;
+class ShareController;
+class SocialPoster;
 class SorvAudioEngine;
 class SorvMIDI;
 class SorvRecordRequest;
@@ -46,20 +50,18 @@ class RecordingScreenController : public QObject {
     // The app's look settings (the vibe, the wake tuning) for the canvas host.
     Q_PROPERTY(QObject* tweaks READ tweaksObject CONSTANT)
     Q_PROPERTY(QObject* status READ statusObject CONSTANT)
+    Q_PROPERTY(QObject* share READ shareObject CONSTANT)
     Q_PROPERTY(QString sketchId READ sketchIdText CONSTANT)
     Q_PROPERTY(bool engineReady READ isEngineReady NOTIFY engineReadyChanged)
     // The sheet shown over the screen by its key ("settings", "effects", "audioSettings",
-    // "shareTargets", "signIn", "compose", "exportShare"), "" for none. The session settings are a
-    // sheet only in a compact width; otherwise they are the canvas host's panel.
+    // "shareTargets", "signIn", "compose", "exportShare", "videoConfig"), "" for none. The session
+    // settings are a sheet only in a compact width; otherwise they are the canvas host's panel.
     Q_PROPERTY(QString presentedSheet READ presentedSheet NOTIFY presentationChanged)
     Q_PROPERTY(
         bool sessionSettingsShown READ sessionSettingsShown WRITE setSessionSettingsShown NOTIFY presentationChanged)
     Q_PROPERTY(bool sessionSettingsPanel READ sessionSettingsPanel NOTIFY presentationChanged)
     Q_PROPERTY(bool compact READ compact NOTIFY presentationChanged)
-    Q_PROPERTY(QString signInReason READ signInReason WRITE setSignInReason NOTIFY presentationChanged)
-    Q_PROPERTY(bool showVindleInstallPrompt READ showVindleInstallPrompt WRITE setShowVindleInstallPrompt NOTIFY
-                   presentationChanged)
-    // The words of the clear confirmation and the sibling-app alert.
+    // The words of the clear confirmation.
     Q_PROPERTY(QVariantMap dialogTexts READ dialogTexts CONSTANT)
     // The view restored from the sketch at appearance (zoom ≥ 1, pans in 0…1); the canvas host
     // starts from these and reports its targets back through setViewTargets.
@@ -77,9 +79,11 @@ public:
         // who currently holds them and the colour override.
         SorvMIDI* midi = nullptr;
         ScreenOwnership* ownership = nullptr;
-        // Lets go of the app-wide poster on leaving: a post of this sketch still being rendered
-        // is cancelled, and the compose target cleared when it is this sketch.
-        std::function<void(const QUuid& id)> releasePost;
+        // The app-wide poster the share wiring posts through and follows.
+        SocialPoster* poster = nullptr;
+        // What the ways out use beyond the poster; the delay and the worker default to this
+        // screen's own (`session.after` behind the visit's guard, `session.offload`).
+        ShareServices share;
         // Creates a new empty sketch and opens it instead of this one.
         std::function<void()> onNewProject;
         // The screen was left after a take was committed during the visit: the sketch and its
@@ -112,6 +116,7 @@ public:
     RecordingStatus& status() { return *status_; }
     RecordingSimulations& simulations() { return *simulations_; }
     MotionManager& motion() { return *motion_; }
+    ShareController& share() { return *share_; }
     QUuid sketchId() const { return id_; }
 
     // ---- The visit ----
@@ -137,17 +142,13 @@ public:
     QString presentedSheet() const;
     Q_INVOKABLE void present(const QString& name);
     Q_INVOKABLE void dismiss();
-    // Closes what is shown and presents `name` once it has gone.
+    // Closes what is shown and presents `name` once it has gone (through the guarded delay).
     Q_INVOKABLE void presentAfterHandOff(const QString& name);
     bool sessionSettingsShown() const { return sessionSettingsShown_; }
     void setSessionSettingsShown(bool shown);
     bool sessionSettingsPanel() const { return sessionSettingsShown_ && !compact_; }
     bool compact() const { return compact_; }
     Q_INVOKABLE void setWidth(double width);
-    QString signInReason() const { return signInReason_; }
-    void setSignInReason(const QString& reason);
-    bool showVindleInstallPrompt() const { return showVindleInstallPrompt_; }
-    void setShowVindleInstallPrompt(bool shown);
     static QVariantMap dialogTexts();
 
     // ---- Navigation ----
@@ -167,6 +168,7 @@ private:
     QObject* sessionObject() const;
     QObject* engineObject() const;
     QObject* statusObject() const;
+    QObject* shareObject() const;
     QString sketchIdText() const { return id_.toString(QUuid::WithoutBraces); }
     double viewZoomX() const { return view_.zoomX; }
     double viewZoomY() const { return view_.zoomY; }
@@ -174,6 +176,7 @@ private:
     QVariant viewCamX() const { return view_.camXUser ? QVariant(*view_.camXUser) : QVariant(); }
 
     void log(std::string_view event, const QString& detail = {}) const;
+    // Runs `action` after `delay` unless the screen has left or gone meanwhile.
     void after(std::chrono::milliseconds delay, std::function<void()> action);
     std::chrono::nanoseconds now() const;
     // "(%.1fms)" for the time since `start`, then two spaces and `detail` when there is one.
@@ -194,6 +197,7 @@ private:
     void restoreVibe();
     void restoreLoop();
     void onVibeChange();
+    void connectShare();
     void saveViewState();
     bool isEmptySketch() const;
 
@@ -207,6 +211,7 @@ private:
     std::unique_ptr<MotionManager> motion_;
     std::unique_ptr<RecordingSession> session_;
     std::unique_ptr<RecordingStatus> status_;
+    std::unique_ptr<ShareController> share_;
     ScreenOwnership::Token ownership_ = 0;
     QMetaObject::Connection vibeConnection_;
     ViewState view_;
@@ -215,8 +220,6 @@ private:
     QString presentedSheet_;
     bool sessionSettingsShown_ = false;
     bool compact_ = false;
-    QString signInReason_;
-    bool showVindleInstallPrompt_ = false;
 };
 
 } // namespace sorv

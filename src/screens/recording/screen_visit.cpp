@@ -9,6 +9,7 @@
 #include "look/sorv_tweaks.h"
 #include "platform/motion_manager.h"
 #include "screens/recording/recording_simulations.h"
+#include "screens/share/share_controller.h"
 #include "store/sorv_store.h"
 
 #include <QPointer>
@@ -236,8 +237,7 @@ void RecordingScreenController::exitCommit()
     releaseBorrowed();
     finishVisit();
     exited_ = true; // the arm poll, the hand-offs and a tape still being read stop here
-    if (services_.releasePost)
-        services_.releasePost(id_);
+    share_->screenLeft();
     engine_->shutdown();
     engine_->stop();
     motion_->stop();

@@ -5,6 +5,7 @@
 #include "app/sorv_record_request.h"
 #include "audio/sorv_audio_engine.h"
 #include "screens/recording/recording_status.h"
+#include "screens/share/share_controller.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 #include "store/take_saver.h"
@@ -36,6 +37,8 @@ bool readsAsLegacyMono(qint64 bytes, const SorvRecording& sketch)
 void RecordingScreenController::startup()
 {
     log("detail.task.start");
+    // A failed post of this sketch that asked to come back when the sketch opens.
+    share_->reopenSocialPost();
     const bool armed = services_.request && services_.request->consumeArm(id_);
     if (armed)
         status_->setArmStatus(ArmStatus::arming);

@@ -41,6 +41,18 @@ ShareController::~ShareController()
         poster_.setComposeFor(std::nullopt);
 }
 
+void ShareController::screenLeft()
+{
+    if (poster_.owner() == id() && poster_.stage().kind == SocialPostStage::Case::rendering) {
+        if (postTask_)
+            postTask_->cancel();
+        setPostTask(nullptr);
+        poster_.cancel(id());
+    }
+    if (poster_.composeFor() == id())
+        poster_.setComposeFor(std::nullopt);
+}
+
 QUuid ShareController::id() const
 {
     return session_.sketch().id;

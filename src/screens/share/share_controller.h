@@ -124,6 +124,9 @@ public:
     Q_INVOKABLE void sheetClosed(const QString& name);
     // Reopens a failed post of this sketch (the screen calls it when it appears).
     Q_INVOKABLE void reopenSocialPost();
+    // The screen is left: a render of this sketch's post is cancelled and the poster freed, and
+    // the compose target let go when it is this sketch.
+    void screenLeft();
 
 signals:
     void sheetsChanged();

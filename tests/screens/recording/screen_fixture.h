@@ -12,6 +12,7 @@
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_status.h"
 #include "session_fixture.h"
+#include "social/social_poster.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 #include "store/take_saver.h"
@@ -54,7 +55,10 @@ struct ScreenFixture {
     SorvRecordRequest request;
     ScreenOwnership ownership;
     std::vector<std::pair<QUuid, QString>> exits;
-    std::vector<QUuid> releasedPosts;
+    // The app's poster; nothing here posts through it.
+    SocialPoster poster;
+    // The ways out's services; a test sets what it needs before making the screen.
+    ShareServices share;
     std::vector<std::optional<Rgba>> colors;
     int softImpacts = 0;
     std::unique_ptr<RecordingScreenController> screen;
@@ -79,7 +83,12 @@ struct ScreenFixture {
         s.session.defaults = &defaults;
         s.request = &request;
         s.ownership = &ownership;
-        s.releasePost = [this](const QUuid& id) { releasedPosts.push_back(id); };
+        s.poster = &poster;
+        s.share = share;
+        if (s.share.temporaryFolder.isEmpty())
+            s.share.temporaryFolder = dir.filePath("tmp");
+        if (!s.share.vindleContainer)
+            s.share.vindleContainer = [this] { return dir.filePath("vindle-group"); };
         s.onExitSaved = [this](const QUuid& id, const QString& duration) { exits.emplace_back(id, duration); };
         s.clock = [] { return std::chrono::nanoseconds(0); };
         return s;

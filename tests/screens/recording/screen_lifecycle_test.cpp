@@ -357,13 +357,14 @@ TEST(ScreenLeaving, EmptySketchesAreDeletedOthersSaved)
         if (c.fileFrames >= 0)
             fx.writeTapeFile(sketch.id, c.fileFrames, 2);
         fx.request.setHoldFor(sketch.id);
+        fx.poster.setComposeFor(sketch.id);
         fx.make(sketch).appear(); // left before the tape was read
         fx.screen->exitCommit();
         EXPECT_EQ(bool(fx.store->find(sketch.id)), c.kept);
         EXPECT_EQ(QFileInfo::exists(fx.store->folder(sketch.id)), c.kept);
         EXPECT_TRUE(fx.exits.empty());
         EXPECT_FALSE(fx.request.holdFor());
-        EXPECT_EQ(fx.releasedPosts, std::vector<QUuid>{sketch.id});
+        EXPECT_EQ(fx.poster.composeFor(), std::nullopt); // the poster no longer composes for it
         EXPECT_FALSE(fx.screen->engine().engineRunning());
         ASSERT_FALSE(fx.colors.empty());
         EXPECT_FALSE(fx.colors.back()); // the vibe's own accents again

@@ -1,6 +1,6 @@
 // The recording screen's views on a real screen controller: every file loads without a warning,
 // the engine card follows the engine and the takes, the sheet host shows one sheet and Escape
-// closes it, the clear confirmation answers its buttons. Renders build/screenshots/recording-*.png.
+// closes it, the clear confirmation and the sibling-app alert answer their buttons. Renders build/screenshots/recording-*.png.
 #include "screen_fixture.h"
 
 #include "canvas/canvas_qml_types.h"
@@ -12,6 +12,8 @@
 #include "screens/recording/recording_screens.h"
 #include "screens/settings/settings_environment.h"
 #include "screens/settings/settings_qml_types.h"
+#include "screens/share/share_controller.h"
+#include "screens/share/share_qml_types.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
 
@@ -56,9 +58,10 @@ struct ScreenQml : ::testing::Test {
         registerRecordingQmlTypes(screens);
         static SettingsEnvironment settings(&registerTestQmlLook().tweaks, nullptr);
         registerSettingsQmlTypes(settings);
+        registerShareQmlTypes();
         module = new QTemporaryDir;
         const QString src = qEnvironmentVariable("SORV_SOURCE_DIR") + "/src/";
-        linkQmlFiles({src + "screens/recording", src + "screens/settings", src + "screens/effects", src + "look",
+        linkQmlFiles({src + "screens/recording", src + "screens/settings", src + "screens/effects", src + "screens/share", src + "look",
                       src + "kit", src + "store", src + "canvas"},
                      module->path());
     }
@@ -216,12 +219,12 @@ TEST_F(ScreenQml, TheClearConfirmationKeepsOrClears)
     QTest::keyClick(&v.view, Qt::Key_Escape);
     EXPECT_FALSE(screen.session().confirmClear());
 
-    screen.setShowVindleInstallPrompt(true);
+    screen.share().setShowVindleInstallPrompt(true);
     v.shoot("alert-vindle");
     QQuickItem* panel = v.find("vindleAlert")->findChild<QQuickItem*>("dialogPanel");
     ASSERT_TRUE(panel);
     // Its one button sits at the panel's foot.
     QTest::mouseClick(&v.view, Qt::LeftButton, {},
                       panel->mapToScene({panel->width() / 2, panel->height() - 40}).toPoint());
-    EXPECT_FALSE(screen.showVindleInstallPrompt());
+    EXPECT_FALSE(screen.share().showVindleInstallPrompt());
 }

@@ -131,9 +131,7 @@ TEST(Presentation, OneSheetAtATimeAndEachDismissalRunsItsHandler)
     screen.present("signIn"); // the effect chain goes, and is saved as on any dismissal
     EXPECT_EQ(fx.persistence->chainSaves, 1);
     EXPECT_EQ(screen.presentedSheet(), "signIn");
-    screen.setSignInReason("Sign in to post");
     screen.dismiss();
-    EXPECT_EQ(screen.signInReason(), "");
     EXPECT_EQ(screen.presentedSheet(), "");
     ASSERT_EQ(dismissed.count(), 2);
     EXPECT_EQ(dismissed[0][0].toString(), "effects");
