@@ -3,19 +3,82 @@
 #include "kit/share_sheet.h"
 #include "platform/event_log.h"
 #include "platform/folders.h"
+#include "platform/json_coding.h"
 #include "platform/safe_name.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
 
 namespace sorv {
 
-QString exportFileName(const QString& name)
+namespace {
+
+// More sketches of one name than this is not a real library.
+constexpr int kMaxOrdinal = 10000;
+
+using Owners = QHash<QString, QString>; // file name → owning sketch's id text
+
+Owners readOwners(const QString& folder)
 {
-    QString safe = name;
-    safe.replace(QLatin1Char('/'), QLatin1Char('-'));
-    safe.replace(QLatin1Char(':'), QLatin1Char('-'));
-    return safe + QStringLiteral(".wav");
+    QFile file(folder + QLatin1Char('/') + QLatin1String(kExportOwnersFile));
+    Owners owners;
+    if (!file.open(QIODevice::ReadOnly))
+        return owners;
+    const QJsonObject object = QJsonDocument::fromJson(file.read(1 << 22)).object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.value().isString())
+            owners.insert(it.key(), it.value().toString());
+    }
+    return owners;
 }
 
-std::optional<QString> copyToExports(const QString& exportsFolder, const QString& name, const QString& source)
+QString writeOwners(const QString& folder, const Owners& owners)
+{
+    QJsonObject object;
+    for (auto it = owners.begin(); it != owners.end(); ++it) {
+        // Copies the user removed are forgotten; their names are free again.
+        if (QFileInfo::exists(folder + QLatin1Char('/') + it.key()))
+            object.insert(it.key(), it.value());
+    }
+    QSaveFile file(folder + QLatin1Char('/') + QLatin1String(kExportOwnersFile));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit())
+        return QStringLiteral("can't record the copy's owner: ") + file.errorString();
+    return {};
+}
+
+// True when `fileName` is exportFileName(name, k) for some k.
+bool isOwnCopyName(const QString& name, const QString& fileName);
+
+} // namespace
+
+QString exportFileName(const QString& name, int ordinal)
+{
+    QString cleaned = name;
+    cleaned.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char(':'), QLatin1Char('-'));
+    const QString suffix = ordinal > 1 ? QStringLiteral(" %1.wav").arg(ordinal) : QStringLiteral(".wav");
+    return boundedFileName(cleaned, suffix);
+}
+
+namespace {
+
+bool isOwnCopyName(const QString& name, const QString& fileName)
+{
+    if (fileName == exportFileName(name))
+        return true;
+    static const QRegularExpression numbered(QStringLiteral(" ([1-9][0-9]{0,4})\\.wav$"));
+    const auto match = numbered.match(fileName);
+    return match.hasMatch() && fileName == exportFileName(name, match.captured(1).toInt());
+}
+
+} // namespace
+
+std::optional<QString> copyToExports(const QString& exportsFolder, const QUuid& owner, const QString& name,
+                                     const QString& source)
 {
     const auto fail = [](const QString& reason) -> std::optional<QString> {
         perfLog("export.wav.fail", reason.toStdString());
@@ -23,13 +86,43 @@ std::optional<QString> copyToExports(const QString& exportsFolder, const QString
     };
     if (!Folders::ensurePrivateFolder(exportsFolder))
         return fail(QStringLiteral("can't create ") + exportsFolder);
-    const QString fileName = exportFileName(name);
-    const auto target = childPath(exportsFolder, fileName);
-    if (!target)
-        return fail(QStringLiteral("not a file name: ") + fileName);
+    Owners owners = readOwners(exportsFolder);
+    const QString ownerText = uuidText(owner);
+    std::optional<QString> fileName, target;
+    // The sketch's own copy under this name keeps its place, even when a lower number came free.
+    for (auto it = owners.begin(); it != owners.end() && !fileName; ++it) {
+        const auto path = childPath(exportsFolder, it.key());
+        if (it.value() != ownerText || !path || !isOwnCopyName(name, it.key()) || !QFileInfo(*path).isFile() ||
+            QFileInfo(*path).isSymLink())
+            continue;
+        fileName = it.key();
+        target = path;
+    }
+    for (int ordinal = 1; ordinal <= kMaxOrdinal && !fileName; ++ordinal) {
+        const QString candidate = exportFileName(name, ordinal);
+        const auto path = childPath(exportsFolder, candidate);
+        if (!path)
+            return fail(QStringLiteral("not a file name: ") + candidate);
+        const QFileInfo there(*path);
+        // Anything at the name (a file, a folder, a link) that isn't this sketch's own copy stays.
+        if (there.exists() || there.isSymLink()) {
+            if (owners.value(candidate) != ownerText || !there.isFile() || there.isSymLink())
+                continue;
+        }
+        fileName = candidate;
+        target = path;
+    }
+    if (!fileName)
+        return fail(QStringLiteral("no free name for ") + name);
     if (const QString error = copyFileWhole(source, *target); !error.isEmpty())
         return fail(error);
-    perfLog("export.wav.done", fileName.toStdString());
+    owners.insert(*fileName, ownerText);
+    if (const QString error = writeOwners(exportsFolder, owners); !error.isEmpty()) {
+        // An unrecorded copy would look foreign to the next send and never be replaced again.
+        QFile::remove(*target);
+        return fail(error);
+    }
+    perfLog("export.wav.done", fileName->toStdString());
     return target;
 }
 

@@ -1,21 +1,28 @@
 #pragma once
 
-// The copy of a sketch's WAV render that the library hands to the share sheet: "<name>.wav" in
-// the exports folder, every "/" and ":" of the name made "-". The name is the user's, so the
-// result must stay one entry of that folder; a name that can't (too long, a NUL) fails like any
-// other file error. Any thread.
+// The copy of a sketch's WAV render that the library hands to the share sheet, in the exports
+// folder, named from the sketch's display name: every "/" and ":" made "-", control characters
+// and "\" made "-" like the WAV names, cut to fit 255 bytes. A hidden ".owners.json" in the
+// folder records which sketch owns which copy: sending a sketch again replaces its own copy,
+// another sketch with the same name gets "name 2.wav" (then " 3", …), and a file the app didn't
+// make is never replaced. Any thread, one copy at a time (the library sends on one thread).
 
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 
 namespace sorv {
 
-QString exportFileName(const QString& name);
+inline constexpr const char* kExportOwnersFile = ".owners.json";
 
-// Creates the folder when missing, replaces an earlier copy of the same name whole, logs
-// "export.wav.done" with the copy's file name and returns its path; on a failure logs
+// The copy's file name: `ordinal` 1 gives "<name>.wav", 2 "<name> 2.wav" and so on.
+QString exportFileName(const QString& name, int ordinal = 1);
+
+// Creates the folder when missing, copies whole (through a hidden part file), records the owner,
+// logs "export.wav.done" with the copy's file name and returns its path; on a failure logs
 // "export.wav.fail" with the reason and returns nothing.
-std::optional<QString> copyToExports(const QString& exportsFolder, const QString& name, const QString& source);
+std::optional<QString> copyToExports(const QString& exportsFolder, const QUuid& owner, const QString& name,
+                                     const QString& source);
 
 } // namespace sorv

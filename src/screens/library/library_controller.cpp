@@ -289,8 +289,8 @@ void LibraryController::sendToVindle(const QUuid& id)
     }
     QPointer<LibraryController> self(this);
     const QString folder = services_.exportsFolder;
-    sendPool_.start([self, folder, name, source] {
-        const auto copy = copyToExports(folder, name, source);
+    sendPool_.start([self, folder, id, name, source] {
+        const auto copy = copyToExports(folder, id, name, source);
         if (!copy)
             return;
         QMetaObject::invokeMethod(

@@ -1,0 +1,83 @@
+// The send copy in the exports folder: names made safe and bounded, one name per owning sketch,
+// a sketch's own copy replaced, a file the app didn't make never touched.
+
+#include "screens/library/export_copy.h"
+
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+TEST(ExportCopyNames, SafeOneComponentAndBounded)
+{
+    EXPECT_EQ(exportFileName("a/b"), "a-b.wav");
+    EXPECT_EQ(exportFileName("Recording · Jan 2 · 3:04PM"), "Recording · Jan 2 · 3-04PM.wav");
+    EXPECT_EQ(exportFileName("tab\there\\x"), "tab-here-x.wav");
+    EXPECT_EQ(exportFileName("riff", 2), "riff 2.wav");
+    // 200 three-byte characters: cut to fit 255 bytes with the suffix, on a character boundary.
+    const QString longName(200, QChar(0x266B));
+    for (int ordinal : {1, 2, 999}) {
+        const QString name = exportFileName(longName, ordinal);
+        EXPECT_LE(name.toUtf8().size(), 255);
+        EXPECT_GE(name.toUtf8().size(), 250);
+        EXPECT_TRUE(name.endsWith(ordinal == 1 ? QString(".wav") : QString(" %1.wav").arg(ordinal)));
+    }
+}
+
+TEST(ExportCopyOwners, SameNamesGetTheirOwnCopiesAndForeignFilesStay)
+{
+    TempDir dir;
+    const QString folder = dir.path() + "/Sorv/Exports";
+    const QString a = dir.file("a.wav"), b = dir.file("b.wav");
+    ASSERT_TRUE(put(a, "render of A") && put(b, "render of B"));
+    const QUuid sketchA = QUuid::createUuid(), sketchB = QUuid::createUuid(), sketchC = QUuid::createUuid();
+
+    EXPECT_EQ(copyToExports(folder, sketchA, "riff", a), folder + "/riff.wav");
+    EXPECT_EQ(copyToExports(folder, sketchB, "riff", b), folder + "/riff 2.wav");
+    // Sending again replaces each sketch's own copy, under its own name.
+    ASSERT_TRUE(put(a, "render of A, later"));
+    EXPECT_EQ(copyToExports(folder, sketchA, "riff", a), folder + "/riff.wav");
+    EXPECT_EQ(copyToExports(folder, sketchB, "riff", b), folder + "/riff 2.wav");
+    EXPECT_EQ(contents(folder + "/riff.wav"), "render of A, later");
+    EXPECT_EQ(contents(folder + "/riff 2.wav"), "render of B");
+
+    // A file put there by hand, or a folder, is never replaced.
+    ASSERT_TRUE(put(folder + "/mine.wav", "the user's own"));
+    ASSERT_TRUE(QDir().mkpath(folder + "/dir.wav"));
+    EXPECT_EQ(copyToExports(folder, sketchC, "mine", a), folder + "/mine 2.wav");
+    EXPECT_EQ(copyToExports(folder, sketchC, "dir", a), folder + "/dir 2.wav");
+    EXPECT_EQ(contents(folder + "/mine.wav"), "the user's own");
+
+    // A copy the user deleted frees its name; the hidden record is not listed as a copy.
+    ASSERT_TRUE(QFile::remove(folder + "/riff.wav"));
+    EXPECT_EQ(copyToExports(folder, sketchB, "riff", b), folder + "/riff 2.wav");
+    EXPECT_EQ(copyToExports(folder, sketchC, "riff", a), folder + "/riff.wav");
+    EXPECT_TRUE(QFileInfo(folder + "/" + kExportOwnersFile).isFile());
+    EXPECT_FALSE(QFileInfo::exists(folder + "/.owners.json.wav"));
+
+    // A render that can't be read fails and leaves nothing behind.
+    EXPECT_EQ(copyToExports(folder, sketchA, "gone", dir.file("missing.wav")), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/gone.wav"));
+}
