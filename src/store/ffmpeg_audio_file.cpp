@@ -52,6 +52,10 @@ struct FfmpegAudioFile::Decoder {
     std::vector<float> pending; // converted interleaved samples not yet handed out
     std::size_t pendingAt = 0;
     std::optional<FileError> failure; // kept so every later read reports it again
+    // MP4-family files state their exact length; the AAC decoder pads the last frame past it,
+    // which would look like audio beyond the stated end. -1: no limit.
+    std::int64_t limit = -1;
+    std::int64_t delivered = 0;
 
     ~Decoder()
     {
@@ -126,6 +130,8 @@ FileResult<std::unique_ptr<AudioFile>> FfmpegAudioFile::open(const QString& path
     if (!d->packet || !d->frame)
         return FileError::plain("FFmpeg: out of memory");
     d->channels = channels;
+    if (frames > 0 && d->format->iformat && std::strstr(d->format->iformat->name, "mp4"))
+        d->limit = frames;
     file->d_ = std::move(d);
     return std::unique_ptr<AudioFile>(std::move(file));
 }
@@ -188,6 +194,8 @@ FileResult<bool> FfmpegAudioFile::decodeMore()
 FileResult<std::int64_t> FfmpegAudioFile::read(float* interleaved, std::int64_t frames)
 {
     Decoder& d = *d_;
+    if (d.limit >= 0)
+        frames = std::min(frames, d.limit - d.delivered);
     std::int64_t done = 0;
     while (done < frames) {
         const std::size_t available = (d.pending.size() - d.pendingAt) / d.channels;
@@ -208,6 +216,7 @@ FileResult<std::int64_t> FfmpegAudioFile::read(float* interleaved, std::int64_t 
         d.pendingAt += take * d.channels;
         done += static_cast<std::int64_t>(take);
     }
+    d.delivered += done;
     return done;
 }
 
