@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <thread>
+#include <utility>
 
 namespace sorv {
 
@@ -60,13 +61,33 @@ std::optional<QString> bookmarkPath(const QByteArray& bookmark)
     return path.toString();
 }
 
-std::optional<QString> resolveFolderBookmark(const QByteArray& bookmark)
+std::optional<ResolvedFolderBookmark> resolveFolderBookmarkChecked(const QByteArray& bookmark)
 {
     const auto path = bookmarkPath(bookmark);
-    if (!path || !folderIdentity(*path))
+    if (!path)
         return std::nullopt;
+    const auto identity = folderIdentity(*path);
+    if (!identity)
+        return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(bookmark).object();
+    const bool same = o.value("device").toString() == QString::number(identity->device) &&
+        o.value("inode").toString() == QString::number(identity->inode);
+    return ResolvedFolderBookmark{*path, !same};
+}
+
+std::optional<QString> resolveFolderBookmark(const QByteArray& bookmark)
+{
     // A folder replaced by another of the same name is used as found, as a stale link would be.
-    return path;
+    const auto resolved = resolveFolderBookmarkChecked(bookmark);
+    return resolved ? std::optional(resolved->path) : std::nullopt;
+}
+
+std::optional<QStringList> listLinkedFolder(const QByteArray& bookmark)
+{
+    const auto folder = resolveFolderBookmark(bookmark);
+    if (!folder)
+        return std::nullopt;
+    return listAudioFiles(*folder);
 }
 
 bool isAudioFileName(const QString& name)
@@ -107,8 +128,9 @@ QStringList listAudioFiles(const QString& folder)
     return paths;
 }
 
-QXFolderBookmarks::QXFolderBookmarks(QSettings& defaults, QString key, QObject* parent)
-    : QObject(parent), defaults_(defaults), key_(std::move(key))
+QXFolderBookmarks::QXFolderBookmarks(QSettings& defaults, QString key, FolderLister lister, QObject* parent)
+    : QObject(parent), defaults_(defaults), key_(std::move(key)),
+      lister_(lister ? std::move(lister) : FolderLister(listLinkedFolder))
 {
     load();
 }
@@ -197,13 +219,28 @@ void QXFolderBookmarks::requestAudioFiles(const QUuid& id)
         emit audioFilesListed(id, {});
         return;
     }
+    const QString path = it->path;
+    if (listing_.contains(path))
+        return;
+    listing_.insert(path);
     const QByteArray bookmark = it->bookmark;
-    offThread<QStringList>(
-        [bookmark] {
-            const auto folder = resolveFolderBookmark(bookmark);
-            return folder ? listAudioFiles(*folder) : QStringList();
-        },
-        [id](QXFolderBookmarks& self, const QStringList& files) { emit self.audioFilesListed(id, files); });
+    offThread<std::optional<QStringList>>(
+        [lister = lister_, bookmark] { return lister(bookmark); },
+        [path](QXFolderBookmarks& self, const std::optional<QStringList>& files) {
+            self.listing_.remove(path);
+            QList<QUuid> links; // every link to the folder; a receiver may unlink one meanwhile
+            bool changed = false;
+            for (QXBookmarkFolder& f : self.folders_) {
+                if (f.path != path)
+                    continue;
+                links.append(f.id);
+                changed |= std::exchange(f.available, files.has_value()) != files.has_value();
+            }
+            if (changed)
+                emit self.foldersChanged();
+            for (const QUuid& id : links)
+                emit self.audioFilesListed(id, files.value_or(QStringList()));
+        });
 }
 
 void QXFolderBookmarks::checkAvailability()

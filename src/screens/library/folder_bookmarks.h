@@ -2,7 +2,8 @@
 
 // The folders linked into the library: each stored as its canonical path with the device and
 // inode it had when linked, under one settings key as a list of byte arrays (one small JSON
-// object each), in the order added. A stored entry that can't be read is left out on its own,
+// object each), in the order added. The bookmark helpers below are the one form of a folder link
+// in the app; the family's folder store (user_folder_store.h) keeps the same bookmarks. A stored entry that can't be read is left out on its own,
 // never taking the others with it; a folder that can't be reached (unplugged, unmounted) stays
 // listed as unavailable instead of being forgotten. Listing a folder's audio files and checking
 // whether the folders are reachable run on a worker, because a network mount may hang; the
@@ -11,6 +12,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -38,6 +40,13 @@ QByteArray makeFolderBookmark(const QString& path);
 std::optional<QString> bookmarkPath(const QByteArray& bookmark);
 // The folder a stored entry names, when it is still there (its current path).
 std::optional<QString> resolveFolderBookmark(const QByteArray& bookmark);
+// The same, telling whether the folder found there is another one than was linked (its device
+// or inode differ: the folder was replaced or the volume remounted elsewhere).
+struct ResolvedFolderBookmark {
+    QString path;
+    bool stale = false;
+};
+std::optional<ResolvedFolderBookmark> resolveFolderBookmarkChecked(const QByteArray& bookmark);
 
 // The audio files directly in `folder` (hidden ones too; nothing of subfolders), by name in
 // the order of their Unicode scalar values after canonical composition, case-sensitive. Empty
@@ -47,12 +56,18 @@ bool isAudioFileName(const QString& name);
 // Ascending by the Unicode scalar values of the NFC forms.
 bool fileNameLess(const QString& a, const QString& b);
 
+// Lists the audio files of a linked folder from its stored entry; none when the folder can't be
+// reached. Runs on a worker thread.
+using FolderLister = std::function<std::optional<QStringList>(const QByteArray& bookmark)>;
+std::optional<QStringList> listLinkedFolder(const QByteArray& bookmark);
+
 class QXFolderBookmarks : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList folders READ folderValues NOTIFY foldersChanged)
 
 public:
-    QXFolderBookmarks(QSettings& defaults, QString key, QObject* parent = nullptr);
+    // `lister` reads a folder on the worker (tests pass one that hangs); empty for the real one.
+    QXFolderBookmarks(QSettings& defaults, QString key, FolderLister lister = {}, QObject* parent = nullptr);
     ~QXFolderBookmarks() override;
 
     const QList<QXBookmarkFolder>& folders() const { return folders_; }
@@ -64,8 +79,10 @@ public:
     Q_INVOKABLE void add(const QString& path);
     Q_INVOKABLE void remove(const QUuid& id);
     // Lists the folder's audio files on the worker; `audioFilesListed` brings them back (empty
-    // for an unknown id or an unreachable folder).
+    // for an unknown id or an unreachable folder) for every link to that folder. While a listing
+    // of the folder has not come back (a network mount may hang), the folder is not asked again.
     Q_INVOKABLE void requestAudioFiles(const QUuid& id);
+    bool listingInFlight(const QString& path) const { return listing_.contains(path); }
     // Checks on the worker which folders can be reached; `available` follows.
     Q_INVOKABLE void checkAvailability();
 
@@ -84,6 +101,8 @@ private:
     QSettings& defaults_;
     const QString key_;
     QList<QXBookmarkFolder> folders_;
+    FolderLister lister_;
+    QSet<QString> listing_; // folder paths whose listing has not come back
 };
 
 } // namespace sorv

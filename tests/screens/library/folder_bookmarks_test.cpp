@@ -7,8 +7,12 @@
 #include <QDir>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -132,4 +136,45 @@ TEST_F(Folders, ListsAudioFilesInScalarOrderOffTheMainThread)
     b.requestAudioFiles(QUuid::createUuid());
     ASSERT_EQ(listed.count(), 2);
     EXPECT_TRUE(listed[1][1].toStringList().isEmpty());
+}
+
+TEST_F(Folders, AFolderWhoseListingHangsIsNotAskedAgainUntilItReturns)
+{
+    const QString slow = folder("slow"), other = folder("other");
+    ASSERT_TRUE(writeFile(slow + "/a.wav", "x"));
+    // A listing that waits for the test, as one of a hung network mount would.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> calls{0};
+    QXFolderBookmarks b(defaults, kKey, [&, released](const QByteArray& bookmark) {
+        ++calls;
+        if (bookmarkPath(bookmark) == slow)
+            released.wait();
+        return listLinkedFolder(bookmark);
+    });
+    b.add(slow);
+    b.add(slow); // linked twice: one listing serves both
+    b.add(other);
+    QSignalSpy listed(&b, &QXFolderBookmarks::audioFilesListed);
+    const QUuid first = b.folders()[0].id, second = b.folders()[1].id, third = b.folders()[2].id;
+
+    b.requestAudioFiles(first);
+    b.requestAudioFiles(second);
+    b.requestAudioFiles(third);
+    ASSERT_TRUE(listed.wait(10000)); // the other folder answers while the slow one hangs
+    EXPECT_EQ(listed[0][0].toUuid(), third);
+    EXPECT_TRUE(b.listingInFlight(slow));
+    b.requestAudioFiles(first);
+    b.requestAudioFiles(second);
+    QTest::qWait(50);
+    EXPECT_EQ(calls.load(), 2);
+
+    release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() == 3; }, 10000));
+    EXPECT_EQ((QSet<QUuid>{listed[1][0].toUuid(), listed[2][0].toUuid()}), (QSet<QUuid>{first, second}));
+    EXPECT_EQ(listed[1][1].toStringList(), QStringList{slow + "/a.wav"});
+    EXPECT_FALSE(b.listingInFlight(slow));
+    b.requestAudioFiles(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() == 5; }, 10000));
+    EXPECT_EQ(calls.load(), 3);
 }
