@@ -23,9 +23,9 @@ Item {
 
     focus: true
 
-    // The transport's layout: play, the pad and record (the stored default), or the moon row with
-    // the full transport bar.
-    property bool minimalUI: true
+    // Zen mode, the transport's layout: play, the pad and record (the stored default), or the moon
+    // row with the full transport bar.
+    readonly property bool minimalUI: session ? session.minimalUI : true
 
     // The controls' shared state: the open moon menu, the transport, the moons. The transport lets
     // go of the session and the engine before they go.
@@ -279,15 +279,19 @@ Item {
         SessionSettingsSheet {
             engine: root.engine
             session: root.session
-            sheetClose: function () { root.controller.dismiss() }
+            // Whether any effect slot works, as it is when the settings are built.
+            fxActive: moonMenus.fxActive()
+            // The sheet's close button, as a sheet or as the panel.
+            sheetClose: function () {
+                KitServices.haptics.softImpact()
+                root.controller.dismiss()
+            }
+            // Each way out closes the settings and shows what it asked for once they have gone.
             onOpenFX: root.controller.presentAfterHandOff("effects")
             onOpenAudio: root.controller.presentAfterHandOff("audioSettings")
             // No video export panel yet: the settings close.
             onOpenExport: root.controller.dismiss()
-            onClear: {
-                root.controller.dismiss()
-                root.session.confirmClear = true
-            }
+            onClear: root.controller.confirmClearAfterHandOff()
         }
     }
     Component {

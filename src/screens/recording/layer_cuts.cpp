@@ -140,16 +140,17 @@ void RecordingSession::persistLoop()
 
 void RecordingSession::restorePickedColor(std::optional<Rgba> color)
 {
+    const bool changed = color != pickedColor_;
     pickedColor_ = color;
     if (services_.applyPickedColor)
         services_.applyPickedColor(color);
+    if (changed)
+        emit pickedColorChanged();
 }
 
 void RecordingSession::persistPickedColor(std::optional<Rgba> color)
 {
-    pickedColor_ = color;
-    if (services_.applyPickedColor)
-        services_.applyPickedColor(color);
+    restorePickedColor(color);
     local_.pickedColor =
         color ? std::optional<WaveformColor>(WaveformColor{color->red, color->green, color->blue}) : std::nullopt;
     saveSketch();

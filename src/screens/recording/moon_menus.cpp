@@ -1,5 +1,6 @@
 #include "screens/recording/moon_menus.h"
 
+#include "audio/input_fx_chain.h"
 #include "audio/sorv_audio_engine.h"
 #include "look/sorv_tweaks.h"
 #include "screens/recording/recording_session.h"
@@ -73,6 +74,25 @@ QString routingMoonHeader(const QString& inputName)
 std::vector<MoonOption> monitorMoonOptions()
 {
     return {{QStringLiteral("MUTE"), 0.25}, {QStringLiteral("聞"), 1.0}};
+}
+
+bool isFXSlotActive(SorvAudioEngine& engine, int slot)
+{
+    InputFXChain& chain = engine.inputFX();
+    return chain.isSlotLoaded(slot) && !chain.fxSlots[std::size_t(slot)].bypass.load(std::memory_order_relaxed);
+}
+
+bool anyFXSlotActive(SorvAudioEngine& engine)
+{
+    for (int slot = 0; slot < InputFXChain::kSlotCount; ++slot)
+        if (isFXSlotActive(engine, slot))
+            return true;
+    return false;
+}
+
+bool MoonMenus::fxActive() const
+{
+    return engine_ && anyFXSlotActive(*engine_);
 }
 
 void MoonMenus::setSession(RecordingSession* session)

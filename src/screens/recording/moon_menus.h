@@ -39,6 +39,11 @@ QString routingMoonHeader(const QString& inputName);
 
 std::vector<MoonOption> monitorMoonOptions();
 
+// An effect slot counts as active while a unit is loaded in it and it is not bypassed; only
+// slots 0 to 3 exist.
+bool isFXSlotActive(SorvAudioEngine& engine, int slot);
+bool anyFXSlotActive(SorvAudioEngine& engine);
+
 class MoonMenus : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("screens/recording/recording_session.h")
@@ -77,6 +82,8 @@ public:
     // The input port's name can change without a signal (a device switch): the views ask again
     // when a menu opens.
     Q_INVOKABLE void refresh();
+    // Whether the effect chain does anything now, read when the settings are built.
+    Q_INVOKABLE bool fxActive() const;
 
 signals:
     void wiringChanged();

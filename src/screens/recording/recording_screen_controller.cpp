@@ -133,9 +133,8 @@ void RecordingScreenController::present(const QString& name)
 void RecordingScreenController::dismiss()
 {
     const QString shown = presentedSheet();
-    if (shown.isEmpty())
-        return;
-    if (shown == kSettingsSheet) {
+    // The session settings go the same way as a sheet or as the canvas's panel.
+    if (shown.isEmpty() || shown == kSettingsSheet) {
         setSessionSettingsShown(false);
         return;
     }
@@ -151,6 +150,12 @@ void RecordingScreenController::presentAfterHandOff(const QString& name)
 {
     dismiss();
     after(kHandOff, [this, name] { present(name); });
+}
+
+void RecordingScreenController::confirmClearAfterHandOff()
+{
+    dismiss();
+    after(kHandOff, [this] { session_->setConfirmClear(true); });
 }
 
 void RecordingScreenController::setSessionSettingsShown(bool shown)

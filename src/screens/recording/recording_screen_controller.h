@@ -141,9 +141,13 @@ public:
     // ---- Presentation ----
     QString presentedSheet() const;
     Q_INVOKABLE void present(const QString& name);
+    // Closes the sheet shown, or the session settings in whichever form they show.
     Q_INVOKABLE void dismiss();
-    // Closes what is shown and presents `name` once it has gone (through the guarded delay).
+    // Closes what is shown (a sheet or the settings panel) and presents `name` once it has gone
+    // (through the guarded delay).
     Q_INVOKABLE void presentAfterHandOff(const QString& name);
+    // The same, for the clear confirmation.
+    Q_INVOKABLE void confirmClearAfterHandOff();
     bool sessionSettingsShown() const { return sessionSettingsShown_; }
     void setSessionSettingsShown(bool shown);
     bool sessionSettingsPanel() const { return sessionSettingsShown_ && !compact_; }

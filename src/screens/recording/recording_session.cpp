@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kLastVibeKey = "sorv.lastVibe";
 constexpr const char* kNormalizeKey = "sorv.normalizePlayback";
+constexpr const char* kMinimalUIKey = "sorv.minimalUI";
 
 RecordingSession::Services withFallbacks(RecordingSession::Services s)
 {
@@ -50,6 +51,7 @@ RecordingSession::RecordingSession(SorvRecording sketch, SorvStore& store, SorvA
     if (services_.defaults) {
         lastVibeRaw_ = services_.defaults->value(kLastVibeKey, QStringLiteral("calm")).toString();
         normalizeEnabled_ = services_.defaults->value(kNormalizeKey, true).toBool();
+        minimalUI_ = services_.defaults->value(kMinimalUIKey, true).toBool();
     } else {
         lastVibeRaw_ = QStringLiteral("calm");
     }
@@ -125,10 +127,22 @@ void RecordingSession::setNormalizeEnabled(bool on)
     recomputeNormalization();
 }
 
+void RecordingSession::setMinimalUI(bool on)
+{
+    if (on == minimalUI_)
+        return;
+    minimalUI_ = on;
+    writeDefault(kMinimalUIKey, on);
+    emit minimalUIChanged();
+}
+
 void RecordingSession::setPaintMode(bool enabled, std::optional<double> recordY)
 {
-    paintModeEnabled_ = enabled;
     paintRecordY_ = recordY;
+    if (enabled == paintModeEnabled_)
+        return;
+    paintModeEnabled_ = enabled;
+    emit paintModeChanged();
 }
 
 // ---- Helpers ----

@@ -52,6 +52,10 @@ class RecordingSession : public QObject {
     Q_PROPERTY(double loopStart READ loopStart NOTIFY loopChanged)
     Q_PROPERTY(double loopEnd READ loopEnd NOTIFY loopChanged)
     Q_PROPERTY(bool normalizeEnabled READ normalizeEnabled WRITE setNormalizeEnabled NOTIFY normalizeEnabledChanged)
+    // Zen mode: the minimal bottom bar (stored, on by default) or the full one.
+    Q_PROPERTY(bool minimalUI READ minimalUI WRITE setMinimalUI NOTIFY minimalUIChanged)
+    // Paint mode lasts for the visit: every screen starts with it off.
+    Q_PROPERTY(bool paintModeEnabled READ paintModeEnabled WRITE setPaintModeEnabled NOTIFY paintModeChanged)
     Q_PROPERTY(bool joystickActive READ joystickActive NOTIFY joystickChanged)
     Q_PROPERTY(bool confirmClear READ confirmClear WRITE setConfirmClear NOTIFY confirmClearChanged)
 
@@ -82,7 +86,8 @@ public:
         CanvasHooks canvas;
         // The picked take colour for the palette's accents (the theme); nothing leaves the vibe's own.
         std::function<void(std::optional<Rgba> color)> applyPickedColor;
-        // The user defaults ("sorv.lastVibe", "sorv.normalizePlayback"); none stores nothing.
+        // The user defaults ("sorv.lastVibe", "sorv.normalizePlayback", "sorv.minimalUI"); none
+        // stores nothing.
         QSettings* defaults = nullptr;
     };
 
@@ -167,6 +172,8 @@ public:
     void restorePickedColor(std::optional<Rgba> color);
     void setPaintMode(bool enabled, std::optional<double> recordY);
     bool paintModeEnabled() const { return paintModeEnabled_; }
+    // The settings' toggle: the row picked for paint mode stays.
+    void setPaintModeEnabled(bool enabled) { setPaintMode(enabled, paintRecordY_); }
     std::optional<double> paintRecordY() const { return paintRecordY_; }
     // The sketch's own colour in the current vibe.
     Rgba displayColor() const;
@@ -217,6 +224,10 @@ public:
     void setNormalizeEnabled(bool on);
     void recomputeNormalization();
 
+    // ---- Zen mode ----
+    bool minimalUI() const { return minimalUI_; }
+    void setMinimalUI(bool on);
+
     // The simulations' owner arrives after the session; its hooks replace the ones given at start.
     void setCanvasHooks(CanvasHooks hooks) { services_.canvas = std::move(hooks); }
     void markTraining(const QString& step) const;
@@ -232,6 +243,9 @@ signals:
     void showMicDeniedAlertChanged();
     void loopChanged();
     void normalizeEnabledChanged();
+    void minimalUIChanged();
+    void paintModeChanged();
+    void pickedColorChanged();
     void joystickChanged();
     void confirmClearChanged();
     // The sketch's layers or length changed (a cut, a commit, a spectral picture, a clear).
@@ -297,6 +311,7 @@ private:
     bool paintModeEnabled_ = false;
     std::optional<double> paintRecordY_;
     bool normalizeEnabled_ = true;
+    bool minimalUI_ = true;
     QString lastVibeRaw_;
     bool joystickActive_ = false;
     std::pair<double, double> joystickValue_{0.0, 0.0};

@@ -51,13 +51,23 @@ void SessionSettingsController::setSession(RecordingSession* session)
 {
     if (session_ == session)
         return;
-    disconnect(sessionNormalize_);
+    for (const auto& c : sessionConnections_)
+        disconnect(c);
+    sessionConnections_.clear();
     session_ = session;
+    // The screen's values show here as they are, however they change (a MIDI action, another
+    // control), for as long as the sheet is shown.
     if (session_) {
-        sessionNormalize_ = connect(session_, &RecordingSession::normalizeEnabledChanged, this,
-                                    [this] { setNormalize(session_->normalizeEnabled()); });
-        setNormalize(session_->normalizeEnabled());
-        setPickedColor(session_->pickedColor());
+        auto follow = [this] {
+            setMinimalUI(session_->minimalUI());
+            setPaintMode(session_->paintModeEnabled());
+            setPickedColor(session_->pickedColor());
+            setNormalize(session_->normalizeEnabled());
+        };
+        for (auto changed : {&RecordingSession::minimalUIChanged, &RecordingSession::paintModeChanged,
+                             &RecordingSession::pickedColorChanged, &RecordingSession::normalizeEnabledChanged})
+            sessionConnections_.push_back(connect(session_, changed, this, follow));
+        follow();
     }
     emit sessionChanged();
 }
@@ -282,14 +292,15 @@ void SessionSettingsController::toggleInfo(const QString& title)
 void SessionSettingsController::flipZen()
 {
     setMinimalUI(!minimalUI_);
+    if (session_)
+        session_->setMinimalUI(minimalUI_);
     emit minimalUIEdited(minimalUI_);
     softImpact();
 }
 
 void SessionSettingsController::flipPaint()
 {
-    setPaintMode(!paintMode_);
-    emit paintModeEdited(paintMode_);
+    writePaintMode(!paintMode_);
     softImpact();
 }
 
@@ -332,8 +343,7 @@ void SessionSettingsController::pickSwatch(int index)
     if (index < 0 || index >= int(colors.size()))
         return;
     writePickedColor(colors[std::size_t(index)]);
-    setPaintMode(true);
-    emit paintModeEdited(true);
+    writePaintMode(true);
     softImpact();
 }
 
@@ -401,6 +411,14 @@ void SessionSettingsController::selection()
 {
     if (haptics_)
         haptics_->selection();
+}
+
+void SessionSettingsController::writePaintMode(bool on)
+{
+    setPaintMode(on);
+    if (session_)
+        session_->setPaintModeEnabled(on);
+    emit paintModeEdited(on);
 }
 
 void SessionSettingsController::writePickedColor(std::optional<Rgba> color)

@@ -8,9 +8,10 @@
 //
 // The sheet owns almost nothing. The recording screen binds the values it owns into the
 // properties and hears every user edit as an `…Edited` signal, sent after the value is written
-// here and before the haptic; with a recording session set, the vibe, the normalisation and the
-// picked colour are also written through it (which stores them). The tuning values, the MIDI
-// controller, the training store, the haptics and the engine are handed in.
+// here and before the haptic; with a recording session set, every edit of those values is also
+// written through it (which stores what it keeps), and the sheet follows the session's values.
+// The tuning values, the MIDI controller, the training store, the haptics and the engine are
+// handed in.
 //
 // Main thread only: the engine's routing and monitoring flags are written as single values that the
 // render thread reads.
@@ -29,6 +30,7 @@
 #include <QVariantList>
 
 #include <optional>
+#include <vector>
 
 namespace sorv {
 
@@ -175,6 +177,7 @@ signals:
 private:
     void softImpact();
     void selection();
+    void writePaintMode(bool on);
     void writePickedColor(std::optional<Rgba> color);
     void copyEngineValues();
 
@@ -183,7 +186,8 @@ private:
     QPointer<SorvTweaks> tweaks_;
     QPointer<QXTrainingStore> training_;
     QPointer<Haptics> haptics_;
-    QMetaObject::Connection tweaksVibe_, tweaksMode_, tweaksStride_, sessionNormalize_;
+    QMetaObject::Connection tweaksVibe_, tweaksMode_, tweaksStride_;
+    std::vector<QMetaObject::Connection> sessionConnections_;
     QMetaObject::Connection engineMonitoring_, engineRouting_;
     bool appeared_ = false;
     bool fxActive_ = false;

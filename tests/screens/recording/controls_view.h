@@ -48,7 +48,7 @@ private:
         qmlRegisterUncreatableType<RecordingSession>("Sorv.Recording", 1, 0, "RecordingSession", "screen's");
         qmlRegisterUncreatableType<SorvAudioEngine>("Sorv.Recording", 1, 0, "SorvAudioEngine", "screen's");
         const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
-        for (const QString folder : {src + "/src/kit", src + "/src/look"})
+        for (const QString& folder : {src + "/src/kit", src + "/src/look"})
             for (const QString& f : QDir(folder).entryList({"*.qml"}))
                 QFile::link(folder + "/" + f, module.path() + "/" + f);
         const QStringList controls = {"MoonDisc.qml",       "MoonPicker.qml",           "MoonMenuRow.qml",

@@ -2,6 +2,7 @@
 // vibe, the routings stored with the engine's settings, and monitoring that is never stored.
 
 #include "audio/engine_settings.h"
+#include "audio/input_fx_chain.h"
 #include "audio/stored_engine_persistence.h"
 #include "fake_audio_device.h"
 #include "look/sorv_tweaks.h"
@@ -111,6 +112,53 @@ TEST(MoonMenusCommits, VibeRoutingAndMonitor)
     moons.commitVibe(-1);
     EXPECT_EQ(engine.processor().inputRouting(), InputRouting::right);
     EXPECT_EQ(fx.tweaks.vibe(), SorvVibe::meadow);
+}
+
+// The settings' "ACTIVE" badge: any of the four slots with a unit in it that is not bypassed.
+TEST(EffectSlots, ActiveMeansLoadedAndNotBypassed)
+{
+    auto shared = std::make_shared<FakeAudioDevice::Shared>();
+    SorvAudioEngine engine(std::make_unique<StoredEnginePersistence>(), std::make_unique<FakeAudioDevice>(shared));
+    InputFXChain& chain = engine.inputFX();
+    std::optional<InputFXChain::ComponentInfo> amp;
+    for (const auto& c : chain.availableEffects())
+        if (c.id == "http://lv2plug.in/plugins/eg-amp")
+            amp = c;
+    ASSERT_TRUE(amp) << "lv2-examples is not installed";
+    MoonMenus moons;
+    moons.setEngine(&engine);
+
+    struct Case {
+        const char* what;
+        std::vector<int> loaded, bypassed;
+        std::array<bool, 4> active;
+    };
+    const Case cases[] = {
+        {"an empty chain", {}, {}, {false, false, false, false}},
+        {"a bypass without a unit", {}, {1}, {false, false, false, false}},
+        {"one unit in slot 3", {3}, {}, {false, false, false, true}},
+        {"its only unit bypassed", {3}, {3}, {false, false, false, false}},
+        {"one of two bypassed", {0, 2}, {0}, {false, false, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int slot = 0; slot < InputFXChain::kSlotCount; ++slot) {
+            chain.clearSlot(slot);
+            chain.fxSlots[std::size_t(slot)].bypass = false;
+        }
+        for (int slot : c.loaded)
+            ASSERT_FALSE(chain.loadV2(*amp, slot, 48000));
+        for (int slot : c.bypassed)
+            chain.fxSlots[std::size_t(slot)].bypass = true;
+        for (int slot = 0; slot < InputFXChain::kSlotCount; ++slot)
+            EXPECT_EQ(isFXSlotActive(engine, slot), c.active[std::size_t(slot)]) << slot;
+        const bool any = std::find(c.active.begin(), c.active.end(), true) != c.active.end();
+        EXPECT_EQ(anyFXSlotActive(engine), any);
+        EXPECT_EQ(moons.fxActive(), any);
+    }
+    // Slots past the chain are never active.
+    EXPECT_FALSE(isFXSlotActive(engine, -1));
+    EXPECT_FALSE(isFXSlotActive(engine, InputFXChain::kSlotCount));
 }
 
 } // namespace

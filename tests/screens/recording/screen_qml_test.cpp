@@ -3,6 +3,8 @@
 // closes it, the clear confirmation and the sibling-app alert answer their buttons. Renders build/screenshots/recording-*.png.
 #include "screen_fixture.h"
 
+#include "audio/input_fx_chain.h"
+
 #include "canvas/canvas_qml_types.h"
 #include "kit/kit_qml_types.h"
 #include "kit/kit_services.h"
@@ -39,18 +41,20 @@ void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
 
 struct ScreenQml : ::testing::Test {
     static inline QTemporaryDir* module = nullptr;
+    static inline Haptics* haptics = nullptr;
 
     // The app's module is flat; so is this folder of links to every QML file of the sources.
     static void SetUpTestSuite()
     {
         registerTestQmlLook();
         registerCanvasQmlTypes();
-        static Haptics haptics;
+        static Haptics kitHaptics;
+        haptics = &kitHaptics;
         static QtKitScheduler scheduler;
-        static KitServices services(haptics, scheduler);
+        static KitServices services(kitHaptics, scheduler);
         registerKitQmlTypes(services);
         static auto* effectsScheduler = new TimerScheduler; // kept to the end of the process
-        static EffectsServices effects(haptics, *effectsScheduler, nullptr);
+        static EffectsServices effects(kitHaptics, *effectsScheduler, nullptr);
         registerEffectsQmlTypes(effects);
         static SorvStore store;
         static RecordingScreens screens(
@@ -84,6 +88,13 @@ struct ScreenView {
     }
 
     QQuickItem* find(const char* name) const { return root->findChild<QQuickItem*>(name); }
+
+    void tap(QQuickItem* item)
+    {
+        ASSERT_TRUE(item);
+        QTest::mouseClick(&view, Qt::LeftButton, {},
+                          item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+    }
 
     void shoot(const QString& name)
     {
@@ -227,4 +238,81 @@ TEST_F(ScreenQml, TheClearConfirmationKeepsOrClears)
     QTest::mouseClick(&v.view, Qt::LeftButton, {},
                       panel->mapToScene({panel->width() / 2, panel->height() - 40}).toPoint());
     EXPECT_FALSE(screen.share().showVindleInstallPrompt());
+}
+
+// The first visible item under `item` whose property holds `value`.
+QQuickItem* withProperty(QQuickItem* item, const char* property, const QVariant& value)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->property(property) == value)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = withProperty(child, property, value))
+            return found;
+    return nullptr;
+}
+
+// The settings as the wide window's panel, through clicks: the badge, zen and paint mode reaching
+// the screen, the close button, and the ways out handing over 0.35 s after the panel went.
+TEST_F(ScreenQml, TheSettingsPanelReachesTheScreenAndHandsOver)
+{
+    ScreenFixture fx;
+    RecordingScreenController& screen = fx.make(ScreenFixture::newSketch());
+    screen.appear();
+    InputFXChain& chain = screen.engine().inputFX();
+    for (const auto& c : chain.availableEffects())
+        if (c.id == "http://lv2plug.in/plugins/eg-amp")
+            ASSERT_FALSE(chain.loadV2(c, 1, 48000));
+    ASSERT_TRUE(chain.isSlotLoaded(1));
+    ScreenView v(screen, {900, 1100});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.view));
+    QQuickItem* panel = v.find("sessionSettingsPanel");
+    const auto settings = [&] { return panel->property("content").value<QQuickItem*>(); };
+    const auto open = [&] {
+        v.tap(withProperty(v.root, "objectName", "topBar.sessionSettings"));
+        EXPECT_TRUE(screen.sessionSettingsPanel());
+        EXPECT_TRUE(settings());
+    };
+
+    open();
+    // The loaded slot lights the badge.
+    EXPECT_TRUE(settings()->findChild<QQuickItem*>("fxChainRow")->findChild<QQuickItem*>("badge")->isVisible());
+    // Zen mode off: the full transport shows, and stays off for the next screen.
+    QQuickItem* transport = v.find("transportBar");
+    EXPECT_TRUE(transport->property("minimal").toBool());
+    v.tap(withProperty(settings(), "label", "ZEN MODE"));
+    EXPECT_FALSE(transport->property("minimal").toBool());
+    EXPECT_FALSE(fx.defaults.value("sorv.minimalUI").toBool());
+    v.tap(withProperty(settings(), "label", "PAINT MODE"));
+    EXPECT_TRUE(screen.session().paintModeEnabled());
+
+    // The close button closes the panel with one soft haptic.
+    int impacts = haptics->softImpactCount();
+    v.tap(settings()->findChild<QQuickItem*>("sheetCloseButton"));
+    EXPECT_FALSE(screen.sessionSettingsShown());
+    EXPECT_EQ(haptics->softImpactCount(), impacts + 1);
+
+    // FX CHAIN: the panel goes at once, the chain comes 0.35 s later.
+    open();
+    v.tap(settings()->findChild<QQuickItem*>("fxChainRow"));
+    EXPECT_FALSE(screen.sessionSettingsShown());
+    fx.time.advance(RecordingScreenController::kHandOff - std::chrono::milliseconds(1));
+    EXPECT_EQ(screen.presentedSheet(), "");
+    fx.time.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(screen.presentedSheet(), "effects");
+    EXPECT_TRUE(v.find("sheetHost")->isVisible());
+    screen.dismiss();
+
+    // CLEAR SKETCH, at the foot of the settings: the confirmation follows the same way.
+    open();
+    auto* flick = settings()->findChild<QQuickItem*>("settingsScroll");
+    flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+    QTest::qWait(50);
+    v.tap(settings()->findChild<QQuickItem*>("clearRow"));
+    EXPECT_FALSE(screen.sessionSettingsShown());
+    EXPECT_FALSE(screen.session().confirmClear());
+    fx.time.advance(RecordingScreenController::kHandOff);
+    EXPECT_TRUE(screen.session().confirmClear());
+    EXPECT_TRUE(v.find("clearDialog")->isVisible());
 }

@@ -154,8 +154,39 @@ TEST(Presentation, SessionSettingsAreASheetOnlyInACompactWidth)
         screen.present("settings");
         EXPECT_EQ(screen.presentedSheet(), c.sheet) << c.width;
         EXPECT_EQ(screen.sessionSettingsPanel(), c.panel) << c.width;
+        // The settings' close button closes them in either form.
         screen.dismiss();
-        EXPECT_EQ(screen.sessionSettingsShown(), c.panel) << c.width; // the panel has its own close
+        EXPECT_FALSE(screen.sessionSettingsShown()) << c.width;
+    }
+}
+
+// FX CHAIN, AUDIO SETTINGS and CLEAR SKETCH close the settings at once, as a sheet or as the panel,
+// and show what they ask for once the settings have gone; never both at the same time.
+TEST(Presentation, TheSettingsWaysOutCloseThemThenShowTheNextSurface)
+{
+    for (const double width : {420.0, 900.0}) {
+        for (const QString way : {"effects", "audioSettings", "clear"}) {
+            SCOPED_TRACE(way.toStdString() + " at " + std::to_string(int(width)));
+            ScreenFixture fx;
+            RecordingScreenController& screen = fx.make(ScreenFixture::newSketch());
+            screen.setWidth(width);
+            screen.present("settings");
+            ASSERT_TRUE(screen.sessionSettingsShown());
+            const auto shown = [&] {
+                return way == "clear" ? screen.session().confirmClear() : screen.presentedSheet() == way;
+            };
+            if (way == "clear")
+                screen.confirmClearAfterHandOff();
+            else
+                screen.presentAfterHandOff(way);
+            EXPECT_FALSE(screen.sessionSettingsShown());
+            EXPECT_EQ(screen.presentedSheet(), "");
+            fx.time.advance(RecordingScreenController::kHandOff - std::chrono::milliseconds(1));
+            EXPECT_FALSE(shown());
+            fx.time.advance(std::chrono::milliseconds(1));
+            EXPECT_TRUE(shown());
+            EXPECT_FALSE(screen.sessionSettingsShown());
+        }
     }
 }
 
@@ -173,7 +204,9 @@ TEST(Presentation, AHandOffPresentsTheNextSheetOnlyOnceTheFirstHasGone)
 
     screen.dismiss();
     screen.presentAfterHandOff("shareTargets");
+    screen.confirmClearAfterHandOff();
     screen.exitCommit();
     fx.time.advance(std::chrono::seconds(1));
     EXPECT_EQ(screen.presentedSheet(), "");
+    EXPECT_FALSE(screen.session().confirmClear());
 }

@@ -402,4 +402,44 @@ TEST(SettingsOverSession, VibeNormalisationAndColourGoThroughTheSession)
     EXPECT_EQ(haptics.selectionCount(), 2);
 }
 
+// Zen mode and paint mode reach the screen's session; zen mode is stored, paint mode lasts for the
+// visit. The sheet shows the session's values however they change.
+TEST(SettingsOverSession, ZenIsStoredPaintLastsForTheVisitAndOutsideChangesShow)
+{
+    test::SessionFixture f;
+    Haptics haptics;
+    SessionSettingsController sheet;
+    sheet.setTweaks(&f.tweaks);
+    sheet.setHaptics(&haptics);
+    sheet.setSession(f.session.get());
+    EXPECT_TRUE(sheet.minimalUI()); // on until the user turns it off
+    EXPECT_FALSE(sheet.paintMode());
+
+    f.session->setPaintMode(true, 0.3); // a tap in paint mode picked a row
+    sheet.flipPaint();
+    sheet.flipZen();
+    EXPECT_FALSE(f.session->minimalUI());
+    EXPECT_FALSE(f.session->paintModeEnabled());
+    sheet.flipPaint();
+    EXPECT_TRUE(f.session->paintModeEnabled());
+    EXPECT_EQ(f.session->paintRecordY(), 0.3); // the toggle keeps the row
+    EXPECT_EQ(f.defaults.allKeys(), QStringList{"sorv.minimalUI"});
+    EXPECT_FALSE(f.defaults.value("sorv.minimalUI").toBool());
+    EXPECT_EQ(haptics.softImpactCount(), 3);
+
+    f.session->setMinimalUI(true);
+    EXPECT_TRUE(sheet.minimalUI());
+    f.session->setPaintModeEnabled(false);
+    EXPECT_FALSE(sheet.paintMode());
+    f.session->restorePickedColor(paintColors()[5]);
+    EXPECT_EQ(sheet.selectedSwatch(), 5);
+
+    // The next visit: zen mode as stored, paint mode off.
+    f.session->setMinimalUI(false);
+    f.session->setPaintModeEnabled(true);
+    f.open(test::SessionFixture::newSketch());
+    EXPECT_FALSE(f.session->minimalUI());
+    EXPECT_FALSE(f.session->paintModeEnabled());
+}
+
 } // namespace
