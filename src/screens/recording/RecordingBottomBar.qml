@@ -72,8 +72,9 @@ Item {
         }
 
         Item {
+            visible: root.transport !== null
             width: parent.width
-            height: transportLoader.implicitHeight + (root.minimal ? 6 : 28)
+            height: visible ? transportLoader.implicitHeight + (root.minimal ? 6 : 28) : 0
             Loader {
                 id: transportLoader
                 objectName: "transportSlot"

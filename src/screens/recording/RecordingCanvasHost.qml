@@ -4,29 +4,19 @@ import Sorv.Recording
 
 // The recording screen's canvas host: the vibe's background, the canvas (padded 16 points left
 // and right, 12 top and bottom) under the zoom-pan gesture, and the screen's keys. `canvas` is
-// the host's model: its frame tick steps the simulations and eases the camera, and it handles
-// whatever the canvas, the gesture and the timeline strip report.
+// the host's model, made by the screen: its frame tick steps the screen's simulations and eases
+// the camera, and it handles whatever the canvas, the gesture and the timeline strip report.
 Item {
     id: root
 
-    property var session
-    property var engine
-    property var tweaks
-    readonly property alias canvas: model
+    property RecordingCanvas canvas
     readonly property alias view: view
     readonly property alias gesture: gesture
-
-    RecordingCanvas {
-        id: model
-        session: root.session ?? null
-        engine: root.engine ?? null
-        tweaks: root.tweaks ?? null
-    }
 
     Rectangle {
         objectName: "vibeBackground"
         anchors.fill: parent
-        color: model.background
+        color: root.canvas ? root.canvas.background : "black"
     }
 
     // Under the canvas and 30 points beyond it on every side, where a wheel may begin a scroll
@@ -36,7 +26,7 @@ Item {
         anchors.fill: view
         anchors.margins: -30
         hook: view
-        canvas: model
+        canvas: root.canvas
     }
 
     BrushWaveformView {
@@ -49,28 +39,28 @@ Item {
             topMargin: 12
             bottomMargin: 12
         }
-        source: model
-        onFrameTick: date => model.frameTick(date)
-        onTapped: (fx, fy) => model.tap(fx, fy)
-        onScrubStarted: (fx, fy) => model.scrubStart(fx, fy)
-        onScrubChanged: (fx, fy) => model.scrubChange(fx, fy)
-        onScrubEnded: model.scrubEnd()
-        onLoopStartDragged: frac => model.loopStartDragged(frac)
-        onLoopEndDragged: frac => model.loopEndDragged(frac)
+        source: root.canvas
+        onFrameTick: date => root.canvas && root.canvas.frameTick(date)
+        onTapped: (fx, fy) => root.canvas && root.canvas.tap(fx, fy)
+        onScrubStarted: (fx, fy) => root.canvas && root.canvas.scrubStart(fx, fy)
+        onScrubChanged: (fx, fy) => root.canvas && root.canvas.scrubChange(fx, fy)
+        onScrubEnded: root.canvas && root.canvas.scrubEnd()
+        onLoopStartDragged: frac => root.canvas && root.canvas.loopStartDragged(frac)
+        onLoopEndDragged: frac => root.canvas && root.canvas.loopEndDragged(frac)
     }
 
     // The screen's keys work without anything visible; a focused text field keeps its letters
     // and spaces (it takes the shortcut-override first).
     Shortcut {
         sequence: "Space"
-        onActivated: model.shortcut(" ")
+        onActivated: root.canvas && root.canvas.shortcut(" ")
     }
     Shortcut {
         sequence: "R"
-        onActivated: model.shortcut("r")
+        onActivated: root.canvas && root.canvas.shortcut("r")
     }
     Shortcut {
         sequence: "W"
-        onActivated: model.shortcut("w")
+        onActivated: root.canvas && root.canvas.shortcut("w")
     }
 }

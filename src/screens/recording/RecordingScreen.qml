@@ -55,19 +55,17 @@ Item {
         color: SorvTheme.bg
     }
 
-    // ---- Slot: canvas host (the canvas, its gestures and the frame tick) ----
+    // ---- Slot: canvas host (the canvas, its gestures and the frame tick), under the bottom chrome ----
     Item {
         id: canvasHostSlot
         objectName: "canvasHostSlot"
-        anchors { left: parent.left; right: parent.right; top: topBarSlot.bottom; bottom: bottomBarSlot.top }
+        anchors { left: parent.left; right: parent.right; top: topBarSlot.bottom; bottom: parent.bottom }
 
         RecordingCanvasHost {
             id: canvasHost
             objectName: "canvasHost"
             anchors.fill: parent
-            session: root.session
-            engine: root.engine
-            tweaks: root.controller ? root.controller.tweaks : null
+            canvas: root.controller ? root.controller.canvas : null
         }
     }
 
@@ -105,11 +103,11 @@ Item {
         }
     }
 
-    // ---- Slot: transport bar (above the bottom bar) ----
+    // ---- Slot: transport bar (at the bottom, under the timeline strip) ----
     Item {
         id: transportBarSlot
         objectName: "transportBarSlot"
-        anchors { left: parent.left; right: parent.right; bottom: bottomBarSlot.top }
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         height: transportBar.implicitHeight + 12
 
         TransportBar {
@@ -126,14 +124,15 @@ Item {
         }
     }
 
-    // ---- Slot: bottom bar and timeline strip ----
+    // ---- Slot: bottom bar, the timeline strip over the transport ----
     Item {
         id: bottomBarSlot
         objectName: "bottomBarSlot"
-        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        height: 64
+        anchors { left: parent.left; right: parent.right; bottom: transportBarSlot.top }
+        height: bottomBar.implicitHeight
 
         RecordingBottomBar {
+            id: bottomBar
             objectName: "bottomBar"
             anchors.fill: parent
             canvas: canvasHost.canvas

@@ -9,7 +9,8 @@ namespace sorv {
 
 void registerCanvasHostTypes(const char* uri)
 {
-    qmlRegisterType<RecordingCanvas>(uri, 1, 0, "RecordingCanvas");
+    qmlRegisterUncreatableType<RecordingCanvas>(uri, 1, 0, "RecordingCanvas",
+                                                QStringLiteral("The recording screen makes its canvas host"));
     qmlRegisterType<ZoomPanGestureItem>(uri, 1, 0, "ZoomPanGestureItem");
 }
 

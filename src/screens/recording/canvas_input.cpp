@@ -29,31 +29,29 @@ double scrubRateScale(double y)
 
 void RecordingCanvas::tap(double x, double y)
 {
-    if (!ready())
-        return;
-    if (session_->paintModeEnabled())
-        session_->setPaintMode(true, y);
+    if (session_.paintModeEnabled())
+        session_.setPaintMode(true, y);
     double t = std::max(x * timelineSeconds(), 0.0);
-    const double duration = session_->sketch().duration();
+    const double duration = session_.sketch().duration();
     if (duration > 0.0)
         t = std::min(t, duration);
-    if (session_->isOverdubbing()) {
-        session_->relocateTake(t, true);
+    if (session_.isOverdubbing()) {
+        session_.relocateTake(t, true);
         return;
     }
-    session_->setOverdubPos(t);
-    engine_->setPlayhead(t);
+    session_.setOverdubPos(t);
+    engine_.setPlayhead(t);
 }
 
 void RecordingCanvas::scrubStep(bool begin, double x, double y)
 {
-    if (!ready() || session_->isOverdubbing() || camera_.twoFingersDown || camera_.zoomInteracting || camera_.panActive)
+    if (session_.isOverdubbing() || camera_.twoFingersDown || camera_.zoomInteracting || camera_.panActive)
         return;
     const double rate = scrubRateScale(y);
     if (begin)
-        engine_->beginScrub(x, rate);
+        engine_.beginScrub(x, rate);
     else
-        engine_->updateScrub(x, rate);
+        engine_.updateScrub(x, rate);
 }
 
 void RecordingCanvas::scrubStart(double x, double y)
@@ -68,38 +66,32 @@ void RecordingCanvas::scrubChange(double x, double y)
 
 void RecordingCanvas::scrubEnd()
 {
-    if (ready() && !session_->isOverdubbing())
-        engine_->endScrub(true);
+    if (!session_.isOverdubbing())
+        engine_.endScrub(true);
 }
 
 void RecordingCanvas::loopStartDragged(double x)
 {
-    if (!ready())
-        return;
-    const double end = session_->loopEnd();
+    const double end = session_.loopEnd();
     const double start = std::max(std::min(x * timelineSeconds(), end - kMinLoopSeconds), 0.0);
-    session_->setLoop(session_->loopActive(), start, end);
+    session_.setLoop(session_.loopActive(), start, end);
 }
 
 void RecordingCanvas::loopEndDragged(double x)
 {
-    if (!ready())
-        return;
     const double T = timelineSeconds();
-    const double start = session_->loopStart();
+    const double start = session_.loopStart();
     const double end = std::max(std::min(x * T, T), start + kMinLoopSeconds);
-    session_->setLoop(session_->loopActive(), start, end);
+    session_.setLoop(session_.loopActive(), start, end);
 }
 
 void RecordingCanvas::pinchZoom(double scale, double scaleX, double scaleY, double anchorY)
 {
-    if (!ready())
-        return;
     pullCamera();
     const bool wasZoomed = camera_.zoomInteracting;
     camera_.pinchZoom(scale, scaleX, scaleY, anchorY, calm());
     if (camera_.zoomInteracting)
-        session_->markTraining(QStringLiteral("zoom-in"));
+        session_.markTraining(QStringLiteral("zoom-in"));
     pushCamera();
     if (wasZoomed != camera_.zoomInteracting)
         emit frameAdvanced();
@@ -139,46 +131,40 @@ void RecordingCanvas::setTwoFingers(bool down)
         return;
     camera_.twoFingersDown = down;
     // A second finger landing ends a scrub at once; playback resumes as it was.
-    if (down && engine_ && engine_->isScrubbing())
-        engine_->endScrub(true);
+    if (down && engine_.isScrubbing())
+        engine_.endScrub(true);
     emit frameAdvanced();
 }
 
 void RecordingCanvas::stripSeek(double x)
 {
-    if (!ready())
-        return;
     const double t = x * timelineSeconds();
     camera_.camXUser.reset();
-    session_->setCamXUser(std::nullopt);
-    if (session_->isOverdubbing())
-        session_->relocateTake(t, false);
+    session_.setCamXUser(std::nullopt);
+    if (session_.isOverdubbing())
+        session_.relocateTake(t, false);
     else
-        engine_->setPlayhead(t);
+        engine_.setPlayhead(t);
 }
 
 void RecordingCanvas::stripLoopStart(double x)
 {
-    if (!ready())
-        return;
-    const double end = session_->loopActive() ? session_->loopEnd() : session_->sketch().duration();
+    const double end = session_.loopActive() ? session_.loopEnd() : session_.sketch().duration();
     const double start = std::max(std::min(x * timelineSeconds(), end - kMinLoopSeconds), 0.0);
-    session_->setLoop(true, start, end);
+    session_.setLoop(true, start, end);
 }
 
 void RecordingCanvas::stripLoopEnd(double x)
 {
-    if (!ready())
-        return;
     const double T = timelineSeconds();
-    const double start = session_->loopActive() ? session_->loopStart() : 0.0;
+    const double start = session_.loopActive() ? session_.loopStart() : 0.0;
     const double end = std::max(std::min(x * T, T), start + kMinLoopSeconds);
-    session_->setLoop(true, start, end);
+    session_.setLoop(true, start, end);
 }
 
 bool RecordingCanvas::shortcut(const QString& text)
 {
-    return session_ && session_->handleKey(text);
+    return session_.handleKey(text);
 }
 
 } // namespace sorv

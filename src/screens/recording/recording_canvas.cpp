@@ -5,181 +5,103 @@
 #include "look/palette.h"
 #include "look/sorv_tweaks.h"
 #include "platform/clock_text.h"
+#include "platform/motion_manager.h"
 #include "screens/recording/recording_session.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sorv {
 
-RecordingCanvas::RecordingCanvas(QObject* parent) : QObject(parent)
-{}
+namespace {
+
+// A stored zoom counts when it is a number of at least 1; above the gestures' limit it is held
+// at the limit. One NaN in the sketch would make every later write of its metadata fail.
+std::optional<double> storedZoom(std::optional<double> zoom, double limit)
+{
+    if (!zoom || !std::isfinite(*zoom) || *zoom < 1.0)
+        return std::nullopt;
+    return std::min(*zoom, limit);
+}
+
+std::optional<double> storedFraction(std::optional<double> value)
+{
+    if (!value || !std::isfinite(*value))
+        return std::nullopt;
+    return std::clamp(*value, 0.0, 1.0);
+}
+
+} // namespace
 
 RecordingCanvas::RecordingCanvas(RecordingSession& session, SorvAudioEngine& engine, SorvTweaks& tweaks,
-                                 QObject* parent)
-    : QObject(parent), engine_(&engine), tweaks_(&tweaks)
+                                 CanvasSimulationSet& simulations, const MotionManager* motion, QObject* parent)
+    : QObject(parent), session_(session), engine_(engine), tweaks_(tweaks), sims_(simulations), motion_(motion)
 {
-    setSessionObject(&session);
-}
-
-RecordingCanvas::~RecordingCanvas() = default;
-
-bool RecordingCanvas::ready() const
-{
-    return session_ && engine_ && tweaks_;
-}
-
-QObject* RecordingCanvas::sessionObject() const
-{
-    return session_;
-}
-
-void RecordingCanvas::setSessionObject(QObject* session)
-{
-    auto* s = qobject_cast<RecordingSession*>(session);
-    if (s == session_)
-        return;
-    if (session_)
-        disconnect(session_, nullptr, this, nullptr);
-    session_ = s;
-    adoptSession();
-    emit inputsChanged();
-}
-
-QObject* RecordingCanvas::engineObject() const
-{
-    return engine_;
-}
-
-void RecordingCanvas::setEngineObject(QObject* engine)
-{
-    auto* e = qobject_cast<SorvAudioEngine*>(engine);
-    if (e == engine_)
-        return;
-    engine_ = e;
-    emit inputsChanged();
-}
-
-QObject* RecordingCanvas::tweaksObject() const
-{
-    return tweaks_;
-}
-
-void RecordingCanvas::setTweaksObject(QObject* tweaks)
-{
-    auto* t = qobject_cast<SorvTweaks*>(tweaks);
-    if (t == tweaks_)
-        return;
-    tweaks_ = t;
-    emit inputsChanged();
-}
-
-void RecordingCanvas::adoptSession()
-{
-    ++layerRevision_;
-    emit layerRevisionChanged();
-    if (!session_)
-        return;
-    // A take or a clear resets the simulations that show it; they exist from the first frame.
-    RecordingSession::CanvasHooks hooks;
-    hooks.clearWaterfall = [this] {
-        if (sims_)
-            sims_->waterfall.clear();
-    };
-    hooks.resetBlockWall = [this] {
-        if (sims_)
-            sims_->wall.reset();
-    };
-    hooks.resetInk = [this] {
-        if (sims_)
-            sims_->ink.reset();
-    };
-    hooks.resetLeaves = [this] {
-        if (sims_)
-            sims_->juice.reset(tick_.lastWallTick.value_or(0.0));
-    };
-    hooks.armCursorArrival = [this] {
-        if (sims_)
-            sims_->feel.arrival = QXDitherIn::Arrival{true, tick_.lastWallTick.value_or(0.0)};
-    };
-    session_->setCanvasHooks(std::move(hooks));
     // A take start hands the zoom back to the auto-zoom and lets the camera follow again; the
     // session clears both, and the camera picks that up before its next step.
-    connect(session_, &RecordingSession::takeStateChanged, this, [this] { pullCamera(); });
-    connect(session_, &RecordingSession::sketchChanged, this, [this] {
+    connect(&session_, &RecordingSession::takeStateChanged, this, [this] { pullCamera(); });
+    connect(&session_, &RecordingSession::sketchChanged, this, [this] {
         ++layerRevision_;
         emit layerRevisionChanged();
     });
 }
 
+RecordingCanvas::~RecordingCanvas() = default;
+
 bool RecordingCanvas::calm() const
 {
-    return tweaks_ && tweaks_->vibe() == SorvVibe::calm;
+    return tweaks_.vibe() == SorvVibe::calm;
 }
 
 double RecordingCanvas::timelineSeconds() const
 {
-    if (!ready())
-        return 1.0;
-    return double(session_->timelineFrames()) / std::max(engine_->sampleRate(), 1.0);
+    return double(session_.timelineFrames()) / std::max(engine_.sampleRate(), 1.0);
 }
 
 void RecordingCanvas::pullCamera()
 {
-    if (!session_)
-        return;
-    camera_.camXUser = session_->camXUser();
-    camera_.userZoomed = session_->userZoomed();
+    camera_.camXUser = session_.camXUser();
+    camera_.userZoomed = session_.userZoomed();
 }
 
 void RecordingCanvas::pushCamera()
 {
-    if (!session_)
-        return;
-    session_->setCamXUser(camera_.camXUser);
-    session_->setUserZoomed(camera_.userZoomed);
-    session_->setZoomX(camera_.zoomX);
-}
-
-void RecordingCanvas::ensureSimulations(double date)
-{
-    if (!sims_)
-        sims_ = std::make_unique<CanvasSimulationSet>(date);
+    session_.setCamXUser(camera_.camXUser);
+    session_.setUserZoomed(camera_.userZoomed);
+    session_.setZoomX(camera_.zoomX);
 }
 
 FrameInputs RecordingCanvas::frameInputs() const
 {
     FrameInputs in;
-    in.vibe = tweaks_->vibe();
-    in.cursor = session_->cursorFraction();
-    in.timelineFrames = session_->timelineFrames();
-    in.sampleRate = engine_->sampleRate();
-    in.overdubPos = session_->overdubPos();
-    in.isRecording = engine_->isRecording();
-    in.cursorMoving = engine_->isPlaying() || engine_->isScrubbing() || session_->isOverdubbing();
-    in.readoutSeconds = session_->isOverdubbing()
-        ? double(engine_->elapsedSamples()) / std::max(engine_->sampleRate(), 1.0)
-        : engine_->currentTime();
-    in.tuning = WakeTuning{tweaks_->springK(),           tweaks_->attachedSpringK(), tweaks_->springDamping(),
-                           tweaks_->attachRadius(),      tweaks_->maxStretchCols(),  tweaks_->energyDecayPerFrame(),
-                           tweaks_->energyFromVelocity()};
+    in.vibe = tweaks_.vibe();
+    in.cursor = session_.cursorFraction();
+    in.timelineFrames = session_.timelineFrames();
+    in.sampleRate = engine_.sampleRate();
+    in.overdubPos = session_.overdubPos();
+    in.isRecording = engine_.isRecording();
+    in.cursorMoving = engine_.isPlaying() || engine_.isScrubbing() || session_.isOverdubbing();
+    in.readoutSeconds = session_.isOverdubbing()
+        ? double(engine_.elapsedSamples()) / std::max(engine_.sampleRate(), 1.0)
+        : engine_.currentTime();
+    in.tuning = WakeTuning{tweaks_.springK(),           tweaks_.attachedSpringK(), tweaks_.springDamping(),
+                           tweaks_.attachRadius(),      tweaks_.maxStretchCols(),  tweaks_.energyDecayPerFrame(),
+                           tweaks_.energyFromVelocity()};
     return in;
 }
 
 void RecordingCanvas::frameTick(double date)
 {
-    if (!ready())
-        return;
-    ensureSimulations(date);
     pullCamera();
 
     SimulationSteps::Sources sources;
     sources.columnPeaks = [this](int count, std::vector<float>& peaks) {
-        const std::vector<float> p = session_->columnPeaks(count);
+        const std::vector<float> p = session_.columnPeaks(count);
         std::copy_n(p.begin(), std::min(p.size(), peaks.size()), peaks.begin());
     };
     sources.inkBands = [this] {
         std::vector<sim::InkEngine::Band> bands;
-        for (const InkBand& b : session_->inkBands()) {
+        for (const InkBand& b : session_.inkBands()) {
             sim::InkEngine::Band out;
             out.strokes = b.strokes;
             out.red = float(b.color.red);
@@ -194,7 +116,7 @@ void RecordingCanvas::frameTick(double date)
         return bands;
     };
     sources.spectrum = [this](int count) {
-        SorvAudioEngine* engine = engine_;
+        SorvAudioEngine* engine = &engine_;
         return spectrum_.bands(
             count, [engine](float* destination, int capacity) { return engine->copyLive(destination, capacity); },
             float(engine->sampleRate()));
@@ -206,7 +128,7 @@ void RecordingCanvas::frameTick(double date)
         timeText_ = text;
         emit displayCurrentTimeStrChanged();
     };
-    SimulationSteps steps(sims_->steppable(), std::move(sources));
+    SimulationSteps steps(sims_.steppable(), std::move(sources));
     tick_.run(date, frameInputs(), camera_, steps);
     pushCamera();
     emit frameAdvanced();
@@ -220,39 +142,64 @@ const BrushWaveformState& RecordingCanvas::brushWaveformState() const
 
 void RecordingCanvas::refreshState() const
 {
-    if (!ready())
-        return;
     BrushWaveformState& s = state_;
-    const SorvRecording& sketch = session_->sketch();
+    const SorvRecording& sketch = session_.sketch();
     const double T = timelineSeconds();
-    const std::optional<Rgba> picked = session_->pickedColor();
+    const std::optional<Rgba> picked = session_.pickedColor();
     s.layers = sketch.layerSnapshots;
-    s.liveLayer = session_->liveTakeLayer();
-    s.totalSamples = session_->timelineFrames();
-    s.playhead = session_->cursorFraction();
-    s.overdubMarker = session_->overdubPos() ? std::optional<double>(*session_->overdubPos() / T) : std::nullopt;
-    s.baseColor = picked.value_or(session_->displayColor());
-    s.style = styleOf(tweaks_->vibe());
-    // No motion sensor stands behind the meadow's wind here.
-    s.windBias = 0.0;
-    if (sims_)
-        sims_->lendTo(s);
+    s.liveLayer = session_.liveTakeLayer();
+    s.totalSamples = session_.timelineFrames();
+    s.playhead = session_.cursorFraction();
+    s.overdubMarker = session_.overdubPos() ? std::optional<double>(*session_.overdubPos() / T) : std::nullopt;
+    s.baseColor = picked.value_or(session_.displayColor());
+    s.style = styleOf(tweaks_.vibe());
+    // The meadow's grass leans with the sideways tilt.
+    s.windBias = motion_ && tweaks_.vibe() == SorvVibe::meadow ? motion_->tilt().x() : 0.0;
+    sims_.lendTo(s);
     s.cameraFollows = !camera_.camXUser;
     s.zoomX = camera_.zoomX;
     s.zoomY = camera_.canvasZoomY(calm());
     s.zoomCenter = camera_.canvasCentreX();
     s.zoomCenterY = camera_.canvasCentreY(calm());
     s.zoomInteracting = zoomInteracting();
-    const bool paint = session_->paintModeEnabled();
-    s.liveExplicitY = paint ? session_->paintRecordY() : std::nullopt;
+    const bool paint = session_.paintModeEnabled();
+    s.liveExplicitY = paint ? session_.paintRecordY() : std::nullopt;
     s.paintCursorY = s.liveExplicitY;
-    s.paintCursorLevel = double(engine_->currentInputLevel());
+    s.paintCursorLevel = double(engine_.currentInputLevel());
     s.liveColorOverride = picked;
-    const bool loop = session_->loopActive() && T > 0.0;
-    s.loopStartFrac = loop ? std::optional<double>(session_->loopStart() / T) : std::nullopt;
-    s.loopEndFrac = loop ? std::optional<double>(session_->loopEnd() / T) : std::nullopt;
+    const bool loop = session_.loopActive() && T > 0.0;
+    s.loopStartFrac = loop ? std::optional<double>(session_.loopStart() / T) : std::nullopt;
+    s.loopEndFrac = loop ? std::optional<double>(session_.loopEnd() / T) : std::nullopt;
     s.scrubMovementThreshold = 4.0;
-    s.triangleStride = tweaks_->triangleStride();
+    s.triangleStride = tweaks_.triangleStride();
+}
+
+void RecordingCanvas::restoreView(const SorvRecording& sketch)
+{
+    // The pan is clamped with the zoom just restored.
+    if (const auto zoom = storedZoom(sketch.viewZoom, ZoomPanCamera::kMaxZoomX)) {
+        camera_.zoomX = camera_.zoomXTarget = camera_.zoomXAtPinchStart = *zoom;
+        session_.setZoomX(*zoom);
+    }
+    if (const auto zoom = storedZoom(sketch.viewZoomY, ZoomPanCamera::kMaxZoomY))
+        camera_.zoomY = camera_.zoomYTarget = camera_.zoomYAtPinchStart = *zoom;
+    if (sketch.viewPanY && std::isfinite(*sketch.viewPanY))
+        camera_.panY = camera_.panYTarget = camera_.panYAtDragStart = camera_.clampPanY(*sketch.viewPanY, calm());
+    if (const auto camX = storedFraction(sketch.viewPanX)) {
+        camera_.camX = *camX;
+        camera_.camXUser = camX;
+        session_.setCamXUser(camX);
+    }
+    emit frameAdvanced();
+}
+
+void RecordingCanvas::saveView(SorvRecording& sketch) const
+{
+    // The session holds the pinned centre: the transport lets go of it without the camera.
+    sketch.viewZoom = storedZoom(camera_.zoomXTarget, ZoomPanCamera::kMaxZoomX);
+    sketch.viewZoomY = storedZoom(camera_.zoomYTarget, ZoomPanCamera::kMaxZoomY);
+    sketch.viewPanY = storedFraction(camera_.panYTarget);
+    sketch.viewPanX = storedFraction(session_.camXUser());
 }
 
 bool RecordingCanvas::zoomInteracting() const
@@ -262,34 +209,33 @@ bool RecordingCanvas::zoomInteracting() const
 
 QColor RecordingCanvas::background() const
 {
-    const SorvVibe vibe = tweaks_ ? tweaks_->vibe() : SorvVibe::calm;
-    return toQColor(Palette::of(vibe).bg);
+    return toQColor(Palette::of(tweaks_.vibe()).bg);
 }
 
 qint64 RecordingCanvas::timelineFrames() const
 {
-    return session_ ? session_->timelineFrames() : 1;
+    return session_.timelineFrames();
 }
 
 QVariant RecordingCanvas::cursorFrac() const
 {
-    const std::optional<double> c = session_ ? session_->cursorFraction() : std::nullopt;
+    const std::optional<double> c = session_.cursorFraction();
     return c ? QVariant(*c) : QVariant();
 }
 
 double RecordingCanvas::regionStart() const
 {
-    return regionActive() ? session_->loopStart() / timelineSeconds() : 0.0;
+    return regionActive() ? session_.loopStart() / timelineSeconds() : 0.0;
 }
 
 double RecordingCanvas::regionEnd() const
 {
-    return regionActive() ? session_->loopEnd() / timelineSeconds() : 1.0;
+    return regionActive() ? session_.loopEnd() / timelineSeconds() : 1.0;
 }
 
 bool RecordingCanvas::regionActive() const
 {
-    return ready() && session_->loopActive();
+    return session_.loopActive();
 }
 
 } // namespace sorv

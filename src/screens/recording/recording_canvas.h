@@ -1,11 +1,11 @@
 #pragma once
 
-// The recording screen's canvas host without its views. It owns the canvas's simulations and
-// camera, steps them on the canvas's frame tick, turns the screen's state into the canvas's
+// The recording screen's canvas host without its views. It owns the canvas's camera, steps the
+// screen's simulations on the canvas's frame tick, turns the screen's state into the canvas's
 // state (as its BrushWaveformSource) and into the timeline strip's inputs, and handles what the
-// canvas, the zoom-pan gesture and the strip report. The session, the engine and the tweaks are
-// handed in (from QML as properties); until all three are there every handler does nothing.
-// The simulations are built on the first frame, at that frame's date.
+// canvas, the zoom-pan gesture and the strip report. The screen makes it with its session,
+// engine, tweaks, simulations and motion reader, all of which outlive it, and hands it to the
+// views; it starts from the view the sketch saved and gives back what the sketch keeps of it.
 //
 // Threads: main thread only.
 
@@ -16,18 +16,17 @@
 
 #include <QColor>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariant>
 
-#include <memory>
-
 namespace sorv {
 
+class MotionManager;
 class RecordingSession;
 class SorvAudioEngine;
 class SorvTweaks;
 struct CanvasSimulationSet;
+struct SorvRecording;
 
 // The scrub's rate scale for a finger at content height y (0 top … 1 bottom): 2 at the top, 1 in
 // the middle, 0.5 at the bottom; above the content 2, below it (or not a number) 0.5.
@@ -36,9 +35,6 @@ double scrubRateScale(double y);
 class RecordingCanvas : public QObject, public BrushWaveformSource {
     Q_OBJECT
     Q_INTERFACES(sorv::BrushWaveformSource)
-    Q_PROPERTY(QObject* session READ sessionObject WRITE setSessionObject NOTIFY inputsChanged)
-    Q_PROPERTY(QObject* engine READ engineObject WRITE setEngineObject NOTIFY inputsChanged)
-    Q_PROPERTY(QObject* tweaks READ tweaksObject WRITE setTweaksObject NOTIFY inputsChanged)
     Q_PROPERTY(QString displayCurrentTimeStr READ displayCurrentTimeStr NOTIFY displayCurrentTimeStrChanged)
     // The vibe's own background (a picked take colour never replaces it).
     Q_PROPERTY(QColor background READ background NOTIFY frameAdvanced)
@@ -56,8 +52,9 @@ class RecordingCanvas : public QObject, public BrushWaveformSource {
     Q_PROPERTY(bool zoomInteracting READ zoomInteracting NOTIFY frameAdvanced)
 
 public:
-    explicit RecordingCanvas(QObject* parent = nullptr);
-    RecordingCanvas(RecordingSession& session, SorvAudioEngine& engine, SorvTweaks& tweaks, QObject* parent = nullptr);
+    // `motion`: the tilt that blows the meadow's wind; none blows none.
+    RecordingCanvas(RecordingSession& session, SorvAudioEngine& engine, SorvTweaks& tweaks,
+                    CanvasSimulationSet& simulations, const MotionManager* motion = nullptr, QObject* parent = nullptr);
     ~RecordingCanvas() override;
 
     // The canvas's state for its next frame.
@@ -89,9 +86,16 @@ public:
     // The screen's keys: space, "r", "w". True when taken.
     Q_INVOKABLE bool shortcut(const QString& text);
 
+    // The view the sketch saved: zooms of at least 1 (held at the gestures' limits), the pan
+    // clamped for the restored zoom, a pinned camera centre within the timeline. Values that are
+    // missing or no finite numbers leave the starting view.
+    void restoreView(const SorvRecording& sketch);
+    // What the sketch keeps of the view: the targets (not the eased values) and the pinned
+    // centre, each only when it is a finite number in range.
+    void saveView(SorvRecording& sketch) const;
+
     const ZoomPanCamera& camera() const { return camera_; }
     const FrameTick& tick() const { return tick_; }
-    bool ready() const;
 
     QString displayCurrentTimeStr() const { return timeText_; }
     QColor background() const;
@@ -107,19 +111,10 @@ public:
 
 signals:
     void layerRevisionChanged();
-    void inputsChanged();
     void displayCurrentTimeStrChanged();
     void frameAdvanced();
 
 private:
-    QObject* sessionObject() const;
-    void setSessionObject(QObject* session);
-    QObject* engineObject() const;
-    void setEngineObject(QObject* engine);
-    QObject* tweaksObject() const;
-    void setTweaksObject(QObject* tweaks);
-    void adoptSession();
-
     bool calm() const;
     double timelineSeconds() const;
     // The camera's fields the session also writes (the pin, the pinch flag) come in before a
@@ -127,18 +122,18 @@ private:
     void pullCamera();
     void pushCamera();
     void scrubStep(bool begin, double x, double y);
-    void ensureSimulations(double date);
     void refreshState() const;
     FrameInputs frameInputs() const;
 
-    QPointer<RecordingSession> session_;
-    QPointer<SorvAudioEngine> engine_;
-    QPointer<SorvTweaks> tweaks_;
+    RecordingSession& session_;
+    SorvAudioEngine& engine_;
+    SorvTweaks& tweaks_;
+    CanvasSimulationSet& sims_;
+    const MotionManager* motion_;
 
     ZoomPanCamera camera_;
     FrameTick tick_;
     SorvSpectrum spectrum_;
-    std::unique_ptr<CanvasSimulationSet> sims_;
     QString timeText_ = QStringLiteral("0:00");
     int layerRevision_ = 0;
     mutable BrushWaveformState state_;

@@ -1,17 +1,17 @@
-# The recording screen's shell: the open screen (its engine, session, simulations, lifecycle,
-# status stack, presentation and the wiring of its ways out) and the navigation between the
-# library and it.
+# The recording screen's shell: the open screen (its engine, session, simulations and canvas
+# host, lifecycle, status stack, presentation and the wiring of its ways out) and the navigation
+# between the library and it.
 sorv_add_library(sorv_recording_screen
   recording_screen_controller.cpp
   sketch_opening.cpp
   screen_visit.cpp
   recording_status.cpp
-  recording_simulations.cpp
   recording_screens.cpp
   share_wiring.cpp
 )
-target_link_libraries(sorv_recording_screen PUBLIC sorv_recording sorv_launch sorv_engine sorv_sketches sorv_midi
-  sorv_share sorv_motion sorv_save_status sorv_sim sorv_scene_sim sorv_painters sorv_dsp Qt6::Core)
+target_link_libraries(sorv_recording_screen PUBLIC sorv_recording sorv_recording_canvas sorv_launch sorv_engine
+  sorv_sketches sorv_midi sorv_share sorv_motion sorv_save_status sorv_sim sorv_scene_sim sorv_painters sorv_dsp
+  Qt6::Core)
 
 # The QML registration and the screen's view (app builds only).
 if(SORV_BUILD_APP)

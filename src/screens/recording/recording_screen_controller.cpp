@@ -1,10 +1,11 @@
 #include "screens/recording/recording_screen_controller.h"
 
 #include "audio/sorv_audio_engine.h"
+#include "canvas/canvas_simulations.h"
 #include "look/sorv_tweaks.h"
 #include "platform/event_log.h"
 #include "platform/motion_manager.h"
-#include "screens/recording/recording_simulations.h"
+#include "screens/recording/recording_canvas.h"
 #include "screens/recording/recording_status.h"
 #include "screens/share/share_controller.h"
 #include "store/sorv_store.h"
@@ -35,10 +36,12 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
         services_.session.now = [] { return Date::now(); };
     if (!services_.clock)
         services_.clock = [] { return std::chrono::steady_clock::now().time_since_epoch(); };
-    simulations_ = std::make_unique<RecordingSimulations>(services_.session.now().seconds);
+    simulations_ = std::make_unique<CanvasSimulationSet>(services_.session.now().seconds);
     motion_ = std::make_unique<MotionManager>();
     log("detail.init", QStringLiteral("id=") + id_.toString(QUuid::WithoutBraces).left(8));
+    installCanvasHooks();
     session_ = std::make_unique<RecordingSession>(std::move(sketch), store_, *engine_, tweaks, services_.session);
+    canvas_ = std::make_unique<RecordingCanvas>(*session_, *engine_, tweaks_, *simulations_, motion_.get());
     status_ = std::make_unique<RecordingStatus>(*engine_, *session_, store_, services_.session.softImpact);
     connectShare();
     connect(engine_.get(), &SorvAudioEngine::recordingInterrupted, this,
@@ -48,8 +51,10 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
 RecordingScreenController::~RecordingScreenController()
 {
     exitCommit();
-    // The share wiring holds on to the session; the status and the session to the engine.
+    // The share wiring holds on to the session; the canvas, the status and the session to the
+    // engine.
     share_.reset();
+    canvas_.reset();
     status_.reset();
     session_.reset();
 }
@@ -64,9 +69,27 @@ QObject* RecordingScreenController::engineObject() const
     return engine_.get();
 }
 
+QObject* RecordingScreenController::canvasObject() const
+{
+    return canvas_.get();
+}
+
 QObject* RecordingScreenController::statusObject() const
 {
     return status_.get();
+}
+
+void RecordingScreenController::installCanvasHooks()
+{
+    // A take or a clear resets the simulations that show it.
+    CanvasSimulationSet& sims = *simulations_;
+    auto now = services_.session.now;
+    RecordingSession::CanvasHooks& hooks = services_.session.canvas;
+    hooks.clearWaterfall = [&sims] { sims.waterfall.clear(); };
+    hooks.resetBlockWall = [&sims] { sims.wall.reset(); };
+    hooks.resetInk = [&sims] { sims.ink.reset(); };
+    hooks.resetLeaves = [&sims, now] { sims.juice.reset(now().seconds); };
+    hooks.armCursorArrival = [&sims, now] { sims.feel.arrival = QXDitherIn::Arrival{true, now().seconds}; };
 }
 
 void RecordingScreenController::log(std::string_view event, const QString& detail) const

@@ -1,12 +1,13 @@
 #pragma once
 
 // One open sketch's screen, without its views: it owns the screen's audio engine, the recording
-// session on it, the canvas simulations and the status stack, runs the visit (appear, the
-// startup task with the App-Intent arm, vibe changes, going to the background, an interrupted
-// take, the leave step) and says which sheet, alert or dialog is presented. Its ways out (share
-// targets, sign-in, compose, the share sheet) are the `share` controller's, which asks this
-// screen to present and close their sheets. The QML binds to the properties; the components in
-// the screen's slots get `session`, `engine`, `status` and `share` from here.
+// session on it, the canvas simulations with the canvas host's model, and the status stack, runs
+// the visit (appear, the startup task with the App-Intent arm, vibe changes, going to the
+// background, an interrupted take, the leave step) and says which sheet, alert or dialog is
+// presented. Its ways out (share targets, sign-in, compose, the share sheet) are the `share`
+// controller's, which asks this screen to present and close their sheets. The QML binds to the
+// properties; the components in the screen's slots get `session`, `engine`, `canvas`, `status`
+// and `share` from here.
 //
 // Threads: main thread only. The tape file is read through the session's offload and comes back
 // on the main thread; the arm poll and the sheet hand-offs wait through the session's `after`.
@@ -32,6 +33,7 @@
 namespace sorv {
 
 class MotionManager;
+class RecordingCanvas;
 class RecordingStatus;
 class ShareController;
 class SocialPoster;
@@ -41,13 +43,16 @@ class SorvRecordRequest;
 class SorvStore;
 class SorvTape;
 class SorvTweaks;
-struct RecordingSimulations;
+struct CanvasSimulationSet;
 
 class RecordingScreenController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* session READ sessionObject CONSTANT)
     Q_PROPERTY(QObject* engine READ engineObject CONSTANT)
-    // The app's look settings (the vibe, the wake tuning) for the canvas host.
+    // The canvas host's model: the camera, the frame tick over the screen's simulations, and
+    // the handlers of the canvas, its gestures and the timeline strip.
+    Q_PROPERTY(QObject* canvas READ canvasObject CONSTANT)
+    // The app's look settings (the vibe, the tuning values).
     Q_PROPERTY(QObject* tweaks READ tweaksObject CONSTANT)
     Q_PROPERTY(QObject* status READ statusObject CONSTANT)
     Q_PROPERTY(QObject* share READ shareObject CONSTANT)
@@ -63,12 +68,6 @@ class RecordingScreenController : public QObject {
     Q_PROPERTY(bool compact READ compact NOTIFY presentationChanged)
     // The words of the clear confirmation.
     Q_PROPERTY(QVariantMap dialogTexts READ dialogTexts CONSTANT)
-    // The view restored from the sketch at appearance (zoom ≥ 1, pans in 0…1); the canvas host
-    // starts from these and reports its targets back through setViewTargets.
-    Q_PROPERTY(double viewZoomX READ viewZoomX NOTIFY viewRestored)
-    Q_PROPERTY(double viewZoomY READ viewZoomY NOTIFY viewRestored)
-    Q_PROPERTY(double viewPanY READ viewPanY NOTIFY viewRestored)
-    Q_PROPERTY(QVariant viewCamX READ viewCamX NOTIFY viewRestored)
 
 public:
     struct Services {
@@ -93,14 +92,6 @@ public:
         std::function<std::chrono::nanoseconds()> clock;
     };
 
-    // The view state the canvas host eases toward; what the sketch keeps of it.
-    struct ViewState {
-        double zoomX = 1.0;
-        double zoomY = 1.0;
-        double panY = 0.5;
-        std::optional<double> camXUser;
-    };
-
     static constexpr double kCompactWidth = 600.0;
     static constexpr std::chrono::milliseconds kHandOff{350};
     static constexpr std::chrono::milliseconds kArmPoll{100};
@@ -114,7 +105,8 @@ public:
     RecordingSession& session() { return *session_; }
     SorvAudioEngine& engine() { return *engine_; }
     RecordingStatus& status() { return *status_; }
-    RecordingSimulations& simulations() { return *simulations_; }
+    CanvasSimulationSet& simulations() { return *simulations_; }
+    RecordingCanvas& canvas() { return *canvas_; }
     MotionManager& motion() { return *motion_; }
     ShareController& share() { return *share_; }
     QUuid sketchId() const { return id_; }
@@ -135,8 +127,6 @@ public:
     // The engine lost its audio: a running take ends where it stopped.
     void handleRecordingInterrupted();
     bool isEngineReady() const { return engineReady_; }
-    const ViewState& view() const { return view_; }
-    Q_INVOKABLE void setViewTargets(double zoomX, double zoomY, double panY, const QVariant& camXUser);
 
     // ---- Presentation ----
     QString presentedSheet() const;
@@ -165,20 +155,18 @@ signals:
     void presentationChanged();
     // A sheet went away, whatever closed it.
     void sheetDismissed(const QString& name);
-    void viewRestored();
     void leaveRequested();
 
 private:
     QObject* sessionObject() const;
     QObject* engineObject() const;
+    QObject* canvasObject() const;
     QObject* statusObject() const;
     QObject* shareObject() const;
     QString sketchIdText() const { return id_.toString(QUuid::WithoutBraces); }
-    double viewZoomX() const { return view_.zoomX; }
-    double viewZoomY() const { return view_.zoomY; }
-    double viewPanY() const { return view_.panY; }
-    QVariant viewCamX() const { return view_.camXUser ? QVariant(*view_.camXUser) : QVariant(); }
 
+    // Points the session's canvas resets at this screen's simulations.
+    void installCanvasHooks();
     void log(std::string_view event, const QString& detail = {}) const;
     // Runs `action` after `delay` unless the screen has left or gone meanwhile.
     void after(std::chrono::milliseconds delay, std::function<void()> action);
@@ -197,7 +185,6 @@ private:
     // screen_visit.cpp
     void installMIDIHandlers();
     void releaseBorrowed();
-    void restoreView();
     void restoreVibe();
     void restoreLoop();
     void onVibeChange();
@@ -211,14 +198,14 @@ private:
     SorvTweaks& tweaks_;
     std::unique_ptr<SorvAudioEngine> engine_;
     Services services_;
-    std::unique_ptr<RecordingSimulations> simulations_;
+    std::unique_ptr<CanvasSimulationSet> simulations_;
     std::unique_ptr<MotionManager> motion_;
     std::unique_ptr<RecordingSession> session_;
+    std::unique_ptr<RecordingCanvas> canvas_;
     std::unique_ptr<RecordingStatus> status_;
     std::unique_ptr<ShareController> share_;
     ScreenOwnership::Token ownership_ = 0;
     QMetaObject::Connection vibeConnection_;
-    ViewState view_;
     bool engineReady_ = false;
     bool exited_ = false;
     QString presentedSheet_;

@@ -6,41 +6,18 @@
 #include "app/sorv_record_request.h"
 #include "audio/midi/sorv_midi.h"
 #include "audio/sorv_audio_engine.h"
+#include "canvas/canvas_simulations.h"
 #include "look/sorv_tweaks.h"
 #include "platform/motion_manager.h"
-#include "screens/recording/recording_simulations.h"
+#include "screens/recording/recording_canvas.h"
 #include "screens/share/share_controller.h"
 #include "store/sorv_store.h"
 
 #include <QPointer>
 
-#include <algorithm>
 #include <cmath>
 
 namespace sorv {
-
-namespace {
-
-constexpr double kMaxZoomX = 64.0;
-constexpr double kMaxZoomY = 8.0;
-
-// A stored zoom is used when it is a number of at least 1; above the gestures' limit it is
-// held at the limit.
-std::optional<double> storedZoom(std::optional<double> zoom, double limit)
-{
-    if (!zoom || !std::isfinite(*zoom) || *zoom < 1.0)
-        return std::nullopt;
-    return std::min(*zoom, limit);
-}
-
-std::optional<double> finiteFraction(std::optional<double> value)
-{
-    if (!value || !std::isfinite(*value))
-        return std::nullopt;
-    return std::clamp(*value, 0.0, 1.0);
-}
-
-} // namespace
 
 // ---- Appear ----
 
@@ -51,8 +28,9 @@ void RecordingScreenController::appear()
     if (vibe == SorvVibe::meadow)
         motion_->start();
     if (vibe == SorvVibe::strata)
-        simulations_->inkEngine.reset();
-    restoreView();
+        simulations_->ink.reset();
+    // The canvas starts from the view the sketch saved, the pan clamped in the vibe showing now.
+    canvas_->restoreView(session_->sketch());
     session_->connectTakeCuts();
 
     const SorvRecording& local = session_->sketch();
@@ -102,24 +80,6 @@ void RecordingScreenController::releaseBorrowed()
         services_.session.applyPickedColor(std::nullopt);
 }
 
-void RecordingScreenController::restoreView()
-{
-    const SorvRecording& local = session_->sketch();
-    if (const auto zoom = storedZoom(local.viewZoom, kMaxZoomX)) {
-        view_.zoomX = *zoom;
-        session_->setZoomX(*zoom);
-    }
-    if (const auto zoom = storedZoom(local.viewZoomY, kMaxZoomY))
-        view_.zoomY = *zoom;
-    if (local.viewPanY && std::isfinite(*local.viewPanY))
-        view_.panY = session_->clampPanY(*local.viewPanY);
-    if (const auto camX = finiteFraction(local.viewPanX)) {
-        view_.camXUser = camX;
-        session_->setCamXUser(camX);
-    }
-    emit viewRestored();
-}
-
 void RecordingScreenController::restoreVibe()
 {
     const SorvRecording& local = session_->sketch();
@@ -161,7 +121,7 @@ void RecordingScreenController::onVibeChange()
     else
         motion_->stop();
     if (vibe == SorvVibe::strata)
-        simulations_->inkEngine.reset();
+        simulations_->ink.reset();
     if (session_->sketch().vibe != vibe) {
         session_->workingCopy().vibe = vibe;
         session_->saveSketch();
@@ -170,22 +130,9 @@ void RecordingScreenController::onVibeChange()
 
 // ---- View state ----
 
-void RecordingScreenController::setViewTargets(double zoomX, double zoomY, double panY, const QVariant& camXUser)
-{
-    view_.zoomX = zoomX;
-    view_.zoomY = zoomY;
-    view_.panY = panY;
-    view_.camXUser = camXUser.isValid() && !camXUser.isNull() ? std::optional(camXUser.toDouble()) : std::nullopt;
-}
-
 void RecordingScreenController::saveViewState()
 {
-    // Only numbers in range reach the sketch: one NaN would make every later metadata write fail.
-    SorvRecording& local = session_->workingCopy();
-    local.viewZoom = storedZoom(view_.zoomX, kMaxZoomX);
-    local.viewZoomY = storedZoom(view_.zoomY, kMaxZoomY);
-    local.viewPanY = finiteFraction(view_.panY);
-    local.viewPanX = finiteFraction(view_.camXUser);
+    canvas_->saveView(session_->workingCopy());
 }
 
 // ---- Background and interruption ----

@@ -5,9 +5,7 @@ import QtQuick
 Item {
     id: root
 
-    property var session
-    property var engine
-    property var tweaks
+    property var canvas
     readonly property alias host: host
     readonly property alias bar: bar
     readonly property alias field: field
@@ -21,15 +19,13 @@ Item {
         y: 40
         width: 360
         height: 300
-        session: root.session
-        engine: root.engine
-        tweaks: root.tweaks
+        canvas: root.canvas
     }
 
     RecordingBottomBar {
         id: bar
         anchors { left: host.left; right: host.right; bottom: host.bottom }
-        canvas: host.canvas
+        canvas: root.canvas
     }
 
     TextInput {

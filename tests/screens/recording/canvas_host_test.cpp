@@ -4,6 +4,7 @@
 
 #include "audio/sorv_audio_engine.h"
 #include "canvas/canvas_simulations.h"
+#include "platform/motion_manager.h"
 #include "screens/recording/recording_canvas.h"
 #include "session_fixture.h"
 
@@ -15,7 +16,8 @@
 namespace sorv::test {
 namespace {
 
-// A sketch of `seconds` on an open tape, the player holding it, and the canvas over it.
+// A sketch of `seconds` on an open tape, the player holding it, and the canvas over it with its
+// simulations and motion reader.
 struct CanvasFixture {
     explicit CanvasFixture(double seconds)
     {
@@ -25,7 +27,7 @@ struct CanvasFixture {
         sketch.lengthSamples = std::int64_t(seconds * 48000);
         fx.open(sketch, EngineHarness::tape(48000, 300, 0.1f, sketch.lengthSamples));
         fx.session->ensurePlayerLoaded();
-        canvas = std::make_unique<RecordingCanvas>(*fx.session, *fx.h->engine, fx.tweaks);
+        canvas = std::make_unique<RecordingCanvas>(*fx.session, *fx.h->engine, fx.tweaks, sims, &motion);
     }
     SorvAudioEngine& engine() { return *fx.h->engine; }
     RecordingSession& session() { return *fx.session; }
@@ -38,6 +40,8 @@ struct CanvasFixture {
     }
 
     SessionFixture fx;
+    CanvasSimulationSet sims{1.0};
+    MotionManager motion;
     std::unique_ptr<RecordingCanvas> canvas;
 };
 
@@ -238,6 +242,32 @@ TEST(CanvasHost, TheCanvasGetsTheVibesZoomTheLoopWhenOnAndTheSketchsColour)
     f.session().setLoop(true, 15.0, 30.0);
     EXPECT_DOUBLE_EQ(*f.canvas->brushWaveformState().loopStartFrac, 0.25);
     EXPECT_DOUBLE_EQ(f.canvas->regionEnd(), 0.5);
+}
+
+TEST(CanvasHost, TheMeadowsWindFollowsTheSidewaysTiltAndNoOtherVibeHasAny)
+{
+    CanvasFixture f(10.0);
+    for (int i = 0; i < 60; ++i)
+        f.motion.applyGravity(0.5, -0.8, 0.0); // tipped to the right
+    ASSERT_GT(f.motion.tilt().x(), 0.4);
+    f.fx.tweaks.setVibe(SorvVibe::meadow);
+    EXPECT_DOUBLE_EQ(f.canvas->brushWaveformState().windBias, f.motion.tilt().x());
+    f.fx.tweaks.setVibe(SorvVibe::sorv);
+    EXPECT_DOUBLE_EQ(f.canvas->brushWaveformState().windBias, 0.0);
+}
+
+TEST(CanvasHost, TheScreensSimulationsAreTheOnesSteppedAndPainted)
+{
+    CanvasFixture f(10.0);
+    f.fx.tweaks.setVibe(SorvVibe::meadow);
+    const std::uint64_t version = f.sims.particles.version;
+    f.canvas->frameTick(1.0);
+    f.canvas->frameTick(1.04);
+    EXPECT_GT(f.sims.particles.version, version);
+    const BrushWaveformState& s = f.canvas->brushWaveformState();
+    EXPECT_EQ(s.wakeField, &f.sims.wake);
+    EXPECT_EQ(s.particleField, &f.sims.particles);
+    EXPECT_EQ(s.blockWall, &f.sims.wall);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "audio/sorv_audio_engine.h"
 #include "canvas/brush_waveform_view.h"
 #include "canvas/canvas_qml_types.h"
+#include "canvas/canvas_simulations.h"
 #include "canvas/synthetic_scene.h"
 #include "screens/recording/canvas_host_qml.h"
 #include "screens/recording/recording_canvas.h"
@@ -56,6 +57,9 @@ protected:
 
     void open(SorvRecording sketch)
     {
+        // The views let go of the last canvas before its session goes.
+        view.setSource(QUrl());
+        canvas.reset();
         sketch.sampleRate = 48000;
         sketch.channels = 2;
         sketch.lengthSamples = 60 * 48000;
@@ -65,12 +69,8 @@ protected:
         view.setSource(QUrl::fromLocalFile(module->path() + "/CanvasHarness.qml"));
         ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
         root = view.rootObject();
-        root->setProperty("session", QVariant::fromValue<QObject*>(fx.session.get()));
-        root->setProperty("engine", QVariant::fromValue<QObject*>(fx.h->engine.get()));
-        root->setProperty("tweaks", QVariant::fromValue<QObject*>(&fx.tweaks));
-        auto* host = root->property("host").value<QQuickItem*>();
-        canvas = host->property("canvas").value<RecordingCanvas*>();
-        ASSERT_TRUE(canvas && canvas->ready());
+        canvas = std::make_unique<RecordingCanvas>(*fx.session, *fx.h->engine, fx.tweaks, sims);
+        root->setProperty("canvas", QVariant::fromValue<QObject*>(canvas.get()));
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         canvas->frameTick(1.0);
@@ -108,9 +108,10 @@ protected:
     const ZoomPanCamera& camera() const { return canvas->camera(); }
 
     SessionFixture fx;
+    CanvasSimulationSet sims{1.0};
+    std::unique_ptr<RecordingCanvas> canvas;
     QQuickView view;
     QQuickItem* root = nullptr;
-    RecordingCanvas* canvas = nullptr;
 };
 
 TEST_F(CanvasView, PinchFollowsTheFingersAngleInCalmAndOnlyZoomsAcrossElsewhere)

@@ -1,6 +1,8 @@
 // What the screen brings back from the sketch when it appears, and how it follows the vibe.
 #include "screen_fixture.h"
 
+#include "screens/recording/recording_canvas.h"
+
 #include <cmath>
 #include <limits>
 
@@ -46,15 +48,15 @@ TEST(ScreenAppear, StoredViewValuesAreRestoredOnlyWhenTheyAreNumbersInRange)
         SorvVibe vibe;
         std::optional<double> zoom, zoomY, panY, panX;
         double zoomAfter, zoomYAfter, panYAfter;
-        QVariant camXAfter;
+        std::optional<double> camXAfter;
     };
     const Case cases[] = {
-        {"nothing stored", SorvVibe::sorv, {}, {}, {}, {}, 1.0, 1.0, 0.5, QVariant()},
-        {"zoom below 1 is not restored, 1 is", SorvVibe::sorv, 0.8, 1.0, {}, 0.3, 1.0, 1.0, 0.5, QVariant(0.3)},
-        {"pan held in the window at zoom 4", SorvVibe::sorv, 4.0, {}, 0.05, {}, 4.0, 1.0, 0.125, QVariant()},
-        {"calm pans the whole height", SorvVibe::calm, 4.0, {}, 0.05, {}, 4.0, 1.0, 0.05, QVariant()},
-        {"NaN everywhere", SorvVibe::sorv, nan, nan, nan, nan, 1.0, 1.0, 0.5, QVariant()},
-        {"past the gestures' limits", SorvVibe::calm, 1000.0, 20.0, 7.0, 2.0, 64.0, 8.0, 1.0, QVariant(1.0)},
+        {"nothing stored", SorvVibe::sorv, {}, {}, {}, {}, 1.0, 1.0, 0.5, {}},
+        {"zoom below 1 is not restored, 1 is", SorvVibe::sorv, 0.8, 1.0, {}, 0.3, 1.0, 1.0, 0.5, 0.3},
+        {"pan held in the window at zoom 4", SorvVibe::sorv, 4.0, {}, 0.05, {}, 4.0, 1.0, 0.125, {}},
+        {"calm pans the whole height", SorvVibe::calm, 4.0, {}, 0.05, {}, 4.0, 1.0, 0.05, {}},
+        {"NaN everywhere", SorvVibe::sorv, nan, nan, nan, nan, 1.0, 1.0, 0.5, {}},
+        {"past the gestures' limits", SorvVibe::calm, 1000.0, 20.0, 7.0, 2.0, 64.0, 8.0, 1.0, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,11 +70,18 @@ TEST(ScreenAppear, StoredViewValuesAreRestoredOnlyWhenTheyAreNumbersInRange)
         sketch.viewPanX = c.panX;
         fx.tweaks.setVibe(c.vibe);
         fx.make(sketch).appear();
-        const auto& view = fx.screen->view();
-        EXPECT_EQ(view.zoomX, c.zoomAfter);
-        EXPECT_EQ(view.zoomY, c.zoomYAfter);
-        EXPECT_DOUBLE_EQ(view.panY, c.panYAfter);
-        EXPECT_EQ(fx.screen->property("viewCamX"), c.camXAfter);
+        // The canvas starts there: drawn values, targets and the next pinch's base alike.
+        const ZoomPanCamera& camera = fx.screen->canvas().camera();
+        EXPECT_EQ(camera.zoomX, c.zoomAfter);
+        EXPECT_EQ(camera.zoomXTarget, c.zoomAfter);
+        EXPECT_EQ(camera.zoomXAtPinchStart, c.zoomAfter);
+        EXPECT_EQ(camera.zoomY, c.zoomYAfter);
+        EXPECT_EQ(camera.zoomYTarget, c.zoomYAfter);
+        EXPECT_DOUBLE_EQ(camera.panY, c.panYAfter);
+        EXPECT_DOUBLE_EQ(camera.panYTarget, c.panYAfter);
+        EXPECT_EQ(camera.camXUser, c.camXAfter);
+        EXPECT_EQ(camera.camX, c.camXAfter.value_or(0.5));
+        EXPECT_EQ(fx.screen->session().camXUser(), c.camXAfter);
         EXPECT_EQ(fx.screen->session().zoomX(), c.zoomAfter);
     }
 }

@@ -2,7 +2,8 @@
 // App-Intent arm, leaving and going to the background, one screen's borrowings at a time.
 #include "screen_fixture.h"
 
-#include "screens/recording/recording_simulations.h"
+#include "canvas/canvas_simulations.h"
+#include "screens/recording/recording_canvas.h"
 #include "store/take_save_views.h"
 
 #include <QFileInfo>
@@ -221,15 +222,19 @@ TEST(ScreenOpening, ConstructionLogsTheIdentifiersFirstBlockAndMakesTheTunedSimu
     const QString text = sketch.id.toString(QUuid::WithoutBraces);
     EXPECT_EQ(fx.logs.front().second, "id=" + text.left(text.indexOf('-')).toStdString());
 
-    const RecordingSimulations& sims = fx.screen->simulations();
-    EXPECT_EQ(sims.wakeField.bucketCount, 240);
-    EXPECT_FLOAT_EQ(sims.wakeField.perColumnVariance, 0.18f);
-    EXPECT_NE(&sims.beeSwarm, &sims.sorvShipSwarm);
+    CanvasSimulationSet& sims = fx.screen->simulations();
+    EXPECT_EQ(sims.wake.bucketCount, 240);
+    EXPECT_FLOAT_EQ(sims.wake.perColumnVariance, 0.18f);
     EXPECT_EQ(sims.waterfall.columns, 96);
     EXPECT_EQ(sims.waterfall.bands, 6);
     EXPECT_FLOAT_EQ(sims.waterfall.levelGate, 0.03f);
     EXPECT_FLOAT_EQ(sims.waterfall.popDecayPerSec, 3.0f);
-    EXPECT_FLOAT_EQ(sims.sorvSpectrum.agcPeak(), 0.01f);
+    // The canvas steps and paints these very ones.
+    const BrushWaveformState& state = fx.screen->canvas().brushWaveformState();
+    EXPECT_EQ(state.wakeField, &sims.wake);
+    EXPECT_EQ(state.beeSwarm, &sims.bees);
+    EXPECT_EQ(state.sorvShipSwarm, &sims.ships);
+    EXPECT_EQ(state.waterfall, &sims.waterfall);
     EXPECT_FALSE(fx.screen->isEngineReady());
     EXPECT_FALSE(fx.screen->engine().engineRunning()); // nothing starts before the screen shows
 }
@@ -432,48 +437,58 @@ TEST(ScreenBackground, SavesTheSketchUnlessEmptyAndAlwaysTheEngineSettings)
         SorvRecording sketch = ScreenFixture::newSketch();
         sketch.lengthSamples = empty ? 0 : kSecond;
         fx.make(sketch); // a new sketch: nothing of it is on disk yet
-        fx.screen->setViewTargets(2.0, 1.5, 0.4, QVariant(0.3));
         fx.screen->enterBackground();
         EXPECT_EQ(bool(fx.store->find(sketch.id)), !empty);
         EXPECT_EQ(QFileInfo::exists(fx.store->folder(sketch.id)), !empty);
-        if (!empty) {
-            EXPECT_EQ(fx.store->find(sketch.id)->viewZoom, 2.0);
-            EXPECT_EQ(fx.store->find(sketch.id)->viewPanX, 0.3);
-        }
         EXPECT_EQ(fx.persistence->settingsSaves, 1);
         EXPECT_EQ(fx.persistence->chainSaves, 1);
     }
 }
 
-TEST(ScreenBackground, ViewValuesThatAreNoNumbersOrOutOfRangeNeverReachTheSketch)
+TEST(ScreenView, TheViewTheUserSetIsKeptWithTheSketchAndTheNextVisitStartsFromIt)
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    struct Case {
-        double zoomX, zoomY, panY;
-        QVariant camX;
-        std::optional<double> zoomXAfter, zoomYAfter, panYAfter, camXAfter;
-    };
-    const Case cases[] = {
-        {2.0, 3.0, 0.25, QVariant(0.75), 2.0, 3.0, 0.25, 0.75},
-        {nan, inf, nan, QVariant(nan), std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {0.5, 100.0, 1.5, QVariant(-1.0), std::nullopt, 8.0, 1.0, 0.0},
-        {500.0, 1.0, -0.5, QVariant(), 64.0, 1.0, 0.0, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        ScreenFixture fx;
-        SorvRecording sketch = ScreenFixture::newSketch();
-        sketch.lengthSamples = kSecond;
-        fx.make(sketch).appear();
-        fx.screen->setViewTargets(c.zoomX, c.zoomY, c.panY, c.camX);
-        fx.screen->enterBackground();
-        const SorvRecording* stored = fx.store->find(sketch.id);
-        ASSERT_TRUE(stored) << c.zoomX; // a NaN would have failed the write
-        EXPECT_EQ(stored->viewZoom, c.zoomXAfter);
-        EXPECT_EQ(stored->viewZoomY, c.zoomYAfter);
-        EXPECT_EQ(stored->viewPanY, c.panYAfter);
-        EXPECT_EQ(stored->viewPanX, c.camXAfter);
-    }
+    // A pinch to 4× in calm (3× upward), a scroll that pins the camera, then a few frames: the
+    // sketch keeps the targets, not the values eased so far, and the pinned centre.
+    ScreenFixture fx;
+    fx.tweaks.setVibe(SorvVibe::calm);
+    SorvRecording sketch = ScreenFixture::newSketch();
+    sketch.lengthSamples = kSecond;
+    sketch.vibe = SorvVibe::calm;
+    fx.make(sketch).appear();
+    RecordingCanvas& canvas = fx.screen->canvas();
+    canvas.pinchZoom(4.0, 4.0, 3.0, 0.5);
+    canvas.pinchEnd();
+    canvas.frameTick(1.0);
+    canvas.scroll(-0.1, -35.0);
+    canvas.scrollEnd();
+    for (int i = 1; i < 5; ++i)
+        canvas.frameTick(1.0 + i / 24.0);
+    ASSERT_LT(canvas.camera().zoomX, 3.0);
+    const std::optional<double> pinned = fx.screen->session().camXUser();
+    ASSERT_TRUE(pinned);
+
+    fx.screen->enterBackground();
+    const SorvRecording* stored = fx.store->find(sketch.id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->viewZoom, 4.0);
+    EXPECT_EQ(stored->viewZoomY, 3.0);
+    EXPECT_NEAR(*stored->viewPanY, canvas.camera().panYTarget, 1e-12);
+    EXPECT_EQ(stored->viewPanX, pinned);
+
+    // Return to zero lets the camera follow again: the leave step saves no pin.
+    fx.screen->session().returnToZero();
+    fx.screen->exitCommit();
+    stored = fx.store->find(sketch.id);
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->viewPanX);
+
+    ScreenFixture next;
+    next.tweaks.setVibe(SorvVibe::calm);
+    next.make(*stored).appear();
+    const ZoomPanCamera& camera = next.screen->canvas().camera();
+    EXPECT_EQ(camera.zoomX, 4.0);
+    EXPECT_EQ(camera.zoomYTarget, 3.0);
+    EXPECT_NEAR(camera.panY, *stored->viewPanY, 1e-12);
 }
 
 TEST(ScreenOwnershipOfBorrowings, ALateLeaverNeverClearsTheNextScreensColour)
