@@ -30,5 +30,28 @@ TEST(ClockText, MinutesAndTwoDigitSeconds)
         EXPECT_EQ(minutesSecondsText(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
 }
 
+TEST(ClockText, DurationsFromOtherProgramsShowDashesUnlessPlausible)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {std::nan(""), "--:--"},
+        {inf, "--:--"},
+        {-inf, "--:--"},
+        {-0.5, "--:--"},
+        {1e300, "--:--"},
+        {kLongestPlausibleSeconds + 1, "--:--"},
+        {0.0, "0:00"},
+        {83.6, "1:23"},
+        {kLongestPlausibleSeconds, "6000:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(outsideDurationText(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
+        EXPECT_EQ(plausibleWholeSeconds(c.seconds).has_value(), c.text[0] != '-') << c.seconds;
+    }
+}
+
 } // namespace
 } // namespace sorv

@@ -1,0 +1,133 @@
+// The captures list on a real folder: a capture shows up through the file-system watcher without
+// anyone asking, also when the folder is made after the list started; a burst of changes is read
+// once; a discard removes the file; the capture import source names and logs the capture.
+
+#include "library_fixture.h"
+
+#include "screens/library/capture_list.h"
+#include "screens/library/import_pipeline.h"
+#include "support/temp_dir.h"
+#include "../../store/audio_fixtures.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sndfile.h>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+// Writes a capture the way the plug-in does: a hidden part file, then a rename.
+bool writeCapture(const QString& folder, const QString& name, double seconds, int rate = 48000)
+{
+    const QString part = folder + "/." + name + ".partial";
+    if (!writeSound(part, SF_FORMAT_CAF | SF_FORMAT_PCM_16, 2, rate, (long long)(seconds * rate),
+                    [rate](long long f, int) { return 0.5f * float(std::sin(2 * M_PI * 440.0 * f / rate)); }))
+        return false;
+    return QFile::rename(part, folder + "/" + name);
+}
+
+// Lets the watcher's notice arrive (real time, bounded), without moving the virtual clock.
+bool waitForScheduled(ManualScheduler& clock, std::size_t count = 1)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (clock.pending() < count && waited.elapsed() < 5000)
+        settle();
+    return clock.pending() >= count;
+}
+
+} // namespace
+
+TEST(CaptureListWatch, ACaptureAppearsWithoutARescanEvenInAFolderMadeLater)
+{
+    TempDir group;
+    const QString folder = group.path() + "/sorv-captures";
+    ManualScheduler clock;
+    CaptureList list(folder, clock);
+    EXPECT_EQ(list.count(), 0);
+
+    // The plug-in makes the folder at its first capture: the parent's watch sees it.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(waitForScheduled(clock));
+    clock.advance(CaptureList::kSettleSeconds);
+    EXPECT_TRUE(list.watcher().directories().contains(folder));
+
+    // Three files in one burst: one read, kSettleSeconds after the first change.
+    ASSERT_TRUE(writeCapture(folder, "Capture 2025-01-02 10.11.12.345.caf", 83.6));
+    ASSERT_TRUE(writeCapture(folder, "Capture 2025-01-02 10.11.13.000.caf", 0.5));
+    ASSERT_TRUE(writeFile(folder + "/notes.txt", "not a capture"));
+    ASSERT_TRUE(waitForScheduled(clock));
+    for (int i = 0; i < 20; ++i)
+        settle();
+    EXPECT_EQ(clock.pending(), 1u);
+    EXPECT_EQ(list.count(), 0);
+    clock.advance(CaptureList::kSettleSeconds);
+    ASSERT_EQ(list.count(), 2);
+    // Newest name first; the row's name is lower case without the extension.
+    const QModelIndex first = list.index(1, 0);
+    EXPECT_EQ(list.data(first, CaptureList::NameRole).toString(), "capture 2025-01-02 10.11.12.345");
+    EXPECT_EQ(list.data(first, CaptureList::DurationTextRole).toString(), "1:23");
+    EXPECT_EQ(list.data(list.index(0, 0), CaptureList::DurationTextRole).toString(), "0:00");
+
+    // Discard removes the file and the row at once.
+    list.discard(list.data(list.index(0, 0), CaptureList::PathRole).toString());
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(QDir(folder).entryList({"*.caf"}).size(), 1);
+}
+
+TEST(CaptureListImport, TheSourceKeepsTheNamesCaseAndLogsWholeSeconds)
+{
+    LibraryRig rig;
+    TempDir group;
+    ASSERT_TRUE(writeCapture(group.path(), "Capture 2025-01-02 10.11.12.345.caf", 83.6));
+    const auto pending = CaptureInbox::pending(group.path());
+    ASSERT_EQ(pending.size(), 1u);
+    const ImportSource source = captureImportSource(*rig.store, pending[0]);
+    EXPECT_EQ(source.key, pending[0].url);
+    EXPECT_EQ(source.name, "Capture 2025-01-02 10.11.12.345");
+    EXPECT_TRUE(source.capture);
+
+    std::optional<SorvStore::AudioImport> result;
+    bool answered = false;
+    testing::internal::CaptureStdout();
+    source.run([](double) { ADD_FAILURE() << "a capture reports no progress"; },
+               [&](std::optional<SorvStore::AudioImport> r) {
+                   result = std::move(r);
+                   answered = true;
+               });
+    QElapsedTimer waited;
+    waited.start();
+    while (!answered && waited.elapsed() < 20000)
+        settle();
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_NE(log.find("capture.import  name=Capture 2025-01-02 10.11.12.345 dur=83s"), std::string::npos) << log;
+    EXPECT_EQ(result->recording.name, "capture 2025-01-02 10.11.12.345");
+    EXPECT_FALSE(result->trimmed);
+    EXPECT_EQ(result->keptLabel, "1:23");
+    EXPECT_FALSE(QFileInfo::exists(pending[0].url));
+
+    // The same capture again: gone, so the import fails and says why.
+    answered = false;
+    testing::internal::CaptureStdout();
+    source.run({}, [&](std::optional<SorvStore::AudioImport> r) {
+        result = std::move(r);
+        answered = true;
+    });
+    waited.restart();
+    while (!answered && waited.elapsed() < 20000)
+        settle();
+    const std::string failLog = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(result.has_value());
+    EXPECT_NE(failLog.find("capture.import.fail  name=Capture 2025-01-02 10.11.12.345 "), std::string::npos)
+        << failLog;
+}
