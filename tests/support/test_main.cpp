@@ -1,8 +1,10 @@
-// The main of every test binary: a private temporary HOME and XDG folders (so no test touches
-// the user's files or settings), then a Qt application object, then GoogleTest.
+// The main of every test binary: a Qt application object, then GoogleTest. Every test starts with
+// a private temporary HOME, XDG folders, documents folder and user settings file of its own, so
+// no test touches the user's files or sees what an earlier test of the same binary left behind.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #ifdef SORV_TEST_GUI
@@ -15,28 +17,65 @@ using TestApplication = QCoreApplication;
 
 #include <cstdlib>
 
+namespace {
+
+// Points the environment (and Qt's user settings path, which Qt reads only once) at fresh
+// folders under `root`.
+void enterPrivateFolders(const QString& root)
+{
+    for (const char* sub : {"home", "config", "data", "cache", "docs", "tmp"})
+        QDir().mkpath(root + "/" + sub);
+    const QByteArray base = root.toUtf8();
+    ::setenv("HOME", (base + "/home").constData(), 1);
+    ::setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
+    ::setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
+    ::setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
+    ::setenv("SORV_DOCUMENTS_DIR", (base + "/docs").constData(), 1);
+    ::setenv("SORV_TEST_TMP", (base + "/tmp").constData(), 1);
+    for (const char* group : {"SORV_FAMILY_GROUP_DIR", "SORV_CAPTURE_GROUP_DIR", "SORV_VINDLE_GROUP_DIR"})
+        ::unsetenv(group);
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, root + "/config");
+}
+
+// Gives each test its own folders under the binary's temporary root and removes them after it.
+class PrivateFoldersPerTest : public ::testing::EmptyTestEventListener {
+public:
+    explicit PrivateFoldersPerTest(QString root) : root_(std::move(root)) {}
+
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        current_ = root_ + "/test-" + QString::number(++count_);
+        enterPrivateFolders(current_);
+    }
+
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        QDir(current_).removeRecursively();
+        enterPrivateFolders(root_ + "/between");
+    }
+
+private:
+    QString root_;
+    QString current_;
+    int count_ = 0;
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    QTemporaryDir home(QDir::tempPath() + "/sorv-test-XXXXXX");
-    const QByteArray root = home.path().toUtf8();
-    for (const char* sub : {"home", "config", "data", "cache", "docs", "tmp"})
-        QDir().mkpath(home.path() + "/" + sub);
-    ::setenv("HOME", (root + "/home").constData(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
-    ::setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
-    ::setenv("XDG_CACHE_HOME", (root + "/cache").constData(), 1);
-    ::setenv("SORV_DOCUMENTS_DIR", (root + "/docs").constData(), 1);
-    ::setenv("SORV_TEST_TMP", (root + "/tmp").constData(), 1);
+    QTemporaryDir root(QDir::tempPath() + "/sorv-test-XXXXXX");
+    enterPrivateFolders(root.path() + "/between");
 #ifdef SORV_DEFAULT_SOURCE_DIR
     ::setenv("SORV_SOURCE_DIR", SORV_DEFAULT_SOURCE_DIR, 0);
     ::setenv("SORV_BINARY_DIR", SORV_DEFAULT_BINARY_DIR, 0);
 #endif
-    for (const char* group : {"SORV_FAMILY_GROUP_DIR", "SORV_CAPTURE_GROUP_DIR", "SORV_VINDLE_GROUP_DIR"})
-        ::unsetenv(group);
 #ifdef SORV_TEST_GUI
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PrivateFoldersPerTest(root.path()));
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName("Sorv");
     TestApplication::setApplicationName("Sorv");
