@@ -3,7 +3,6 @@
 #include "platform/atomic_file.h"
 #include "platform/clock_text.h"
 #include "platform/event_log.h"
-#include "store/audio_file.h"
 #include "store/audio_mixer.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
@@ -15,7 +14,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace sorv {
@@ -44,7 +42,7 @@ SketchRepair::Found SketchRepair::repair(SorvRecording& recording, const QString
     migrateLegacyLayers(recording);
     recoverLostTake(recording, folder, found);
     followTape(recording, found);
-    backfillWaveform(recording);
+    backfillWaveform(recording, found);
     normalizeLayerPeaks(recording, found);
     return found;
 }
@@ -203,21 +201,19 @@ void SketchRepair::followTape(SorvRecording& recording, Found& found)
         QFile::remove(wavPath); // a missing render is made again when the sketch is published
 }
 
-void SketchRepair::backfillWaveform(SorvRecording& recording)
+void SketchRepair::backfillWaveform(SorvRecording& recording, Found& found)
 {
     if (!recording.waveform.empty() || recording.lengthSamples < 1)
         return;
-    std::vector<float> overview;
-    if (!recording.layerSnapshots.empty()) {
-        overview = SorvRecording::flattenWaveform(recording.layerSnapshots, recording.lengthSamples, kOverviewCount);
-    } else {
+    if (recording.layerSnapshots.empty()) {
         const QString wav = store_.wavPath(recording);
-        if (!QFileInfo::exists(wav))
-            return;
-        overview = readWaveformPeaks(wav, kOverviewCount);
+        if (QFileInfo::exists(wav))
+            found.peaksFrom = wav;
+        return;
     }
-    recording.waveform = overview;
-    if (!overview.empty())
+    recording.waveform =
+        SorvRecording::flattenWaveform(recording.layerSnapshots, recording.lengthSamples, kOverviewCount);
+    if (!recording.waveform.empty())
         writeMetaFile(recording, store_.folder(recording.id));
 }
 
@@ -241,41 +237,6 @@ void SketchRepair::normalizeLayerPeaks(SorvRecording& recording, Found& found)
     }
     if (changed)
         found.resave = true;
-}
-
-std::vector<float> SketchRepair::readWaveformPeaks(const QString& path, int bins)
-{
-    auto opened = AudioFile::open(path);
-    if (!opened || bins < 1)
-        return {};
-    AudioFile& file = **opened;
-    const std::int64_t frames = file.length();
-    if (frames < 1)
-        return {};
-    const std::int64_t bucket = frames < bins ? 1 : frames / bins;
-    std::vector<float> peaks(static_cast<std::size_t>(bins), 0.0f);
-    const int channels = file.channelCount();
-    std::vector<float> buffer(static_cast<std::size_t>(AudioMixer::kChunkFrames) * static_cast<std::size_t>(channels));
-    std::int64_t position = 0;
-    while (position < frames) {
-        auto got = file.read(buffer.data(), std::min<std::int64_t>(AudioMixer::kChunkFrames, frames - position));
-        if (!got)
-            return {};
-        if (*got == 0)
-            break;
-        for (std::int64_t i = 0; i < *got; ++i) {
-            const std::int64_t f = position + i;
-            const std::int64_t b = std::min<std::int64_t>(f / bucket, bins - 1);
-            const float x = std::fabs(buffer[static_cast<std::size_t>(i * channels)]);
-            float& peak = peaks[static_cast<std::size_t>(b)];
-            if (x > peak)
-                peak = x;
-        }
-        position += *got;
-    }
-    if (position == 0)
-        return {};
-    return peaks;
 }
 
 } // namespace sorv

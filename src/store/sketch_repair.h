@@ -2,9 +2,10 @@
 
 // The repairs every sketch passes through when the store loads it, in this order: legacy layer
 // files become one stereo tape, pending takes are confirmed or recorded as lost, the length and
-// the WAV render follow the tape a crash left newer than them, a sketch with
-// audio gets its overview waveform, and faint layer envelopes without a stored peak are scaled
-// to full scale. The repairs change the sketch and its own folder; what reaches beyond them (a
+// the WAV render follow the tape a crash left newer than them, a sketch with take layers gets
+// its overview waveform flattened from them, and faint layer envelopes without a stored peak are
+// scaled to full scale. A sketch whose overview can only come from its WAV render is named in
+// what the repairs return: the store reads those peaks off the main thread after the load. The repairs change the sketch and its own folder; what reaches beyond them (a
 // lost take for the take saver, a description to store and publish) they return, and the store
 // applies it once its list is built. Main thread, inside the store's load.
 
@@ -14,7 +15,6 @@
 #include <QString>
 
 #include <optional>
-#include <vector>
 
 namespace sorv {
 
@@ -27,6 +27,7 @@ public:
         std::optional<TakeSaver::Lost> lost; // a lost take to hand to the take saver
         bool lostIsNew = false; // … and to write as the folder's "lost-take.json"
         bool resave = false; // the repaired sketch is to be stored (written and published)
+        QString peaksFrom; // the WAV render whose peaks become the missing overview
     };
 
     explicit SketchRepair(const SorvStore& store) : store_(store) {}
@@ -37,12 +38,8 @@ public:
     void migrateLegacyLayers(SorvRecording& recording);
     void recoverLostTake(SorvRecording& recording, const QString& readFolder, Found& found);
     void followTape(SorvRecording& recording, Found& found);
-    void backfillWaveform(SorvRecording& recording);
+    void backfillWaveform(SorvRecording& recording, Found& found);
     void normalizeLayerPeaks(SorvRecording& recording, Found& found);
-
-    // The largest |sample| of the first channel over each of `bins` equal buckets of the file
-    // (the last bucket runs to the end); empty when the file can't be read or has no frames.
-    static std::vector<float> readWaveformPeaks(const QString& path, int bins);
 
 private:
     const SorvStore& store_;

@@ -7,6 +7,7 @@
 #include "store/sketch_repair.h"
 #include "store/sorv_tape.h"
 #include "store/take_saver.h"
+#include "store/waveform_peaks.h"
 #include "suite/pellimar_shared.h"
 #include "suite/shared_files.h"
 
@@ -166,6 +167,7 @@ void prepareForSave(SorvRecording& incoming, const SorvRecording* stored)
 
 void SorvStore::load()
 {
+    ++loadGeneration_;
     QDir().mkpath(root_);
     QDir dir(root_);
     if (!dir.exists()) {
@@ -236,9 +238,12 @@ void SorvStore::load()
     };
     std::vector<SorvRecording> result;
     std::vector<Repaired> repaired;
+    std::vector<std::pair<QUuid, QString>> peaksToRead;
     result.reserve(read.size());
     for (Read& r : read) {
         SketchRepair::Found found = repair.repair(r.recording, r.folder);
+        if (!found.peaksFrom.isEmpty())
+            peaksToRead.emplace_back(r.recording.id, found.peaksFrom);
         found.resave = found.resave || r.filledIn;
         // The list shows what the store will write.
         if (found.resave)
@@ -256,6 +261,39 @@ void SorvStore::load()
         if (r.found.resave)
             (void)save(r.recording);
     }
+    readMissingPeaks(peaksToRead);
+}
+
+void SorvStore::readMissingPeaks(const std::vector<std::pair<QUuid, QString>>& renders)
+{
+    const quint64 generation = loadGeneration_;
+    for (const auto& [id, wav] : renders) {
+        ++peakReadsInFlight_;
+        // The destructor waits for the pool, so `this` outlives the read; a result queued to a
+        // store that is gone is dropped by Qt.
+        filePool_.start([this, id = id, wav = wav, generation] {
+            std::vector<float> peaks = readWaveformPeaks(wav, kOverviewCount).peaks;
+            QMetaObject::invokeMethod(
+                this, [this, id, generation, peaks = std::move(peaks)]() mutable {
+                    applyReadPeaks(id, generation, std::move(peaks));
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void SorvStore::applyReadPeaks(const QUuid& id, quint64 generation, std::vector<float> peaks)
+{
+    --peakReadsInFlight_;
+    if (generation != loadGeneration_ || peaks.empty())
+        return;
+    const SorvRecording* listed = find(id);
+    if (!listed || !listed->waveform.empty())
+        return;
+    SorvRecording filled = *listed;
+    filled.waveform = std::move(peaks);
+    (void)writeMeta(filled); // a failed write leaves the overview to be read again next load
+    upsert(filled);
 }
 
 FileStatus SorvStore::writeMeta(const SorvRecording& recording) const

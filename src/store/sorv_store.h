@@ -3,7 +3,8 @@
 // The library of sketches, on disk and in memory: one folder per sketch under the store root
 // ("<Documents>/Sorv/<UUID>/": "meta.json", "tape.f32", the WAV render) and the list of every
 // sketch, newest first after a load. All operations run on the main thread; file work that
-// leaves it (publishing to the family registry, take saves, imports) comes back to it queued.
+// leaves it (publishing to the family registry, take saves, imports, overview peaks read from
+// WAV renders) comes back to it queued.
 
 #include "platform/file_error.h"
 #include "store/sorv_recording.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace sorv {
@@ -69,7 +71,10 @@ public:
     QString wavPath(const SorvRecording& recording) const;
     bool hasTapeFile(const QUuid& id) const;
 
-    // Rebuilds the list from disk (the constructor's load).
+    // Rebuilds the list from disk (the constructor's load). A sketch whose overview waveform has
+    // to be read from its WAV render is listed without one; the peaks are read on the file pool
+    // and join the list (and its "meta.json") when they come back, unless a later load started
+    // meanwhile or the sketch got an overview some other way.
     void load();
     // Writes "meta.json", upserts the sketch into the list and publishes it. The error of the
     // write is returned; the list and the publish happen either way.
@@ -85,6 +90,8 @@ public:
     void reconcileSuite();
     // Publishes still working in the background (tests and benchmarks wait for 0).
     int publishesInFlight() const { return publishesInFlight_; }
+    // Overview waveforms of the last load still being read from WAV renders.
+    int peakReadsInFlight() const { return peakReadsInFlight_; }
 
     // Imports (asynchronous; `done` runs on the main thread; absent means nothing was added).
     void importAudio(const QString& source, ImportProgress progress, ImportDone done);
@@ -104,6 +111,8 @@ private:
     struct PublishValues;
     struct Registration;
     void upsert(const SorvRecording& recording);
+    void readMissingPeaks(const std::vector<std::pair<QUuid, QString>>& renders);
+    void applyReadPeaks(const QUuid& id, quint64 generation, std::vector<float> peaks);
     FileStatus writeMeta(const SorvRecording& recording) const;
     static std::optional<Registration> publishWork(const PublishValues& values, const QString& audioFolder);
     void registerSuiteEntries(const std::vector<Registration>& registrations);
@@ -124,6 +133,8 @@ private:
     QThreadPool publishPool_;
     QThreadPool filePool_;
     int publishesInFlight_ = 0;
+    int peakReadsInFlight_ = 0;
+    quint64 loadGeneration_ = 0;
 };
 
 } // namespace sorv

@@ -4,6 +4,7 @@
 #include "audio_fixtures.h"
 #include "store/take_saver.h"
 #include "store/tape_layout.h"
+#include "store/waveform_peaks.h"
 #include "store_test_support.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,8 @@ TEST(SorvStoreLoad, FixtureTreeLoadsRepairedThenSavesAndReloadsIdentically)
         brokenBefore[b] = entriesOf(rig.root() + "/" + b);
 
     auto store = rig.open();
+    // The migrated sketch's overview is read from its new render off the main thread.
+    ASSERT_TRUE(waitUntil([&] { return store->peakReadsInFlight() == 0; }));
     const auto& list = store->recordings();
     ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(list[0].id, kPending);
@@ -137,6 +140,102 @@ ssize_t failMetaWrites(int fd, const void* data, std::size_t size)
 }
 
 } // namespace
+
+namespace {
+
+// A sketch whose only audio is its WAV render (as an older version left it): no tape, no take
+// layers, no overview yet. The render is a 4800-frame ramp.
+SorvRecording renderOnlySketch(SorvStore& store)
+{
+    SorvRecording sketch;
+    sketch.id = QUuid::createUuid();
+    sketch.name = QStringLiteral("render only");
+    sketch.sampleRate = 48000.0;
+    sketch.lengthSamples = 4800;
+    EXPECT_TRUE(store.save(sketch).ok());
+    EXPECT_TRUE(writeSound(store.wavPath(sketch), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 4800,
+                           [](long long f, int) { return float(f) / 4800.0f; }));
+    return sketch;
+}
+
+std::vector<float> storedWaveform(const QString& folder)
+{
+    const QByteArray bytes = readFile(folder + "/meta.json");
+    auto decoded = SorvRecording::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    return decoded ? decoded->waveform : std::vector<float>{};
+}
+
+} // namespace
+
+TEST(SorvStoreLoad, OverviewFromTheRenderIsReadOffTheMainThreadAndStored)
+{
+    StoreRig rig;
+    SorvRecording sketch;
+    std::vector<float> expected;
+    {
+        auto writer = rig.open();
+        sketch = renderOnlySketch(*writer);
+        expected = readWaveformPeaks(writer->wavPath(sketch), 96).peaks;
+        ASSERT_TRUE(waitUntil([&] { return writer->publishesInFlight() == 0; }));
+    }
+    ASSERT_EQ(expected.size(), 96u);
+
+    auto store = rig.open();
+    // Listed at once, without an overview: the load did not read the render itself.
+    ASSERT_NE(store->find(sketch.id), nullptr);
+    EXPECT_TRUE(store->find(sketch.id)->waveform.empty());
+    EXPECT_EQ(store->peakReadsInFlight(), 1);
+    QSignalSpy changed(store.get(), &SorvStore::recordingsChanged);
+    ASSERT_TRUE(waitUntil([&] { return store->peakReadsInFlight() == 0; }));
+    EXPECT_EQ(store->find(sketch.id)->waveform, expected);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(storedWaveform(store->folder(sketch.id)), expected);
+
+    // Stored: the next load reads nothing.
+    store.reset();
+    auto again = rig.open();
+    EXPECT_EQ(again->peakReadsInFlight(), 0);
+    EXPECT_EQ(again->find(sketch.id)->waveform, expected);
+    ASSERT_TRUE(waitUntil([&] { return again->publishesInFlight() == 0; }));
+}
+
+TEST(SorvStoreLoad, PeaksThatComeBackTooLateAreDropped)
+{
+    StoreRig rig;
+    SorvRecording sketch;
+    {
+        auto writer = rig.open();
+        sketch = renderOnlySketch(*writer);
+        ASSERT_TRUE(waitUntil([&] { return writer->publishesInFlight() == 0; }));
+    }
+    // The peaks are read while the test holds the event loop, so they arrive after what the
+    // test does next.
+    {
+        auto store = rig.open();
+        SorvRecording saved = *store->find(sketch.id);
+        saved.waveform = std::vector<float>(96, 0.25f);
+        ASSERT_TRUE(store->save(saved).ok());
+        ASSERT_TRUE(waitUntil([&] { return store->peakReadsInFlight() == 0 && store->publishesInFlight() == 0; }));
+        EXPECT_EQ(store->find(sketch.id)->waveform, saved.waveform);
+        EXPECT_EQ(storedWaveform(store->folder(sketch.id)), saved.waveform);
+        saved.waveform.clear();
+        ASSERT_TRUE(store->save(saved).ok());
+        ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    }
+    {
+        auto store = rig.open();
+        ASSERT_EQ(store->peakReadsInFlight(), 1);
+        // A later load no longer reads the render (the sketch lost its audio meanwhile): the
+        // first load's peaks must not give it an overview.
+        SorvRecording silent = *store->find(sketch.id);
+        silent.lengthSamples = 0;
+        ASSERT_TRUE(store->save(silent).ok());
+        store->load();
+        ASSERT_TRUE(waitUntil([&] { return store->peakReadsInFlight() == 0 && store->publishesInFlight() == 0; }));
+        EXPECT_TRUE(store->find(sketch.id)->waveform.empty());
+        EXPECT_TRUE(storedWaveform(store->folder(sketch.id)).empty());
+    }
+}
 
 TEST(SorvStoreLoad, LegacyLayerFilesStayUntilTheNewDescriptionIsOnDisk)
 {
