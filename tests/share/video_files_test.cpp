@@ -1,0 +1,349 @@
+// The screen video's file rules: the crop's arithmetic, the kept-video folder at launch, and the
+// copy into the Videos folder. Real files in temporary folders; FFmpeg's command-line tools make
+// and probe the videos.
+#include "platform/json_coding.h"
+#include "share/kept_videos.h"
+#include "share/video_capture.h"
+#include "share/video_crop_geometry.h"
+#include "share/videos_folder_photos.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <cmath>
+#include <limits>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// A fragmented MP4 like the recorder's: 2 s of a moving test picture and a tone.
+void makeCapture(const QString& path)
+{
+    QProcess p;
+    p.start("ffmpeg",
+            {"-v",
+             "error",
+             "-y",
+             "-f",
+             "lavfi",
+             "-i",
+             "testsrc=size=320x200:rate=30",
+             "-f",
+             "lavfi",
+             "-i",
+             "sine=frequency=440:sample_rate=48000",
+             "-t",
+             "2",
+             "-c:v",
+             "libx264",
+             "-g",
+             "30",
+             "-c:a",
+             "aac",
+             "-movflags",
+             "frag_keyframe+empty_moov+default_base_moof",
+             "-f",
+             "mp4",
+             path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+double durationOf(const QString& path)
+{
+    return run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path}).toDouble();
+}
+
+} // namespace
+
+TEST(VideoCropGeometry, PointsBecomeWholeEvenPixelsInsideTheFrame)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        QRectF rect;
+        double screenW, screenH;
+        int naturalW, naturalH;
+        std::optional<VideoCropRect> expected; // none: fails
+    };
+    const Case cases[] = {
+        {"a 2x window less its top inset", {0, 28, 1512, 954}, 1512, 982, 3024, 1964, VideoCropRect{0, 56, 3024, 1908}},
+        {"fractions round outward, then sizes go even",
+         {0, 56.4, 1080.4, 700},
+         1920,
+         1080,
+         1920,
+         1080,
+         VideoCropRect{0, 56, 1080, 700}},
+        {"each axis has its own factor", {10, 10, 50, 50}, 100, 100, 200, 100, VideoCropRect{20, 10, 100, 50}},
+        {"the whole window", {0, 0, 1, 1}, 1, 1, 1280, 800, VideoCropRect{0, 0, 1280, 800}},
+        {"an odd recording keeps an even picture", {0, 0, 641, 401}, 641, 401, 641, 401, VideoCropRect{0, 0, 640, 400}},
+        {"negative sizes count as their size", {0, 0, -100, -50}, 100, 100, 100, 100, VideoCropRect{0, 0, 100, 50}},
+        {"beyond the frame is clamped inside it",
+         {-10, -10, 2000, 2000},
+         1280,
+         800,
+         1280,
+         800,
+         VideoCropRect{0, 0, 1280, 800}},
+        {"partly outside keeps the inside part",
+         {1200, 700, 200, 200},
+         1280,
+         800,
+         1280,
+         800,
+         VideoCropRect{1200, 700, 80, 100}},
+        {"wholly outside fails", {2000, 0, 100, 100}, 1280, 800, 1280, 800, std::nullopt},
+        {"empty fails", {0, 0, 0, 0}, 1280, 800, 1280, 800, std::nullopt},
+        {"a one-pixel sliver fails", {0, 0, 1, 100}, 1280, 800, 1280, 800, std::nullopt},
+        {"NaN fails", {nan, 0, 10, 10}, 1280, 800, 1280, 800, std::nullopt},
+        {"infinity fails", {0, 0, inf, 10}, 1280, 800, 1280, 800, std::nullopt},
+        {"a zero-sized window fails", {0, 0, 10, 10}, 0, 800, 1280, 800, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = videoCropRect({c.rect, c.screenW, c.screenH}, c.naturalW, c.naturalH);
+        if (c.expected) {
+            ASSERT_TRUE(std::holds_alternative<VideoCropRect>(result));
+            EXPECT_EQ(std::get<VideoCropRect>(result), *c.expected);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<CaptureError>(result));
+            EXPECT_TRUE(std::get<CaptureError>(result).description().startsWith("Video export failed: "));
+        }
+    }
+}
+
+TEST(VideoCropGeometry, FrameRatesRoundToWholeNumbersAndNeverBelow24)
+{
+    const std::pair<double, int> cases[] = {{29.97f, 30}, {59.94f, 60}, {23.5f, 24}, {0, 24},
+                                            {30, 30},     {24.5, 25},   {-5, 24},    {std::nan(""), 24}};
+    for (auto [nominal, expected] : cases)
+        EXPECT_EQ(videoCropFrameRate(nominal), expected) << nominal;
+}
+
+TEST(KeptVideosAtLaunch, RestoreKeepsOneVideoOfAKnownSketchAndTidiesTheRest)
+{
+    const QUuid known = QUuid::fromString(QStringLiteral("6F1C2A3B-0D4E-4F50-8A6B-7C8D9E0F1A2B"));
+    const QUuid other = QUuid::fromString(QStringLiteral("11111111-2222-4333-8444-555555555555"));
+    const QUuid deleted = QUuid::createUuid();
+    const QString K = uuidText(known);
+    struct Case {
+        const char* what;
+        QStringList files;
+        std::optional<QString> keptFile; // the kept video's name, none for nothing
+        bool cropped;
+        std::optional<QString> lastError;
+        QStringList remaining;
+    };
+    const QString O = uuidText(other), D = uuidText(deleted);
+    const Case cases[] = {
+        {"a raw file of a known sketch",
+         {K + ".raw.mp4"},
+         K + ".raw.mp4",
+         false,
+         QStringLiteral("the last video's crop didn't finish"),
+         {K + ".raw.mp4"}},
+        {"a cropped file", {K + ".cropped.mp4"}, K + ".cropped.mp4", true, std::nullopt, {K + ".cropped.mp4"}},
+        {"lower-case identity",
+         {K.toLower() + ".cropped.mp4"},
+         K.toLower() + ".cropped.mp4",
+         true,
+         std::nullopt,
+         {K.toLower() + ".cropped.mp4"}},
+        {"a saved file goes", {K + ".saved.mp4"}, std::nullopt, false, std::nullopt, {}},
+        {"a deleted sketch's file goes", {D + ".cropped.mp4"}, std::nullopt, false, std::nullopt, {}},
+        {"strangers stay untouched",
+         {"notes.txt", K + ".mp4", K + ".raw.mov", "not-a-uuid.raw.mp4", K + ".thumb.mp4", K + ".raw.MP4"},
+         std::nullopt,
+         false,
+         std::nullopt,
+         {"notes.txt", K + ".mp4", K + ".raw.mov", "not-a-uuid.raw.mp4", K + ".thumb.mp4", K + ".raw.MP4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const QString folder = dir.file("VideoKept");
+        QDir().mkpath(folder);
+        for (const QString& f : c.files)
+            writeFile(folder + "/" + f, "x");
+        VideoCapture::Services s;
+        s.keptFolder = folder;
+        VideoCapture capture(std::move(s));
+        capture.restoreKept({known, other});
+        if (c.keptFile) {
+            ASSERT_TRUE(capture.kept());
+            EXPECT_EQ(capture.kept()->path, folder + "/" + *c.keptFile);
+            EXPECT_EQ(capture.kept()->owner, known);
+            EXPECT_EQ(capture.kept()->cropped, c.cropped);
+        } else {
+            EXPECT_FALSE(capture.kept());
+        }
+        EXPECT_EQ(capture.lastError(), c.lastError);
+        EXPECT_FALSE(capture.owner());
+        QStringList remaining = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        remaining.sort();
+        QStringList expected = c.remaining;
+        expected.sort();
+        EXPECT_EQ(remaining, expected);
+    }
+
+    // Two restorable files: one is kept, the other stays on disk untouched.
+    TempDir dir;
+    const QString folder = dir.file("VideoKept");
+    QDir().mkpath(folder);
+    writeFile(folder + "/" + K + ".cropped.mp4", "x");
+    writeFile(folder + "/" + O + ".raw.mp4", "x");
+    VideoCapture::Services s;
+    s.keptFolder = folder;
+    VideoCapture capture(std::move(s));
+    capture.restoreKept({known, other});
+    ASSERT_TRUE(capture.kept());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+}
+
+TEST(KeptVideosAtLaunch, ACaptureCutShortIsRebuiltIntoAPlayableRawVideoOrRemoved)
+{
+    TempDir dir;
+    const QString folder = dir.file("VideoKept");
+    QDir().mkpath(folder);
+    const QUuid sketch = QUuid::createUuid();
+    const QString capture = folder + "/." + uuidText(sketch) + ".capture.mp4";
+    makeCapture(capture);
+    // Killed mid-write: the file ends inside a fragment.
+    QFile cut(capture);
+    ASSERT_TRUE(cut.resize(cut.size() * 6 / 10));
+
+    VideoCapture::Services s;
+    s.keptFolder = folder;
+    VideoCapture restored(std::move(s));
+    restored.restoreKept({sketch});
+    ASSERT_TRUE(restored.kept());
+    EXPECT_FALSE(restored.kept()->cropped);
+    EXPECT_EQ(restored.kept()->path, folder + "/" + uuidText(sketch) + ".raw.mp4");
+    EXPECT_EQ(restored.lastError(), "the last video's crop didn't finish");
+    EXPECT_FALSE(QFileInfo::exists(capture));
+    const double seconds = durationOf(restored.kept()->path);
+    EXPECT_GT(seconds, 0.5);
+    EXPECT_LT(seconds, 2.1);
+    EXPECT_EQ(run("ffprobe",
+                  {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                   restored.kept()->path}),
+              "h264");
+
+    // Nothing readable, or a sketch that is gone: removed.
+    for (bool knownSketch : {true, false}) {
+        TempDir other;
+        const QString f = other.file("VideoKept");
+        QDir().mkpath(f);
+        const QUuid id = QUuid::createUuid();
+        const QString broken = f + "/." + uuidText(id) + ".capture.mp4";
+        if (knownSketch)
+            writeFile(broken, QByteArray(4096, '\0'));
+        else
+            makeCapture(broken);
+        VideoCapture::Services s2;
+        s2.keptFolder = f;
+        VideoCapture c(std::move(s2));
+        c.restoreKept(knownSketch ? QSet<QUuid>{id} : QSet<QUuid>{});
+        EXPECT_FALSE(c.kept());
+        EXPECT_TRUE(QDir(f).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+TEST(VideosFolder, NamesAreOneVisibleBoundedComponent)
+{
+    const QString longTitle(300, u'é'); // 600 UTF-8 bytes
+    const std::pair<QString, QString> cases[] = {
+        {"Morning idea", "Morning idea.mp4"},
+        {"a/b\\c", "a-b-c.mp4"},
+        {"..", "Sorv video.mp4"},
+        {"../../etc/passwd", "-..-etc-passwd.mp4"},
+        {".hidden", "hidden.mp4"},
+        {"", "Sorv video.mp4"},
+        {"   ", "Sorv video.mp4"},
+        {QString("tab\there"), "tab-here.mp4"},
+    };
+    for (const auto& [title, expected] : cases)
+        EXPECT_EQ(VideosFolder::videoFileName(title), expected) << title.toStdString();
+    for (int attempt : {1, 2, 10000}) {
+        const QString name = VideosFolder::videoFileName(longTitle, attempt);
+        EXPECT_LE(name.toUtf8().size(), 255);
+        EXPECT_TRUE(name.endsWith(attempt == 1 ? QString(".mp4") : QString(" %1.mp4").arg(attempt)));
+    }
+}
+
+TEST(VideosFolder, ASaveNeverReplacesAFileAndSaysWhenTheFolderCantBeWritten)
+{
+    TempDir dir;
+    const QString video = dir.file("video.mp4");
+    writeFile(video, "the video");
+    const QString videos = dir.file("Videos");
+    QDir().mkpath(videos);
+    writeFile(videos + "/Morning idea.mp4", "someone else's");
+    EXPECT_EQ(VideosFolder::save(video, "Morning idea", videos), PhotosSave::saved);
+    EXPECT_EQ(VideosFolder::save(video, "Morning idea", videos), PhotosSave::saved);
+    EXPECT_EQ(readFile(videos + "/Morning idea.mp4"), "someone else's");
+    EXPECT_EQ(readFile(videos + "/Morning idea 2.mp4"), "the video");
+    EXPECT_EQ(readFile(videos + "/Morning idea 3.mp4"), "the video");
+    EXPECT_TRUE(QFileInfo::exists(video)) << "the kept file is copied, not moved";
+    // A title at the length limit still saves (the hidden temporary has a short name of its own).
+    EXPECT_EQ(VideosFolder::save(video, QString(250, u'x'), videos), PhotosSave::saved);
+    QStringList all = QDir(videos).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(all.size(), 4) << all.join(", ").toStdString();
+
+    // A folder that can't be written.
+    const QString readOnly = dir.file("ReadOnlyVideos");
+    QDir().mkpath(readOnly);
+    if (::geteuid() == 0) {
+        // Root writes through permissions: a read-only bind mount in a mount namespace of this
+        // process's own.
+        ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
+        ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+        const QByteArray p = QFile::encodeName(readOnly);
+        ASSERT_EQ(::mount(p.constData(), p.constData(), nullptr, MS_BIND, nullptr), 0);
+        ASSERT_EQ(::mount(nullptr, p.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    } else {
+        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    EXPECT_EQ(VideosFolder::save(video, "Morning idea", readOnly), PhotosSave::accessOff);
+    EXPECT_EQ(VideoCapture::noticeFor(PhotosSave::accessOff).line, "CAN'T WRITE TO VIDEOS");
+    EXPECT_TRUE(QDir(readOnly).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    if (::geteuid() == 0)
+        ::umount(QFile::encodeName(readOnly).constData());
+    else
+        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // The folder is made when missing; one that can't be made is access off.
+    EXPECT_EQ(VideosFolder::save(video, "x", dir.file("New/Videos")), PhotosSave::saved);
+    writeFile(dir.file("plainfile"), "x");
+    EXPECT_EQ(VideosFolder::save(video, "x", dir.file("plainfile/Videos")), PhotosSave::accessOff);
+}
+
+TEST(VideosFolder, TheLocationFollowsXdgVideosDir)
+{
+    qputenv("XDG_VIDEOS_DIR", "/some/where/Videos");
+    EXPECT_EQ(VideosFolder::location(), "/some/where/Videos");
+    qputenv("XDG_VIDEOS_DIR", "relative");
+    EXPECT_NE(VideosFolder::location(), "relative");
+    qunsetenv("XDG_VIDEOS_DIR");
+}
