@@ -1,9 +1,11 @@
 // Cost of one 256-frame render block of the engine's render core, without effects: idle with
-// monitoring, playback with overdub, and scrub. Prints "name: value unit" lines (CPU time per
+// monitoring, playback with overdub, and scrub; and playback with overdub while the screen
+// video's output tap is armed (the block also goes into the tap, which is drained as it fills). Prints "name: value unit" lines (CPU time per
 // block). Goal: at most 1 % of a block's period at 48 kHz (53 µs).
 #include "audio/input_fx_chain.h"
 #include "audio/input_processor.h"
 #include "audio/render_core.h"
+#include "platform/audio_tap.h"
 #include "store/sorv_tape.h"
 
 #include "support/line_reporter.h"
@@ -42,6 +44,9 @@ struct Rig {
         core.alive = true;
     }
 
+    AudioTap tap;
+    float tapOut[2 * kFrames];
+
     void block()
     {
         const float* in[2] = {inL.data(), inR.data()};
@@ -52,6 +57,7 @@ struct Rig {
         float level;
         while (core.handOffs.pop(message)) {}
         while (core.levelRing.pop(level)) {}
+        while (tap.read(tapOut, kFrames) > 0) {}
     }
 };
 
@@ -80,6 +86,25 @@ void playOverdub(benchmark::State& state)
     benchmark::DoNotOptimize(rig.tape->buffer());
 }
 
+void playOverdubTapped(benchmark::State& state)
+{
+    // The tap is a megabyte: on the heap, like the app's.
+    auto rig = std::make_unique<Rig>();
+    rig->core.monitorOn = false; // the input goes into the tap too
+    rig->core.tape = rig->tape.get();
+    rig->core.layerTape = rig->layer.get();
+    rig->core.loopStartSample = 0;
+    rig->core.loopEndSample = 48000 * 10;
+    rig->core.loopActiveFlag = true;
+    rig->core.isPlaying = true;
+    rig->core.isRecording = true;
+    rig->core.attachTap(&rig->tap);
+    rig->tap.arm(true);
+    for (auto _ : state)
+        rig->block();
+    benchmark::DoNotOptimize(rig->tapOut);
+}
+
 void scrub(benchmark::State& state)
 {
     Rig rig;
@@ -101,6 +126,7 @@ void scrub(benchmark::State& state)
 
 BENCHMARK(idleMonitor)->Name("engine_block256_idle_monitor");
 BENCHMARK(playOverdub)->Name("engine_block256_play_overdub");
+BENCHMARK(playOverdubTapped)->Name("engine_block256_play_overdub_tapped");
 BENCHMARK(scrub)->Name("engine_block256_scrub");
 
 int main(int argc, char** argv)

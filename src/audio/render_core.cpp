@@ -2,10 +2,12 @@
 
 #include "audio/input_fx_chain.h"
 #include "audio/input_processor.h"
+#include "platform/audio_tap.h"
 #include "store/sorv_tape.h"
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace sorv {
 
@@ -206,7 +208,33 @@ void EngineRenderCore::render(const AudioBlock& block) noexcept
     }
     recEnvShared.store(recEnv, std::memory_order_relaxed);
     sampleTime_ += n;
+    feedTap(out, n, monitor);
     handOff(peak, n);
+}
+
+void EngineRenderCore::feedTap(Output out, std::uint32_t n, bool monitor) noexcept
+{
+    // The user count is raised before the pointer is read, so a detach that sees no users knows
+    // no pass can still be writing into the tap it took away.
+    tapUsers_.fetch_add(1, std::memory_order_seq_cst);
+    if (AudioTap* t = tap_.load(std::memory_order_seq_cst)) {
+        // The input goes in only when the speakers don't already carry it: never doubled.
+        t->write(out.left, out.right, monitor ? nullptr : procL_.get(), monitor ? nullptr : procR_.get(), n,
+                 deviceRate.load(std::memory_order_relaxed));
+    }
+    tapUsers_.fetch_sub(1, std::memory_order_release);
+}
+
+void EngineRenderCore::attachTap(AudioTap* tap) noexcept
+{
+    tap_.store(tap, std::memory_order_seq_cst);
+}
+
+void EngineRenderCore::detachTap() noexcept
+{
+    tap_.store(nullptr, std::memory_order_seq_cst);
+    while (tapUsers_.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
 }
 
 void EngineRenderCore::renderIdle(std::uint32_t n, Output out, bool monitor) noexcept

@@ -15,6 +15,7 @@
 
 namespace sorv {
 
+class AudioTap;
 class InputFXChain;
 class InputProcessor;
 class SorvTape;
@@ -100,6 +101,11 @@ public:
     std::atomic<double> scrubPositionShared{0.0};
     std::atomic<double> scrubSmoothedShared{0.0};
 
+    // The screen video's tap on the output; attach and detach from the main thread only.
+    void attachTap(AudioTap* tap) noexcept;
+    // After this returns, no render pass touches the tap any more.
+    void detachTap() noexcept;
+
     SpscRing<RenderHandOff, 256> handOffs;
     SpscRing<float, 16384> levelRing;
 
@@ -132,6 +138,10 @@ private:
     // Ends the batch at a jump of the take's playhead and sends it at once.
     SORV_RT void endBatchAtJump(HandOffCut cut, std::int64_t jumpedTo, float peak) noexcept;
     SORV_RT bool pushPending(float peak) noexcept;
+    SORV_RT void feedTap(Output out, std::uint32_t n, bool monitor) noexcept;
+
+    std::atomic<AudioTap*> tap_{nullptr};
+    std::atomic<int> tapUsers_{0}; // render passes inside feedTap right now
 
     InputFXChain* inputFX_;
     InputProcessor& processor_;

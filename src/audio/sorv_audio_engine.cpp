@@ -64,8 +64,18 @@ void SorvAudioEngine::start()
     runner_->start();
 }
 
+void SorvAudioEngine::setOutputTap(AudioTap* tap)
+{
+    outputTap_ = tap;
+    core_.detachTap();
+    if (tap)
+        core_.attachTap(tap);
+}
+
 void SorvAudioEngine::startFinished()
 {
+    if (outputTap_)
+        core_.attachTap(outputTap_);
     startUITimer();
     if (persistence_)
         persistence_->restoreFX(*this);
@@ -92,6 +102,7 @@ void SorvAudioEngine::shutdown()
 {
     if (isRecording_)
         stopRecording();
+    core_.detachTap();
     runner_->shutdown();
     if (timer_)
         timer_->stop();

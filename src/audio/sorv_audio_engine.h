@@ -31,6 +31,7 @@
 
 namespace sorv {
 
+class AudioTap;
 class InputFXChain;
 class SorvTape;
 
@@ -168,6 +169,11 @@ public:
     int grantedBufferFrames() const;
     int copyLive(float* destination, int n) const { return core_.copyLive(destination, n); }
 
+    // The screen video's tap: every block this engine plays is copied into it while it is armed.
+    // A tap must outlive the engine, or be taken off first (nullptr). Shutting down takes it off
+    // before the device stops; the next start puts it back.
+    void setOutputTap(AudioTap* tap);
+
     // The render core, for the offline harness and benchmarks.
     EngineRenderCore& renderCore() { return core_; }
     // Applies every render hand-off waiting in the ring (the UI timer does this each tick).
@@ -192,6 +198,8 @@ signals:
     void tapeLoaded();
 
 private:
+    AudioTap* outputTap_ = nullptr;
+
     // Stores and announces a property only when it changes.
     template <typename T>
     void assign(T& field, const T& value, void (SorvAudioEngine::*signal)())

@@ -44,6 +44,44 @@ public:
         return true;
     }
 
+    // Producer side: writes as many of the `count` values as fit, in order; returns how many.
+    SORV_RT std::size_t pushBulk(const T* values, std::size_t count) noexcept
+    {
+        const std::size_t head = head_.load(std::memory_order_relaxed);
+        const std::size_t free = Capacity - (head - tail_.load(std::memory_order_acquire));
+        const std::size_t n = count < free ? count : free;
+        const std::size_t start = head & (Capacity - 1);
+        const std::size_t first = n < Capacity - start ? n : Capacity - start;
+        for (std::size_t i = 0; i < first; ++i)
+            slots_[start + i] = values[i];
+        for (std::size_t i = first; i < n; ++i)
+            slots_[i - first] = values[i];
+        head_.store(head + n, std::memory_order_release);
+        return n;
+    }
+
+    // Consumer side: reads up to `count` values, oldest first; returns how many.
+    std::size_t popBulk(T* out, std::size_t count) noexcept
+    {
+        const std::size_t tail = tail_.load(std::memory_order_relaxed);
+        const std::size_t ready = head_.load(std::memory_order_acquire) - tail;
+        const std::size_t n = count < ready ? count : ready;
+        const std::size_t start = tail & (Capacity - 1);
+        const std::size_t first = n < Capacity - start ? n : Capacity - start;
+        for (std::size_t i = 0; i < first; ++i)
+            out[i] = slots_[start + i];
+        for (std::size_t i = first; i < n; ++i)
+            out[i] = slots_[i - first];
+        tail_.store(tail + n, std::memory_order_release);
+        return n;
+    }
+
+    // Consumer side: values waiting right now.
+    std::size_t readable() const noexcept
+    {
+        return head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_relaxed);
+    }
+
     static constexpr std::size_t capacity() { return Capacity; }
 
 private:

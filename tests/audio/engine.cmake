@@ -41,3 +41,7 @@ sorv_add_test(engine_alloc_test LABELS engine live
   LIBS sorv_engine_test_support sorv_jack_rig
   RESOURCE_LOCK jack
   TIMEOUT 120)
+
+sorv_add_test(audio_tap_test LABELS engine
+  SOURCES audio_tap_test.cpp
+  LIBS sorv_engine)

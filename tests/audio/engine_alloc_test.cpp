@@ -1,15 +1,20 @@
 // Counts heap allocations and frees made inside the engine's render callback during a 10 s take on
-// the JACK dummy server. This binary replaces the global allocation functions to count them.
+// the JACK dummy server, with the screen video's output tap armed and drained by a reader thread.
+// This binary replaces the global allocation functions to count them.
 #include "engine_harness.h"
 #include "event_wait.h"
 #include "jack_rig.h"
+#include "platform/audio_tap.h"
 #include "platform/realtime.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -74,14 +79,16 @@ void operator delete[](void* p, std::size_t) noexcept
 using namespace sorv;
 using namespace sorv::test;
 
-TEST(EngineRealtime, ATenSecondTakeAllocatesNothingOnTheRenderThread)
+TEST(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedAllocatesNothingOnTheRenderThread)
 {
     LiveServer server;
     ASSERT_TRUE(server.ready()) << "no JACK server";
     ServerEnv env(server.name());
     const std::string name = "sorv-alloc-" + std::to_string(::getpid());
+    auto tap = std::make_unique<AudioTap>();
     SorvAudioEngine engine(nullptr);
     engine.deviceClientName = name;
+    engine.setOutputTap(tap.get());
     engine.ensureRunning();
     ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, 10000));
     JackTestClient client(server.name());
@@ -93,6 +100,17 @@ TEST(EngineRealtime, ATenSecondTakeAllocatesNothingOnTheRenderThread)
     engine.setMonitorOn(true);
     engine.setIsMonitoring(true);
     const std::uint64_t passesBefore = engine.renderCore().renderPasses.load();
+    // The video's reader: drains the tap as the encoder would.
+    tap->arm(true);
+    std::atomic<bool> reading{true};
+    std::atomic<std::uint64_t> tapped{0};
+    std::thread reader([&] {
+        std::vector<float> frames(2 * 1024);
+        while (reading.load()) {
+            tapped += tap->read(frames.data(), 1024);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
     renderAllocations = 0;
     renderFrees = 0;
     ASSERT_FALSE(engine.startRecording(tape, 0, false, layer).error);
@@ -103,9 +121,14 @@ TEST(EngineRealtime, ATenSecondTakeAllocatesNothingOnTheRenderThread)
     spin(5000);
     engine.stopRecording();
     spin(300);
+    reading = false;
+    reader.join();
+    tap->disarm();
 
     EXPECT_GT(engine.renderCore().renderPasses.load() - passesBefore, 1000u); // ~1875 blocks of 256
     EXPECT_GT(tape->writeEnd(), 48000);
+    EXPECT_GT(tapped.load(), 48000u * 9) << "the tap carried the take";
+    EXPECT_EQ(tap->droppedFrames(), 0u);
     EXPECT_EQ(renderAllocations.load(), 0);
     EXPECT_EQ(renderFrees.load(), 0);
 }
