@@ -286,6 +286,7 @@ TEST_F(ScreenQml, TheSettingsPanelReachesTheScreenAndHandsOver)
     EXPECT_FALSE(fx.defaults.value("sorv.minimalUI").toBool());
     v.tap(withProperty(settings(), "label", "PAINT MODE"));
     EXPECT_TRUE(screen.session().paintModeEnabled());
+    v.shoot("settings-panel");
 
     // The close button closes the panel with one soft haptic.
     int impacts = haptics->softImpactCount();
