@@ -33,6 +33,7 @@ constexpr std::array kIcons{
     SymbolIcon{"folder", "folder"},
     SymbolIcon{"doc.on.doc", "copy"},
     SymbolIcon{"checkmark.square.fill", "square-check", false, 2.75},
+    SymbolIcon{"square", "square"},
     SymbolIcon{"books.vertical", "library"},
     SymbolIcon{"backward.end.fill", "skip-back", true},
     SymbolIcon{"arrow.counterclockwise", "rotate-ccw"},

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import Sorv.Look
 import Sorv.Kit
 import Sorv.Library
@@ -180,6 +181,20 @@ Item {
             title: "No loops yet"
             description: "Tap 録 to record, or import audio from FOLDERS."
         }
+        LibraryFamilyTab {
+            objectName: "familyTab"
+            anchors.fill: parent
+            visible: root.library.tab === 1 && root.library.familyAvailable
+            library: root.library
+        }
+        LibraryFoldersTab {
+            id: foldersTab
+            objectName: "foldersTab"
+            anchors.fill: parent
+            visible: root.library.tab === 2
+            library: root.library
+        }
+
         EmptyState {
             visible: root.library.tab === 1 && !root.library.familyAvailable
             symbol: "square.stack.3d.up.slash"
@@ -188,34 +203,9 @@ Item {
         }
     }
 
-    component EmptyState: Column {
-        property string symbol
-        property string title
-        property string description
+    component EmptyState: ContentUnavailable {
         anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: 16 + 48 }
         width: Math.min(parent.width - 28, 420)
-        spacing: 10
-        QXIcon {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 40; height: 40
-            symbol: parent.symbol
-            color: SorvTheme.muted
-        }
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: parent.title
-            color: SorvTheme.text
-            font { family: SorvTheme.boldFontFamily; pixelSize: 20; bold: true }
-        }
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            text: parent.description
-            color: SorvTheme.muted
-            font { family: SorvTheme.fontFamily; pixelSize: 13 }
-        }
     }
 
     // The take-save pull-out tab at the trailing edge.
@@ -268,6 +258,22 @@ Item {
         width: 360; height: 240
         onDismissRequested: root.library.showHelp = false
         Rectangle { anchors.fill: parent; color: SorvTheme.bg }
+    }
+
+    // The folder picker: the chosen folder is linked.
+    FolderDialog {
+        id: folderPicker
+        objectName: "folderPicker"
+        currentFolder: root.library.linkedFolders.pickerStart
+        onAccepted: { root.library.linkedFolders.link(selectedFolder); root.library.showFolderPicker = false }
+        onRejected: root.library.showFolderPicker = false
+    }
+    Connections {
+        target: root.library
+        function onPresentationsChanged() {
+            if (root.library.showFolderPicker && !folderPicker.visible)
+                folderPicker.open()
+        }
     }
 
     Component.onCompleted: library.appear()

@@ -7,8 +7,10 @@
 #include "platform/json_coding.h"
 #include "screens/library/capture_list.h"
 #include "screens/library/export_copy.h"
-#include "screens/library/import_pipeline.h"
+#include "screens/library/family_tab.h"
 #include "screens/library/folder_bookmarks.h"
+#include "screens/library/folders_tab.h"
+#include "screens/library/import_pipeline.h"
 #include "screens/library/library_notices.h"
 #include "screens/library/preview_player.h"
 #include "store/capture_inbox.h"
@@ -52,6 +54,12 @@ LibraryController::LibraryController(Services services, QObject* parent)
         [this](const QString& error) { setStatusError(error); },
         [this] { captures_->rescan(); },
     });
+    foldersTab_ = std::make_unique<FoldersTab>(FoldersTab::Services{*folders_, store, *importer_, services_.scheduler,
+                                                                    [this](const QString& e) { setStatusError(e); },
+                                                                    services_.softImpact});
+    familyTab_ = std::make_unique<FamilyTab>(FamilyTab::Services{store, store.suite(), *preview_, *importer_,
+                                                                 [this](const SorvRecording& r) { select(r); },
+                                                                 services_.softImpact});
     sendPool_.setMaxThreadCount(1);
 
     connect(list_.get(), &QAbstractItemModel::rowsInserted, this, &LibraryController::countChanged);
@@ -71,6 +79,10 @@ LibraryController::LibraryController(Services services, QObject* parent)
         if (services_.request.pending())
             consumeRecordIntent();
     });
+    // The linked folders are read again every few seconds while their tab is in view.
+    const auto foldersShowing = [this] { foldersTab_->setShowing(tab_ == foldersTab && !selected_); };
+    connect(this, &LibraryController::tabChanged, this, foldersShowing);
+    connect(this, &LibraryController::selectedChanged, this, foldersShowing);
 }
 
 LibraryController::~LibraryController()

@@ -30,6 +30,8 @@ class QSettings;
 namespace sorv {
 
 class CaptureList;
+class FamilyTab;
+class FoldersTab;
 class ImportPipeline;
 class KitScheduler;
 class LibraryNotices;
@@ -48,6 +50,8 @@ class LibraryController : public QObject {
     Q_MOC_INCLUDE("store/take_save_views.h")
     Q_MOC_INCLUDE("screens/library/import_pipeline.h")
     Q_MOC_INCLUDE("screens/library/capture_list.h")
+    Q_MOC_INCLUDE("screens/library/folders_tab.h")
+    Q_MOC_INCLUDE("screens/library/family_tab.h")
     Q_MOC_INCLUDE(<QAbstractItemModel>)
     Q_PROPERTY(QAbstractItemModel* sketches READ sketches CONSTANT)
     Q_PROPERTY(sorv::PreviewPlayer* preview READ preview CONSTANT)
@@ -56,6 +60,8 @@ class LibraryController : public QObject {
     Q_PROPERTY(sorv::TakeSavePulloutModel* saveTab READ saveTab CONSTANT)
     Q_PROPERTY(sorv::ImportPipeline* importer READ importer CONSTANT)
     Q_PROPERTY(sorv::CaptureList* captures READ captures CONSTANT)
+    Q_PROPERTY(sorv::FoldersTab* linkedFolders READ linkedFolders CONSTANT)
+    Q_PROPERTY(sorv::FamilyTab* familyTab READ familyTab CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     // Null while the list shows.
     Q_PROPERTY(QUuid selected READ selected NOTIFY selectedChanged)
@@ -108,6 +114,8 @@ public:
     // Every import goes through this one pipeline (its error line is `statusError`).
     ImportPipeline* importer() const { return importer_.get(); }
     CaptureList* captures() const { return captures_.get(); }
+    FoldersTab* linkedFolders() const { return foldersTab_.get(); }
+    FamilyTab* familyTab() const { return familyTab_.get(); }
     int count() const;
 
     QUuid selected() const { return selected_ ? selected_->id : QUuid(); }
@@ -211,6 +219,8 @@ private:
     std::unique_ptr<TakeSavePulloutModel> saveTab_;
     std::unique_ptr<CaptureList> captures_;
     std::unique_ptr<ImportPipeline> importer_;
+    std::unique_ptr<FoldersTab> foldersTab_;
+    std::unique_ptr<FamilyTab> familyTab_;
     std::optional<SorvRecording> selected_;
     std::optional<SorvRecording> renaming_;
     QString editedName_;

@@ -1,7 +1,9 @@
 #include "screens/library/library_qml_types.h"
 
 #include "screens/library/capture_list.h"
+#include "screens/library/family_tab.h"
 #include "screens/library/folder_bookmarks.h"
+#include "screens/library/folders_tab.h"
 #include "screens/library/import_pipeline.h"
 #include "screens/library/library_controller.h"
 #include "screens/library/library_notices.h"
@@ -30,6 +32,8 @@ void registerLibraryQmlTypes(std::function<LibraryController*()> controller)
     qmlRegisterUncreatableType<TakeSavePulloutModel>(uri, 1, 0, "TakeSavePulloutModel", owned);
     qmlRegisterUncreatableType<ImportPipeline>(uri, 1, 0, "ImportPipeline", owned);
     qmlRegisterUncreatableType<CaptureList>(uri, 1, 0, "CaptureList", owned);
+    qmlRegisterUncreatableType<FoldersTab>(uri, 1, 0, "FoldersTab", owned);
+    qmlRegisterUncreatableType<FamilyTab>(uri, 1, 0, "FamilyTab", owned);
     qmlRegisterType<WaveThumbItem>(uri, 1, 0, "QXWaveThumb");
 }
 

@@ -1,0 +1,203 @@
+import QtQuick
+import QtQuick.Controls
+import Sorv.Look
+import Sorv.Kit
+import Sorv.Library
+
+// The FOLDERS tab: IMPORT FILE and ADD FOLDER, the captures the capture plug-in handed over, one
+// section per linked folder with its audio files, and a short explanation while there are
+// neither captures nor folders. The listing, the taps and the dimming rules live in
+// `library.linkedFolders` and the import pipeline; this file lays them out.
+Flickable {
+    id: root
+
+    property var library: Library
+    readonly property var tab: library.linkedFolders
+    readonly property var pipeline: library.importer
+    readonly property bool importing: pipeline.running
+    // The captures list above the folders; none while the inbox is empty.
+    property bool hasCaptures: false
+    default property alias capturesContent: capturesSlot.data
+
+    clip: true
+    contentWidth: width
+    contentHeight: column.height + 32
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+    function haptic() { KitServices.haptics.softImpact() }
+
+    Column {
+        id: column
+        x: 14; y: 16
+        width: root.width - 28
+        spacing: 16
+
+        Row {
+            width: parent.width
+            spacing: 8
+
+            Rectangle {
+                id: importButton
+                objectName: "importFileButton"
+                readonly property bool enabled: !root.importing
+                width: (parent.width - 8) / 2
+                height: 40
+                color: SorvTheme.currentAccent
+                opacity: enabled ? 1 : 0.4
+                Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
+                Accessible.role: Accessible.Button
+                Accessible.name: "IMPORT FILE"
+                ButtonLabel { symbol: "square.and.arrow.down"; label: "IMPORT FILE"; tint: SorvTheme.bg }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: importButton.enabled
+                    onClicked: { root.haptic(); root.library.showFileImporter = true }
+                }
+            }
+
+            Rectangle {
+                objectName: "addFolderButton"
+                width: (parent.width - 8) / 2
+                height: 40
+                color: SorvTheme.surface
+                border.width: 1
+                border.color: Qt.rgba(SorvTheme.currentAccent.r, SorvTheme.currentAccent.g, SorvTheme.currentAccent.b, 0.5)
+                Accessible.role: Accessible.Button
+                Accessible.name: "ADD FOLDER"
+                ButtonLabel { symbol: "folder.badge.plus"; label: "ADD FOLDER"; tint: SorvTheme.currentAccent }
+                // Stays enabled while an import runs.
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: { root.haptic(); root.library.showFolderPicker = true }
+                }
+            }
+        }
+
+        Column {
+            id: capturesSlot
+            objectName: "capturesSlot"
+            width: parent.width
+            spacing: 8
+            visible: root.hasCaptures
+        }
+
+        Repeater {
+            model: root.tab.sections
+            delegate: Column {
+                id: section
+                required property var modelData
+                required property int index
+                objectName: "folderSection_" + index
+                width: column.width
+                spacing: 8
+
+                Item {
+                    width: parent.width
+                    height: 24
+                    Text {
+                        anchors { left: parent.left; leftMargin: 4; right: unlink.left; verticalCenter: parent.verticalCenter }
+                        text: section.modelData.name.toUpperCase()
+                        color: SorvTheme.muted
+                        elide: Text.ElideRight
+                        font { family: "monospace"; pixelSize: 10; bold: true; letterSpacing: 1.5 }
+                    }
+                    Item {
+                        id: unlink
+                        objectName: "unlinkButton"
+                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                        width: 24; height: 24
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "Unlink folder"
+                        QXIcon { anchors.centerIn: parent; width: 11; height: 11; symbol: "xmark"; color: SorvTheme.muted }
+                        MouseArea { anchors.fill: parent; onClicked: root.tab.unlink(section.modelData.id) }
+                    }
+                }
+
+                Text {
+                    objectName: "noAudioFiles"
+                    visible: section.modelData.listed && section.modelData.files.length === 0
+                    width: parent.width
+                    wrapMode: Text.WordWrap
+                    text: "No audio files (or access expired — re-add the folder)."
+                    color: SorvTheme.muted
+                    font { family: "monospace"; pixelSize: 11 }
+                }
+
+                Repeater {
+                    model: section.modelData.files
+                    delegate: Rectangle {
+                        id: fileRow
+                        required property var modelData
+                        objectName: "fileRow_" + modelData.name
+                        width: section.width
+                        height: Math.max(30, fileName.implicitHeight) + 20
+                        color: SorvTheme.surface
+                        border.width: 1
+                        border.color: Qt.rgba(SorvTheme.currentAccent.r, SorvTheme.currentAccent.g, SorvTheme.currentAccent.b, 0.35)
+                        opacity: !root.importing || root.pipeline.jobKey === modelData.path ? 1 : 0.4
+                        Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
+
+                        Row {
+                            anchors { fill: parent; leftMargin: 12; rightMargin: 12 }
+                            spacing: 10
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 4; height: 30
+                                color: Qt.rgba(SorvTheme.currentAccent.r, SorvTheme.currentAccent.g, SorvTheme.currentAccent.b, 0.5)
+                            }
+                            Text {
+                                id: fileName
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - 4 - importLabel.width - 20
+                                text: fileRow.modelData.name
+                                color: SorvTheme.text
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                font { family: "monospace"; pixelSize: 13; weight: Font.DemiBold }
+                            }
+                            Text {
+                                id: importLabel
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "IMPORT"
+                                color: SorvTheme.currentAccent
+                                font { family: "monospace"; pixelSize: 11; bold: true; letterSpacing: 1 }
+                            }
+                        }
+                        // Not disabled while an import runs: the tab ignores the tap then.
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: root.tab.importFile(fileRow.modelData.path, section.modelData.id)
+                        }
+                    }
+                }
+            }
+        }
+
+        Text {
+            objectName: "foldersExplanation"
+            visible: !root.hasCaptures && root.tab.sections.length === 0
+            width: parent.width
+            topPadding: 4
+            wrapMode: Text.WordWrap
+            text: "Captures recorded through the “Sorv Capture” LV2 plug-in in other hosts (Ardour, Carla, Qtractor…) land here. IMPORT brings any audio file in as a new loop; ADD FOLDER keeps a folder of samples linked for good."
+            color: SorvTheme.muted
+            font { family: "monospace"; pixelSize: 11 }
+        }
+    }
+
+    component ButtonLabel: Row {
+        property string symbol
+        property string label
+        property color tint
+        anchors.centerIn: parent
+        spacing: 8
+        QXIcon { anchors.verticalCenter: parent.verticalCenter; width: 14; height: 14; symbol: parent.symbol; color: parent.tint }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: parent.label
+            color: parent.tint
+            font { family: "monospace"; pixelSize: 12; bold: true; letterSpacing: 1 }
+        }
+    }
+}
