@@ -3,6 +3,7 @@
 #include "store/audio_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <memory>
@@ -60,6 +61,8 @@ public:
         input_ = std::move(*opened);
         const int channels = input_->channelCount();
         const double seconds = double(input_->length()) / std::max(input_->sampleRate(), 1.0);
+        if (!postAudioFits(seconds, limitBytes))
+            return QString::fromLatin1(kTooLongToPost);
 
         const AVCodec* codec = avcodec_find_encoder_by_name("aac");
         if (!codec)
@@ -176,12 +179,27 @@ private:
 
 } // namespace
 
+namespace {
+
+// The bitrate that fills the audio's share of the limit.
+double fillingBitrate(double seconds, std::int64_t limitBytes)
+{
+    return kBudgetShare * double(limitBytes) * 8.0 / seconds - double(kIndexBitrate);
+}
+
+} // namespace
+
 std::int64_t postAudioBitrate(double seconds, std::int64_t limitBytes)
 {
     if (!(seconds > 0.0))
         return kMaxBitrate;
-    const double fits = kBudgetShare * double(limitBytes) * 8.0 / seconds - double(kIndexBitrate);
+    const double fits = fillingBitrate(seconds, limitBytes);
     return std::clamp<std::int64_t>(std::int64_t(std::min(fits, double(kMaxBitrate))), kMinBitrate, kMaxBitrate);
+}
+
+bool postAudioFits(double seconds, std::int64_t limitBytes)
+{
+    return !(seconds > 0.0) || fillingBitrate(seconds, limitBytes) >= double(kMinBitrate);
 }
 
 std::optional<QString> exportM4A(const QString& source, const QString& destination, std::int64_t limitBytes)
@@ -192,6 +210,9 @@ std::optional<QString> exportM4A(const QString& source, const QString& destinati
         Encoder encoder;
         failed = encoder.run(source, destination, limitBytes);
     }
+    // The encoder's rate control may still overshoot; the server would refuse the upload.
+    if (!failed && QFileInfo(destination).size() > limitBytes)
+        failed = QString::fromLatin1(kTooLongToPost);
     if (failed)
         QFile::remove(destination);
     return failed;

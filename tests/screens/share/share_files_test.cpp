@@ -189,6 +189,35 @@ TEST(ShareFiles, PostAudioBitrateFitsTheBlobLimit)
     EXPECT_EQ(postAudioBitrate(6 * 3600.0), 8000);
 }
 
+TEST(ShareFiles, AudioThatCannotFitTheBlobLimitFailsAsTooLong)
+{
+    // At the 8 kbit/s floor the default limit holds about 49.5 minutes.
+    EXPECT_TRUE(postAudioFits(49 * 60.0));
+    EXPECT_FALSE(postAudioFits(50 * 60.0));
+    EXPECT_FALSE(postAudioFits(6 * 3600.0));
+
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::int64_t frames;
+        std::int64_t limit;
+    };
+    const Case cases[] = {
+        // Refused before encoding: 2 s cannot fit 2000 bytes at the floor.
+        {"too long for the limit", 2 * 48000, 2000},
+        // Fits on paper (8.2 kbit/s), but the container's own bytes take it over.
+        {"encoded over the limit", 24000, 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString wav = dir.path() + "/tone.wav";
+        ASSERT_TRUE(toneTape(c.frames, 0.5f)->writeWAV(wav).ok());
+        const QString m4a = dir.path() + "/tone.m4a";
+        EXPECT_EQ(exportM4A(wav, m4a, c.limit), std::optional<QString>("this sketch is too long to post"));
+        EXPECT_FALSE(QFileInfo::exists(m4a));
+    }
+}
+
 TEST(ShareFiles, TenMinuteSketchMakesAPostableM4AAndStill)
 {
     TempDir dir;
