@@ -55,8 +55,9 @@ struct ScreenFixture {
     SorvRecordRequest request;
     ScreenOwnership ownership;
     std::vector<std::pair<QUuid, QString>> exits;
-    // The app's poster; nothing here posts through it.
+    // The app's poster; nothing here posts through it unless a test points postThrough elsewhere.
     SocialPoster poster;
+    SocialPoster* postThrough = &poster;
     // The ways out's services; a test sets what it needs before making the screen.
     ShareServices share;
     std::vector<std::optional<Rgba>> colors;
@@ -83,7 +84,7 @@ struct ScreenFixture {
         s.session.defaults = &defaults;
         s.request = &request;
         s.ownership = &ownership;
-        s.poster = &poster;
+        s.poster = postThrough;
         s.share = share;
         if (s.share.temporaryFolder.isEmpty())
             s.share.temporaryFolder = dir.filePath("tmp");

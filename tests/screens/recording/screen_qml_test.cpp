@@ -1,29 +1,17 @@
 // The recording screen's views on a real screen controller: every file loads without a warning,
 // the engine card follows the engine and the takes, the sheet host shows one sheet and Escape
-// closes it, the clear confirmation and the sibling-app alert answer their buttons. Renders build/screenshots/recording-*.png.
+// closes it, the clear confirmation and the sibling-app alert answer their buttons. Renders
+// build/screenshots/recording-*.png.
 #include "screen_fixture.h"
 
 #include "audio/input_fx_chain.h"
-
-#include "canvas/canvas_qml_types.h"
-#include "kit/kit_qml_types.h"
-#include "kit/kit_services.h"
-#include "screens/effects/effects_qml_types.h"
-#include "screens/effects/effects_services.h"
-#include "screens/recording/recording_qml_types.h"
-#include "screens/recording/recording_screens.h"
-#include "screens/settings/settings_environment.h"
-#include "screens/settings/settings_qml_types.h"
+#include "screen_view.h"
 #include "screens/share/share_controller.h"
-#include "screens/share/share_qml_types.h"
-#include "support/qml_module.h"
-#include "support/qml_theme.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace sorv;
@@ -40,71 +28,10 @@ void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
 }
 
 struct ScreenQml : ::testing::Test {
-    static inline QTemporaryDir* module = nullptr;
     static inline Haptics* haptics = nullptr;
 
-    // The app's module is flat; so is this folder of links to every QML file of the sources.
-    static void SetUpTestSuite()
-    {
-        registerTestQmlLook();
-        registerCanvasQmlTypes();
-        static Haptics kitHaptics;
-        haptics = &kitHaptics;
-        static QtKitScheduler scheduler;
-        static KitServices services(kitHaptics, scheduler);
-        registerKitQmlTypes(services);
-        static auto* effectsScheduler = new TimerScheduler; // kept to the end of the process
-        static EffectsServices effects(kitHaptics, *effectsScheduler, nullptr);
-        registerEffectsQmlTypes(effects);
-        static SorvStore store;
-        static RecordingScreens screens(
-            store, [](const SorvRecording&) { return nullptr; }, [] {});
-        registerRecordingQmlTypes(screens);
-        static SettingsEnvironment settings(&registerTestQmlLook().tweaks, nullptr);
-        registerSettingsQmlTypes(settings);
-        registerShareQmlTypes();
-        module = new QTemporaryDir;
-        const QString src = qEnvironmentVariable("SORV_SOURCE_DIR") + "/src/";
-        linkQmlFiles({src + "screens/recording", src + "screens/settings", src + "screens/effects", src + "screens/share", src + "look",
-                      src + "kit", src + "store", src + "canvas"},
-                     module->path());
-    }
-    static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->filePath(name)); }
-};
-
-// The screen's view on a window of the given size, bound to the fixture's controller.
-struct ScreenView {
-    QQuickView view;
-    QQuickItem* root = nullptr;
-
-    ScreenView(RecordingScreenController& controller, QSize size)
-    {
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setInitialProperties({{"controller", QVariant::fromValue(&controller)}});
-        view.setSource(ScreenQml::file("RecordingScreen.qml"));
-        root = view.rootObject();
-        view.resize(size);
-        view.show();
-    }
-
-    QQuickItem* find(const char* name) const { return root->findChild<QQuickItem*>(name); }
-
-    void tap(QQuickItem* item)
-    {
-        ASSERT_TRUE(item);
-        QTest::mouseClick(&view, Qt::LeftButton, {},
-                          item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
-    }
-
-    void shoot(const QString& name)
-    {
-        QTest::qWait(250); // the cards' fades
-        const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
-        QDir().mkpath(out);
-        const QImage shot = view.grabWindow();
-        ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(out + "/recording-" + name + ".png"));
-    }
+    static void SetUpTestSuite() { haptics = &screenQmlHaptics(); }
+    static QUrl file(const QString& name) { return screenQmlFile(name); }
 };
 
 } // namespace
