@@ -261,11 +261,16 @@ TEST(ScreenOpening, AnAudioDeviceThatHangsWhileOpeningHoldsUpNothing)
 TEST(ScreenArm, AnArmForThisSketchRecordsOnceTheEngineRuns)
 {
     ScreenFixture fx;
+    // The device opens only once the screen is up: an engine already running when the startup
+    // task ends would take the arm at once, with no poll to watch.
+    std::promise<void> letOpen;
+    fx.device->openGate = letOpen.get_future().share();
     SorvRecording sketch = ScreenFixture::newSketch();
     fx.request.setArmID(sketch.id);
     RecordingScreenController& screen = fx.open(sketch);
     EXPECT_EQ(screen.status().armStatus(), ArmStatus::arming);
     EXPECT_FALSE(fx.request.armID());
+    letOpen.set_value();
     ASSERT_TRUE(fx.waitForEngine());
     fx.time.advance(RecordingScreenController::kArmPoll);
     EXPECT_EQ(fx.count("detail.intent.arm"), 1);
@@ -285,9 +290,12 @@ TEST(ScreenArm, AnArmForAnotherSketchOrOvertakenByTheUserStartsNothing)
     }
     {
         ScreenFixture fx;
+        std::promise<void> letOpen; // as above: the arm polls at least once
+        fx.device->openGate = letOpen.get_future().share();
         SorvRecording sketch = ScreenFixture::newSketch();
         fx.request.setArmID(sketch.id);
         RecordingScreenController& screen = fx.open(sketch);
+        letOpen.set_value();
         ASSERT_TRUE(fx.waitForEngine());
         screen.session().toggleRecord(); // the user is quicker
         fx.time.advance(RecordingScreenController::kArmPoll);

@@ -296,6 +296,8 @@ TEST(Midi, EveryActionMarksMidiHandsAndRunsItsCommand)
     for (const Case& c : cases) {
         auto owned = withAudio(3);
         SessionFixture& fx = *owned;
+        // The vibe steps go through the visible vibes, which the stored experimental mode sets.
+        fx.tweaks.setExperimentalMode(false);
         fx.tweaks.setVibe(SorvVibe::calm);
         fx.h->engine->setPlayhead(1.0);
         fx.session->handleMIDIAction(c.action);

@@ -71,6 +71,10 @@ TEST(TakeScenario, ArmingWaitsForTheSaveInFlightAndAStopDuringArmingLeavesNoTrac
 
     for (const bool stopWhileArming : {false, true}) {
         fx.h->run(40, 256); // the previous take's record tail fades
+        // Playback under the last take may still run until the engine's real-time timer finds
+        // it at the tape's end; stopped here, only the arm could start it again.
+        if (stopWhileArming)
+            fx.h->engine->setIsPlaying(false);
         s.toggleRecord();
         EXPECT_TRUE(s.isOverdubbing());
         EXPECT_TRUE(s.isArming());
