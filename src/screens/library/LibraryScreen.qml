@@ -92,19 +92,12 @@ Item {
             }
         }
 
-        // The status row: the last failure to report.
-        Item {
+        // The import's progress, or the last failure to report.
+        LibraryStatusStrip {
+            objectName: "statusStrip"
             width: parent.width
             height: 18
-            Text {
-                objectName: "statusRow"
-                anchors { fill: parent; leftMargin: 14; rightMargin: 14 }
-                verticalAlignment: Text.AlignVCenter
-                text: root.library.statusError
-                color: SorvTheme.danger
-                font { family: "monospace"; pixelSize: 10; bold: true }
-                elide: Text.ElideRight
-            }
+            library: root.library
         }
     }
 
@@ -193,6 +186,12 @@ Item {
             anchors.fill: parent
             visible: root.library.tab === 2
             library: root.library
+            hasCaptures: root.library.captures.count > 0
+            LibraryCapturesSection {
+                objectName: "capturesSection"
+                width: parent.width
+                library: root.library
+            }
         }
 
         EmptyState {
@@ -274,6 +273,11 @@ Item {
             if (root.library.showFolderPicker && !folderPicker.visible)
                 folderPicker.open()
         }
+    }
+
+    LibraryFileImporter {
+        objectName: "fileImporter"
+        library: root.library
     }
 
     Component.onCompleted: library.appear()

@@ -1,0 +1,135 @@
+import QtQuick
+import QtQuick.Controls
+import Sorv.Look
+import Sorv.Kit
+import Sorv.Library
+
+// The CAPTURES section of the FOLDERS tab: one row per capture the LV2 capture plug-in handed
+// over, newest first. A click imports the capture (and opens it when nothing covers the list); a
+// right click opens the row's menu with "Discard". While any import runs every row is disabled,
+// the row being imported reads "IMPORTING…" and the others are dimmed.
+Column {
+    id: root
+
+    property var library: Library
+    readonly property var pipeline: library.importer
+
+    spacing: 8
+    visible: library.captures.count > 0
+
+    function haptic() { KitServices.haptics.softImpact() }
+
+    Text {
+        leftPadding: 4
+        text: "CAPTURES"
+        color: SorvTheme.muted
+        font { family: "monospace"; pixelSize: 10; bold: true; letterSpacing: 1.5 }
+    }
+
+    Repeater {
+        model: root.library.captures
+
+        delegate: Item {
+            id: row
+            required property string path
+            required property string name
+            required property string durationText
+            required property int index
+            readonly property bool importing: root.pipeline.running && root.pipeline.jobKey === path
+
+            objectName: "capture_" + index
+            width: root.width
+            height: body.implicitHeight + 20
+            opacity: !root.pipeline.running || importing ? 1.0 : 0.4
+            Accessible.role: Accessible.Button
+            Accessible.name: name
+            Accessible.onPressAction: row.activate()
+
+            function activate() {
+                if (root.pipeline.running)
+                    return
+                root.library.importCapture(path)
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                color: SorvTheme.surface
+                border { width: 1; color: Qt.alpha(SorvTheme.currentAccent, 0.35) }
+            }
+
+            Row {
+                id: body
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 12; rightMargin: 12 }
+                spacing: 10
+
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 4; height: 30
+                    color: SorvTheme.currentAccent
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: body.width - 4 - status.width - 2 * body.spacing
+                    spacing: 2
+                    Text {
+                        width: parent.width
+                        text: row.name
+                        color: SorvTheme.text
+                        elide: Text.ElideRight
+                        font { family: "monospace"; pixelSize: 13; weight: Font.DemiBold }
+                    }
+                    Text {
+                        width: parent.width
+                        text: row.durationText + " · from LV2 host"
+                        color: SorvTheme.muted
+                        elide: Text.ElideRight
+                        font { family: "monospace"; pixelSize: 10 }
+                    }
+                }
+                Text {
+                    id: status
+                    objectName: "captureStatus"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.importing ? "IMPORTING…" : "IMPORT"
+                    color: row.importing ? SorvTheme.muted : SorvTheme.currentAccent
+                    font { family: "monospace"; pixelSize: 11; bold: true; letterSpacing: 1 }
+                }
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onClicked: mouse => {
+                    if (mouse.button === Qt.RightButton)
+                        menu.popup()
+                    else
+                        row.activate()
+                }
+            }
+
+            Menu {
+                id: menu
+                MenuItem {
+                    objectName: "discardCapture"
+                    text: "Discard"
+                    contentItem: Row {
+                        spacing: 8
+                        QXIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 14; height: 14
+                            symbol: "trash"
+                            color: SorvTheme.danger
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Discard"
+                            color: SorvTheme.danger
+                            font { family: "monospace"; pixelSize: 12 }
+                        }
+                    }
+                    onTriggered: root.library.discardCapture(row.path)
+                }
+            }
+        }
+    }
+}

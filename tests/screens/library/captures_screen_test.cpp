@@ -1,0 +1,170 @@
+// The FOLDERS tab's captures and the status strip on an offscreen window, through synthetic
+// input: a capture written while the screen shows appears without a rescan, a click imports it
+// (rows dimmed, "IMPORTING…", the strip's label and bar), the new sketch opens, the right-click
+// menu discards the other; the views rendered to build/screenshots/library-captures*.png.
+
+#include "library_fixture.h"
+#include "library_qml_rig.h"
+
+#include "../../store/audio_fixtures.h"
+#include "screens/library/capture_list.h"
+#include "screens/library/import_pipeline.h"
+#include "store/capture_inbox.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSemaphore>
+#include <QTest>
+
+#include <sndfile.h>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+bool writeCapture(const QString& folder, const QString& name, double seconds)
+{
+    const int rate = 48000;
+    const QString part = folder + "/." + name + ".partial";
+    if (!writeSound(part, SF_FORMAT_CAF | SF_FORMAT_PCM_16, 2, rate, (long long)(seconds * rate),
+                    [](long long f, int) { return 0.4f * float(std::sin(2 * M_PI * 220.0 * f / 48000.0)); }))
+        return false;
+    return QFile::rename(part, folder + "/" + name);
+}
+
+QQuickItem* findItem(QQuickItem* under, const QString& name)
+{
+    for (QQuickItem* child : under->childItems()) {
+        if (child->objectName() == name && child->isVisible())
+            return child;
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+template <typename Done>
+bool waitUntil(Done done, int ms = 10000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < ms)
+        QTest::qWait(10);
+    return done();
+}
+
+struct CapturesScreen : ::testing::Test {
+    LibraryRig rig;
+    LibraryQml& qml = LibraryQml::instance(qEnvironmentVariable("SORV_SOURCE_DIR"));
+    QString folder = *CaptureInbox::folderPath();
+    std::unique_ptr<QQuickView> view;
+
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(folder)); }
+
+    void show(LibraryController& library)
+    {
+        qml.setCurrent(library);
+        view = std::make_unique<QQuickView>();
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(560, 520);
+        view->setSource(qml.file("LibraryScreen.qml"));
+        ASSERT_TRUE(view->rootObject()) << view->errors().value(0).toString().toStdString();
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        library.closeRecording();
+        library.setTab(LibraryController::foldersTab);
+        QTest::qWait(20);
+    }
+    QQuickItem* item(const QString& name) { return findItem(view->contentItem(), name); }
+    QPoint centre(QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); }
+    QString statusOf(QQuickItem* row) { return findItem(row, "captureStatus")->property("text").toString(); }
+    void shoot(const QString& name)
+    {
+        const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+        QDir().mkpath(out);
+        QTest::qWait(60);
+        const QImage shot = view->grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(out + "/" + name));
+    }
+};
+
+} // namespace
+
+TEST_F(CapturesScreen, FilesLoadWithoutWarnings)
+{
+    LibraryController& library = rig.open();
+    qml.setCurrent(library);
+    QQmlEngine engine;
+    for (const char* name : {"LibraryCapturesSection.qml", "LibraryStatusStrip.qml", "LibraryFileImporter.qml"}) {
+        SCOPED_TRACE(name);
+        const QmlCreation created = createQml(engine, qml.file(name));
+        EXPECT_TRUE(created.object) << created.error.toStdString();
+        EXPECT_TRUE(created.warnings.isEmpty()) << created.warnings.join("\n").toStdString();
+    }
+}
+
+TEST_F(CapturesScreen, ACaptureAppearsImportsOpensAndTheOtherIsDiscarded)
+{
+    ASSERT_TRUE(writeCapture(folder, "Capture 2025-01-02 10.11.12.345.caf", 83.6));
+    LibraryController& library = rig.open();
+    ASSERT_NO_FATAL_FAILURE(show(library));
+    ASSERT_TRUE(item("capture_0"));
+    EXPECT_FALSE(item("capture_1"));
+
+    // The plug-in hands over another one while the screen shows: no focus change, no rescan.
+    ASSERT_TRUE(writeCapture(folder, "Capture 2025-01-02 10.20.00.000.caf", 4.0));
+    ASSERT_TRUE(waitUntil([&] { return rig.clock.pending() > 0; }));
+    rig.clock.advance(CaptureList::kSettleSeconds);
+    ASSERT_TRUE(waitUntil([&] { return item("capture_1") != nullptr; }));
+    QQuickItem* newest = item("capture_0");
+    QQuickItem* older = item("capture_1");
+    EXPECT_EQ(statusOf(newest), "IMPORT");
+    ASSERT_NO_FATAL_FAILURE(shoot("library-captures.png"));
+
+    // Hold the store's file work so the importing state can be looked at.
+    QSemaphore hold;
+    const int threads = rig.store->filePool().maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        rig.store->filePool().start([&hold] { hold.acquire(); });
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(older));
+    ASSERT_TRUE(library.importer()->running());
+    QTest::qWait(30);
+    EXPECT_EQ(statusOf(older), "IMPORTING…");
+    EXPECT_EQ(older->opacity(), 1.0);
+    EXPECT_EQ(newest->opacity(), 0.4);
+    EXPECT_EQ(item("importJobLabel")->property("text").toString(), "IMPORTING · Capture 2025-01-02 10.11.12.345");
+    EXPECT_TRUE(item("importBar"));
+    // Every row ignores clicks while a job runs.
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(newest));
+    EXPECT_EQ(library.importer()->jobKey(), folder + "/Capture 2025-01-02 10.11.12.345.caf");
+    ASSERT_NO_FATAL_FAILURE(shoot("library-captures-importing.png"));
+    hold.release(threads);
+
+    // Nothing covers the list: the new sketch opens; the rescan leaves the other capture.
+    ASSERT_TRUE(waitUntil([&] { return !library.importer()->running(); }, 30000));
+    ASSERT_FALSE(library.selected().isNull());
+    EXPECT_EQ(rig.store->find(library.selected())->name, "capture 2025-01-02 10.11.12.345");
+    EXPECT_EQ(library.captures()->count(), 1);
+    library.closeRecording();
+    QTest::qWait(20);
+
+    // The row's menu: a right click, then "Discard".
+    QTest::mouseClick(view.get(), Qt::RightButton, {}, centre(item("capture_0")));
+    QQuickItem* discard = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (discard = item("discardCapture")) != nullptr; }, 3000));
+    QTest::qWait(250); // the menu's opening transition
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(discard));
+    ASSERT_TRUE(waitUntil([&] { return library.captures()->count() == 0; }, 3000));
+    EXPECT_TRUE(QDir(folder).entryList({"*.caf"}).isEmpty());
+    EXPECT_FALSE(item("capture_0"));
+}
