@@ -123,9 +123,10 @@ TEST_F(CapturesScreen, ACaptureAppearsImportsOpensAndTheOtherIsDiscarded)
 
     // The plug-in hands over another one while the screen shows: no focus change, no rescan.
     ASSERT_TRUE(writeCapture(folder, "Capture 2025-01-02 10.20.00.000.caf", 4.0));
-    ASSERT_TRUE(waitUntil([&] { return rig.clock.pending() > 0; }));
-    rig.clock.advance(CaptureList::kSettleSeconds);
-    ASSERT_TRUE(waitUntil([&] { return item("capture_1") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+        rig.clock.advance(CaptureList::kSettleSeconds);
+        return item("capture_1") != nullptr;
+    }));
     QQuickItem* newest = item("capture_0");
     QQuickItem* older = item("capture_1");
     EXPECT_EQ(statusOf(newest), "IMPORT");
