@@ -1,6 +1,7 @@
 #include "canvas/layer_painter.h"
 
 #include "canvas/leaf_juice.h"
+#include "canvas/shape_sink.h"
 #include "canvas/sim/flow_noise.h"
 #include "canvas/sim/wake_field.h"
 
@@ -49,44 +50,6 @@ bool offscreen(const BrushWaveformState& s, const LayerFrame& f, double lo, doub
     return s.cullOffscreen && (screenX(f, hi) < -2.0 || screenX(f, lo) > s.width + 2.0);
 }
 
-// Draws the shape over points lo…hi (x rising with the index) as one drawing would, where
-// drawRange(a, b) draws the same kind of shape over points a…b. A long outline with several
-// points per pixel makes Qt's rasteriser walk thousands of overlapping edges in every band of
-// the whole shape; cut into narrow screen strips, each strip draws only the points that can
-// reach it (`reach` in timeline units beyond a point, plus room for antialiasing) clipped to the
-// strip. Inside a strip the outline is the same, so the pixels are too, at a fraction of the cost.
-template <typename XAt, typename DrawRange>
-void paintInStrips(QPainter& p, int lo, int hi, double reach, const XAt& xAt, const DrawRange& drawRange)
-{
-    const QTransform t = p.transform();
-    constexpr int kStrip = 32;
-    constexpr int kStripPoints = 96; // a shorter outline is drawn whole
-    if (hi - lo < kStripPoints || t.type() > QTransform::TxScale || !(t.m11() > 0.0) || !p.device()) {
-        drawRange(lo, hi);
-        return;
-    }
-    const double margin = reach * std::max(t.m11(), std::abs(t.m22())) + 3.0;
-    const auto screen = [&](int i) { return xAt(i) * t.m11() + t.dx(); };
-    const int deviceHeight = p.device()->height();
-    const bool clipped = p.hasClipping();
-    int first = lo;
-    for (int left = int(std::floor(screen(lo) - margin)); left < screen(hi) + margin; left += kStrip) {
-        while (first < hi && screen(first + 1) < left - margin)
-            ++first;
-        int last = first;
-        while (last < hi && screen(last) < left + kStrip + margin)
-            ++last;
-        if (last == first)
-            continue;
-        p.save();
-        p.resetTransform();
-        p.setClipRect(QRect(left, 0, kStrip, deviceHeight), clipped ? Qt::IntersectClip : Qt::ReplaceClip);
-        p.setTransform(t);
-        drawRange(first, last);
-        p.restore();
-    }
-}
-
 } // namespace
 
 int watercolorSlotCount(const WaveformLayer& layer, int stride)
@@ -102,24 +65,31 @@ int watercolorSlotCount(const WaveformLayer& layer, int stride)
     return int(std::clamp<long long>(count, 1, kMaxSlots));
 }
 
-void paintLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
+void layerShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
 {
     switch (s.style) {
     case WaveformStyle::calm:
-        paintCalmLayer(p, s, item, f);
+        calmShapes(sink, s, item, f);
         break;
     case WaveformStyle::grass:
-        paintWakeStrokes(p, s, item, f);
+        grassShapes(sink, s, item, f);
         break;
     case WaveformStyle::watercolor:
-        paintWatercolorLayer(p, s, item, f);
+        watercolorShapes(sink, s, item, f);
         break;
     default:
         break;
     }
 }
 
-void paintCalmLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
+void paintLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
+{
+    p.setPen(Qt::NoPen);
+    PainterSink sink(p);
+    layerShapes(sink, s, item, f);
+}
+
+void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
 {
     const WaveformLayer& layer = *item.layer;
     const int n = int(layer.strokes.size());
@@ -152,33 +122,16 @@ void paintCalmLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& it
             taper = std::min(taper, 0.5 - 0.5 * std::cos((1.0 - t) * M_PI / 0.04));
         top[std::size_t(i - lo)] = QPointF(xAt(i), base - 2.0 * f.amplitude * taper * a);
     }
-    const auto topAt = [&](int i) { return top[std::size_t(i - lo)]; };
-
     const double alpha = s.layerAlpha(item.idx, 0.0);
-    p.setPen(Qt::NoPen);
-    const QColor fillColour = colourAt(item.color, alpha * 0.85);
     // The silhouette: down to the base at both ends (the layer's own ends where they are drawn).
-    paintInStrips(p, lo, hi, 0.0, xAt, [&](int a, int b) {
-        QPainterPath fill;
-        fill.moveTo(a == 0 ? span.x0 : xAt(a), base);
-        for (int i = a; i <= b; ++i)
-            fill.lineTo(topAt(i));
-        fill.lineTo(b == n - 1 ? span.x0 + span.wl : xAt(b), base);
-        fill.closeSubpath();
-        p.fillPath(fill, fillColour);
-    });
+    sink.fillSilhouette(top, lo == 0 ? span.x0 : xAt(lo), hi == n - 1 ? span.x0 + span.wl : xAt(hi), base,
+                        colourAt(item.color, alpha * 0.85));
     QPen pen(colourAt(item.color, std::min(alpha + 0.15, 1.0)));
     pen.setWidthF(1.2 / std::max({s.zoomX, s.zoomY, 1.0}));
-    paintInStrips(p, lo, hi, pen.widthF(), xAt, [&](int a, int b) {
-        QPainterPath line;
-        line.moveTo(topAt(a));
-        for (int i = a + 1; i <= b; ++i)
-            line.lineTo(topAt(i));
-        p.strokePath(line, pen);
-    });
+    sink.strokeLine(top, pen);
 }
 
-void paintWatercolorLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
+void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
 {
     const WaveformLayer& layer = *item.layer;
     const int n = int(layer.strokes.size());
@@ -233,7 +186,6 @@ void paintWatercolorLayer(QPainter& p, const BrushWaveformState& s, const DrawIt
 
     const double d = count < 2 ? 1.0 : double(count - 1);
     QPainterPath leaf;
-    p.setPen(Qt::NoPen);
     for (int i = 0; i < count; ++i) {
         const double x = span.x0 + slotW * (double(i) + 0.5);
         const double pos = double(n - 1) * double(i) / d;
@@ -338,10 +290,10 @@ void paintWatercolorLayer(QPainter& p, const BrushWaveformState& s, const DrawIt
             (s.alphaCurveOffset + s.alphaCurveScale * double(a));
         if (glint > 0.0)
             alpha = alpha + glint * (1.0 - alpha) * 0.35;
-        p.fillPath(leaf, colourAt(item.color, alpha));
+        sink.fill(leaf, colourAt(item.color, alpha));
         const double light = std::min(glint * 0.7 + wet * s.wetLightness + s.cursorWakeStrength * wakeEnergy, 0.9);
         if (light > 0.001)
-            p.fillPath(leaf, colourAt(Rgba::white(1.0), alpha * light));
+            sink.fill(leaf, colourAt(Rgba::white(1.0), alpha * light));
     }
     if (livePops && newMark > oldMark && lj->liveMark < newMark)
         lj->liveMark = newMark;

@@ -2,14 +2,18 @@
 
 // The per-layer painters of the row styles: calm silhouettes, watercolor leaves (with the
 // leaf-pop engine's pops, reveal wave, ripple glint and tip flashes) and grass blades, plus
-// the paper grain. All coordinates are timeline space: x from 0 to the canvas width spans the
-// whole tape; the painter's transform maps it to the screen.
+// the paper grain. Each layer painter works its shapes out once and hands them to a sink
+// (shape_sink.h), so the same shapes can be filled, recorded or turned into triangles. All
+// coordinates are timeline space: x from 0 to the canvas width spans the whole tape; the
+// painter's transform maps it to the screen.
 
 #include "canvas/brush_waveform_state.h"
 
 class QPainter;
 
 namespace sorv {
+
+class ShapeSink;
 
 // One entry of the frame's draw list.
 struct DrawItem {
@@ -29,10 +33,14 @@ struct LayerFrame {
     double waveStart = 0.0;
 };
 
+// The shapes of one layer, in paint order, handed to `sink` (the style's own kind below).
+void layerShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
+void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
+void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
+// Grass blades, bent by the wake.
+void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
+// One layer's shapes filled into `p` as they come.
 void paintLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
-void paintCalmLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
-void paintWatercolorLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
-void paintWakeStrokes(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
 // Untransformed painter.
 void paintGrain(QPainter& p, const BrushWaveformState& s);
 

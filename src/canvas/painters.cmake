@@ -5,6 +5,7 @@
 sorv_add_library(sorv_painters
   brush_waveform_state.cpp
   row_layout.cpp
+  shape_sink.cpp
   layer_painter.cpp
   wake_strokes.cpp
   leaf_juice.cpp

@@ -1,9 +1,9 @@
 #include "canvas/layer_painter.h"
 
+#include "canvas/shape_sink.h"
 #include "canvas/sim/flow_noise.h"
 #include "canvas/sim/wake_field.h"
 
-#include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -26,7 +26,7 @@ double wave(double x)
 
 } // namespace
 
-void paintWakeStrokes(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& fr)
+void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& fr)
 {
     const WaveformLayer& layer = *item.layer;
     const int n = int(layer.strokes.size());
@@ -67,7 +67,6 @@ void paintWakeStrokes(QPainter& p, const BrushWaveformState& s, const DrawItem& 
     std::array<QPointF, 9> P;
     std::array<QPointF, 9> right, left;
     QPainterPath whole, rightHalf, leftHalf;
-    p.setPen(Qt::NoPen);
     for (int i : indicesByKey(0, n, baseY)) {
         const double xi = x0 + spacing * (i + 0.5);
         if (xi > W)
@@ -155,11 +154,11 @@ void paintWakeStrokes(QPainter& p, const BrushWaveformState& s, const DrawItem& 
         const double bri = b0 * (rel * 0.36 + 0.78) + fyc * 0.16 + briShift;
         const double b = std::clamp(bri, 0.0, 1.0);
         const double bLit = bri < 0.0 ? 0.0 : std::min(bri * 1.35, 1.0);
-        p.fillPath(leftHalf, QColor::fromHsvF(float(hue), float(std::min(sat * 1.12, 1.0)), float(b * 0.6)));
-        p.fillPath(rightHalf, QColor::fromHsvF(float(hue), float(sat * 0.85), float(bLit)));
+        sink.fill(leftHalf, QColor::fromHsvF(float(hue), float(std::min(sat * 1.12, 1.0)), float(b * 0.6)));
+        sink.fill(rightHalf, QColor::fromHsvF(float(hue), float(sat * 0.85), float(bLit)));
         const double light = std::min((wet * s.wetLightness + wakeEnergy * s.cursorWakeStrength) * 0.3, 0.22);
         if (light > 0.001)
-            p.fillPath(whole, QColor::fromRgbF(1, 1, 1, float(light)));
+            sink.fill(whole, QColor::fromRgbF(1, 1, 1, float(light)));
     }
 }
 

@@ -1,0 +1,89 @@
+#include "canvas/shape_sink.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorv {
+
+namespace {
+
+// Draws the shape over points lo…hi (x rising with the index) as one drawing would, where
+// drawRange(a, b) draws the same kind of shape over points a…b. A long outline with several
+// points per pixel makes Qt's rasteriser walk thousands of overlapping edges in every band of
+// the whole shape; cut into narrow screen strips, each strip draws only the points that can
+// reach it (`reach` in timeline units beyond a point, plus room for antialiasing) clipped to the
+// strip. Inside a strip the outline is the same, so the pixels are too, at a fraction of the cost.
+template <typename XAt, typename DrawRange>
+void paintInStrips(QPainter& p, int lo, int hi, double reach, const XAt& xAt, const DrawRange& drawRange)
+{
+    const QTransform t = p.transform();
+    constexpr int kStrip = 32;
+    constexpr int kStripPoints = 96; // a shorter outline is drawn whole
+    if (hi - lo < kStripPoints || t.type() > QTransform::TxScale || !(t.m11() > 0.0) || !p.device()) {
+        drawRange(lo, hi);
+        return;
+    }
+    const double margin = reach * std::max(t.m11(), std::abs(t.m22())) + 3.0;
+    const auto screen = [&](int i) { return xAt(i) * t.m11() + t.dx(); };
+    const int deviceHeight = p.device()->height();
+    const bool clipped = p.hasClipping();
+    int first = lo;
+    for (int left = int(std::floor(screen(lo) - margin)); left < screen(hi) + margin; left += kStrip) {
+        while (first < hi && screen(first + 1) < left - margin)
+            ++first;
+        int last = first;
+        while (last < hi && screen(last) < left + kStrip + margin)
+            ++last;
+        if (last == first)
+            continue;
+        p.save();
+        p.resetTransform();
+        p.setClipRect(QRect(left, 0, kStrip, deviceHeight), clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+        p.setTransform(t);
+        drawRange(first, last);
+        p.restore();
+    }
+}
+
+} // namespace
+
+void PainterSink::fill(const QPainterPath& area, const QColor& colour)
+{
+    p_.fillPath(area, colour);
+}
+
+void PainterSink::fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
+                                 const QColor& colour)
+{
+    if (top.empty())
+        return;
+    const int last = int(top.size()) - 1;
+    const auto xAt = [&](int i) { return top[std::size_t(i)].x(); };
+    paintInStrips(p_, 0, last, 0.0, xAt, [&](int a, int b) {
+        QPainterPath area;
+        area.moveTo(a == 0 ? startX : xAt(a), base);
+        for (int i = a; i <= b; ++i)
+            area.lineTo(top[std::size_t(i)]);
+        area.lineTo(b == last ? endX : xAt(b), base);
+        area.closeSubpath();
+        p_.fillPath(area, colour);
+    });
+}
+
+void PainterSink::strokeLine(std::span<const QPointF> line, const QPen& pen)
+{
+    if (line.empty())
+        return;
+    const auto xAt = [&](int i) { return line[std::size_t(i)].x(); };
+    paintInStrips(p_, 0, int(line.size()) - 1, pen.widthF(), xAt, [&](int a, int b) {
+        QPainterPath path;
+        path.moveTo(line[std::size_t(a)]);
+        for (int i = a + 1; i <= b; ++i)
+            path.lineTo(line[std::size_t(i)]);
+        p_.strokePath(path, pen);
+    });
+}
+
+} // namespace sorv
