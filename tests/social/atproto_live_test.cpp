@@ -1,6 +1,7 @@
 // Posting against a real AT Protocol server and PLC directory on 127.0.0.1 (the rig in
 // scripts/rigs/30-atproto.sh): what lands in the repository, what a second post asks of the
 // server, and the failures a user meets.
+#include "atproto_rig.h"
 #include "platform/keychain.h"
 #include "social/qx_social_client.h"
 #include "social/qx_social_credentials.h"
@@ -12,7 +13,6 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QTest>
-#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -97,23 +97,18 @@ class LiveServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        pds = qEnvironmentVariable("SORV_ATPROTO_PDS_URL");
-        handle = qEnvironmentVariable("SORV_ATPROTO_HANDLE");
-        password = qEnvironmentVariable("SORV_ATPROTO_APP_PASSWORD");
-        if (pds.isEmpty() || handle.isEmpty() || password.isEmpty() ||
-            qEnvironmentVariableIsEmpty("SORV_ATPROTO_PLC_URL"))
-            GTEST_SKIP() << "no AT Protocol server: run scripts/rigs/30-atproto.sh (scripts/test starts it)";
+        const std::optional<AtprotoRig> found = AtprotoRig::fromEnvironment();
+        if (!found)
+            GTEST_SKIP() << kNoAtprotoRig;
+        rig = *found;
+        pds = rig.pds;
+        handle = rig.handle;
+        password = rig.password;
 
-        QXSocial::Config c = QXSocial::defaultConfig();
-        c.publicApiBase = pds;
-        c.plcDirectoryBase = qEnvironmentVariable("SORV_ATPROTO_PLC_URL") + "/";
-        // A service name of this test only: tests run in parallel and each signs in and out of
-        // the same account, which would otherwise share one keychain item.
-        c.serviceName = "test.sorv.social.r" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        const QXSocial::Config c = rig.config();
         collection = c.serviceName + ".drop";
-        c.allowPlainHttp = true;
         // The real Secret Service when the rig runs one, else a keychain in memory.
-        const bool secretService = !qEnvironmentVariableIsEmpty("SORV_SECRET_SERVICE_PID");
+        const bool secretService = secretServiceRunning();
         scope = std::make_unique<SocialTestScope>(transport, secretService ? nullptr : &memoryKeychain, c);
         QXSocial::signIn(handle, password);
 
@@ -141,16 +136,7 @@ protected:
         return d;
     }
 
-    QJsonObject getRecord(const QString& uri)
-    {
-        const QStringList parts = uri.mid(5).split('/');
-        QUrlQuery q;
-        q.addQueryItem("repo", parts[0]);
-        q.addQueryItem("collection", parts[1]);
-        q.addQueryItem("rkey", parts[2]);
-        return QXSocial::request(pds + "/xrpc/com.atproto.repo.getRecord?" + q.toString(QUrl::FullyEncoded), "GET",
-                                 std::nullopt, {});
-    }
+    QJsonObject getRecord(const QString& uri) { return rig.record(uri); }
 
     QByteArray getBlob(const QString& did, const QJsonObject& blob)
     {
@@ -177,6 +163,7 @@ protected:
         return failureOf([&] { QXSocial::post(d); });
     }
 
+    AtprotoRig rig;
     QString pds, handle, password, collection;
     TempDir dir;
     MemoryKeychain memoryKeychain;
@@ -190,7 +177,7 @@ TEST_F(LiveServer, PostsADropAndItsFeedPost)
 {
     const QXSocial::Posted posted = QXSocial::post(drop("é #x"));
     EXPECT_EQ(posted.handle, handle);
-    const QString did = qEnvironmentVariable("SORV_ATPROTO_DID");
+    const QString did = rig.did;
     EXPECT_TRUE(posted.dropURI.startsWith("at://" + did + "/" + collection + "/"));
     EXPECT_TRUE(posted.postURI.startsWith("at://" + did + "/app.bsky.feed.post/"));
 

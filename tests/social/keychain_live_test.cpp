@@ -1,13 +1,16 @@
 // The password store through a real Secret Service (the rig's private gnome-keyring-daemon).
+#include "atproto_rig.h"
 #include "platform/keychain.h"
 #include "social/qx_social_config.h"
 #include "social/qx_social_credentials.h"
+#include "social/qx_social_failure.h"
 
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 using namespace sorv;
+using namespace sorv::test;
 
 namespace {
 
@@ -15,9 +18,8 @@ class SecretServiceKeychain : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("SORV_SECRET_SERVICE_PID") ||
-            qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            GTEST_SKIP() << "no Secret Service: run scripts/rigs/20-secret-service.sh (scripts/test starts it)";
+        if (!secretServiceRunning())
+            GTEST_SKIP() << kNoSecretServiceRig;
         QXSocial::Config c = QXSocial::defaultConfig();
         // A service name of this run only, so runs never see each other's items.
         c.serviceName = "test.sorv.social." + QUuid::createUuid().toString(QUuid::Id128);
@@ -54,4 +56,21 @@ TEST_F(SecretServiceKeychain, SignInAndOutThroughTheKeychain)
     QXSocial::signOut();
     EXPECT_EQ(QXSocial::loadPassword("bob.test"), std::nullopt);
     EXPECT_FALSE(QXSocial::isSignedIn());
+}
+
+TEST_F(SecretServiceKeychain, ARefusedNewPasswordLeavesTheOldOneStored)
+{
+    QXSocial::signIn("ann.test", "old-pass");
+    ASSERT_EQ(QXSocial::loadPassword("ann.test"), "old-pass");
+
+    // The keychain refuses a secret it cannot hand over whole (an embedded NUL).
+    bool refused = false;
+    try {
+        QXSocial::signIn("ann.test", QString::fromUtf8("new\0pass", 8));
+    } catch (const QXSocial::Failure&) {
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(QXSocial::loadPassword("ann.test"), "old-pass") << "the stored password outlives the refusal";
+    QXSocial::signOut();
 }

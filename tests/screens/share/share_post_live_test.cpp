@@ -1,13 +1,9 @@
-// A post from the recording screen's sheets to a real AT Protocol server on 127.0.0.1 (the rig
-// in scripts/rigs/30-atproto.sh), driven by clicks and typing in an offscreen window: share →
-// post → sign in → caption → POST, then the POSTED tab, both records read back and the draft
-// gone.
-#include "kit/pullout_tabs.h"
-#include "share_fixture.h"
-#include "sheet_view.h"
-
-#include <QJsonArray>
-#include <QUrlQuery>
+// A post from the real recording screen to the local AT Protocol server (scripts/rigs/30-atproto.sh),
+// its app password kept in the rig's Secret Service (20-secret-service.sh), driven by clicks and
+// typing on an offscreen window: share → post → sign in → caption → POST, then the POSTED notice,
+// both records read back and the draft gone.
+#include "../../social/atproto_rig.h"
+#include "share_screen_fixture.h"
 
 using namespace sorv;
 using namespace sorv::test;
@@ -15,79 +11,64 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class SharePostLive : public ::testing::Test, public ShareFixture {
+class SharePostLive : public ::testing::Test, public ShareScreenFixture {
 protected:
     void SetUp() override
     {
-        pds = qEnvironmentVariable("SORV_ATPROTO_PDS_URL");
-        handle = qEnvironmentVariable("SORV_ATPROTO_HANDLE");
-        password = qEnvironmentVariable("SORV_ATPROTO_APP_PASSWORD");
-        if (pds.isEmpty() || handle.isEmpty() || password.isEmpty() ||
-            qEnvironmentVariableIsEmpty("SORV_ATPROTO_PLC_URL"))
-            GTEST_SKIP() << "no AT Protocol server: run scripts/rigs/30-atproto.sh (scripts/test starts it)";
-        QXSocial::Config c = QXSocial::defaultConfig();
-        c.publicApiBase = pds;
-        c.plcDirectoryBase = qEnvironmentVariable("SORV_ATPROTO_PLC_URL") + "/";
-        c.serviceName = "test.sorv.social.s" + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        c.allowPlainHttp = true;
-        QXSocial::setConfigOverride(c);
+        const std::optional<AtprotoRig> found = AtprotoRig::fromEnvironment();
+        if (!found)
+            GTEST_SKIP() << kNoAtprotoRig;
+        if (!secretServiceRunning())
+            GTEST_SKIP() << kNoSecretServiceRig;
+        rig = *found;
+        // The real network and keyring, under a service name of this test only.
+        scope.reset();
+        scope = std::make_unique<SocialTestScope>(nullptr, nullptr, rig.config("test.sorv.social.s"));
         network->real = true;
     }
-
-    QJsonObject record(const QString& uri)
+    void TearDown() override
     {
-        const QStringList parts = uri.mid(5).split('/');
-        QUrlQuery q;
-        q.addQueryItem("repo", parts[0]);
-        q.addQueryItem("collection", parts[1]);
-        q.addQueryItem("rkey", parts[2]);
-        return QXSocial::request(pds + "/xrpc/com.atproto.repo.getRecord?" + q.toString(QUrl::FullyEncoded), "GET",
-                                 std::nullopt, {})
-            .value("value")
-            .toObject();
+        if (!rig.pds.isEmpty())
+            QXSocial::signOut();
     }
 
-    QString pds, handle, password;
+    AtprotoRig rig;
 };
 
 } // namespace
 
-TEST_F(SharePostLive, PostFromTheSheetsLandsInTheRepository)
+TEST_F(SharePostLive, APostFromTheScreenLandsInTheRepository)
 {
     openWithAudio("night idea", 3.0);
-    SheetView view(share.get());
-
-    ASSERT_TRUE(view.click("shareButton"));
-    ASSERT_TRUE(view.click("shareTarget2"));
+    pickTarget(kPostTarget);
     time.advance(350ms);
-    ASSERT_EQ(view.sheet(), "signIn");
-    view.find("handleField")->setProperty("text", "");
-    ASSERT_TRUE(view.type("handleField", handle));
-    ASSERT_TRUE(view.type("passwordField", password));
-    ASSERT_TRUE(view.click("signInButton"));
+    ASSERT_EQ(sheet(), "signIn");
+    ASSERT_TRUE(view->type("handleField", rig.handle));
+    ASSERT_TRUE(view->type("passwordField", rig.password));
+    ASSERT_TRUE(view->click("signInButton"));
+    EXPECT_EQ(QXSocial::loadPassword(rig.handle), rig.password) << "the app password is in the keyring";
     time.advance(350ms);
-    ASSERT_EQ(view.sheet(), "compose");
-    ASSERT_TRUE(view.type("captionField", "first light #demo"));
-    ASSERT_TRUE(view.click("postButton"));
+    ASSERT_EQ(sheet(), "compose");
+    ASSERT_TRUE(view->type("captionField", "first light #demo"));
+    ASSERT_TRUE(view->click("postButton"));
     render();
-    ASSERT_TRUE(waitFor([&] { return poster.stage() == SocialPostStage::idle() && poster.notice(); }))
-        << share->failureLine().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripted.stage() == SocialPostStage::idle() && scripted.notice(); },
+                                30000))
+        << screen->share().failureLine().toStdString();
 
-    const auto tab =
-        postTab({poster.stage(), poster.owner(), poster.composeFor(), poster.notice(), poster.noticeOwner()});
-    ASSERT_TRUE(tab);
-    EXPECT_EQ(tab->kicker, "POSTED");
-    EXPECT_EQ(view.sheet(), "") << "the posted notice closed the compose sheet";
-    EXPECT_EQ(poster.draftFor(id()), "") << "the posted caption's draft is gone";
+    EXPECT_EQ(scripted.notice()->kind, SocialPostNotice::Case::posted) << "the POSTED notice is up";
+    EXPECT_EQ(scripted.noticeOwner(), id());
+    EXPECT_EQ(sheet(), "") << "the posted notice closed the compose sheet";
+    EXPECT_EQ(scripted.draftFor(id()), "") << "the posted caption's draft is gone";
 
     ASSERT_TRUE(network->posted);
-    const QJsonObject drop = record(network->posted->dropURI);
+    const QJsonObject drop = rig.record(network->posted->dropURI).value("value").toObject();
     EXPECT_EQ(drop.value("text").toString(), "first light #demo");
     EXPECT_EQ(drop.value("durationMs").toInteger(), 3000);
     EXPECT_TRUE(drop.contains("media"));
     EXPECT_TRUE(drop.contains("preview"));
-    const QJsonObject feedPost = record(network->posted->postURI);
+    const QJsonObject feedPost = rig.record(network->posted->postURI).value("value").toObject();
     EXPECT_TRUE(feedPost.value("text").toString().startsWith("first light"));
     EXPECT_EQ(feedPost.value("$type").toString(), "app.bsky.feed.post");
-    QXSocial::signOut();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return postFolders().isEmpty(); }, 5000)) << "the poster removed its folder";
 }

@@ -3,16 +3,7 @@
 // The share button, the share targets, sign-in and compose follow one another through the sheet
 // host; a post that works keeps its sheet up; leaving drops what was still to come. Renders
 // build/screenshots/recording-share-*.png.
-#include "../recording/screen_fixture.h"
-#include "../recording/screen_view.h"
-#include "platform/settings.h"
-#include "screens/share/share_controller.h"
-#include "share_fakes.h"
-#include "social/qx_social_credentials.h"
-#include "social/social_fakes.h"
-#include "support/manual_scheduler.h"
-
-#include <QDir>
+#include "share_screen_fixture.h"
 
 using namespace sorv;
 using namespace sorv::test;
@@ -20,80 +11,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kPostTarget = 2; // "→ #PELLIMAR", the third row of the share targets
-
-struct ShareScreen : ::testing::Test, ScreenFixture {
-    MemoryKeychain keychain;
-    SocialTestScope scope{nullptr, &keychain};
-    std::shared_ptr<ScriptedNetwork> network = std::make_shared<ScriptedNetwork>();
-    std::shared_ptr<ManualScheduler> noticeTimer = std::make_shared<ManualScheduler>();
-    SocialPoster scripted{[n = network](const QXSocial::Drop& d) { return (*n)(d); }, noticeTimer};
-    FakeLauncher launcher;
-    std::unique_ptr<ScreenView> view;
-
-    ShareScreen()
-    {
-        postThrough = &scripted;
-        share.launcher = &launcher;
-        Settings::user()->remove(QXSocial::kHandleKey);
-        Settings::user()->remove(SocialPoster::kDraftsKey);
-    }
-
-    ~ShareScreen() override
-    {
-        network->gated = false;
-        network->gate.release(8);
-        scripted.waitForPendingPost(10000);
-    }
-
-    // A stored sketch of `seconds` of audio, its screen open and shown, the tape read.
-    RecordingScreenController& openWithAudio(const QString& name, double seconds = 1.0)
-    {
-        SorvRecording sketch = newSketch();
-        sketch.name = name;
-        sketch.lengthSamples = std::int64_t(seconds * 48000);
-        EXPECT_TRUE(store->save(sketch));
-        writeTapeFile(sketch.id, sketch.lengthSamples, 2);
-        open(sketch);
-        flushOffloaded();
-        view = std::make_unique<ScreenView>(*screen, QSize(900, 640));
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view->view));
-        return *screen;
-    }
-
-    QString sheet() const { return screen->presentedSheet(); }
-    QUuid id() const { return screen->sketchId(); }
-
-    // The top bar's share button, then a row of the share targets.
-    void pickTarget(int row)
-    {
-        ASSERT_TRUE(view->click("topBar.share"));
-        ASSERT_EQ(sheet(), "shareTargets");
-        ASSERT_TRUE(view->click(QStringLiteral("shareTarget%1").arg(row)));
-        ASSERT_EQ(sheet(), "");
-    }
-
-    void openCompose(const QString& caption)
-    {
-        Settings::user()->setValue(QXSocial::kHandleKey, "ann.test");
-        pickTarget(kPostTarget);
-        time.advance(350ms);
-        ASSERT_EQ(sheet(), "compose");
-        ASSERT_TRUE(view->type("captionField", caption));
-    }
-
-    // Runs the render's waits and file work up to its hand-off or failure.
-    void render()
-    {
-        for (int i = 0; i < 5; ++i) {
-            flushOffloaded();
-            time.advance(200ms);
-        }
-        flushOffloaded();
-    }
-
-    QStringList postFolders() const { return QDir(dir.filePath("tmp")).entryList({"sorv-post-*"}, QDir::Dirs); }
-};
+struct ShareScreen : ::testing::Test, ShareScreenFixture {};
 
 } // namespace
 
