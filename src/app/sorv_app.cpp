@@ -21,6 +21,7 @@
 #include "onboarding/release_notes.h"
 #include "onboarding/training_tracks.h"
 #include "platform/audio_device.h"
+#include "platform/audio_tap.h"
 #include "platform/delay_scheduler.h"
 #include "platform/effect_window.h"
 #include "platform/event_log.h"
@@ -41,8 +42,11 @@
 #include "screens/settings/settings_qml_types.h"
 #include "screens/share/share_qml_types.h"
 #include "screens/showcase/showcase_qml_types.h"
+#include "share/ffmpeg_video_cropper.h"
 #include "share/video_capture.h"
 #include "share/video_qml_types.h"
+#include "share/videos_folder_photos.h"
+#include "share/window_screen_recorder.h"
 #include "social/social_poster.h"
 #include "store/sorv_store.h"
 #include "store/take_saver.h"
@@ -52,6 +56,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QWindow>
 #include <QtQml>
@@ -71,6 +76,7 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
     defaults_ = Settings::user();
     scheduler_ = std::make_unique<TimerScheduler>();
     poster_ = std::make_unique<SocialPoster>();
+    videoTap_ = std::make_unique<AudioTap>();
     video_ = std::make_unique<VideoCapture>(makeVideoServices());
     SorvStore::Services services;
     services.forgetPost = [poster = poster_.get()](const QUuid& id) { poster->forget(id); };
@@ -177,6 +183,8 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
     engine.load(rootView);
     if (engine.rootObjects().isEmpty())
         return false;
+    // The screen video records this window.
+    window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     // A hidden or minimised window is the desktop's background.
     if (auto* window = qobject_cast<QWindow*>(engine.rootObjects().constFirst()))
         connect(window, &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
@@ -190,6 +198,8 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
 std::unique_ptr<SorvAudioEngine> SorvApp::makeEngine()
 {
     auto engine = std::make_unique<SorvAudioEngine>(std::make_unique<StoredEnginePersistence>());
+    // What the engine plays goes into the screen video while one records.
+    engine->setOutputTap(videoTap_.get());
     // Back in front: restart when owed, check for a stall, take a newer shared patch.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, engine.get(),
             [e = engine.get()](Qt::ApplicationState s) {
@@ -202,6 +212,18 @@ std::unique_ptr<SorvAudioEngine> SorvApp::makeEngine()
 VideoCapture::Services SorvApp::makeVideoServices()
 {
     VideoCapture::Services services;
+    services.recorder = std::make_unique<WindowScreenRecorder>(
+        [this]() -> std::optional<WindowFrames> {
+            QQuickWindow* window = window_.data();
+            if (!window || !window->isVisible())
+                return std::nullopt;
+            return WindowFrames{[window] { return window->grabWindow(); }, window->size() * window->devicePixelRatio()};
+        },
+        videoTap_.get());
+    services.crop = cropVideo;
+    services.saveToPhotos = [](const QString& video, const QString& title) {
+        return VideosFolder::save(video, title, VideosFolder::location());
+    };
     services.scheduler = scheduler_.get();
     services.sketchTitle = [this](const QUuid& id) {
         const SorvRecording* sketch = store_ ? store_->find(id) : nullptr;

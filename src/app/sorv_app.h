@@ -7,6 +7,8 @@
 #include "share/video_capture.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QUrl>
 
@@ -38,8 +40,8 @@ class SettingsEnvironment;
 class SorvStore;
 class SorvTheme;
 class SorvTweaks;
+class AudioTap;
 class TimerScheduler;
-class VideoCapture;
 
 class SorvApp : public QObject {
     Q_OBJECT
@@ -86,8 +88,11 @@ private:
     std::unique_ptr<QSettings> defaults_;
     std::unique_ptr<TimerScheduler> scheduler_;
     std::unique_ptr<SocialPoster> poster_;
+    // The screen video's tap on every engine's output: made before and gone after the engines.
+    std::unique_ptr<AudioTap> videoTap_;
     // Before the store, which hands it the loaded sketches and tells it of deletions.
     std::unique_ptr<VideoCapture> video_;
+    QPointer<QQuickWindow> window_;
     std::unique_ptr<SorvStore> store_;
     std::unique_ptr<SorvTweaks> tweaks_;
     std::unique_ptr<SorvTheme> theme_;

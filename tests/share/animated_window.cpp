@@ -1,0 +1,49 @@
+#include "animated_window.h"
+
+#include <QQmlComponent>
+
+namespace sorv::test {
+
+AnimatedWindow::AnimatedWindow(int width, int height)
+{
+    QQmlComponent component(&engine_);
+    component.setData(QStringLiteral(R"(
+import QtQuick
+import QtQuick.Window
+Window {
+    color: "#203040"
+    Repeater {
+        model: 8
+        Rectangle { x: index * parent.width / 8; width: parent.width / 16; height: parent.height; color: "#305070" }
+    }
+    Rectangle {
+        id: box
+        width: 120; height: 120; y: (parent.height - height) / 2; color: "#f0c040"
+    }
+    // Moved by a timer on the event loop (not an animation): every grab sees a new place.
+    Timer {
+        interval: 15; repeat: true; running: true
+        onTriggered: box.x = (box.x + 9) % (box.parent.width - box.width)
+    }
+}
+)")
+                          .toUtf8(),
+                      QUrl(QStringLiteral("qrc:/animated.qml")));
+    window_.reset(qobject_cast<QQuickWindow*>(component.create()));
+    if (window_) {
+        window_->resize(width, height);
+        window_->show();
+    }
+}
+
+std::function<std::optional<WindowFrames>()> AnimatedWindow::frames() const
+{
+    QQuickWindow* w = window_.get();
+    return [w]() -> std::optional<WindowFrames> {
+        if (!w || !w->isVisible())
+            return std::nullopt;
+        return WindowFrames{[w] { return w->grabWindow(); }, w->size() * w->devicePixelRatio()};
+    };
+}
+
+} // namespace sorv::test

@@ -1,0 +1,125 @@
+// A real capture: an animated window and the engine playing a tone on the JACK dummy server,
+// recorded for 3 s, cropped and copied into a temporary Videos folder; FFmpeg's tools check the
+// capture and its crop.
+#include "animated_window.h"
+#include "audio/sorv_audio_engine.h"
+#include "event_wait.h"
+#include "jack_rig.h"
+#include "platform/audio_tap.h"
+#include "share/ffmpeg_video_cropper.h"
+#include "share/video_capture.h"
+#include "share/videos_folder_photos.h"
+#include "support/temp_dir.h"
+#include "video_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <unistd.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+TEST(VideoCaptureLive, ThreeSecondsOfAnAnimatedWindowWithAToneBecomeACroppedVideoInTheVideosFolder)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ServerEnv env(server.name());
+    const std::string name = "sorv-video-" + std::to_string(::getpid());
+    auto tap = std::make_unique<AudioTap>();
+    SorvAudioEngine engine(nullptr);
+    engine.deviceClientName = name;
+    engine.setOutputTap(tap.get());
+    engine.ensureRunning();
+    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, 10000));
+    JackTestClient client(server.name());
+    ASSERT_TRUE(client.ok() && client.wire(name));
+    client.playSine(440, 0.4f);
+    engine.setMonitorOn(true);
+    engine.setIsMonitoring(true);
+
+    AnimatedWindow window(1280, 800);
+    ASSERT_TRUE(window.window());
+    TempDir dir;
+    VideoProbe raw;
+    double rawTone = 0, cropSeconds = 0;
+    VideoCapture::Services s;
+    auto recorder = std::make_unique<WindowScreenRecorder>(window.frames(), tap.get());
+    WindowScreenRecorder* windowRecorder = recorder.get();
+    s.recorder = std::move(recorder);
+    s.crop = [&](const QString& path, const VideoCropRequest& request, const QString& folder,
+                 const std::function<void(double)>& progress) {
+        raw = probeVideo(path);
+        if (qEnvironmentVariableIsSet("SORV_VIDEO_KEEP"))
+            QFile::copy(path, qEnvironmentVariable("SORV_VIDEO_KEEP"));
+        rawTone = toneCoverage(decodeSound(path), 440);
+        QElapsedTimer clock;
+        clock.start();
+        VideoCropOutcome outcome = cropVideo(path, request, folder, progress);
+        cropSeconds = double(clock.nsecsElapsed()) / 1e9;
+        return outcome;
+    };
+    const QString videos = dir.file("Videos");
+    s.saveToPhotos = [&](const QString& path, const QString& title) { return VideosFolder::save(path, title, videos); };
+    s.sketchTitle = [](const QUuid&) { return QStringLiteral("Tone test"); };
+    s.keptFolder = dir.file("VideoKept");
+    VideoCapture capture(std::move(s));
+
+    std::optional<std::optional<CaptureError>> started;
+    QElapsedTimer recording;
+    capture.start(QUuid::createUuid(), [&](std::optional<CaptureError> e) {
+        recording.start();
+        started = e;
+    });
+    ASSERT_TRUE(waitUntil([&] { return started.has_value(); }, 5000));
+    ASSERT_FALSE(*started) << started->value().description().toStdString();
+    spin(3000);
+    const double seconds = double(recording.nsecsElapsed()) / 1e9;
+    bool stopped = false;
+    std::vector<double> progress;
+    QObject::connect(&capture, &VideoCapture::progressChanged, [&] {
+        if (capture.progress())
+            progress.push_back(*capture.progress());
+    });
+    // The window less a 40-point band at the top and bottom.
+    capture.stop(true, QRectF(0, 40, 1280, 720), 1280, 800, [&] { stopped = true; });
+    ASSERT_TRUE(waitUntil([&] { return stopped; }, 90000));
+    ASSERT_FALSE(capture.lastError()) << capture.lastError()->toStdString();
+
+    std::printf("video_capture_1280x800_pictures: %d\nvideo_capture_1280x800_skipped: %d\n",
+                windowRecorder->picturesGrabbed(), windowRecorder->ticksSkipped());
+    std::printf("video_crop_3s_1280x720: %.2f s\nvideo_capture_tone_coverage: %.2f\n", cropSeconds, rawTone);
+
+    EXPECT_EQ(raw.videoCodec, "h264");
+    EXPECT_EQ(raw.audioCodec, "aac");
+    EXPECT_EQ(raw.width, 1280);
+    EXPECT_EQ(raw.height, 800);
+    EXPECT_NEAR(raw.duration, seconds, 0.1);
+    EXPECT_GT(raw.distinctPictures, 30) << "the picture changes between frames";
+    EXPECT_GT(rawTone, 0.9) << "the tone is audible throughout";
+
+    // Saved: the file went to the Videos folder under the sketch's title; the kept copy is gone.
+    EXPECT_FALSE(capture.kept());
+    ASSERT_TRUE(capture.exportedPath());
+    EXPECT_EQ(QDir(videos).entryList(QDir::Files), QStringList{"Tone test.mp4"});
+    for (const QString& path : {*capture.exportedPath(), videos + "/Tone test.mp4"}) {
+        SCOPED_TRACE(path.toStdString());
+        const VideoProbe cropped = probeVideo(path);
+        EXPECT_EQ(cropped.videoCodec, "h264");
+        EXPECT_EQ(cropped.audioCodec, "aac");
+        EXPECT_EQ(cropped.width, 1280);
+        EXPECT_EQ(cropped.height, 720);
+        EXPECT_NEAR(cropped.duration, seconds, 0.1);
+        // A steady rate: the recording's own, rounded.
+        EXPECT_EQ(cropped.frameRate, std::round(raw.frameRate));
+        EXPECT_NEAR(cropped.pictures, cropped.duration * cropped.frameRate, 2);
+        EXPECT_GT(cropped.distinctPictures, 30);
+        EXPECT_GT(toneCoverage(decodeSound(path), 440), 0.9);
+    }
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(capture.notice()->line, "SAVED TO VIDEOS");
+}

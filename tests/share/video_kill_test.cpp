@@ -1,0 +1,68 @@
+// A capture killed with SIGKILL: after a relaunch its video plays, or it is gone; never a broken
+// file. The capture runs in a helper process of its own.
+#include "share/kept_videos.h"
+#include "share/video_capture.h"
+#include "support/temp_dir.h"
+#include "video_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QThread>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+// Starts the helper, waits until it records, lets it record `ms` more, and kills it.
+void recordAndKill(const QString& folder, const QUuid& sketch, int ms)
+{
+    QProcess helper;
+    helper.start(QStringLiteral(SORV_VIDEO_KILL_HELPER), {folder, sketch.toString(QUuid::WithoutBraces)});
+    ASSERT_TRUE(helper.waitForStarted(10000));
+    ASSERT_TRUE(helper.waitForReadyRead(20000));
+    ASSERT_EQ(helper.readLine().trimmed(), "recording");
+    QThread::msleep(ms);
+    helper.kill(); // SIGKILL
+    helper.waitForFinished(10000);
+    ASSERT_EQ(helper.exitStatus(), QProcess::CrashExit);
+}
+} // namespace
+
+TEST(VideoCaptureKilled, AKilledCapturePlaysAfterARelaunchOrIsGone)
+{
+    struct Case {
+        int ms;
+        bool mustPlay;
+    };
+    for (const Case& c : {Case{2500, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.ms);
+        TempDir dir;
+        const QString folder = dir.file("VideoKept");
+        const QUuid sketch = QUuid::createUuid();
+        recordAndKill(folder, sketch, c.ms);
+        ASSERT_FALSE(HasFatalFailure());
+
+        VideoCapture::Services s;
+        s.keptFolder = folder;
+        VideoCapture relaunched(std::move(s));
+        relaunched.restoreKept({sketch});
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        if (!relaunched.kept()) {
+            EXPECT_FALSE(c.mustPlay) << "a capture of 2.5 s must survive";
+            EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+            continue;
+        }
+        EXPECT_EQ(left, QStringList{KeptVideos::fileName(sketch, KeptKind::raw)});
+        EXPECT_FALSE(relaunched.kept()->cropped);
+        EXPECT_EQ(relaunched.lastError(), "the last video's crop didn't finish");
+        const VideoProbe probe = probeVideo(relaunched.kept()->path);
+        EXPECT_EQ(probe.videoCodec, "h264");
+        EXPECT_EQ(probe.width, 320);
+        EXPECT_GT(probe.pictures, 0);
+        if (c.mustPlay) {
+            EXPECT_GT(probe.duration, 0.9);
+        }
+    }
+}

@@ -1,0 +1,98 @@
+#include "video_probe.h"
+
+#include <QProcess>
+#include <QSet>
+#include <QStringList>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace sorv::test {
+
+namespace {
+QByteArray run(const QStringList& arguments, const QString& program = "ffprobe")
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(120000);
+    return p.readAllStandardOutput();
+}
+
+QString entry(const QString& path, const char* stream, const char* field)
+{
+    return QString::fromUtf8(run({"-v", "error", "-select_streams", stream, "-show_entries",
+                                  QStringLiteral("stream=%1").arg(field), "-of", "csv=p=0", path}))
+        .trimmed();
+}
+} // namespace
+
+VideoProbe probeVideo(const QString& path)
+{
+    VideoProbe p;
+    p.videoCodec = entry(path, "v:0", "codec_name");
+    p.audioCodec = entry(path, "a:0", "codec_name");
+    p.width = entry(path, "v:0", "width").toInt();
+    p.height = entry(path, "v:0", "height").toInt();
+    const QStringList rate = entry(path, "v:0", "avg_frame_rate").split('/');
+    if (rate.size() == 2 && rate[1].toDouble() > 0)
+        p.frameRate = rate[0].toDouble() / rate[1].toDouble();
+    p.duration = QString::fromUtf8(run({"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path}))
+                     .trimmed()
+                     .toDouble();
+    // One checksum per decoded picture.
+    const QList<QByteArray> lines =
+        run({"-v", "error", "-i", path, "-map", "0:v:0", "-f", "framemd5", "-"}, "ffmpeg").split('\n');
+    QSet<QByteArray> distinct;
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        ++p.pictures;
+        distinct.insert(line.split(',').last().trimmed());
+    }
+    p.distinctPictures = int(distinct.size());
+    return p;
+}
+
+std::vector<float> decodeSound(const QString& path)
+{
+    const QByteArray raw =
+        run({"-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-ar", "48000", "-f", "f32le", "-"}, "ffmpeg");
+    std::vector<float> samples(std::size_t(raw.size()) / sizeof(float));
+    std::memcpy(samples.data(), raw.constData(), samples.size() * sizeof(float));
+    return samples;
+}
+
+double toneShare(const std::vector<float>& samples, double hz, double rate)
+{
+    if (samples.empty())
+        return 0;
+    double re = 0, im = 0, energy = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double phase = 2 * std::numbers::pi * hz * double(i) / rate;
+        re += samples[i] * std::cos(phase);
+        im += samples[i] * std::sin(phase);
+        energy += double(samples[i]) * samples[i];
+    }
+    const double n = double(samples.size());
+    const double amplitude = 2 * std::hypot(re, im) / n;
+    const double rms = std::sqrt(energy / n);
+    return rms > 1e-6 ? amplitude / (rms * std::numbers::sqrt2) : 0.0;
+}
+
+double toneCoverage(const std::vector<float>& samples, double hz, double rate)
+{
+    const auto window = std::size_t(0.05 * rate);
+    const auto margin = std::size_t(0.2 * rate);
+    int windows = 0, tonal = 0;
+    for (std::size_t at = margin; at + window + margin <= samples.size(); at += window) {
+        ++windows;
+        if (toneShare(
+                std::vector<float>(samples.begin() + std::ptrdiff_t(at), samples.begin() + std::ptrdiff_t(at + window)),
+                hz, rate) > 0.5)
+            ++tonal;
+    }
+    return windows ? double(tonal) / windows : 0.0;
+}
+
+} // namespace sorv::test

@@ -1,0 +1,35 @@
+#pragma once
+
+// What FFmpeg's own tools say about a video file, for the screen video's tests.
+
+#include <QString>
+
+#include <vector>
+
+namespace sorv::test {
+
+struct VideoProbe {
+    QString videoCodec; // "h264"
+    QString audioCodec; // "aac"
+    int width = 0;
+    int height = 0;
+    double duration = 0; // seconds, the container's
+    double frameRate = 0; // the video's average
+    int pictures = 0;
+    int distinctPictures = 0; // by content
+};
+
+VideoProbe probeVideo(const QString& path);
+
+// The file's sound, mixed to mono at 48 kHz.
+std::vector<float> decodeSound(const QString& path);
+
+// How much of the signal is a sine at `hz`: the amplitude of that frequency over the RMS·√2 of
+// the whole (1 for a pure tone, near 0 for silence or another pitch).
+double toneShare(const std::vector<float>& samples, double hz, double rate = 48000);
+
+// The share of 50 ms windows (the first and last 0.2 s left out) in which toneShare is above 0.5:
+// near 1 when the tone sounds throughout, even across a gap that shifted its phase.
+double toneCoverage(const std::vector<float>& samples, double hz, double rate = 48000);
+
+} // namespace sorv::test
