@@ -1,11 +1,15 @@
 // Live, on the JACK dummy server with a sine played into the app's inputs: a new sketch recorded
-// through the app's own screen and left is listed with its one take; a `kill` during a take keeps
-// the take.
+// through the app's own screen and left is listed with its one take; the app driven by synthetic
+// input on its offscreen window records a take with "r", paints and saves it, and a drag scrubs
+// it audibly; a `kill` during a take keeps the take.
 #include "app/sorv_app.h"
 #include "audio/sorv_audio_engine.h"
+#include "canvas/brush_waveform_state.h"
 #include "jack_rig.h"
+#include "screens/recording/recording_canvas.h"
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
+#include "screens/recording/recording_session.h"
 #include "store/sorv_store.h"
 #include "store/take_saver.h"
 #include "support/qml_module.h"
@@ -21,6 +25,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -38,7 +44,101 @@ QQuickItem* findItem(QQuickItem* item, const QString& name)
     return nullptr;
 }
 
+void click(QQuickWindow* window, QQuickItem* item)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(item->boundingRect().center()).toPoint());
+}
+
+double rms(const std::vector<float>& samples)
+{
+    double sum = 0.0;
+    for (float v : samples)
+        sum += double(v) * v;
+    return samples.empty() ? 0.0 : std::sqrt(sum / double(samples.size()));
+}
+
 } // namespace
+
+TEST(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAudibly)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ServerEnv env(server.name());
+    SorvApp root(*qGuiApp);
+    QQmlApplicationEngine engine;
+    QTemporaryDir module;
+    linkAppQmlFiles(module.path());
+    ASSERT_TRUE(root.load(engine, QUrl::fromLocalFile(module.filePath("Main.qml"))));
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    ASSERT_TRUE(window);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    // A launch lands on a new empty sketch; back in the library, its new-sketch button.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.recordingScreens().current(); }, 5000));
+    QQuickItem* back = findItem(window->contentItem(), "topBar.library");
+    ASSERT_TRUE(back);
+    click(window, back);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !root.recordingScreens().current(); }, 5000));
+    QQuickItem* newButton = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (newButton = findItem(window->contentItem(), "newRecordingButton")) && newButton->isVisible(); },
+        5000));
+    click(window, newButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.recordingScreens().current(); }, 5000));
+    RecordingScreenController* screen = root.recordingScreens().current();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().engineRunning(); }, 20000));
+    JackTestClient client(server.name());
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(client.wire(screen->engine().deviceClientName));
+    client.playSine(440, 0.5f);
+    QTest::qWait(300);
+
+    QTest::keyClick(window, Qt::Key_R);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().isRecording(); }, 5000));
+    QTest::qWait(2000);
+    QTest::keyClick(window, Qt::Key_R);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->session().isOverdubbing(); }, 5000));
+    client.silence();
+
+    // One layer of about 2 s, which the canvas is handed to paint.
+    const SorvRecording& sketch = screen->session().sketch();
+    ASSERT_EQ(sketch.layerSnapshots.size(), 1u);
+    const double seconds = double(sketch.layerSnapshots[0].lengthSamples) / sketch.layerSnapshots[0].sampleRate;
+    EXPECT_NEAR(seconds, 2.0, 0.3);
+    QTest::qWait(200); // a few frames
+    EXPECT_EQ(screen->canvas().brushWaveformState().layers.size(), 1u);
+    ASSERT_TRUE(root.store().takeSaver().waitForSaves(60000));
+    EXPECT_TRUE(QFileInfo::exists(root.store().folder(sketch.id) + "/meta.json"));
+    EXPECT_GE(QFileInfo(root.store().tapePath(sketch.id)).size(), sketch.lengthSamples * 8);
+
+    // Back to zero, then a slow drag across the canvas scrubs the take: the playhead moves and
+    // the sine comes out again.
+    QTest::keyClick(window, Qt::Key_W);
+    QTest::qWait(100);
+    EXPECT_DOUBLE_EQ(screen->engine().currentTime(), 0.0);
+    QQuickItem* canvas = findItem(window->contentItem(), "recordingCanvas");
+    ASSERT_TRUE(canvas);
+    auto at = [&](double fx) { return canvas->mapToScene({fx * canvas->width(), 0.5 * canvas->height()}).toPoint(); };
+    client.startRecording();
+    QTest::qWait(300);
+    client.stopRecording();
+    EXPECT_LT(rms(client.recorded()), 0.001); // nothing plays before the drag
+    client.startRecording();
+    QTest::mousePress(window, Qt::LeftButton, {}, at(0.02));
+    bool scrubbed = false;
+    for (int step = 1; step <= 24; ++step) {
+        QTest::mouseMove(window, at(0.02 + step * 0.01));
+        QTest::qWait(40);
+        scrubbed = scrubbed || screen->engine().isScrubbing();
+    }
+    const double during = screen->engine().currentTime();
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(0.26));
+    client.stopRecording();
+    EXPECT_TRUE(scrubbed);
+    EXPECT_GT(during, 0.1);
+    EXPECT_GT(rms(client.recorded()), 0.01);
+}
 
 TEST(RecordingLive, ANewSketchRecordedAndLeftIsListedWithItsTake)
 {
