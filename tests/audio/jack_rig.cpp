@@ -172,6 +172,17 @@ bool JackTestClient::listenTo(const std::string& client)
     return ok;
 }
 
+bool JackTestClient::feed(const std::string& client)
+{
+    const char** inputs =
+        jack_get_ports(client_, ("^" + client + ":").c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
+    bool ok = inputs && inputs[0];
+    for (int c = 0; ok && c < 2 && inputs[c]; ++c)
+        ok = jack_connect(client_, jack_port_name(out_[c]), inputs[c]) == 0;
+    jack_free(inputs);
+    return ok;
+}
+
 void JackTestClient::playSine(double hz, float amplitude)
 {
     hz_.store(hz);

@@ -63,6 +63,8 @@ public:
     bool wire(const std::string& engineClient);
     // Connects only `client`'s outputs to our inputs (an output-only client such as a preview).
     bool listenTo(const std::string& client);
+    // Connects the sine outputs to `client`'s audio inputs, whatever their names (a host's plug-in).
+    bool feed(const std::string& client);
     void playSine(double hz, float amplitude);
     void silence() { amplitude_.store(0.0f); }
     void startRecording()

@@ -1,0 +1,143 @@
+// A capture end to end on the JACK dummy server: the project's capture plug-in in jalv records a
+// tone and hands it over; the captures list shows it without being asked to look (the capture
+// folder didn't even exist when the list started); a click's import turns it into a sketch that
+// opens, holds the tone, and plays through the list preview.
+
+#include "../../capture-unit/jalv_process.h"
+#include "../../store/audio_fixtures.h"
+#include "jack_rig.h"
+#include "kit/preview_output_device.h"
+#include "library_fixture.h"
+#include "platform/audio_device.h"
+#include "screens/library/capture_list.h"
+#include "screens/library/import_pipeline.h"
+#include "store/audio_file.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace sorv;
+using namespace sorv::test;
+using sorv::capture::test::JalvProcess;
+
+namespace {
+
+bool spinUntil(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+std::vector<float> leftChannel(const QString& path)
+{
+    auto opened = AudioFile::open(path);
+    if (!opened)
+        return {};
+    AudioFile& file = **opened;
+    std::vector<float> frames(std::size_t(file.length() * file.channelCount()));
+    auto got = file.read(frames.data(), file.length());
+    std::vector<float> left;
+    for (std::int64_t i = 0; got && i < *got; ++i)
+        left.push_back(frames[std::size_t(i * file.channelCount())]);
+    return left;
+}
+
+// The part between the first and the last sample above `floor`: the tone without the silence the
+// recording caught before and after it.
+std::vector<float> sounding(const std::vector<float>& samples, float floor = 0.05f)
+{
+    const auto loud = [floor](float x) { return std::fabs(x) > floor; };
+    const auto first = std::find_if(samples.begin(), samples.end(), loud);
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
+    return first < last ? std::vector<float>(first, last) : std::vector<float>{};
+}
+
+} // namespace
+
+TEST(LibraryCaptureLive, APluginCaptureShowsUpImportsOpensAndPlays)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "jalv can't load a sanitizer build of the plug-in";
+#endif
+    LiveServer server;
+    if (!server.ready())
+        GTEST_SKIP() << "no JACK server";
+    ServerEnv env(server.name());
+    JackTestClient tone(server.name(), 4.0);
+    ASSERT_TRUE(tone.ok());
+
+    TempDir group;
+    ASSERT_EQ(::setenv("SORV_CAPTURE_GROUP_DIR", group.path().toUtf8().constData(), 1), 0);
+    LibraryRig rig;
+    QtKitScheduler clock;
+    LibraryController library({*rig.store,
+                               rig.request,
+                               rig.defaults,
+                               clock,
+                               devicePreviewStarter(&makeSystemAudioDevice),
+                               rig.docs.path() + "/Exports",
+                               {}});
+    ASSERT_EQ(library.captures()->count(), 0);
+    ASSERT_FALSE(QFileInfo::exists(group.path() + "/sorv-captures"));
+
+    const std::string host = "sorv-library-capture-" + std::to_string(::getpid());
+    {
+        JalvProcess jalv(host, SORV_CAPTURE_LV2_DIR);
+        ASSERT_TRUE(jalv.started());
+        ASSERT_TRUE(jalv.monitorUntil([&] { return tone.feed(host); }, 30.0)) << jalv.output();
+        tone.playSine(440.0, 0.5f);
+        jalv.command("record = 1");
+        ASSERT_TRUE(jalv.monitorUntil([&] { return jalv.lastValue("head") >= 1.5; }, 60.0)) << jalv.output();
+        jalv.command("record = 0");
+        jalv.command("send = 1");
+        ASSERT_TRUE(jalv.monitorUntil(
+            [&] { return jalv.lastValue("send_result") != 0.0 && jalv.lastValue("sending") == 0.0; }, 60.0))
+            << jalv.output();
+        ASSERT_EQ(jalv.lastValue("send_result"), 1.0) << jalv.output();
+        tone.silence();
+    }
+    ::unsetenv("SORV_CAPTURE_GROUP_DIR");
+
+    // Nobody calls rescan: the watcher brings the capture in.
+    ASSERT_TRUE(spinUntil([&] { return library.captures()->count() == 1; }, 10000));
+    const CaptureInbox::Pending capture = library.captures()->captures().front();
+    EXPECT_GE(capture.duration, 1.4);
+
+    library.importCapture(capture.url);
+    ASSERT_TRUE(library.importer()->running());
+    EXPECT_FALSE(library.importer()->fractionValue().isValid()); // a capture's bar shows its working state
+    ASSERT_TRUE(spinUntil([&] { return !library.importer()->running(); }, 30000));
+    EXPECT_EQ(library.statusError(), QString());
+    EXPECT_EQ(library.captures()->count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(capture.url));
+
+    // Nothing covered the list: the new sketch is open.
+    ASSERT_FALSE(library.selected().isNull());
+    const SorvRecording sketch = *rig.store->find(library.selected());
+    EXPECT_EQ(sketch.name, QFileInfo(capture.url).completeBaseName().toLower());
+    EXPECT_NEAR(double(sketch.lengthSamples) / sketch.sampleRate, capture.duration, 0.01);
+    const std::vector<float> render = leftChannel(rig.store->wavPath(sketch));
+    ASSERT_FALSE(render.empty());
+    EXPECT_GT(peak(render), 0.3f);
+    EXPECT_GT(energyShareAt(render, 440.0, sketch.sampleRate), 0.5);
+
+    // Back on the list, the sketch plays through the server.
+    library.closeRecording();
+    library.playPreview(sketch.id);
+    ASSERT_EQ(library.preview()->nowPlaying(), sketch.id);
+    ASSERT_TRUE(tone.listenTo("Sorv preview"));
+    tone.startRecording();
+    ASSERT_TRUE(spinUntil([&] { return library.preview()->currentTime() > 0.5; }, 10000));
+    tone.stopRecording();
+    const std::vector<float> played = sounding(tone.recorded());
+    EXPECT_GT(played.size(), std::size_t(0.4 * tone.sampleRate()));
+    EXPECT_GT(energyShareAt(played, 440.0, tone.sampleRate()), 0.5);
+    library.preview()->stop();
+}
