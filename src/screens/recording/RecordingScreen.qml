@@ -214,7 +214,9 @@ Item {
             id: sheetFrame
             objectName: "sheetFrame"
             readonly property real fullHeight: root.compact ? parent.height : Math.min(parent.height - 48, 720)
-            anchors.centerIn: parent
+            // Centred; a half-height sheet in a compact window rises from the bottom edge.
+            x: (parent.width - width) / 2
+            y: root.compact && sheetHost.halfHeight ? parent.height - height : (parent.height - height) / 2
             width: root.compact ? parent.width : Math.min(parent.width - 48, 560)
             height: sheetHost.halfHeight
                     ? Math.min(fullHeight, Math.max(parent.height / 2, sheetLoader.item ? sheetLoader.item.implicitHeight : 0))
