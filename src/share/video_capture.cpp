@@ -437,6 +437,12 @@ void VideoCapture::restoreKept(const QSet<QUuid>& sketches)
     // Hidden entries too: a capture cut short by a crash is ".<UUID>.capture.mp4".
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QString& name : names) {
+        // What a crash left of our own temporaries (a crop's output, a rebuild's part file) has
+        // no owner and no use: the folder is private, so nothing else cleans it.
+        if (name.startsWith(QLatin1String("sorv-video-")) || name.endsWith(QLatin1String(".part"))) {
+            KeptVideos::remove(dir.filePath(name));
+            continue;
+        }
         const std::optional<KeptVideos::Entry> entry = KeptVideos::parse(name);
         if (!entry)
             continue;

@@ -1,6 +1,7 @@
 #include "app/sorv_app.h"
 #include "app/sorv_record_request.h"
 #include "screens/recording/recording_screens.h"
+#include "share/video_capture.h"
 
 #include "onboarding/qx_whats_new_store.h"
 #include "platform/settings.h"
@@ -9,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace sorv;
 
@@ -93,4 +97,55 @@ TEST(SorvApp, RootViewAndStoresComeUpOnce)
     EXPECT_EQ(stack->property("depth").toInt(), 1);
     EXPECT_FALSE(root.recordRequest().holdFor().has_value());
     EXPECT_TRUE(root.store().recordings().empty());
+}
+
+TEST(SorvApp, AScreenVideoRecordsTheAppWindowAndQuittingWaitsForItsCrop)
+{
+    DemoVariable variable(nullptr);
+    SorvApp root(*qGuiApp);
+    QQmlApplicationEngine engine;
+    QTemporaryDir module;
+    ASSERT_TRUE(root.load(engine, flatMainView(module)));
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    ASSERT_TRUE(window && window->isVisible());
+    VideoCapture& video = root.videoCapture();
+    std::optional<std::optional<CaptureError>> started;
+    video.start(QUuid::createUuid(), [&](std::optional<CaptureError> e) { started = e; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, 5000));
+    ASSERT_FALSE(*started) << started->value().description().toStdString();
+    QTest::qWait(1500);
+
+    // Quitting stops the capture and waits until its crop is kept.
+    root.finishWork();
+    EXPECT_FALSE(video.isRecording());
+    EXPECT_FALSE(video.isProcessing());
+    ASSERT_TRUE(video.kept());
+    EXPECT_TRUE(video.kept()->cropped);
+    const QString file = video.kept()->path;
+    EXPECT_TRUE(file.startsWith(qEnvironmentVariable("XDG_DATA_HOME") + "/Sorv/VideoKept/"));
+    const auto probe = [&](const char* stream, const char* field) {
+        QProcess p;
+        p.start("ffprobe",
+                {"-v", "error", "-select_streams", stream, "-show_entries", QStringLiteral("stream=%1").arg(field),
+                 "-of", "csv=p=0", file});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    EXPECT_EQ(probe("v:0", "codec_name"), "h264");
+    EXPECT_EQ(probe("a:0", "codec_name"), "aac");
+    const QSize pixels = window->size() * window->devicePixelRatio();
+    EXPECT_EQ(probe("v:0", "width").toInt(), pixels.width() & ~1);
+    EXPECT_EQ(probe("v:0", "height").toInt(), pixels.height() & ~1);
+
+    // Two of its pictures, for the record.
+    const QString shots = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(shots);
+    for (auto [at, name] :
+         {std::pair{"0.1", "video-capture-frame-early.png"}, std::pair{"1.4", "video-capture-frame-late.png"}}) {
+        QProcess p;
+        p.start(
+            "ffmpeg",
+            {"-v", "error", "-y", "-ss", at, "-i", file, "-frames:v", "1", "-vf", "scale=640:-2", shots + "/" + name});
+        p.waitForFinished(30000);
+    }
 }
