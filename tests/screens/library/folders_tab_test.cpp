@@ -1,0 +1,221 @@
+// The FOLDERS tab's controller over real folders, a real store and the real import pipeline, in
+// virtual time: when folders are listed again (and a hung one never twice), what a tap on a file
+// does while an import runs or after the folder's access lapsed, and unlinking.
+
+#include "screens/library/folders_tab.h"
+
+#include "../../store/audio_fixtures.h"
+#include "kit/manual_scheduler.h"
+#include "screens/library/folder_bookmarks.h"
+#include "screens/library/import_pipeline.h"
+#include "screens/library/library_notices.h"
+#include "store/sorv_store.h"
+#include "suite/pellimar_shared.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+#include <mutex>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+struct FoldersTabRig : ::testing::Test {
+    TempDir dir;
+    QSettings defaults{dir.file("defaults.ini"), QSettings::IniFormat};
+    PellimarShared noFamily{std::nullopt};
+    SorvStore store{dir.file("Sorv"), &noFamily};
+    ManualScheduler clock;
+
+    // Listings asked for, by folder; a folder named "slow" answers once the test releases it.
+    std::mutex lock;
+    QHash<QString, int> asked;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::unique_ptr<QXFolderBookmarks> folders;
+
+    int haptics = 0;
+    QString error;
+    std::vector<LibraryNotice> notices;
+    ImportPipeline pipeline{ImportPipeline::Services{[] {}, [] { return false; }, [](const SorvRecording&) {},
+                                                     [this](const LibraryNotice& n) { notices.push_back(n); },
+                                                     [this](const QString& e) { error = e; }, [] {}}};
+    std::unique_ptr<FoldersTab> tab;
+
+    void open()
+    {
+        folders = std::make_unique<QXFolderBookmarks>(defaults, "sorv.folderBookmarks",
+                                                      [this, released = released](const QByteArray& bookmark) {
+                                                          const QString path = bookmarkPath(bookmark).value_or("");
+                                                          {
+                                                              std::lock_guard guard(lock);
+                                                              ++asked[QFileInfo(path).fileName()];
+                                                          }
+                                                          if (path.endsWith("/slow"))
+                                                              released.wait();
+                                                          return listLinkedFolder(bookmark);
+                                                      });
+        tab = std::make_unique<FoldersTab>(FoldersTab::Services{
+            *folders, store, pipeline, clock, [this](const QString& e) { error = e; }, [this] { ++haptics; }});
+    }
+    ~FoldersTabRig() override
+    {
+        if (released.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            release.set_value();
+    }
+
+    QString folder(const QString& name)
+    {
+        const QString path = dir.file(name);
+        QDir().mkpath(path);
+        return QDir(path).canonicalPath();
+    }
+    int askedFor(const QString& name)
+    {
+        std::lock_guard guard(lock);
+        return asked.value(name);
+    }
+    QVariantMap section(int i) { return tab->sections().value(i).toMap(); }
+    QStringList fileNames(int i)
+    {
+        QStringList names;
+        for (const QVariant& f : section(i).value("files").toList())
+            names.append(f.toMap().value("name").toString());
+        return names;
+    }
+    // Lets listings that are due come back.
+    void settle(int ms = 50) { QTest::qWait(ms); }
+};
+
+bool writeTone(const QString& path)
+{
+    return writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 9600,
+                      [](long long i, int) { return float(0.3 * std::sin(i * 0.05)); });
+}
+
+} // namespace
+
+TEST_F(FoldersTabRig, ListsWhenTheFoldersChangeAndEveryTwoSecondsWhileShowingButNeverAHungFolderTwice)
+{
+    const QString fast = folder("fast"), slow = folder("slow");
+    ASSERT_TRUE(writeFile(fast + "/b.wav", "x"));
+    ASSERT_TRUE(writeFile(fast + "/A.aiff", "x"));
+    ASSERT_TRUE(writeFile(slow + "/s.wav", "x"));
+    {
+        QXFolderBookmarks setup(defaults, "sorv.folderBookmarks");
+        setup.add(fast);
+        setup.add(slow);
+    }
+    open();
+    ASSERT_EQ(tab->sections().size(), 2);
+    EXPECT_EQ(section(0).value("name"), "fast");
+    EXPECT_FALSE(section(0).value("listed").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section(0).value("listed").toBool(); }, 10000));
+    EXPECT_EQ(fileNames(0), (QStringList{"A.aiff", "b.wav"}));
+    EXPECT_EQ(askedFor("fast"), 1);
+    EXPECT_EQ(askedFor("slow"), 1);
+
+    // Hidden: no listing however long.
+    clock.advance(10);
+    settle();
+    EXPECT_EQ(askedFor("fast"), 1);
+
+    // Showing: at once, then every 2 s; the hung folder is not asked again meanwhile.
+    tab->setShowing(true);
+    settle();
+    EXPECT_EQ(askedFor("fast"), 2);
+    clock.advance(1.9);
+    settle();
+    EXPECT_EQ(askedFor("fast"), 2);
+    for (int n = 3; n <= 5; ++n) {
+        clock.advance(2);
+        settle();
+        EXPECT_EQ(askedFor("fast"), n);
+    }
+    EXPECT_EQ(askedFor("slow"), 1);
+    EXPECT_FALSE(section(1).value("listed").toBool());
+
+    // A file added outside shows at the next listing.
+    ASSERT_TRUE(writeFile(fast + "/c.mp3", "x"));
+    clock.advance(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileNames(0).size() == 3; }, 10000));
+
+    // The hung listing returns: the folder is listed, and asked again at the next turn.
+    release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section(1).value("listed").toBool(); }, 10000));
+    EXPECT_EQ(fileNames(1), QStringList{"s.wav"});
+    clock.advance(2);
+    settle();
+    EXPECT_EQ(askedFor("slow"), 2);
+
+    // A folder linked meanwhile is listed at once, hidden or not.
+    tab->setShowing(false);
+    const QString added = folder("added");
+    tab->link(QUrl::fromLocalFile(added));
+    ASSERT_EQ(tab->sections().size(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section(2).value("listed").toBool(); }, 10000));
+    EXPECT_TRUE(fileNames(2).isEmpty()); // the view says "No audio files (or access expired …)"
+    settle();
+    const int before = askedFor("fast");
+    clock.advance(10);
+    settle();
+    EXPECT_EQ(askedFor("fast"), before);
+    EXPECT_EQ(clock.pending(), 0u);
+}
+
+TEST_F(FoldersTabRig, ATapImportsTheFileUnlessAnImportRunsAndReportsAFolderWhoseAccessLapsed)
+{
+    const QString samples = folder("samples");
+    ASSERT_TRUE(writeTone(samples + "/tone.wav"));
+    ASSERT_TRUE(writeTone(samples + "/other.wav"));
+    {
+        QXFolderBookmarks setup(defaults, "sorv.folderBookmarks");
+        setup.add(samples);
+    }
+    open();
+    const QUuid id = folders->folders()[0].id;
+
+    QSignalSpy finished(&pipeline, &ImportPipeline::finished);
+    tab->importFile(samples + "/tone.wav", id);
+    EXPECT_EQ(haptics, 1);
+    ASSERT_TRUE(pipeline.running());
+    EXPECT_EQ(pipeline.jobKey(), samples + "/tone.wav");
+    EXPECT_EQ(pipeline.jobLabel(), "IMPORTING · tone.wav");
+    // A tap on another row while it runs: nothing, not even the haptic.
+    tab->importFile(samples + "/other.wav", id);
+    EXPECT_EQ(haptics, 1);
+    EXPECT_EQ(pipeline.jobKey(), samples + "/tone.wav");
+
+    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_EQ(store.recordings().size(), 1u);
+    // A linked-folder file never opens by itself: a notice says it came in.
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kicker, "IMPORTED");
+    EXPECT_EQ(notices[0].id, store.recordings()[0].id);
+    EXPECT_TRUE(error.isEmpty());
+
+    // The folder goes away: the tap reports the lapsed access and imports nothing.
+    ASSERT_TRUE(QDir().rename(samples, samples + "-gone"));
+    tab->importFile(samples + "/other.wav", id);
+    EXPECT_EQ(haptics, 2);
+    EXPECT_FALSE(pipeline.running());
+    EXPECT_EQ(error, "Folder access expired — re-add the folder.");
+    EXPECT_EQ(store.recordings().size(), 1u);
+
+    // Unlinking forgets the folder and its section at once.
+    tab->unlink(id);
+    EXPECT_EQ(haptics, 3);
+    EXPECT_TRUE(tab->sections().isEmpty());
+    EXPECT_TRUE(defaults.value("sorv.folderBookmarks").toList().isEmpty());
+}
