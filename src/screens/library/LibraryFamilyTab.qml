@@ -54,6 +54,12 @@ Item {
             Menu {
                 id: filterMenu
                 objectName: "filterMenu"
+                background: Rectangle {
+                    implicitWidth: 160
+                    color: SorvTheme.surface
+                    border.width: 1
+                    border.color: SorvTheme.border
+                }
                 Repeater {
                     model: root.tab.filterOptions
                     delegate: MenuItem {
@@ -76,7 +82,15 @@ Item {
                                 font { family: "monospace"; pixelSize: 12; bold: true }
                             }
                         }
-                        onTriggered: root.tab.toggleFilter(modelData.owner)
+                        background: Rectangle {
+                            color: parent.highlighted ? Qt.rgba(SorvTheme.currentAccent.r, SorvTheme.currentAccent.g, SorvTheme.currentAccent.b, 0.15) : "transparent"
+                        }
+                        // The toggle rebuilds these items: close first.
+                        onTriggered: {
+                            const owner = modelData.owner
+                            filterMenu.close()
+                            root.tab.toggleFilter(owner)
+                        }
                     }
                 }
             }
@@ -104,7 +118,7 @@ Item {
         bottomMargin: 16
         model: root.tab.rows
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
         delegate: SuiteRow {
             id: row

@@ -263,6 +263,8 @@ Item {
     FolderDialog {
         id: folderPicker
         objectName: "folderPicker"
+        // The screen is put into its window after it is made: follow it.
+        parentWindow: root.Window.window
         currentFolder: root.library.linkedFolders.pickerStart
         onAccepted: { root.library.linkedFolders.link(selectedFolder); root.library.showFolderPicker = false }
         onRejected: root.library.showFolderPicker = false

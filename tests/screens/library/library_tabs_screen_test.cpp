@@ -1,0 +1,286 @@
+// The library's FOLDERS and PELLIMAR tabs end to end with synthetic input on an offscreen window:
+// a real folder linked through the real folder dialog, a file imported from it (the importing
+// and dimmed states held while the store's file pool is busy), the expired-access line, and the
+// family tab fed by a second member of the family writing the shared registry. The views are
+// rendered to build/screenshots/library-{folders,family}*.png.
+
+#include "library_fixture.h"
+#include "library_qml_rig.h"
+
+#include "../../store/audio_fixtures.h"
+#include "screens/library/folder_bookmarks.h"
+#include "screens/library/folders_tab.h"
+#include "screens/library/import_pipeline.h"
+#include "support/qml_module.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSemaphore>
+#include <QTest>
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+bool writeTone(const QString& path, double seconds = 1.0)
+{
+    return writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, (long long)(seconds * 48000),
+                      [](long long i, int) { return float(0.3 * std::sin(i * 0.05)); });
+}
+
+// Every item under `root`, popups of the window's overlay included.
+void collect(QQuickItem* root, QList<QQuickItem*>& out)
+{
+    out.append(root);
+    for (QQuickItem* child : root->childItems())
+        collect(child, out);
+}
+
+struct LibraryTabs : ::testing::Test {
+    LibraryRig rig;
+    TempDir group;
+    PellimarShared family{group.path()};
+    LibraryQml& qml = LibraryQml::instance(qEnvironmentVariable("SORV_SOURCE_DIR"));
+    LibraryController* library = nullptr;
+    std::unique_ptr<QQuickView> view;
+
+    void SetUp() override
+    {
+        rig.store = std::make_unique<SorvStore>(rig.docs.path() + "/Sorv", &family);
+        library = &rig.open();
+    }
+
+    void show()
+    {
+        qml.setCurrent(*library);
+        view = std::make_unique<QQuickView>();
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(560, 820);
+        view->setSource(qml.file("LibraryScreen.qml"));
+        ASSERT_TRUE(view->rootObject()) << view->errors().value(0).toString().toStdString();
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        library->closeRecording(); // the first appearance opened a new sketch
+        QTest::qWait(20);
+    }
+
+    QQuickItem* find(const QString& name)
+    {
+        QList<QQuickItem*> items;
+        collect(view->contentItem(), items);
+        for (QQuickItem* item : items) {
+            if (item->objectName() == name && item->isVisible())
+                return item;
+        }
+        return nullptr;
+    }
+    // A visible item whose property `key` reads `value`.
+    QQuickItem* findBy(const char* key, const QString& value)
+    {
+        QList<QQuickItem*> items;
+        collect(view->contentItem(), items);
+        for (QQuickItem* item : items) {
+            if (item->isVisible() && item->property(key).toString() == value)
+                return item;
+        }
+        return nullptr;
+    }
+    QPoint centre(QQuickItem* item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton)
+    {
+        ASSERT_TRUE(item);
+        QTest::mouseClick(view.get(), button, {}, centre(item));
+    }
+    void clickTab(int index)
+    {
+        QQuickItem* tabs = find("tabs");
+        ASSERT_TRUE(tabs);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                          tabs->mapToScene(QPointF(tabs->width() * (index + 0.5) / 3, tabs->height() / 2)).toPoint());
+        ASSERT_EQ(library->tab(), index);
+    }
+    QString status() { return find("statusRow") ? find("statusRow")->property("text").toString() : QString(); }
+    void shoot(const QString& name)
+    {
+        const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+        QDir().mkpath(out);
+        QTest::qWait(250); // dimming animates for 0.15 s
+        const QImage shot = view->grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(out + "/" + name));
+    }
+};
+
+} // namespace
+
+TEST_F(LibraryTabs, ViewsLoadWithoutWarnings)
+{
+    qml.setCurrent(*library);
+    QQmlEngine engine;
+    for (const char* name : {"LibraryFoldersTab.qml", "LibraryFamilyTab.qml", "ContentUnavailable.qml"}) {
+        SCOPED_TRACE(name);
+        const QmlCreation created = createQml(engine, qml.file(name));
+        EXPECT_TRUE(created.object) << created.error.toStdString();
+        EXPECT_TRUE(created.warnings.isEmpty()) << created.warnings.join("\n").toStdString();
+    }
+}
+
+TEST_F(LibraryTabs, LinkAFolderThroughTheFolderDialogAndImportFromIt)
+{
+    // The picker opens in the home folder; a folder of samples waits there.
+    const QString samples = QDir::homePath() + "/Samples";
+    ASSERT_TRUE(QDir().mkpath(samples));
+    ASSERT_TRUE(writeTone(samples + "/kick.wav"));
+    ASSERT_TRUE(writeTone(samples + "/Pad.AIFF.wav"));
+    ASSERT_TRUE(writeTone(samples + "/snare.wav"));
+    ASSERT_TRUE(writeFile(samples + "/notes.txt", "x"));
+    ASSERT_NO_FATAL_FAILURE(show());
+    ASSERT_NO_FATAL_FAILURE(clickTab(2));
+
+    // Nothing linked, no captures: the buttons and the explanation.
+    QQuickItem* explanation = find("foldersExplanation");
+    ASSERT_TRUE(explanation);
+    EXPECT_TRUE(explanation->property("text").toString().contains("LV2 plug-in in other hosts (Ardour, Carla"));
+    ASSERT_NO_FATAL_FAILURE(shoot("library-folders-empty.png"));
+
+    // ADD FOLDER → the folder dialog → "Samples" → Open.
+    ASSERT_NO_FATAL_FAILURE(click(find("addFolderButton")));
+    EXPECT_TRUE(library->showFolderPicker());
+    QQuickItem* entry = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (entry = findBy("fileName", "Samples")) != nullptr; }, 10000));
+    QTest::qWait(300); // the dialog's opening transition
+    ASSERT_NO_FATAL_FAILURE(click(entry));
+    QQuickItem* openButton = findBy("text", "Open");
+    ASSERT_NO_FATAL_FAILURE(click(openButton));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library->showFolderPicker(); }, 5000));
+    ASSERT_EQ(library->folders()->folders().size(), 1);
+    EXPECT_EQ(library->folders()->folders()[0].path, samples);
+
+    // Its files, listed on the worker, by name; the explanation is gone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileRow_snare.wav") != nullptr; }, 10000));
+    EXPECT_FALSE(find("foldersExplanation"));
+    EXPECT_FALSE(find("fileRow_notes.txt"));
+    QQuickItem* kickRow = find("fileRow_kick.wav");
+    QQuickItem* padRow = find("fileRow_Pad.AIFF.wav");
+    ASSERT_TRUE(kickRow && padRow);
+    EXPECT_LT(padRow->y(), kickRow->y()); // "P" sorts before "k" by scalar value
+    ASSERT_NO_FATAL_FAILURE(shoot("library-folders.png"));
+
+    // A tap on a row while the store's file pool is held: the importing and dimmed states.
+    QThreadPool& pool = rig.store->filePool();
+    pool.setMaxThreadCount(1);
+    QSemaphore hold;
+    pool.start([&] { hold.acquire(); });
+    const int hapticsBefore = qml.haptics().softImpactCount();
+    ASSERT_NO_FATAL_FAILURE(click(kickRow));
+    ImportPipeline& importer = *library->importer();
+    ASSERT_TRUE(importer.running());
+    EXPECT_EQ(importer.jobKey(), samples + "/kick.wav");
+    ASSERT_NO_FATAL_FAILURE(shoot("library-folders-importing.png"));
+    EXPECT_DOUBLE_EQ(kickRow->opacity(), 1.0);
+    EXPECT_DOUBLE_EQ(padRow->opacity(), 0.4);
+    EXPECT_DOUBLE_EQ(find("importFileButton")->opacity(), 0.4);
+    EXPECT_DOUBLE_EQ(find("addFolderButton")->opacity(), 1.0);
+    // Another row ignores the tap; ADD FOLDER still opens the picker.
+    ASSERT_NO_FATAL_FAILURE(click(padRow));
+    EXPECT_EQ(importer.jobKey(), samples + "/kick.wav");
+    ASSERT_NO_FATAL_FAILURE(click(find("importFileButton")));
+    EXPECT_FALSE(library->showFileImporter());
+    ASSERT_NO_FATAL_FAILURE(click(find("addFolderButton")));
+    EXPECT_TRUE(library->showFolderPicker());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findBy("text", "Cancel") != nullptr; }, 5000));
+    QTest::qWait(300);
+    ASSERT_NO_FATAL_FAILURE(click(findBy("text", "Cancel")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library->showFolderPicker(); }, 5000));
+
+    hold.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !importer.running(); }, 20000));
+    EXPECT_EQ(rig.store->recordings().size(), 2u); // the first appearance's sketch and the import
+    EXPECT_GT(qml.haptics().softImpactCount(), hapticsBefore);
+    QTest::qWait(250);
+    EXPECT_DOUBLE_EQ(padRow->opacity(), 1.0);
+
+    // The folder goes away: a tap reports it on the status line; the next listing says so too.
+    ASSERT_TRUE(QDir().rename(samples, samples + "-moved"));
+    ASSERT_NO_FATAL_FAILURE(click(find("fileRow_snare.wav")));
+    EXPECT_FALSE(importer.running());
+    EXPECT_EQ(status(), "Folder access expired — re-add the folder.");
+    rig.clock.advance(FoldersTab::kRelistSeconds);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("noAudioFiles") != nullptr; }, 10000));
+    EXPECT_FALSE(find("fileRow_snare.wav"));
+    ASSERT_NO_FATAL_FAILURE(shoot("library-folders-expired.png"));
+    // Changing tabs clears the line.
+    ASSERT_NO_FATAL_FAILURE(clickTab(0));
+    EXPECT_EQ(status(), "");
+}
+
+TEST_F(LibraryTabs, TheFamilyTabShowsWhatAnotherFamilyAppRegistered)
+{
+    // Another app of the family, on the same shared folder, publishes three takes and the app
+    // one of its own.
+    PellimarShared sibling(group.path());
+    std::vector<SuiteEntry> entries;
+    const struct {
+        const char* title;
+        const char* owner;
+        std::vector<QString> apps;
+        double seconds;
+    } published[] = {{"Night bus", "vindle", {"sorv", "vindle"}, 2.5},
+                     {"Hum at the sink", "strofe", {}, 1.5},
+                     {"Count-in", "hobb", {"vindle"}, 1.0},
+                     {"My own", "sorv", {}, 1.0}};
+    int age = 0;
+    for (const auto& p : published) {
+        SuiteEntry e;
+        e.id = QUuid::createUuid();
+        e.title = p.title;
+        e.owner = p.owner;
+        e.apps = p.apps;
+        e.createdAt = Date{Date::now().seconds - 60 * ++age};
+        e.durationSec = p.seconds;
+        e.sampleRate = 48000;
+        for (int i = 0; i < 60; ++i)
+            e.waveform.push_back(float(0.15 + 0.8 * std::abs(std::sin(i * 0.23 + age)) * (0.4 + 0.6 * (i % 7) / 7.0)));
+        e.wavName = PellimarShared::stagedAudioName(e.id);
+        ASSERT_TRUE(writeTone(*sibling.audioFolder() + "/" + e.wavName, p.seconds));
+        entries.push_back(e);
+    }
+    sibling.setEntries(entries);
+    sibling.saveRegistry();
+
+    ASSERT_NO_FATAL_FAILURE(show());
+    ASSERT_NO_FATAL_FAILURE(clickTab(1)); // entering the tab reads the registry
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("suiteRow_2") != nullptr; }, 5000));
+    EXPECT_FALSE(find("suiteRow_3"));
+    EXPECT_EQ(find("filterLabel")->property("text").toString(), "FILTER");
+    ASSERT_NO_FATAL_FAILURE(shoot("library-family.png"));
+
+    // FILTER → VINDLE off.
+    ASSERT_NO_FATAL_FAILURE(click(find("filterButton")));
+    QQuickItem* vindle = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (vindle = find("filter_vindle")) != nullptr; }, 5000));
+    QTest::qWait(250);
+    ASSERT_NO_FATAL_FAILURE(click(vindle));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("suiteRow_2") == nullptr; }, 5000));
+    EXPECT_EQ(find("filterLabel")->property("text").toString(), "FILTER · 2/3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("filter_vindle") == nullptr; }, 5000)); // the menu closed
+    ASSERT_NO_FATAL_FAILURE(shoot("library-family-filtered.png"));
+
+    // A tap on the first row links the entry into the library and opens it.
+    const QUuid hum = entries[1].id;
+    ASSERT_NO_FATAL_FAILURE(click(find("suiteRow_0")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->selected() == hum; }, 20000));
+    EXPECT_EQ(rig.store->find(hum)->name, "Hum at the sink");
+}
