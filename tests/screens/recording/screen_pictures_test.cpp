@@ -1,0 +1,81 @@
+// The whole recording screen over four takes with the loop on, in every vibe: the canvas paints
+// over the vibe's background and the strip sits over the transport. Renders
+// build/screenshots/recording-screen-<vibe>.png.
+#include "screen_fixture.h"
+
+#include "canvas/brush_waveform_view.h"
+#include "canvas/synthetic_scene.h"
+#include "screen_view.h"
+#include "screens/recording/recording_canvas.h"
+#include "support/qml_theme.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QTest>
+
+using namespace sorv;
+using namespace sorv::test;
+
+TEST(ScreenPictures, EveryVibePaintsItsTakesUnderTheChrome)
+{
+    const QString folder = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(folder);
+    for (SorvVibe vibe : kAllSorvVibes) {
+        const std::string name(rawValue(vibe));
+        SCOPED_TRACE(name);
+        ScreenFixture fx;
+        SorvRecording sketch = ScreenFixture::newSketch();
+        sketch.sampleRate = 48000;
+        sketch.channels = 2;
+        sketch.lengthSamples = 32 * 48000;
+        sketch.vibe = vibe;
+        for (int i = 0; i < 4; ++i)
+            sketch.layerSnapshots.push_back(
+                SyntheticScene::makeLayer(i * 6.0, 14.0, i, SyntheticScene::referenceStart() - 60.0 + i));
+        sketch.loopActive = true;
+        sketch.loopStart = 9.0;
+        sketch.loopEnd = 19.0;
+        registerTestQmlLook().tweaks.setVibe(vibe); // the chrome's palette
+        fx.tweaks.setVibe(vibe);
+        ASSERT_TRUE(fx.store->save(sketch));
+        fx.writeTapeFile(sketch.id, sketch.lengthSamples, 2);
+        RecordingScreenController& screen = fx.open(sketch);
+        fx.flushOffloaded(); // the tape is in: the cursor shows
+        ASSERT_TRUE(screen.isEngineReady());
+        screen.engine().setPlayhead(14.0);
+
+        ScreenView v(screen, {960, 600});
+        ASSERT_TRUE(v.root) << v.view.errors().value(0).toString().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.view));
+        auto* canvas = qobject_cast<BrushWaveformView*>(v.find("recordingCanvas"));
+        ASSERT_TRUE(canvas);
+        // Three seconds of frames on a clock of its own, so the scene has settled.
+        double now = SyntheticScene::referenceStart();
+        canvas->setClock([&now] { return now; });
+        for (int i = 0; i < 72; ++i) {
+            now += 1.0 / 24.0;
+            canvas->mainFrame();
+        }
+        QTest::qWait(50);
+        const QImage shot = v.view.grabWindow();
+        ASSERT_FALSE(shot.isNull());
+
+        // The strip is over the transport, and both are over the canvas's lower edge.
+        QQuickItem* strip = v.find("timelineStrip");
+        QQuickItem* transport = v.find("transportBar");
+        ASSERT_TRUE(strip && transport);
+        EXPECT_LT(strip->mapToScene({0, strip->height()}).y(), transport->mapToScene({0, 0}).y() + 1);
+        EXPECT_GT(canvas->mapToScene({0, canvas->height()}).y(), transport->mapToScene({0, 0}).y());
+
+        // The canvas painted its takes over the vibe's background.
+        const QColor bg = screen.canvas().background();
+        const QRectF area = canvas->mapRectToScene(canvas->boundingRect()).adjusted(20, 20, -20, -140);
+        int painted = 0, samples = 0;
+        for (int y = int(area.top()); y < int(area.bottom()); y += 6)
+            for (int x = int(area.left()); x < int(area.right()); x += 6, ++samples)
+                painted += shot.pixelColor(x, y) != bg;
+        EXPECT_GT(painted, samples / 10);
+        EXPECT_TRUE(shot.save(folder + "/recording-screen-" + QString::fromStdString(name) + ".png"));
+        screen.exitCommit();
+    }
+}
