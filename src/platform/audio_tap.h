@@ -42,9 +42,10 @@ public:
     SORV_RT void write(const float* left, const float* right, const float* inputLeft, const float* inputRight,
                        std::uint32_t frames, double sampleRate) noexcept
     {
+        // The rate is kept up to date while disarmed too, so a capture opens its file at it.
+        sampleRate_.store(sampleRate, std::memory_order_relaxed);
         if (!armed_.load(std::memory_order_acquire))
             return;
-        sampleRate_.store(sampleRate, std::memory_order_relaxed);
         const bool addInput = includeInput_.load(std::memory_order_relaxed) && inputLeft && inputRight;
         constexpr std::uint32_t chunk = 256;
         float interleaved[2 * chunk];
@@ -74,7 +75,7 @@ public:
     }
     std::size_t readableFrames() const noexcept { return ring_.readable() / 2; }
 
-    // The rate of the blocks written (0 before any).
+    // The rate of the newest block written, armed or not (0 before any).
     double sampleRate() const noexcept { return sampleRate_.load(std::memory_order_relaxed); }
     // Frames dropped because the reader fell behind, since arm().
     std::uint64_t droppedFrames() const noexcept { return dropped_.load(std::memory_order_relaxed); }

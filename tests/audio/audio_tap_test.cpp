@@ -100,8 +100,11 @@ TEST(AudioTap, DisarmedOrDetachedItIsLeftAlone)
     auto tap = std::make_unique<AudioTap>();
     rig->core.monitorOn = true;
     rig->core.attachTap(tap.get());
+    rig->core.deviceRate = 44100.0;
     rig->block();
     EXPECT_EQ(tap->readableFrames(), 0u) << "not armed";
+    EXPECT_EQ(tap->sampleRate(), 44100.0) << "known before a capture opens its file";
+    rig->core.deviceRate = 48000.0;
     tap->arm(false);
     rig->block();
     EXPECT_EQ(tap->readableFrames(), 256u);
