@@ -1,0 +1,27 @@
+#include "kit/pullout_tab_model.h"
+
+namespace sorv {
+
+QVariant PulloutTabModel::barFraction() const
+{
+    if (!tab_ || !tab_->barFraction)
+        return {};
+    return *tab_->barFraction;
+}
+
+void PulloutTabModel::activate()
+{
+    // A copy: the tap may change what the tab is derived from, and with it the tab.
+    if (const std::optional<PulloutTab> tab = tab_)
+        tap(*tab);
+}
+
+void PulloutTabModel::publish(std::optional<PulloutTab> tab)
+{
+    if (tab_ == tab)
+        return;
+    tab_ = std::move(tab);
+    emit tabChanged();
+}
+
+} // namespace sorv

@@ -1,0 +1,55 @@
+#pragma once
+
+// One pull-out tab as its view reads it: whether it shows, its kicker, line, tint, accessibility
+// label and work bar. A subclass follows its app-wide object, derives the tab (pullout_tabs.h)
+// and publishes it through `publish`, and says what a tap on it does. Every property notifies
+// only when the tab moved. Main thread only.
+
+#include "kit/pullout_tabs.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace sorv {
+
+class PulloutTabModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool shown READ shown NOTIFY tabChanged)
+    Q_PROPERTY(QString kicker READ kicker NOTIFY tabChanged)
+    Q_PROPERTY(QString line READ line NOTIFY tabChanged)
+    Q_PROPERTY(bool danger READ danger NOTIFY tabChanged)
+    Q_PROPERTY(QString accessibleLabel READ accessibleLabel NOTIFY tabChanged)
+    Q_PROPERTY(bool hasBar READ hasBar NOTIFY tabChanged)
+    // The bar's fill from 0 to 1; undefined draws it working, of open length.
+    Q_PROPERTY(QVariant barFraction READ barFraction NOTIFY tabChanged)
+
+public:
+    using QObject::QObject;
+
+    const std::optional<PulloutTab>& tab() const { return tab_; }
+    bool shown() const { return tab_.has_value(); }
+    QString kicker() const { return tab_ ? tab_->kicker : QString(); }
+    QString line() const { return tab_ ? tab_->line : QString(); }
+    bool danger() const { return tab_ && tab_->tint == PulloutTab::Tint::danger; }
+    QString accessibleLabel() const { return tab_ ? tab_->accessibleLabel : QString(); }
+    bool hasBar() const { return tab_ && tab_->hasBar; }
+    QVariant barFraction() const;
+
+    // A tap on the tab: what it does is the subclass's; nothing without a tab.
+    Q_INVOKABLE void activate();
+
+signals:
+    void tabChanged();
+
+protected:
+    void publish(std::optional<PulloutTab> tab);
+    virtual void tap(const PulloutTab& tab) = 0;
+
+private:
+    std::optional<PulloutTab> tab_;
+};
+
+} // namespace sorv
