@@ -92,12 +92,11 @@ VideoPanelLine videoPanelLine(const std::optional<QString>& startError)
             false};
 }
 
-VideoChrome videoChrome(bool ownsCapture, bool isRecording, bool isProcessing, int uiSetting, bool minimalUI)
+VideoChrome videoChrome(bool ownsCapture, bool isRecording, int uiSetting, bool minimalUI)
 {
     VideoChrome chrome;
     const bool recording = ownsCapture && isRecording;
-    chrome.stopControls = recording;
-    chrome.processingGlyph = ownsCapture && isProcessing && !recording;
+    chrome.stopControl = recording;
     if (recording && uiSetting != 0) {
         chrome.navigationBar = false;
         chrome.bottom = uiSetting == 2 ? VideoChrome::Bottom::none : VideoChrome::Bottom::minimal;

@@ -62,19 +62,19 @@ struct VideoPanelLine {
 VideoPanelLine videoPanelLine(const std::optional<QString>& startError);
 
 // The screen's chrome: while its own capture records, the panel's UI row decides; otherwise the
-// navigation bar shows and the bottom chrome follows the zen setting.
+// navigation bar shows and the bottom chrome follows the zen setting. It comes back the moment
+// the stop begins.
 struct VideoChrome {
     enum class Bottom { full, minimal, none };
 
     bool navigationBar = true;
     Bottom bottom = Bottom::full;
-    // The red stop controls (canvas corner and top bar) while the screen's capture records.
-    bool stopControls = false;
-    // The dimmed "Video is processing" glyph in the top bar while its stop is under way.
-    bool processingGlyph = false;
+    // The red stop control at the canvas corner while the screen's capture records (the top
+    // bar's own trailing items follow the same state).
+    bool stopControl = false;
 
     friend bool operator==(const VideoChrome&, const VideoChrome&) = default;
 };
-VideoChrome videoChrome(bool ownsCapture, bool isRecording, bool isProcessing, int uiSetting, bool minimalUI);
+VideoChrome videoChrome(bool ownsCapture, bool isRecording, int uiSetting, bool minimalUI);
 
 } // namespace sorv

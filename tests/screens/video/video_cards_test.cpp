@@ -155,7 +155,7 @@ TEST(VideoPanel, TheLineIsTheReasonOfARefusedStartElseTheCaption)
 
 struct ChromeCase {
     std::string name;
-    bool owns, recording, processing;
+    bool owns, recording;
     int ui;
     bool minimalUI;
     VideoChrome expected;
@@ -171,19 +171,19 @@ class VideoChromeTable : public ::testing::TestWithParam<ChromeCase> {};
 TEST_P(VideoChromeTable, FollowsTheUIRowOnlyWhileItsCaptureRecords)
 {
     const ChromeCase& c = GetParam();
-    EXPECT_EQ(videoChrome(c.owns, c.recording, c.processing, c.ui, c.minimalUI), c.expected);
+    EXPECT_EQ(videoChrome(c.owns, c.recording, c.ui, c.minimalUI), c.expected);
 }
 
 using B = VideoChrome::Bottom;
 const ChromeCase kChrome[] = {
-    {"IdleFollowsZen", false, false, false, 2, true, {true, B::minimal, false, false}},
-    {"IdleZenOffIsFull", false, false, false, 2, false, {true, B::full, false, false}},
-    {"FullKeepsEverything", true, true, false, 0, false, {true, B::full, true, false}},
-    {"FullWithZenIsMinimal", true, true, false, 0, true, {true, B::minimal, true, false}},
-    {"MinimalHidesTheBarWhateverZenSays", true, true, false, 1, false, {false, B::minimal, true, false}},
-    {"HiddenLeavesOnlyTheCanvas", true, true, false, 2, false, {false, B::none, true, false}},
-    {"AnotherSketchsCaptureChangesNothing", false, true, false, 2, false, {true, B::full, false, false}},
-    {"BackTheMomentTheStopBegins", true, false, true, 2, false, {true, B::full, false, true}},
+    {"IdleFollowsZen", false, false, 2, true, {true, B::minimal, false}},
+    {"IdleZenOffIsFull", false, false, 2, false, {true, B::full, false}},
+    {"FullKeepsEverything", true, true, 0, false, {true, B::full, true}},
+    {"FullWithZenIsMinimal", true, true, 0, true, {true, B::minimal, true}},
+    {"MinimalHidesTheBarWhateverZenSays", true, true, 1, false, {false, B::minimal, true}},
+    {"HiddenLeavesOnlyTheCanvas", true, true, 2, false, {false, B::none, true}},
+    {"AnotherSketchsCaptureChangesNothing", false, true, 2, false, {true, B::full, false}},
+    {"BackTheMomentTheStopBegins", true, false, 2, false, {true, B::full, false}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Chrome, VideoChromeTable, ::testing::ValuesIn(kChrome),
