@@ -1,0 +1,167 @@
+import QtQuick
+import Sorv.Look
+import Sorv.Kit
+import Sorv.Video
+
+// A handful of discrete settings worked by one finger like a gear lever: the finger's height
+// picks the row, a sideways push shifts it one state, and the action button runs below. The
+// panel owns no settings: `values` is the caller's list, and each committed step comes back
+// through `valueCommitted`. The drag is GearShiftModel's; this file only draws.
+Item {
+    id: root
+
+    // [{label, states: [...]}, …], top to bottom.
+    property var rows: []
+    property var values: []
+    property string actionLabel
+    property color accent: SorvTheme.currentAccent
+    property real rowHeight: 56
+    property real commitThreshold: 42
+
+    signal valueCommitted(int row, int value)
+    signal action()
+
+    implicitWidth: 340
+    implicitHeight: shift.implicitHeight
+
+    GearShiftModel {
+        id: shift
+        rows: root.rows
+        values: root.values
+        rowHeight: root.rowHeight
+        commitThreshold: root.commitThreshold
+        width: root.width
+        haptics: KitServices.haptics
+        onValueCommitted: (row, value) => root.valueCommitted(row, value)
+        onAction: root.action()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 1
+        color: SorvTheme.surface
+        border.color: SorvTheme.border
+        border.width: 1
+    }
+
+    Column {
+        id: stack
+        x: 12
+        y: 12
+        width: root.width - 24
+        spacing: 4
+
+        Repeater {
+            model: root.rows
+            delegate: Item {
+                id: row
+                required property var modelData
+                required property int index
+                readonly property bool focused: shift.focusedRow === index
+                readonly property int selected: shift.shown[index] ?? 0
+                readonly property int count: modelData.states.length
+                objectName: "gearRow" + index
+                width: stack.width
+                height: root.rowHeight
+
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 1
+                    color: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, row.focused ? 0.06 : 0)
+                    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
+                }
+
+                Text {
+                    id: label
+                    x: 4
+                    width: 80
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.modelData.label
+                    color: SorvTheme.muted
+                    font { family: "monospace"; pixelSize: 11; bold: true }
+                }
+
+                Item {
+                    id: strip
+                    anchors { left: label.right; leftMargin: 12; right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
+                    height: root.rowHeight - 18
+
+                    Rectangle {
+                        objectName: "selection"
+                        visible: row.count > 0
+                        width: strip.width / Math.max(row.count, 1)
+                        height: strip.height
+                        x: width * row.selected
+                        radius: 1
+                        color: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.16)
+                        Behavior on x { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
+                    }
+                    Row {
+                        anchors.fill: parent
+                        Repeater {
+                            model: row.modelData.states
+                            delegate: Text {
+                                required property string modelData
+                                required property int index
+                                width: strip.width / row.count
+                                height: strip.height
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                                text: modelData
+                                color: index === row.selected ? root.accent
+                                                              : Qt.rgba(SorvTheme.muted.r, SorvTheme.muted.g, SorvTheme.muted.b, 0.6)
+                                font { family: SorvTheme.fontFamily; pixelSize: 13; bold: index === row.selected }
+                            }
+                        }
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 1
+                        color: "transparent"
+                        border.width: row.focused ? 1.5 : 1
+                        border.color: row.focused ? root.accent
+                                                  : Qt.rgba(SorvTheme.border.r, SorvTheme.border.g, SorvTheme.border.b, 0.5)
+                    }
+                }
+            }
+        }
+
+        Item {
+            width: stack.width
+            height: root.rowHeight + 8
+
+            Rectangle {
+                objectName: "gearAction"
+                y: 8
+                width: parent.width
+                height: root.rowHeight
+                radius: 1
+                color: root.accent
+                opacity: shift.actionPressed ? 0.8 : 1
+                Accessible.role: Accessible.Button
+                Accessible.name: root.actionLabel
+                Accessible.onPressAction: {
+                    KitServices.haptics.softImpact()
+                    root.action()
+                }
+
+                Text {
+                    anchors.centerIn: parent
+                    text: root.actionLabel
+                    color: "white"
+                    font { family: SorvTheme.boldFontFamily; pixelSize: 15; bold: true }
+                }
+            }
+        }
+    }
+
+    // One drag over the whole panel; a press on the action button is the button's alone.
+    MouseArea {
+        anchors.fill: parent
+        preventStealing: true
+        onPressed: (mouse) => shift.press(mouse.x, mouse.y)
+        onPositionChanged: (mouse) => shift.move(mouse.x, mouse.y)
+        onReleased: (mouse) => shift.release(mouse.x, mouse.y)
+        onCanceled: shift.release(-1, -1)
+    }
+}
