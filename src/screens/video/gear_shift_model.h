@@ -5,6 +5,7 @@
 // list stays the one truth, bound back into `values`); the action through `action`. Haptics go
 // to the `haptics` it is handed. Main thread only.
 
+#include "kit/haptics.h"
 #include "screens/video/gear_shift.h"
 
 #include <QObject>
@@ -16,11 +17,8 @@
 
 namespace sorv {
 
-class Haptics;
-
 class GearShiftModel : public QObject {
     Q_OBJECT
-    Q_MOC_INCLUDE("kit/haptics.h")
     // [{label: "UI", states: ["FULL", "MINIMAL", "HIDDEN"]}, …], top to bottom.
     Q_PROPERTY(QVariantList rows READ rows WRITE setRows NOTIFY rowsChanged)
     // The chosen state index of each row.
