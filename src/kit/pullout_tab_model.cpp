@@ -12,11 +12,11 @@ QVariant PulloutTabModel::barFraction() const
 void PulloutTabModel::activate()
 {
     // A copy: the tap may change what the tab is derived from, and with it the tab.
-    if (const std::optional<PulloutTab> tab = tab_)
+    if (const std::optional<ColumnTab> tab = tab_)
         tap(*tab);
 }
 
-void PulloutTabModel::publish(std::optional<PulloutTab> tab)
+void PulloutTabModel::publish(std::optional<ColumnTab> tab)
 {
     if (tab_ == tab)
         return;

@@ -29,11 +29,11 @@ class PulloutTabModel : public QObject {
 public:
     using QObject::QObject;
 
-    const std::optional<PulloutTab>& tab() const { return tab_; }
+    const std::optional<ColumnTab>& tab() const { return tab_; }
     bool shown() const { return tab_.has_value(); }
     QString kicker() const { return tab_ ? tab_->kicker : QString(); }
     QString line() const { return tab_ ? tab_->line : QString(); }
-    bool danger() const { return tab_ && tab_->tint == PulloutTab::Tint::danger; }
+    bool danger() const { return tab_ && tab_->tint == ColumnTab::Tint::danger; }
     QString accessibleLabel() const { return tab_ ? tab_->accessibleLabel : QString(); }
     bool hasBar() const { return tab_ && tab_->hasBar; }
     QVariant barFraction() const;
@@ -45,11 +45,11 @@ signals:
     void tabChanged();
 
 protected:
-    void publish(std::optional<PulloutTab> tab);
-    virtual void tap(const PulloutTab& tab) = 0;
+    void publish(std::optional<ColumnTab> tab);
+    virtual void tap(const ColumnTab& tab) = 0;
 
 private:
-    std::optional<PulloutTab> tab_;
+    std::optional<ColumnTab> tab_;
 };
 
 } // namespace sorv

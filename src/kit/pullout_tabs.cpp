@@ -1,15 +1,13 @@
 #include "kit/pullout_tabs.h"
 
-#include <QStringList>
-
 namespace sorv {
 
 namespace {
 
-PulloutTab tab(QString kicker, QString line, PulloutTab::Tint tint, QString label, PulloutTab::Tap tap,
+ColumnTab tab(QString kicker, QString line, ColumnTab::Tint tint, QString label, ColumnTab::Tap tap,
                std::optional<QUuid> id)
 {
-    PulloutTab t;
+    ColumnTab t;
     t.kicker = std::move(kicker);
     t.line = std::move(line);
     t.tint = tint;
@@ -23,63 +21,18 @@ const QString kPostLine = QStringLiteral("#PELLIMAR");
 
 } // namespace
 
-QString capitaliseWords(const QString& text)
+std::optional<ColumnTab> postTab(const PostState& poster)
 {
-    QStringList words = text.split(QLatin1Char(' '));
-    for (QString& w : words) {
-        if (!w.isEmpty())
-            w = w.left(1).toUpper() + w.mid(1).toLower();
-    }
-    return words.join(QLatin1Char(' '));
-}
-
-std::optional<PulloutTab> takeSaveTab(const TakeSaveState& saver, const std::optional<SavedNotice>& saved,
-                                      bool showWork)
-{
-    using Tint = PulloutTab::Tint;
-    using Tap = PulloutTab::Tap;
-    if (showWork && saver.saving) {
-        const auto& s = *saver.saving;
-        PulloutTab t =
-            tab(QStringLiteral("SAVING TAKE"), s.label, Tint::accent,
-                QStringLiteral("Saving take ") + s.label + QStringLiteral(" — open the sketch"), Tap::openSketch, s.id);
-        t.hasBar = true;
-        t.barFraction = s.fraction;
-        return t;
-    }
-    if (showWork && saver.firstUnsaved) {
-        const auto& u = *saver.firstUnsaved;
-        return tab(QStringLiteral("NOT SAVED · RETRY"), u.label + QStringLiteral(" — ") + u.reason, Tint::danger,
-                   QStringLiteral("Take not saved, ") + u.reason + QStringLiteral(" — retry"), Tap::retrySave, u.id);
-    }
-    if (saved && !saver.noticeSketchUnsaved) {
-        return tab(saved->kicker, saved->label, Tint::accent,
-                   capitaliseWords(saved->kicker) + QLatin1Char(' ') + saved->label +
-                       QStringLiteral(" — open the sketch"),
-                   Tap::openSketch, saved->id);
-    }
-    if (showWork && saver.firstLost) {
-        const auto& l = *saver.firstLost;
-        return tab(QStringLiteral("TAKE LOST"), l.label + QStringLiteral(" — ") + l.reason, Tint::danger,
-                   QStringLiteral("Take lost, ") + l.label + QStringLiteral(", ") + l.reason +
-                       QStringLiteral(" — open the sketch"),
-                   Tap::openSketch, l.id);
-    }
-    return std::nullopt;
-}
-
-std::optional<PulloutTab> postTab(const PostState& poster)
-{
-    using Tint = PulloutTab::Tint;
-    using Tap = PulloutTab::Tap;
+    using Tint = ColumnTab::Tint;
+    using Tap = ColumnTab::Tap;
     if (poster.stage.kind == SocialPostStage::Case::uploading && poster.owner && poster.composeFor != poster.owner) {
-        PulloutTab t = tab(QStringLiteral("POSTING"), kPostLine, Tint::accent,
+        ColumnTab t = tab(QStringLiteral("POSTING"), kPostLine, Tint::accent,
                            QStringLiteral("Posting to #pellimar — open the sketch"), Tap::openSketch, poster.owner);
         t.hasBar = true;
         return t;
     }
     if (poster.notice && poster.notice->kind == SocialPostNotice::Case::posted) {
-        PulloutTab t = tab(QStringLiteral("POSTED"), kPostLine, Tint::accent,
+        ColumnTab t = tab(QStringLiteral("POSTED"), kPostLine, Tint::accent,
                            QStringLiteral("Posted to #pellimar — open the drop"), Tap::openPostedLink, std::nullopt);
         t.link = poster.notice->url;
         return t;
@@ -93,14 +46,14 @@ std::optional<PulloutTab> postTab(const PostState& poster)
     return std::nullopt;
 }
 
-std::optional<PulloutTab> videoTab(const VideoState& capture, const std::optional<QUuid>& onScreen)
+std::optional<ColumnTab> videoTab(const VideoState& capture, const std::optional<QUuid>& onScreen)
 {
-    using Tint = PulloutTab::Tint;
-    using Tap = PulloutTab::Tap;
+    using Tint = ColumnTab::Tint;
+    using Tap = ColumnTab::Tap;
     const bool offScreen = capture.owner && capture.owner != onScreen;
     if (capture.isProcessing && offScreen) {
         const bool saving = capture.savingToFolder;
-        PulloutTab t =
+        ColumnTab t =
             tab(saving ? QStringLiteral("SAVING TO VIDEOS") : QStringLiteral("CROPPING VIDEO"),
                 QStringLiteral("LAST SKETCH"), Tint::accent,
                 saving ? QStringLiteral("Saving the last sketch's video to the Videos folder — open the sketch")
@@ -112,7 +65,7 @@ std::optional<PulloutTab> videoTab(const VideoState& capture, const std::optiona
     }
     if (capture.notice && !capture.noticeCovered) {
         const auto& n = *capture.notice;
-        PulloutTab t = tab(n.saved ? QStringLiteral("VIDEO") : QStringLiteral("NOT SAVED"), n.line,
+        ColumnTab t = tab(n.saved ? QStringLiteral("VIDEO") : QStringLiteral("NOT SAVED"), n.line,
                            n.saved ? Tint::accent : Tint::danger,
                            n.saved ? QStringLiteral("Video saved to the Videos folder")
                                    : QStringLiteral("Video not saved: ") + n.line.toLower(),

@@ -1,8 +1,9 @@
 #pragma once
 
-// The pull-out tabs at the window's trailing edge: which tab reports the take saves, the social
-// post and the screen video, derived afresh from their observed state. Pure functions of plain
-// inputs, so every state is table-tested without the objects behind them.
+// The pull-out tabs at the window's trailing edge: which tab reports the social post and the
+// screen video, derived afresh from their observed state (the take saves' tab is
+// store/take_save_rows.h's). Pure functions of plain inputs, so every state is table-tested
+// without the objects behind them.
 
 #include "social/social_post_stage.h"
 
@@ -14,11 +15,10 @@
 
 namespace sorv {
 
-struct PulloutTab {
+struct ColumnTab {
     enum class Tint { accent, danger };
     enum class Tap {
         openSketch, // open the sketch `id`
-        retrySave, // retry the not-saved take of sketch `id`
         openPostedLink, // dismiss the post notice, then open `link`
         reopenFailedPost, // dismiss the post notice; with an `id`, reopen that post and open it
         dismissVideoNotice, // dismiss the capture's notice; then open the settings when asked
@@ -36,28 +36,7 @@ struct PulloutTab {
     QUrl link;
     bool opensSettings = false;
 
-    friend bool operator==(const PulloutTab&, const PulloutTab&) = default;
-};
-
-struct SavedNotice {
-    QUuid id;
-    QString label;
-    QString kicker;
-};
-
-// What the take-save tab reads of the take saver.
-struct TakeSaveState {
-    struct Entry {
-        QUuid id;
-        QString label;
-        QString reason;
-        double fraction = 0;
-    };
-    std::optional<Entry> saving; // the oldest save in flight
-    std::optional<Entry> firstUnsaved;
-    std::optional<Entry> firstLost;
-    // The notice's sketch has a save in flight or a failed save kept for a retry.
-    bool noticeSketchUnsaved = false;
+    friend bool operator==(const ColumnTab&, const ColumnTab&) = default;
 };
 
 struct PostState {
@@ -88,12 +67,7 @@ struct VideoState {
     std::optional<QString> lastError;
 };
 
-std::optional<PulloutTab> takeSaveTab(const TakeSaveState& saver, const std::optional<SavedNotice>& saved,
-                                      bool showWork);
-std::optional<PulloutTab> postTab(const PostState& poster);
-std::optional<PulloutTab> videoTab(const VideoState& capture, const std::optional<QUuid>& onScreen);
-
-// "SAVED" → "Saved": each word's first letter upper case, the rest lower case.
-QString capitaliseWords(const QString& text);
+std::optional<ColumnTab> postTab(const PostState& poster);
+std::optional<ColumnTab> videoTab(const VideoState& capture, const std::optional<QUuid>& onScreen);
 
 } // namespace sorv

@@ -1,12 +1,12 @@
-// Which pull-out tab shows for each state of the take saver, the post and the screen video.
+// Which pull-out tab shows for each state of the post and the screen video.
 
 #include "kit/pullout_tabs.h"
 
 #include <gtest/gtest.h>
 
 using namespace sorv;
-using Tint = PulloutTab::Tint;
-using Tap = PulloutTab::Tap;
+using Tint = ColumnTab::Tint;
+using Tap = ColumnTab::Tap;
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -25,7 +25,7 @@ struct Expect {
     std::optional<double> fraction;
 };
 
-void check(const std::optional<PulloutTab>& got, const Expect& e)
+void check(const std::optional<ColumnTab>& got, const Expect& e)
 {
     if (e.kicker.isEmpty()) {
         EXPECT_FALSE(got) << (got ? got->kicker.toStdString() : "");
@@ -39,58 +39,6 @@ void check(const std::optional<PulloutTab>& got, const Expect& e)
     EXPECT_EQ(got->id, e.id);
     EXPECT_EQ(got->hasBar, e.bar);
     EXPECT_EQ(got->barFraction, e.fraction);
-}
-
-TEST(Pullouts, TakeSaveTab)
-{
-    const TakeSaveState::Entry saving{A, "0:12", {}, 0.4};
-    const TakeSaveState::Entry unsaved{B, "0:07", "disk full"};
-    const TakeSaveState::Entry lost{B, "0:03", "power cut"};
-    const SavedNotice notice{A, "Sketch 4", "SAVED"};
-    struct Case {
-        const char* name;
-        TakeSaveState saver;
-        std::optional<SavedNotice> saved;
-        bool showWork;
-        Expect expect;
-    };
-    const Case cases[] = {
-        {"nothing", {}, std::nullopt, true, {}},
-        {"saving", {saving}, std::nullopt, true, {"SAVING TAKE", "0:12", Tint::accent, Tap::openSketch, A, true, 0.4}},
-        {"saving hidden over a sketch", {saving}, std::nullopt, false, {}},
-        {"not saved",
-         {std::nullopt, unsaved},
-         std::nullopt,
-         true,
-         {"NOT SAVED · RETRY", "0:07 — disk full", Tint::danger, Tap::retrySave, B}},
-        {"failed save beats another sketch's notice",
-         {std::nullopt, unsaved},
-         notice,
-         true,
-         {"NOT SAVED · RETRY", "0:07 — disk full", Tint::danger, Tap::retrySave, B}},
-        {"notice over a sketch",
-         {saving, unsaved, lost},
-         notice,
-         false,
-         {"SAVED", "Sketch 4", Tint::accent, Tap::openSketch, A}},
-        {"notice waits for its sketch's save", {std::nullopt, std::nullopt, std::nullopt, true}, notice, false, {}},
-        {"notice beats a lost take",
-         {std::nullopt, std::nullopt, lost},
-         notice,
-         true,
-         {"SAVED", "Sketch 4", Tint::accent, Tap::openSketch, A}},
-        {"lost",
-         {std::nullopt, std::nullopt, lost},
-         std::nullopt,
-         true,
-         {"TAKE LOST", "0:03 — power cut", Tint::danger, Tap::openSketch, B}},
-        {"lost hidden over a sketch", {std::nullopt, std::nullopt, lost}, std::nullopt, false, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        check(takeSaveTab(c.saver, c.saved, c.showWork), c.expect);
-    }
-    EXPECT_EQ(takeSaveTab({}, notice, false)->accessibleLabel, "Saved Sketch 4 — open the sketch");
 }
 
 TEST(Pullouts, PostTab)

@@ -18,17 +18,17 @@ void PostPulloutModel::refresh()
     publish(postTab({poster_.stage(), poster_.owner(), poster_.composeFor(), poster_.notice(), poster_.noticeOwner()}));
 }
 
-void PostPulloutModel::tap(const PulloutTab& tab)
+void PostPulloutModel::tap(const ColumnTab& tab)
 {
     switch (tab.tap) {
-    case PulloutTab::Tap::openPostedLink:
+    case ColumnTab::Tap::openPostedLink:
         // The notice goes first, so the tab is gone before the page opens.
         poster_.dismissNotice();
         // Only a web page: the link is the drop's page, never a file or another app's scheme.
         if (openUrl_ && (tab.link.scheme() == QLatin1String("https") || tab.link.scheme() == QLatin1String("http")))
             openUrl_(tab.link);
         return;
-    case PulloutTab::Tap::reopenFailedPost: {
+    case ColumnTab::Tap::reopenFailedPost: {
         const std::optional<QUuid> owner = poster_.noticeOwner();
         poster_.dismissNotice();
         if (owner) {
@@ -37,7 +37,7 @@ void PostPulloutModel::tap(const PulloutTab& tab)
         }
         return;
     }
-    case PulloutTab::Tap::openSketch:
+    case ColumnTab::Tap::openSketch:
         if (tab.id)
             emit openRequested(*tab.id);
         return;

@@ -29,16 +29,16 @@ void VideoPulloutModel::refresh()
     publish(capture_ ? videoTab(videoState(*capture_), onScreen_) : std::nullopt);
 }
 
-void VideoPulloutModel::tap(const PulloutTab& tab)
+void VideoPulloutModel::tap(const ColumnTab& tab)
 {
     switch (tab.tap) {
-    case PulloutTab::Tap::dismissVideoNotice:
+    case ColumnTab::Tap::dismissVideoNotice:
         if (capture_)
             capture_->dismissNotice();
         if (tab.opensSettings && showVideosFolder_)
             showVideosFolder_();
         return;
-    case PulloutTab::Tap::openSketch:
+    case ColumnTab::Tap::openSketch:
         if (tab.id)
             emit openRequested(*tab.id);
         return;

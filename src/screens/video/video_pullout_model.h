@@ -32,7 +32,7 @@ signals:
     void openRequested(const QUuid& sketch);
 
 protected:
-    void tap(const PulloutTab& tab) override;
+    void tap(const ColumnTab& tab) override;
 
 private:
     void refresh();
