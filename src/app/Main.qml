@@ -64,6 +64,15 @@ Window {
     // A launch asking to record has opened its sketch before this view loaded.
     Component.onCompleted: followScreens()
 
+    // The post's and the screen video's pull-out tabs, over the library and a recording screen
+    // alike.
+    SorvPulloutColumn {
+        objectName: "pulloutColumn"
+        anchors { right: parent.right; verticalCenter: parent.verticalCenter; verticalCenterOffset: -182 }
+        visible: !SorvApp.demoMode
+        models: [PostPullout, VideoPullout]
+    }
+
     // The onboarding sheets over whatever shows: the training checklists while the training
     // store asks for them, the release notes while the record request gate lets them show.
     SheetPopup {

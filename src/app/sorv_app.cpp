@@ -40,8 +40,10 @@
 #include "screens/recording/screen_ownership.h"
 #include "screens/settings/settings_environment.h"
 #include "screens/settings/settings_qml_types.h"
+#include "screens/share/post_pullout_model.h"
 #include "screens/share/share_qml_types.h"
 #include "screens/showcase/showcase_qml_types.h"
+#include "screens/video/video_pullout_model.h"
 #include "share/ffmpeg_video_cropper.h"
 #include "share/video_capture.h"
 #include "share/video_qml_types.h"
@@ -69,6 +71,12 @@ constexpr int kSaveWaitMs = 60000;
 constexpr int kPostWaitMs = 30000;
 // How long quitting waits for a screen video's stop and crop.
 constexpr int kVideoWaitMs = 60000;
+
+// The Videos folder (the platform's photo library) in the file manager.
+void showVideosFolder()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(VideosFolder::location()));
+}
 } // namespace
 
 SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
@@ -114,6 +122,7 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
         *store_, [this](const SorvRecording& sketch) { return makeRecordingScreen(sketch); },
         [this] { library_->createRecording(false); });
     connectLibraryAndScreens();
+    connectPullouts();
 
     connect(&app, &QCoreApplication::aboutToQuit, this, &SorvApp::finishWork);
     connect(&app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -173,6 +182,8 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
     registerHelpQmlTypes(*help_);
     registerShareQmlTypes();
     registerVideoQmlTypes(*video_);
+    qmlRegisterSingletonInstance("Sorv.App", 1, 0, "PostPullout", postPullout_.get());
+    qmlRegisterSingletonInstance("Sorv.App", 1, 0, "VideoPullout", videoPullout_.get());
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "SorvApp", this);
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequest", request_.get());
     qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequestGate", gate_.get());
@@ -246,6 +257,8 @@ std::unique_ptr<RecordingScreenController> SorvApp::makeRecordingScreen(const So
     services.midi = midi_.get();
     services.ownership = ownership_.get();
     services.poster = poster_.get();
+    services.videoCapture = video_.get();
+    services.showVideosFolder = &showVideosFolder;
     services.onNewProject = [this] { library_->createRecording(false); };
     services.onExitSaved = [screens = screens_.get()](const QUuid& id, const QString& duration) {
         emit screens->exitSaved(id.toString(QUuid::WithoutBraces), duration);
@@ -279,6 +292,21 @@ void SorvApp::connectLibraryAndScreens()
     connect(
         screens_.get(), &RecordingScreens::exitSaved, library_.get(),
         [this](const QString& id, const QString& duration) { library_->exitSaved(QUuid::fromString(id), duration); });
+}
+
+void SorvApp::connectPullouts()
+{
+    // The post's and the video's pull-out tabs over every screen; a tap opens its sketch through
+    // the library, as a row would.
+    postPullout_ = std::make_unique<PostPulloutModel>(*poster_, [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    videoPullout_ = std::make_unique<VideoPulloutModel>(*video_, &showVideosFolder);
+    connect(postPullout_.get(), &PostPulloutModel::openRequested, library_.get(), &LibraryController::openPulledOutSketch);
+    connect(videoPullout_.get(), &VideoPulloutModel::openRequested, library_.get(),
+            &LibraryController::openPulledOutSketch);
+    connect(screens_.get(), &RecordingScreens::currentChanged, this, [this] {
+        const RecordingScreenController* open = screens_->current();
+        videoPullout_->setOnScreen(open ? std::optional(open->sketchId()) : std::nullopt);
+    });
 }
 
 void SorvApp::enterBackground()

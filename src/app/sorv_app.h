@@ -20,6 +20,8 @@ class QQmlApplicationEngine;
 namespace sorv {
 
 class HelpServices;
+class PostPulloutModel;
+class VideoPulloutModel;
 class QXTrainingStore;
 class QXWhatsNewStore;
 class RecordingScreens;
@@ -82,6 +84,7 @@ private:
     void applyPalette(QGuiApplication& app);
     void startMIDI();
     void connectLibraryAndScreens();
+    void connectPullouts();
     std::unique_ptr<RecordingScreenController> makeRecordingScreen(const SorvRecording& sketch);
     VideoCapture::Services makeVideoServices();
 
@@ -112,6 +115,8 @@ private:
     std::unique_ptr<LibraryController> library_;
     bool switching_ = false;
     std::unique_ptr<RecordingScreens> screens_;
+    std::unique_ptr<PostPulloutModel> postPullout_;
+    std::unique_ptr<VideoPulloutModel> videoPullout_;
 };
 
 } // namespace sorv

@@ -18,6 +18,11 @@ Item {
     readonly property var status: controller ? controller.status : null
     // The ways out: share targets, sign-in, compose, the share sheet and the sibling-app alert.
     readonly property var share: controller ? controller.share : null
+    // The screen video: its export panel, card, share sheet and stop control, and the chrome
+    // while it records (VideoScreenController).
+    readonly property var video: controller ? controller.video : null
+    readonly property bool barShown: video ? video.navigationBarShown : true
+    readonly property string bottomChrome: video ? video.bottomChrome : (minimalUI ? "minimal" : "full")
     // Compact width: sheets cover the window instead of floating as a panel.
     readonly property bool compact: controller ? controller.compact : false
 
@@ -48,6 +53,9 @@ Item {
         function onLeaveRequested() { transportControls.detach() }
     }
     onWidthChanged: if (controller) controller.setWidth(width)
+    Binding { target: root.video; property: "minimalUI"; value: root.minimalUI; when: root.video !== null }
+    // A stop keeps the whole window.
+    Binding { target: root.video; property: "windowSize"; value: Qt.size(root.width, root.height); when: root.video !== null }
     onControllerChanged: if (controller) controller.setWidth(width)
 
     Rectangle {
@@ -74,7 +82,8 @@ Item {
         id: topBarSlot
         objectName: "topBarSlot"
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: 56
+        height: root.barShown ? 56 : 0
+        visible: root.barShown
 
         RecordingTopBar {
             id: topBar
@@ -85,6 +94,11 @@ Item {
             onLibraryRequested: if (root.controller) root.controller.leave()
             onNewSketchRequested: if (root.controller) root.controller.newProject()
             onSessionSettingsRequested: if (root.controller) root.controller.sessionSettingsShown = true
+            ownsVideoCapture: root.video ? root.video.ownsCapture : false
+            videoRecording: root.video ? root.video.isRecording : false
+            videoProcessing: root.video ? root.video.isProcessing : false
+            anyVideoBusy: root.video ? root.video.captureBusy : false
+            onStopVideoRequested: root.video.stopForExit()
         }
     }
 
@@ -94,12 +108,17 @@ Item {
         objectName: "statusSlot"
         anchors { horizontalCenter: parent.horizontalCenter; top: topBarSlot.bottom; topMargin: 8 }
         width: Math.min(parent.width - 32, 520)
-        height: statusStack.height
+        height: statusStack.height + videoCard.height + (videoCard.visible ? 8 : 0)
 
         RecordingStatusStack {
             id: statusStack
             width: parent.width
             status: root.status
+        }
+        VideoStatusCard {
+            id: videoCard
+            anchors.top: statusStack.bottom
+            video: root.video
         }
     }
 
@@ -108,7 +127,8 @@ Item {
         id: transportBarSlot
         objectName: "transportBarSlot"
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        height: transportBar.implicitHeight + 12
+        visible: root.bottomChrome !== "none"
+        height: visible ? transportBar.implicitHeight + 12 : 0
 
         TransportBar {
             id: transportBar
@@ -118,7 +138,7 @@ Item {
             moons: moonMenus
             menuState: activeMoon
             sheetHost: root.controller
-            minimal: root.minimalUI
+            minimal: root.bottomChrome === "minimal"
             // The frame tick refreshes the readout.
             currentTimeText: canvasHost.canvas ? canvasHost.canvas.displayCurrentTimeStr : "0:00"
         }
@@ -129,7 +149,8 @@ Item {
         id: bottomBarSlot
         objectName: "bottomBarSlot"
         anchors { left: parent.left; right: parent.right; bottom: transportBarSlot.top }
-        height: bottomBar.implicitHeight
+        visible: root.bottomChrome !== "none"
+        height: visible ? bottomBar.implicitHeight : 0
 
         RecordingBottomBar {
             id: bottomBar
@@ -159,6 +180,12 @@ Item {
             engine: root.engine
             tint: transportControls.sketchColor
         }
+        VideoStopControl {
+            anchors { right: parent.right; rightMargin: 18 }
+            y: Math.max(54, canvasHostSlot.y + 8)
+            visible: root.video ? root.video.stopControlShown : false
+            onStopRequested: root.video.stopForExit()
+        }
     }
 
     // ---- Session settings: a panel over the canvas in a regular width (a sheet when compact) ----
@@ -186,11 +213,13 @@ Item {
             "shareTargets": shareTargetsSheet,
             "signIn": signInSheet,
             "compose": composeSheet,
-            "exportShare": exportShareSheet
+            "exportShare": exportShareSheet,
+            "videoConfig": exportVideoSheet,
+            "videoShare": videoShareSheet
         })
         readonly property string name: root.controller ? root.controller.presentedSheet : ""
         // The ways out's sheets stand at half the window's height (taller only when their content needs it).
-        readonly property bool halfHeight: ["shareTargets", "signIn", "compose", "exportShare"].indexOf(name) >= 0
+        readonly property bool halfHeight: ["shareTargets", "signIn", "compose", "exportShare", "videoConfig", "videoShare"].indexOf(name) >= 0
         // A post that renders or uploads keeps its compose sheet up against Escape and a click beside it;
         // its close button still closes it.
         readonly property bool holds: name === "compose" && root.share !== null && root.share.isWorking
@@ -290,8 +319,11 @@ Item {
             // Each way out closes the settings and shows what it asked for once they have gone.
             onOpenFX: root.controller.presentAfterHandOff("effects")
             onOpenAudio: root.controller.presentAfterHandOff("audioSettings")
-            // No video export panel yet: the settings close.
-            onOpenExport: root.controller.dismiss()
+            // The settings close; the export video panel opens once they have gone.
+            onOpenExport: {
+                root.controller.dismiss()
+                root.video.openExportPanel()
+            }
             onClear: root.controller.confirmClearAfterHandOff()
         }
     }
@@ -335,6 +367,24 @@ Item {
         QXShareSheet {
             objectName: "exportShareSheet"
             urls: root.share.exportShare ? root.share.exportShare.urls : []
+            onDismissed: root.controller.dismiss()
+        }
+    }
+    Component {
+        id: exportVideoSheet
+        ExportVideoPanel {
+            objectName: "exportVideoPanel"
+            video: root.video
+            accent: transportControls.sketchColor
+        }
+    }
+    Component {
+        id: videoShareSheet
+        VideoShareSheet {
+            objectName: "videoShareSheet"
+            video: root.video
+            urls: root.video.videoShareUrls
+            onCompleted: root.video.shareCompleted()
             onDismissed: root.controller.dismiss()
         }
     }

@@ -8,6 +8,7 @@
 #include "screens/recording/recording_canvas.h"
 #include "screens/recording/recording_status.h"
 #include "screens/share/share_controller.h"
+#include "screens/video/video_screen_controller.h"
 #include "store/sorv_store.h"
 
 #include <QPointer>
@@ -44,6 +45,7 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
     canvas_ = std::make_unique<RecordingCanvas>(*session_, *engine_, tweaks_, *simulations_, motion_.get());
     status_ = std::make_unique<RecordingStatus>(*engine_, *session_, store_, services_.session.softImpact);
     connectShare();
+    connectVideo();
     connect(engine_.get(), &SorvAudioEngine::recordingInterrupted, this,
             &RecordingScreenController::handleRecordingInterrupted);
 }
@@ -54,6 +56,7 @@ RecordingScreenController::~RecordingScreenController()
     // The share wiring holds on to the session; the canvas, the status and the session to the
     // engine.
     share_.reset();
+    video_.reset();
     canvas_.reset();
     status_.reset();
     session_.reset();

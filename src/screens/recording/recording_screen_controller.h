@@ -43,6 +43,8 @@ class SorvRecordRequest;
 class SorvStore;
 class SorvTape;
 class SorvTweaks;
+class VideoCapture;
+class VideoScreenController;
 struct CanvasSimulationSet;
 
 class RecordingScreenController : public QObject {
@@ -56,10 +58,12 @@ class RecordingScreenController : public QObject {
     Q_PROPERTY(QObject* tweaks READ tweaksObject CONSTANT)
     Q_PROPERTY(QObject* status READ statusObject CONSTANT)
     Q_PROPERTY(QObject* share READ shareObject CONSTANT)
+    // The screen's side of the app's screen video (sorv::VideoScreenController).
+    Q_PROPERTY(QObject* video READ videoObject CONSTANT)
     Q_PROPERTY(QString sketchId READ sketchIdText CONSTANT)
     Q_PROPERTY(bool engineReady READ isEngineReady NOTIFY engineReadyChanged)
     // The sheet shown over the screen by its key ("settings", "effects", "audioSettings",
-    // "shareTargets", "signIn", "compose", "exportShare", "videoConfig"), "" for none. The session
+    // "shareTargets", "signIn", "compose", "exportShare", "videoConfig", "videoShare"), "" for none. The session
     // settings are a sheet only in a compact width; otherwise they are the canvas host's panel.
     Q_PROPERTY(QString presentedSheet READ presentedSheet NOTIFY presentationChanged)
     Q_PROPERTY(
@@ -83,6 +87,10 @@ public:
         // What the ways out use beyond the poster; the delay and the worker default to this
         // screen's own (`session.after` behind the visit's guard, `session.offload`).
         ShareServices share;
+        // The app-wide screen video this screen starts, stops and shares, and what shows the
+        // Videos folder in the file manager.
+        VideoCapture* videoCapture = nullptr;
+        std::function<void()> showVideosFolder;
         // Creates a new empty sketch and opens it instead of this one.
         std::function<void()> onNewProject;
         // The screen was left after a take was committed during the visit: the sketch and its
@@ -109,6 +117,7 @@ public:
     RecordingCanvas& canvas() { return *canvas_; }
     MotionManager& motion() { return *motion_; }
     ShareController& share() { return *share_; }
+    VideoScreenController& video() { return *video_; }
     QUuid sketchId() const { return id_; }
 
     // ---- The visit ----
@@ -163,6 +172,7 @@ private:
     QObject* canvasObject() const;
     QObject* statusObject() const;
     QObject* shareObject() const;
+    QObject* videoObject() const;
     QString sketchIdText() const { return id_.toString(QUuid::WithoutBraces); }
 
     // Points the session's canvas resets at this screen's simulations.
@@ -189,6 +199,7 @@ private:
     void restoreLoop();
     void onVibeChange();
     void connectShare();
+    void connectVideo();
     void saveViewState();
     bool isEmptySketch() const;
 
@@ -204,6 +215,7 @@ private:
     std::unique_ptr<RecordingCanvas> canvas_;
     std::unique_ptr<RecordingStatus> status_;
     std::unique_ptr<ShareController> share_;
+    std::unique_ptr<VideoScreenController> video_;
     ScreenOwnership::Token ownership_ = 0;
     QMetaObject::Connection vibeConnection_;
     bool engineReady_ = false;

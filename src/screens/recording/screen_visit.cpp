@@ -11,6 +11,7 @@
 #include "platform/motion_manager.h"
 #include "screens/recording/recording_canvas.h"
 #include "screens/share/share_controller.h"
+#include "screens/video/video_screen_controller.h"
 #include "store/sorv_store.h"
 
 #include <QPointer>
@@ -185,6 +186,7 @@ void RecordingScreenController::exitCommit()
     finishVisit();
     exited_ = true; // the arm poll, the hand-offs and a tape still being read stop here
     share_->screenLeft();
+    video_->screenLeft();
     engine_->shutdown();
     engine_->stop();
     motion_->stop();

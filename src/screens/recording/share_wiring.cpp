@@ -14,8 +14,7 @@ namespace {
 bool isShareSheet(const QString& name)
 {
     static const QSet<QString> names{QStringLiteral("shareTargets"), QStringLiteral("signIn"),
-                                     QStringLiteral("compose"), QStringLiteral("exportShare"),
-                                     QStringLiteral("videoConfig")};
+                                     QStringLiteral("compose"), QStringLiteral("exportShare")};
     return names.contains(name);
 }
 

@@ -133,8 +133,6 @@ void ShareController::sheetClosed(const QString& name)
     } else if (name == QLatin1String("exportShare")) {
         if (exportShare_)
             setExportShare(std::nullopt);
-    } else if (name == QLatin1String("videoConfig")) {
-        setSheet(showVideoConfig_, false, name);
     } else if (name == QLatin1String("vindleInstall")) {
         setSheet(showVindleInstallPrompt_, false, name);
     }
@@ -178,7 +176,7 @@ void ShareController::pickVindle()
 
 void ShareController::pickVideo()
 {
-    afterHandOver([this] { setSheet(showVideoConfig_, true, QStringLiteral("videoConfig")); });
+    emit videoPanelRequested();
 }
 
 void ShareController::pickPost()

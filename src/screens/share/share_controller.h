@@ -40,7 +40,6 @@ class ShareController : public QObject {
     Q_PROPERTY(bool showShareTargets READ showShareTargets WRITE setShowShareTargets NOTIFY sheetsChanged)
     Q_PROPERTY(bool showSocialSignIn READ showSocialSignIn NOTIFY sheetsChanged)
     Q_PROPERTY(bool showSocialCompose READ showSocialCompose NOTIFY sheetsChanged)
-    Q_PROPERTY(bool showVideoConfig READ showVideoConfig NOTIFY sheetsChanged)
     Q_PROPERTY(
         bool showVindleInstallPrompt READ showVindleInstallPrompt WRITE setShowVindleInstallPrompt NOTIFY sheetsChanged)
     Q_PROPERTY(QString signInReason READ signInReason NOTIFY sheetsChanged)
@@ -76,7 +75,6 @@ public:
     void setShowShareTargets(bool shown);
     bool showSocialSignIn() const { return showSocialSignIn_; }
     bool showSocialCompose() const { return showSocialCompose_; }
-    bool showVideoConfig() const { return showVideoConfig_; }
     bool showVindleInstallPrompt() const { return showVindleInstallPrompt_; }
     void setShowVindleInstallPrompt(bool shown);
     QString signInReason() const { return signInReason_; }
@@ -120,7 +118,7 @@ public:
     Q_INVOKABLE void signedIn();
     // The compose sheet's SIGN OUT.
     Q_INVOKABLE void signOut();
-    // The host closed a sheet: "shareTargets", "signIn", "compose", "exportShare", "videoConfig".
+    // The host closed a sheet: "shareTargets", "signIn", "compose", "exportShare".
     Q_INVOKABLE void sheetClosed(const QString& name);
     // Reopens a failed post of this sketch (the screen calls it when it appears).
     Q_INVOKABLE void reopenSocialPost();
@@ -137,6 +135,8 @@ signals:
     void captionChanged();
     void stageChanged();
     void presentRequested(const QString& name);
+    // "→ VIDEO": the screen's video side opens its export panel.
+    void videoPanelRequested();
     void dismissRequested(const QString& name);
 
 private:
@@ -164,7 +164,6 @@ private:
     bool showShareTargets_ = false;
     bool showSocialSignIn_ = false;
     bool showSocialCompose_ = false;
-    bool showVideoConfig_ = false;
     bool showVindleInstallPrompt_ = false;
     QString signInReason_;
     std::optional<QList<QUrl>> exportShare_;

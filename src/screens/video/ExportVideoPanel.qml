@@ -30,18 +30,9 @@ Rectangle {
         GearShiftPanel {
             objectName: "gearShift"
             width: parent.width
-            rows: [
-                { label: "UI", states: ["FULL", "MINIMAL", "HIDDEN"] },
-                { label: "MIC", states: ["OFF", "ON"] },
-                { label: "SAVE", states: ["OFF", "ON"] }
-            ]
-            values: root.video ? root.video.videoSettings : [0, 0, 1]
+            shift: root.video ? root.video.gearShift : null
             actionLabel: "START"
             accent: root.accent
-            rowHeight: 56
-            commitThreshold: 42
-            onValueCommitted: (row, value) => { if (root.video) root.video.setVideoSetting(row, value) }
-            onAction: if (root.video) root.video.start()
         }
 
         Text {

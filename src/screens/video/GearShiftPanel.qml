@@ -1,40 +1,22 @@
 import QtQuick
 import Sorv.Look
-import Sorv.Kit
-import Sorv.Video
 
 // A handful of discrete settings worked by one finger like a gear lever: the finger's height
-// picks the row, a sideways push shifts it one state, and the action button runs below. The
-// panel owns no settings: `values` is the caller's list, and each committed step comes back
-// through `valueCommitted`. The drag is GearShiftModel's; this file only draws.
+// picks the row, a sideways push shifts it one state, and the action button runs below. `shift`
+// is its GearShiftModel (the rows, the caller's values, the drag and what they set off), made
+// by the panel's owner; this file only draws and forwards the pointer.
 Item {
     id: root
 
-    // [{label, states: [...]}, …], top to bottom.
-    property var rows: []
-    property var values: []
+    property var shift: null
     property string actionLabel
     property color accent: SorvTheme.currentAccent
-    property real rowHeight: 56
-    property real commitThreshold: 42
-
-    signal valueCommitted(int row, int value)
-    signal action()
+    readonly property real rowHeight: shift ? shift.rowHeight : 56
 
     implicitWidth: 340
-    implicitHeight: shift.implicitHeight
+    implicitHeight: shift ? shift.implicitHeight : 0
 
-    GearShiftModel {
-        id: shift
-        rows: root.rows
-        values: root.values
-        rowHeight: root.rowHeight
-        commitThreshold: root.commitThreshold
-        width: root.width
-        haptics: KitServices.haptics
-        onValueCommitted: (row, value) => root.valueCommitted(row, value)
-        onAction: root.action()
-    }
+    Binding { target: root.shift; property: "width"; value: root.width; when: root.shift !== null }
 
     Rectangle {
         anchors.fill: parent
@@ -52,13 +34,13 @@ Item {
         spacing: 4
 
         Repeater {
-            model: root.rows
+            model: root.shift ? root.shift.rows : []
             delegate: Item {
                 id: row
                 required property var modelData
                 required property int index
-                readonly property bool focused: shift.focusedRow === index
-                readonly property int selected: shift.shown[index] ?? 0
+                readonly property bool focused: root.shift.focusedRow === index
+                readonly property int selected: root.shift.shown[index] ?? 0
                 readonly property int count: modelData.states.length
                 objectName: "gearRow" + index
                 width: stack.width
@@ -137,13 +119,9 @@ Item {
                 height: root.rowHeight
                 radius: 1
                 color: root.accent
-                opacity: shift.actionPressed ? 0.8 : 1
+                opacity: root.shift && root.shift.actionPressed ? 0.8 : 1
                 Accessible.role: Accessible.Button
                 Accessible.name: root.actionLabel
-                Accessible.onPressAction: {
-                    KitServices.haptics.softImpact()
-                    root.action()
-                }
 
                 Text {
                     anchors.centerIn: parent
@@ -159,9 +137,10 @@ Item {
     MouseArea {
         anchors.fill: parent
         preventStealing: true
-        onPressed: (mouse) => shift.press(mouse.x, mouse.y)
-        onPositionChanged: (mouse) => shift.move(mouse.x, mouse.y)
-        onReleased: (mouse) => shift.release(mouse.x, mouse.y)
-        onCanceled: shift.release(-1, -1)
+        enabled: root.shift !== null
+        onPressed: (mouse) => root.shift.press(mouse.x, mouse.y)
+        onPositionChanged: (mouse) => root.shift.move(mouse.x, mouse.y)
+        onReleased: (mouse) => root.shift.release(mouse.x, mouse.y)
+        onCanceled: root.shift.release(-1, -1)
     }
 }

@@ -1,7 +1,5 @@
 #include "screens/video/gear_shift_model.h"
 
-#include "kit/haptics.h"
-
 #include <QVariantMap>
 
 namespace sorv {
@@ -75,12 +73,10 @@ void GearShiftModel::setWidth(double width)
     emit layoutChanged();
 }
 
-void GearShiftModel::setHaptics(Haptics* haptics)
+void GearShiftModel::setHaptics(std::function<void()> softImpact, std::function<void()> selection)
 {
-    if (haptics_ == haptics)
-        return;
-    haptics_ = haptics;
-    emit hapticsChanged();
+    softImpact_ = std::move(softImpact);
+    selection_ = std::move(selection);
 }
 
 void GearShiftModel::rebuild()
@@ -116,16 +112,16 @@ void GearShiftModel::apply(const GearShift::Effect& effect, int focusedBefore, b
 {
     if (focusedBefore != shift_.focusedRow() || pressedBefore != shift_.actionPressed())
         emit dragStateChanged();
-    if (effect.impactHaptic && haptics_)
-        haptics_->softImpact();
+    if (effect.impactHaptic && softImpact_)
+        softImpact_();
     if (effect.write) {
         const int row = shift_.focusedRow();
         values_[static_cast<std::size_t>(row)] = *effect.write;
         emit valuesChanged();
         emit valueCommitted(row, *effect.write);
     }
-    if (effect.selectionHaptic && haptics_)
-        haptics_->selection();
+    if (effect.selectionHaptic && selection_)
+        selection_();
     if (effect.action)
         emit action();
 }

@@ -2,17 +2,16 @@
 
 // The gear-shift panel's object for its view: the rows, the caller's chosen states and the
 // drag of `GearShift`. A committed step is handed back through `valueCommitted` (the caller's
-// list stays the one truth, bound back into `values`); the action through `action`. Haptics go
-// to the `haptics` it is handed. Main thread only.
+// list stays the one truth, handed back through `setValues`); the action through `action`. The
+// haptics are its owner's. Main thread only.
 
-#include "kit/haptics.h"
 #include "screens/video/gear_shift.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <vector>
 
 namespace sorv {
@@ -32,7 +31,6 @@ class GearShiftModel : public QObject {
     Q_PROPERTY(double implicitHeight READ implicitHeight NOTIFY layoutChanged)
     Q_PROPERTY(int focusedRow READ focusedRow NOTIFY dragStateChanged)
     Q_PROPERTY(bool actionPressed READ actionPressed NOTIFY dragStateChanged)
-    Q_PROPERTY(sorv::Haptics* haptics READ haptics WRITE setHaptics NOTIFY hapticsChanged)
 
 public:
     explicit GearShiftModel(QObject* parent = nullptr);
@@ -52,8 +50,8 @@ public:
     double implicitHeight() const { return layout_.height(); }
     int focusedRow() const { return shift_.focusedRow(); }
     bool actionPressed() const { return shift_.actionPressed(); }
-    Haptics* haptics() const { return haptics_; }
-    void setHaptics(Haptics* haptics);
+    // The soft impact (the focus moved, the action ran) and the selection tick (a step committed).
+    void setHaptics(std::function<void()> softImpact, std::function<void()> selection);
 
     // The drag, in the panel's own coordinates (origin at its top-left corner, padding included).
     Q_INVOKABLE void press(double x, double y);
@@ -65,7 +63,6 @@ signals:
     void valuesChanged();
     void layoutChanged();
     void dragStateChanged();
-    void hapticsChanged();
     void valueCommitted(int row, int value);
     void action();
 
@@ -79,7 +76,8 @@ private:
     GearShiftLayout layout_;
     double commitThreshold_ = 42;
     GearShift shift_{56, 42};
-    QPointer<Haptics> haptics_;
+    std::function<void()> softImpact_;
+    std::function<void()> selection_;
 };
 
 } // namespace sorv

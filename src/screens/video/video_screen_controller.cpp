@@ -11,6 +11,16 @@ namespace sorv {
 VideoScreenController::VideoScreenController(const QUuid& sketch, Services services, QObject* parent)
     : QObject(parent), sketch_(sketch), services_(std::move(services)), capture_(services_.capture)
 {
+    const auto row = [](const char* label, QStringList states) {
+        return QVariantMap{{QStringLiteral("label"), QString::fromLatin1(label)}, {QStringLiteral("states"), states}};
+    };
+    gearShift_.setRows({row("UI", {"FULL", "MINIMAL", "HIDDEN"}), row("MIC", {"OFF", "ON"}), row("SAVE", {"OFF", "ON"})});
+    gearShift_.setValues(videoSettings());
+    gearShift_.setRowHeight(56);
+    gearShift_.setCommitThreshold(42);
+    gearShift_.setHaptics(services_.softImpact, services_.selection);
+    connect(&gearShift_, &GearShiftModel::valueCommitted, this, &VideoScreenController::setVideoSetting);
+    connect(&gearShift_, &GearShiftModel::action, this, &VideoScreenController::start);
     if (capture_) {
         for (auto signal :
              {&VideoCapture::ownerChanged, &VideoCapture::isRecordingChanged, &VideoCapture::isProcessingChanged,
@@ -164,6 +174,7 @@ void VideoScreenController::setVideoSetting(int row, int value)
     if (row < 0 || row >= static_cast<int>(settings_.size()) || settings_[static_cast<std::size_t>(row)] == value)
         return;
     settings_[static_cast<std::size_t>(row)] = value;
+    gearShift_.setValues(videoSettings());
     emit videoSettingsChanged();
     refresh();
 }

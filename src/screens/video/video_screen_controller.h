@@ -10,6 +10,7 @@
 // left it follows the capture no more: nothing it scheduled runs, and no share sheet opens for a
 // video that finishes later. Main thread only.
 
+#include "screens/video/gear_shift_model.h"
 #include "screens/video/video_cards.h"
 
 #include <QList>
@@ -34,6 +35,9 @@ class VideoCapture;
 
 class VideoScreenController : public QObject {
     Q_OBJECT
+    // The export panel's gear shift (GearShiftModel): rows UI, MIC and SAVE over videoSettings;
+    // its action is START.
+    Q_PROPERTY(QObject* gearShift READ gearShiftObject CONSTANT)
     // The export panel's rows by index: UI (0 full, 1 minimal, 2 hidden), MIC, SAVE (1 is ON).
     Q_PROPERTY(QVariantList videoSettings READ videoSettings NOTIFY videoSettingsChanged)
     Q_PROPERTY(QString panelLine READ panelLine NOTIFY panelLineChanged)
@@ -85,6 +89,9 @@ public:
         std::function<void(const QString& sheet)> close;
         // Shows the Videos folder in the file manager (a notice that couldn't write there).
         std::function<void()> showVideosFolder;
+        // The soft impact and the selection tick of the panel's gear shift.
+        std::function<void()> softImpact;
+        std::function<void()> selection;
         // The event log; perfLog when unset.
         std::function<void(std::string_view event, const std::string& detail)> log;
     };
@@ -93,6 +100,7 @@ public:
     ~VideoScreenController() override;
 
     QVariantList videoSettings() const;
+    GearShiftModel& gearShift() { return gearShift_; }
     const std::array<int, 3>& settings() const { return settings_; }
     QString panelLine() const { return videoPanelLine(startError_).text; }
     bool panelLineDanger() const { return startError_.has_value(); }
@@ -159,6 +167,7 @@ signals:
     void windowSizeChanged();
 
 private:
+    QObject* gearShiftObject() { return &gearShift_; }
     void refresh();
     void exportedPathChanged();
     void setStartError(std::optional<QString> error);
@@ -170,6 +179,7 @@ private:
     Services services_;
     QPointer<VideoCapture> capture_;
     std::array<int, 3> settings_{0, 0, 1};
+    GearShiftModel gearShift_;
     std::optional<QString> startError_;
     bool cardShown_ = false;
     VideoCard card_;

@@ -58,7 +58,7 @@ inline QString registerScreenQml()
         auto* dir = new QTemporaryDir;
         const QString src = qEnvironmentVariable("SORV_SOURCE_DIR") + "/src/";
         linkQmlFiles({src + "screens/recording", src + "screens/settings", src + "screens/effects",
-                      src + "screens/share", src + "look", src + "kit", src + "store", src + "canvas"},
+                      src + "screens/share", src + "screens/video", src + "look", src + "kit", src + "store", src + "canvas"},
                      dir->path());
         return dir;
     }();
