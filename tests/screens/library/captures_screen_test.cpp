@@ -10,6 +10,7 @@
 #include "screens/library/capture_list.h"
 #include "screens/library/import_pipeline.h"
 #include "store/capture_inbox.h"
+#include "support/temp_dir.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -168,4 +169,33 @@ TEST_F(CapturesScreen, ACaptureAppearsImportsOpensAndTheOtherIsDiscarded)
     ASSERT_TRUE(waitUntil([&] { return library.captures()->count() == 0; }, 3000));
     EXPECT_TRUE(QDir(folder).entryList({"*.caf"}).isEmpty());
     EXPECT_FALSE(item("capture_0"));
+}
+
+TEST_F(CapturesScreen, ImportFilePicksThroughTheFileDialogAndImports)
+{
+    TempDir picked;
+    ASSERT_TRUE(writeSound(picked.file("riff.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100,
+                           [](long long f, int) { return 0.3f * float(std::sin(2 * M_PI * 330.0 * f / 44100.0)); }));
+    LibraryController& library = rig.open();
+    ASSERT_NO_FATAL_FAILURE(show(library));
+    QObject* importer = view->rootObject()->findChild<QObject*>("fileImporter");
+    ASSERT_TRUE(importer);
+    importer->setProperty("currentFolder", QUrl::fromLocalFile(picked.path()));
+
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(item("importFileButton")));
+    EXPECT_TRUE(library.showFileImporter());
+    EXPECT_TRUE(library.isBusy());
+    QQuickItem* file = nullptr;
+    EXPECT_TRUE(importer->property("visible").toBool());
+    ASSERT_TRUE(waitUntil([&] { return (file = item("fileDialogDelegate0")) != nullptr; }, 5000));
+    QTest::qWait(300); // the dialog's opening transition
+    QTest::mouseDClick(view.get(), Qt::LeftButton, {}, centre(file));
+
+    ASSERT_TRUE(waitUntil([&] { return !library.showFileImporter(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !library.importer()->running() && library.count() == 2; }, 30000));
+    EXPECT_EQ(library.statusError(), QString());
+    // A picked file is never opened: its notice says what came in.
+    EXPECT_TRUE(library.selected().isNull());
+    EXPECT_EQ(library.notices()->label(), "riff");
+    EXPECT_EQ(library.notices()->kicker(), "IMPORTED");
 }
