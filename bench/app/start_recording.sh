@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# How fast `sorv --start-recording` gets a sketch armed: from the launch until the running Sorv
-# has taken the request up and the new sketch consumed its arming ("detail.intent.arm" in the
-# event log). Cold: no Sorv running (the launch starts it). Warm: a Sorv runs and the launch
-# hands the request over. Prints "name: value unit" lines (medians of RUNS launches).
+# How fast `sorv --start-recording` records: from the launch until the take's first recorded
+# samples reach the app ("engine.rec.first" in the event log), on the JACK dummy server.
+# Cold: no Sorv running (the launch starts it). Warm: a Sorv runs and the launch hands the
+# request over. Prints "name: value unit" lines (medians of RUNS launches; goals: cold 0.5 s,
+# warm 0.15 s).
 #   bench/app/start_recording.sh [build dir]     (RUNS=7 by default)
+# Uses the server named by $JACK_DEFAULT_SERVER, or starts a dummy server of its own.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build}
@@ -13,19 +15,31 @@ runs=${RUNS:-7}
 
 work=$(mktemp -d /tmp/sorv-bench-XXXXXX)
 pids=()
+jack_pid=
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if [ -n "$jack_pid" ]; then kill "$jack_pid" 2>/dev/null || true; wait "$jack_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
+if [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
+  export SORV_RIG_DIR="$work/rig"
+  mkdir -p "$SORV_RIG_DIR"
+  touch "$SORV_RIG_DIR/pids"
+  eval "$(bash "$top/scripts/rigs/10-jack.sh" start)"
+  jack_pid=${SORV_JACK_PID:-}
+  [ -n "${JACK_DEFAULT_SERVER:-}" ] || { echo "no JACK server" >&2; exit 1; }
+fi
+export JACK_NO_AUDIO_RESERVATION=1
+
 now() { date +%s.%N; }
-# Waits until `file` holds `count` lines with the event; prints nothing, fails after 20 s.
+# Waits until `file` holds `count` lines with the event; fails after 20 s.
 wait_event() {
   local file=$1 event=$2 count=$3 deadline=$(( $(date +%s) + 20 ))
   while [ "$(grep -c "  $event  " "$file" 2>/dev/null || true)" -lt "$count" ]; do
-    [ "$(date +%s)" -lt "$deadline" ] || { echo "timed out waiting for $event" >&2; return 1; }
+    [ "$(date +%s)" -lt "$deadline" ] || { echo "timed out waiting for $event in $file" >&2; return 1; }
     sleep 0.002
   done
 }
@@ -44,7 +58,7 @@ for i in $(seq 1 "$runs"); do
   start=$(now)
   env $env_vars "$sorv" --start-recording >"$root/log" 2>&1 &
   pids+=($!)
-  wait_event "$root/log" detail.intent.arm 1
+  wait_event "$root/log" engine.rec.first 1
   end=$(now)
   cold+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
   kill "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true
@@ -55,14 +69,17 @@ env_vars=$(environment "$root")
 env $env_vars "$sorv" >"$root/log" 2>&1 &
 pids+=($!)
 wait_event "$root/log" app.window 1
+sleep 1 # the first appearance's own sketch opens and its engine starts
 warm=()
 for i in $(seq 1 "$runs"); do
   start=$(now)
   env $env_vars "$sorv" --start-recording
-  wait_event "$root/log" detail.intent.arm "$i"
+  wait_event "$root/log" engine.rec.first "$i"
   end=$(now)
   warm+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
 done
 
-printf 'start_recording_cold_to_armed: %.3f s\n' "$(printf '%s\n' "${cold[@]}" | median)"
-printf 'start_recording_warm_to_armed: %.3f s\n' "$(printf '%s\n' "${warm[@]}" | median)"
+printf 'start_recording_cold_to_first_sample: %.3f s\n' "$(printf '%s\n' "${cold[@]}" | median)"
+printf 'start_recording_cold_max: %.3f s\n' "$(printf '%s\n' "${cold[@]}" | sort -g | tail -1)"
+printf 'start_recording_warm_to_first_sample: %.3f s\n' "$(printf '%s\n' "${warm[@]}" | median)"
+printf 'start_recording_warm_max: %.3f s\n' "$(printf '%s\n' "${warm[@]}" | sort -g | tail -1)"

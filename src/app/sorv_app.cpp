@@ -59,7 +59,6 @@
 #include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QTimer>
 #include <QWindow>
 #include <QtQml>
 
@@ -107,6 +106,11 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
     whatsNew_ = std::make_unique<QXWhatsNewStore>(releases, *defaults_, QXWhatsNew::appVersion());
     training_ = std::make_unique<QXTrainingStore>(trainingTracks(), *defaults_, *scheduler_);
     settings_ = std::make_unique<SettingsEnvironment>(tweaks_.get(), training_.get());
+    // Before any screen, so the first one (a cold start-recording opens it during the load)
+    // already listens. The ports open on a thread of their own.
+    midi_ = std::make_unique<SorvMIDI>();
+    midi_->start();
+    settings_->setMidi(midi_.get());
     HelpServices::Actions actions;
     actions.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     actions.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
@@ -161,14 +165,6 @@ void SorvApp::applyPalette(QGuiApplication& app)
     app.setPalette(platform);
 }
 
-void SorvApp::startMIDI()
-{
-    // Opening MIDI may wait on the sequencer or the JACK server: not before the window shows.
-    midi_ = std::make_unique<SorvMIDI>();
-    midi_->start();
-    settings_->setMidi(midi_.get());
-}
-
 bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
 {
     registerLookQmlTypes(*theme_);
@@ -202,7 +198,6 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
             if (visibility == QWindow::Hidden || visibility == QWindow::Minimized)
                 enterBackground();
         });
-    QTimer::singleShot(0, this, &SorvApp::startMIDI);
     return true;
 }
 

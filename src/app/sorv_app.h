@@ -82,7 +82,6 @@ public:
 
 private:
     void applyPalette(QGuiApplication& app);
-    void startMIDI();
     void connectLibraryAndScreens();
     void connectPullouts();
     std::unique_ptr<RecordingScreenController> makeRecordingScreen(const SorvRecording& sketch);

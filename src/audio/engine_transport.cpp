@@ -164,6 +164,7 @@ SorvAudioEngine::StartRecordingResult SorvAudioEngine::startRecording(std::share
     if (!keepPosition)
         core_.playPosition.store(std::max<std::int64_t>(startSample, 0));
     assign(elapsedSamples_, qint64{0}, &SorvAudioEngine::elapsedSamplesChanged);
+    takeHasSamples_ = false;
     if (!levels_.isEmpty()) {
         levels_.clear();
         emit levelsChanged();

@@ -1,6 +1,7 @@
 #include "audio/sorv_audio_engine.h"
 
 #include "audio/input_fx_chain.h"
+#include "platform/event_log.h"
 #include "store/sorv_tape.h"
 
 #include <QMetaObject>
@@ -257,6 +258,10 @@ void SorvAudioEngine::publishFromRender(const RenderHandOff& message, const QLis
     if (!isRecording_ || message.takeGen != core_.takeGen.load())
         return;
     elapsedSamples_ += message.samples;
+    if (message.samples != 0 && !takeHasSamples_) {
+        takeHasSamples_ = true;
+        perfLog("engine.rec.first", "samples=" + std::to_string(message.samples));
+    }
     for (float level : batch)
         levels_.append(level);
     // A batch ends at a jump of the playhead: everything in it was recorded before the jump, so

@@ -234,6 +234,7 @@ private:
 
     bool isPlaying_ = false;
     bool isRecording_ = false;
+    bool takeHasSamples_ = false; // "engine.rec.first" was logged for this take
     double currentTime_ = 0;
     double duration_ = 0;
     float currentInputLevel_ = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace sorv {
 
@@ -106,27 +107,38 @@ AudioDeviceStatus RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& 
     }
     const std::string apiName = RtAudio::getApiName(api);
 
-    unsigned outDevice = rt->getDefaultOutputDevice();
-    unsigned inDevice = rt->getDefaultInputDevice();
+    // Each device is probed once: under JACK every probe is a client of its own on the server,
+    // which costs a few of its cycles.
+    std::vector<RtAudio::DeviceInfo> devices(count);
+    std::vector<bool> probed(count, false);
+    const auto info = [&](unsigned d) -> const RtAudio::DeviceInfo& {
+        if (!probed[d]) {
+            devices[d] = rt->getDeviceInfo(d);
+            probed[d] = true;
+        }
+        return devices[d];
+    };
+    unsigned outDevice = std::min(rt->getDefaultOutputDevice(), count - 1);
+    unsigned inDevice = std::min(rt->getDefaultInputDevice(), count - 1);
     if (api == RtAudio::UNIX_JACK) {
         // JACK lists every client with ports as a device; the hardware is "system".
         for (unsigned d = 0; d < count; ++d)
-            if (rt->getDeviceInfo(d).name == "system")
+            if (info(d).name == "system")
                 outDevice = inDevice = d;
     }
     const std::string prefix = apiName + ":";
     if (config.inputUID.rfind(prefix, 0) == 0) {
         const std::string wanted = config.inputUID.substr(prefix.size());
         for (unsigned d = 0; d < count; ++d) {
-            const RtAudio::DeviceInfo di = rt->getDeviceInfo(d);
+            const RtAudio::DeviceInfo& di = info(d);
             if (di.probed && di.inputChannels > 0 && di.name == wanted) {
                 inDevice = d;
                 break;
             }
         }
     }
-    const RtAudio::DeviceInfo outInfo = rt->getDeviceInfo(outDevice);
-    const RtAudio::DeviceInfo inInfo = rt->getDeviceInfo(inDevice);
+    const RtAudio::DeviceInfo outInfo = info(outDevice);
+    const RtAudio::DeviceInfo inInfo = info(inDevice);
     if (!outInfo.probed || outInfo.outputChannels == 0) {
         lastError_ = apiName + ": no output device";
         return AudioDeviceStatus::failed;

@@ -48,6 +48,8 @@ SorvMIDI::SorvMIDI(std::unique_ptr<MIDIPorts> ports, QObject* parent)
 SorvMIDI::~SorvMIDI()
 {
     // The MIDI threads call into this object: they must be gone before it is.
+    if (opener_.joinable())
+        opener_.join();
     if (ports_)
         ports_->close();
 }
@@ -100,7 +102,7 @@ void SorvMIDI::setActivity(bool on)
 
 void SorvMIDI::start()
 {
-    if (!enabled_ || started_)
+    if (!enabled_ || started_ || opening_)
         return;
     MIDIPorts::Callbacks callbacks;
     // Both run on MIDI threads: they only hop to the main thread. Queued calls to this object
@@ -119,13 +121,30 @@ void SorvMIDI::start()
             this, [this] { QTimer::singleShot(kSetupSettleMs, this, [this] { connectSources(); }); },
             Qt::QueuedConnection);
     };
-    if (!ports_->open(QStringLiteral("SorvMIDI"), QStringLiteral("SorvIn"), QStringLiteral("Sorv"),
-                      std::move(callbacks)))
+    opening_ = true;
+    if (opener_.joinable())
+        opener_.join(); // the last opener has finished: its result came back
+    opener_ = std::thread([this, callbacks = std::move(callbacks)]() mutable {
+        const bool opened =
+            ports_->open(QStringLiteral("SorvMIDI"), QStringLiteral("SorvIn"), QStringLiteral("Sorv"), std::move(callbacks));
+        const int sourceCount = opened ? ports_->sourceCount() : 0;
+        QMetaObject::invokeMethod(
+            this, [this, opened, sourceCount] { finishStart(opened, sourceCount); }, Qt::QueuedConnection);
+    });
+}
+
+void SorvMIDI::finishStart(bool opened, int sourceCount)
+{
+    opening_ = false;
+    if (!opened)
         return; // silently closed; a later start tries again
     started_ = true;
-    QMetaObject::invokeMethod(
-        this, [this] { connectSources(); }, Qt::QueuedConnection);
-    perfLog("midi.start", "sources=" + std::to_string(ports_->sourceCount()));
+    perfLog("midi.start", "sources=" + std::to_string(sourceCount));
+    if (!enabled_) {
+        stop(); // turned off while opening
+        return;
+    }
+    connectSources();
 }
 
 void SorvMIDI::stop()

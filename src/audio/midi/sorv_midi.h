@@ -3,7 +3,9 @@
 // The app-wide MIDI controller: a client whose input port listens to every source plus a
 // destination other programs can play into. Note-on, controller and program-change messages are
 // matched against a learnable map and delivered as actions, continuous XY values and program
-// numbers. Everything here lives on the main thread; the MIDI threads only hand words over.
+// numbers. Everything here lives on the main thread; the MIDI threads only hand words over, and
+// opening the ports (which may wait on the sequencer or the JACK server) runs on a thread of its
+// own whose result comes back queued.
 
 #include "audio/midi/sorv_midi_action.h"
 #include "platform/midi_ports.h"
@@ -17,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 namespace sorv {
@@ -39,8 +42,8 @@ public:
     static constexpr const char* kEnabledKey = "sorv.midi.enabled";
     static constexpr const char* kMapKey = "sorv.midi.map";
 
-    // Applies the stored settings; opens MIDI at once when "sorv.midi.enabled" is stored as true.
-    // Without ports the system's MIDI is used.
+    // Applies the stored settings; starts opening MIDI at once when "sorv.midi.enabled" is stored
+    // as true. Without ports the system's MIDI is used.
     explicit SorvMIDI(std::unique_ptr<MIDIPorts> ports = nullptr, QObject* parent = nullptr);
     ~SorvMIDI() override;
 
@@ -57,12 +60,15 @@ public:
     QString learningAction() const { return learning_ ? rawValue(*learning_) : QString(); }
     void setLearningAction(const QString& raw) { setLearning(midiActionFromRaw(raw)); }
     const Map& map() const { return map_; }
+    // The ports are open (a start has come back from its thread).
     bool started() const { return started_; }
 
     void setOnAction(ActionCallback callback) { onAction_ = std::move(callback); }
     void setOnContinuous(ContinuousCallback callback) { onContinuous_ = std::move(callback); }
     void setOnProgram(ProgramCallback callback) { onProgram_ = std::move(callback); }
 
+    // Opens the ports on a thread of their own when enabled and not open or opening; `started`
+    // follows once they are open (a refused open leaves MIDI closed; a later start tries again).
     Q_INVOKABLE void start();
     Q_INVOKABLE void stop();
     Q_INVOKABLE void resetMap();
@@ -86,6 +92,7 @@ signals:
 
 private:
     void applyEnabled();
+    void finishStart(bool opened, int sourceCount);
     void setSources(const QStringList& sources);
     void setActivity(bool on);
     void flashEvent(const QString& text);
@@ -106,6 +113,8 @@ private:
     ProgramCallback onProgram_;
     std::unique_ptr<MIDIPorts> ports_;
     bool started_ = false;
+    bool opening_ = false;
+    std::thread opener_; // touches ports_ alone while opening_
     std::unordered_map<std::uint16_t, std::uint8_t> lastCC_;
     QTimer blinkTask_;
 };

@@ -190,7 +190,11 @@ private:
     void installTape(std::shared_ptr<SorvTape> tape, bool stereoOnDisk);
     void addOverviewLayer(const SorvTape& tape);
     void startupDone(bool armed);
-    void intentArm(int polls = 0);
+    // The start-recording arm: records as soon as the engine reports running, checked again every
+    // kArmPoll until kArmPolls checks have passed.
+    void intentArm();
+    void checkArm();
+    void endArm();
 
     // screen_visit.cpp
     void installMIDIHandlers();
@@ -218,6 +222,8 @@ private:
     std::unique_ptr<VideoScreenController> video_;
     ScreenOwnership::Token ownership_ = 0;
     QMetaObject::Connection vibeConnection_;
+    QMetaObject::Connection armWatch_;
+    int armPolls_ = -1; // polls of the arm so far; -1 when no arm waits
     bool engineReady_ = false;
     bool exited_ = false;
     QString presentedSheet_;

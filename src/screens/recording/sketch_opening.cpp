@@ -181,20 +181,46 @@ void RecordingScreenController::addOverviewLayer(const SorvTape& tape)
     session_->saveSketch();
 }
 
-void RecordingScreenController::intentArm(int polls)
+void RecordingScreenController::intentArm()
 {
+    armPolls_ = 0;
+    armWatch_ = connect(engine_.get(), &SorvAudioEngine::healthChanged, this, [this] {
+        if (!exited_ && engine_->engineRunning())
+            checkArm();
+    });
+    checkArm();
+}
+
+void RecordingScreenController::endArm()
+{
+    armPolls_ = -1;
+    disconnect(armWatch_);
+}
+
+void RecordingScreenController::checkArm()
+{
+    if (armPolls_ < 0)
+        return;
     if (session_->isOverdubbing()) {
+        endArm();
         status_->setArmStatus(std::nullopt);
         return;
     }
     const bool running = engine_->engineRunning();
     const bool denied = engine_->micPermissionDenied();
-    if (!running && !denied && polls < kArmPolls) {
+    if (!running && !denied && armPolls_ < kArmPolls) {
         if (engine_->health().isDown())
             engine_->kickStart();
-        after(kArmPoll, [this, polls] { intentArm(polls + 1); });
+        // A poll overtaken by the engine's report (or by the next poll) does nothing.
+        after(kArmPoll, [this, poll = armPolls_] {
+            if (armPolls_ != poll)
+                return;
+            ++armPolls_;
+            checkArm();
+        });
         return;
     }
+    endArm();
     if (!running && !denied) {
         log("detail.intent.arm.timeout");
         status_->setArmStatus(ArmStatus::micBusy);

@@ -22,7 +22,7 @@ TEST(MIDIJackLive, NoteFromANewJackClientFiresRecordOnce)
     int records = 0, others = 0;
     midi.setOnAction([&](SorvMIDIAction a) { (a == SorvMIDIAction::record ? records : others)++; });
     midi.start();
-    ASSERT_TRUE(midi.started());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return midi.started(); }, 20000));
 
     test::JackMIDISender sender("sorv-midi-sender");
     ASSERT_TRUE(sender.ok());

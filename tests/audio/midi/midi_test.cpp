@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace sorv;
 
 namespace {
@@ -17,15 +19,18 @@ class RecordingPorts : public MIDIPorts {
 public:
     struct Shared {
         int opens = 0, closes = 0, connects = 0;
-        bool refuseOpen = false;
+        std::atomic<bool> refuseOpen = false;
+        std::atomic<int> refusals = 0; // counted on the opening thread
         QStringList names{QStringLiteral("Keys:out"), QStringLiteral("Pads:out")};
         Callbacks callbacks;
     };
     explicit RecordingPorts(std::shared_ptr<Shared> shared) : s_(std::move(shared)) {}
     bool open(const QString&, const QString&, const QString&, Callbacks callbacks) override
     {
-        if (s_->refuseOpen)
+        if (s_->refuseOpen) {
+            ++s_->refusals;
             return false;
+        }
         ++s_->opens;
         s_->callbacks = std::move(callbacks);
         open_ = true;
@@ -211,19 +216,20 @@ TEST_F(MIDIControl, StoredMapsThatDoNotDecodeGiveTheDefaults)
 
 TEST_F(MIDIControl, EnabledFlagStartsAndStopsAndIsStored)
 {
+    const auto startedSoon = [](SorvMIDI& midi) { return QTest::qWaitFor([&] { return midi.started(); }, 5000); };
     {
         auto midi = make(); // nothing stored: closed until start
         EXPECT_FALSE(midi->started());
         midi->start();
-        EXPECT_TRUE(midi->started());
-        QTest::qWait(20);
+        EXPECT_FALSE(midi->started()); // the ports open on a thread of their own
+        ASSERT_TRUE(startedSoon(*midi));
         EXPECT_EQ(midi->sources(), ports->names);
         QSignalSpy sources(midi.get(), &SorvMIDI::sourcesChanged);
         testing::internal::CaptureStdout();
         midi->setEnabled(false);
         EXPECT_TRUE(midi->sources().isEmpty());
         midi->setEnabled(true);
-        QTest::qWait(20);
+        ASSERT_TRUE(startedSoon(*midi));
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_LT(log.find("midi.stop"), log.find("midi.start  sources=2")) << log;
         EXPECT_EQ(midi->sources(), ports->names);
@@ -240,23 +246,38 @@ TEST_F(MIDIControl, EnabledFlagStartsAndStopsAndIsStored)
         ports->callbacks.receive({word(0x90, 38, 1), word(0x90, 36, 1)});
         EXPECT_TRUE(QTest::qWaitFor([&] { return actions.size() == 2; }, 5000));
         EXPECT_EQ(actions[0], SorvMIDIAction::play);
+
+        // Turned off while opening: the ports close as soon as the open comes back.
         midi->setEnabled(false);
+        const int closes = ports->closes;
+        midi->setEnabled(true);
+        midi->setEnabled(false);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ports->closes == closes + 1; }, 5000));
+        EXPECT_FALSE(midi->started());
+        EXPECT_TRUE(midi->sources().isEmpty());
     }
     EXPECT_EQ(Settings::user()->value(SorvMIDI::kEnabledKey).toString(), "false");
     auto closed = make(); // stored false: written back, stays closed, start does nothing
     EXPECT_FALSE(closed->started());
     closed->start();
+    QTest::qWait(20);
     EXPECT_FALSE(closed->started());
 
     Settings::user()->setValue(SorvMIDI::kEnabledKey, true);
     auto opened = make();
-    EXPECT_TRUE(opened->started());
+    EXPECT_TRUE(startedSoon(*opened));
 
     ports->refuseOpen = true;
     Settings::user()->remove(SorvMIDI::kEnabledKey);
     auto refused = make();
     refused->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ports->refusals == 1; }, 5000));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(refused->started());
+    // A later start tries again.
+    ports->refuseOpen = false;
+    refused->start();
+    EXPECT_TRUE(startedSoon(*refused));
 }
 
 TEST_F(MIDIControl, ActivityBlinksAfterEachEvent)

@@ -261,8 +261,7 @@ TEST(ScreenOpening, AnAudioDeviceThatHangsWhileOpeningHoldsUpNothing)
 TEST(ScreenArm, AnArmForThisSketchRecordsOnceTheEngineRuns)
 {
     ScreenFixture fx;
-    // The device opens only once the screen is up: an engine already running when the startup
-    // task ends would take the arm at once, with no poll to watch.
+    // The device opens only once the screen is up, so the arm waits for the engine's report.
     std::promise<void> letOpen;
     fx.device->openGate = letOpen.get_future().share();
     SorvRecording sketch = ScreenFixture::newSketch();
@@ -272,10 +271,13 @@ TEST(ScreenArm, AnArmForThisSketchRecordsOnceTheEngineRuns)
     EXPECT_FALSE(fx.request.armID());
     letOpen.set_value();
     ASSERT_TRUE(fx.waitForEngine());
-    fx.time.advance(RecordingScreenController::kArmPoll);
-    EXPECT_EQ(fx.count("detail.intent.arm"), 1);
+    // As soon as the engine reports running, without waiting for the next poll.
+    EXPECT_TRUE(waitUntil([&] { return fx.count("detail.intent.arm") == 1; }, 10000));
     EXPECT_TRUE(screen.session().isOverdubbing());
     EXPECT_FALSE(screen.status().armStatus());
+    fx.time.advance(RecordingScreenController::kArmPoll * 2); // a poll still due does nothing
+    EXPECT_EQ(fx.count("detail.intent.arm"), 1);
+    EXPECT_TRUE(screen.session().isOverdubbing());
 }
 
 TEST(ScreenArm, AnArmForAnotherSketchOrOvertakenByTheUserStartsNothing)
@@ -296,8 +298,11 @@ TEST(ScreenArm, AnArmForAnotherSketchOrOvertakenByTheUserStartsNothing)
         fx.request.setArmID(sketch.id);
         RecordingScreenController& screen = fx.open(sketch);
         letOpen.set_value();
+        // The user is quicker: the press waits for the queued start, so the take runs before
+        // the engine's report of running reaches the arm.
+        screen.session().toggleRecord();
         ASSERT_TRUE(fx.waitForEngine());
-        screen.session().toggleRecord(); // the user is quicker
+        QCoreApplication::processEvents();
         fx.time.advance(RecordingScreenController::kArmPoll);
         EXPECT_TRUE(screen.session().isOverdubbing()); // not stopped by the arm
         EXPECT_EQ(fx.count("detail.intent.arm"), 0);

@@ -1,8 +1,10 @@
 // Live, on the JACK dummy server with a sine played into the app's inputs: a new sketch recorded
 // through the app's own screen and left is listed with its one take; the app driven by synthetic
 // input on its offscreen window records a take with "r", paints and saves it, and a drag scrubs
-// it audibly; a `kill` during a take keeps the take.
+// it audibly; a `kill` during a take, and again while it is saved, keeps the take; a MIDI note
+// reaches a screen a cold start-recording opened.
 #include "app/sorv_app.h"
+#include "audio/midi/jack_midi_sender.h"
 #include "audio/sorv_audio_engine.h"
 #include "canvas/brush_waveform_state.h"
 #include "jack_rig.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -27,6 +30,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <csignal>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -182,7 +186,37 @@ TEST(RecordingLive, ANewSketchRecordedAndLeftIsListedWithItsTake)
     EXPECT_GE(QFileInfo(root.store().tapePath(sketch.id)).size(), sketch.lengthSamples * 8);
 }
 
-TEST(RecordingLive, SigtermDuringATakeKeepsTheTake)
+namespace {
+
+// Every file under `folder` whose name says a take was lost or a write was cut short.
+QStringList lossesUnder(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith("/lost-take.json") || path.endsWith(".part"))
+            found << path;
+    }
+    return found;
+}
+
+// The one sketch a process left, read back as the next launch would.
+void expectOneSavedTake(const SorvProcess& sorv)
+{
+    EXPECT_TRUE(lossesUnder(sorv.sketchesPath()).isEmpty()) << lossesUnder(sorv.sketchesPath()).join(", ").toStdString();
+    SorvStore store(sorv.sketchesPath(), nullptr);
+    ASSERT_EQ(store.recordings().size(), 1u);
+    const SorvRecording& sketch = store.recordings().front();
+    EXPECT_EQ(sketch.layerSnapshots.size(), 1u);
+    EXPECT_GT(sketch.lengthSamples, 0);
+    EXPECT_GE(QFileInfo(store.tapePath(sketch.id)).size(), sketch.lengthSamples * 8);
+    EXPECT_TRUE(store.takeSaver().lost().isEmpty());
+}
+
+} // namespace
+
+TEST(RecordingLive, SigtermDuringATakeAndAgainAsItEndsSavesTheTake)
 {
     LiveServer server;
     ASSERT_TRUE(server.ready()) << "no JACK server";
@@ -197,14 +231,38 @@ TEST(RecordingLive, SigtermDuringATakeKeepsTheTake)
     ASSERT_TRUE(client.wire("Sorv"));
     client.playSine(440, 0.5f);
     QTest::qWait(1500);
-    EXPECT_EQ(sorv.terminate(), 0);
-    EXPECT_EQ(sorv.eventCount("detail.exit.commit"), 1) << sorv.log().toStdString();
 
-    SorvStore store(sorv.sketchesPath(), nullptr);
-    store.load();
-    ASSERT_EQ(store.recordings().size(), 1u);
-    const SorvRecording& sketch = store.recordings().front();
-    EXPECT_EQ(sketch.layerSnapshots.size(), 1u);
-    EXPECT_GT(sketch.lengthSamples, 0);
-    EXPECT_GE(QFileInfo(store.tapePath(sketch.id)).size(), sketch.lengthSamples * 8);
+    // The first asks to quit mid-take; the second comes while the take is being saved.
+    ::kill(pid_t(sorv.pid()), SIGTERM);
+    ASSERT_TRUE(sorv.waitForEvent("detail.exit.commit", 1, 20000)) << sorv.log().toStdString();
+    EXPECT_EQ(sorv.terminate(), 0) << sorv.log().toStdString();
+    EXPECT_EQ(sorv.eventCount("detail.exit.commit"), 1);
+    EXPECT_EQ(sorv.eventCount("take.save.ok"), 1) << sorv.log().toStdString();
+    EXPECT_EQ(sorv.eventCount("engine.rec.first"), 1);
+    EXPECT_EQ(sorv.eventCount("app.quit.savesUnfinished"), 0);
+    expectOneSavedTake(sorv);
+}
+
+TEST(RecordingLive, AMIDINoteEndsTheTakeOfAColdStartRecording)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ServerEnv env(server.name());
+    TempDir dir;
+    SorvProcess sorv(dir.path());
+    // Cold: the screen opened during the launch's first appearance must already listen to MIDI.
+    ASSERT_TRUE(sorv.start({"--start-recording"})) << sorv.log().toStdString();
+    ASSERT_TRUE(sorv.waitForEvent("detail.intent.arm")) << sorv.log().toStdString();
+    ASSERT_TRUE(sorv.waitForEvent("midi.start")) << sorv.log().toStdString();
+
+    JackMIDISender keys("sorv-live-keys");
+    ASSERT_TRUE(keys.ok());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.connected(); }, 20000)) << sorv.log().toStdString();
+    QTest::qWait(500);
+    EXPECT_EQ(sorv.eventCount("take.save.ok"), 0);
+    keys.play(36); // the default map's record note
+    ASSERT_TRUE(sorv.waitForEvent("take.save.ok", 1, 20000)) << sorv.log().toStdString();
+    EXPECT_EQ(sorv.terminate(), 0);
+    EXPECT_EQ(sorv.eventCount("detail.exit.commit"), 0); // the note ended the take, not the quit
+    expectOneSavedTake(sorv);
 }

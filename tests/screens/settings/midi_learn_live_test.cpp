@@ -28,7 +28,7 @@ TEST(MIDILearnLive, ANoteFromAJackControllerBindsTheSlotAndThenFiresItsAction)
     SorvMIDI midi(makeJACKMIDIPorts());
     midi.setOnAction([&](SorvMIDIAction a) { f.session->handleMIDIAction(a); });
     midi.start();
-    ASSERT_TRUE(midi.started());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return midi.started(); }, 20000));
 
     Haptics haptics;
     MIDISettingsModel card;
