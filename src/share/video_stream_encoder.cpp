@@ -61,6 +61,8 @@ struct VideoStreamEncoder::State {
     std::int64_t soundFrames = 0; // frames put into the fifo so far (the sound's clock)
     std::int64_t soundPts = 0; // frames handed to the encoder
     std::vector<float> scratch = std::vector<float>(2 * 4096);
+    double phase = 1.0; // the next output frame's position, in source frames after `carry`
+    float carry[2] = {0, 0};
     bool headerWritten = false;
 
     ~State() { sws_freeContext(scaler); }
@@ -115,6 +117,33 @@ struct VideoStreamEncoder::State {
         soundFrames += frames;
     }
 
+    // Appends frames of the tap at `sourceRate`, converted to the file's rate by linear
+    // interpolation when the two differ (an engine that runs at another rate than the file's).
+    void appendSound(const float* frames, std::size_t n, double sourceRate)
+    {
+        if (std::lround(sourceRate) == rate || sourceRate <= 0) {
+            fifo.insert(fifo.end(), frames, frames + 2 * n);
+            soundFrames += std::int64_t(n);
+            return;
+        }
+        const double step = sourceRate / rate;
+        // Positions count from the last frame of the previous block (index 0), then this block.
+        const auto at = [&](std::size_t i, int channel) {
+            return i == 0 ? carry[channel] : frames[2 * (i - 1) + channel];
+        };
+        while (phase < double(n)) {
+            const auto i = std::size_t(phase);
+            const auto f = float(phase - double(i));
+            for (int channel = 0; channel < 2; ++channel)
+                fifo.push_back(at(i, channel) + (at(i + 1, channel) - at(i, channel)) * f);
+            ++soundFrames;
+            phase += step;
+        }
+        phase -= double(n);
+        carry[0] = frames[2 * (n - 1)];
+        carry[1] = frames[2 * (n - 1) + 1];
+    }
+
     // Moves the tap's sound into the fifo; keeps the sound's clock with the wall clock `now`.
     void takeSound(double now)
     {
@@ -124,19 +153,16 @@ struct VideoStreamEncoder::State {
                 const std::size_t n = tap->read(scratch.data(), scratch.size() / 2);
                 if (n == 0)
                     break;
-                // Sound at another rate than the file's can't go in as it is: it stays silence.
-                if (tap->sampleRate() > 0 && std::lround(tap->sampleRate()) != rate)
-                    continue;
+                const double sourceRate = tap->sampleRate() > 0 ? tap->sampleRate() : double(rate);
                 if (!any) {
                     // The frames read now were played just before `now`.
-                    const double startsAt = now - double(tap->readableFrames() + n) / rate;
+                    const double startsAt = now - double(tap->readableFrames() + n) / sourceRate;
                     const auto startFrame = std::int64_t(std::floor(startsAt * rate));
                     if (startFrame - soundFrames > std::int64_t(kGapTolerance * rate))
                         appendSilence(startFrame - soundFrames);
                     any = true;
                 }
-                fifo.insert(fifo.end(), scratch.begin(), scratch.begin() + std::ptrdiff_t(2 * n));
-                soundFrames += std::int64_t(n);
+                appendSound(scratch.data(), n, sourceRate);
             }
         }
         if (!any)

@@ -33,6 +33,7 @@ VideoProbe probeVideo(const QString& path)
     p.videoCodec = entry(path, "v:0", "codec_name");
     p.audioCodec = entry(path, "a:0", "codec_name");
     p.width = entry(path, "v:0", "width").toInt();
+    p.sampleRate = entry(path, "a:0", "sample_rate").toInt();
     p.height = entry(path, "v:0", "height").toInt();
     const QStringList rate = entry(path, "v:0", "avg_frame_rate").split('/');
     if (rate.size() == 2 && rate[1].toDouble() > 0)

@@ -15,6 +15,7 @@ struct VideoProbe {
     int height = 0;
     double duration = 0; // seconds, the container's
     double frameRate = 0; // the video's average
+    int sampleRate = 0;
     int pictures = 0;
     int distinctPictures = 0; // by content
 };

@@ -1,0 +1,129 @@
+// The encoder alone, fed from the test: pictures from a painter, sound through a real output tap
+// written at the pace a device would play it. FFmpeg's tools check the file.
+#include "platform/audio_tap.h"
+#include "share/video_stream_encoder.h"
+#include "support/temp_dir.h"
+#include "video_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+using namespace sorv;
+using namespace sorv::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Plays a 440 Hz sine into the tap at `rate`, 256 frames per period, in real time.
+class TonePlayer {
+public:
+    TonePlayer(AudioTap& tap, double rate) : tap_(tap), rate_(rate)
+    {
+        thread_ = std::thread([this] {
+            std::vector<float> left(256), right(256);
+            double phase = 0;
+            auto next = std::chrono::steady_clock::now();
+            while (running_) {
+                for (unsigned i = 0; i < 256; ++i) {
+                    left[i] = right[i] = 0.4f * float(std::sin(phase));
+                    phase += 2 * std::numbers::pi * 440 / rate_;
+                }
+                tap_.write(left.data(), right.data(), nullptr, nullptr, 256, rate_);
+                next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(256 / rate_));
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+    ~TonePlayer()
+    {
+        running_ = false;
+        thread_.join();
+    }
+
+private:
+    AudioTap& tap_;
+    double rate_;
+    std::atomic<bool> running_{true};
+    std::thread thread_;
+};
+
+// Records `seconds` of pictures (a bar sweeping across) at about 30 a second.
+std::optional<QString> record(VideoStreamEncoder& encoder, double seconds)
+{
+    int n = 0;
+    while (encoder.elapsed() < seconds) {
+        QImage picture(320, 200, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::darkBlue);
+        QPainter(&picture).fillRect((n * 7) % 300, 0, 20, 200, Qt::yellow);
+        if (encoder.ready() && encoder.submit(picture, encoder.elapsed()))
+            ++n;
+        std::this_thread::sleep_for(33ms);
+    }
+    return encoder.finish();
+}
+
+} // namespace
+
+TEST(VideoStreamEncoder, AnEngineAtAnotherRateIsConvertedToTheFilesRate)
+{
+    TempDir dir;
+    auto tap = std::make_unique<AudioTap>();
+    tap->arm(false);
+    VideoStreamEncoder encoder;
+    VideoStreamEncoder::Settings settings;
+    settings.size = QSize(320, 200);
+    settings.tap = tap.get();
+    settings.sampleRate = 48000; // the engine isn't known yet: it reports 44.1 kHz only once it plays
+    ASSERT_FALSE(encoder.open(dir.file("a.mp4"), settings));
+    TonePlayer player(*tap, 44100);
+    ASSERT_FALSE(record(encoder, 1.5));
+
+    const VideoProbe probe = probeVideo(dir.file("a.mp4"));
+    EXPECT_EQ(probe.audioCodec, "aac");
+    EXPECT_EQ(probe.sampleRate, 48000);
+    EXPECT_NEAR(probe.duration, 1.5, 0.1);
+    EXPECT_GT(probe.distinctPictures, 20);
+    // 440 Hz stays 440 Hz: neither silence nor a pitch shifted by 48/44.1.
+    EXPECT_GT(toneCoverage(decodeSound(dir.file("a.mp4")), 440), 0.9);
+}
+
+TEST(VideoStreamEncoder, WithoutAnEngineTheSoundIsSilenceAsLongAsThePictures)
+{
+    TempDir dir;
+    VideoStreamEncoder encoder;
+    VideoStreamEncoder::Settings settings;
+    settings.size = QSize(321, 201); // made even
+    ASSERT_FALSE(encoder.open(dir.file("b.mp4"), settings));
+    ASSERT_FALSE(record(encoder, 1.0));
+    const VideoProbe probe = probeVideo(dir.file("b.mp4"));
+    EXPECT_EQ(probe.videoCodec, "h264");
+    EXPECT_EQ(probe.width, 320);
+    EXPECT_EQ(probe.height, 200);
+    const std::vector<float> sound = decodeSound(dir.file("b.mp4"));
+    EXPECT_NEAR(double(sound.size()) / 48000, 1.0, 0.1);
+    float peak = 0;
+    for (float v : sound)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_LT(peak, 1e-3);
+}
+
+TEST(VideoStreamEncoder, AFileThatCantBeMadeSaysSo)
+{
+    VideoStreamEncoder encoder;
+    VideoStreamEncoder::Settings settings;
+    settings.size = QSize(320, 200);
+    EXPECT_TRUE(encoder.open("/nonexistent-folder/x.mp4", settings));
+    settings.size = QSize(1, 1);
+    TempDir dir;
+    EXPECT_TRUE(encoder.open(dir.file("c.mp4"), settings));
+}
