@@ -83,7 +83,7 @@ std::vector<HelpItem> helpItems(const HelpLinks& links)
         {QStringLiteral("映"), QStringLiteral("VIDEO"),
          QStringLiteral(
              "→ VIDEO (or Settings → EXPORT VIDEO): pick UI, MIC and SAVE, then START. The screen records until you "
-             "tap the red square or 映. A bar shows Sorv cropping away the status bar — then, with SAVE on, SAVING TO "
+             "tap the red square or 映. A bar shows Sorv cropping the video to its window — then, with SAVE on, SAVING TO "
              "VIDEOS — then the share sheet opens. While your video records or finishes, the library button and the "
              "share glyph wait for it. With SAVE on, a tab says SAVED TO VIDEOS or NOT SAVED; when the Videos folder "
              "won't take it, the tab says why. A clip that isn't in Videos — SAVE off, or the folder refused it — is "
@@ -91,7 +91,7 @@ std::vector<HelpItem> helpItems(const HelpLinks& links)
              "VIDEO READY is still there with SHARE and DISCARD. If a “Start Recording” request swaps in a new sketch "
              "mid-video, the capture stops and finishes on its own — a CROPPING VIDEO tab shows it working, then SAVED "
              "TO VIDEOS, VIDEO KEPT, or VIDEO DIDN'T SAVE; tap the tab to get back to that sketch. If the crop fails, "
-             "the full-screen recording is kept the same way: SHARE UNCROPPED or DISCARD it. If recording isn't "
+             "the full-window recording is kept the same way: SHARE UNCROPPED or DISCARD it. If recording isn't "
              "allowed, the export sheet comes back and says why. Starting another video replaces whatever is kept; "
              "deleting the sketch deletes its kept video.")},
         {QStringLiteral("入"), QStringLiteral("IMPORT"),

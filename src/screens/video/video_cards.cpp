@@ -36,7 +36,7 @@ VideoCard keptCard(const VideoState& capture)
         card.line = QStringLiteral("it isn't in videos — kept until you share or discard it.");
     else
         card.line = capture.lastError.value_or(QStringLiteral("the crop didn't finish")) +
-                    QStringLiteral(" — the full-screen recording is kept.");
+                    QStringLiteral(" — the full-window recording is kept.");
     card.shareLabel = cropped ? QStringLiteral("SHARE") : QStringLiteral("SHARE UNCROPPED");
     card.dismissLabel = QStringLiteral("DISCARD");
     return card;

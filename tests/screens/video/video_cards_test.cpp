@@ -68,7 +68,7 @@ TEST_P(VideoCardTexts, ReadAsTheTableSays)
     }
 }
 
-const QString kCropLine = QStringLiteral(" — the full-screen recording is kept.");
+const QString kCropLine = QStringLiteral(" — the full-window recording is kept.");
 
 const CardCase kCards[] = {
     {"StoppingHasNoPercentage", processing(std::nullopt), VideoCard::Form::processing, "STOPPING CAPTURE…"},

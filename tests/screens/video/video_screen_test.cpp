@@ -223,7 +223,7 @@ TEST(VideoScreen, AFailedCropKeepsTheUncroppedRecordingAndOpensNoSheet)
     ASSERT_TRUE(spinUntil([&] { return !rig.capture->isProcessing(); }));
     EXPECT_EQ(screen.video->cardTitle(), "VIDEO NOT CROPPED");
     EXPECT_TRUE(screen.video->cardTitleDanger());
-    EXPECT_EQ(screen.video->cardLine(), "Video export failed: no video track — the full-screen recording is kept.");
+    EXPECT_EQ(screen.video->cardLine(), "Video export failed: no video track — the full-window recording is kept.");
     EXPECT_EQ(screen.video->cardShareLabel(), "SHARE UNCROPPED");
     EXPECT_FALSE(screen.sheets.contains("present videoShare"));
     EXPECT_TRUE(screen.loggedLine("video.capture.stop", "Video export failed: no video track"));
