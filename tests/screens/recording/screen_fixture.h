@@ -60,6 +60,8 @@ struct ScreenFixture {
     SocialPoster* postThrough = &poster;
     // The ways out's services; a test sets what it needs before making the screen.
     ShareServices share;
+    // The app's screen video; none unless a test hands one in.
+    VideoCapture* video = nullptr;
     std::vector<std::optional<Rgba>> colors;
     int softImpacts = 0;
     std::unique_ptr<RecordingScreenController> screen;
@@ -86,6 +88,7 @@ struct ScreenFixture {
         s.ownership = &ownership;
         s.poster = postThrough;
         s.share = share;
+        s.videoCapture = video;
         if (s.share.temporaryFolder.isEmpty())
             s.share.temporaryFolder = dir.filePath("tmp");
         if (!s.share.vindleContainer)

@@ -1,0 +1,235 @@
+// The screen video's views offscreen: every file loads without a warning; each view drawn in the
+// states that matter (build/screenshots/video-*.png, gear-shift-panel.png); and the whole flow
+// on the real recording screen through synthetic input: the settings' EXPORT VIDEO, START on the
+// gear shift, the red stop control, the card while the recording stops and crops, and the share
+// sheet that opens with the finished video. The capture is the app's real VideoCapture over a
+// scripted recorder and crop (the real recorder has its own tests); time is virtual.
+
+#include "capture_rig.h"
+#include "screens/recording/screen_fixture.h"
+#include "screens/recording/screen_view.h"
+#include "screens/video/video_pullout_model.h"
+#include "screens/video/video_screen_controller.h"
+
+#include <QQmlContext>
+
+#include <gtest/gtest.h>
+
+using namespace sorv;
+using namespace sorv::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString videoModule()
+{
+    static const QString module = [] {
+        const QString dir = registerScreenQml();
+        const QString harness = qEnvironmentVariable("SORV_SOURCE_DIR") + "/tests/screens/video/VideoHarness.qml";
+        QFile::link(harness, dir + "/VideoHarness.qml");
+        return dir;
+    }();
+    return module;
+}
+
+QQuickItem* findWith(QQuickItem* item, const char* property, const QVariant& value)
+{
+    if (!item)
+        return nullptr;
+    if (item->property(property) == value)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findWith(child, property, value))
+            return found;
+    return nullptr;
+}
+
+// Scrolls the settings' list until `item` lies inside a window `height` tall.
+void scrollIntoView(QQuickItem* item, double height)
+{
+    for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+        if (!up->inherits("QQuickFlickable"))
+            continue;
+        const double y = item->mapToItem(up->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+        up->setProperty("contentY", std::max(0.0, y - height / 2));
+        QCoreApplication::processEvents();
+        return;
+    }
+}
+
+void savePicture(QQuickWindow& window, const QString& name)
+{
+    QTest::qWait(300); // fades and slides settle
+    const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(out);
+    const QImage shot = window.grabWindow();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(out + "/" + name + ".png"));
+}
+
+// One view of the harness, bound to a screen's video side over the rig's capture.
+struct Harness {
+    CaptureRig& rig;
+    QUuid sketch = QUuid::createUuid();
+    std::unique_ptr<VideoScreenController> video;
+    std::unique_ptr<VideoPulloutModel> pullout;
+    QQuickView view;
+
+    Harness(CaptureRig& r, const QString& piece) : rig(r)
+    {
+        VideoScreenController::Services s;
+        s.capture = rig.capture.get();
+        video = std::make_unique<VideoScreenController>(sketch, std::move(s));
+        video->setWindowSize(QSizeF(1180, 820));
+        pullout = std::make_unique<VideoPulloutModel>(*rig.capture, [] {});
+        pullout->setOnScreen(QUuid::createUuid());
+        view.setResizeMode(QQuickView::SizeViewToRootObject);
+        view.setInitialProperties({{"piece", piece},
+                                   {"video", QVariant::fromValue<QObject*>(video.get())},
+                                   {"pullouts", QVariant::fromValue(QVariantList{QVariant::fromValue<QObject*>(pullout.get())})}});
+        view.setSource(QUrl::fromLocalFile(videoModule() + "/VideoHarness.qml"));
+        view.show();
+    }
+
+    void recordAndStop(bool save)
+    {
+        video->setVideoSetting(2, save ? 1 : 0);
+        video->start();
+        ASSERT_TRUE(rig.capture->isRecording());
+        video->stopForExit();
+        rig.recorder->finishStop();
+        ASSERT_TRUE(spinUntil([&] { return rig.capture->progress().has_value(); }));
+    }
+    void finishCrop()
+    {
+        rig.crop->release();
+        ASSERT_TRUE(spinUntil([&] { return !rig.capture->isProcessing(); }));
+    }
+};
+
+TEST(VideoQml, EveryFileLoadsWithoutWarnings)
+{
+    QQmlEngine engine;
+    engine.addImportPath(videoModule());
+    for (const char* name : {"ExportVideoPanel.qml", "GearShiftPanel.qml", "VideoStatusCard.qml", "VideoNoticeTab.qml",
+                             "VideoShareSheet.qml", "VideoStopControl.qml", "SorvPulloutColumn.qml",
+                             "VideoHarness.qml"}) {
+        SCOPED_TRACE(name);
+        const QmlCreation made = createQml(engine, QUrl::fromLocalFile(videoModule() + "/" + name));
+        EXPECT_TRUE(made.object) << made.error.toStdString();
+        EXPECT_TRUE(made.warnings.isEmpty()) << made.warnings.join('\n').toStdString();
+    }
+}
+
+TEST(VideoQml, PicturesOfThePanelTheGearShiftTheCardsTheShareSheetAndThePullOut)
+{
+    {
+        CaptureRig rig;
+        Harness panel(rig, "panel");
+        savePicture(panel.view, "video-export-panel");
+        Harness gear(rig, "gear");
+        // A finger on MIC, pushed right: MIC is focused and ON.
+        QTest::mousePress(&gear.view, Qt::LeftButton, {}, QPoint(20 + 120, 20 + 100));
+        QTest::mouseMove(&gear.view, QPoint(20 + 170, 20 + 100));
+        QTest::mouseRelease(&gear.view, Qt::LeftButton, {}, QPoint(20 + 170, 20 + 100));
+        EXPECT_EQ(gear.video->settings()[1], 1);
+        savePicture(gear.view, "gear-shift-panel");
+    }
+    {
+        CaptureRig rig;
+        Harness card(rig, "card");
+        Harness column(rig, "column");
+        card.recordAndStop(false);
+        savePicture(card.view, "video-card-cropping");
+        savePicture(column.view, "video-pullout-cropping");
+        card.finishCrop();
+        EXPECT_EQ(card.video->cardTitle(), "VIDEO READY");
+        savePicture(card.view, "video-card-kept");
+        savePicture(column.view, "video-pullout-kept");
+    }
+    {
+        CaptureRig rig;
+        rig.crop->failure = CaptureError::exportFailed(QStringLiteral("no video track"));
+        Harness card(rig, "card");
+        card.recordAndStop(false);
+        card.finishCrop();
+        EXPECT_EQ(card.video->cardTitle(), "VIDEO NOT CROPPED");
+        savePicture(card.view, "video-card-not-cropped");
+    }
+    {
+        CaptureRig rig;
+        Harness share(rig, "share");
+        share.recordAndStop(true);
+        share.finishCrop();
+        ASSERT_FALSE(share.video->videoShareUrls().isEmpty());
+        EXPECT_TRUE(share.video->noticeShown());
+        savePicture(share.view, "video-share-sheet-alone");
+    }
+}
+
+TEST(VideoQml, SettingsExportVideoStartStopCropThenTheShareSheet)
+{
+    CaptureRig rig;
+    ScreenFixture fixture;
+    fixture.video = rig.capture.get();
+    RecordingScreenController& screen = fixture.open(ScreenFixture::newSketch());
+    ScreenView view(screen, QSize(1180, 900));
+    ASSERT_TRUE(view.root);
+
+    // The settings, then EXPORT VIDEO: the settings close, the panel opens 0.35 s later.
+    ASSERT_TRUE(view.click("topBar.sessionSettings"));
+    QTest::qWait(50);
+    QQuickItem* exportRow = findWith(view.root, "title", QStringLiteral("EXPORT VIDEO"));
+    ASSERT_TRUE(exportRow);
+    scrollIntoView(exportRow, view.view.height());
+    view.tap(exportRow);
+    EXPECT_FALSE(screen.sessionSettingsShown());
+    fixture.time.advance(349ms);
+    EXPECT_NE(screen.presentedSheet(), "videoConfig");
+    fixture.time.advance(1ms);
+    EXPECT_EQ(screen.presentedSheet(), "videoConfig");
+    QTest::qWait(400); // the settings panel's fade, which the hand-over waits out in real time
+    ASSERT_TRUE(view.shows("exportVideoPanel"));
+
+    // START, clicked on the gear shift's button: the panel closes and the capture records, with
+    // the UI row, MIC and SAVE as they were (FULL, OFF, ON), and no row shifted by the click.
+    ASSERT_TRUE(view.click("gearAction"));
+    EXPECT_EQ(screen.presentedSheet(), "");
+    ASSERT_TRUE(rig.capture->isRecording());
+    EXPECT_EQ(screen.video().settings(), (std::array<int, 3>{0, 0, 1}));
+    EXPECT_FALSE(rig.recorder->lastMicrophone);
+    QTest::qWait(50);
+    ASSERT_TRUE(view.shows("videoStopControl"));
+
+    // The red square stops it: the card says so, then crops with its percentage.
+    ASSERT_TRUE(view.click("videoStopControl"));
+    EXPECT_FALSE(rig.capture->isRecording());
+    QTest::qWait(50);
+    ASSERT_TRUE(view.shows("videoStatusCard"));
+    EXPECT_FALSE(view.shows("videoStopControl"));
+    EXPECT_EQ(view.find("videoCardTitle")->property("text").toString(), "STOPPING CAPTURE…");
+    rig.recorder->finishStop();
+    ASSERT_TRUE(spinUntil([&] { return view.find("videoCardPercent")->property("text").toString() == "45%"; }));
+    EXPECT_EQ(view.find("videoCardTitle")->property("text").toString(), "CROPPING VIDEO…");
+    view.shoot("video-cropping");
+
+    // Cropped and saved to the Videos folder: the share sheet opens with the file, its notice
+    // tab over it.
+    rig.crop->release();
+    ASSERT_TRUE(spinUntil([&] { return screen.presentedSheet() == "videoShare"; }));
+    QTest::qWait(50);
+    ASSERT_TRUE(view.shows("videoShareSheet"));
+    EXPECT_EQ(screen.video().videoShareUrls(), QList<QUrl>{QUrl::fromLocalFile(*rig.capture->exportedPath())});
+    ASSERT_TRUE(view.shows("videoNoticeTab"));
+    EXPECT_TRUE(rig.capture->noticeCovered());
+    view.shoot("video-share-sheet");
+
+    // Closing it reports a share that was not completed; the saved copy's temporary goes.
+    const QString exported = *rig.capture->exportedPath();
+    ASSERT_TRUE(view.click("sheetCloseButton"));
+    EXPECT_EQ(screen.presentedSheet(), "");
+    EXPECT_FALSE(QFileInfo::exists(exported));
+    EXPECT_FALSE(rig.capture->noticeCovered());
+}
+
+} // namespace
