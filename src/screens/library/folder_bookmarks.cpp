@@ -222,7 +222,7 @@ void QXFolderBookmarks::requestAudioFiles(const QUuid& id)
     const QString path = it->path;
     if (listing_.contains(path))
         return;
-    listing_.insert(path);
+    listing_.insert(path, std::chrono::steady_clock::now());
     const QByteArray bookmark = it->bookmark;
     offThread<std::optional<QStringList>>(
         [lister = lister_, bookmark] { return lister(bookmark); },
@@ -241,6 +241,13 @@ void QXFolderBookmarks::requestAudioFiles(const QUuid& id)
             for (const QUuid& id : links)
                 emit self.audioFilesListed(id, files.value_or(QStringList()));
         });
+}
+
+bool QXFolderBookmarks::listingStalled(const QString& path) const
+{
+    const auto it = listing_.find(path);
+    return it != listing_.end() &&
+        std::chrono::steady_clock::now() - *it > std::chrono::duration<double>(kStalledListingSeconds);
 }
 
 void QXFolderBookmarks::checkAvailability()

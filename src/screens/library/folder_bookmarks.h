@@ -10,14 +10,15 @@
 // results come back queued. Main thread only.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -83,6 +84,10 @@ public:
     // of the folder has not come back (a network mount may hang), the folder is not asked again.
     Q_INVOKABLE void requestAudioFiles(const QUuid& id);
     bool listingInFlight(const QString& path) const { return listing_.contains(path); }
+    // A listing of the folder has been out for longer than kStalledListingSeconds: the folder
+    // doesn't answer, and anything else asked of it on this thread would hang it.
+    bool listingStalled(const QString& path) const;
+    static constexpr double kStalledListingSeconds = 1.0;
     // Checks on the worker which folders can be reached; `available` follows.
     Q_INVOKABLE void checkAvailability();
 
@@ -102,7 +107,8 @@ private:
     const QString key_;
     QList<QXBookmarkFolder> folders_;
     FolderLister lister_;
-    QSet<QString> listing_; // folder paths whose listing has not come back
+    // Folder paths whose listing has not come back, with when it was asked for.
+    QHash<QString, std::chrono::steady_clock::time_point> listing_;
 };
 
 } // namespace sorv

@@ -109,6 +109,9 @@ void FoldersTab::importFile(const QString& path, const QUuid& folder)
     const auto& folders = services_.folders.folders();
     const auto it =
         std::find_if(folders.begin(), folders.end(), [&](const QXBookmarkFolder& f) { return f.id == folder; });
+    // A folder whose listing hangs (a network mount) would hang this thread too.
+    if (it != folders.end() && services_.folders.listingStalled(it->path))
+        return;
     if (it == folders.end() || !resolveFolderBookmark(it->bookmark)) {
         services_.setError(QString::fromUtf8(kAccessExpired));
         return;

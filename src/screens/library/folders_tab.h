@@ -54,7 +54,8 @@ public:
     void setShowing(bool showing);
     QUrl pickerStart() const;
 
-    // A tap on a file row: imports the file as a new sketch, unless an import runs.
+    // A tap on a file row: imports the file as a new sketch, unless an import runs or the folder's
+    // listing hangs.
     Q_INVOKABLE void importFile(const QString& path, const QUuid& folder);
     // The folder picker's choice.
     Q_INVOKABLE void link(const QUrl& folder);

@@ -145,6 +145,12 @@ TEST_F(FoldersTabRig, ListsWhenTheFoldersChangeAndEveryTwoSecondsWhileShowingBut
     }
     EXPECT_EQ(askedFor("slow"), 1);
     EXPECT_FALSE(section(1).value("listed").toBool());
+    // A tap on a file of the hung folder would hang the screen on it: it does nothing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folders->listingStalled(slow); }, 10000));
+    EXPECT_FALSE(folders->listingStalled(fast));
+    tab->importFile(slow + "/s.wav", folders->folders()[1].id);
+    EXPECT_FALSE(pipeline.running());
+    EXPECT_TRUE(error.isEmpty());
 
     // A file added outside shows at the next listing.
     ASSERT_TRUE(writeFile(fast + "/c.mp3", "x"));
