@@ -1,17 +1,23 @@
 // bench_canvas_painters: one main-canvas paint per style of the synthetic scenes at
-// 1920 × 1080 (goal: scene M ≤ 16 ms, scene L ≤ 25 ms on one core), the gem overlay
-// (goal ≤ 3 ms) and a full leaf-pop pool (goal ≤ 4 ms). Prints "name: value ms" lines of the
-// mean wall time per paint.
+// 1920 × 1080 (goal: scene M ≤ 16 ms, scene L ≤ 25 ms), the gem overlay (goal ≤ 3 ms) and a full
+// leaf-pop pool (goal ≤ 4 ms). The row styles are measured side by side: "painter" on one core,
+// "strips" in horizontal strips on every core of the global pool, and "calm_cached" a calm frame
+// with a take recording, its committed layers from the calm layer cache. Prints "name: value ms"
+// lines of the mean wall time per paint.
 
+#include "canvas/calm_layer_cache.h"
 #include "canvas/canvas_render.h"
 #include "canvas/cursor_feel.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/sequential_paint.h"
+#include "canvas/shape_recorder.h"
+#include "canvas/strip_paint.h"
 #include "canvas/synthetic_scene.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
 
 #include "support/offscreen_main.h"
 
@@ -39,6 +45,54 @@ void paintScene(benchmark::State& state, SceneSize size, WaveformStyle style, do
             paintMain(p, s, now);
         });
     }
+    benchmark::DoNotOptimize(image.constBits());
+}
+
+void paintStrips(benchmark::State& state, SceneSize size, WaveformStyle style, double zoom)
+{
+    SyntheticScene scene(size, kStart);
+    const double now = kStart + 2.0;
+    scene.runTo(now, 0.4, style, zoom);
+    const BrushWaveformState s = scene.state(style, kW, kH, zoom, 0.4);
+    QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    for (auto _ : state)
+        paintMainInStrips(image, s, now, pool, nullptr, true);
+    state.counters["threads"] = pool.maxThreadCount();
+    benchmark::DoNotOptimize(image.constBits());
+}
+
+// Only the shapes of the frame worked out and recorded, the serial part of the strips.
+void recordShapes(benchmark::State& state, SceneSize size, WaveformStyle style, double zoom)
+{
+    SyntheticScene scene(size, kStart);
+    const double now = kStart + 2.0;
+    scene.runTo(now, 0.4, style, zoom);
+    const BrushWaveformState s = scene.state(style, kW, kH, zoom, 0.4);
+    for (auto _ : state) {
+        const RowsFrame rows = prepareRows(s, now, 0.0);
+        ShapeRecorder shapes;
+        for (const DrawItem& item : rows.items)
+            layerShapes(shapes, s, item, rows.frame);
+        benchmark::DoNotOptimize(shapes.size());
+    }
+}
+
+// A take records over a calm sketch: each frame the live take grows, the committed layers stand.
+void calmCached(benchmark::State& state, SceneSize size)
+{
+    SyntheticScene scene(size, kStart);
+    double now = kStart + 2.0;
+    scene.runTo(now, 0.4, WaveformStyle::calm, 1.0);
+    QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    CalmLayerCache cache;
+    for (auto _ : state) {
+        now += 1.0 / 24.0;
+        BrushWaveformState s = scene.state(WaveformStyle::calm, kW, kH, 1.0, 0.4);
+        s.liveLayer = SyntheticScene::makeLayer(0.4 * double(s.totalSamples) / 48000.0 - 6.0, now - kStart, 7, now);
+        paintMainInStrips(image, s, now, *QThreadPool::globalInstance(), &cache, true);
+    }
+    state.counters["cache_paints"] = cache.paints();
     benchmark::DoNotOptimize(image.constBits());
 }
 
@@ -93,19 +147,50 @@ using sorv::SceneSize;
 using sorv::WaveformStyle;
 using sorv::leafPopPools;
 using sorv::overlay;
+using sorv::calmCached;
 using sorv::paintScene;
+using sorv::paintStrips;
+using sorv::recordShapes;
 
-BENCHMARK_CAPTURE(paintScene, M_watercolor_zoom1, SceneSize::M, WaveformStyle::watercolor, 1.0);
-BENCHMARK_CAPTURE(paintScene, M_watercolor_zoom16, SceneSize::M, WaveformStyle::watercolor, 16.0);
-BENCHMARK_CAPTURE(paintScene, M_grass_zoom1, SceneSize::M, WaveformStyle::grass, 1.0);
-BENCHMARK_CAPTURE(paintScene, M_grass_zoom16, SceneSize::M, WaveformStyle::grass, 16.0);
-BENCHMARK_CAPTURE(paintScene, M_calm_zoom1, SceneSize::M, WaveformStyle::calm, 1.0);
-BENCHMARK_CAPTURE(paintScene, M_calm_zoom16, SceneSize::M, WaveformStyle::calm, 16.0);
+BENCHMARK_CAPTURE(paintScene, M_watercolor_zoom1_painter, SceneSize::M, WaveformStyle::watercolor, 1.0);
+BENCHMARK_CAPTURE(paintStrips, M_watercolor_zoom1_strips, SceneSize::M, WaveformStyle::watercolor, 1.0);
+BENCHMARK_CAPTURE(recordShapes, M_watercolor_zoom1_shapes, SceneSize::M, WaveformStyle::watercolor, 1.0);
+BENCHMARK_CAPTURE(paintScene, M_watercolor_zoom16_painter, SceneSize::M, WaveformStyle::watercolor, 16.0);
+BENCHMARK_CAPTURE(paintStrips, M_watercolor_zoom16_strips, SceneSize::M, WaveformStyle::watercolor, 16.0);
+BENCHMARK_CAPTURE(recordShapes, M_watercolor_zoom16_shapes, SceneSize::M, WaveformStyle::watercolor, 16.0);
+BENCHMARK_CAPTURE(paintScene, M_grass_zoom1_painter, SceneSize::M, WaveformStyle::grass, 1.0);
+BENCHMARK_CAPTURE(paintStrips, M_grass_zoom1_strips, SceneSize::M, WaveformStyle::grass, 1.0);
+BENCHMARK_CAPTURE(recordShapes, M_grass_zoom1_shapes, SceneSize::M, WaveformStyle::grass, 1.0);
+BENCHMARK_CAPTURE(paintScene, M_grass_zoom16_painter, SceneSize::M, WaveformStyle::grass, 16.0);
+BENCHMARK_CAPTURE(paintStrips, M_grass_zoom16_strips, SceneSize::M, WaveformStyle::grass, 16.0);
+BENCHMARK_CAPTURE(recordShapes, M_grass_zoom16_shapes, SceneSize::M, WaveformStyle::grass, 16.0);
+BENCHMARK_CAPTURE(paintScene, M_calm_zoom1_painter, SceneSize::M, WaveformStyle::calm, 1.0);
+BENCHMARK_CAPTURE(paintStrips, M_calm_zoom1_strips, SceneSize::M, WaveformStyle::calm, 1.0);
+BENCHMARK_CAPTURE(recordShapes, M_calm_zoom1_shapes, SceneSize::M, WaveformStyle::calm, 1.0);
+BENCHMARK_CAPTURE(paintScene, M_calm_zoom16_painter, SceneSize::M, WaveformStyle::calm, 16.0);
+BENCHMARK_CAPTURE(paintStrips, M_calm_zoom16_strips, SceneSize::M, WaveformStyle::calm, 16.0);
+BENCHMARK_CAPTURE(recordShapes, M_calm_zoom16_shapes, SceneSize::M, WaveformStyle::calm, 16.0);
+BENCHMARK_CAPTURE(paintScene, L_watercolor_zoom1_painter, SceneSize::L, WaveformStyle::watercolor, 1.0);
+BENCHMARK_CAPTURE(paintStrips, L_watercolor_zoom1_strips, SceneSize::L, WaveformStyle::watercolor, 1.0);
+BENCHMARK_CAPTURE(recordShapes, L_watercolor_zoom1_shapes, SceneSize::L, WaveformStyle::watercolor, 1.0);
+BENCHMARK_CAPTURE(paintScene, L_watercolor_zoom16_painter, SceneSize::L, WaveformStyle::watercolor, 16.0);
+BENCHMARK_CAPTURE(paintStrips, L_watercolor_zoom16_strips, SceneSize::L, WaveformStyle::watercolor, 16.0);
+BENCHMARK_CAPTURE(recordShapes, L_watercolor_zoom16_shapes, SceneSize::L, WaveformStyle::watercolor, 16.0);
+BENCHMARK_CAPTURE(paintScene, L_grass_zoom1_painter, SceneSize::L, WaveformStyle::grass, 1.0);
+BENCHMARK_CAPTURE(paintStrips, L_grass_zoom1_strips, SceneSize::L, WaveformStyle::grass, 1.0);
+BENCHMARK_CAPTURE(recordShapes, L_grass_zoom1_shapes, SceneSize::L, WaveformStyle::grass, 1.0);
+BENCHMARK_CAPTURE(paintScene, L_grass_zoom16_painter, SceneSize::L, WaveformStyle::grass, 16.0);
+BENCHMARK_CAPTURE(paintStrips, L_grass_zoom16_strips, SceneSize::L, WaveformStyle::grass, 16.0);
+BENCHMARK_CAPTURE(recordShapes, L_grass_zoom16_shapes, SceneSize::L, WaveformStyle::grass, 16.0);
+BENCHMARK_CAPTURE(paintScene, L_calm_zoom1_painter, SceneSize::L, WaveformStyle::calm, 1.0);
+BENCHMARK_CAPTURE(paintStrips, L_calm_zoom1_strips, SceneSize::L, WaveformStyle::calm, 1.0);
+BENCHMARK_CAPTURE(recordShapes, L_calm_zoom1_shapes, SceneSize::L, WaveformStyle::calm, 1.0);
+BENCHMARK_CAPTURE(paintScene, L_calm_zoom16_painter, SceneSize::L, WaveformStyle::calm, 16.0);
+BENCHMARK_CAPTURE(paintStrips, L_calm_zoom16_strips, SceneSize::L, WaveformStyle::calm, 16.0);
+BENCHMARK_CAPTURE(recordShapes, L_calm_zoom16_shapes, SceneSize::L, WaveformStyle::calm, 16.0);
 BENCHMARK_CAPTURE(paintScene, M_strata_zoom1, SceneSize::M, WaveformStyle::strata, 1.0);
-BENCHMARK_CAPTURE(paintScene, L_watercolor_zoom1, SceneSize::L, WaveformStyle::watercolor, 1.0);
-BENCHMARK_CAPTURE(paintScene, L_watercolor_zoom16, SceneSize::L, WaveformStyle::watercolor, 16.0);
-BENCHMARK_CAPTURE(paintScene, L_grass_zoom1, SceneSize::L, WaveformStyle::grass, 1.0);
-BENCHMARK_CAPTURE(paintScene, L_calm_zoom1, SceneSize::L, WaveformStyle::calm, 1.0);
+BENCHMARK_CAPTURE(calmCached, M_calm_cached_recording, SceneSize::M);
+BENCHMARK_CAPTURE(calmCached, L_calm_cached_recording, SceneSize::L);
 BENCHMARK(overlay);
 BENCHMARK(leafPopPools);
 

@@ -1,19 +1,24 @@
 #include "canvas/brush_waveform_view.h"
 
 #include "canvas/brush_waveform_source.h"
+#include "canvas/calm_layer_cache.h"
 #include "canvas/canvas_items.h"
 #include "canvas/canvas_render.h"
 #include "canvas/leaf_juice.h"
-#include "canvas/sequential_paint.h"
+#include "canvas/strip_paint.h"
 #include "platform/json_coding.h"
 
 #include <QPainter>
 #include <QQuickWindow>
+#include <QThreadPool>
+
+#include <cmath>
 
 namespace sorv {
 
 BrushWaveformView::BrushWaveformView(QQuickItem* parent)
-    : QQuickPaintedItem(parent), m_clock([] { return Date::now().seconds; })
+    : QQuickPaintedItem(parent), m_clock([] { return Date::now().seconds; }),
+      m_calmCache(std::make_unique<CalmLayerCache>())
 {
     setAntialiasing(true);
     // Children in stacking order, back to front.
@@ -119,12 +124,21 @@ void BrushWaveformView::paint(QPainter* painter)
 {
     if (!m_hasFrame)
         return;
-    // The item paints into an image; its painter may be driven from a pool thread while the
-    // render thread waits, which keeps Qt's per-fill thread hand-offs out of the frame.
-    if (renderTarget() == QQuickPaintedItem::Image)
-        runSerialPaint([&] { paintMain(*painter, m_state, m_frameDate); });
-    else
+    if (renderTarget() != QQuickPaintedItem::Image) {
         paintMain(*painter, m_state, m_frameDate);
+        return;
+    }
+    // The item paints into an image: the canvas is painted in strips on every core into an image
+    // of its own (unchanged calm layers from the cache), then drawn into the item's.
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    if (pixels.isEmpty())
+        return;
+    if (m_frameImage.size() != pixels)
+        m_frameImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_frameImage.setDevicePixelRatio(dpr);
+    paintMainInStrips(m_frameImage, m_state, m_frameDate, *QThreadPool::globalInstance(), m_calmCache.get(), true);
+    painter->drawImage(QRectF(0.0, 0.0, width(), height()), m_frameImage);
 }
 
 void BrushWaveformView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)

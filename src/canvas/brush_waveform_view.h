@@ -1,8 +1,8 @@
 #pragma once
 
-// The vibe canvas as a Qt Quick item. It paints the main pass itself under a 1/24 s timeline
-// and stacks, front to back, the leaf-pop layer (display rate, only while pops live or a take
-// records), the loop region and handle bars, the two loop grips, the gesture item, and the gem
+// The vibe canvas as a Qt Quick item. It paints the main pass itself under a 1/24 s timeline (in
+// strips on the global pool's threads, see strip_paint.h) and stacks, front to back, the
+// leaf-pop layer (display rate, only while pops live or a take records), the loop region and handle bars, the two loop grips, the gesture item, and the gem
 // overlay (1/60 s, a small item that follows the cursor). It copies its state from `source` on
 // every frame of the main timeline (right after frameTick) and when the source is set; the owner
 // listens to its signals. The view steps no simulation.
@@ -10,11 +10,13 @@
 #include "canvas/brush_waveform_state.h"
 #include "canvas/canvas_gesture.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QQuickPaintedItem>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace sorv {
 
@@ -23,6 +25,7 @@ class CanvasChromeItem;
 class LeafPopItem;
 class CursorOverlayItem;
 class LoopMarkerHandle;
+class CalmLayerCache;
 
 class BrushWaveformView : public QQuickPaintedItem {
     Q_OBJECT
@@ -94,6 +97,10 @@ private:
     QTimer m_mainTimer;
     double m_frameDate = 0.0;
     bool m_hasFrame = false;
+
+    // Touched by paint() only (the render thread, while the GUI thread waits).
+    QImage m_frameImage;
+    std::unique_ptr<CalmLayerCache> m_calmCache;
 
     LeafPopItem* m_leafPops = nullptr;
     CanvasChromeItem* m_chrome = nullptr;

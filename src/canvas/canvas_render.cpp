@@ -110,33 +110,40 @@ void paintMain(QPainter& p, const BrushWaveformState& s, double now)
     paintRows(p, s, now, waveStart);
 }
 
-void paintRows(QPainter& p, const BrushWaveformState& s, double now, double waveStart)
+RowsFrame prepareRows(const BrushWaveformState& s, double now, double waveStart)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
     const RowLayout rows = rowLayout(s.layers, liveOf(s), s.liveExplicitY.has_value());
     const RowMetrics metrics = rowHeight(rows.rowCount, s.height, s.verticalMargin, s.stepRatio, s.maxLayerAmplitude);
-    if (s.style == WaveformStyle::watercolor)
-        paintStarfield(p, s);
-    else if (s.style == WaveformStyle::grass)
-        paintMeadow(p, s, true);
-
-    const CanvasCamera cam = canvasCamera(s);
-    const std::vector<DrawItem> items = buildDrawList(s, rows, metrics);
-    LayerFrame frame{metrics.amplitude, cam.tx, cam.ty, cam.sx, cam.sy, now, nullptr, waveStart};
+    RowsFrame r;
+    r.camera = canvasCamera(s);
+    r.items = buildDrawList(s, rows, metrics);
+    r.frame =
+        LayerFrame{metrics.amplitude, r.camera.tx, r.camera.ty, r.camera.sx, r.camera.sy, now, nullptr, waveStart};
     if (s.style == WaveformStyle::watercolor && s.leafJuice) {
         if (s.reduceMotion) {
             s.leafJuice->flashCount = 0;
             s.leafJuice->sparkCount = 0;
         } else {
-            frame.leafJuice = s.leafJuice;
+            r.frame.leafJuice = s.leafJuice;
         }
     }
+    return r;
+}
+
+void paintRowsAround(QPainter& p, const BrushWaveformState& s, const CanvasCamera& cam,
+                     const std::function<void(QPainter&)>& layers)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (s.style == WaveformStyle::watercolor)
+        paintStarfield(p, s);
+    else if (s.style == WaveformStyle::grass)
+        paintMeadow(p, s, true);
+
     p.save();
     p.translate(cam.tx, cam.ty);
     p.scale(cam.sx, cam.sy);
-    for (const DrawItem& item : items)
-        paintLayer(p, s, item, frame);
+    layers(p);
     p.restore();
 
     if (s.grainStrength > 0.001)
@@ -146,6 +153,15 @@ void paintRows(QPainter& p, const BrushWaveformState& s, double now, double wave
     else if (s.style == WaveformStyle::watercolor)
         paintShips(p, s);
     p.restore();
+}
+
+void paintRows(QPainter& p, const BrushWaveformState& s, double now, double waveStart)
+{
+    const RowsFrame rows = prepareRows(s, now, waveStart);
+    paintRowsAround(p, s, rows.camera, [&](QPainter& lp) {
+        for (const DrawItem& item : rows.items)
+            paintLayer(lp, s, item, rows.frame);
+    });
 }
 
 void paintLeafPops(QPainter& p, const BrushWaveformState& s, double now)
@@ -205,6 +221,11 @@ void paintPlainCursor(QPainter& p, const BrushWaveformState& s)
 void paintCanvas(QPainter& p, const BrushWaveformState& s, double now, double leftEdgeInWindow)
 {
     paintMain(p, s, now);
+    paintAboveMain(p, s, now, leftEdgeInWindow);
+}
+
+void paintAboveMain(QPainter& p, const BrushWaveformState& s, double now, double leftEdgeInWindow)
+{
     if (s.style == WaveformStyle::watercolor && s.leafJuice && !s.reduceMotion)
         paintLeafPops(p, s, now);
     paintLoopMarkers(p, s);

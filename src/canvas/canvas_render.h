@@ -7,6 +7,7 @@
 #include "canvas/layer_painter.h"
 #include "canvas/row_layout.h"
 
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -35,6 +36,20 @@ std::vector<DrawItem> buildDrawList(const BrushWaveformState& s, const RowLayout
 void paintMain(QPainter& p, const BrushWaveformState& s, double now);
 // The row styles, given the reveal-wave start that the leaf-pop engine returned.
 void paintRows(QPainter& p, const BrushWaveformState& s, double now, double waveStart);
+
+// paintRows in two halves, for callers that paint the layers their own way.
+struct RowsFrame {
+    CanvasCamera camera;
+    std::vector<DrawItem> items; // paint order
+    LayerFrame frame;
+};
+// The frame's layers and shared values; without Reduce Motion the leaf-pop engine joins the
+// watercolor frame, with it the engine's pools are emptied.
+RowsFrame prepareRows(const BrushWaveformState& s, double now, double waveStart);
+// The passes behind the layers, then `layers` on the painter under the canvas camera, then the
+// passes in front. The rest of the painter's state is kept. Reads `s` only.
+void paintRowsAround(QPainter& p, const BrushWaveformState& s, const CanvasCamera& cam,
+                     const std::function<void(QPainter&)>& layers);
 // The leaf-pop canvas: the engine's flashes and sparks through the canvas camera.
 void paintLeafPops(QPainter& p, const BrushWaveformState& s, double now);
 // The loop region and both handles' bars and grips.
@@ -47,5 +62,7 @@ double loopHandleYFrac(WaveformStyle style);
 // Everything the view shows, in its order, into one image (the post still, tools, tests).
 // The gem overlay is drawn when the state has a cursor feel.
 void paintCanvas(QPainter& p, const BrushWaveformState& s, double now, double leftEdgeInWindow = 0.0);
+// What paintCanvas draws over the main canvas: leaf pops, loop markers and the cursor.
+void paintAboveMain(QPainter& p, const BrushWaveformState& s, double now, double leftEdgeInWindow = 0.0);
 
 } // namespace sorv

@@ -50,6 +50,38 @@ bool offscreen(const BrushWaveformState& s, const LayerFrame& f, double lo, doub
     return s.cullOffscreen && (screenX(f, hi) < -2.0 || screenX(f, lo) > s.width + 2.0);
 }
 
+// The largest |displacement| of the wake field, or 0 without a readable field.
+double maxWakeDisplacement(const BrushWaveformState& s)
+{
+    if (!sim::wakeReadable(s.wakeField))
+        return 0.0;
+    double m = 0.0;
+    for (int c = 0; c < s.wakeField->bucketCount; ++c)
+        m = std::max(m, std::abs(double(s.wakeField->state[std::size_t(2 * c)])));
+    return m;
+}
+
+// How far (timeline units) any part of a leaf of `layer` can lie from its slot's centre: the
+// half base, plus the tip's sideways shift (flow sway, wake pull, fixed lean) and the bend
+// controls that follow it. `pull` is the wake pull per unit of the leaf's pull factor, `flow`
+// the flow sway per unit of amplitude. NaN when an amplitude is not a number.
+double leafReach(const BrushWaveformState& s, const WaveformLayer& layer, double hb, double pull, double flow)
+{
+    double minA = 1.0, maxA = 0.0;
+    for (const WaveformStroke& st : layer.strokes) {
+        const double a = st.amplitude;
+        if (!std::isfinite(a))
+            return std::nan("");
+        minA = std::min(minA, a);
+        maxA = std::max(maxA, std::abs(a));
+    }
+    constexpr double kWavePeak = 0.1; // |flowWave| ≤ 0.0962
+    const double sway = std::abs(flow) * maxA * kWavePeak;
+    const double pullFactor = std::max(0.7 * std::pow(std::max(1.0 - minA, 0.0), 1.3), 0.05);
+    const double dx = sway + std::abs(pull) * pullFactor + hb * std::abs(s.angleDeviation);
+    return hb + dx * (1.0 + std::abs(s.seaweedLowerBend) + std::abs(s.seaweedUpperBend)) + sway + 2.0;
+}
+
 } // namespace
 
 int watercolorSlotCount(const WaveformLayer& layer, int stride)
@@ -185,8 +217,22 @@ void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawIt
     }
 
     const double d = count < 2 ? 1.0 : double(count - 1);
+    // A committed layer only works out the slots whose leaves can reach the view. The live take
+    // walks them all: its leaves note their arrival and light tip flashes.
+    int first = 0, end = count;
+    if (!item.live && s.cullOffscreen && slotW > 0.0) {
+        const double reach = leafReach(s, layer, hb, boost * s.pullPixelMultiplier * colW * maxWakeDisplacement(s),
+                                       boost * s.ambientFlowPoints);
+        const double left = (-2.0 - f.tx) / f.sx - reach, right = (W + 2.0 - f.tx) / f.sx + reach;
+        const double lo = std::floor((left - span.x0) / slotW - 0.5) - 1.0;
+        const double hi = std::ceil((right - span.x0) / slotW - 0.5) + 2.0;
+        if (std::isfinite(lo) && std::isfinite(hi)) {
+            first = int(std::clamp(lo, 0.0, double(count)));
+            end = int(std::clamp(hi, 0.0, double(count)));
+        }
+    }
     QPainterPath leaf;
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < end; ++i) {
         const double x = span.x0 + slotW * (double(i) + 0.5);
         const double pos = double(n - 1) * double(i) / d;
         const int k = std::min(int(std::floor(pos)), n - 1);

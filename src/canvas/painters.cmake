@@ -6,6 +6,9 @@ sorv_add_library(sorv_painters
   brush_waveform_state.cpp
   row_layout.cpp
   shape_sink.cpp
+  shape_recorder.cpp
+  strip_paint.cpp
+  calm_layer_cache.cpp
   layer_painter.cpp
   wake_strokes.cpp
   leaf_juice.cpp

@@ -207,20 +207,33 @@ bool parseSceneSize(const std::string& t, SceneSize& out)
     return true;
 }
 
+namespace {
+
+constexpr std::pair<const char*, WaveformStyle> kStyleNames[] = {
+    {"watercolor", WaveformStyle::watercolor}, {"grass", WaveformStyle::grass},
+    {"drive", WaveformStyle::drive},           {"calm", WaveformStyle::calm},
+    {"strata", WaveformStyle::strata},         {"wall", WaveformStyle::wall},
+    {"waterfall", WaveformStyle::waterfall},
+};
+
+} // namespace
+
 bool parseStyle(const std::string& t, WaveformStyle& out)
 {
-    static const std::pair<const char*, WaveformStyle> names[] = {
-        {"watercolor", WaveformStyle::watercolor}, {"grass", WaveformStyle::grass},
-        {"drive", WaveformStyle::drive},           {"calm", WaveformStyle::calm},
-        {"strata", WaveformStyle::strata},         {"wall", WaveformStyle::wall},
-        {"waterfall", WaveformStyle::waterfall},
-    };
-    for (const auto& [name, style] : names)
+    for (const auto& [name, style] : kStyleNames)
         if (t == name) {
             out = style;
             return true;
         }
     return false;
+}
+
+const char* styleName(WaveformStyle style)
+{
+    for (const auto& [name, s] : kStyleNames)
+        if (s == style)
+            return name;
+    return "?";
 }
 
 } // namespace sorv

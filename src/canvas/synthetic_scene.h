@@ -5,7 +5,6 @@
 // does. Used by sorv-render, the benchmarks and the painter tests.
 
 #include "canvas/brush_waveform_state.h"
-#include "canvas/zoom_pan_camera.h"
 #include "canvas/cursor_feel.h"
 #include "canvas/frame_tick.h"
 #include "canvas/leaf_juice.h"
@@ -19,6 +18,7 @@
 #include "canvas/sim/wake_field.h"
 #include "canvas/sim/waterfall_field.h"
 #include "canvas/starfield.h"
+#include "canvas/zoom_pan_camera.h"
 
 #include <memory>
 #include <string>
@@ -75,5 +75,7 @@ SorvVibe vibeOf(WaveformStyle style);
 
 bool parseSceneSize(const std::string& text, SceneSize& out);
 bool parseStyle(const std::string& text, WaveformStyle& out);
+// The name parseStyle reads.
+const char* styleName(WaveformStyle style);
 
 } // namespace sorv

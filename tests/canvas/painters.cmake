@@ -1,4 +1,5 @@
-# The canvas painters: layout helpers, rendered-image properties, leaf pops and the gem.
+# The canvas painters: layout helpers, rendered-image properties, leaf pops, the gem, and the
+# strip paint, shape recorder and calm layer cache against the plain painter.
 sorv_add_test(canvas_painters_test LABELS canvas GUI
   SOURCES
     painters/layout_test.cpp
@@ -6,5 +7,6 @@ sorv_add_test(canvas_painters_test LABELS canvas GUI
     painters/leaf_juice_test.cpp
     painters/gem_test.cpp
     painters/gesture_logic_test.cpp
-  LIBS sorv_canvas_scene
+    painters/strip_paint_test.cpp
+  LIBS sorv_canvas_scene sorv_test_pictures
   TIMEOUT 300)

@@ -5,15 +5,18 @@
 //
 // --time is seconds after the scene's start (the simulations are stepped up to it);
 // --cursor is the playhead as a timeline fraction; --gem draws the gem cursor instead of the
-// plain one, and --gem-reveal E draws it E seconds into its dither-in arrival.
+// plain one, and --gem-reveal E draws it E seconds into its dither-in arrival; --strips paints the
+// main canvas in strips on every core, as the window's painted path does.
 
 #include "canvas/canvas_render.h"
+#include "canvas/strip_paint.h"
 #include "canvas/synthetic_scene.h"
 #include "look/palette.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +30,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: sorv-render [--style S] [--scene S|M|L] [--size WxH] [--zoom Z] [--time T]\n"
-                 "                   [--cursor F] [--gem] [--gem-reveal E] [--live] --out FILE.png\n"
+                 "                   [--cursor F] [--gem] [--gem-reveal E] [--live] [--strips] --out FILE.png\n"
                  "styles: watercolor grass calm drive strata wall waterfall\n");
     return 2;
 }
@@ -41,7 +44,7 @@ int main(int argc, char** argv)
     int width = 1920, height = 1080;
     double zoom = 1.0, time = 2.0, cursor = 0.35;
     double gemReveal = -1.0;
-    bool gem = false, live = false;
+    bool gem = false, live = false, strips = false;
     std::string out;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -69,6 +72,8 @@ int main(int argc, char** argv)
             gemReveal = std::atof(argv[++i]);
         } else if (a == "--live") {
             live = true;
+        } else if (a == "--strips") {
+            strips = true;
         } else if (a == "--out" && hasValue) {
             out = argv[++i];
         } else {
@@ -105,7 +110,11 @@ int main(int argc, char** argv)
         QPainter sp(&scratch);
         paintCanvas(sp, s, now - (gemReveal >= 0.0 ? gemReveal : 1.0));
     }
-    {
+    if (strips) {
+        paintMainInStrips(image, s, now, *QThreadPool::globalInstance(), nullptr, false);
+        QPainter p(&image);
+        paintAboveMain(p, s, now);
+    } else {
         QPainter p(&image);
         paintCanvas(p, s, now);
     }

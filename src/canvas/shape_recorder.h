@@ -1,0 +1,65 @@
+#pragma once
+
+// A shape sink that keeps what it is given, to paint it later, once or many times: each strip
+// of a frame painted on its own thread replays the frame's one list, and the calm layer cache
+// compares a frame's list with the one it painted. Each shape also keeps the device rows it
+// can touch (through the transform given at construction, with room for antialiasing), so a
+// strip replays only the shapes that reach it. Filled by one thread; once filled, any number
+// of threads may replay it at once.
+
+#include "canvas/shape_sink.h"
+
+#include <QTransform>
+
+#include <cstdint>
+#include <vector>
+
+namespace sorv {
+
+class ShapeRecorder final : public ShapeSink {
+public:
+    // `toDevice` maps the shapes' coordinates to device pixels.
+    explicit ShapeRecorder(const QTransform& toDevice = QTransform());
+
+    void fill(const QPainterPath& area, const QColor& colour) override;
+    void fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
+                        const QColor& colour) override;
+    void strokeLine(std::span<const QPointF> line, const QPen& pen) override;
+
+    // Hands every shape to `sink`, in the order given.
+    void replay(ShapeSink& sink) const;
+    // Hands on only the shapes that can touch a device row in [top, bottom).
+    void replay(ShapeSink& sink, double top, double bottom) const;
+
+    const QTransform& transform() const { return toDevice_; }
+    std::size_t size() const { return shapes_.size(); }
+    bool empty() const { return shapes_.empty(); }
+    // Device rows some shape can touch: [top, bottom), empty when there are no shapes.
+    double top() const { return top_; }
+    double bottom() const { return bottom_; }
+    // The same shapes in the same order, through the same transform.
+    bool operator==(const ShapeRecorder& other) const;
+
+private:
+    enum class Kind : std::uint8_t { fill, silhouette, line };
+    struct Shape {
+        Kind kind = Kind::fill;
+        QPainterPath path; // fill
+        QColor colour; // fill, silhouette
+        QPen pen; // line
+        std::size_t first = 0, count = 0; // silhouette, line: points_[first, first + count)
+        double startX = 0.0, endX = 0.0, base = 0.0; // silhouette
+        double top = 0.0, bottom = 0.0; // device rows it can touch
+        bool operator==(const Shape& o) const;
+    };
+    std::span<const QPointF> points(const Shape& s) const { return {points_.data() + s.first, s.count}; }
+    void add(Shape shape, double yMin, double yMax, double pad);
+    void send(const Shape& s, ShapeSink& sink) const;
+
+    QTransform toDevice_;
+    std::vector<Shape> shapes_;
+    std::vector<QPointF> points_;
+    double top_ = 0.0, bottom_ = 0.0;
+};
+
+} // namespace sorv

@@ -1,0 +1,196 @@
+#include "canvas/strip_paint.h"
+
+#include "canvas/calm_layer_cache.h"
+#include "canvas/canvas_render.h"
+#include "canvas/leaf_juice.h"
+#include "canvas/shape_recorder.h"
+
+#include <QPainter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace sorv {
+
+namespace {
+
+// Strips per pool thread in the busy band. More strips even out uneven work, but every strip
+// walks the outline of each shape that reaches it, and a calm silhouette or a tall blade reaches
+// several: measured at 1920 × 1080, one strip per thread was fastest.
+constexpr int kStripsPerThread = 1;
+
+struct RowRange {
+    int top = 0, bottom = 0;
+};
+
+std::vector<RowRange> stripRows(int height, int threads, double busyTop, double busyBottom)
+{
+    std::vector<RowRange> out;
+    const int lo = std::isfinite(busyTop) ? std::clamp(int(std::floor(busyTop)), 0, height) : 0;
+    const int hi = std::isfinite(busyBottom) ? std::clamp(int(std::ceil(busyBottom)), lo, height) : height;
+    if (lo > 0)
+        out.push_back({0, lo});
+    const int n = std::clamp(threads * kStripsPerThread, 1, std::max(hi - lo, 1));
+    for (int k = 0; k < n && hi > lo; ++k) {
+        const int a = lo + int((long long)(hi - lo) * k / n), b = lo + int((long long)(hi - lo) * (k + 1) / n);
+        if (b > a)
+            out.push_back({a, b});
+    }
+    if (hi < height)
+        out.push_back({hi, height});
+    return out;
+}
+
+void paintStrip(QImage& target, RowRange rows, bool clear,
+                const std::function<void(QPainter&, double top, double bottom)>& paint)
+{
+    // The strip's rows as an image of their own: the painter can't touch any other row.
+    QImage strip(target.bits() + std::ptrdiff_t(rows.top) * target.bytesPerLine(), target.width(),
+                 rows.bottom - rows.top, target.bytesPerLine(), target.format());
+    const qreal dpr = target.devicePixelRatio();
+    strip.setDevicePixelRatio(dpr);
+    if (clear)
+        strip.fill(Qt::transparent);
+    QPainter p(&strip);
+    p.translate(0.0, -double(rows.top) / dpr);
+    paint(p, rows.top, rows.bottom);
+}
+
+// Runs task(0 … count − 1) on the pool and `here` on the calling thread, and waits for all.
+// A pool thread runs everything itself, in order: waiting on its own pool could starve it.
+void runOnPool(QThreadPool& pool, int count, const std::function<void(int)>& task, const std::function<void()>& here)
+{
+    if (pool.contains(QThread::currentThread())) {
+        for (int k = 0; k < count; ++k)
+            task(k);
+        here();
+        return;
+    }
+    QSemaphore done;
+    for (int k = 0; k < count; ++k)
+        pool.start([k, &task, &done] {
+            task(k);
+            done.release();
+        });
+    here();
+    done.acquire(count);
+}
+
+} // namespace
+
+void paintInRowStrips(QImage& target, QThreadPool& pool, double busyTop, double busyBottom, bool clear,
+                      const std::function<void(QPainter&, double top, double bottom)>& paint)
+{
+    if (target.isNull())
+        return;
+    const std::vector<RowRange> strips = stripRows(target.height(), pool.maxThreadCount(), busyTop, busyBottom);
+    // The calling thread is no pool thread (unless it runs everything): Qt would hand its fills
+    // to the global pool, so it only waits.
+    runOnPool(
+        pool, int(strips.size()), [&](int k) { paintStrip(target, strips[std::size_t(k)], clear, paint); }, [] {});
+}
+
+void paintMainInStrips(QImage& target, const BrushWaveformState& s, double now, QThreadPool& pool,
+                       CalmLayerCache* calmCache, bool clear)
+{
+    if (target.isNull())
+        return;
+    const double waveStart =
+        s.leafJuice ? s.leafJuice->prepareFrame(s.layers, s.liveLayer ? &*s.liveLayer : nullptr, now) : 0.0;
+    if (StylePainter scene = scenePainter(s.style)) {
+        // Scenes are painted whole: one task, so Qt's own per-fill threads stay out of it.
+        paintInRowStrips(target, pool, 0.0, 0.0, clear, [&](QPainter& p, double, double) { scene(p, s, now); });
+        return;
+    }
+
+    const RowsFrame rows = prepareRows(s, now, waveStart);
+    const qreal dpr = target.devicePixelRatio();
+    QTransform toDevice = QTransform::fromScale(dpr, dpr);
+    toDevice.translate(rows.camera.tx, rows.camera.ty);
+    toDevice.scale(rows.camera.sx, rows.camera.sy);
+
+    // Each layer's shapes, worked out at once on the pool. The live watercolor take is done
+    // here: its leaves note their arrival and light tip flashes in the leaf-pop engine, which
+    // the other layers only read where the take's bookkeeping never writes (the ripples).
+    std::vector<ShapeRecorder> shapes(rows.items.size(), ShapeRecorder(toDevice));
+    std::vector<std::size_t> elsewhere;
+    std::optional<std::size_t> here;
+    for (std::size_t i = 0; i < rows.items.size(); ++i) {
+        if (rows.items[i].live && rows.frame.leafJuice)
+            here = i;
+        else
+            elsewhere.push_back(i);
+    }
+    runOnPool(
+        pool, int(elsewhere.size()),
+        [&](int k) {
+            layerShapes(shapes[elsewhere[std::size_t(k)]], s, rows.items[elsewhere[std::size_t(k)]], rows.frame);
+        },
+        [&] {
+            if (here)
+                layerShapes(shapes[*here], s, rows.items[*here], rows.frame);
+        });
+
+    // The layers in paint order, as runs: recorded lists, or with a calm cache the committed
+    // layers below and above the live take as two cached pictures.
+    struct Run {
+        std::vector<const ShapeRecorder*> shapes;
+        const QImage* picture = nullptr;
+    };
+    std::vector<Run> runs;
+    double busyTop = HUGE_VAL, busyBottom = -HUGE_VAL;
+    const auto replayed = [&](const ShapeRecorder& r) {
+        if (r.empty())
+            return;
+        if (runs.empty() || runs.back().picture)
+            runs.emplace_back();
+        runs.back().shapes.push_back(&r);
+        busyTop = std::min(busyTop, r.top());
+        busyBottom = std::max(busyBottom, r.bottom());
+    };
+    if (calmCache && s.style == WaveformStyle::calm) {
+        std::array<ShapeRecorder, CalmLayerCache::kRuns> committed{ShapeRecorder(toDevice), ShapeRecorder(toDevice)};
+        std::size_t live = rows.items.size();
+        for (std::size_t i = 0; i < rows.items.size(); ++i) {
+            if (rows.items[i].live)
+                live = i;
+            else
+                shapes[i].replay(committed[i < live ? 0 : 1]);
+        }
+        for (int c = 0; c < CalmLayerCache::kRuns; ++c) {
+            if (c == 1 && live < rows.items.size())
+                replayed(shapes[live]);
+            if (!committed[std::size_t(c)].empty())
+                runs.push_back({{}, &calmCache->picture(c, committed[std::size_t(c)], target.size(), dpr, pool)});
+        }
+    } else {
+        for (const ShapeRecorder& r : shapes)
+            replayed(r);
+    }
+
+    paintInRowStrips(target, pool, busyTop, busyBottom, clear, [&](QPainter& p, double top, double bottom) {
+        paintRowsAround(p, s, rows.camera, [&](QPainter& lp) {
+            lp.setPen(Qt::NoPen);
+            PainterSink sink(lp);
+            for (const Run& run : runs) {
+                for (const ShapeRecorder* r : run.shapes)
+                    r->replay(sink, top, bottom);
+                if (!run.picture)
+                    continue;
+                lp.save();
+                lp.resetTransform();
+                const QSizeF logical = QSizeF(run.picture->size()) / dpr;
+                lp.drawImage(QRectF(QPointF(0.0, -top / dpr), logical), *run.picture);
+                lp.restore();
+            }
+        });
+    });
+}
+
+} // namespace sorv

@@ -1,0 +1,38 @@
+#pragma once
+
+// The painted canvas on several cores: a frame's layer shapes are worked out once (on the
+// calling thread, which also does the leaf-pop engine's bookkeeping), then horizontal strips of
+// the image are painted at once on a thread pool's threads, each replaying only the shapes that
+// reach its rows. The scene styles (drive, strata, wall, waterfall) paint whole, in one task.
+// Call from one thread at a time per target and cache; the pool must not be the caller's own
+// (a pool thread paints every strip itself, in order).
+
+#include "canvas/brush_waveform_state.h"
+
+#include <QImage>
+
+#include <functional>
+
+class QPainter;
+class QThreadPool;
+
+namespace sorv {
+
+class CalmLayerCache;
+
+// Paints `paint(painter, top, bottom)` into `target` in horizontal strips of device rows
+// [top, bottom) on `pool`, each with its own painter on those rows only. The painter's
+// coordinates are those of the whole image (logical units: the image's device pixel ratio is
+// applied). The band [busyTop, busyBottom) of device rows, where most of the work lies, is cut
+// into more strips than the rest. With `clear`, each strip first clears its rows to transparent.
+void paintInRowStrips(QImage& target, QThreadPool& pool, double busyTop, double busyBottom, bool clear,
+                      const std::function<void(QPainter&, double top, double bottom)>& paint);
+
+// What paintMain draws, into `target` (ARGB32 premultiplied, s.width × s.height logical units
+// at its device pixel ratio), the row styles in strips. With a cache, calm layers that are
+// unchanged since the last frame come from the cache's pictures. With `clear`, the image is
+// cleared to transparent first; without, the canvas is painted over what it holds.
+void paintMainInStrips(QImage& target, const BrushWaveformState& s, double now, QThreadPool& pool,
+                       CalmLayerCache* calmCache, bool clear);
+
+} // namespace sorv

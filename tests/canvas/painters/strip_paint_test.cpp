@@ -1,0 +1,154 @@
+// The painted canvas's faster paths against its one-core painter: recorded shapes replay to the
+// same pixels, strips on a pool match the whole paint, and the calm layer cache repaints
+// exactly when the committed layers' shapes change.
+
+#include "canvas/calm_layer_cache.h"
+#include "canvas/canvas_render.h"
+#include "canvas/shape_recorder.h"
+#include "canvas/strip_paint.h"
+#include "canvas/synthetic_scene.h"
+#include "support/picture_difference.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace sorv {
+namespace {
+
+constexpr double kStart = 820000000.0;
+constexpr int kW = 960, kH = 540;
+constexpr WaveformStyle kRowStyles[] = {WaveformStyle::watercolor, WaveformStyle::grass, WaveformStyle::calm};
+
+QImage blank(int w = kW, int h = kH)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+// One scene stepped to a frame, with a live take when asked.
+struct Frame {
+    Frame(SceneSize size, WaveformStyle style, double zoom, bool live) : scene(size, kStart)
+    {
+        scene.runTo(now, 0.35, style, zoom);
+        state = scene.state(style, kW, kH, zoom, 0.35);
+        if (live)
+            state.liveLayer = SyntheticScene::makeLayer(0.35 * double(state.totalSamples) / 48000.0, 8.0, 99, now);
+    }
+    const double now = kStart + 3.0;
+    SyntheticScene scene;
+    BrushWaveformState state;
+};
+
+QImage painterPicture(SceneSize size, WaveformStyle style, double zoom, bool live)
+{
+    Frame f(size, style, zoom, live);
+    QImage img = blank();
+    QPainter p(&img);
+    paintMain(p, f.state, f.now);
+    return img;
+}
+
+QImage stripPicture(SceneSize size, WaveformStyle style, double zoom, bool live, QThreadPool& pool,
+                    CalmLayerCache* cache = nullptr)
+{
+    Frame f(size, style, zoom, live);
+    QImage img(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    paintMainInStrips(img, f.state, f.now, pool, cache, true);
+    return img;
+}
+
+TEST(ShapeRecorder, ReplayPaintsWhatTheLayersPaintDirectly)
+{
+    for (const WaveformStyle style : kRowStyles) {
+        for (const double zoom : {1.0, 16.0}) {
+            Frame f(SceneSize::M, style, zoom, false);
+            f.state.leafJuice = nullptr; // the engine's bookkeeping would differ on a second pass
+            const RowsFrame rows = prepareRows(f.state, f.now, 0.0);
+            QImage direct = blank(), replayed = blank();
+            {
+                QPainter p(&direct);
+                paintRowsAround(p, f.state, rows.camera, [&](QPainter& lp) {
+                    for (const DrawItem& item : rows.items)
+                        paintLayer(lp, f.state, item, rows.frame);
+                });
+            }
+            ShapeRecorder shapes;
+            for (const DrawItem& item : rows.items)
+                layerShapes(shapes, f.state, item, rows.frame);
+            ASSERT_GT(shapes.size(), 0u);
+            {
+                QPainter p(&replayed);
+                paintRowsAround(p, f.state, rows.camera, [&](QPainter& lp) {
+                    lp.setPen(Qt::NoPen);
+                    PainterSink sink(lp);
+                    shapes.replay(sink);
+                });
+            }
+            EXPECT_TRUE(direct == replayed) << styleName(style) << " zoom " << zoom;
+        }
+    }
+}
+
+TEST(StripPaint, StripsOnThePoolMatchThePainter)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    for (const WaveformStyle style : kRowStyles)
+        for (const SceneSize size : {SceneSize::S, SceneSize::M})
+            for (const double zoom : {1.0, 16.0})
+                for (const bool live : {false, true}) {
+                    const auto d = test::pictureDifference(painterPicture(size, style, zoom, live),
+                                                           stripPicture(size, style, zoom, live, pool));
+                    EXPECT_TRUE(test::withinCanvasTolerance(d))
+                        << styleName(style) << " zoom " << zoom << (live ? " live: " : ": ") << d.describe();
+                }
+}
+
+TEST(StripPaint, SceneStylesPaintWholeAsThePainterDoes)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    for (const WaveformStyle style : {WaveformStyle::drive, WaveformStyle::wall})
+        EXPECT_TRUE(painterPicture(SceneSize::M, style, 1.0, false) ==
+                    stripPicture(SceneSize::M, style, 1.0, false, pool))
+            << styleName(style);
+}
+
+TEST(CalmLayerCache, RepaintsOnlyWhenTheCommittedLayersChange)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(3);
+    CalmLayerCache cache;
+    // A take records: the committed layers below and above it are painted once, then reused.
+    const QImage first = stripPicture(SceneSize::M, WaveformStyle::calm, 1.0, true, pool, &cache);
+    const int painted = cache.paints();
+    EXPECT_GE(painted, 1);
+    const QImage again = stripPicture(SceneSize::M, WaveformStyle::calm, 1.0, true, pool, &cache);
+    EXPECT_EQ(cache.paints(), painted);
+    EXPECT_TRUE(first == again);
+    const auto d = test::pictureDifference(painterPicture(SceneSize::M, WaveformStyle::calm, 1.0, true), again);
+    EXPECT_TRUE(test::withinCanvasTolerance(d)) << d.describe();
+
+    // A zoom moves every shape: painted again, and the picture follows.
+    const QImage zoomed = stripPicture(SceneSize::M, WaveformStyle::calm, 16.0, true, pool, &cache);
+    EXPECT_GT(cache.paints(), painted);
+    const auto dz = test::pictureDifference(painterPicture(SceneSize::M, WaveformStyle::calm, 16.0, true), zoomed);
+    EXPECT_TRUE(test::withinCanvasTolerance(dz)) << dz.describe();
+
+    // One committed stroke changes: that run is painted again.
+    const int beforeEdit = cache.paints();
+    Frame f(SceneSize::M, WaveformStyle::calm, 16.0, true);
+    for (WaveformStroke& st : f.state.layers.front().strokes)
+        st.amplitude *= 0.5f;
+    QImage edited(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    paintMainInStrips(edited, f.state, f.now, pool, &cache, true);
+    EXPECT_GT(cache.paints(), beforeEdit);
+    EXPECT_FALSE(edited == zoomed);
+}
+
+} // namespace
+} // namespace sorv
