@@ -258,6 +258,9 @@ Item {
                 color: SorvTheme.bg
                 border.color: SorvTheme.border
                 border.width: root.compact ? 0 : 1
+                // A click on the sheet that nothing in it takes stays on the sheet: it never
+                // reaches the backdrop, whose click closes the sheet.
+                MouseArea { anchors.fill: parent }
             }
 
             Loader {

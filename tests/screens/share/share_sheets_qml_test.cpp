@@ -1,8 +1,7 @@
-// The share-targets, sign-in and compose sheets in an offscreen window, driven by synthetic
-// clicks and typing through the sheet host stand-in: every file loads without a warning, the
-// rows and buttons do what they say in each state, and each sheet is photographed.
-#include "share_fixture.h"
-#include "sheet_view.h"
+// The share-targets, sign-in and compose sheets on the real recording screen's view, driven by
+// synthetic clicks and typing: the sheets load without a warning, and their rows and buttons do
+// what they say in each state.
+#include "share_screen_fixture.h"
 
 using namespace sorv;
 using namespace sorv::test;
@@ -18,7 +17,7 @@ void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
         gWarnings.append(message);
 }
 
-class ShareSheets : public ::testing::Test, public ShareFixture {
+class ShareSheets : public ::testing::Test, public ShareScreenFixture {
 protected:
     void SetUp() override
     {
@@ -30,6 +29,19 @@ protected:
         qInstallMessageHandler(previous);
         EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
     }
+    // A new sketch that never recorded, its screen open and shown.
+    void openWithoutAudio()
+    {
+        open(newSketch());
+        view = std::make_unique<ScreenView>(*screen, QSize(900, 640));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view->view));
+    }
+    void openTargets()
+    {
+        ASSERT_TRUE(view->click("topBar.share"));
+        ASSERT_EQ(sheet(), "shareTargets");
+    }
+
     QtMessageHandler previous = nullptr;
 };
 
@@ -43,105 +55,108 @@ TEST_F(ShareSheets, TargetRowsActOnlyWithAudio)
         QString next; // the sheet after choosing "→ #PELLIMAR" and the hand-over
     };
     for (const Case& c : {Case{false, 0, "shareTargets"}, Case{true, 1, "signIn"}}) {
-        if (c.audio)
+        SCOPED_TRACE(c.audio ? "audio" : "no audio");
+        view.reset();
+        screen.reset();
+        if (c.audio) {
             openWithAudio("idea", 2.0);
-        else
+            openTargets();
+        } else {
             openWithoutAudio();
-        SheetView view(share.get());
-        ASSERT_TRUE(view.click("shareButton"));
-        ASSERT_EQ(view.sheet(), "shareTargets");
-        if (!c.audio)
-            view.shoot("share-targets-no-audio");
-        const int before = registerShareQml().haptics.softImpactCount();
-        view.click("shareTarget2");
-        EXPECT_EQ(registerShareQml().haptics.softImpactCount() - before, c.impacts);
+            // The top bar's share button is dimmed and takes no press without audio; the
+            // sheet, shown anyway, takes none either.
+            EXPECT_FALSE(view->click("topBar.share") && sheet() == "shareTargets");
+            screen->present("shareTargets");
+            ASSERT_EQ(sheet(), "shareTargets");
+            view->shoot("share-targets-no-audio");
+        }
+        const int before = screenQmlHaptics().softImpactCount();
+        view->click(QStringLiteral("shareTarget%1").arg(kPostTarget));
+        EXPECT_EQ(screenQmlHaptics().softImpactCount() - before, c.impacts);
         time.advance(350ms);
         QCoreApplication::processEvents();
-        EXPECT_EQ(view.sheet(), c.next);
+        EXPECT_EQ(sheet(), c.next);
     }
 }
 
-TEST_F(ShareSheets, TargetsSheetNamesTheSiblingAsItIs)
+TEST_F(ShareSheets, TargetsSheetHandsTheSketchToTheSiblingWhenItIsThere)
 {
+    launcher.installed = true;
     openWithAudio("idea", 2.0);
-    fakeLauncher.installed = true;
-    SheetView view(share.get());
-    view.click("shareButton");
-    view.shoot("share-targets");
-    view.click("shareTarget0");
-    settle();
-    EXPECT_EQ(view.sheet(), "");
-    EXPECT_EQ(fakeLauncher.opened.size(), 1);
+    openTargets();
+    view->click("shareTarget0");
+    flushOffloaded();
+    time.advance(350ms);
+    EXPECT_EQ(sheet(), "");
+    EXPECT_FALSE(screen->share().showVindleInstallPrompt());
+    EXPECT_EQ(launcher.opened.size(), 1);
+
+    // Without it, the alert says so at once.
+    launcher.installed = false;
+    openTargets();
+    view->click("shareTarget0");
+    EXPECT_TRUE(view->shows("vindleAlert"));
 }
 
 TEST_F(ShareSheets, SignInSheetShowsTheReasonThenSignsIn)
 {
     openWithAudio("idea", 2.0);
-    SheetView view(share.get());
-    view.click("shareButton");
-    view.click("shareTarget2");
+    pickTarget(kPostTarget);
     time.advance(350ms);
-    ASSERT_EQ(view.sheet(), "signIn");
-    EXPECT_FALSE(view.find("problemLine")->isVisible()) << "an empty reason shows no line";
-    view.type("handleField", "   ");
-    view.type("passwordField", "pw");
-    view.click("signInButton");
-    EXPECT_EQ(view.find("problemLine")->property("text").toString(), "handle or app password rejected");
-    view.shoot("sign-in");
+    ASSERT_EQ(sheet(), "signIn");
+    EXPECT_FALSE(view->find("problemLine")->isVisible()) << "an empty reason shows no line";
+    view->type("handleField", "   ");
+    view->type("passwordField", "pw");
+    view->click("signInButton");
+    EXPECT_EQ(view->find("problemLine")->property("text").toString(), "handle or app password rejected");
 
-    view.find("handleField")->setProperty("text", "");
-    view.type("handleField", "Ann.Test");
-    view.click("signInButton");
-    EXPECT_EQ(view.sheet(), "");
+    view->find("handleField")->setProperty("text", "");
+    view->type("handleField", "Ann.Test");
+    view->click("signInButton");
+    EXPECT_EQ(sheet(), "");
     EXPECT_EQ(QXSocial::savedHandle(), "ann.test");
     time.advance(350ms);
-    EXPECT_EQ(view.sheet(), "compose");
+    EXPECT_EQ(sheet(), "compose");
 }
 
 TEST_F(ShareSheets, ComposeSheetFollowsThePostsStage)
 {
     openWithAudio("a sketch", 75.0);
-    Settings::user()->setValue(QXSocial::kHandleKey, "ann.test");
-    SheetView view(share.get());
-    view.click("shareButton");
-    view.click("shareTarget2");
-    time.advance(350ms);
-    ASSERT_EQ(view.sheet(), "compose");
-    EXPECT_EQ(view.find("sketchLine")->property("text").toString(), "a sketch · 1:15");
-    view.type("captionField", "late night idea");
-    EXPECT_EQ(share->caption(), "late night idea");
-    view.shoot("compose");
+    openCompose("late night idea");
+    EXPECT_EQ(view->find("sketchLine")->property("text").toString(), "a sketch · 1:15");
+    EXPECT_EQ(screen->share().caption(), "late night idea");
 
     // Rendering: the working stack, the caption and SIGN OUT closed to input.
     network->gated = true;
-    view.click("postButton");
+    view->click("postButton");
     QTest::qWait(250); // the stage area's fade
-    EXPECT_TRUE(view.find("workingStack")->isVisible());
-    EXPECT_FALSE(view.find("captionField")->isEnabled());
-    EXPECT_FALSE(view.find("postButton")->isVisible());
-    EXPECT_FALSE(view.find("composeSheet")->property("escapeCloses").toBool());
-    view.shoot("compose-rendering");
+    EXPECT_TRUE(view->find("workingStack")->isVisible());
+    EXPECT_FALSE(view->find("captionField")->isEnabled());
+    EXPECT_FALSE(view->find("postButton")->isVisible());
+    EXPECT_FALSE(view->find("composeSheet")->property("escapeCloses").toBool());
+    view->shoot("share-compose-rendering");
     render();
-    ASSERT_EQ(share->stageName(), "uploading");
-    EXPECT_EQ(view.find("statusLine")->property("text").toString(), "POSTING TO #PELLIMAR · UPLOADING");
+    ASSERT_EQ(screen->share().stageName(), "uploading");
+    EXPECT_EQ(view->find("statusLine")->property("text").toString(), "POSTING TO #PELLIMAR · UPLOADING");
     network->gate.release();
-    ASSERT_TRUE(waitFor([&] { return view.sheet().isEmpty(); })) << "the posted notice closes the sheet";
-    EXPECT_EQ(share->caption(), "") << "the posted caption's draft is gone";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet().isEmpty(); }, 10000)) << "the posted notice closes the sheet";
+    EXPECT_EQ(screen->share().caption(), "") << "the posted caption's draft is gone";
 
     // A failure shows its line and RETRY; SIGN OUT forgets the account and closes.
     network->gated = false;
     network->outcome = QXSocial::Failure::offline();
-    share->pickPost();
+    pickTarget(kPostTarget);
     time.advance(350ms);
-    view.click("postButton");
+    ASSERT_EQ(sheet(), "compose");
+    view->click("postButton");
     render();
-    ASSERT_TRUE(waitFor([&] { return share->stageName() == "failed"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->share().stageName() == "failed"; }, 10000));
     QTest::qWait(250);
-    EXPECT_EQ(view.find("failureLine")->property("text").toString(), "DIDN'T POST — no connection");
-    EXPECT_TRUE(view.find("postButton")->isVisible());
-    view.shoot("compose-failed");
-    view.click("signOutButton");
-    EXPECT_EQ(view.sheet(), "");
+    EXPECT_EQ(view->find("failureLine")->property("text").toString(), "DIDN'T POST — no connection");
+    EXPECT_TRUE(view->find("postButton")->isVisible());
+    view->shoot("share-compose-failed");
+    view->click("signOutButton");
+    EXPECT_EQ(sheet(), "");
     EXPECT_FALSE(QXSocial::savedHandle());
-    EXPECT_EQ(share->stageName(), "idle") << "closing cleared the failure";
+    EXPECT_EQ(screen->share().stageName(), "idle") << "closing cleared the failure";
 }
