@@ -1,0 +1,120 @@
+// The crop of a recording, on real files that FFmpeg's own tool makes: the picture moved and cut,
+// the sound copied, a steady rate, and the failures.
+#include "share/ffmpeg_video_cropper.h"
+#include "support/temp_dir.h"
+#include "video_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+void ffmpeg(const QStringList& arguments)
+{
+    QProcess p;
+    p.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+// 2 s at 30 pictures a second, 320 × 200: a red band over the top 10 rows, blue below, and a
+// 440 Hz tone; written in fragments like the recorder's.
+void makeRecording(const QString& path)
+{
+    ffmpeg({"-f",   "lavfi",   "-i",        "color=c=blue:size=320x200:rate=30",
+            "-f",   "lavfi",   "-i",        "sine=frequency=440:sample_rate=48000",
+            "-t",   "2",       "-vf",       "drawbox=x=0:y=0:w=320:h=10:color=red:t=fill",
+            "-c:v", "libx264", "-g",        "30",
+            "-c:a", "aac",     "-movflags", "frag_keyframe+empty_moov+default_base_moof",
+            path});
+}
+
+// The first picture's top-left pixel, as RGB.
+QByteArray firstPixel(const QString& path)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput().left(3);
+}
+
+// A checksum of the file's sound as stored (not decoded).
+QByteArray soundPackets(const QString& path)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a:0", "-c", "copy", "-f", "md5", "-"});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput().trimmed();
+}
+
+} // namespace
+
+TEST(VideoCrop, CutsTheRectangleOutAtASteadyRateAndCopiesTheSound)
+{
+    TempDir dir;
+    const QString raw = dir.file("raw.mp4");
+    makeRecording(raw);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<double> progress;
+    // 10.5 points down in a window of 320 × 200 points: rows 10 … 191, made even.
+    const VideoCropOutcome first =
+        cropVideo(raw, {QRectF(0, 10, 320, 181), 320, 200}, dir.path(), [&](double p) { progress.push_back(p); });
+    ASSERT_FALSE(first.error) << first.error->description().toStdString();
+    ASSERT_TRUE(first.path);
+    EXPECT_TRUE(QFileInfo(*first.path).fileName().startsWith("sorv-video-"));
+    const VideoProbe p = probeVideo(*first.path);
+    EXPECT_EQ(p.videoCodec, "h264");
+    EXPECT_EQ(p.audioCodec, "aac");
+    EXPECT_EQ(p.width, 320);
+    EXPECT_EQ(p.height, 180);
+    EXPECT_NEAR(p.duration, 2.0, 0.1);
+    EXPECT_NEAR(p.frameRate, 30, 0.01);
+    EXPECT_NEAR(p.pictures, 60, 1);
+    EXPECT_GT(toneShare(decodeSound(*first.path), 440), 0.9);
+    EXPECT_EQ(soundPackets(*first.path), soundPackets(raw)) << "the sound is copied, not encoded again";
+    // The red band is cut away: the corner is blue.
+    const QByteArray pixel = firstPixel(*first.path);
+    ASSERT_EQ(pixel.size(), 3);
+    EXPECT_LT(quint8(pixel[0]), 60);
+    EXPECT_GT(quint8(pixel[2]), 180);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 1.0);
+
+    // Each crop writes a file of its own.
+    const VideoCropOutcome second = cropVideo(raw, {QRectF(0, 0, 1, 1), 1, 1}, dir.path(), {});
+    ASSERT_TRUE(second.path);
+    EXPECT_NE(*second.path, *first.path);
+    EXPECT_EQ(probeVideo(*second.path).height, 200);
+}
+
+TEST(VideoCrop, FailuresSayWhy)
+{
+    TempDir dir;
+    const QString sound = dir.file("sound.m4a");
+    ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1", "-c:a", "aac", sound});
+    ASSERT_FALSE(HasFatalFailure());
+    VideoCropOutcome outcome = cropVideo(sound, {QRectF(0, 0, 1, 1), 1, 1}, dir.path(), {});
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->description(), "Video export failed: no video track");
+    EXPECT_TRUE(QDir(dir.path()).entryList({"sorv-video-*"}, QDir::Files).isEmpty());
+
+    const QString raw = dir.file("raw.mp4");
+    makeRecording(raw);
+    ASSERT_FALSE(HasFatalFailure());
+    outcome = cropVideo(raw, {QRectF(0, 0, qQNaN(), 10), 320, 200}, dir.path(), {});
+    ASSERT_TRUE(outcome.error);
+    EXPECT_TRUE(outcome.error->description().startsWith("Video export failed: "));
+
+    // A file that isn't a recording: the media library's own text.
+    writeFile(dir.file("garbage.mp4"), QByteArray(2048, 'x'));
+    outcome = cropVideo(dir.file("garbage.mp4"), {QRectF(0, 0, 1, 1), 1, 1}, dir.path(), {});
+    ASSERT_TRUE(outcome.error);
+    EXPECT_FALSE(outcome.error->description().isEmpty());
+}
