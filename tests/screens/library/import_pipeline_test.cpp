@@ -1,7 +1,11 @@
 // The import pipeline over scripted sources: how a batch ends (opened, noticed, error line), its
 // texts, its log lines in order, progress that only rises and reports of ended items ignored.
 
+#include "library_fixture.h"
+
+#include "platform/json_coding.h"
 #include "screens/library/import_pipeline.h"
+#include "suite/suite_entry.h"
 #include "screens/library/library_notices.h"
 
 #include <QSignalSpy>
@@ -14,6 +18,7 @@
 #include <vector>
 
 using namespace sorv;
+using namespace sorv::test;
 
 namespace {
 
@@ -223,4 +228,22 @@ TEST(ImportPipelineTexts, LabelsAndTheFailDetailEscapeQuotes)
     EXPECT_EQ(importFailDetail({"a \"b\".wav", "c\\d"}, 5), "2/5 [\"a \\\"b\\\".wav\", \"c\\\\d\"]");
     EXPECT_EQ(importErrorText({"x.mp3"}, 0, 1), "Couldn't import x.mp3.");
     EXPECT_EQ(importErrorText({"x.mp3", "y"}, 1, 3), "x.mp3 (+1 more) couldn't be read — 1 of 3 imported.");
+}
+
+TEST(ImportPipelineSources, KeysAndNamesEachRowComparesWith)
+{
+    LibraryRig rig;
+    const ImportSource file = fileImportSource(*rig.store, "/music/Take 1.WAV");
+    EXPECT_EQ(file.key, "/music/Take 1.WAV");
+    EXPECT_EQ(file.name, "Take 1.WAV");
+    EXPECT_FALSE(file.capture);
+    SuiteEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.title = "Night bus";
+    for (const ImportSource& s : {familyEntrySource(*rig.store, entry), familyCopySource(*rig.store, entry)}) {
+        EXPECT_EQ(s.key, uuidText(entry.id)); // upper-case, as the family rows compare it
+        EXPECT_FALSE(s.capture);
+    }
+    EXPECT_EQ(familyEntrySource(*rig.store, entry).name, "Night bus");
+    EXPECT_EQ(familyCopySource(*rig.store, entry).name, "Night bus (copy)");
 }
