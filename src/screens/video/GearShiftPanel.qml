@@ -122,6 +122,7 @@ Item {
                 opacity: root.shift && root.shift.actionPressed ? 0.8 : 1
                 Accessible.role: Accessible.Button
                 Accessible.name: root.actionLabel
+                Accessible.onPressAction: if (root.shift) root.shift.pressAction()
 
                 Text {
                     anchors.centerIn: parent

@@ -108,6 +108,13 @@ void GearShiftModel::release(double x, double y)
     apply(shift_.release(x, y, layout_), focused, pressed);
 }
 
+void GearShiftModel::pressAction()
+{
+    if (softImpact_)
+        softImpact_();
+    emit action();
+}
+
 void GearShiftModel::apply(const GearShift::Effect& effect, int focusedBefore, bool pressedBefore)
 {
     if (focusedBefore != shift_.focusedRow() || pressedBefore != shift_.actionPressed())

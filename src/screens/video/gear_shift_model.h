@@ -57,6 +57,8 @@ public:
     Q_INVOKABLE void press(double x, double y);
     Q_INVOKABLE void move(double x, double y);
     Q_INVOKABLE void release(double x, double y);
+    // The action button pressed by other means (assistive technology): the haptic, then the action.
+    Q_INVOKABLE void pressAction();
 
 signals:
     void rowsChanged();

@@ -8,6 +8,7 @@
 #include "capture_rig.h"
 #include "screens/recording/screen_fixture.h"
 #include "screens/recording/screen_view.h"
+#include "screens/share/share_controller.h"
 #include "screens/video/video_pullout_model.h"
 #include "screens/video/video_screen_controller.h"
 
@@ -165,6 +166,35 @@ TEST(VideoQml, PicturesOfThePanelTheGearShiftTheCardsTheShareSheetAndThePullOut)
         EXPECT_TRUE(share.video->noticeShown());
         savePicture(share.view, "video-share-sheet-alone");
     }
+}
+
+TEST(VideoWiring, ShareTargetsVideoOpensThePanelAfterTheHandOverWithTheCaptionAndLeavingDropsIt)
+{
+    CaptureRig rig;
+    ScreenFixture fixture;
+    fixture.video = rig.capture.get();
+    RecordingScreenController& screen = fixture.open(ScreenFixture::newSketch());
+    // A refused start left its reason.
+    rig.capture->start(QUuid::createUuid());
+    ASSERT_TRUE(rig.capture->isRecording());
+    screen.video().start();
+    ASSERT_TRUE(screen.video().panelLineDanger());
+    fixture.time.advance(350ms);
+    screen.dismiss();
+
+    screen.share().pickVideo();
+    EXPECT_FALSE(screen.video().panelLineDanger()) << "the caption, not the old reason";
+    fixture.time.advance(349ms);
+    EXPECT_EQ(screen.presentedSheet(), "");
+    fixture.time.advance(1ms);
+    EXPECT_EQ(screen.presentedSheet(), "videoConfig");
+    screen.dismiss();
+
+    // A hand-over still pending when the screen is left shows nothing.
+    screen.share().pickVideo();
+    screen.exitCommit();
+    fixture.time.advance(1s);
+    EXPECT_EQ(screen.presentedSheet(), "");
 }
 
 TEST(VideoQml, SettingsExportVideoStartStopCropThenTheShareSheet)
