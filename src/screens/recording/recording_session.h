@@ -60,7 +60,8 @@ class RecordingSession : public QObject {
     Q_PROPERTY(bool confirmClear READ confirmClear WRITE setConfirmClear NOTIFY confirmClearChanged)
 
 public:
-    // The canvas simulations a take or a clear resets; the screen that owns them fills these in.
+    // The canvas simulations a take or a clear resets; the screen that owns them fills these in
+    // before the session is made.
     struct CanvasHooks {
         std::function<void()> clearWaterfall;
         std::function<void()> resetBlockWall;
@@ -228,8 +229,6 @@ public:
     bool minimalUI() const { return minimalUI_; }
     void setMinimalUI(bool on);
 
-    // The simulations' owner arrives after the session; its hooks replace the ones given at start.
-    void setCanvasHooks(CanvasHooks hooks) { services_.canvas = std::move(hooks); }
     void markTraining(const QString& step) const;
     void softImpact() const { haptic(); }
 

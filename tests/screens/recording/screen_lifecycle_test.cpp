@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <future>
 
 using namespace sorv;
@@ -256,6 +257,22 @@ TEST(ScreenOpening, AnAudioDeviceThatHangsWhileOpeningHoldsUpNothing)
     EXPECT_FALSE(screen.engine().engineRunning());
     letOpen.set_value();
     EXPECT_TRUE(fx.waitForEngine());
+}
+
+TEST(ScreenOpening, ClearingTheSketchResetsTheSimulationsTheCanvasPaints)
+{
+    ScreenFixture fx;
+    SorvRecording sketch = ScreenFixture::newSketch();
+    sketch.lengthSamples = kSecond;
+    fx.make(sketch).appear();
+    CanvasSimulationSet& sims = fx.screen->simulations();
+    sims.waterfall.feed(std::vector<float>(6, 1.0f), 0.5);
+    ASSERT_GT(*std::max_element(sims.waterfall.active.begin(), sims.waterfall.active.end()), 0.0f);
+    sims.feel.arrival = {};
+    fx.screen->session().clearSketch();
+    EXPECT_EQ(*std::max_element(sims.waterfall.active.begin(), sims.waterfall.active.end()), 0.0f);
+    EXPECT_TRUE(sims.feel.arrival.armed); // the gem arrives again
+    EXPECT_EQ(fx.screen->canvas().brushWaveformState().waterfall, &sims.waterfall);
 }
 
 TEST(ScreenArm, AnArmForThisSketchRecordsOnceTheEngineRuns)
