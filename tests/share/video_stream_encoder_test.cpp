@@ -1,13 +1,16 @@
 // The encoder alone, fed from the test: pictures from a painter, sound through a real output tap
 // written at the pace a device would play it. FFmpeg's tools check the file.
 #include "platform/audio_tap.h"
+#include "share/frame_recorder.h"
 #include "share/video_stream_encoder.h"
 #include "support/temp_dir.h"
 #include "video_probe.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>
@@ -126,4 +129,33 @@ TEST(VideoStreamEncoder, AFileThatCantBeMadeSaysSo)
     settings.size = QSize(1, 1);
     TempDir dir;
     EXPECT_TRUE(encoder.open(dir.file("c.mp4"), settings));
+}
+
+TEST(FrameRecorder, GrabbingTakesAtMostAThirdOfTheGuiThread)
+{
+    TempDir dir;
+    VideoStreamEncoder encoder;
+    VideoStreamEncoder::Settings settings;
+    settings.size = QSize(160, 100);
+    ASSERT_FALSE(encoder.open(dir.file("d.mp4"), settings));
+    // A window that takes 25 ms to grab: at most one grab every 83 ms.
+    FrameRecorder frames(
+        [] {
+            std::this_thread::sleep_for(25ms);
+            QImage picture(160, 100, QImage::Format_RGB32);
+            picture.fill(Qt::gray);
+            return picture;
+        },
+        encoder);
+    QElapsedTimer clock;
+    clock.start();
+    frames.start();
+    QTest::qWait(1500);
+    frames.stop();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    EXPECT_LE(frames.grabSeconds() / seconds, 0.34);
+    EXPECT_GE(frames.grabbed(), 8) << "it keeps grabbing at the pace it may (about 18)";
+    EXPECT_GT(frames.skipped(), 0);
+    EXPECT_FALSE(encoder.finish());
+    EXPECT_EQ(encoder.picturesEncoded(), frames.grabbed());
 }
