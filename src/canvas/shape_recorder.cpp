@@ -27,14 +27,17 @@ ShapeRecorder::ShapeRecorder(const QTransform& toDevice) : toDevice_(toDevice)
 
 bool ShapeRecorder::Shape::operator==(const Shape& o) const
 {
-    return kind == o.kind && colour == o.colour && first == o.first && count == o.count && startX == o.startX &&
-        endX == o.endX && base == o.base && (kind != Kind::fill || path == o.path) &&
-        (kind != Kind::line || pen == o.pen);
+    return kind == o.kind && rule == o.rule && colour == o.colour && first == o.first && count == o.count &&
+        startX == o.startX && endX == o.endX && base == o.base && (kind != Kind::line || pen == o.pen);
 }
 
 bool ShapeRecorder::operator==(const ShapeRecorder& other) const
 {
-    return toDevice_ == other.toDevice_ && shapes_ == other.shapes_ && points_ == other.points_;
+    const auto sameElement = [](const QPainterPath::Element& a, const QPainterPath::Element& b) {
+        return a.type == b.type && a.x == b.x && a.y == b.y;
+    };
+    return toDevice_ == other.toDevice_ && shapes_ == other.shapes_ && points_ == other.points_ &&
+        std::equal(elements_.begin(), elements_.end(), other.elements_.begin(), other.elements_.end(), sameElement);
 }
 
 void ShapeRecorder::add(Shape shape, double yMin, double yMax, double pad)
@@ -55,12 +58,22 @@ void ShapeRecorder::add(Shape shape, double yMin, double yMax, double pad)
 
 void ShapeRecorder::fill(const QPainterPath& area, const QColor& colour)
 {
+    if (area.isEmpty())
+        return;
     Shape s;
     s.kind = Kind::fill;
-    s.path = area;
+    s.rule = area.fillRule();
     s.colour = colour;
-    const QRectF r = area.controlPointRect();
-    add(std::move(s), r.top(), r.bottom(), 0.0);
+    s.first = elements_.size();
+    s.count = std::size_t(area.elementCount());
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (int i = 0; i < area.elementCount(); ++i) {
+        const QPainterPath::Element e = area.elementAt(i);
+        elements_.push_back(e);
+        lo = std::min(lo, e.y);
+        hi = std::max(hi, e.y);
+    }
+    add(std::move(s), lo, hi, 0.0);
 }
 
 void ShapeRecorder::fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
@@ -100,9 +113,32 @@ void ShapeRecorder::strokeLine(std::span<const QPointF> line, const QPen& pen)
 void ShapeRecorder::send(const Shape& s, ShapeSink& sink) const
 {
     switch (s.kind) {
-    case Kind::fill:
-        sink.fill(s.path, s.colour);
+    case Kind::fill: {
+        QPainterPath path;
+        path.setFillRule(s.rule);
+        path.reserve(int(s.count));
+        const QPainterPath::Element* e = elements_.data() + s.first;
+        for (std::size_t i = 0; i < s.count; ++i) {
+            switch (e[i].type) {
+            case QPainterPath::MoveToElement:
+                path.moveTo(e[i].x, e[i].y);
+                break;
+            case QPainterPath::LineToElement:
+                path.lineTo(e[i].x, e[i].y);
+                break;
+            case QPainterPath::CurveToElement:
+                if (i + 2 < s.count) {
+                    path.cubicTo(e[i].x, e[i].y, e[i + 1].x, e[i + 1].y, e[i + 2].x, e[i + 2].y);
+                    i += 2;
+                }
+                break;
+            case QPainterPath::CurveToDataElement:
+                break;
+            }
+        }
+        sink.fill(path, s.colour);
         break;
+    }
     case Kind::silhouette:
         sink.fillSilhouette(points(s), s.startX, s.endX, s.base, s.colour);
         break;

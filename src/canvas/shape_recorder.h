@@ -5,7 +5,8 @@
 // compares a frame's list with the one it painted. Each shape also keeps the device rows it
 // can touch (through the transform given at construction, with room for antialiasing), so a
 // strip replays only the shapes that reach it. Filled by one thread; once filled, any number
-// of threads may replay it at once.
+// of threads may replay it at once: a path is kept as its elements and built anew for each
+// replay, because Qt caches a painted path's converted form inside the (shared) path itself.
 
 #include "canvas/shape_sink.h"
 
@@ -44,10 +45,10 @@ private:
     enum class Kind : std::uint8_t { fill, silhouette, line };
     struct Shape {
         Kind kind = Kind::fill;
-        QPainterPath path; // fill
+        Qt::FillRule rule = Qt::OddEvenFill; // fill
         QColor colour; // fill, silhouette
         QPen pen; // line
-        std::size_t first = 0, count = 0; // silhouette, line: points_[first, first + count)
+        std::size_t first = 0, count = 0; // fill: elements_, silhouette and line: points_
         double startX = 0.0, endX = 0.0, base = 0.0; // silhouette
         double top = 0.0, bottom = 0.0; // device rows it can touch
         bool operator==(const Shape& o) const;
@@ -59,6 +60,7 @@ private:
     QTransform toDevice_;
     std::vector<Shape> shapes_;
     std::vector<QPointF> points_;
+    std::vector<QPainterPath::Element> elements_;
     double top_ = 0.0, bottom_ = 0.0;
 };
 
