@@ -66,8 +66,7 @@ struct ImportPipeline::Batch {
 };
 
 ImportPipeline::ImportPipeline(Services services, QObject* parent) : QObject(parent), services_(std::move(services))
-{
-}
+{}
 
 ImportPipeline::~ImportPipeline() = default;
 
@@ -188,8 +187,8 @@ void ImportPipeline::finish(const std::shared_ptr<Batch>& batch)
         LibraryNotice notice;
         notice.id = last.id;
         notice.label = ok == 1 ? last.displayName() : QStringLiteral("%1 LOOPS").arg(ok);
-        notice.kicker = trimmed ? QStringLiteral("IMPORTED · FIRST ") + firstTrimmed->keptLabel
-                                : QStringLiteral("IMPORTED");
+        notice.kicker =
+            trimmed ? QStringLiteral("IMPORTED · FIRST ") + firstTrimmed->keptLabel : QStringLiteral("IMPORTED");
         services_.holdNotice(notice);
     }
     emit finished();
@@ -213,22 +212,22 @@ ImportSource captureImportSource(SorvStore& store, const CaptureInbox::Pending& 
     source.name = QFileInfo(capture.url).completeBaseName();
     source.capture = true;
     source.run = [&store, capture, name = source.name](SorvStore::ImportProgress, SorvStore::ImportDone done) {
-        CaptureInbox::importCapture(
-            capture.url, store,
-            [capture, name, done](std::optional<SorvRecording> recording,
-                                  std::optional<CaptureInbox::Failure> failure) {
-                if (!recording) {
-                    perfLog("capture.import.fail",
-                            "name=" + name.toStdString() + " " +
-                                (failure ? failure->describe() : std::string("unknown")));
-                    done(std::nullopt);
-                    return;
-                }
-                const auto seconds = plausibleWholeSeconds(capture.duration);
-                perfLog("capture.import", "name=" + name.toStdString() + " dur=" +
-                                              (seconds ? std::to_string(*seconds) : std::string("--")) + "s");
-                done(SorvStore::AudioImport{*recording, false, recording->durationText()});
-            });
+        CaptureInbox::importCapture(capture.url, store,
+                                    [capture, name, done](std::optional<SorvRecording> recording,
+                                                          std::optional<CaptureInbox::Failure> failure) {
+                                        if (!recording) {
+                                            perfLog("capture.import.fail",
+                                                    "name=" + name.toStdString() + " " +
+                                                        (failure ? failure->describe() : std::string("unknown")));
+                                            done(std::nullopt);
+                                            return;
+                                        }
+                                        const auto seconds = plausibleWholeSeconds(capture.duration);
+                                        perfLog("capture.import",
+                                                "name=" + name.toStdString() + " dur=" +
+                                                    (seconds ? std::to_string(*seconds) : std::string("--")) + "s");
+                                        done(SorvStore::AudioImport{*recording, false, recording->durationText()});
+                                    });
     };
     return source;
 }

@@ -37,7 +37,7 @@ struct ImportSource {
     // the new sketch or nothing when the item failed.
     using Run = std::function<void(SorvStore::ImportProgress progress, SorvStore::ImportDone done)>;
 
-    QString key;  // the file's path for files and captures: rows compare it with their own
+    QString key; // the file's path for files and captures: rows compare it with their own
     QString name; // what the strip shows and the failure texts name
     bool capture = false;
     Run run;

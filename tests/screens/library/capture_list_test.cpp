@@ -4,10 +4,10 @@
 
 #include "library_fixture.h"
 
+#include "../../store/audio_fixtures.h"
 #include "screens/library/capture_list.h"
 #include "screens/library/import_pipeline.h"
 #include "support/temp_dir.h"
-#include "../../store/audio_fixtures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -128,6 +128,5 @@ TEST(CaptureListImport, TheSourceKeepsTheNamesCaseAndLogsWholeSeconds)
         settle();
     const std::string failLog = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(result.has_value());
-    EXPECT_NE(failLog.find("capture.import.fail  name=Capture 2025-01-02 10.11.12.345 "), std::string::npos)
-        << failLog;
+    EXPECT_NE(failLog.find("capture.import.fail  name=Capture 2025-01-02 10.11.12.345 "), std::string::npos) << failLog;
 }

@@ -53,10 +53,11 @@ TEST(ImportFormats, TenMixedFilesBecomeNineSketchesAndOneNamedFailure)
     for (const Made& m : made) {
         SCOPED_TRACE(m.file);
         const QString path = in.file(m.file);
-        ASSERT_TRUE(ffmpeg(QStringList{"-f", "lavfi", "-i",
-                                       QString("sine=frequency=440:sample_rate=%1:duration=%2").arg(m.rate).arg(m.seconds),
-                                       "-ac", "2"} +
-                           m.codec + QStringList{path}));
+        ASSERT_TRUE(
+            ffmpeg(QStringList{"-f", "lavfi", "-i",
+                               QString("sine=frequency=440:sample_rate=%1:duration=%2").arg(m.rate).arg(m.seconds),
+                               "-ac", "2"} +
+                   m.codec + QStringList{path}));
         picked.push_back(QUrl::fromLocalFile(path));
     }
     // An MP3 whose frames are garbage after a valid-looking start.

@@ -5,8 +5,8 @@
 
 #include "platform/json_coding.h"
 #include "screens/library/import_pipeline.h"
-#include "suite/suite_entry.h"
 #include "screens/library/library_notices.h"
+#include "suite/suite_entry.h"
 
 #include <QSignalSpy>
 
@@ -102,33 +102,104 @@ TEST(ImportPipelineEndings, OpensNoticesOrReportsAsTheBatchTurnsOut)
         bool capture = false;
         bool busy = false;
         Ends ends;
-        QString label;  // "=" for the read sketch's display name
+        QString label; // "=" for the read sketch's display name
         QString kicker;
         QString error;
         std::vector<std::string> log; // in order
     };
     const Outcome ok, bad{false}, trimmed{true, true, "5:00"};
     const Case cases[] = {
-        {"two read", {ok, ok}, false, false, false, Ends::notice, "2 LOOPS", "IMPORTED", "",
+        {"two read",
+         {ok, ok},
+         false,
+         false,
+         false,
+         Ends::notice,
+         "2 LOOPS",
+         "IMPORTED",
+         "",
          {"import.done 2/2 trimmed=false"}},
-        {"one trimmed is never opened", {trimmed}, true, false, false, Ends::notice, "=", "IMPORTED · FIRST 5:00", "",
+        {"one trimmed is never opened",
+         {trimmed},
+         true,
+         false,
+         false,
+         Ends::notice,
+         "=",
+         "IMPORTED · FIRST 5:00",
+         "",
          {"import.done 1/1 trimmed=true"}},
         {"one capture opens", {ok}, true, true, false, Ends::opens, "", "", "", {"import.done 1/1 trimmed=false"}},
-        {"one read while the list is covered", {ok}, true, false, true, Ends::notice, "=", "IMPORTED", "",
+        {"one read while the list is covered",
+         {ok},
+         true,
+         false,
+         true,
+         Ends::notice,
+         "=",
+         "IMPORTED",
+         "",
          {"import.done 1/1 trimmed=false"}},
-        {"one read without openSingle", {ok}, false, false, false, Ends::notice, "=", "IMPORTED", "",
+        {"one read without openSingle",
+         {ok},
+         false,
+         false,
+         false,
+         Ends::notice,
+         "=",
+         "IMPORTED",
+         "",
          {"import.done 1/1 trimmed=false"}},
-        {"one fails", {bad}, true, false, false, Ends::nothing, "", "", "Couldn't import i0.",
+        {"one fails",
+         {bad},
+         true,
+         false,
+         false,
+         Ends::nothing,
+         "",
+         "",
+         "Couldn't import i0.",
          {"import.fail 1/1 [\"i0\"]"}},
-        {"second to fourth fail", {ok, bad, bad, bad}, false, false, false, Ends::notice, "=", "IMPORTED",
+        {"second to fourth fail",
+         {ok, bad, bad, bad},
+         false,
+         false,
+         false,
+         Ends::notice,
+         "=",
+         "IMPORTED",
          "i1 (+2 more) couldn't be read — 1 of 4 imported.",
          {"import.fail 3/4 [\"i1\", \"i2\", \"i3\"]", "import.done 1/4 trimmed=false"}},
-        {"one of two fails", {bad, ok}, false, false, false, Ends::notice, "=", "IMPORTED",
-         "i0 couldn't be read — 1 of 2 imported.", {"import.fail 1/2 [\"i0\"]", "import.done 1/2 trimmed=false"}},
-        {"all three fail", {bad, bad, bad}, false, false, false, Ends::nothing, "", "",
-         "i0 (+2 more) couldn't be read — 0 of 3 imported.", {"import.fail 3/3 [\"i0\", \"i1\", \"i2\"]"}},
-        {"the first trimmed names the kept length", {ok, {true, true, "4:59"}, trimmed}, true, false, false,
-         Ends::notice, "3 LOOPS", "IMPORTED · FIRST 4:59", "", {"import.done 3/3 trimmed=true"}},
+        {"one of two fails",
+         {bad, ok},
+         false,
+         false,
+         false,
+         Ends::notice,
+         "=",
+         "IMPORTED",
+         "i0 couldn't be read — 1 of 2 imported.",
+         {"import.fail 1/2 [\"i0\"]", "import.done 1/2 trimmed=false"}},
+        {"all three fail",
+         {bad, bad, bad},
+         false,
+         false,
+         false,
+         Ends::nothing,
+         "",
+         "",
+         "i0 (+2 more) couldn't be read — 0 of 3 imported.",
+         {"import.fail 3/3 [\"i0\", \"i1\", \"i2\"]"}},
+        {"the first trimmed names the kept length",
+         {ok, {true, true, "4:59"}, trimmed},
+         true,
+         false,
+         false,
+         Ends::notice,
+         "3 LOOPS",
+         "IMPORTED · FIRST 4:59",
+         "",
+         {"import.done 3/3 trimmed=true"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
