@@ -230,6 +230,7 @@ TEST(VideoQml, SettingsExportVideoStartStopCropThenTheShareSheet)
     EXPECT_FALSE(rig.recorder->lastMicrophone);
     QTest::qWait(50);
     ASSERT_TRUE(view.shows("videoStopControl"));
+    view.shoot("video-recording");
 
     // The red square stops it: the card says so, then crops with its percentage.
     ASSERT_TRUE(view.click("videoStopControl"));
@@ -260,6 +261,39 @@ TEST(VideoQml, SettingsExportVideoStartStopCropThenTheShareSheet)
     EXPECT_EQ(screen.presentedSheet(), "");
     EXPECT_FALSE(QFileInfo::exists(exported));
     EXPECT_FALSE(rig.capture->noticeCovered());
+}
+
+} // namespace
+
+namespace {
+
+TEST(VideoQml, UIHiddenLeavesOnlyTheCanvasWhileRecordingAndTheChromeComesBackAtTheStop)
+{
+    CaptureRig rig;
+    ScreenFixture fixture;
+    fixture.video = rig.capture.get();
+    RecordingScreenController& screen = fixture.open(ScreenFixture::newSketch());
+    ScreenView view(screen, QSize(1180, 820));
+    ASSERT_TRUE(view.root);
+    const QStringList chrome{"topBarSlot", "transportBarSlot", "bottomBarSlot"};
+    for (const QString& slot : chrome)
+        EXPECT_TRUE(view.shows(slot)) << slot.toStdString();
+
+    screen.video().setVideoSetting(0, 2);
+    screen.video().start();
+    ASSERT_TRUE(rig.capture->isRecording());
+    QCoreApplication::processEvents();
+    for (const QString& slot : chrome)
+        EXPECT_FALSE(view.shows(slot)) << slot.toStdString();
+    EXPECT_TRUE(view.shows("videoStopControl"));
+    EXPECT_EQ(view.find("canvasHostSlot")->height(), 820);
+
+    ASSERT_TRUE(view.click("videoStopControl"));
+    for (const QString& slot : chrome)
+        EXPECT_TRUE(view.shows(slot)) << slot.toStdString();
+    rig.recorder->finishStop();
+    rig.crop->release();
+    ASSERT_TRUE(spinUntil([&] { return !rig.capture->isProcessing(); }));
 }
 
 } // namespace
