@@ -109,7 +109,9 @@ TEST(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAudi
     const SorvRecording& sketch = screen->session().sketch();
     ASSERT_EQ(sketch.layerSnapshots.size(), 1u);
     const double seconds = double(sketch.layerSnapshots[0].lengthSamples) / sketch.layerSnapshots[0].sampleRate;
-    EXPECT_NEAR(seconds, 2.0, 0.3);
+    // The take starts before the 2 s wait and ends at the second key; a loaded machine may oversleep.
+    EXPECT_GE(seconds, 1.9);
+    EXPECT_LT(seconds, 2.8);
     QTest::qWait(200); // a few frames
     EXPECT_EQ(screen->canvas().brushWaveformState().layers.size(), 1u);
     ASSERT_TRUE(root.store().takeSaver().waitForSaves(60000));
