@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -114,6 +115,9 @@ TEST(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAudi
     EXPECT_LT(seconds, 2.8);
     QTest::qWait(200); // a few frames
     EXPECT_EQ(screen->canvas().brushWaveformState().layers.size(), 1u);
+    const QString shots = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(shots);
+    window->grabWindow().save(shots + "/recording-live-take.png");
     ASSERT_TRUE(root.store().takeSaver().waitForSaves(60000));
     EXPECT_TRUE(QFileInfo::exists(root.store().folder(sketch.id) + "/meta.json"));
     EXPECT_GE(QFileInfo(root.store().tapePath(sketch.id)).size(), sketch.lengthSamples * 8);
