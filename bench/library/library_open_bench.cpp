@@ -5,7 +5,7 @@
 //
 //   bench_library [runs]      (default 7)
 #include "app/sorv_record_request.h"
-#include "kit/manual_scheduler.h"
+#include "kit/manual_kit_scheduler.h"
 #include "screens/library/library_qml_rig.h"
 #include "store/sorv_store.h"
 #include "suite/pellimar_shared.h"
@@ -33,7 +33,7 @@ double openOnce(const QString& root, test::LibraryQml& qml)
     QSettings defaults(settingsDir.filePath("defaults.ini"), QSettings::IniFormat);
     PellimarShared noFamily{std::nullopt};
     SorvRecordRequest request;
-    test::ManualScheduler clock;
+    test::ManualKitScheduler clock;
 
     QElapsedTimer timer;
     timer.start();

@@ -73,6 +73,14 @@ Window {
         models: [PostPullout, VideoPullout]
     }
 
+    // A newly found training step, over the library and a recording screen alike; a tap opens
+    // the training sheet.
+    QXTrainingTab {
+        objectName: "discoveryTab"
+        anchors { right: parent.right; top: parent.top; topMargin: 108 }
+        store: SorvApp.demoMode ? null : Training
+    }
+
     // The onboarding sheets over whatever shows: the training checklists while the training
     // store asks for them, the release notes while the record request gate lets them show.
     SheetPopup {

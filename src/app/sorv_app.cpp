@@ -96,7 +96,7 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
     registerBundledFonts();
     applyPalette(app);
     haptics_ = std::make_unique<Haptics>();
-    kitScheduler_ = std::make_unique<QtKitScheduler>();
+    kitScheduler_ = std::make_unique<QtKitScheduler>(*scheduler_);
     kit_ = std::make_unique<KitServices>(*haptics_, *kitScheduler_);
     kit_->setReduceMotion(desktopReducesMotion(systemMotionSources()));
     effects_ = std::make_unique<EffectsServices>(*haptics_, *scheduler_, &lv2WindowHost());

@@ -2,15 +2,15 @@ import QtQuick
 import Sorv.Look
 import Sorv.Kit
 
-// The discovery tab: a found training step slides in from the trailing edge for 4.5 s; a tap
-// hides it and asks for the training sheet. Place it over a view, right-aligned.
+// The discovery tab: the training store's newly found step slides in from the trailing edge
+// while the store holds it (4.5 s); a tap asks the store for the training sheet. Place it over a
+// view, right-aligned, and hand it the training store.
 Item {
     id: root
 
+    property alias store: discovery.store
     readonly property alias model: discovery
     signal openTraining()
-
-    function discover(title) { discovery.discover(title) }
 
     implicitWidth: tab.implicitWidth
     implicitHeight: tab.implicitHeight
@@ -18,12 +18,12 @@ Item {
 
     DiscoveryTabModel {
         id: discovery
-        services: KitServices
         onOpenTraining: root.openTraining()
     }
 
     QXNodeTab {
         id: tab
+        objectName: "discoveryPlate"
         kicker: discovery.kicker
         line: discovery.line
         tint: SorvTheme.currentAccent

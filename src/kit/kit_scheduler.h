@@ -7,12 +7,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 
-class QTimer;
-
 namespace sorv {
+
+class DelayScheduler;
 
 class KitScheduler {
 public:
@@ -25,9 +24,13 @@ public:
     virtual void cancel(Id id) = 0;
 };
 
-// Precise QTimers on the thread that calls `schedule` (the main thread).
+// The real clock over the platform's delayed actions (precise QTimers on the thread that calls
+// `schedule`, the main thread). Delays below zero or not finite run at the next turn.
 class QtKitScheduler final : public KitScheduler {
 public:
+    // Over the app's scheduler, which must outlive this one.
+    explicit QtKitScheduler(DelayScheduler& timers);
+    // Over a scheduler of its own.
     QtKitScheduler();
     ~QtKitScheduler() override;
     double now() const override;
@@ -35,9 +38,9 @@ public:
     void cancel(Id id) override;
 
 private:
+    std::unique_ptr<DelayScheduler> own_;
+    DelayScheduler& timers_;
     QElapsedTimer clock_;
-    Id next_ = 1;
-    std::map<Id, std::unique_ptr<QTimer>> timers_;
 };
 
 } // namespace sorv

@@ -1,6 +1,6 @@
 #include "kit/node_tab.h"
 
-#include "kit/kit_services.h"
+#include "onboarding/qx_training_store.h"
 
 #include <algorithm>
 
@@ -26,57 +26,39 @@ QPainterPath QXNotchedTab::path(const QRectF& rect, double depth)
 DiscoveryTabModel::DiscoveryTabModel(QObject* parent) : QObject(parent)
 {}
 
-DiscoveryTabModel::~DiscoveryTabModel()
+DiscoveryTabModel::~DiscoveryTabModel() = default;
+
+QXTrainingStore* DiscoveryTabModel::store() const
 {
-    cancelHide();
+    return store_;
 }
 
-void DiscoveryTabModel::setServices(KitServices* services)
+void DiscoveryTabModel::setStore(QXTrainingStore* store)
 {
-    if (services_ == services)
+    if (store_ == store)
         return;
-    services_ = services;
-    emit servicesChanged();
-}
-
-KitScheduler* DiscoveryTabModel::scheduler() const
-{
-    if (scheduler_)
-        return scheduler_;
-    return services_ ? &services_->scheduler() : nullptr;
-}
-
-void DiscoveryTabModel::cancelHide()
-{
-    if (hide_ && scheduler())
-        scheduler()->cancel(*hide_);
-    hide_.reset();
-}
-
-void DiscoveryTabModel::setTitle(std::optional<QString> title)
-{
-    if (title_ == title)
-        return;
-    title_ = std::move(title);
+    disconnect(storeTab_);
+    store_ = store;
+    if (store)
+        storeTab_ = connect(store, &QXTrainingStore::tabChanged, this, &DiscoveryTabModel::tabChanged);
+    emit storeChanged();
     emit tabChanged();
 }
 
-void DiscoveryTabModel::discover(const QString& title)
+bool DiscoveryTabModel::shown() const
 {
-    cancelHide();
-    setTitle(title);
-    if (KitScheduler* clock = scheduler()) {
-        hide_ = clock->schedule(kShowSeconds, [this] {
-            hide_.reset();
-            setTitle(std::nullopt);
-        });
-    }
+    return store_ && store_->tab().has_value();
+}
+
+QString DiscoveryTabModel::line() const
+{
+    return shown() ? store_->tab()->title.toUpper() : QString();
 }
 
 void DiscoveryTabModel::tap()
 {
-    cancelHide();
-    setTitle(std::nullopt);
+    if (store_)
+        store_->requestSheet();
     emit openTraining();
 }
 

@@ -2,19 +2,18 @@
 
 // The kit's node tab: a plate cut by an inward V on its leading edge (the notch faces the
 // content, the square edge sits against the window's trailing edge), and the discovery tab
-// that shows a newly found training step for 4.5 s.
+// that shows the training store's newly found step. Main thread only.
 
 #include <QObject>
+#include <QPointer>
 #include <QPainterPath>
 #include <QRectF>
 #include <QString>
 
-#include <optional>
 
 namespace sorv {
 
-class KitScheduler;
-class KitServices;
+class QXTrainingStore;
 
 namespace QXNotchedTab {
 // The notch point's distance inside the leading edge: `depth`, but never past the middle.
@@ -22,49 +21,39 @@ double notchInset(double width, double depth);
 QPainterPath path(const QRectF& rect, double depth);
 } // namespace QXNotchedTab
 
-// Shows one discovered step at a time: a newer discovery replaces the tab at once and restarts
-// the 4.5 s hide, so an older hide never takes the newer tab away. A tap hides the tab and asks
-// for the training sheet.
+// The discovery tab as the training store has it: shown while the store holds a newly found step
+// (the store hides it after 4.5 s, and a newer discovery restarts that), with the step's title in
+// capitals. A tap asks the store for the training sheet, which takes the tab away at once.
 class DiscoveryTabModel : public QObject {
     Q_OBJECT
-    Q_MOC_INCLUDE("kit/kit_services.h")
-    Q_PROPERTY(sorv::KitServices* services READ services WRITE setServices NOTIFY servicesChanged)
+    Q_MOC_INCLUDE("onboarding/qx_training_store.h")
+    Q_PROPERTY(sorv::QXTrainingStore* store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY tabChanged)
     // The step's title in capitals.
     Q_PROPERTY(QString line READ line NOTIFY tabChanged)
     Q_PROPERTY(QString kicker READ kicker CONSTANT)
 
 public:
-    static constexpr double kShowSeconds = 4.5;
-
     explicit DiscoveryTabModel(QObject* parent = nullptr);
     ~DiscoveryTabModel() override;
 
-    KitServices* services() const { return services_; }
-    void setServices(KitServices* services);
-    void setScheduler(KitScheduler* scheduler) { scheduler_ = scheduler; }
+    QXTrainingStore* store() const;
+    void setStore(QXTrainingStore* store);
 
-    bool shown() const { return title_.has_value(); }
-    QString line() const { return title_ ? title_->toUpper() : QString(); }
+    bool shown() const;
+    QString line() const;
     QString kicker() const { return QStringLiteral("TASK NODE DISCOVERED"); }
 
-    Q_INVOKABLE void discover(const QString& title);
     Q_INVOKABLE void tap();
 
 signals:
-    void servicesChanged();
+    void storeChanged();
     void tabChanged();
     void openTraining();
 
 private:
-    KitScheduler* scheduler() const;
-    void cancelHide();
-    void setTitle(std::optional<QString> title);
-
-    KitServices* services_ = nullptr;
-    KitScheduler* scheduler_ = nullptr;
-    std::optional<QString> title_;
-    std::optional<quint64> hide_;
+    QPointer<QXTrainingStore> store_;
+    QMetaObject::Connection storeTab_;
 };
 
 } // namespace sorv

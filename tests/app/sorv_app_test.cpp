@@ -3,6 +3,7 @@
 #include "screens/recording/recording_screens.h"
 #include "share/video_capture.h"
 
+#include "onboarding/qx_training_store.h"
 #include "onboarding/qx_whats_new_store.h"
 #include "platform/settings.h"
 #include "store/sorv_store.h"
@@ -18,6 +19,9 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace sorv;
 
@@ -148,4 +152,41 @@ TEST(SorvApp, AScreenVideoRecordsTheAppWindowAndQuittingWaitsForItsCrop)
             {"-v", "error", "-y", "-ss", at, "-i", file, "-frames:v", "1", "-vf", "scale=640:-2", shots + "/" + name});
         p.waitForFinished(30000);
     }
+}
+
+TEST(SorvApp, ANewlyFoundTrainingStepShowsItsTabOverTheRootViewAndATapOpensTheTraining)
+{
+    DemoVariable variable(nullptr);
+    SorvApp root(*qGuiApp);
+    QQmlApplicationEngine engine;
+    QTemporaryDir module;
+    ASSERT_TRUE(root.load(engine, flatMainView(module)));
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    root.recordingScreens().leave(); // the first appearance's own sketch: back to the list
+    QCoreApplication::processEvents();
+
+    auto* tab = window->findChild<QQuickItem*>("discoveryTab");
+    ASSERT_TRUE(tab);
+    EXPECT_FALSE(tab->isVisible());
+    root.training().mark(QStringLiteral("first-note"));
+    EXPECT_TRUE(tab->isVisible());
+    auto* plate = tab->findChild<QQuickItem*>("discoveryPlate");
+    ASSERT_TRUE(plate);
+    // Slid in against the window's trailing edge.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(plate->x()) < 0.5; }, 5000));
+    const QPointF corner = plate->mapToScene(QPointF(plate->width(), 0));
+    EXPECT_NEAR(corner.x(), window->width(), 1.0);
+
+    const QString shots = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(shots);
+    const QImage shot = window->grabWindow();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.scaledToWidth(std::min(shot.width(), 1180), Qt::SmoothTransformation)
+                    .save(shots + "/root-discovery-tab.png"));
+
+    const QPointF centre = plate->mapToScene(QPointF(plate->width() / 2, plate->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_TRUE(root.training().showing());
+    EXPECT_FALSE(root.training().tab().has_value());
 }

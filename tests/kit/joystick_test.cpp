@@ -1,7 +1,7 @@
 // The XY pad's tap-versus-drag rule, its spring, clamping, outside values and tint.
 
 #include "kit/joystick_model.h"
-#include "manual_scheduler.h"
+#include "manual_kit_scheduler.h"
 
 #include <QSignalSpy>
 
@@ -30,7 +30,7 @@ struct Owner {
 };
 
 struct Pad : ::testing::Test {
-    test::ManualScheduler clock;
+    test::ManualKitScheduler clock;
     JoystickModel pad;
     Owner owner;
     void SetUp() override
@@ -237,7 +237,7 @@ TEST(PadLook, Captions)
     EXPECT_EQ(JoystickModel::idleCaption("fx mix", "wet", "a"), "FX MIX");
     EXPECT_EQ(JoystickModel::formatReadout(0.0f, -0.256f), "+0.00, -0.26");
     // The centre after a spring reads +0.00, not -0.00.
-    test::ManualScheduler clock;
+    test::ManualKitScheduler clock;
     JoystickModel pad;
     pad.setScheduler(&clock);
     pad.setX(0.0f);

@@ -1,8 +1,12 @@
-// The node tab's notch and the discovery tab's 4.5 s life.
+// The node tab's notch, and the discovery tab over the training store.
 
 #include "kit/node_tab.h"
-#include "manual_scheduler.h"
+#include "onboarding/qx_training_store.h"
+#include "onboarding/training_tracks.h"
+#include "support/manual_scheduler.h"
+#include "support/temp_dir.h"
 
+#include <QSettings>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -28,31 +32,39 @@ TEST(NotchedTab, NotchNeverPassesTheMiddle)
     EXPECT_TRUE(p.contains(QPointF(15, 22)));
 }
 
+// The tab only reflects the training store; the store's own clock hides it.
 struct Discovery : ::testing::Test {
+    test::TempDir dir;
+    QSettings defaults{dir.path() + "/defaults.ini", QSettings::IniFormat};
     test::ManualScheduler clock;
+    QXTrainingStore store{trainingTracks(), defaults, clock};
     DiscoveryTabModel tab;
-    void SetUp() override { tab.setScheduler(&clock); }
+    void SetUp() override { tab.setStore(&store); }
 };
 
-TEST_F(Discovery, HidesAfterFourAndAHalfSeconds)
+TEST_F(Discovery, ShowsTheStoresStepUntilItsHideFourAndAHalfSecondsLater)
 {
-    tab.discover("make your first note");
+    QSignalSpy changed(&tab, &DiscoveryTabModel::tabChanged);
+    EXPECT_FALSE(tab.shown());
+    store.mark("first-note");
     EXPECT_TRUE(tab.shown());
     EXPECT_EQ(tab.line(), "MAKE YOUR FIRST NOTE");
-    clock.advance(4.49);
+    EXPECT_EQ(changed.count(), 1);
+    clock.advance(std::chrono::milliseconds(4499));
     EXPECT_TRUE(tab.shown());
-    clock.advance(0.01);
+    clock.advance(std::chrono::milliseconds(1));
     EXPECT_FALSE(tab.shown());
+    EXPECT_EQ(tab.line(), "");
 }
 
 TEST_F(Discovery, NewerDiscoveryCancelsTheOlderHide)
 {
-    tab.discover("first");
-    clock.advance(3);
-    tab.discover("second");
-    clock.advance(2); // the first hide would have fired here
-    EXPECT_EQ(tab.line(), "SECOND");
-    clock.advance(2.5);
+    store.mark("first-note");
+    clock.advance(std::chrono::seconds(3));
+    store.mark("zoom-in");
+    clock.advance(std::chrono::seconds(2)); // the first hide would have fired here
+    EXPECT_EQ(tab.line(), "PINCH INTO THE DETAIL");
+    clock.advance(std::chrono::milliseconds(2500));
     EXPECT_FALSE(tab.shown());
     EXPECT_EQ(clock.pending(), 0u);
 }
@@ -60,16 +72,31 @@ TEST_F(Discovery, NewerDiscoveryCancelsTheOlderHide)
 TEST_F(Discovery, TapHidesAndOpensTheTraining)
 {
     QSignalSpy opens(&tab, &DiscoveryTabModel::openTraining);
-    tab.discover("first");
+    store.mark("first-note");
     tab.tap();
     EXPECT_FALSE(tab.shown());
+    EXPECT_TRUE(store.showing());
     EXPECT_EQ(opens.count(), 1);
     EXPECT_EQ(clock.pending(), 0u);
     // A later discovery is not hidden early by the cancelled hide.
-    clock.advance(2);
-    tab.discover("later");
-    clock.advance(4);
+    clock.advance(std::chrono::seconds(2));
+    store.mark("zoom-in");
+    clock.advance(std::chrono::seconds(4));
     EXPECT_TRUE(tab.shown());
+}
+
+TEST_F(Discovery, AStoreSetLaterOrGoneIsFollowed)
+{
+    store.mark("first-note");
+    DiscoveryTabModel late;
+    EXPECT_FALSE(late.shown());
+    QSignalSpy changed(&late, &DiscoveryTabModel::tabChanged);
+    late.setStore(&store);
+    EXPECT_TRUE(late.shown());
+    EXPECT_EQ(changed.count(), 1);
+    late.setStore(nullptr);
+    EXPECT_FALSE(late.shown());
+    late.tap(); // without a store only the signal
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The list preview's states: a refused start leaves it idle, progress at 24 Hz, the end.
 
 #include "kit/preview_player.h"
-#include "manual_scheduler.h"
+#include "manual_kit_scheduler.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -22,7 +22,7 @@ struct FakeOutput final : PreviewOutput {
 };
 
 struct Preview : ::testing::Test {
-    test::ManualScheduler clock;
+    test::ManualKitScheduler clock;
     double now = 0;
     bool refuse = false;
     QXPreviewPlayer player{[this](const QUrl&) -> std::unique_ptr<PreviewOutput> {

@@ -2,7 +2,7 @@
 
 #include "kit/kit_services.h"
 #include "kit/segmented_model.h"
-#include "manual_scheduler.h"
+#include "manual_kit_scheduler.h"
 
 #include <QSignalSpy>
 
@@ -25,7 +25,7 @@ QVariantList tabs()
 
 struct Segmented : ::testing::Test {
     Haptics haptics;
-    test::ManualScheduler clock;
+    test::ManualKitScheduler clock;
     KitServices services{haptics, clock};
     SegmentedModel control;
     void SetUp() override

@@ -3,7 +3,7 @@
 
 #include "kit/kit_services.h"
 #include "kit/swipe_to_delete_model.h"
-#include "manual_scheduler.h"
+#include "manual_kit_scheduler.h"
 
 #include <QSignalSpy>
 
@@ -54,7 +54,7 @@ TEST(SwipeToDelete, EventSequences)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Haptics haptics;
-        test::ManualScheduler clock;
+        test::ManualKitScheduler clock;
         KitServices services(haptics, clock);
         SwipeToDeleteModel card;
         card.setServices(&services);

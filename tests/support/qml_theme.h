@@ -1,9 +1,11 @@
 #pragma once
 
-// The look's QML types registered once per test process around one tweaks and theme pair, the
-// way the app's composition root does it. Both live until the process ends, past every engine.
+// The look's QML types registered once per test process around one tweaks and theme pair, and
+// the bundled fonts, the way the app's composition root does it (so views drawn in tests show
+// the app's own faces). Both live until the process ends, past every engine.
 
 #include "look/look_qml_types.h"
+#include "look/sorv_font.h"
 #include "look/sorv_theme.h"
 #include "look/sorv_tweaks.h"
 
@@ -18,7 +20,7 @@ inline QmlLook registerTestQmlLook()
 {
     static auto* tweaks = new SorvTweaks;
     static auto* theme = new SorvTheme(*tweaks);
-    static const bool registered = (registerLookQmlTypes(*theme), true);
+    static const bool registered = (registerLookQmlTypes(*theme), registerBundledFonts(), true);
     (void)registered;
     return {*tweaks, *theme};
 }

@@ -284,14 +284,7 @@ SorvSheetChrome {
     QXTrainingTab {
         id: discovery
         anchors { right: parent.right; top: parent.top; topMargin: 12 }
-        Connections {
-            target: SettingsEnvironment.training
-            ignoreUnknownSignals: true
-            function onTabChanged() {
-                if (SettingsEnvironment.training.hasTab)
-                    discovery.discover(SettingsEnvironment.training.tabTitle)
-            }
-        }
+        store: SettingsEnvironment.training
     }
 
     Loader {

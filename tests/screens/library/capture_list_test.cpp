@@ -36,7 +36,7 @@ bool writeCapture(const QString& folder, const QString& name, double seconds, in
 }
 
 // Lets the watcher's notice arrive (real time, bounded), without moving the virtual clock.
-bool waitForScheduled(ManualScheduler& clock, std::size_t count = 1)
+bool waitForScheduled(ManualKitScheduler& clock, std::size_t count = 1)
 {
     QElapsedTimer waited;
     waited.start();
@@ -51,7 +51,7 @@ TEST(CaptureListWatch, ACaptureAppearsWithoutARescanEvenInAFolderMadeLater)
 {
     TempDir group;
     const QString folder = group.path() + "/sorv-captures";
-    ManualScheduler clock;
+    ManualKitScheduler clock;
     CaptureList list(folder, clock);
     EXPECT_EQ(list.count(), 0);
 

@@ -5,7 +5,7 @@
 #include "screens/library/folders_tab.h"
 
 #include "../../store/audio_fixtures.h"
-#include "kit/manual_scheduler.h"
+#include "kit/manual_kit_scheduler.h"
 #include "screens/library/folder_bookmarks.h"
 #include "screens/library/import_pipeline.h"
 #include "screens/library/library_notices.h"
@@ -36,7 +36,7 @@ struct FoldersTabRig : ::testing::Test {
     QSettings defaults{dir.file("defaults.ini"), QSettings::IniFormat};
     PellimarShared noFamily{std::nullopt};
     SorvStore store{dir.file("Sorv"), &noFamily};
-    ManualScheduler clock;
+    ManualKitScheduler clock;
 
     // Listings asked for, by folder; a folder named "slow" answers once the test releases it.
     std::mutex lock;

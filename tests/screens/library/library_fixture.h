@@ -4,7 +4,7 @@
 // preview output and the kit's clock in virtual time.
 
 #include "app/sorv_record_request.h"
-#include "kit/manual_scheduler.h"
+#include "kit/manual_kit_scheduler.h"
 #include "screens/library/library_controller.h"
 #include "screens/library/library_notices.h"
 #include "screens/library/preview_player.h"
@@ -65,7 +65,7 @@ struct LibraryRig {
     std::unique_ptr<SorvStore> store;
     SorvRecordRequest request;
     QSettings defaults{docs.file("defaults.ini"), QSettings::IniFormat};
-    ManualScheduler clock;
+    ManualKitScheduler clock;
     FakePreviews previews;
     int haptics = 0;
     std::unique_ptr<LibraryController> library;

@@ -13,7 +13,7 @@ using namespace sorv::test;
 namespace {
 
 struct Preview : ::testing::Test {
-    ManualScheduler clock;
+    ManualKitScheduler clock;
     FakePreviews files;
     PreviewPlayer player{files.starter(), clock};
     const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();

@@ -2,7 +2,7 @@
 // while the pad is held, follows the pad and outside changes of pan and distance, and leaves
 // nothing scheduled behind when it goes.
 
-#include "../../kit/manual_scheduler.h"
+#include "../../kit/manual_kit_scheduler.h"
 #include "screens/recording/closed_form_spring.h"
 #include "screens/recording/spatial_overlay.h"
 #include "session_fixture.h"
@@ -56,7 +56,7 @@ TEST(ClosedFormSpring, StartsWhereItIsAndSettlesOnTheTarget)
 
 struct Overlay : ::testing::Test {
     SessionFixture fx;
-    ManualScheduler clock;
+    ManualKitScheduler clock;
     std::unique_ptr<SpatialOverlayModel> overlay = std::make_unique<SpatialOverlayModel>();
 
     void SetUp() override

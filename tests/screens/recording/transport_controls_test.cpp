@@ -1,7 +1,7 @@
 // The transport buttons' looks over the take's and the engine's state, and the buttons driving a
 // session on the offline engine through record, stop, play, pause and the loop, in virtual time.
 
-#include "../../kit/manual_scheduler.h"
+#include "../../kit/manual_kit_scheduler.h"
 #include "kit/haptics.h"
 #include "kit/joystick_model.h"
 #include "screens/recording/transport_controls.h"
@@ -180,7 +180,7 @@ TEST_F(Transport, PadHandOversAfterTheScreenIsGoneAreDropped)
 {
     // The pad after a tap: it springs back for half a second and writes pan and distance as it
     // goes. The screen leaves in the meantime.
-    ManualScheduler clock;
+    ManualKitScheduler clock;
     JoystickModel pad;
     pad.setScheduler(&clock);
     pad.setRingSize(80);

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -145,8 +146,8 @@ TEST_F(MIDICard, SourcesLineAndInputToggle)
     EXPECT_EQ(card.sourcesText(), "no sources");
     make({"A", "B"});
     QSignalSpy sources(&card, &MIDISettingsModel::sourcesChanged);
-    midi->start();
-    midi->connectSources();
+    midi->start(); // the ports open on a thread of their own, then every source is connected
+    ASSERT_TRUE(QTest::qWaitFor([&] { return midi->started(); }, 5000));
     EXPECT_EQ(card.sourcesText(), QString::fromUtf8("A · B"));
     EXPECT_GE(sources.count(), 1);
 

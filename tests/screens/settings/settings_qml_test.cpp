@@ -74,8 +74,8 @@ struct SettingsQml : ::testing::Test {
         static test::ManualScheduler scheduler;
         static QXTrainingStore training(trainingTracks(), trainingDefaults, scheduler);
         midi = new SorvMIDI(std::make_unique<ListedSources>());
-        midi->start();
-        midi->connectSources();
+        midi->start(); // opens on a thread of its own; the sources are connected once it has
+        QTest::qWaitFor([] { return midi->started(); }, 5000);
         static SettingsEnvironment environment(&look.tweaks, &training);
         environment.setMidi(midi);
         registerSettingsQmlTypes(environment);

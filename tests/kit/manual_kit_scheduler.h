@@ -11,7 +11,7 @@
 
 namespace sorv::test {
 
-class ManualScheduler final : public KitScheduler {
+class ManualKitScheduler final : public KitScheduler {
 public:
     double now() const override { return now_; }
     Id schedule(double delaySeconds, std::function<void()> action) override
