@@ -73,7 +73,7 @@ void InputFXChain::apply(const FXChainState& state, double sampleRate)
     // rather than as a mix of the old chain and the new one.
     std::array<bool, kSlotCount> named{};
     for (const FXSlotState& entry : state.slotStates)
-        if (entry.slot >= 0 && entry.slot < kSlotCount)
+        if (isSlot(entry.slot))
             named[entry.slot] = true;
     for (int slot = 0; slot < kSlotCount; ++slot)
         if (!named[slot] && (isSlotLoaded(slot) || fxSlots[slot].desc))
@@ -81,7 +81,7 @@ void InputFXChain::apply(const FXChainState& state, double sampleRate)
 
     const std::vector<ComponentInfo> installed = availableEffects();
     for (const FXSlotState& entry : state.slotStates) {
-        if (entry.slot < 0 || entry.slot >= kSlotCount)
+        if (!isSlot(entry.slot))
             continue;
         auto it = std::find_if(installed.begin(), installed.end(),
                                [&](const ComponentInfo& c) { return c.id == entry.componentID; });
@@ -103,7 +103,7 @@ void InputFXChain::restoreState(const std::optional<QString>& error, const FXSlo
         return;
     // The unit's settings were restored into it before it was installed; only the bypass,
     // which belongs to the slot, is left.
-    if (entry.slot >= 0 && entry.slot < kSlotCount)
+    if (isSlot(entry.slot))
         fxSlots[entry.slot].bypass.store(entry.bypass, std::memory_order_relaxed);
     if (completion)
         completion();

@@ -45,14 +45,14 @@ QString InputFXChain::componentID(const ComponentDescription& description)
 
 bool InputFXChain::isSlotLoaded(int slot) const
 {
-    if (slot < 0 || slot >= kSlotCount)
+    if (!isSlot(slot))
         return false;
     return fxSlots[slot].loaded.load(std::memory_order_acquire) != nullptr;
 }
 
 bool InputFXChain::slotHasFullState(int slot) const
 {
-    if (slot < 0 || slot >= kSlotCount)
+    if (!isSlot(slot))
         return false;
     const LoadedUnit* u = fxSlots[slot].loaded.load(std::memory_order_acquire);
     return u && u->fullState;
@@ -189,7 +189,7 @@ void InputFXChain::load(const ComponentInfo& component, int slot, double sampleR
 
 std::optional<QString> InputFXChain::loadV2(const ComponentInfo& component, int slot, double sampleRate)
 {
-    if (slot < 0 || slot >= kSlotCount)
+    if (!isSlot(slot))
         return QStringLiteral("v2 component not found");
     ++loadGenerations[slot];
     return loadSync(component, slot, sampleRate, {});
@@ -198,7 +198,7 @@ std::optional<QString> InputFXChain::loadV2(const ComponentInfo& component, int 
 void InputFXChain::startLoad(const ComponentInfo& component, int slot, double sampleRate, Completion completion,
                              Prepare prepare)
 {
-    if (slot < 0 || slot >= kSlotCount)
+    if (!isSlot(slot))
         return;
     // Any load of this slot still in flight is stale from here on. The slot keeps its current
     // unit until the new one is ready, so a failed load leaves a working unit in place.
@@ -287,7 +287,7 @@ void InputFXChain::install(int slot, std::unique_ptr<EffectUnit> unit, const Com
 
 void InputFXChain::clearSlot(int slot)
 {
-    if (slot < 0 || slot >= kSlotCount)
+    if (!isSlot(slot))
         return;
     ++loadGenerations[slot];
     unitLeaving(slot);
@@ -336,7 +336,7 @@ void InputFXChain::reclaim(bool wait)
 
 std::vector<InputFXChain::V2Param> InputFXChain::v2Params(int slot) const
 {
-    if (slot < 0 || slot >= kSlotCount)
+    if (!isSlot(slot))
         return {};
     const LoadedUnit* u = fxSlots[slot].loaded.load(std::memory_order_acquire);
     return u ? u->unit->params() : std::vector<V2Param>{};
@@ -344,7 +344,7 @@ std::vector<InputFXChain::V2Param> InputFXChain::v2Params(int slot) const
 
 void InputFXChain::setV2Param(int slot, std::uint32_t id, float value)
 {
-    if (slot < 0 || slot >= kSlotCount)
+    if (!isSlot(slot))
         return;
     if (LoadedUnit* u = fxSlots[slot].loaded.load(std::memory_order_acquire))
         u->unit->setParam(id, value);
@@ -352,7 +352,7 @@ void InputFXChain::setV2Param(int slot, std::uint32_t id, float value)
 
 std::optional<float> InputFXChain::v2ParamValue(int slot, std::uint32_t id) const
 {
-    if (slot < 0 || slot >= kSlotCount)
+    if (!isSlot(slot))
         return std::nullopt;
     const LoadedUnit* u = fxSlots[slot].loaded.load(std::memory_order_acquire);
     return u ? u->unit->param(id) : std::nullopt;

@@ -57,6 +57,7 @@ public:
     using Completion = std::function<void(std::optional<QString> error)>;
 
     static constexpr int kSlotCount = 4;
+    static constexpr bool isSlot(int slot) { return slot >= 0 && slot < kSlotCount; }
 
     // Without a host the chain hosts the installed LV2 plug-ins.
     explicit InputFXChain(int maxFrames, EffectHost* host = nullptr);

@@ -9,15 +9,6 @@
 
 namespace sorv {
 
-namespace {
-
-bool validSlot(int slot)
-{
-    return slot >= 0 && slot < InputFXChain::kSlotCount;
-}
-
-} // namespace
-
 FXChainSheet::FXChainSheet(QObject* parent) : EffectsSheetBase(parent)
 {}
 
@@ -72,7 +63,7 @@ double FXChainSheet::padY() const
 
 void FXChainSheet::toggleBypass(int slot)
 {
-    if (!ready() || !validSlot(slot))
+    if (!ready() || !InputFXChain::isSlot(slot))
         return;
     auto& bypass = chain().fxSlots[slot].bypass;
     bypass.store(!bypass.load(std::memory_order_relaxed), std::memory_order_relaxed);
@@ -82,7 +73,7 @@ void FXChainSheet::toggleBypass(int slot)
 
 void FXChainSheet::clearSlot(int slot)
 {
-    if (!ready() || !validSlot(slot))
+    if (!ready() || !InputFXChain::isSlot(slot))
         return;
     chain().clearSlot(slot);
     changedSlots();
@@ -91,7 +82,7 @@ void FXChainSheet::clearSlot(int slot)
 
 void FXChainSheet::openPicker(int slot)
 {
-    if (!validSlot(slot) || pickerSlot_ == slot)
+    if (!InputFXChain::isSlot(slot) || pickerSlot_ == slot)
         return;
     pickerSlot_ = slot;
     pluginUISlot_ = -1;
@@ -100,7 +91,7 @@ void FXChainSheet::openPicker(int slot)
 
 void FXChainSheet::openParameters(int slot)
 {
-    if (!validSlot(slot) || pluginUISlot_ == slot)
+    if (!InputFXChain::isSlot(slot) || pluginUISlot_ == slot)
         return;
     pluginUISlot_ = slot;
     pickerSlot_ = -1;

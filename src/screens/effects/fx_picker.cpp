@@ -6,15 +6,6 @@
 
 namespace sorv {
 
-namespace {
-
-bool validSlot(int slot)
-{
-    return slot >= 0 && slot < InputFXChain::kSlotCount;
-}
-
-} // namespace
-
 FXPicker::FXPicker(QObject* parent) : EffectsSheetBase(parent)
 {}
 
@@ -63,7 +54,7 @@ void FXPicker::appear()
 
 void FXPicker::disappear()
 {
-    if (!ready() || !validSlot(slot_))
+    if (!ready() || !InputFXChain::isSlot(slot_))
         return;
     ++chain().loadGenerations[slot_];
     setLoadingID({});
@@ -81,7 +72,7 @@ void FXPicker::loadEffect(const QString& id)
         return;
     setLoadingID(info->id);
     setErrorMsg({});
-    if (!validSlot(slot_)) {
+    if (!InputFXChain::isSlot(slot_)) {
         finishLoad(info->id, info->name, QStringLiteral("Bad slot"));
         return;
     }

@@ -53,7 +53,7 @@ FXPluginWindows* FXPluginView::windows() const
 
 QString FXPluginView::title() const
 {
-    if (ready() && validSlot() && !chain().fxSlots[slot_].name.isEmpty())
+    if (ready() && InputFXChain::isSlot(slot_) && !chain().fxSlots[slot_].name.isEmpty())
         return chain().fxSlots[slot_].name.toUpper();
     return QStringLiteral("PLUGIN");
 }
@@ -126,7 +126,7 @@ void FXPluginView::reload()
 {
     params_.clear();
     values_.clear();
-    if (ready() && validSlot()) {
+    if (ready() && InputFXChain::isSlot(slot_)) {
         params_ = chain().v2Params(slot_);
         for (const auto& p : params_)
             values_[p.id] = chain().v2ParamValue(slot_, p.id).value_or(0.0f);
@@ -137,7 +137,7 @@ void FXPluginView::reload()
 
 void FXPluginView::setParameter(int id, double value)
 {
-    if (!ready() || !validSlot() || id < 0)
+    if (!ready() || !InputFXChain::isSlot(slot_) || id < 0)
         return;
     const auto pid = std::uint32_t(id);
     values_[pid] = float(value);
@@ -150,7 +150,7 @@ void FXPluginView::setParameter(int id, double value)
 void FXPluginView::openWindow()
 {
     FXPluginWindows* w = windows();
-    if (!w || !validSlot())
+    if (!w || !InputFXChain::isSlot(slot_))
         return;
     const bool opened = w->open(slot_, title());
     if (windowFailed_ != !opened) {

@@ -71,7 +71,6 @@ protected:
     void attached() override;
 
 private:
-    bool validSlot() const { return slot_ >= 0 && slot_ < InputFXChain::kSlotCount; }
     FXPluginWindows* windows() const;
     void windowEdited(int slot, std::uint32_t id, float value);
 

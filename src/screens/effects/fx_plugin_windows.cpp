@@ -34,7 +34,7 @@ FXPluginWindows::~FXPluginWindows()
 
 EffectUnit* FXPluginWindows::unit(int slot) const
 {
-    if (!engine_ || slot < 0 || slot >= kSlotCount)
+    if (!engine_ || !InputFXChain::isSlot(slot))
         return nullptr;
     const InputFXChain::LoadedUnit* loaded = engine_->inputFX().fxSlots[slot].loaded.load(std::memory_order_acquire);
     return loaded ? loaded->unit.get() : nullptr;
@@ -48,7 +48,7 @@ bool FXPluginWindows::canOpen(int slot) const
 
 bool FXPluginWindows::isOpen(int slot) const
 {
-    return slot >= 0 && slot < kSlotCount && windows_[slot] != nullptr;
+    return InputFXChain::isSlot(slot) && windows_[slot] != nullptr;
 }
 
 bool FXPluginWindows::open(int slot, const QString& title)
@@ -84,7 +84,7 @@ void FXPluginWindows::parameterChanged(int slot, std::uint32_t id, float value)
 
 void FXPluginWindows::idle()
 {
-    for (int slot = 0; slot < kSlotCount; ++slot) {
+    for (int slot = 0; slot < InputFXChain::kSlotCount; ++slot) {
         if (windows_[slot] && !windows_[slot]->idle())
             close(slot);
     }

@@ -6,6 +6,7 @@
 // before, and the window closes while the unit it may reach into still exists.
 // Main thread. One registry per engine, owned by the engine (a child object), made on first use.
 
+#include "audio/input_fx_chain.h"
 #include "platform/effect_window.h"
 
 #include <QObject>
@@ -25,8 +26,6 @@ class EffectUnit;
 class FXPluginWindows : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kSlotCount = 4;
-
     static FXPluginWindows& of(SorvAudioEngine& engine, EffectWindowHost& host);
     ~FXPluginWindows() override;
 
@@ -53,7 +52,7 @@ private:
 
     QPointer<SorvAudioEngine> engine_;
     EffectWindowHost& host_;
-    std::array<std::unique_ptr<EffectWindow>, kSlotCount> windows_;
+    std::array<std::unique_ptr<EffectWindow>, InputFXChain::kSlotCount> windows_;
     QTimer idleTimer_;
 };
 
