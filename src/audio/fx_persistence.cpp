@@ -13,10 +13,7 @@ void FXPersistence::restoreFX(InputFXChain& chain, double sampleRate)
     fxRestored = true;
 
     if (auto patch = SharedFXPatch::load()) {
-        sharedMacroX = patch->macroX;
-        sharedMacroY = patch->macroY;
-        lastPatchStamp = patch->updatedAt;
-        chain.apply(patch->chain, sampleRate);
+        adopt(*patch, chain, sampleRate);
         return;
     }
     auto settings = Settings::user();
@@ -55,10 +52,15 @@ void FXPersistence::applyNewerSharedPatch(InputFXChain& chain, double sampleRate
         return;
     if (lastPatchStamp && !(*lastPatchStamp < patch->updatedAt))
         return;
-    sharedMacroX = patch->macroX;
-    sharedMacroY = patch->macroY;
-    lastPatchStamp = patch->updatedAt;
-    chain.apply(patch->chain, sampleRate);
+    adopt(*patch, chain, sampleRate);
+}
+
+void FXPersistence::adopt(const SharedFXPatch& patch, InputFXChain& chain, double sampleRate)
+{
+    sharedMacroX = patch.macroX;
+    sharedMacroY = patch.macroY;
+    lastPatchStamp = patch.updatedAt;
+    chain.apply(patch.chain, sampleRate);
 }
 
 } // namespace sorv

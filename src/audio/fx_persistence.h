@@ -29,6 +29,10 @@ public:
     void applyNewerSharedPatch(InputFXChain& chain, double sampleRate);
 
     static constexpr const char* kAuthor = "sorv";
+
+private:
+    // The chain becomes the shared patch, whose macros and stamp are kept as the last seen.
+    void adopt(const SharedFXPatch& patch, InputFXChain& chain, double sampleRate);
 };
 
 } // namespace sorv
