@@ -202,9 +202,13 @@ void VideoCapture::start(const QUuid& sketch, StartDone done)
     services_.recorder->start(capture, includeMicrophone_, [this, sketch, capture, done](std::optional<QString> error) {
         starting_ = false;
         startingFor_.reset();
+        std::function<void()> pendingStop = std::move(stopWhenStarted_);
+        stopWhenStarted_ = nullptr;
         if (error) {
             if (done)
                 done(CaptureError{CaptureError::Kind::recorder, *error});
+            if (pendingStop)
+                pendingStop();
             return;
         }
         // A new capture replaces any kept video, whichever sketch it belongs to.
@@ -217,6 +221,8 @@ void VideoCapture::start(const QUuid& sketch, StartDone done)
         setIsRecording(true);
         if (done)
             done(std::nullopt);
+        if (pendingStop)
+            pendingStop();
     });
 }
 
@@ -225,6 +231,14 @@ void VideoCapture::start(const QUuid& sketch, StartDone done)
 void VideoCapture::stop(bool saveToPhotos, const QRectF& crop, double screenWidth, double screenHeight,
                         std::function<void()> done)
 {
+    if (starting_ && !isRecording_) {
+        // Left before the recorder answered: the capture is stopped as soon as it runs, so none
+        // is left recording with no screen to stop it.
+        stopWhenStarted_ = [this, saveToPhotos, crop, screenWidth, screenHeight, done] {
+            stop(saveToPhotos, crop, screenWidth, screenHeight, done);
+        };
+        return;
+    }
     if (!isRecording_ || !owner_) {
         if (done)
             done();

@@ -168,7 +168,8 @@ public:
     // was refused or failed. A refusal changes nothing.
     void start(const QUuid& sketch, StartDone done = {});
     // Stops the running capture, crops it, keeps the result and, when asked, copies it into the
-    // Videos folder. `done` runs once the result is final (at once when nothing records).
+    // Videos folder. `done` runs once the result is final (at once when nothing records). A stop
+    // while the capture is still starting waits for the start and then stops it.
     void stop(bool saveToPhotos, const QRectF& crop, double screenWidth, double screenHeight,
               std::function<void()> done = {});
     // A share sheet of a video file closed; `completed`: the user finished the share.
@@ -275,6 +276,8 @@ private:
     bool starting_ = false;
     std::optional<QUuid> startingFor_;
     bool forgottenWhileStarting_ = false;
+    // A stop asked for while the recorder was still starting: run once it records.
+    std::function<void()> stopWhenStarted_;
 };
 
 } // namespace sorv

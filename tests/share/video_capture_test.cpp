@@ -127,11 +127,13 @@ struct Rig {
         capture = std::make_unique<VideoCapture>(std::move(s));
     }
 
+    // The start's answer (held: a held start answers later).
+    std::optional<CaptureError> started;
     std::optional<CaptureError> start(const QUuid& id)
     {
-        std::optional<CaptureError> result;
-        capture->start(id, [&](std::optional<CaptureError> e) { result = e; });
-        return result;
+        started.reset();
+        capture->start(id, [this](std::optional<CaptureError> e) { started = e; });
+        return started;
     }
     void stop(bool save = false)
     {
@@ -177,6 +179,30 @@ TEST(VideoCaptureStart, RefusalsChangeNothingAndSayWhy)
     EXPECT_EQ(rig.capture->owner(), rig.sketch);
     rig.crop->release();
     ASSERT_TRUE(spinUntil([&] { return !rig.capture->isProcessing(); }));
+}
+
+TEST(VideoCaptureStart, AStopWhileStartingStopsTheCaptureOnceItRuns)
+{
+    Rig rig;
+    rig.recorder->holdStart = true;
+    EXPECT_FALSE(rig.start(rig.sketch));
+    bool finished = false;
+    rig.capture->stop(false, QRectF(0, 0, 1, 1), 1, 1, [&] { finished = true; });
+    EXPECT_FALSE(finished);
+    rig.recorder->pendingStart(std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return finished; }));
+    EXPECT_FALSE(rig.capture->isRecording());
+    ASSERT_TRUE(rig.capture->kept());
+    EXPECT_TRUE(rig.capture->kept()->cropped);
+
+    // A start that then fails ends the waiting stop all the same.
+    rig.recorder->startError = QStringLiteral("no window");
+    EXPECT_FALSE(rig.start(rig.sketch));
+    finished = false;
+    rig.capture->stop(false, QRectF(0, 0, 1, 1), 1, 1, [&] { finished = true; });
+    rig.recorder->pendingStart(rig.recorder->startError);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(rig.capture->isRecording());
 }
 
 TEST(VideoCaptureStart, ARecorderFailureIsThrownAndANewCaptureReplacesTheKeptVideo)
