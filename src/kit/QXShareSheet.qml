@@ -16,6 +16,7 @@ SorvSheetChrome {
     implicitWidth: 360
     implicitHeight: 52 + 1 + actions.implicitHeight + 24
     onDismissRequested: root.dismissed()
+    onClosing: KitServices.haptics.softImpact()
 
     QXShareSheetModel {
         id: sheet

@@ -3,6 +3,7 @@ import Sorv.Look
 
 // The frame every sheet wears: a header bar with the title in the middle, optional items and a
 // square close button on the right, a one-point rule, then the sheet's content. Escape closes.
+// The frame knows nothing of haptics: a sheet gives its soft tap on `closing`.
 FocusScope {
     id: root
 
@@ -18,8 +19,11 @@ FocusScope {
     property bool escapeCloses: true
 
     signal dismissRequested()
+    // The close button or Escape is closing the sheet; said once, before the close action runs.
+    signal closing()
 
     function close() {
+        root.closing()
         if (typeof root.sheetClose === "function")
             root.sheetClose()
         else

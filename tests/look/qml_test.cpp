@@ -1,5 +1,5 @@
 // The look's QML pieces load from the source tree on the offscreen platform, follow the theme
-// when the vibe changes, and a sheet closes on Escape.
+// when the vibe changes, and a sheet closes on Escape, saying so once.
 
 #include "look/palette.h"
 #include "support/qml_theme.h"
@@ -124,6 +124,7 @@ TEST_F(LookQml, EscapeClosesASheet)
             sheet->setProperty("sheetClose", QVariant::fromValue(action));
         }
         QSignalSpy dismissed(sheet, SIGNAL(dismissRequested()));
+        QSignalSpy closing(sheet, SIGNAL(closing()));
         view.resize(400, 300);
         view.show();
         view.requestActivate();
@@ -131,6 +132,7 @@ TEST_F(LookQml, EscapeClosesASheet)
         QTest::keyClick(&view, Qt::Key_Escape);
         QCoreApplication::processEvents();
         EXPECT_EQ(dismissed.count(), presenterAction ? 0 : 1);
+        EXPECT_EQ(closing.count(), 1) << "the sheet's haptic hangs on it";
         EXPECT_EQ(sheet->objectName() == "closed", presenterAction);
     }
 }

@@ -12,6 +12,7 @@ SorvSheetChrome {
     readonly property alias model: audio
 
     title: "AUDIO"
+    onClosing: KitServices.haptics.softImpact()
     implicitWidth: 420
     implicitHeight: 720
 

@@ -59,6 +59,7 @@ Item {
             title: "効 FX"
             sheetClose: root.sheetClose
             onDismissRequested: root.dismissRequested()
+            onClosing: KitServices.haptics.softImpact()
 
             Rectangle { anchors.fill: parent; color: SorvTheme.bg }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Sorv.Look
+import Sorv.Kit
 import Sorv.Effects
 
 // The effect picker of one slot: the installed effects; a tap loads one into the slot.
@@ -15,6 +16,7 @@ SorvSheetChrome {
 
     title: picker.title
     sheetClose: function() { view.closed() }
+    onClosing: KitServices.haptics.softImpact()
 
     FXPickerModel {
         id: picker

@@ -16,6 +16,7 @@ SorvSheetChrome {
 
     title: plugin.title
     sheetClose: function() { view.closed() }
+    onClosing: KitServices.haptics.softImpact()
 
     FXPluginViewModel {
         id: plugin

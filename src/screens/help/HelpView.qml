@@ -15,6 +15,7 @@ SorvSheetChrome {
     readonly property alias page: flick
 
     title: "SORV"
+    onClosing: KitServices.haptics.softImpact()
     implicitWidth: 680
     implicitHeight: 860
 

@@ -256,6 +256,7 @@ Item {
         anchors.centerIn: parent
         width: 360; height: 240
         onDismissRequested: root.library.showHelp = false
+        onClosing: root.haptic()
         Rectangle { anchors.fill: parent; color: SorvTheme.bg }
     }
 

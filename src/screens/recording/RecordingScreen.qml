@@ -314,11 +314,8 @@ Item {
             session: root.session
             // Whether any effect slot works, as it is when the settings are built.
             fxActive: moonMenus.fxActive()
-            // The sheet's close button, as a sheet or as the panel.
-            sheetClose: function () {
-                KitServices.haptics.softImpact()
-                root.controller.dismiss()
-            }
+            // The sheet's close button, as a sheet or as the panel (the sheet gives the haptic).
+            sheetClose: function () { root.controller.dismiss() }
             // Each way out closes the settings and shows what it asked for once they have gone.
             onOpenFX: root.controller.presentAfterHandOff("effects")
             onOpenAudio: root.controller.presentAfterHandOff("audioSettings")

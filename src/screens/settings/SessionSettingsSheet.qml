@@ -28,6 +28,7 @@ SorvSheetChrome {
     signal clear()
 
     title: "SETTINGS"
+    onClosing: KitServices.haptics.softImpact()
     Component.onCompleted: ctl.appear()
 
     SessionSettingsController {

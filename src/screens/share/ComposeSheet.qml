@@ -13,6 +13,7 @@ SorvSheetChrome {
     required property ShareController controller
 
     title: "→ #PELLIMAR"
+    onClosing: KitServices.haptics.softImpact()
     implicitWidth: 420
     implicitHeight: 52 + 1 + 10 + column.implicitHeight + 24
     escapeCloses: !controller.isWorking

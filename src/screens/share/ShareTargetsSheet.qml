@@ -16,6 +16,7 @@ SorvSheetChrome {
     signal systemShare()
 
     title: "SHARE / EXPORT"
+    onClosing: KitServices.haptics.softImpact()
     implicitWidth: 420
     implicitHeight: 52 + 1 + 10 + rows.implicitHeight + 24
 

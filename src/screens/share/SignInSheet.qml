@@ -13,6 +13,7 @@ SorvSheetChrome {
     signal signedIn()
 
     title: "SIGN IN TO BLUESKY"
+    onClosing: KitServices.haptics.softImpact()
     implicitWidth: 420
     implicitHeight: 52 + 1 + 10 + form.implicitHeight + 24
 

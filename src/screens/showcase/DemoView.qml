@@ -15,6 +15,7 @@ SorvSheetChrome {
     property alias currentTab: tabBar.currentIndex
 
     title: "SETTINGS"
+    onClosing: KitServices.haptics.softImpact()
     implicitWidth: 720
     implicitHeight: 860
 

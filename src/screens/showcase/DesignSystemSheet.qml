@@ -15,6 +15,7 @@ SorvSheetChrome {
     property alias flickable: flick
 
     title: "DESIGN SYSTEM"
+    onClosing: KitServices.haptics.softImpact()
     implicitWidth: 520
     implicitHeight: 900
 

@@ -27,15 +27,18 @@ namespace {
 class EffectsQml : public EffectsTest {
 protected:
     static inline TempDir* module = nullptr;
+    // The haptics the sheets' QML fires through (KitServices).
+    static inline Haptics* kitHaptics = nullptr;
 
     // The app's module is flat; so is this folder of links to the kit's, the look's and ours.
     static void SetUpTestSuite()
     {
         EffectsTest::SetUpTestSuite();
         registerTestQmlLook();
-        static Haptics kitHaptics;
+        static Haptics appHaptics;
+        kitHaptics = &appHaptics;
         static QtKitScheduler kitScheduler;
-        static KitServices kit(kitHaptics, kitScheduler);
+        static KitServices kit(appHaptics, kitScheduler);
         registerKitQmlTypes(kit);
         static Haptics haptics;
         static ManualScheduler scheduler;
@@ -124,17 +127,21 @@ TEST_F(EffectsQml, ChainSheetPickerAndPluginView)
     ASSERT_TRUE(QTest::qWaitFor([&] { return find(*view, "effectList") != nullptr; }, 5000));
     shoot(*view, "effects-picker.png");
 
-    // Escape closes the picker: back to the chain, rebuilt.
+    // Escape closes the picker with one soft haptic: back to the chain, rebuilt.
+    const int impacts = kitHaptics->softImpactCount();
     QTest::keyClick(view.get(), Qt::Key_Escape);
     EXPECT_EQ(sheet->pickerSlot(), -1);
     EXPECT_EQ(sheet->version(), 1);
+    EXPECT_EQ(kitHaptics->softImpactCount(), impacts + 1);
 
     click(*view, find(find(*view, "slotRow1"), "parametersButton"));
     ASSERT_EQ(sheet->pluginUISlot(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return find(*view, "paramList") != nullptr; }, 5000));
     shoot(*view, "effects-plugin-view.png");
-    QTest::keyClick(view.get(), Qt::Key_Escape);
+    // Its close button closes it with one soft haptic.
+    click(*view, find(*view, "sheetCloseButton"));
     EXPECT_EQ(sheet->pluginUISlot(), -1);
+    EXPECT_EQ(kitHaptics->softImpactCount(), impacts + 2);
 
     // Bypass from the row.
     click(*view, find(find(*view, "slotRow0"), "bypassButton"));

@@ -138,7 +138,7 @@ TEST_F(HelpQml, HelpRowsReachTheStores)
     ASSERT_TRUE(demoClose);
     w.click(demoClose);
     EXPECT_FALSE(help->showSettings());
-    EXPECT_EQ(app->haptics.softImpactCount(), 4);
+    EXPECT_EQ(app->haptics.softImpactCount(), 5) << "a soft tap for each of the four rows and the close button";
 }
 
 TEST_F(HelpQml, TrainingSheetScrollsUntilTheUserDoes)

@@ -1,6 +1,6 @@
 // The recording screen's views on a real screen controller: every file loads without a warning,
 // the engine card follows the engine and the takes, the sheet host shows one sheet and Escape
-// closes it, the clear confirmation and the sibling-app alert answer their buttons. Renders
+// or its close button closes it with one haptic, the clear confirmation and the sibling-app alert answer their buttons. Renders
 // build/screenshots/recording-*.png.
 #include "screen_fixture.h"
 
@@ -100,7 +100,7 @@ TEST_F(ScreenQml, TheFailedCardSaysTheAudioWontStart)
     v.shoot("card-down-failed");
 }
 
-TEST_F(ScreenQml, TheSheetHostShowsOneSheetAndEscapeClosesIt)
+TEST_F(ScreenQml, TheSheetHostShowsOneSheetAndClosesItWithOneHaptic)
 {
     ScreenFixture fx;
     RecordingScreenController& screen = fx.make(ScreenFixture::newSketch());
@@ -129,15 +129,30 @@ TEST_F(ScreenQml, TheSheetHostShowsOneSheetAndEscapeClosesIt)
                 EXPECT_TRUE(panel->isVisible());
                 EXPECT_EQ(QSizeF(panel->width(), panel->height()),
                           QSizeF(std::min(canvas->width() - 40, 440.0), std::min(canvas->height() - 80, 780.0)));
-                screen.setSessionSettingsShown(false); // the panel's own close
+                // Escape closes the panel with one soft haptic.
+                const int impacts = haptics->softImpactCount();
+                QTest::keyClick(&v.view, Qt::Key_Escape);
+                EXPECT_FALSE(screen.sessionSettingsShown());
+                EXPECT_EQ(haptics->softImpactCount(), impacts + 1);
                 continue;
             }
             QQuickItem* frame = v.find("sheetFrame");
             EXPECT_EQ(frame->width(), compact ? size.width() : 560);
             v.shoot(QStringLiteral("sheet-%1%2").arg(name, compact ? "-compact" : ""));
-            QTest::keyClick(&v.view, Qt::Key_Escape);
-            EXPECT_EQ(screen.presentedSheet(), "");
-            EXPECT_FALSE(host->isVisible());
+            // Escape and the close button each close the sheet with one soft haptic.
+            for (const bool button : {false, true}) {
+                SCOPED_TRACE(button ? "close button" : "Escape");
+                if (button)
+                    screen.present(name);
+                const int impacts = haptics->softImpactCount();
+                if (button)
+                    ASSERT_TRUE(v.click("sheetCloseButton"));
+                else
+                    QTest::keyClick(&v.view, Qt::Key_Escape);
+                EXPECT_EQ(screen.presentedSheet(), "");
+                EXPECT_FALSE(host->isVisible());
+                EXPECT_EQ(haptics->softImpactCount(), impacts + 1);
+            }
         }
     }
 }
