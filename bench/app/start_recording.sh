@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # How fast `sorv --start-recording` records: from the launch until the take's first recorded
-# samples reach the app ("engine.rec.first" in the event log), on the JACK dummy server.
+# sample, on the JACK dummy server. The app logs "engine.rec.first" when the first batch of
+# samples reaches it, with how long ago that batch began ("recorded N ms ago"); the time to the
+# first sample is the time to that line less that age (the time to the line is printed too).
 # Cold: no Sorv running (the launch starts it). Warm: a Sorv runs and the launch hands the
 # request over. Prints "name: value unit" lines (medians of RUNS launches; goals: cold 0.5 s,
 # warm 0.15 s).
@@ -43,6 +45,8 @@ wait_event() {
     sleep 0.002
   done
 }
+# The age the last "engine.rec.first" line gives its first sample, in seconds.
+first_age() { grep "  engine.rec.first  " "$1" | tail -1 | sed -E 's/.*recorded ([0-9.]+)ms ago.*/\1/' | awk '{ print $1 / 1000 }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 environment() {
   local root=$1
@@ -52,6 +56,7 @@ environment() {
 }
 
 cold=()
+cold_line=()
 for i in $(seq 1 "$runs"); do
   root="$work/cold$i"
   env_vars=$(environment "$root")
@@ -60,7 +65,9 @@ for i in $(seq 1 "$runs"); do
   pids+=($!)
   wait_event "$root/log" engine.rec.first 1
   end=$(now)
-  cold+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
+  age=$(first_age "$root/log")
+  cold_line+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
+  cold+=("$(awk -v a="$start" -v b="$end" -v g="$age" 'BEGIN { print b - a - g }')")
   kill "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true
 done
 
@@ -71,15 +78,20 @@ pids+=($!)
 wait_event "$root/log" app.window 1
 sleep 1 # the first appearance's own sketch opens and its engine starts
 warm=()
+warm_line=()
 for i in $(seq 1 "$runs"); do
   start=$(now)
   env $env_vars "$sorv" --start-recording
   wait_event "$root/log" engine.rec.first "$i"
   end=$(now)
-  warm+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
+  age=$(first_age "$root/log")
+  warm_line+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
+  warm+=("$(awk -v a="$start" -v b="$end" -v g="$age" 'BEGIN { print b - a - g }')")
 done
 
 printf 'start_recording_cold_to_first_sample: %.3f s\n' "$(printf '%s\n' "${cold[@]}" | median)"
 printf 'start_recording_cold_max: %.3f s\n' "$(printf '%s\n' "${cold[@]}" | sort -g | tail -1)"
+printf 'start_recording_cold_to_log_line: %.3f s\n' "$(printf '%s\n' "${cold_line[@]}" | median)"
 printf 'start_recording_warm_to_first_sample: %.3f s\n' "$(printf '%s\n' "${warm[@]}" | median)"
 printf 'start_recording_warm_max: %.3f s\n' "$(printf '%s\n' "${warm[@]}" | sort -g | tail -1)"
+printf 'start_recording_warm_to_log_line: %.3f s\n' "$(printf '%s\n' "${warm_line[@]}" | median)"

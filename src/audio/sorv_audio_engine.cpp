@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace sorv {
 
@@ -260,7 +261,12 @@ void SorvAudioEngine::publishFromRender(const RenderHandOff& message, const QLis
     elapsedSamples_ += message.samples;
     if (message.samples != 0 && !takeHasSamples_) {
         takeHasSamples_ = true;
-        perfLog("engine.rec.first", "samples=" + std::to_string(message.samples));
+        // The samples reach this thread in batches: the first of them was recorded at least
+        // the batch's length ago.
+        char detail[64];
+        std::snprintf(detail, sizeof detail, "samples=%lld recorded %.1fms ago", (long long)message.samples,
+                      double(message.samples) / std::max(core_.deviceRate.load(), 1.0) * 1000.0);
+        perfLog("engine.rec.first", detail);
     }
     for (float level : batch)
         levels_.append(level);
