@@ -213,6 +213,7 @@ void VideoCapture::start(const QUuid& sketch, StartDone done)
         }
         // A new capture replaces any kept video, whichever sketch it belongs to.
         KeptVideos::clear(services_.keptFolder, capture);
+        restoring_.clear();
         setOwner(sketch);
         orphaned_ = forgottenWhileStarting_;
         forgottenWhileStarting_ = false;
@@ -392,6 +393,7 @@ void VideoCapture::discard()
 
 void VideoCapture::forget(const QUuid& sketch)
 {
+    restoring_.remove(sketch);
     if (kept_ && kept_->owner == sketch)
         discard();
     if (starting_ && startingFor_ == sketch)
@@ -471,12 +473,11 @@ void VideoCapture::restoreKept(const QSet<QUuid>& sketches)
         if (kind == QLatin1String("capture")) {
             // Rebuilt into a playable raw video of its sketch, or removed: never left half-written.
             const QString raw = dir.filePath(KeptVideos::fileName(entry->owner, KeptKind::raw));
-            const bool rebuilt = known && !QFileInfo::exists(raw) && rebuildCapture(path, raw);
-            KeptVideos::remove(path);
-            if (!rebuilt)
-                continue;
-            file = raw;
-            kind = QStringLiteral("raw");
+            if (known && !QFileInfo::exists(raw))
+                rebuildKept(entry->owner, path, raw);
+            else
+                KeptVideos::remove(path);
+            continue;
         } else if (kind != QLatin1String("raw") && kind != QLatin1String("cropped")) {
             continue;
         }
@@ -491,6 +492,29 @@ void VideoCapture::restoreKept(const QSet<QUuid>& sketches)
         setLastError(cropped ? std::nullopt
                              : std::optional<QString>(QStringLiteral("the last video's crop didn't finish")));
     }
+}
+
+void VideoCapture::rebuildKept(const QUuid& owner, const QString& capture, const QString& raw)
+{
+    // On the worker: the copy takes a while for a long capture, and launching shouldn't wait.
+    restoring_.insert(owner);
+    auto rebuilt = std::make_shared<bool>(false);
+    offMain(
+        [rebuilt, capture, raw] {
+            *rebuilt = rebuildCapture(capture, raw);
+            KeptVideos::remove(capture);
+        },
+        [this, rebuilt, owner, raw] {
+            // A capture started since (the folder was cleared) or a forgotten sketch: not wanted.
+            if (!restoring_.remove(owner)) {
+                KeptVideos::remove(raw);
+                return;
+            }
+            if (!*rebuilt || kept_ || isRecording_ || isProcessing_ || starting_)
+                return; // a second restorable video stays on disk, as the others do
+            setKept(Kept{owner, raw, false});
+            setLastError(QStringLiteral("the last video's crop didn't finish"));
+        });
 }
 
 bool VideoCapture::finishForQuit(int timeoutMs)

@@ -180,9 +180,9 @@ public:
     void forget(const QUuid& sketch);
     // The user dismissed the notice.
     void dismissNotice();
-    // Once, at launch, with every loaded sketch's identity: finds the kept video again, rebuilds
-    // a capture cut short by a crash into a playable raw video (or removes it), and deletes what
-    // belongs to no sketch.
+    // Once, at launch, with every loaded sketch's identity: finds the kept video again, and
+    // deletes what belongs to no sketch. A capture cut short by a crash is rebuilt into a playable
+    // raw video (or removed) on the worker; it becomes the kept video when that is done.
     void restoreKept(const QSet<QUuid>& sketches);
     // Quitting: stops a running capture (keeping the whole window, no save) and waits, running
     // the event loop, until no stop is under way or `timeoutMs` has passed. True when idle.
@@ -252,6 +252,7 @@ private:
                               std::function<void()> done);
     void afterCrop(VideoCropOutcome outcome, QString rawPath, bool saveToPhotos, std::function<void()> done);
     void saveFinalToPhotos(QString finalPath, std::function<void()> done);
+    void rebuildKept(const QUuid& owner, const QString& capture, const QString& raw);
     // Runs `work` on the worker thread, then `then` on the main thread (dropped once destroyed).
     void offMain(std::function<void()> work, std::function<void()> then);
 
@@ -276,6 +277,8 @@ private:
     bool starting_ = false;
     std::optional<QUuid> startingFor_;
     bool forgottenWhileStarting_ = false;
+    // Sketches whose cut-short capture is being rebuilt at launch.
+    QSet<QUuid> restoring_;
     // A stop asked for while the recorder was still starting: run once it records.
     std::function<void()> stopWhenStarted_;
 };

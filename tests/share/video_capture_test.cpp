@@ -1,14 +1,17 @@
 // VideoCapture's state machine over a scripted recorder, cropper and Videos-folder saver; notice
 // timers in virtual time. Files are real, in a temporary kept folder.
+#include "platform/json_coding.h"
 #include "share/kept_videos.h"
 #include "share/video_capture.h"
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
+#include "video_probe.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -399,6 +402,22 @@ TEST(VideoCaptureKept, ForgettingABusyCaptureDropsItsResultsButNotItsNotice)
     EXPECT_FALSE(rig.capture->exportedPath());
     EXPECT_FALSE(QFileInfo::exists(rig.kept(KeptKind::saved)));
     EXPECT_TRUE(rig.capture->notice()) << "the notice of that stop still shows";
+}
+
+TEST(VideoCaptureKept, ACaptureStartedWhileACutShortOneIsRebuiltReplacesIt)
+{
+    Rig rig;
+    const QUuid old = QUuid::createUuid();
+    QDir().mkpath(rig.dir.file("VideoKept"));
+    const QString cutShort = rig.dir.file("VideoKept/." + uuidText(old) + ".capture.mp4");
+    ASSERT_TRUE(makeFragmentedRecording(cutShort));
+    rig.capture->restoreKept({old, rig.sketch});
+    ASSERT_FALSE(rig.start(rig.sketch)); // before the rebuild is done
+    rig.stop();
+    ASSERT_TRUE(rig.capture->kept());
+    EXPECT_EQ(rig.capture->kept()->owner, rig.sketch);
+    QStringList left = QDir(rig.dir.file("VideoKept")).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{KeptVideos::fileName(rig.sketch, KeptKind::cropped)}) << "the old video is gone";
 }
 
 TEST(VideoCaptureQuit, QuittingStopsARunningCaptureAndWaitsForItsCrop)

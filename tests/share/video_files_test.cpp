@@ -7,6 +7,7 @@
 #include "share/video_crop_geometry.h"
 #include "share/videos_folder_photos.h"
 #include "support/temp_dir.h"
+#include "video_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 
 #include <cmath>
 #include <limits>
@@ -35,37 +37,9 @@ QString run(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-// A fragmented MP4 like the recorder's: 2 s of a moving test picture and a tone.
 void makeCapture(const QString& path)
 {
-    QProcess p;
-    p.start("ffmpeg",
-            {"-v",
-             "error",
-             "-y",
-             "-f",
-             "lavfi",
-             "-i",
-             "testsrc=size=320x200:rate=30",
-             "-f",
-             "lavfi",
-             "-i",
-             "sine=frequency=440:sample_rate=48000",
-             "-t",
-             "2",
-             "-c:v",
-             "libx264",
-             "-g",
-             "30",
-             "-c:a",
-             "aac",
-             "-movflags",
-             "frag_keyframe+empty_moov+default_base_moof",
-             "-f",
-             "mp4",
-             path});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(makeFragmentedRecording(path));
 }
 
 double durationOf(const QString& path)
@@ -243,7 +217,7 @@ TEST(KeptVideosAtLaunch, ACaptureCutShortIsRebuiltIntoAPlayableRawVideoOrRemoved
     s.keptFolder = folder;
     VideoCapture restored(std::move(s));
     restored.restoreKept({sketch});
-    ASSERT_TRUE(restored.kept());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return restored.kept().has_value(); }, 20000)) << "rebuilt on the worker";
     EXPECT_FALSE(restored.kept()->cropped);
     EXPECT_EQ(restored.kept()->path, folder + "/" + uuidText(sketch) + ".raw.mp4");
     EXPECT_EQ(restored.lastError(), "the last video's crop didn't finish");
@@ -271,6 +245,7 @@ TEST(KeptVideosAtLaunch, ACaptureCutShortIsRebuiltIntoAPlayableRawVideoOrRemoved
         s2.keptFolder = f;
         VideoCapture c(std::move(s2));
         c.restoreKept(knownSketch ? QSet<QUuid>{id} : QSet<QUuid>{});
+        QTest::qWait(200);
         EXPECT_FALSE(c.kept());
         EXPECT_TRUE(QDir(f).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }

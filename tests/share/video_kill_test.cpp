@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 
 using namespace sorv;
@@ -48,6 +50,10 @@ TEST(VideoCaptureKilled, AKilledCapturePlaysAfterARelaunchOrIsGone)
         s.keptFolder = folder;
         VideoCapture relaunched(std::move(s));
         relaunched.restoreKept({sketch});
+        // The rebuild runs on the capture's worker: wait until the capture file is dealt with.
+        const QString capture = "." + KeptVideos::fileName(sketch, KeptKind::raw).replace(".raw.", ".capture.");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(folder + "/" + capture); }, 20000));
+        QTest::qWait(100);
         const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         if (!relaunched.kept()) {
             EXPECT_FALSE(c.mustPlay) << "a capture of 2.5 s must survive";

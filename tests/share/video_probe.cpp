@@ -27,6 +27,37 @@ QString entry(const QString& path, const char* stream, const char* field)
 }
 } // namespace
 
+bool makeFragmentedRecording(const QString& path)
+{
+    QProcess p;
+    p.start("ffmpeg",
+            {"-v",
+             "error",
+             "-y",
+             "-f",
+             "lavfi",
+             "-i",
+             "testsrc=size=320x200:rate=30",
+             "-f",
+             "lavfi",
+             "-i",
+             "sine=frequency=440:sample_rate=48000",
+             "-t",
+             "2",
+             "-c:v",
+             "libx264",
+             "-g",
+             "30",
+             "-c:a",
+             "aac",
+             "-movflags",
+             "frag_keyframe+empty_moov+default_base_moof",
+             "-f",
+             "mp4",
+             path});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 VideoProbe probeVideo(const QString& path)
 {
     VideoProbe p;

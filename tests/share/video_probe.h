@@ -22,6 +22,10 @@ struct VideoProbe {
 
 VideoProbe probeVideo(const QString& path);
 
+// Makes a fragmented MP4 like the recorder's with FFmpeg's own tool: 2 s of a moving test picture
+// (320 × 200, 30 a second, a key frame every second) and a 440 Hz tone. False when it failed.
+bool makeFragmentedRecording(const QString& path);
+
 // The file's sound, mixed to mono at 48 kHz.
 std::vector<float> decodeSound(const QString& path);
 
