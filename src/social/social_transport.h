@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/blocking_http.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QUrl>
@@ -23,19 +25,9 @@ struct HttpRequest {
     qint64 maxReplyBytes = 4 * 1024 * 1024;
 };
 
-struct HttpReply {
-    // Why an exchange that had begun was cut off by the client's own limits.
-    enum class Cutoff { none, deadline, tooLarge };
-
-    // False when the exchange failed below HTTP (no network, refused, TLS, inactivity timeout)
-    // or was cut off.
-    bool delivered = false;
-    // False when what came back was not an HTTP response.
-    bool http = true;
-    int status = 0;
-    QByteArray body;
-    Cutoff cutoff = Cutoff::none;
-};
+// What came back: a body past the request's limit, or an exchange past its deadline, is cut off
+// and not delivered.
+using HttpReply = BlockingHttpReply;
 
 // How the social client reaches the network. `send` blocks the calling thread until the exchange
 // ends; it may be called from any thread (the posting task runs off the main thread).

@@ -1,9 +1,8 @@
 #include "suite/cloud_http.h"
 
-#include <QEventLoop>
+#include "platform/blocking_http.h"
+
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace sorv {
@@ -34,9 +33,7 @@ CloudHttpReply CloudHttp::send(const CloudHttpRequest& request, const QByteArray
     if (!request.query.isEmpty())
         address += '?' + request.query.toString(QUrl::FullyEncoded).toUtf8();
 
-    QNetworkAccessManager manager;
     QNetworkRequest req(QUrl::fromEncoded(address, QUrl::StrictMode));
-    req.setTransferTimeout(int(inactivityTimeout_.count()));
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setRawHeader("Accept", "application/json");
@@ -45,27 +42,19 @@ CloudHttpReply CloudHttp::send(const CloudHttpRequest& request, const QByteArray
     if (request.body)
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
-    QNetworkReply* reply = request.body ? manager.sendCustomRequest(req, request.method, *request.body)
-                                        : manager.sendCustomRequest(req, request.method);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-
+    const BlockingHttpReply reply = exchangeBlocking(req, request.method, request.body, {inactivityTimeout_});
     CloudHttpReply out;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
+    if (reply.delivered && reply.http) {
         out.delivered = true;
-        out.status = status.toInt();
-        out.body = reply->readAll();
+        out.status = reply.status;
+        out.body = reply.body;
         bool ok = false;
-        const double seconds = reply->rawHeader("Retry-After").trimmed().toDouble(&ok);
+        const double seconds = reply.header("Retry-After").trimmed().toDouble(&ok);
         if (ok)
             out.retryAfterSeconds = seconds;
     } else {
-        out.failure = QStringLiteral("network error %1").arg(int(reply->error()));
+        out.failure = QStringLiteral("network error %1").arg(reply.networkError);
     }
-    delete reply;
     return out;
 }
 

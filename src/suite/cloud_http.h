@@ -20,7 +20,7 @@ struct CloudHttpRequest {
 };
 
 struct CloudHttpReply {
-    // False when no HTTP answer came (refused, timed out, TLS).
+    // False when no whole HTTP answer came (refused, timed out, TLS, cut short before its end).
     bool delivered = false;
     int status = 0;
     QByteArray body;

@@ -1,7 +1,7 @@
 // Signing in against a server that can't be trusted, over the real HTTP transport to a local
 // server: it may answer without end, drip, put terminal controls in its error text, or name a
 // DID whose document belongs to someone else.
-#include "local_http_server.h"
+#include "support/local_http_server.h"
 #include "social/qx_social_credentials.h"
 #include "social_fakes.h"
 

@@ -1,7 +1,7 @@
 // The HTTPS transport's own rules, against a small HTTP server in this process: an inactivity
 // timeout rather than a total one, and no redirects for requests that carry credentials.
-#include "local_http_server.h"
 #include "social/social_transport.h"
+#include "support/local_http_server.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -81,6 +81,13 @@ TEST(NetworkTransport, NoRedirectsWithCredentialsOrABody)
     const HttpReply followed = NetworkTransport().send(make(server.url("/xrpc/com.atproto.identity.resolveHandle")));
     EXPECT_EQ(followed.status, 200);
     EXPECT_EQ(server.heads.last(), "GET /moved HTTP/1.1");
+}
+
+TEST(NetworkTransport, AReplyCutShortIsNotDelivered)
+{
+    LocalHttpServer server(
+        [](QTcpSocket* s, const QByteArray&) { replyCutShort(s, "200 OK", R"({"did":"did:plc:abc"})"); });
+    EXPECT_FALSE(NetworkTransport().send(make(server.url("/xrpc/x"))).delivered);
 }
 
 TEST(NetworkTransport, RefusedConnectionIsNotDelivered)

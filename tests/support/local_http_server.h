@@ -32,6 +32,9 @@ private:
 // A complete response with a JSON content type and its length.
 void reply(QTcpSocket* socket, const QByteArray& status, const QByteArray& body, const QByteArray& extra = {});
 
+// Announces `body` whole, sends only its first half, then closes the connection.
+void replyCutShort(QTcpSocket* socket, const QByteArray& status, const QByteArray& body);
+
 // Sends `head`, then `chunk` every `interval` for as long as the client listens (never further
 // ahead of the reader than a few chunks).
 void streamForever(QTcpSocket* socket, const QByteArray& head, const QByteArray& chunk,

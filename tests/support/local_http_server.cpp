@@ -1,4 +1,4 @@
-#include "local_http_server.h"
+#include "support/local_http_server.h"
 
 #include <QTimer>
 
@@ -35,6 +35,13 @@ void reply(QTcpSocket* socket, const QByteArray& status, const QByteArray& body,
 {
     socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
                   QByteArray::number(body.size()) + "\r\n" + extra + "\r\n" + body);
+}
+
+void replyCutShort(QTcpSocket* socket, const QByteArray& status, const QByteArray& body)
+{
+    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                  QByteArray::number(body.size()) + "\r\n\r\n" + body.left(body.size() / 2));
+    socket->disconnectFromHost();
 }
 
 void streamForever(QTcpSocket* socket, const QByteArray& head, const QByteArray& chunk,
