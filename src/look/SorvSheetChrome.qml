@@ -30,9 +30,11 @@ FocusScope {
             root.dismissRequested()
     }
 
+    // Only a sheet that is shown and takes input answers Escape: a hidden or fading one would make
+    // the key ambiguous for the sheet in front.
     Shortcut {
         sequences: [StandardKey.Cancel]
-        enabled: root.escapeCloses
+        enabled: root.escapeCloses && root.visible && root.enabled
         onActivated: root.close()
     }
 

@@ -6,7 +6,8 @@ import Sorv.Settings
 // The session settings over the canvas in a regular width: a dimming backdrop and the settings
 // sheet in a centred panel of min(w − 40, 440) × min(h − 80, 780). A tap on the backdrop closes
 // with a soft haptic. The sheet is built anew each time the panel shows, from `sheet`, so its own
-// state (open help texts) starts afresh. Fill the canvas host with it.
+// state (open help texts) starts afresh; it stays until the panel has faded out. Fill the canvas
+// host with it.
 Item {
     id: root
 
@@ -15,7 +16,14 @@ Item {
     readonly property alias content: loader.item
     signal closeRequested()
 
+    // Whether the sheet is built: from showing until the panel has faded out.
+    property bool sheetKept: false
+    onShownChanged: sheetKept = true
+    onOpacityChanged: if (opacity === 0 && !shown) sheetKept = false
+
     visible: shown || fade.running
+    // A panel fading out takes no input: neither taps nor its sheet's Escape.
+    enabled: shown
     opacity: shown ? 1 : 0
     Behavior on opacity { NumberAnimation { id: fade; duration: 260; easing.type: Easing.OutCubic } }
 
@@ -62,7 +70,7 @@ Item {
         Loader {
             id: loader
             anchors.fill: parent
-            active: root.shown
+            active: root.shown || root.sheetKept
             sourceComponent: root.sheet
         }
     }

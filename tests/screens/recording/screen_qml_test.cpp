@@ -146,7 +146,7 @@ TEST_F(ScreenQml, TheSheetHostShowsOneSheetAndClosesItWithOneHaptic)
                     screen.present(name);
                 const int impacts = haptics->softImpactCount();
                 if (button)
-                    ASSERT_TRUE(v.click("sheetCloseButton"));
+                    v.tap(ScreenView::findVisual(frame, "sheetCloseButton"));
                 else
                     QTest::keyClick(&v.view, Qt::Key_Escape);
                 EXPECT_EQ(screen.presentedSheet(), "");

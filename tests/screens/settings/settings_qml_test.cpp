@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -234,7 +235,7 @@ TEST_F(SettingsQml, ComponentsShowTheCatalogueOverTheSheet)
     EXPECT_EQ(shown.ctl->openInfo(), QStringList({"VIEW"}));
 }
 
-TEST_F(SettingsQml, PanelClosesFromTheBackdrop)
+TEST_F(SettingsQml, PanelClosesFromTheBackdropAndFadesOutWithItsSheet)
 {
     Shown shown(file("SettingsHarness.qml"), engine, true, {460, 700});
     ASSERT_TRUE(shown.ctl);
@@ -246,6 +247,21 @@ TEST_F(SettingsQml, PanelClosesFromTheBackdrop)
     QTest::mouseClick(&shown.view, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(shown.root->property("asked").toStringList(), QStringList({"close"}));
     EXPECT_EQ(haptics->softImpactCount(), impacts + 1);
+
+    // Closed, the panel fades out with its sheet still in it; the sheet goes once the panel has
+    // gone, and showing the panel again builds a new one.
+    QQuickItem* host = panel->parentItem();
+    const QPointer<QObject> sheet = host->property("content").value<QObject*>();
+    ASSERT_TRUE(sheet);
+    host->setProperty("shown", false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_EQ(host->property("content").value<QObject*>(), sheet.data());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !host->isVisible(); }, 5000));
+    EXPECT_EQ(host->property("content").value<QObject*>(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000));
+    host->setProperty("shown", true);
+    EXPECT_NE(host->property("content").value<QObject*>(), nullptr);
 }
 
 TEST_F(SettingsQml, EveryCardInTwoVibes)
