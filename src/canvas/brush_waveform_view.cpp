@@ -3,9 +3,11 @@
 #include "canvas/brush_waveform_source.h"
 #include "canvas/calm_layer_cache.h"
 #include "canvas/canvas_items.h"
+#include "canvas/canvas_mesh_item.h"
 #include "canvas/canvas_render.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/strip_paint.h"
+#include "platform/event_log.h"
 #include "platform/json_coding.h"
 
 #include <QPainter>
@@ -16,12 +18,33 @@
 
 namespace sorv {
 
+namespace {
+
+std::string graphicsApiName(QSGRendererInterface::GraphicsApi api)
+{
+    switch (api) {
+    case QSGRendererInterface::OpenGL:
+        return "OpenGL";
+    case QSGRendererInterface::Vulkan:
+        return "Vulkan";
+    case QSGRendererInterface::Null:
+        return "null";
+    default:
+        return "other GPU API";
+    }
+}
+
+} // namespace
+
 BrushWaveformView::BrushWaveformView(QQuickItem* parent)
     : QQuickPaintedItem(parent), m_clock([] { return Date::now().seconds; }),
-      m_calmCache(std::make_unique<CalmLayerCache>())
+      m_calmCache(std::make_unique<CalmLayerCache>()),
+      m_log([](std::string_view e, std::string_view d) { perfLog(e, d); })
 {
     setAntialiasing(true);
     // Children in stacking order, back to front.
+    m_mesh = new CanvasMeshItem(this);
+    m_mesh->setVisible(false);
     m_leafPops = new LeafPopItem(this);
     m_chrome = new CanvasChromeItem(this);
     m_gesture = new CanvasGestureItem(this);
@@ -124,6 +147,12 @@ void BrushWaveformView::paint(QPainter* painter)
 {
     if (!m_hasFrame)
         return;
+    if (drawsLayersOnGpu()) {
+        // The mesh item draws the layers and what lies in front of them; this item the rest.
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        paintRowsBehind(*painter, m_state);
+        return;
+    }
     if (renderTarget() != QQuickPaintedItem::Image) {
         paintMain(*painter, m_state, m_frameDate);
         return;
@@ -156,6 +185,11 @@ void BrushWaveformView::itemChange(ItemChange change, const ItemChangeData& valu
         if (value.window) {
             m_state.displayScale = value.window->effectiveDevicePixelRatio();
             m_mainTimer.start();
+            choosePath(value.window);
+            // The graphics API is only sure once the scene graph runs (it may fall back).
+            connect(
+                value.window, &QQuickWindow::sceneGraphInitialized, this, [this, w = value.window] { choosePath(w); },
+                Qt::QueuedConnection);
         } else {
             m_mainTimer.stop();
         }
@@ -163,8 +197,38 @@ void BrushWaveformView::itemChange(ItemChange change, const ItemChangeData& valu
     }
 }
 
+void BrushWaveformView::setEventLog(std::function<void(std::string_view, std::string_view)> log)
+{
+    m_log = std::move(log);
+}
+
+bool BrushWaveformView::drawsLayersOnGpu() const
+{
+    return m_gpu && !scenePainter(m_state.style);
+}
+
+void BrushWaveformView::choosePath(QQuickWindow* window)
+{
+    const QSGRendererInterface* ri = window->rendererInterface();
+    const QSGRendererInterface::GraphicsApi api = ri ? ri->graphicsApi() : QSGRendererInterface::Unknown;
+    const bool gpu = api != QSGRendererInterface::Software && api != QSGRendererInterface::Unknown &&
+        QSGRendererInterface::isApiRhiBased(api);
+    if (m_pathLogged && gpu == m_gpu)
+        return;
+    m_gpu = gpu;
+    m_pathLogged = true;
+    if (m_log)
+        m_log("canvas.path", gpu ? "scene graph, " + graphicsApiName(api) : std::string("painted"));
+    syncChildren();
+    update();
+}
+
 void BrushWaveformView::syncChildren()
 {
+    m_mesh->setSize(size());
+    m_mesh->setVisible(drawsLayersOnGpu());
+    m_mesh->setMultisampled(drawsLayersOnGpu());
+    m_mesh->update();
     for (QQuickItem* child : {static_cast<QQuickItem*>(m_leafPops), static_cast<QQuickItem*>(m_chrome),
                               static_cast<QQuickItem*>(m_gesture)}) {
         child->setSize(size());

@@ -1,7 +1,9 @@
 #pragma once
 
 // The vibe canvas as a Qt Quick item. It paints the main pass itself under a 1/24 s timeline (in
-// strips on the global pool's threads, see strip_paint.h) and stacks, front to back, the
+// strips on the global pool's threads, see strip_paint.h); where the window's scene graph runs on
+// a GPU, the row styles' layers are drawn as triangles by its mesh item instead (the back-most
+// child) and the item paints only what lies behind them. It stacks, front to back, the
 // leaf-pop layer (display rate, only while pops live or a take records), the loop region and handle bars, the two loop grips, the gesture item, and the gem
 // overlay (1/60 s, a small item that follows the cursor). It copies its state from `source` on
 // every frame of the main timeline (right after frameTick) and when the source is set; the owner
@@ -17,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace sorv {
 
@@ -26,6 +29,7 @@ class LeafPopItem;
 class CursorOverlayItem;
 class LoopMarkerHandle;
 class CalmLayerCache;
+class CanvasMeshItem;
 
 class BrushWaveformView : public QQuickPaintedItem {
     Q_OBJECT
@@ -70,6 +74,14 @@ public:
 
     void paint(QPainter* painter) override;
 
+    // Where the event log's lines go ("canvas.path": which path draws the layers); perfLog
+    // unless replaced.
+    void setEventLog(std::function<void(std::string_view event, std::string_view detail)> log);
+    // True when the row styles' layers are drawn as triangles by the GPU (the window's scene
+    // graph runs on a GPU API); false when they are painted (the software scene graph).
+    bool drawsLayersOnGpu() const;
+    CanvasMeshItem* meshItem() const { return m_mesh; }
+
 signals:
     void zoomInteractingChanged();
     void sourceChanged();
@@ -90,6 +102,7 @@ private:
     // After m_state was replaced: the item's own size and scale, and the children follow.
     void adoptState(bool zoomWasInteracting);
     void syncChildren();
+    void choosePath(QQuickWindow* window);
 
     QPointer<QObject> m_source;
     BrushWaveformState m_state;
@@ -102,6 +115,11 @@ private:
     QImage m_frameImage;
     std::unique_ptr<CalmLayerCache> m_calmCache;
 
+    std::function<void(std::string_view, std::string_view)> m_log;
+    bool m_gpu = false;
+    bool m_pathLogged = false;
+
+    CanvasMeshItem* m_mesh = nullptr;
     LeafPopItem* m_leafPops = nullptr;
     CanvasChromeItem* m_chrome = nullptr;
     CanvasGestureItem* m_gesture = nullptr;

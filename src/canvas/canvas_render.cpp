@@ -130,28 +130,36 @@ RowsFrame prepareRows(const BrushWaveformState& s, double now, double waveStart)
     return r;
 }
 
-void paintRowsAround(QPainter& p, const BrushWaveformState& s, const CanvasCamera& cam,
-                     const std::function<void(QPainter&)>& layers)
+void paintRowsBehind(QPainter& p, const BrushWaveformState& s)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
     if (s.style == WaveformStyle::watercolor)
         paintStarfield(p, s);
     else if (s.style == WaveformStyle::grass)
         paintMeadow(p, s, true);
+}
 
-    p.save();
-    p.translate(cam.tx, cam.ty);
-    p.scale(cam.sx, cam.sy);
-    layers(p);
-    p.restore();
-
+void paintRowsInFront(QPainter& p, const BrushWaveformState& s)
+{
     if (s.grainStrength > 0.001)
         paintGrain(p, s);
     if (s.style == WaveformStyle::grass)
         paintMeadow(p, s, false);
     else if (s.style == WaveformStyle::watercolor)
         paintShips(p, s);
+}
+
+void paintRowsAround(QPainter& p, const BrushWaveformState& s, const CanvasCamera& cam,
+                     const std::function<void(QPainter&)>& layers)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    paintRowsBehind(p, s);
+    p.save();
+    p.translate(cam.tx, cam.ty);
+    p.scale(cam.sx, cam.sy);
+    layers(p);
+    p.restore();
+    paintRowsInFront(p, s);
     p.restore();
 }
 

@@ -46,6 +46,10 @@ struct RowsFrame {
 // The frame's layers and shared values; without Reduce Motion the leaf-pop engine joins the
 // watercolor frame, with it the engine's pools are emptied.
 RowsFrame prepareRows(const BrushWaveformState& s, double now, double waveStart);
+// The row styles' passes behind the layers (sky, meadow) and in front of them (grain, meadow,
+// ships), on an antialiased painter in canvas coordinates. Read `s` only.
+void paintRowsBehind(QPainter& p, const BrushWaveformState& s);
+void paintRowsInFront(QPainter& p, const BrushWaveformState& s);
 // The passes behind the layers, then `layers` on the painter under the canvas camera, then the
 // passes in front. The rest of the painter's state is kept. Reads `s` only.
 void paintRowsAround(QPainter& p, const BrushWaveformState& s, const CanvasCamera& cam,

@@ -7,6 +7,7 @@ sorv_add_library(sorv_painters
   row_layout.cpp
   shape_sink.cpp
   shape_recorder.cpp
+  canvas_mesh.cpp
   strip_paint.cpp
   calm_layer_cache.cpp
   layer_painter.cpp

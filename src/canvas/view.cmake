@@ -4,6 +4,8 @@ if(SORV_BUILD_APP)
   sorv_add_library(sorv_canvas_view
     brush_waveform_view.cpp
     canvas_items.cpp
+    canvas_node.cpp
+    canvas_mesh_item.cpp
     waterfall_timeline_item.cpp
     canvas_qml_types.cpp
   )

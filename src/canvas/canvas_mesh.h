@@ -1,0 +1,54 @@
+#pragma once
+
+// The row styles' shapes as triangles with a colour at every corner, for a GPU to fill and
+// blend: a shape sink that maps each shape to item coordinates and cuts it into triangles that
+// never overlap one another (a translucent leaf blended twice where two of its triangles met
+// would show a seam). Leaves, blade halves and a leaf's light are ribbons between their two
+// sides; a silhouette is a band of quads down to its base; an outline is a ribbon of the pen's
+// width. Edges are not antialiased here: the scene graph draws the mesh multisampled. A
+// silhouette or outline with several points to a device pixel keeps the highest point of each
+// half pixel. Filled by one thread.
+
+#include "canvas/shape_sink.h"
+
+#include <QTransform>
+
+#include <cstdint>
+#include <vector>
+
+namespace sorv {
+
+// The layout of Qt Quick's coloured 2D point: position, then premultiplied colour bytes.
+struct MeshVertex {
+    float x = 0.0f, y = 0.0f;
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+class CanvasMesh final : public ShapeSink {
+public:
+    // `toItem` maps the shapes' coordinates to item coordinates; `devicePixelRatio` says how
+    // many device pixels an item unit covers (for flattening curves and thinning outlines).
+    explicit CanvasMesh(const QTransform& toItem = QTransform(), double devicePixelRatio = 1.0);
+
+    void fill(const QPainterPath& area, const QColor& colour) override;
+    void fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
+                        const QColor& colour) override;
+    void strokeLine(std::span<const QPointF> line, const QPen& pen) override;
+
+    // Three vertices per triangle, in paint order.
+    const std::vector<MeshVertex>& vertices() const { return vertices_; }
+    void clear() { vertices_.clear(); }
+
+private:
+    void triangle(const QPointF& a, const QPointF& b, const QPointF& c, const MeshVertex& colour);
+    void quad(const QPointF& a0, const QPointF& b0, const QPointF& a1, const QPointF& b1, const MeshVertex& colour);
+    // The points of `line` in item coordinates, at most one to each half device pixel of x.
+    void thinned(std::span<const QPointF> line, std::vector<QPointF>& out) const;
+
+    QTransform toItem_;
+    double dpr_ = 1.0;
+    std::vector<MeshVertex> vertices_;
+    std::vector<QPointF> scratch_, scratch2_;
+};
+
+} // namespace sorv

@@ -1,0 +1,38 @@
+#pragma once
+
+// The row styles' layers drawn by the GPU: a child of BrushWaveformView that, on every frame of
+// the view, works the layers' shapes out into a canvas mesh and hands it to the scene graph,
+// with the passes in front of the layers (grain, meadow, ships) painted into a texture over it.
+// It draws in a 4× multisampled layer of its own, so the triangles' edges are smoothed. The
+// view paints the passes behind. Only the view shows or hides it; it reads the view's state
+// during the scene graph's sync (render thread, GUI thread waiting).
+
+#include "canvas/canvas_mesh.h"
+
+#include <QImage>
+#include <QQuickItem>
+
+namespace sorv {
+
+class BrushWaveformView;
+
+class CanvasMeshItem final : public QQuickItem {
+    Q_OBJECT
+public:
+    explicit CanvasMeshItem(BrushWaveformView* view);
+    // Multisampling on or off (on where the window draws with a GPU).
+    void setMultisampled(bool on);
+    // Triangles in the last mesh (benchmarks).
+    std::size_t lastTriangleCount() const { return m_triangles; }
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+
+private:
+    BrushWaveformView* m_view;
+    CanvasMesh m_mesh;
+    QImage m_front;
+    std::size_t m_triangles = 0;
+};
+
+} // namespace sorv

@@ -1,0 +1,33 @@
+#pragma once
+
+// The canvas mesh in Qt Quick's scene graph: geometry nodes of vertex-coloured triangles,
+// blended over what lies below (the colours are premultiplied). The scene graph's renderer
+// draws at most 65 536 vertices of one node, so a mesh is cut into nodes of fewer, in order.
+// Render thread only, like every scene-graph node.
+
+#include "canvas/canvas_mesh.h"
+
+#include <QSGGeometry>
+#include <QSGGeometryNode>
+#include <QSGVertexColorMaterial>
+
+namespace sorv {
+
+class CanvasMeshNode final : public QSGGeometryNode {
+public:
+    static constexpr std::size_t kMaxVertices = 3 * 20000;
+
+    CanvasMeshNode();
+    // Takes `count` vertices from `vertices` (whole triangles).
+    void setTriangles(const MeshVertex* vertices, std::size_t count);
+
+private:
+    QSGGeometry geometry_;
+    QSGVertexColorMaterial material_;
+};
+
+// Hands `vertices` to the children of `parent` (all CanvasMeshNode), adding or removing
+// children so that each holds at most kMaxVertices, in paint order.
+void setMeshNodes(QSGNode& parent, const std::vector<MeshVertex>& vertices);
+
+} // namespace sorv

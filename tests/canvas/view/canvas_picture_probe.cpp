@@ -1,0 +1,64 @@
+// canvas_picture_probe: shows the canvas item in a real window and saves what the window shows,
+// for the picture test (which starts it on an Xvfb display of its own). For every row style,
+// scenes S and M, zoom 1 and 16, writes OUT_DIR/<style>-<scene>-<zoom>.png. The event log's lines
+// go to standard output.
+//
+//   canvas_picture_probe OUT_DIR
+
+#include "canvas/brush_waveform_view.h"
+#include "canvas/canvas_mesh_item.h"
+#include "canvas/synthetic_scene.h"
+#include "canvas/view/canvas_picture_cases.h"
+#include "look/palette.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace sorv;
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    QGuiApplication app(argc, argv);
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+
+    QQuickWindow window;
+    window.resize(test::kPictureWidth, test::kPictureHeight);
+    auto* view = new BrushWaveformView;
+    view->setEventLog([](std::string_view e, std::string_view d) {
+        std::printf("%.*s %.*s\n", int(e.size()), e.data(), int(d.size()), d.data());
+        std::fflush(stdout);
+    });
+    view->setParentItem(window.contentItem());
+    view->setSize(QSizeF(test::kPictureWidth, test::kPictureHeight));
+    window.show();
+
+    int failures = 0;
+    for (const test::PictureCase& c : test::pictureCases()) {
+        test::PictureScene scene(c);
+        window.setColor(toQColor(Palette::of(vibeOf(c.style)).bg));
+        view->setClock([now = scene.now] { return now; });
+        view->setState(scene.state);
+        view->mainFrame();
+        // Two frames through the render loop, so the state has reached the scene graph.
+        for (int i = 0; i < 2; ++i) {
+            QEventLoop loop;
+            QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+            view->update();
+            loop.exec();
+        }
+        const QImage shown = window.grabWindow();
+        std::printf("%s: %zu triangles\n", test::pictureName(c).c_str(),
+                    view->drawsLayersOnGpu() ? view->meshItem()->lastTriangleCount() : std::size_t(0));
+        if (!shown.save(out.filePath(QString::fromStdString(test::pictureName(c)) + ".png")))
+            ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
