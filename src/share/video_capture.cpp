@@ -234,7 +234,12 @@ void VideoCapture::stop(bool saveToPhotos, const QRectF& crop, double screenWidt
 {
     if (starting_ && !isRecording_) {
         // Left before the recorder answered: the capture is stopped as soon as it runs, so none
-        // is left recording with no screen to stop it.
+        // is left recording with no screen to stop it. One such stop is enough.
+        if (stopWhenStarted_) {
+            if (done)
+                done();
+            return;
+        }
         stopWhenStarted_ = [this, saveToPhotos, crop, screenWidth, screenHeight, done] {
             stop(saveToPhotos, crop, screenWidth, screenHeight, done);
         };
