@@ -101,32 +101,20 @@ Column {
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                 onClicked: mouse => {
                     if (mouse.button === Qt.RightButton)
-                        menu.popup()
+                        menu.popup(mouse.x, mouse.y)
                     else
                         row.activate()
                 }
             }
 
-            Menu {
+            LibraryMenu {
                 id: menu
-                MenuItem {
+                LibraryMenuItem {
                     objectName: "discardCapture"
                     text: "Discard"
-                    contentItem: Row {
-                        spacing: 8
-                        QXIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 14; height: 14
-                            symbol: "trash"
-                            color: SorvTheme.danger
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: "Discard"
-                            color: SorvTheme.danger
-                            font { family: "monospace"; pixelSize: 12 }
-                        }
-                    }
+                    symbol: "trash"
+                    tint: SorvTheme.danger
+                    symbolTint: SorvTheme.danger
                     onTriggered: root.library.discardCapture(row.path)
                 }
             }

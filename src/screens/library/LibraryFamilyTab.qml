@@ -51,40 +51,16 @@ Item {
             }
             MouseArea { anchors.fill: parent; onClicked: filterMenu.popup(0, filterButton.height) }
 
-            Menu {
+            LibraryMenu {
                 id: filterMenu
                 objectName: "filterMenu"
-                background: Rectangle {
-                    implicitWidth: 160
-                    color: SorvTheme.surface
-                    border.width: 1
-                    border.color: SorvTheme.border
-                }
                 Repeater {
                     model: root.tab.filterOptions
-                    delegate: MenuItem {
+                    delegate: LibraryMenuItem {
                         required property var modelData
                         objectName: "filter_" + modelData.owner
                         text: modelData.label
-                        icon.source: ""
-                        contentItem: Row {
-                            spacing: 8
-                            QXIcon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 14; height: 14
-                                symbol: modelData.checked ? "checkmark.square.fill" : "square"
-                                color: SorvTheme.currentAccent
-                            }
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: modelData.label
-                                color: SorvTheme.text
-                                font { family: "monospace"; pixelSize: 12; bold: true }
-                            }
-                        }
-                        background: Rectangle {
-                            color: parent.highlighted ? Qt.rgba(SorvTheme.currentAccent.r, SorvTheme.currentAccent.g, SorvTheme.currentAccent.b, 0.15) : "transparent"
-                        }
+                        symbol: modelData.checked ? "checkmark.square.fill" : "square"
                         // The toggle rebuilds these items: close first.
                         onTriggered: {
                             const owner = modelData.owner
@@ -138,16 +114,17 @@ Item {
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                 onClicked: mouse => {
                     if (mouse.button === Qt.RightButton)
-                        rowMenu.popup()
+                        rowMenu.popup(mouse.x, mouse.y)
                     else
                         root.tab.open(row.modelData.id)
                 }
             }
-            Menu {
+            LibraryMenu {
                 id: rowMenu
-                MenuItem {
+                LibraryMenuItem {
                     objectName: "copyAsSorv"
                     text: "Copy as Sorv"
+                    symbol: "doc.on.doc"
                     enabled: !root.importing
                     onTriggered: root.tab.copy(row.modelData.id)
                 }

@@ -152,17 +152,18 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     acceptedButtons: Qt.RightButton
-                    onClicked: mouse => rowMenu.popup()
+                    onClicked: mouse => rowMenu.popup(mouse.x, mouse.y)
                 }
-                Menu {
+                LibraryMenu {
                     id: rowMenu
-                    MenuItem { text: "Rename"; onTriggered: root.library.beginRename(row.sketchId) }
-                    MenuItem {
+                    objectName: "rowMenu"
+                    LibraryMenuItem { text: "Rename"; onTriggered: root.library.beginRename(row.sketchId) }
+                    LibraryMenuItem {
                         text: "Send to Vindle"
                         enabled: root.library.canSend(row.sketchId)
                         onTriggered: root.library.sendToVindle(row.sketchId)
                     }
-                    MenuItem { text: "Delete"; onTriggered: root.library.deleteRecording(row.sketchId) }
+                    LibraryMenuItem { text: "Delete"; onTriggered: root.library.deleteRecording(row.sketchId) }
                 }
             }
         }

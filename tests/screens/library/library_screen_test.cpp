@@ -1,5 +1,5 @@
 // The library screen end to end with synthetic input on an offscreen window: 50 sketches listed
-// newest first, a rename through the context menu and the keyboard, a delete by swipe, a preview
+// newest first, a rename through the context menu (in the app's colours) and the keyboard, a delete by swipe, a preview
 // from a row's play control, the list's place kept while a take save lands; and the views
 // rendered to build/screenshots/library-*.png.
 
@@ -146,6 +146,13 @@ TEST_F(LibraryScreen, FiftySketchesRenameSwipeDeleteAndPreview)
     const QUuid renamed = QUuid::fromString(idAt(1));
     QTest::mouseClick(view.get(), Qt::RightButton, {}, at(row(1), 0.5, 0.5));
     QTest::qWait(200); // the menu opens
+    // It wears the app's colours, like the family tab's menus.
+    const auto* menu = row(1)->findChild<QObject*>("rowMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->property("visible").toBool());
+    EXPECT_EQ(menu->property("background").value<QQuickItem*>()->property("color").value<QColor>(),
+              registerTestQmlLook().theme.surface());
+    ASSERT_NO_FATAL_FAILURE(shoot("library-row-menu.png"));
     QTest::keyClick(view.get(), Qt::Key_Down);
     QTest::keyClick(view.get(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return library.renaming() == renamed; }, 3000));
