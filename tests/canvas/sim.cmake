@@ -1,4 +1,4 @@
-# The canvas simulations, without Qt beyond the shared test main.
+# The canvas simulations; the scene trace steps them with the screen's own frame tick.
 sorv_add_test(sim_test LABELS sim
   SOURCES
     sim/wake_field_test.cpp
@@ -9,4 +9,4 @@ sorv_add_test(sim_test LABELS sim
     sim/ink_engine_test.cpp
     sim/determinism_test.cpp
     sim/scene_trace.cpp
-  LIBS sorv_sim)
+  LIBS sorv_sim sorv_frame_tick)

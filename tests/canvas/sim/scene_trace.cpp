@@ -7,7 +7,9 @@ namespace sorv::sim::test {
 
 SceneTrace::SceneTrace(double start)
     : wake(240, 0.18f, start), field(260), bees(3), gnats(9), ships(3), trail(60, 3, 14, 24), ink(192, 108),
-      heights(240)
+      birds(3, 4, 0xB12D), wall(40, 14), heights(240),
+      steps_(SceneSimulations{wake, field, bees, ships, trail, gnats, birds, ink, wall, waterfall},
+             {[this](int, std::vector<float>& peaks) { peaks = heights; }, [this] { return bands; }, {}, {}})
 {
     for (std::size_t i = 0; i < heights.size(); ++i)
         heights[i] = 0.5f + 0.5f * std::sin(float(i) * 0.21f);
@@ -23,40 +25,22 @@ SceneTrace::SceneTrace(double start)
         b.laneY = InkEngine::laneY(k);
         bands.push_back(b);
     }
-    shipPositions.reserve(3);
 }
 
 void SceneTrace::frame(double now, double cursor, SceneVibe vibe, double zoomX)
 {
-    wake.tick(cursor, false, &heights, now);
-
-    const double halfSpan = 0.5 / std::max(zoomX, 1.0);
-    const double centre = std::clamp(cursor, halfSpan, 1 - halfSpan);
-    const double centreY = std::clamp(0.5, halfSpan, 1 - halfSpan);
-    const bool meadow = vibe == SceneVibe::meadow;
-    const bool sorv = vibe == SceneVibe::sorv;
-
-    field.tick(now, &wake, meadow);
-    bees.tick(now, cursor, meadow, centre, centreY, halfSpan);
-    gnats.tick(now, &wake, meadow && zoomX > 1.9);
-
-    ships.tick(now, cursor, sorv, centre, centreY, halfSpan);
-    shipPositions.clear();
-    for (const auto& b : ships.bees)
-        shipPositions.push_back(Vec2f{b.x, b.y});
-    trail.tick(now, &wake, shipPositions, sorv);
-    if (sorv)
-        ships.applyNudges(trail.dodgeOffsets);
-    for (const auto& e : trail.respawnEvents)
-        ships.respawn(e.index, e.x, e.y);
-    trail.respawnEvents.clear();
-
-    if (vibe == SceneVibe::strata) {
-        ink.remap(48000 * 60);
-        ink.ingest(bands);
-        ink.pendingStirX = cursor;
-        ink.step(true);
-    }
+    static constexpr SorvVibe kVibes[] = {SorvVibe::meadow, SorvVibe::sorv, SorvVibe::strata, SorvVibe::calm};
+    FrameInputs in;
+    in.vibe = kVibes[int(vibe)];
+    in.cursor = cursor;
+    in.timelineFrames = 48000 * 60;
+    in.cursorMoving = true;
+    // The camera holds the given zoom, centred on the cursor.
+    camera_.zoomX = camera_.zoomXTarget = zoomX;
+    camera_.userZoomed = true;
+    camera_.camX = cursor;
+    camera_.panY = 0.5;
+    tick_.run(now, in, camera_, steps_);
 }
 
 std::vector<double> SceneTrace::digest() const

@@ -1,14 +1,10 @@
 #pragma once
 
-// Every simulation of the recording screen, stepped the way its frame tick steps them, for
-// the determinism test and the frame-tick benchmark.
+// Every simulation of the recording screen, stepped by the screen's own frame tick, for the
+// determinism test and the frame-tick benchmark.
 
-#include "canvas/sim/bee_swarm.h"
-#include "canvas/sim/gnat_swarm.h"
-#include "canvas/sim/ink_engine.h"
-#include "canvas/sim/particle_field.h"
-#include "canvas/sim/ship_puff_trail.h"
-#include "canvas/sim/wake_field.h"
+#include "canvas/frame_tick.h"
+#include "canvas/simulation_steps.h"
 
 #include <vector>
 
@@ -33,9 +29,16 @@ struct SceneTrace {
     BeeSwarm ships;
     ShipPuffTrail trail;
     InkEngine ink;
+    BirdSwarm birds;
+    BlockWall wall;
+    WaterfallField waterfall;
     std::vector<float> heights;
-    std::vector<Vec2f> shipPositions;
     std::vector<InkEngine::Band> bands;
+
+private:
+    ZoomPanCamera camera_;
+    FrameTick tick_;
+    SimulationSteps steps_;
 };
 
 } // namespace sorv::sim::test
