@@ -8,6 +8,7 @@
 #include "store/take_saver.h"
 #include "suite/pellimar_shared.h"
 
+#include "support/qml_items.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -98,8 +99,7 @@ TEST(TakeSaveStatusView, LostTakeRowShowsAndAcknowledges)
         }
     EXPECT_TRUE(danger);
 
-    const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
-    QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+    test::clickCentre(&view, row);
     EXPECT_EQ(acknowledged.count(), 1);
     EXPECT_EQ(acknowledged.value(0).value(0).toUuid(), sketch) << acknowledged.value(0).value(0).typeName();
 }

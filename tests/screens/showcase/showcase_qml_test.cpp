@@ -9,6 +9,7 @@
 #include "screens/showcase/demo_controller.h"
 #include "screens/showcase/design_catalogue.h"
 #include "screens/showcase/showcase_qml_types.h"
+#include "support/qml_items.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
 #include "support/temp_dir.h"
@@ -74,12 +75,7 @@ struct Window {
         view.show();
     }
     QQuickItem* find(const char* name) const { return root->findChild<QQuickItem*>(name); }
-    void click(QQuickItem* item, QPointF at = {-1, -1})
-    {
-        if (at.x() < 0)
-            at = {item->width() / 2, item->height() / 2};
-        QTest::mouseClick(&view, Qt::LeftButton, {}, item->mapToScene(at).toPoint());
-    }
+    void click(QQuickItem* item) { test::clickCentre(&view, item); }
 };
 
 TEST_F(ShowcaseQml, EveryFileLoadsWithoutWarnings)

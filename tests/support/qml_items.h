@@ -1,0 +1,40 @@
+#pragma once
+
+// Finding a view's items by name and pointing at them, for tests of QML views. Main thread.
+
+#include <QPoint>
+#include <QPointF>
+#include <QQuickItem>
+#include <QString>
+#include <QTest>
+#include <QWindow>
+
+namespace sorv::test {
+
+// The first item named `name` at or below `item`, searched through the visual tree: a Repeater's
+// and a view's delegates have no QObject parent there, so findChild misses them.
+inline QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+// The item's centre, in its window's coordinates.
+inline QPoint centreOf(const QQuickItem* item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+// A click at the item's centre.
+inline void clickCentre(QWindow* window, const QQuickItem* item, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mouseClick(window, button, {}, centreOf(item));
+}
+
+} // namespace sorv::test
