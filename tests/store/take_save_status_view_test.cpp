@@ -1,14 +1,12 @@
 // The status line's QML over a real take saver: a lost take shows its row in the theme's danger
 // colour and a tap acknowledges it. Rendered offscreen to docs/screenshots/.
-#include "look/look_qml_types.h"
-#include "look/sorv_theme.h"
-#include "look/sorv_tweaks.h"
 #include "store/sorv_store.h"
 #include "store/take_save_views.h"
 #include "store/take_saver.h"
 #include "suite/pellimar_shared.h"
 
 #include "support/qml_items.h"
+#include "support/qml_theme.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -52,13 +50,7 @@ Rectangle {
 
 TEST(TakeSaveStatusView, LostTakeRowShowsAndAcknowledges)
 {
-    SorvTweaks tweaks;
-    SorvTheme theme(tweaks);
-    static bool registered = false;
-    if (!registered) {
-        registerLookQmlTypes(theme);
-        registered = true;
-    }
+    const SorvTheme& theme = registerTestQmlLook().theme;
     test::TempDir dir;
     PellimarShared suite{std::optional<QString>()};
     SorvStore store(dir.path() + "/Sorv", &suite);
