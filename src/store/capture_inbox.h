@@ -3,7 +3,7 @@
 // The app's side of the capture hand-off: the capture plug-in writes each finished capture as a
 // ".caf" file into the "sorv-captures" folder of the capture group (renaming it from
 // ".partial" when complete); the inbox lists them, turns one into a new sketch and deletes
-// them. No state of its own. Everything but `convert` runs on the main thread.
+// them. No state of its own. `pending` and `convert` run on any thread, the rest on the main thread.
 
 #include "platform/file_error.h"
 #include "store/sorv_recording.h"

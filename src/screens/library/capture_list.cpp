@@ -2,16 +2,20 @@
 
 #include "kit/kit_scheduler.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
 
 namespace sorv {
 
-CaptureList::CaptureList(std::optional<QString> folder, KitScheduler& scheduler, QObject* parent)
-    : QAbstractListModel(parent), folder_(std::move(folder)), scheduler_(scheduler)
+CaptureList::CaptureList(std::optional<QString> folder, KitScheduler& scheduler, QThreadPool& pool, QObject* parent)
+    : QAbstractListModel(parent), folder_(std::move(folder)), scheduler_(scheduler), pool_(pool)
 {
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &CaptureList::changed);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &CaptureList::rescan);
     watch();
-    rescan();
+    read();
 }
 
 CaptureList::~CaptureList()
@@ -32,21 +36,40 @@ void CaptureList::watch()
     }
 }
 
-void CaptureList::changed()
+void CaptureList::rescan()
 {
     watch();
     if (settle_)
         return;
     settle_ = scheduler_.schedule(kSettleSeconds, [this] {
         settle_.reset();
-        rescan();
+        read();
     });
 }
 
-void CaptureList::rescan()
+void CaptureList::read()
 {
-    std::vector<CaptureInbox::Pending> next = folder_ ? CaptureInbox::pending(*folder_) : decltype(next){};
-    if (next == captures_)
+    if (!folder_)
+        return;
+    const std::uint64_t generation = ++generation_;
+    // The listing comes back through the application object, which outlives every job; the
+    // guard is only read there, on the main thread.
+    QPointer<CaptureList> self(this);
+    pool_.start([self, folder = *folder_, generation] {
+        std::vector<CaptureInbox::Pending> next = CaptureInbox::pending(folder);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, next = std::move(next)]() mutable {
+                if (self)
+                    self->apply(generation, std::move(next));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CaptureList::apply(std::uint64_t generation, std::vector<CaptureInbox::Pending> next)
+{
+    if (generation != generation_ || next == captures_)
         return;
     const bool countMoved = next.size() != captures_.size();
     beginResetModel();
@@ -58,8 +81,15 @@ void CaptureList::rescan()
 
 void CaptureList::discard(const QString& path)
 {
-    if (find(path))
+    const auto at = std::find_if(captures_.begin(), captures_.end(), [&](const auto& c) { return c.url == path; });
+    if (at != captures_.end()) {
         CaptureInbox::remove(path);
+        const int row = static_cast<int>(at - captures_.begin());
+        beginRemoveRows({}, row, row);
+        captures_.erase(at);
+        endRemoveRows();
+        emit countChanged();
+    }
     rescan();
 }
 

@@ -45,7 +45,7 @@ LibraryController::LibraryController(Services services, QObject* parent)
     notices_ = std::make_unique<LibraryNotices>(store, services_.scheduler, [this] { return isBusy(); });
     folders_ = std::make_unique<QXFolderBookmarks>(services_.defaults, QString::fromLatin1(kFolderBookmarksKey));
     saveTab_ = std::make_unique<TakeSavePulloutModel>(&store.takeSaver());
-    captures_ = std::make_unique<CaptureList>(CaptureInbox::folderPath(), services_.scheduler);
+    captures_ = std::make_unique<CaptureList>(CaptureInbox::folderPath(), services_.scheduler, store.filePool());
     importer_ = std::make_unique<ImportPipeline>(ImportPipeline::Services{
         [this] { preview_->stop(); },
         [this] { return isBusy(); },

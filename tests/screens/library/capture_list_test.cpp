@@ -1,6 +1,7 @@
 // The captures list on a real folder: a capture shows up through the file-system watcher without
 // anyone asking, also when the folder is made after the list started; a burst of changes is read
-// once; a discard removes the file; the capture import source names and logs the capture.
+// once, off the main thread; an import's removal and its rescan make one burst; a discard removes
+// the file; the capture import source names and logs the capture.
 
 #include "library_fixture.h"
 
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <sndfile.h>
 
@@ -45,6 +47,16 @@ bool waitForScheduled(ManualKitScheduler& clock, std::size_t count = 1)
     return clock.pending() >= count;
 }
 
+// Lets a read on the pool come back (real time, bounded).
+bool waitForCount(const CaptureList& list, int count)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (list.count() != count && waited.elapsed() < 5000)
+        settle();
+    return list.count() == count;
+}
+
 } // namespace
 
 TEST(CaptureListWatch, ACaptureAppearsWithoutARescanEvenInAFolderMadeLater)
@@ -52,7 +64,8 @@ TEST(CaptureListWatch, ACaptureAppearsWithoutARescanEvenInAFolderMadeLater)
     TempDir group;
     const QString folder = group.path() + "/sorv-captures";
     ManualKitScheduler clock;
-    CaptureList list(folder, clock);
+    QThreadPool pool;
+    CaptureList list(folder, clock, pool);
     EXPECT_EQ(list.count(), 0);
 
     // The plug-in makes the folder at its first capture: the parent's watch sees it.
@@ -71,17 +84,52 @@ TEST(CaptureListWatch, ACaptureAppearsWithoutARescanEvenInAFolderMadeLater)
     EXPECT_EQ(clock.pending(), 1u);
     EXPECT_EQ(list.count(), 0);
     clock.advance(CaptureList::kSettleSeconds);
-    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.count(), 0) << "the folder is read on the pool, its listing comes back by a queued call";
+    ASSERT_TRUE(waitForCount(list, 2));
     // Newest name first; the row's name is lower case without the extension.
     const QModelIndex first = list.index(1, 0);
     EXPECT_EQ(list.data(first, CaptureList::NameRole).toString(), "capture 2025-01-02 10.11.12.345");
     EXPECT_EQ(list.data(first, CaptureList::DurationTextRole).toString(), "1:23");
     EXPECT_EQ(list.data(list.index(0, 0), CaptureList::DurationTextRole).toString(), "0:00");
 
-    // Discard removes the file and the row at once.
+    // Discard removes the file and the row at once; the read that follows agrees.
     list.discard(list.data(list.index(0, 0), CaptureList::PathRole).toString());
     EXPECT_EQ(list.count(), 1);
     EXPECT_EQ(QDir(folder).entryList({"*.caf"}).size(), 1);
+    ASSERT_TRUE(waitForScheduled(clock));
+    clock.advance(CaptureList::kSettleSeconds);
+    for (int i = 0; i < 20; ++i)
+        settle();
+    EXPECT_EQ(list.count(), 1);
+}
+
+TEST(CaptureListWatch, AnImportsRemovalAndItsRescanAreReadOnce)
+{
+    TempDir group;
+    ASSERT_TRUE(writeCapture(group.path(), "Capture 2025-01-02 10.11.12.345.caf", 0.5));
+    ASSERT_TRUE(writeCapture(group.path(), "Capture 2025-01-02 10.11.13.000.caf", 0.5));
+    ManualKitScheduler clock;
+    QThreadPool pool;
+    CaptureList list(group.path(), clock, pool);
+    ASSERT_TRUE(waitForCount(list, 2)) << "the first read starts at once";
+    EXPECT_EQ(clock.pending(), 0u);
+
+    // The import removes its capture on the pool and the pipeline then asks for a rescan; the
+    // watcher hears the removal too: one read for both.
+    int resets = 0;
+    QObject::connect(&list, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    CaptureInbox::remove(list.captures().front().url);
+    list.rescan();
+    for (int i = 0; i < 20; ++i)
+        settle();
+    EXPECT_EQ(clock.pending(), 1u);
+    EXPECT_EQ(list.count(), 2) << "nothing is read before the burst settles";
+    clock.advance(CaptureList::kSettleSeconds);
+    ASSERT_TRUE(waitForCount(list, 1));
+    for (int i = 0; i < 20; ++i)
+        settle();
+    EXPECT_EQ(clock.pending(), 0u);
+    EXPECT_EQ(resets, 1);
 }
 
 TEST(CaptureListImport, TheSourceKeepsTheNamesCaseAndLogsWholeSeconds)

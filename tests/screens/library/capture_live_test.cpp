@@ -115,7 +115,7 @@ TEST(LibraryCaptureLive, APluginCaptureShowsUpImportsOpensAndPlays)
     EXPECT_FALSE(library.importer()->fractionValue().isValid()); // a capture's bar shows its working state
     ASSERT_TRUE(spinUntil([&] { return !library.importer()->running(); }, 30000));
     EXPECT_EQ(library.statusError(), QString());
-    EXPECT_EQ(library.captures()->count(), 0);
+    EXPECT_TRUE(spinUntil([&] { return library.captures()->count() == 0; }, 5000));
     EXPECT_FALSE(QFileInfo::exists(capture.url));
 
     // Nothing covered the list: the new sketch is open.

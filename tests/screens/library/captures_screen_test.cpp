@@ -156,7 +156,10 @@ TEST_F(CapturesScreen, ACaptureAppearsImportsOpensAndTheOtherIsDiscarded)
     ASSERT_TRUE(waitUntil([&] { return !library.importer()->running(); }, 30000));
     ASSERT_FALSE(library.selected().isNull());
     EXPECT_EQ(rig.store->find(library.selected())->name, "capture 2025-01-02 10.11.12.345");
-    EXPECT_EQ(library.captures()->count(), 1);
+    EXPECT_TRUE(waitUntil([&] {
+        rig.clock.advance(CaptureList::kSettleSeconds);
+        return library.captures()->count() == 1;
+    }));
     library.closeRecording();
     QTest::qWait(20);
 
