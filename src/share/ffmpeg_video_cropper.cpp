@@ -1,7 +1,7 @@
 #include "share/ffmpeg_video_cropper.h"
 
 #include "platform/json_coding.h"
-#include "share/ffmpeg_handles.h"
+#include "platform/ffmpeg_handles.h"
 #include "share/video_crop_geometry.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "share/video_remux.h"
 
-#include "share/ffmpeg_handles.h"
+#include "platform/ffmpeg_handles.h"
 
 #include <QFile>
 #include <QFileInfo>

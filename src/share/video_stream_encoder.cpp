@@ -1,7 +1,7 @@
 #include "share/video_stream_encoder.h"
 
 #include "platform/audio_tap.h"
-#include "share/ffmpeg_handles.h"
+#include "platform/ffmpeg_handles.h"
 
 #include <QFile>
 

@@ -1,5 +1,7 @@
 #include "store/ffmpeg_audio_file.h"
 
+#include "platform/ffmpeg_handles.h"
+
 #include <QFile>
 
 extern "C" {
@@ -25,16 +27,9 @@ constexpr const char* kAudioDemuxers =
     "mov,mp4,m4a,3gp,3g2,mj2,aac,mp3,ogg,flac,wav,w64,aiff,caf,matroska,webm,asf,ac3,eac3,amr,"
     "au,wv,ape,tta,dts,mpc,mpc8,truehd,mlp,loas,latm,mpegts,avi";
 
-std::string errorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 FileError ffmpegError(const std::string& what, int code)
 {
-    return FileError::plain("FFmpeg: " + what + ": " + errorText(code));
+    return FileError::plain("FFmpeg: " + what + ": " + ff::errorText(code).toStdString());
 }
 
 } // namespace

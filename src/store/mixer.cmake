@@ -9,5 +9,5 @@ sorv_add_library(sorv_mixer
   waveform_peaks.cpp
 )
 target_link_libraries(sorv_mixer PUBLIC sorv_model sorv_files Qt6::Core
-  PRIVATE PkgConfig::sndfile PkgConfig::libavformat PkgConfig::libavcodec PkgConfig::libavutil
+  PRIVATE PkgConfig::sndfile sorv_ffmpeg
           PkgConfig::libswresample)

@@ -1,5 +1,6 @@
 #include "screens/share/m4a_export.h"
 
+#include "platform/ffmpeg_handles.h"
 #include "store/audio_file.h"
 
 #include <QFile>
@@ -26,31 +27,6 @@ constexpr double kBudgetShare = 0.85;
 // The container's sample tables cost a few bytes per 1024-frame packet: about 3 kbit/s.
 constexpr std::int64_t kIndexBitrate = 4'000;
 
-QString avText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
-
-struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct OutputFree {
-    void operator()(AVFormatContext* f) const
-    {
-        if (f->pb)
-            avio_closep(&f->pb);
-        avformat_free_context(f);
-    }
-};
-
 class Encoder {
 public:
     std::optional<QString> run(const QString& source, const QString& destination, std::int64_t limitBytes)
@@ -70,7 +46,7 @@ public:
         AVFormatContext* raw = nullptr;
         const QByteArray path = QFile::encodeName(destination);
         if (int e = avformat_alloc_output_context2(&raw, nullptr, "ipod", path.constData()); e < 0 || !raw)
-            return avText(e);
+            return ff::errorText(e);
         output_.reset(raw);
 
         codec_.reset(avcodec_alloc_context3(codec));
@@ -84,24 +60,24 @@ public:
         if (output_->oformat->flags & AVFMT_GLOBALHEADER)
             codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (int e = avcodec_open2(codec_.get(), codec, nullptr); e < 0)
-            return avText(e);
+            return ff::errorText(e);
 
         stream_ = avformat_new_stream(output_.get(), nullptr);
         if (!stream_)
             return QStringLiteral("no audio exporter");
         stream_->time_base = codec_->time_base;
         if (int e = avcodec_parameters_from_context(stream_->codecpar, codec_.get()); e < 0)
-            return avText(e);
+            return ff::errorText(e);
         if (int e = avio_open(&output_->pb, path.constData(), AVIO_FLAG_WRITE); e < 0)
-            return avText(e);
+            return ff::errorText(e);
         if (int e = avformat_write_header(output_.get(), nullptr); e < 0)
-            return avText(e);
+            return ff::errorText(e);
         if (auto failed = encodeAll())
             return failed;
         if (int e = av_write_trailer(output_.get()); e < 0)
-            return avText(e);
+            return ff::errorText(e);
         if (int e = avio_closep(&output_->pb); e < 0)
-            return avText(e);
+            return ff::errorText(e);
         return std::nullopt;
     }
 
@@ -134,9 +110,9 @@ private:
             frame_->sample_rate = codec_->sample_rate;
             frame_->nb_samples = int(filled);
             if (int e = av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout); e < 0)
-                return avText(e);
+                return ff::errorText(e);
             if (int e = av_frame_get_buffer(frame_.get(), 0); e < 0)
-                return avText(e);
+                return ff::errorText(e);
             for (int c = 0; c < channels; ++c) {
                 auto* plane = reinterpret_cast<float*>(frame_->extended_data[c]);
                 for (std::int64_t i = 0; i < filled; ++i)
@@ -155,25 +131,25 @@ private:
     std::optional<QString> send(AVFrame* frame)
     {
         if (int e = avcodec_send_frame(codec_.get(), frame); e < 0)
-            return avText(e);
+            return ff::errorText(e);
         for (;;) {
             const int e = avcodec_receive_packet(codec_.get(), packet_.get());
             if (e == AVERROR(EAGAIN) || e == AVERROR_EOF)
                 return std::nullopt;
             if (e < 0)
-                return avText(e);
+                return ff::errorText(e);
             av_packet_rescale_ts(packet_.get(), codec_->time_base, stream_->time_base);
             packet_->stream_index = stream_->index;
             if (int w = av_interleaved_write_frame(output_.get(), packet_.get()); w < 0)
-                return avText(w);
+                return ff::errorText(w);
         }
     }
 
     std::unique_ptr<AudioFile> input_;
-    std::unique_ptr<AVFormatContext, OutputFree> output_;
-    std::unique_ptr<AVCodecContext, CodecFree> codec_;
-    std::unique_ptr<AVFrame, FrameFree> frame_;
-    std::unique_ptr<AVPacket, PacketFree> packet_;
+    ff::Output output_;
+    ff::Codec codec_;
+    ff::Frame frame_;
+    ff::Packet packet_;
     AVStream* stream_ = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Owning handles for FFmpeg's C objects and its error text, shared by the screen video's encoder,
-// cropper and remux. Any thread; each handle belongs to the thread that uses it.
+// Owning handles for FFmpeg's C objects and its error text, for every area that reads or writes
+// media through FFmpeg. Any thread; each handle belongs to the thread that uses it.
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "share/ffmpeg_handles.h"
+#include "platform/ffmpeg_handles.h"
 
 #include <QFile>
 
