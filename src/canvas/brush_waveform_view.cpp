@@ -10,6 +10,8 @@
 #include "platform/event_log.h"
 #include "platform/json_coding.h"
 
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QThreadPool>
@@ -32,6 +34,15 @@ std::string graphicsApiName(QSGRendererInterface::GraphicsApi api)
     default:
         return "other GPU API";
     }
+}
+
+// Mesa's and Google's renderers that run OpenGL on the processor.
+bool isEmulatedGpu(const std::string& renderer)
+{
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software Rasterizer"})
+        if (renderer.find(name) != std::string::npos)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -141,6 +152,9 @@ void BrushWaveformView::mainFrame()
         m_state.leafJuice->refreshLive();
     m_leafPops->kick();
     update();
+    // A new date moves the layers (sway) even when the state was not replaced.
+    if (drawsLayersOnGpu())
+        m_mesh->update();
 }
 
 void BrushWaveformView::paint(QPainter* painter)
@@ -185,11 +199,7 @@ void BrushWaveformView::itemChange(ItemChange change, const ItemChangeData& valu
         if (value.window) {
             m_state.displayScale = value.window->effectiveDevicePixelRatio();
             m_mainTimer.start();
-            choosePath(value.window);
-            // The graphics API is only sure once the scene graph runs (it may fall back).
-            connect(
-                value.window, &QQuickWindow::sceneGraphInitialized, this, [this, w = value.window] { choosePath(w); },
-                Qt::QueuedConnection);
+            m_apiSeen = false; // a new window may draw otherwise
         } else {
             m_mainTimer.stop();
         }
@@ -202,23 +212,56 @@ void BrushWaveformView::setEventLog(std::function<void(std::string_view, std::st
     m_log = std::move(log);
 }
 
+void BrushWaveformView::setGpuUse(GpuUse use)
+{
+    m_gpuUse = use;
+    if (m_pathLogged)
+        choosePath(m_api, m_renderer);
+}
+
 bool BrushWaveformView::drawsLayersOnGpu() const
 {
     return m_gpu && !scenePainter(m_state.style);
 }
 
-void BrushWaveformView::choosePath(QQuickWindow* window)
+QSGNode* BrushWaveformView::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data)
 {
-    const QSGRendererInterface* ri = window->rendererInterface();
-    const QSGRendererInterface::GraphicsApi api = ri ? ri->graphicsApi() : QSGRendererInterface::Unknown;
-    const bool gpu = api != QSGRendererInterface::Software && api != QSGRendererInterface::Unknown &&
-        QSGRendererInterface::isApiRhiBased(api);
+    // The render thread knows what draws: the graphics API, and for OpenGL its renderer (the
+    // context is current here). Told to the GUI thread once per window.
+    if (!m_apiSeen.exchange(true)) {
+        QQuickWindow* w = window();
+        const QSGRendererInterface* ri = w ? w->rendererInterface() : nullptr;
+        const QSGRendererInterface::GraphicsApi api = ri ? ri->graphicsApi() : QSGRendererInterface::Unknown;
+        std::string renderer;
+        if (api == QSGRendererInterface::OpenGL) {
+            if (QOpenGLContext* gl = QOpenGLContext::currentContext())
+                if (const GLubyte* text = gl->functions()->glGetString(GL_RENDERER))
+                    renderer = reinterpret_cast<const char*>(text);
+        }
+        QMetaObject::invokeMethod(
+            this, [this, api, renderer] { choosePath(api, renderer); }, Qt::QueuedConnection);
+    }
+    return QQuickPaintedItem::updatePaintNode(old, data);
+}
+
+void BrushWaveformView::choosePath(QSGRendererInterface::GraphicsApi api, const std::string& renderer)
+{
+    m_api = api;
+    m_renderer = renderer;
+    const bool rhi = api != QSGRendererInterface::Software && api != QSGRendererInterface::Unknown &&
+        api != QSGRendererInterface::Null && QSGRendererInterface::isApiRhiBased(api);
+    // A GPU emulated on the processor fills many translucent triangles far slower than the
+    // painter fills the same shapes in strips on every core.
+    const bool gpu = rhi && (!isEmulatedGpu(renderer) || m_gpuUse == GpuUse::evenEmulated);
     if (m_pathLogged && gpu == m_gpu)
         return;
     m_gpu = gpu;
     m_pathLogged = true;
+    std::string detail = gpu ? "scene graph, " + graphicsApiName(api) : std::string("painted");
+    if (!renderer.empty())
+        detail += " (" + renderer + ")";
     if (m_log)
-        m_log("canvas.path", gpu ? "scene graph, " + graphicsApiName(api) : std::string("painted"));
+        m_log("canvas.path", detail);
     syncChildren();
     update();
 }

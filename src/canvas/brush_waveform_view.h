@@ -15,10 +15,13 @@
 #include <QImage>
 #include <QPointer>
 #include <QQuickPaintedItem>
+#include <QSGRendererInterface>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace sorv {
@@ -77,9 +80,14 @@ public:
     // Where the event log's lines go ("canvas.path": which path draws the layers); perfLog
     // unless replaced.
     void setEventLog(std::function<void(std::string_view event, std::string_view detail)> log);
-    // True when the row styles' layers are drawn as triangles by the GPU (the window's scene
-    // graph runs on a GPU API); false when they are painted (the software scene graph).
+    // True when the row styles' layers are drawn as triangles by the GPU: the window's scene
+    // graph runs on a GPU API, and (unless told otherwise) not on a GPU emulated by the processor
+    // such as Mesa's llvmpipe; false when they are painted. Known once the scene graph has drawn
+    // the item; until then the layers are painted.
     bool drawsLayersOnGpu() const;
+    enum class GpuUse { realOnly, evenEmulated };
+    // evenEmulated draws on an emulated GPU too (tests and benchmarks under Xvfb).
+    void setGpuUse(GpuUse use);
     CanvasMeshItem* meshItem() const { return m_mesh; }
 
 signals:
@@ -94,6 +102,7 @@ signals:
     void loopEndDragged(double frac);
 
 protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
@@ -102,7 +111,7 @@ private:
     // After m_state was replaced: the item's own size and scale, and the children follow.
     void adoptState(bool zoomWasInteracting);
     void syncChildren();
-    void choosePath(QQuickWindow* window);
+    void choosePath(QSGRendererInterface::GraphicsApi api, const std::string& renderer);
 
     QPointer<QObject> m_source;
     BrushWaveformState m_state;
@@ -118,6 +127,10 @@ private:
     std::function<void(std::string_view, std::string_view)> m_log;
     bool m_gpu = false;
     bool m_pathLogged = false;
+    GpuUse m_gpuUse = GpuUse::realOnly;
+    QSGRendererInterface::GraphicsApi m_api = QSGRendererInterface::Unknown;
+    std::string m_renderer;
+    std::atomic<bool> m_apiSeen{false}; // set on the render thread
 
     CanvasMeshItem* m_mesh = nullptr;
     LeafPopItem* m_leafPops = nullptr;

@@ -51,7 +51,7 @@ void CanvasMesh::fill(const QPainterPath& area, const QColor& colour)
 {
     if (colour.alpha() == 0)
         return;
-    // The outline in item coordinates, curves flattened to segments of about 3 device pixels.
+    // The outline in item coordinates, curves flattened to segments of about 6 device pixels.
     std::vector<QPointF>& pts = scratch_;
     pts.clear();
     const int n = area.elementCount();
@@ -65,7 +65,7 @@ void CanvasMesh::fill(const QPainterPath& area, const QColor& colour)
             const QPointF c2 = toItem_.map(QPointF(area.elementAt(i + 1)));
             const QPointF p1 = toItem_.map(QPointF(area.elementAt(i + 2)));
             const double len = (QLineF(p0, c1).length() + QLineF(c1, c2).length() + QLineF(c2, p1).length()) * dpr_;
-            const int segments = std::clamp(int(std::ceil(len / 3.0)), 2, 24);
+            const int segments = std::clamp(int(std::ceil(len / 6.0)), 2, 16);
             for (int k = 1; k <= segments; ++k)
                 pts.push_back(cubicAt(p0, c1, c2, p1, double(k) / segments));
             i += 2;

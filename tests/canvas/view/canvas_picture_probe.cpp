@@ -3,7 +3,8 @@
 // scenes S and M, zoom 1 and 16, writes OUT_DIR/<style>-<scene>-<zoom>.png. The event log's lines
 // go to standard output.
 //
-//   canvas_picture_probe OUT_DIR
+//   canvas_picture_probe OUT_DIR [real-gpu-only]
+// Without real-gpu-only the layers are drawn on an emulated GPU (llvmpipe) too.
 
 #include "canvas/brush_waveform_view.h"
 #include "canvas/canvas_mesh_item.h"
@@ -18,13 +19,15 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <string>
 
 using namespace sorv;
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc < 2 || argc > 3)
         return 2;
+    const bool realOnly = argc == 3 && std::string(argv[2]) == "real-gpu-only";
     QGuiApplication app(argc, argv);
     const QDir out(QString::fromLocal8Bit(argv[1]));
 
@@ -35,6 +38,8 @@ int main(int argc, char** argv)
         std::printf("%.*s %.*s\n", int(e.size()), e.data(), int(d.size()), d.data());
         std::fflush(stdout);
     });
+    if (!realOnly)
+        view->setGpuUse(BrushWaveformView::GpuUse::evenEmulated);
     view->setParentItem(window.contentItem());
     view->setSize(QSizeF(test::kPictureWidth, test::kPictureHeight));
     window.show();

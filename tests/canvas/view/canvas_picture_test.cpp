@@ -3,7 +3,8 @@
 //  - with Mesa's software OpenGL (llvmpipe) the layers are the GPU's triangles, and the event
 //    log says the scene graph draws;
 //  - with the software scene graph the window falls back to the painted path by itself, and the
-//    log says so.
+//    log says so;
+//  - left to choose, a window on llvmpipe paints too (an emulated GPU is slower than the strips).
 // Limits (test::withinCanvasTolerance): mean ≤ 3/255 per channel, any 8 × 8 block's mean ≤ 40/255.
 // The block bound fails a missing, moved or recoloured shape or a wrong layer order; the edges
 // of the GPU's multisampled triangles may differ from the painter's antialiasing.
@@ -40,7 +41,9 @@ struct ProbeRun {
     QString output;
 };
 
-ProbeRun runProbe(const std::string& display, const QString& outDir, bool softwareSceneGraph)
+enum class Setup { emulatedGpu, softwareSceneGraph, realGpuOnly };
+
+ProbeRun runProbe(const std::string& display, const QString& outDir, Setup setup)
 {
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -49,17 +52,20 @@ ProbeRun runProbe(const std::string& display, const QString& outDir, bool softwa
     env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
     env.insert("GALLIUM_DRIVER", "llvmpipe");
     env.insert("QSG_RHI_BACKEND", "opengl");
-    if (softwareSceneGraph)
+    if (setup == Setup::softwareSceneGraph)
         env.insert("QT_QUICK_BACKEND", "software");
     probe.setProcessEnvironment(env);
     probe.setProcessChannelMode(QProcess::MergedChannels);
-    probe.start(SORV_CANVAS_PICTURE_PROBE, {outDir});
+    QStringList args{outDir};
+    if (setup == Setup::realGpuOnly)
+        args << "real-gpu-only";
+    probe.start(SORV_CANVAS_PICTURE_PROBE, args);
     if (!probe.waitForFinished(120000))
         probe.kill();
     return {probe.exitCode(), QString::fromLocal8Bit(probe.readAll())};
 }
 
-class CanvasPicture : public ::testing::TestWithParam<bool> {};
+class CanvasPicture : public ::testing::TestWithParam<Setup> {};
 
 TEST_P(CanvasPicture, WindowMatchesThePainterForEveryRowStyle)
 {
@@ -67,12 +73,13 @@ TEST_P(CanvasPicture, WindowMatchesThePainterForEveryRowStyle)
         GTEST_SKIP() << "Xvfb is not installed";
     test::XvfbServer xvfb;
     ASSERT_FALSE(xvfb.display().empty());
-    const bool software = GetParam();
     test::TempDir dir;
     const QString out = dir.path();
-    const ProbeRun run = runProbe(xvfb.display(), out, software);
+    const ProbeRun run = runProbe(xvfb.display(), out, GetParam());
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    const char* path = software ? "canvas.path painted" : "canvas.path scene graph, OpenGL";
+    const char* path = GetParam() == Setup::emulatedGpu ? "canvas.path scene graph, OpenGL (llvmpipe"
+        : GetParam() == Setup::realGpuOnly              ? "canvas.path painted (llvmpipe"
+                                                        : "canvas.path painted";
     EXPECT_TRUE(run.output.contains(path)) << run.output.toStdString();
 
     for (const test::PictureCase& c : test::pictureCases()) {
@@ -84,8 +91,13 @@ TEST_P(CanvasPicture, WindowMatchesThePainterForEveryRowStyle)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Canvas, CanvasPicture, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "SoftwareSceneGraph" : "OpenGL"; });
+INSTANTIATE_TEST_SUITE_P(Canvas, CanvasPicture,
+                         ::testing::Values(Setup::emulatedGpu, Setup::softwareSceneGraph, Setup::realGpuOnly),
+                         [](const auto& info) {
+                             return info.param == Setup::emulatedGpu       ? "OpenGL"
+                                 : info.param == Setup::softwareSceneGraph ? "SoftwareSceneGraph"
+                                                                           : "LlvmpipeLeftToChoose";
+                         });
 
 } // namespace
 } // namespace sorv

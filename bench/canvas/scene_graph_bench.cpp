@@ -1,0 +1,128 @@
+// bench_canvas_scene_graph: the canvas item in a real 1920 × 1080 window, one frame after
+// another, per style of scenes M and L at zoom 1 and 16: the mean wall time from a new frame of
+// the canvas to the window's swap ("frame"), with whichever path the window chose (run it once
+// with OpenGL and once with QT_QUICK_BACKEND=software; see scene_graph_bench.sh), and the time
+// to work the layers out into triangles alone ("mesh"). Also an empty canvas's frame. Leaf pops
+// are left out (their item repaints on its own). Prints
+// "name: value ms" lines and the path the event log named.
+//   bench_canvas_scene_graph [frames]
+
+#include "canvas/brush_waveform_view.h"
+#include "canvas/canvas_mesh.h"
+#include "canvas/canvas_mesh_item.h"
+#include "canvas/canvas_render.h"
+#include "canvas/synthetic_scene.h"
+#include "look/palette.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace sorv;
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+
+bool waitForSwap(QQuickWindow& window)
+{
+    QEventLoop loop;
+    bool swapped = false;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
+        swapped = true;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return swapped;
+}
+
+double meshMs(const BrushWaveformState& s, double now, int frames)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < frames; ++i) {
+        const RowsFrame rows = prepareRows(s, now, 0.0);
+        QTransform toItem;
+        toItem.translate(rows.camera.tx, rows.camera.ty);
+        toItem.scale(rows.camera.sx, rows.camera.sy);
+        CanvasMesh mesh(toItem);
+        for (const DrawItem& item : rows.items)
+            layerShapes(mesh, s, item, rows.frame);
+    }
+    return double(t.nsecsElapsed()) / 1e6 / frames;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int frames = argc > 1 ? std::max(std::atoi(argv[1]), 1) : 20;
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    QQuickWindow window;
+    window.resize(kW, kH);
+    auto* view = new BrushWaveformView;
+    view->setEventLog([](std::string_view e, std::string_view d) {
+        std::printf("%.*s: %.*s\n", int(e.size()), e.data(), int(d.size()), d.data());
+        std::fflush(stdout);
+    });
+    view->setGpuUse(BrushWaveformView::GpuUse::evenEmulated);
+    view->setParentItem(window.contentItem());
+    view->setSize(QSizeF(kW, kH));
+    window.show();
+
+    const double start = SyntheticScene::referenceStart();
+    const auto measure = [&](const std::string& name, BrushWaveformState s, double now) {
+        window.setColor(toQColor(Palette::of(vibeOf(s.style)).bg));
+        double date = now;
+        view->setClock([&date] { return date; });
+        view->setState(s);
+        view->mainFrame();
+        waitForSwap(window); // the first frame builds the pipeline
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < frames; ++i) {
+            date += 1.0 / 24.0; // a new date: the canvas moves (sway) and is drawn again
+            view->mainFrame();
+            if (!waitForSwap(window)) {
+                std::printf("%s: no frame\n", name.c_str());
+                return;
+            }
+        }
+        std::printf("%s_frame: %.3f ms\n", name.c_str(), double(t.nsecsElapsed()) / 1e6 / frames);
+        if (view->drawsLayersOnGpu())
+            std::printf("%s_triangles: %zu\n", name.c_str(), view->meshItem()->lastTriangleCount());
+        std::fflush(stdout);
+    };
+
+    {
+        BrushWaveformState empty;
+        empty.style = WaveformStyle::calm;
+        measure("empty", empty, start);
+    }
+    for (const SceneSize size : {SceneSize::M, SceneSize::L}) {
+        for (const WaveformStyle style : {WaveformStyle::watercolor, WaveformStyle::grass, WaveformStyle::calm}) {
+            for (const double zoom : {1.0, 16.0}) {
+                SyntheticScene scene(size, start);
+                const double now = start + 2.0;
+                scene.runTo(now, 0.4, style, zoom);
+                BrushWaveformState s = scene.state(style, kW, kH, zoom, 0.4);
+                // Without leaf pops: their own item repaints at the display's rate, and each of
+                // its swaps would be counted as a canvas frame.
+                s.leafJuice = nullptr;
+                const std::string name = std::string(size == SceneSize::M ? "M_" : "L_") + styleName(style) + "_zoom" +
+                    std::to_string(int(zoom));
+                measure(name, s, now);
+                std::printf("%s_mesh: %.3f ms\n", name.c_str(), meshMs(s, now, std::max(frames / 4, 2)));
+            }
+        }
+    }
+    return 0;
+}

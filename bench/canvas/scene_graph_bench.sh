@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The canvas item's frame time in a real window on an Xvfb display of its own (started and
+# stopped here by its PID), once on Mesa's software OpenGL (llvmpipe: the layers are triangles)
+# and once on the software scene graph (the layers are painted, in strips on every core).
+#   bench/canvas/scene_graph_bench.sh [build dir] [frames]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$top/build}
+frames=${2:-20}
+fd=$(mktemp -u /tmp/sorv-bench-xvfb-XXXXXX)
+mkfifo "$fd"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$fd"' EXIT
+read -r display <"$fd"
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+echo "machine: $(nproc) cores, $(uptime)"
+echo "llvmpipe threads: ${LP_NUM_THREADS:-$(nproc) (its default: one per core)}"
+echo "== OpenGL (llvmpipe)"
+QSG_RHI_BACKEND=opengl "$build/bench/bench_canvas_scene_graph" "$frames"
+echo "== software scene graph"
+QT_QUICK_BACKEND=software "$build/bench/bench_canvas_scene_graph" "$frames"
+echo "machine after: $(uptime)"
