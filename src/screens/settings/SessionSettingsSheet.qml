@@ -28,6 +28,8 @@ SorvSheetChrome {
     signal clear()
 
     title: "SETTINGS"
+    // Escape is the catalogue's while it covers the settings.
+    escapeCloses: !ctl.showDesignSystem
     onClosing: KitServices.haptics.softImpact()
     Component.onCompleted: ctl.appear()
 

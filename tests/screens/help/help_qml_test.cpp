@@ -139,6 +139,20 @@ TEST_F(HelpQml, HelpRowsReachTheStores)
     w.click(demoClose);
     EXPECT_FALSE(help->showSettings());
     EXPECT_EQ(app->haptics.softImpactCount(), 5) << "a soft tap for each of the four rows and the close button";
+
+    // Escape takes the demo screen down too, and leaves the help.
+    help->setShowSettings(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (QQuickItem* c : w.view.contentItem()->findChildren<QQuickItem*>("sheetCloseButton"))
+            if (c->isVisible() && !w.root->isAncestorOf(c))
+                return true;
+        return false;
+    }));
+    QTest::qWait(100);
+    w.view.requestActivate();
+    QTest::keyClick(&w.view, Qt::Key_Escape);
+    EXPECT_FALSE(help->showSettings());
+    EXPECT_EQ(app->haptics.softImpactCount(), 6);
 }
 
 TEST_F(HelpQml, TrainingSheetScrollsUntilTheUserDoes)

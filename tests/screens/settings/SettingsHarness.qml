@@ -30,6 +30,7 @@ Rectangle {
             paintMode: harness.paintMode
             onOpenFX: harness.asked = harness.asked.concat(["fx"])
             onClear: harness.asked = harness.asked.concat(["clear"])
+            onDismissRequested: harness.asked = harness.asked.concat(["dismiss"])
         }
     }
     Component {

@@ -229,9 +229,12 @@ TEST_F(SettingsQml, ComponentsShowTheCatalogueOverTheSheet)
     ASSERT_TRUE(catalogue);
     EXPECT_EQ(catalogue->height(), shown.root->height());
 
-    // Its own close returns to the settings as they were.
-    QMetaObject::invokeMethod(catalogue, "close");
+    // Escape closes the catalogue in front, not the settings behind it, and returns to the
+    // settings as they were.
+    shown.view.requestActivate();
+    QTest::keyClick(&shown.view, Qt::Key_Escape);
     EXPECT_FALSE(shown.ctl->showDesignSystem());
+    EXPECT_EQ(shown.root->property("asked").toStringList(), QStringList());
     EXPECT_EQ(shown.ctl->openInfo(), QStringList({"VIEW"}));
 }
 
