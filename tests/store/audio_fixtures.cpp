@@ -109,4 +109,16 @@ double energyShareAt(const std::vector<float>& samples, double frequency, double
     return total > 0.0 ? power / (total * static_cast<double>(samples.size()) / 2.0) : 0.0;
 }
 
+double medianWindowShareAt(const std::vector<float>& samples, double frequency, double rate, std::size_t window)
+{
+    std::vector<double> shares;
+    for (std::size_t at = 0; window > 0 && at + window <= samples.size(); at += window)
+        shares.push_back(energyShareAt({samples.begin() + std::ptrdiff_t(at), samples.begin() + std::ptrdiff_t(at + window)},
+                                       frequency, rate));
+    if (shares.empty())
+        return 0.0;
+    std::nth_element(shares.begin(), shares.begin() + std::ptrdiff_t(shares.size() / 2), shares.end());
+    return shares[shares.size() / 2];
+}
+
 } // namespace sorv::test

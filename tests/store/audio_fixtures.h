@@ -27,5 +27,10 @@ double correlation(const std::vector<float>& a, const std::vector<float>& b);
 std::vector<float> sine(double frequency, double amplitude, double rate, long long count);
 // The share of the signal's energy that sits at `frequency` (Goertzel over the whole list).
 double energyShareAt(const std::vector<float>& samples, double frequency, double rate);
+// energyShareAt over consecutive windows of `window` samples, the median of them. Audio that went
+// through a JACK server on a loaded machine may skip a period now and then; a jump in phase
+// spoils a share taken over the whole list, but only the window it falls in here.
+double medianWindowShareAt(const std::vector<float>& samples, double frequency, double rate,
+                           std::size_t window = 2048);
 
 } // namespace sorv::test

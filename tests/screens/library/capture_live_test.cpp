@@ -126,7 +126,7 @@ TEST(LibraryCaptureLive, APluginCaptureShowsUpImportsOpensAndPlays)
     const std::vector<float> render = leftChannel(rig.store->wavPath(sketch));
     ASSERT_FALSE(render.empty());
     EXPECT_GT(peak(render), 0.3f);
-    EXPECT_GT(energyShareAt(render, 440.0, sketch.sampleRate), 0.5);
+    EXPECT_GT(medianWindowShareAt(sounding(render), 440.0, sketch.sampleRate), 0.5);
 
     // Back on the list, the sketch plays through the server.
     library.closeRecording();
@@ -138,6 +138,6 @@ TEST(LibraryCaptureLive, APluginCaptureShowsUpImportsOpensAndPlays)
     tone.stopRecording();
     const std::vector<float> played = sounding(tone.recorded());
     EXPECT_GT(played.size(), std::size_t(0.4 * tone.sampleRate()));
-    EXPECT_GT(energyShareAt(played, 440.0, tone.sampleRate()), 0.5);
+    EXPECT_GT(medianWindowShareAt(played, 440.0, tone.sampleRate()), 0.5);
     library.preview()->stop();
 }

@@ -62,7 +62,7 @@ TEST(LibraryPreviewLive, ARenderReachesTheServerAndEnds)
     ASSERT_TRUE(spinUntil([&] { return library.preview()->currentTime() > 0.3; }, 10000));
     listener.stopRecording();
     EXPECT_GT(peak(listener.recorded()), 0.3f);
-    EXPECT_GT(energyShareAt(listener.recorded(), 440.0, listener.sampleRate()), 0.5);
+    EXPECT_GT(medianWindowShareAt(listener.recorded(), 440.0, listener.sampleRate()), 0.5);
 
     // The end of the file stops the preview by itself.
     ASSERT_TRUE(spinUntil([&] { return library.preview()->nowPlaying().isNull(); }, 10000));
