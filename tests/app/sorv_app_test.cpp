@@ -190,3 +190,36 @@ TEST(SorvApp, ANewlyFoundTrainingStepShowsItsTabOverTheRootViewAndATapOpensTheTr
     EXPECT_TRUE(root.training().showing());
     EXPECT_FALSE(root.training().tab().has_value());
 }
+
+TEST(SorvApp, TheLibrarysHelpButtonOpensTheHelpScreenAndEscapeClosesIt)
+{
+    DemoVariable variable(nullptr);
+    SorvApp root(*qGuiApp);
+    QQmlApplicationEngine engine;
+    QTemporaryDir module;
+    ASSERT_TRUE(root.load(engine, flatMainView(module)));
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    root.recordingScreens().leave(); // the first appearance's own sketch: back to the list
+    QCoreApplication::processEvents();
+
+    auto* button = window->findChild<QQuickItem*>("helpButton");
+    auto* sheet = window->findChild<QQuickItem*>("helpSheet");
+    ASSERT_TRUE(button && sheet);
+    EXPECT_FALSE(sheet->isVisible());
+    QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(button->boundingRect().center()).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 2000));
+    // The help screen itself, not a stand-in: its rows are there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QQuickItem*>("trainingRow") != nullptr; }, 2000));
+    EXPECT_TRUE(window->findChild<QQuickItem*>("whatsNewRow"));
+
+    const QString shots = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(shots);
+    const QImage shot = window->grabWindow();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(shots + "/library-help.png"));
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 2000));
+    EXPECT_EQ(window->findChild<QQuickItem*>("trainingRow"), nullptr);
+}

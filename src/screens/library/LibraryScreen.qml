@@ -250,15 +250,21 @@ Item {
         onDismissed: root.library.dismissShare()
     }
 
-    SorvSheetChrome {
+    // The help screen, built anew each time it shows (it gives its own haptic as it closes). By
+    // name, so the screen's own tests need none of the help's types.
+    Loader {
         id: helpSheet
-        visible: root.library.showHelp
-        title: "HELP"
+        objectName: "helpSheet"
+        active: root.library.showHelp
+        visible: active
         anchors.centerIn: parent
-        width: 360; height: 240
-        onDismissRequested: root.library.showHelp = false
-        onClosing: root.haptic()
-        Rectangle { anchors.fill: parent; color: SorvTheme.bg }
+        width: Math.min(680, parent.width - 40)
+        height: Math.min(860, parent.height - 40)
+        source: "HelpView.qml"
+        onLoaded: {
+            item.sheetClose = function() { root.library.showHelp = false }
+            item.forceActiveFocus()
+        }
     }
 
     // The folder picker: the chosen folder is linked.
