@@ -103,7 +103,7 @@ TEST_F(ControlsViews, MoonDragCommitsAndTheMenuShows)
     EXPECT_EQ(menu->property("shownLabel").toString(), "PELLIMAR");
     EXPECT_TRUE(menu->property("hasTriggerCenter").toBool());
     shoot("moon-menu-vibe");
-    QTest::mouseRelease(&window->view, Qt::LeftButton, {}, window->centreOf(vibe) + QPoint(0, 88));
+    QTest::mouseRelease(&window->view, Qt::LeftButton, {}, centreOf(vibe) + QPoint(0, 88));
     EXPECT_FALSE(menu->property("active").toBool());
     EXPECT_EQ(fx.tweaks.vibe(), SorvVibe::sorv);
 
@@ -114,7 +114,7 @@ TEST_F(ControlsViews, MoonDragCommitsAndTheMenuShows)
     // The input moon's menu carries the input's name as its header.
     window->drag(window->item("inputMoon"), QPoint(0, 44), false);
     shoot("moon-menu-input");
-    QTest::mouseRelease(&window->view, Qt::LeftButton, {}, window->centreOf(window->item("inputMoon")) + QPoint(0, 44));
+    QTest::mouseRelease(&window->view, Qt::LeftButton, {}, centreOf(window->item("inputMoon")) + QPoint(0, 44));
     EXPECT_EQ(fx.h->engine->processor().inputRouting(), InputRouting::summed);
 }
 
@@ -129,7 +129,7 @@ TEST_F(ControlsViews, SpatialPanelFollowsThePad)
     EXPECT_GT(fx.h->engine->processor().pan(), 0.3f);
     EXPECT_GT(fx.h->engine->processor().distance(), 0.2f);
     shoot("spatial-overlay");
-    QTest::mouseRelease(&window->view, Qt::LeftButton, {}, window->centreOf(pad) + QPoint(60, -40));
+    QTest::mouseRelease(&window->view, Qt::LeftButton, {}, centreOf(pad) + QPoint(60, -40));
     EXPECT_FALSE(fx.session->joystickActive());
 }
 
@@ -163,7 +163,7 @@ TEST_F(ControlsViews, AudioSettingsAreReachable)
         if (std::string(c.source) == "inputMoon")
             shoot("input-moon-context-menu");
         window->settle(100);
-        QTest::mouseClick(&window->view, Qt::LeftButton, {}, window->centreOf(item));
+        QTest::mouseClick(&window->view, Qt::LeftButton, {}, centreOf(item));
         EXPECT_EQ(presented(), "audioSettings") << c.source;
         window->settle(200);
     }

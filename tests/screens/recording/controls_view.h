@@ -9,6 +9,7 @@
 #include "kit/kit_services.h"
 #include "screens/recording/recording_controls_types.h"
 #include "screens/recording/recording_session.h"
+#include "support/qml_items.h"
 #include "support/qml_theme.h"
 #include "support/temp_dir.h"
 
@@ -100,15 +101,10 @@ struct ControlsWindow {
         return nullptr;
     }
     QObject* object(const char* property) const { return root->property(property).value<QObject*>(); }
-    QPoint centreOf(QQuickItem* item) const
-    {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
     void click(const char* name, Qt::MouseButton button = Qt::LeftButton)
     {
-        QQuickItem* target = item(name);
-        if (target)
-            QTest::mouseClick(&view, button, {}, centreOf(target));
+        if (QQuickItem* target = item(name))
+            clickCentre(&view, target, button);
     }
     // Press, move by `by` in steps, release.
     void drag(QQuickItem* target, QPoint by, bool release = true)
