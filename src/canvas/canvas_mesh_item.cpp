@@ -4,10 +4,12 @@
 #include "canvas/canvas_node.h"
 #include "canvas/canvas_render.h"
 #include "canvas/leaf_juice.h"
+#include "canvas/strip_paint.h"
 
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -51,11 +53,17 @@ QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     toItem.translate(rows.camera.tx, rows.camera.ty);
     toItem.scale(rows.camera.sx, rows.camera.sy);
     const qreal dpr = win->effectiveDevicePixelRatio();
-    m_mesh = CanvasMesh(toItem, dpr);
-    for (const DrawItem& item : rows.items)
-        layerShapes(m_mesh, s, item, rows.frame);
-    setMeshNodes(*meshNode, m_mesh.vertices());
-    m_triangles = m_mesh.vertices().size() / 3;
+    // Each layer's triangles at once on the pool, then joined in paint order.
+    std::vector<CanvasMesh> layers(rows.items.size(), CanvasMesh(toItem, dpr));
+    std::vector<ShapeSink*> sinks;
+    for (CanvasMesh& m : layers)
+        sinks.push_back(&m);
+    layerShapesOnPool(sinks, s, rows, *QThreadPool::globalInstance());
+    m_vertices.clear();
+    for (const CanvasMesh& m : layers)
+        m_vertices.insert(m_vertices.end(), m.vertices().begin(), m.vertices().end());
+    setMeshNodes(*meshNode, m_vertices);
+    m_triangles = m_vertices.size() / 3;
 
     // The passes in front of the layers, when the style has any.
     const bool front = s.grainStrength > 0.001 || s.style == WaveformStyle::grass ||

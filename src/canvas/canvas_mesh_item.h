@@ -1,7 +1,8 @@
 #pragma once
 
 // The row styles' layers drawn by the GPU: a child of BrushWaveformView that, on every frame of
-// the view, works the layers' shapes out into a canvas mesh and hands it to the scene graph,
+// the view, works the layers' shapes out into a canvas mesh (the layers at once on the global
+// pool's threads) and hands it to the scene graph,
 // with the passes in front of the layers (grain, meadow, ships) painted into a texture over it.
 // It draws in a 4× multisampled layer of its own, so the triangles' edges are smoothed. The
 // view paints the passes behind. Only the view shows or hides it; it reads the view's state
@@ -30,7 +31,7 @@ protected:
 
 private:
     BrushWaveformView* m_view;
-    CanvasMesh m_mesh;
+    std::vector<MeshVertex> m_vertices;
     QImage m_front;
     std::size_t m_triangles = 0;
 };

@@ -84,6 +84,32 @@ void runOnPool(QThreadPool& pool, int count, const std::function<void(int)>& tas
 
 } // namespace
 
+void layerShapesOnPool(std::span<ShapeSink* const> sinks, const BrushWaveformState& s, const RowsFrame& rows,
+                       QThreadPool& pool)
+{
+    // The live watercolor take is done here: its leaves note their arrival and light tip
+    // flashes in the leaf-pop engine, which the other layers only read where the take's
+    // bookkeeping never writes (the ripples).
+    std::vector<std::size_t> elsewhere;
+    std::optional<std::size_t> here;
+    for (std::size_t i = 0; i < rows.items.size() && i < sinks.size(); ++i) {
+        if (rows.items[i].live && rows.frame.leafJuice)
+            here = i;
+        else
+            elsewhere.push_back(i);
+    }
+    runOnPool(
+        pool, int(elsewhere.size()),
+        [&](int k) {
+            const std::size_t i = elsewhere[std::size_t(k)];
+            layerShapes(*sinks[i], s, rows.items[i], rows.frame);
+        },
+        [&] {
+            if (here)
+                layerShapes(*sinks[*here], s, rows.items[*here], rows.frame);
+        });
+}
+
 void paintInRowStrips(QImage& target, QThreadPool& pool, double busyTop, double busyBottom, bool clear,
                       const std::function<void(QPainter&, double top, double bottom)>& paint)
 {
@@ -115,27 +141,11 @@ void paintMainInStrips(QImage& target, const BrushWaveformState& s, double now, 
     toDevice.translate(rows.camera.tx, rows.camera.ty);
     toDevice.scale(rows.camera.sx, rows.camera.sy);
 
-    // Each layer's shapes, worked out at once on the pool. The live watercolor take is done
-    // here: its leaves note their arrival and light tip flashes in the leaf-pop engine, which
-    // the other layers only read where the take's bookkeeping never writes (the ripples).
     std::vector<ShapeRecorder> shapes(rows.items.size(), ShapeRecorder(toDevice));
-    std::vector<std::size_t> elsewhere;
-    std::optional<std::size_t> here;
-    for (std::size_t i = 0; i < rows.items.size(); ++i) {
-        if (rows.items[i].live && rows.frame.leafJuice)
-            here = i;
-        else
-            elsewhere.push_back(i);
-    }
-    runOnPool(
-        pool, int(elsewhere.size()),
-        [&](int k) {
-            layerShapes(shapes[elsewhere[std::size_t(k)]], s, rows.items[elsewhere[std::size_t(k)]], rows.frame);
-        },
-        [&] {
-            if (here)
-                layerShapes(shapes[*here], s, rows.items[*here], rows.frame);
-        });
+    std::vector<ShapeSink*> sinks;
+    for (ShapeRecorder& r : shapes)
+        sinks.push_back(&r);
+    layerShapesOnPool(sinks, s, rows, pool);
 
     // The layers in paint order, as runs: recorded lists, or with a calm cache the committed
     // layers below and above the live take as two cached pictures.

@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include <functional>
+#include <span>
 
 class QPainter;
 class QThreadPool;
@@ -19,6 +20,14 @@ class QThreadPool;
 namespace sorv {
 
 class CalmLayerCache;
+class ShapeSink;
+struct RowsFrame;
+
+// Works each layer of `rows` out into sinks[i] (one sink per draw item), the layers at once on
+// the pool's threads; the live watercolor take on the calling thread, which also keeps the
+// leaf-pop engine's bookkeeping there. Each sink is fed by one thread.
+void layerShapesOnPool(std::span<ShapeSink* const> sinks, const BrushWaveformState& s, const RowsFrame& rows,
+                       QThreadPool& pool);
 
 // Paints `paint(painter, top, bottom)` into `target` in horizontal strips of device rows
 // [top, bottom) on `pool`, each with its own painter on those rows only. The painter's
