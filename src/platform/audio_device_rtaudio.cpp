@@ -1,5 +1,7 @@
 #include "platform/audio_device_rtaudio.h"
 
+#include "platform/jack_clients.h"
+
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
@@ -36,8 +38,11 @@ std::vector<RtAudio::Api> apiOrder()
 void rtErrorCallback(RtAudioError::Type, const std::string&)
 {}
 
+// Under JACK every RtAudio object that lists devices is a client of its own (opened and closed
+// again), so probes, opens and closes all take jackClientLock().
 bool jackServerUp()
 {
+    std::lock_guard jackLock(jackClientLock());
     try {
         RtAudio probe(RtAudio::UNIX_JACK);
         probe.showWarnings(false);
@@ -198,6 +203,7 @@ AudioDeviceStatus RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& 
 
 AudioDeviceStatus RtAudioDevice::open(const AudioDeviceConfig& config, AudioRenderFn render, void* context)
 {
+    std::lock_guard jackLock(jackClientLock());
     std::lock_guard lock(mutex_);
     if (rt_ && rt_->isStreamOpen())
         return AudioDeviceStatus::ok;
@@ -244,6 +250,7 @@ AudioDeviceStatus RtAudioDevice::start()
 
 void RtAudioDevice::close()
 {
+    std::lock_guard jackLock(jackClientLock());
     std::lock_guard lock(mutex_);
     started_ = false;
     if (!rt_)
@@ -258,6 +265,14 @@ void RtAudioDevice::close()
         // drain here; the stream is going away.
         if (rt_->isStreamRunning())
             rt_->abortStream();
+        // Starting a JACK stream activates its client, which drains the client's notifications
+        // before it is closed (see jack_clients.h); the render callback is told to be silent by
+        // now.
+        if (rt_->isStreamOpen() && rt_->getCurrentApi() == RtAudio::UNIX_JACK) {
+            try {
+                rt_->startStream();
+            } catch (const RtAudioError&) {} // a server gone away has nothing left to send
+        }
         if (rt_->isStreamOpen())
             rt_->closeStream();
     } catch (const RtAudioError& e) {
@@ -280,6 +295,7 @@ bool RtAudioDevice::canChooseRate() const
 
 std::vector<AudioInputInfo> RtAudioDevice::inputs()
 {
+    std::lock_guard jackLock(jackClientLock());
     std::vector<AudioInputInfo> list;
     for (RtAudio::Api api : apiOrder()) {
         try {
@@ -365,6 +381,7 @@ void RtAudioDevice::watch()
             // A device we hold open may fail its probe, so only its name counts, and only a name
             // missing from two lists in a row (two seconds apart) counts as unplugged.
             bool present = false;
+            std::lock_guard jackLock(jackClientLock());
             try {
                 RtAudio rt(RtAudio::getCompiledApiByName(apiInUse));
                 rt.showWarnings(false);

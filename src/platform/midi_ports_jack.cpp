@@ -2,6 +2,7 @@
 // server, and the destination port others connect to). The process callback only copies message
 // bytes into a lock-free ring and posts a semaphore; a dispatch thread turns them into words.
 
+#include "platform/jack_clients.h"
 #include "platform/midi_ports.h"
 #include "platform/realtime.h"
 #include "platform/spsc_ring.h"
@@ -26,6 +27,7 @@ public:
     bool open(const QString& clientName, const QString& inputPortName, const QString& destinationName,
               Callbacks callbacks) override
     {
+        std::lock_guard lock(jackClientLock());
         if (client_)
             return true;
         jack_status_t status{};
@@ -42,7 +44,7 @@ public:
         running_ = true;
         dispatcher_ = std::thread([this] { dispatch(); });
         if (jack_activate(client_) != 0) {
-            close();
+            closeClient();
             return false;
         }
         return true;
@@ -50,21 +52,8 @@ public:
 
     void close() override
     {
-        if (!client_)
-            return;
-        jack_deactivate(client_);
-        if (destination_)
-            jack_port_unregister(client_, destination_);
-        if (input_)
-            jack_port_unregister(client_, input_);
-        jack_client_close(client_);
-        client_ = nullptr;
-        input_ = destination_ = nullptr;
-        running_ = false;
-        wake_.release();
-        if (dispatcher_.joinable())
-            dispatcher_.join();
-        callbacks_ = {};
+        std::lock_guard lock(jackClientLock());
+        closeClient();
     }
 
     bool isOpen() const override { return client_ != nullptr; }
@@ -105,6 +94,25 @@ public:
     }
 
 private:
+    // Under jackClientLock().
+    void closeClient()
+    {
+        if (!client_)
+            return;
+        // Deactivating and activating again drains the client's notifications (see
+        // jack_clients.h); the close deactivates it and the server drops its ports.
+        jack_deactivate(client_);
+        jack_activate(client_);
+        jack_client_close(client_);
+        client_ = nullptr;
+        input_ = destination_ = nullptr;
+        running_ = false;
+        wake_.release();
+        if (dispatcher_.joinable())
+            dispatcher_.join();
+        callbacks_ = {};
+    }
+
     // JACK's real-time thread.
     SORV_RT static int process(jack_nframes_t frames, void* arg)
     {

@@ -36,6 +36,13 @@ sorv_add_test(engine_live_test LABELS engine live
   RESOURCE_LOCK jack
   TIMEOUT 180)
 
+# The process's JACK clients (the device's and MIDI's) closed right after one another.
+sorv_add_test(jack_clients_live_test LABELS engine live
+  SOURCES jack_clients_live_test.cpp
+  LIBS sorv_audio_device sorv_midi_ports sorv_jack_rig
+  RESOURCE_LOCK jack
+  TIMEOUT 120)
+
 sorv_add_test(engine_alloc_test LABELS engine live
   SOURCES engine_alloc_test.cpp
   LIBS sorv_engine_test_support sorv_jack_rig
