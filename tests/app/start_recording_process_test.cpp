@@ -41,18 +41,19 @@ TEST(StartRecording, RunningInstanceOpensOneArmedSketch)
 
     EXPECT_EQ(sorv.runOnce({"--start-recording"}), 0);
     ASSERT_TRUE(waitForArms(sorv, 1)) << sorv.log().toStdString();
+    const bool firstTookATake = sorv.eventCount("detail.intent.arm") > 0;
     EXPECT_EQ(sorv.eventCount("intent.startRecording"), 1);
     EXPECT_EQ(sorv.eventCount("intent.consume"), 1);
     // The first sketch, left empty, is gone.
     EXPECT_EQ(sketchCount(sorv), 1);
 
     // A plain second launch only brings the running one forward; a second request leaves the
-    // first sketch (empty, so it goes) for a new armed one.
+    // first sketch (kept with its take, or gone when its arm timed out empty) for a new armed one.
     EXPECT_EQ(sorv.runOnce({}), 0);
     EXPECT_EQ(sorv.runOnce({"--start-recording"}), 0);
     ASSERT_TRUE(waitForArms(sorv, 2));
     EXPECT_EQ(sorv.eventCount("intent.consume"), 2);
-    EXPECT_EQ(sketchCount(sorv), sorv.eventCount("detail.intent.arm") > 0 ? 2 : 1);
+    EXPECT_EQ(sketchCount(sorv), firstTookATake ? 2 : 1) << sorv.log().toStdString();
     EXPECT_EQ(sorv.terminate(), 0);
 }
 
