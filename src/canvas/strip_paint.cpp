@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -63,7 +64,8 @@ void paintStrip(QImage& target, RowRange rows, bool clear,
 }
 
 // Runs task(0 … count − 1) on the pool and `here` on the calling thread, and waits for all.
-// A pool thread runs everything itself, in order: waiting on its own pool could starve it.
+// The workers (at most one per pool thread) take the next task as they finish one. A pool
+// thread runs everything itself, in order: waiting on its own pool could starve it.
 void runOnPool(QThreadPool& pool, int count, const std::function<void(int)>& task, const std::function<void()>& here)
 {
     if (pool.contains(QThread::currentThread())) {
@@ -72,14 +74,18 @@ void runOnPool(QThreadPool& pool, int count, const std::function<void(int)>& tas
         here();
         return;
     }
+    std::atomic<int> next{0};
     QSemaphore done;
-    for (int k = 0; k < count; ++k)
-        pool.start([k, &task, &done] {
-            task(k);
+    const int workers = std::clamp(pool.maxThreadCount(), 1, std::max(count, 1));
+    for (int w = 0; w < workers && count > 0; ++w) {
+        pool.start([&next, count, &task, &done] {
+            for (int k = next++; k < count; k = next++)
+                task(k);
             done.release();
         });
+    }
     here();
-    done.acquire(count);
+    done.acquire(count > 0 ? workers : 0);
 }
 
 } // namespace

@@ -4,8 +4,11 @@
 // calling thread, which also does the leaf-pop engine's bookkeeping), then horizontal strips of
 // the image are painted at once on a thread pool's threads, each replaying only the shapes that
 // reach its rows. The scene styles (drive, strata, wall, waterfall) paint whole, in one task.
-// Call from one thread at a time per target and cache; the pool must not be the caller's own
-// (a pool thread paints every strip itself, in order).
+// Call from one thread at a time per target and cache. Give it the global pool: Qt's raster
+// engine hands every large fill made outside that pool's threads to the pool and waits, which
+// costs far more than the fill (measured: a watercolor frame of scene M took 154 ms on a pool of
+// its own against 27 ms on the global one). A thread of the pool itself paints every strip
+// alone, in order. A frame waits behind long work queued on the pool, as any paint there does.
 
 #include "canvas/brush_waveform_state.h"
 
