@@ -1,12 +1,16 @@
 #include "platform/audio_device_rtaudio.h"
 
 #include "platform/jack_clients.h"
+#include "platform/rtaudio_jack_client.h"
 
 #include <rtaudio/RtAudio.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace sorv {
@@ -50,14 +54,6 @@ bool jackServerUp()
     } catch (const RtAudioError&) {
         return false;
     }
-}
-
-// When a JACK server shuts a client down, RtAudio closes the stream on a thread of its own. Touching
-// or destroying the stream before that thread is done would close it twice; wait for it (bounded).
-void waitForOwnClose(RtAudio& rt)
-{
-    for (int i = 0; i < 100 && rt.isStreamOpen(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 } // namespace
@@ -186,6 +182,26 @@ AudioDeviceStatus RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& 
         lastError_ = apiName + ": stream did not open";
         return AudioDeviceStatus::failed;
     }
+    serverShutDown_.store(false);
+    for (auto& thread : shutdownThreads_)
+        thread.store(0);
+    if (api == RtAudio::UNIX_JACK) {
+        // Ours in place of RtAudio's: the notice only marks the stream dead, and the watcher closes
+        // the client when it is safe to. libjack gives the notice with reason first and the plain
+        // one if it notices again (on another of its threads), so both are taken.
+        jack_client_t* client = jackClientOf(*rt);
+        if (!client) {
+            lastError_ = apiName + ": no client behind the stream";
+            rt->closeStream();
+            return AudioDeviceStatus::failed;
+        }
+        jack_on_shutdown(
+            client, [](void* self) { static_cast<RtAudioDevice*>(self)->noteServerShutdown(); }, this);
+        jack_on_info_shutdown(
+            client,
+            [](jack_status_t, const char*, void* self) { static_cast<RtAudioDevice*>(self)->noteServerShutdown(); },
+            this);
+    }
 
     info_ = {};
     info_.sampleRate = rt->getStreamSampleRate();
@@ -203,11 +219,12 @@ AudioDeviceStatus RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& 
 
 AudioDeviceStatus RtAudioDevice::open(const AudioDeviceConfig& config, AudioRenderFn render, void* context)
 {
+    waitForShutdownThread();
     std::lock_guard jackLock(jackClientLock());
     std::lock_guard lock(mutex_);
-    if (rt_ && rt_->isStreamOpen())
+    if (rt_ && rt_->isStreamOpen() && !serverShutDown_.load())
         return AudioDeviceStatus::ok;
-    rt_.reset();
+    closeLocked();
     render_ = render;
     context_ = context;
     xruns_.store(0);
@@ -220,6 +237,7 @@ AudioDeviceStatus RtAudioDevice::open(const AudioDeviceConfig& config, AudioRend
             status = statusFor(lastError_);
         }
         if (status == AudioDeviceStatus::ok) {
+            ++streamGeneration_;
             lost_ = false;
             return AudioDeviceStatus::ok;
         }
@@ -250,15 +268,52 @@ AudioDeviceStatus RtAudioDevice::start()
 
 void RtAudioDevice::close()
 {
+    waitForShutdownThread();
     std::lock_guard jackLock(jackClientLock());
     std::lock_guard lock(mutex_);
+    closeLocked();
+}
+
+// After the server shut our client down, libjack's notification thread may still be handling the
+// server's last messages (the ports and clients it takes away as it goes). Closing the client
+// cancels that thread, asynchronously: cancelled halfway through a message it leaves a lock of
+// libjack's (or one inside libc) held for good, and every later client open or close in the
+// process, and its exit, hangs on it. So the dead client is closed only after the thread that
+// brought the notice has ended, which it does when the server closes its socket. A server that
+// stays up leaves the thread waiting on that socket, where cancelling it is harmless: the wait
+// is bounded.
+void RtAudioDevice::waitForShutdownThread() const
+{
+    if (!serverShutDown_.load())
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (const auto& slot : shutdownThreads_) {
+        const pid_t thread = slot.load();
+        if (thread <= 0 || thread == ::gettid())
+            continue;
+        const std::string task = "/proc/self/task/" + std::to_string(thread);
+        while (::access(task.c_str(), F_OK) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// On a libjack thread (the notification thread, or the real-time one as it gives up): atomics only.
+void RtAudioDevice::noteServerShutdown()
+{
+    const pid_t self = ::gettid();
+    for (auto& slot : shutdownThreads_) {
+        pid_t expected = 0;
+        if (slot.compare_exchange_strong(expected, self) || expected == self)
+            break;
+    }
+    serverShutDown_.store(true);
+}
+
+void RtAudioDevice::closeLocked()
+{
     started_ = false;
     if (!rt_)
         return;
-    if (diedUnderUs_) {
-        waitForOwnClose(*rt_);
-        diedUnderUs_ = false;
-    }
     try {
         // abortStream, not stopStream: RtAudio's JACK stopStream waits for the output to drain on
         // a condition it does not lock, which can miss its wake-up and hang. Nothing needs to
@@ -267,8 +322,10 @@ void RtAudioDevice::close()
             rt_->abortStream();
         // Starting a JACK stream activates its client, which drains the client's notifications
         // before it is closed (see jack_clients.h); the render callback is told to be silent by
-        // now.
-        if (rt_->isStreamOpen() && rt_->getCurrentApi() == RtAudio::UNIX_JACK) {
+        // now. A client the server shut down has nothing left to drain (its notification thread
+        // has ended, see waitForShutdownThread()), and activating it would only start a
+        // real-time thread for a server that is gone.
+        if (rt_->isStreamOpen() && rt_->getCurrentApi() == RtAudio::UNIX_JACK && !serverShutDown_.load()) {
             try {
                 rt_->startStream();
             } catch (const RtAudioError&) {} // a server gone away has nothing left to send
@@ -344,14 +401,15 @@ void RtAudioDevice::watch()
         }
         ++tick;
         bool died = false, checkServer = false, watchDevice = false;
+        std::uint64_t deadStream = 0;
         std::string apiInUse, inputName;
         {
             std::lock_guard lock(mutex_);
-            if (started_ && rt_ && !rt_->isStreamRunning()) {
+            if (started_ && rt_ && (serverShutDown_.load() || !rt_->isStreamRunning())) {
                 // Nobody here stopped it: the server shut the client down.
                 started_ = false;
                 lost_ = true;
-                diedUnderUs_ = true;
+                deadStream = streamGeneration_;
                 lostApi_ = info_.api == RtAudio::getApiName(RtAudio::UNIX_JACK) ? int(RtAudio::UNIX_JACK) : 0;
                 died = true;
             }
@@ -361,10 +419,12 @@ void RtAudioDevice::watch()
             inputName = openInputName_;
         }
         if (died) {
+            waitForShutdownThread();
             {
+                std::lock_guard jackLock(jackClientLock());
                 std::lock_guard lock(mutex_);
-                if (rt_)
-                    waitForOwnClose(*rt_);
+                if (streamGeneration_ == deadStream) // not closed and reopened meanwhile
+                    closeLocked();
             }
             emitEvent(AudioDeviceEvent::interruptionBegan);
         }
