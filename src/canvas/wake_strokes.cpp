@@ -55,14 +55,19 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
     const double satShift = std::cos(k * 1.7) * 0.07;
     const double briShift = std::sin(k * 1.3 + 0.6) * 0.08;
 
-    std::vector<double> baseY(static_cast<std::size_t>(n));
+    // Each blade's fixed random value r2, and its root's height.
+    std::vector<double> r2s(static_cast<std::size_t>(n)), baseY(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const double xi = x0 + spacing * (i + 0.5);
-        baseY[std::size_t(i)] = y + A +
-            A * 0.22 *
-                ((fract(std::sin(i * 27.07 + 4.3) * 7219.43) - 0.5) * 0.9 +
-                 wave((xi / std::max(W, 1.0)) * 4.0 + 19.3) * 0.6);
+        r2s[std::size_t(i)] = fract(std::sin(i * 27.07 + 4.3) * 7219.43);
+        baseY[std::size_t(i)] =
+            y + A + A * 0.22 * ((r2s[std::size_t(i)] - 0.5) * 0.9 + wave((xi / std::max(W, 1.0)) * 4.0 + 19.3) * 0.6);
     }
+    // u^2.3 at u = j / seg for the blade lengths of 4 to 8 segments.
+    std::array<std::array<double, 9>, 9> bendOf{};
+    for (int seg = 4; seg <= 8; ++seg)
+        for (int j = 0; j < seg; ++j)
+            bendOf[std::size_t(seg)][std::size_t(j)] = std::pow(double(j) / seg, 2.3);
 
     std::array<QPointF, 9> P;
     std::array<QPointF, 9> right, left;
@@ -86,7 +91,7 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
             wakeEnergy = s.wakeField->state[std::size_t(2 * c + 1)];
         }
         const double r1 = fract(std::sin(i * 51.31 + 11.7) * 4193.17);
-        const double r2 = fract(std::sin(i * 27.07 + 4.3) * 7219.43);
+        const double r2 = r2s[std::size_t(i)];
         const double flower = std::clamp((r1 - 0.58) / 0.42, 0.0, 1.0);
         const double L =
             (r2 * 0.55 + 0.66) * ((1.0 - 0.8 * a) * s.cursorWakeHeight * wakeEnergy + 1.0) * 2.0 * A * ad * 0.6;
@@ -111,7 +116,7 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
         double theta = -M_PI / 2.0;
         for (int j = 0; j < seg; ++j) {
             const double u = double(j) / seg;
-            const double pu = std::pow(u, 2.3);
+            const double pu = bendOf[std::size_t(seg)][std::size_t(j)];
             theta += lean * pu / seg * 3.6 + pu * std::sin(phase + u * 1.15 * M_PI) * 0.16;
             P[std::size_t(j + 1)] = P[std::size_t(j)] + (L / seg) * QPointF(std::cos(theta), std::sin(theta));
         }
