@@ -11,6 +11,7 @@
 #include "screens/library/folder_bookmarks.h"
 #include "screens/library/folders_tab.h"
 #include "screens/library/import_pipeline.h"
+#include "support/qml_items.h"
 #include "support/qml_module.h"
 
 #include <QDir>
@@ -94,14 +95,10 @@ struct LibraryTabs : ::testing::Test {
         }
         return nullptr;
     }
-    QPoint centre(QQuickItem* item)
-    {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
     void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton)
     {
         ASSERT_TRUE(item);
-        QTest::mouseClick(view.get(), button, {}, centre(item));
+        clickCentre(view.get(), item, button);
     }
     void clickTab(int index)
     {

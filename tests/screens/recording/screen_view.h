@@ -16,6 +16,7 @@
 #include "screens/settings/settings_qml_types.h"
 #include "screens/share/share_qml_types.h"
 #include "store/sorv_store.h"
+#include "support/qml_items.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
 
@@ -93,18 +94,7 @@ struct ScreenView {
             return child;
         return findVisual(root, name);
     }
-    static QQuickItem* findVisual(QQuickItem* item, const QString& name)
-    {
-        if (!item)
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = findVisual(child, name))
-                return found;
-        }
-        return nullptr;
-    }
+    static QQuickItem* findVisual(QQuickItem* item, const QString& name) { return findItem(item, name); }
     bool shows(const QString& name) const
     {
         QQuickItem* item = find(name);
@@ -119,7 +109,7 @@ struct ScreenView {
     void tap(QQuickItem* item)
     {
         ASSERT_TRUE(item);
-        clickAt(item->mapToScene({item->width() / 2, item->height() / 2}));
+        clickAt(centreOf(item));
     }
     bool click(const QString& name)
     {
@@ -127,7 +117,7 @@ struct ScreenView {
         QQuickItem* item = find(name);
         if (!item || !item->isVisible())
             return false;
-        return clickAt(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
+        return clickAt(centreOf(item));
     }
     bool type(const QString& name, const QString& text)
     {
