@@ -54,7 +54,7 @@ TEST(StartRecording, RunningInstanceOpensOneArmedSketch)
     ASSERT_TRUE(waitForArms(sorv, 2));
     EXPECT_EQ(sorv.eventCount("intent.consume"), 2);
     EXPECT_EQ(sketchCount(sorv), firstTookATake ? 2 : 1) << sorv.log().toStdString();
-    EXPECT_EQ(sorv.terminate(), 0);
+    EXPECT_EQ(sorv.terminate(), 0) << sorv.log().toStdString();
 }
 
 TEST(StartRecording, ColdStartArmsAndAStaleSocketDoesNotBlockIt)

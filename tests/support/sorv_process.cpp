@@ -54,7 +54,9 @@ bool SorvProcess::start(const QStringList& arguments, int timeoutMs)
 {
     process_ = std::make_unique<QProcess>();
     process_->setProcessEnvironment(env_);
-    process_->setProcessChannelMode(QProcess::MergedChannels);
+    // Only the event log is read; what libraries print to stderr (ALSA's probes, JACK's) goes
+    // straight to the test's own stderr, so it never splits a log line that is being matched.
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->start(program(), arguments);
     if (!process_->waitForStarted(timeoutMs))
         return false;
