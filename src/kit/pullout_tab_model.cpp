@@ -12,8 +12,13 @@ QVariant PulloutTabModel::barFraction() const
 void PulloutTabModel::activate()
 {
     // A copy: the tap may change what the tab is derived from, and with it the tab.
-    if (const std::optional<ColumnTab> tab = tab_)
+    const std::optional<ColumnTab> tab = tab_;
+    if (!tab)
+        return;
+    if (tab->tap != ColumnTab::Tap::openSketch)
         tap(*tab);
+    else if (tab->id)
+        emit openRequested(*tab->id);
 }
 
 void PulloutTabModel::publish(std::optional<ColumnTab> tab)

@@ -2,13 +2,15 @@
 
 // One pull-out tab as its view reads it: whether it shows, its kicker, line, tint, accessibility
 // label and work bar. A subclass follows its app-wide object, derives the tab (pullout_tabs.h)
-// and publishes it through `publish`, and says what a tap on it does. Every property notifies
-// only when the tab moved. Main thread only.
+// and publishes it through `publish`, and says what a tap on it does; a tap that opens a sketch
+// is this class's own (`openRequested`). Every property notifies only when the tab moved. Main
+// thread only.
 
 #include "kit/pullout_tabs.h"
 
 #include <QObject>
 #include <QString>
+#include <QUuid>
 #include <QVariant>
 
 #include <optional>
@@ -38,14 +40,18 @@ public:
     bool hasBar() const { return tab_ && tab_->hasBar; }
     QVariant barFraction() const;
 
-    // A tap on the tab: what it does is the subclass's; nothing without a tab.
+    // A tap on the tab: a sketch's tab asks for it to open, any other's is the subclass's;
+    // nothing without a tab.
     Q_INVOKABLE void activate();
 
 signals:
     void tabChanged();
+    // Open the recording screen of this sketch.
+    void openRequested(const QUuid& sketch);
 
 protected:
     void publish(std::optional<ColumnTab> tab);
+    // Every tap but openSketch.
     virtual void tap(const ColumnTab& tab) = 0;
 
 private:

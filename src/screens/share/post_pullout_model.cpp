@@ -37,10 +37,6 @@ void PostPulloutModel::tap(const ColumnTab& tab)
         }
         return;
     }
-    case ColumnTab::Tap::openSketch:
-        if (tab.id)
-            emit openRequested(*tab.id);
-        return;
     default:
         return;
     }

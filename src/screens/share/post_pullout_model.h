@@ -24,10 +24,6 @@ public:
     // `openUrl` hands a web page to the desktop; the poster outlives the model.
     PostPulloutModel(SocialPoster& poster, std::function<void(const QUrl&)> openUrl, QObject* parent = nullptr);
 
-signals:
-    // Open the recording screen of this sketch.
-    void openRequested(const QUuid& sketch);
-
 protected:
     void tap(const ColumnTab& tab) override;
 

@@ -38,10 +38,6 @@ void VideoPulloutModel::tap(const ColumnTab& tab)
         if (tab.opensSettings && showVideosFolder_)
             showVideosFolder_();
         return;
-    case ColumnTab::Tap::openSketch:
-        if (tab.id)
-            emit openRequested(*tab.id);
-        return;
     default:
         return;
     }

@@ -28,9 +28,6 @@ public:
     void setOnScreen(std::optional<QUuid> sketch);
     const std::optional<QUuid>& onScreen() const { return onScreen_; }
 
-signals:
-    void openRequested(const QUuid& sketch);
-
 protected:
     void tap(const ColumnTab& tab) override;
 
