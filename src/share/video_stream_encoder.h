@@ -5,9 +5,11 @@
 // "veryfast", CRF 20, a key frame every second; AAC at 160 kbit/s). The file is whole up to its
 // last fragment at every moment, so a capture cut short by a crash can still be rebuilt.
 //
-// Threads: open(), submit(), ready() and finish() are called from one thread (the GUI thread);
-// the encoding runs on this object's own thread. submit() never waits: it takes a picture only
-// when the encoder is ready for one.
+// Threads: open(), ready(), submit() and elapsed() are called from the GUI thread; finish() from
+// any one thread once no more pictures are submitted (the recorder finishes on a thread of its
+// own), and the destructor after it. The encoding runs on this object's own thread.
+// picturesEncoded() from any thread. submit() never waits: it takes a picture only when the
+// encoder is ready for one.
 
 #include <QImage>
 #include <QSize>
