@@ -1,10 +1,9 @@
 #include "share/video_remux.h"
 
+#include "platform/atomic_file.h"
 #include "platform/ffmpeg_handles.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QUuid>
 
 #include <vector>
 
@@ -15,8 +14,7 @@ bool rebuildCapture(const QString& capturePath, const QString& rawPath)
     ff::Input input = ff::openInput(capturePath);
     if (!input)
         return false;
-    const QFileInfo target(rawPath);
-    const QString part = target.absolutePath() + "/." + QUuid::createUuid().toString(QUuid::Id128) + ".part";
+    const QString part = partFilePath(rawPath);
     const auto copy = [&]() -> bool {
         ff::Output output = ff::openOutput(part);
         if (!output)
