@@ -3,6 +3,7 @@
 #include "platform/audio_tap.h"
 #include "platform/event_log.h"
 #include "share/frame_recorder.h"
+#include "share/kept_videos.h"
 #include "share/video_stream_encoder.h"
 
 #include <QFile>
@@ -89,11 +90,8 @@ void WindowScreenRecorder::stop(const QString& rawPath, Done done)
             std::optional<QString> error = encoder->finish();
             if (tap_)
                 tap_->disarm();
-            if (!error) {
-                QFile::remove(rawPath);
-                if (!QFile::rename(from, rawPath))
-                    error = QStringLiteral("couldn't keep the recording");
-            }
+            if (!error && !KeptVideos::moveReplacing(from, rawPath))
+                error = QStringLiteral("couldn't keep the recording");
             if (error)
                 QFile::remove(from);
             QMetaObject::invokeMethod(
