@@ -43,4 +43,11 @@ QString boundedFileName(const QString& text, const QString& suffix)
     return name + suffix;
 }
 
+QString titleFileName(const QString& title, const QString& suffix)
+{
+    QString name = title;
+    name.replace(QLatin1Char(':'), QLatin1Char('-'));
+    return boundedFileName(name, suffix);
+}
+
 } // namespace sorv

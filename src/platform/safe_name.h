@@ -23,4 +23,8 @@ std::optional<QString> childPath(const QString& folder, const QString& name);
 // character boundary so that the whole name fits kMaxFileNameLength UTF-8 bytes.
 QString boundedFileName(const QString& text, const QString& suffix);
 
+// boundedFileName of a sketch's title with every ":" made "-" as well: the name the sketch's
+// audio copies (the library's exports, the sibling app's inbox) are given.
+QString titleFileName(const QString& title, const QString& suffix);
+
 } // namespace sorv

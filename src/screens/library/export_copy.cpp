@@ -52,20 +52,6 @@ QString writeOwners(const QString& folder, const Owners& owners)
 }
 
 // True when `fileName` is exportFileName(name, k) for some k.
-bool isOwnCopyName(const QString& name, const QString& fileName);
-
-} // namespace
-
-QString exportFileName(const QString& name, int ordinal)
-{
-    QString cleaned = name;
-    cleaned.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char(':'), QLatin1Char('-'));
-    const QString suffix = ordinal > 1 ? QStringLiteral(" %1.wav").arg(ordinal) : QStringLiteral(".wav");
-    return boundedFileName(cleaned, suffix);
-}
-
-namespace {
-
 bool isOwnCopyName(const QString& name, const QString& fileName)
 {
     if (fileName == exportFileName(name))
@@ -76,6 +62,11 @@ bool isOwnCopyName(const QString& name, const QString& fileName)
 }
 
 } // namespace
+
+QString exportFileName(const QString& name, int ordinal)
+{
+    return titleFileName(name, ordinal > 1 ? QStringLiteral(" %1.wav").arg(ordinal) : QStringLiteral(".wav"));
+}
 
 std::optional<QString> copyToExports(const QString& exportsFolder, const QUuid& owner, const QString& name,
                                      const QString& source)

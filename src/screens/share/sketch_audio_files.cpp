@@ -53,9 +53,7 @@ float handOffGain(float peak, std::int64_t writtenFrames)
 
 QString inboxFileName(const QString& displayName)
 {
-    QString name = displayName;
-    name.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char(':'), QLatin1Char('-'));
-    return boundedFileName(name, QStringLiteral(".wav"));
+    return titleFileName(displayName, QStringLiteral(".wav"));
 }
 
 QString loopFileName(const QString& displayName)
