@@ -5,9 +5,10 @@
 // the WAV render follow the tape a crash left newer than them, a sketch with take layers gets
 // its overview waveform flattened from them, and faint layer envelopes without a stored peak are
 // scaled to full scale. A sketch whose overview can only come from its WAV render is named in
-// what the repairs return: the store reads those peaks off the main thread after the load. The repairs change the sketch and its own folder; what reaches beyond them (a
-// lost take for the take saver, a description to store and publish) they return, and the store
-// applies it once its list is built. Main thread, inside the store's load.
+// what the repairs return: the store reads those peaks off the main thread after the load. The
+// repairs change the sketch and its own folder; what reaches beyond them (a lost take for the
+// take saver, a description to store and publish) they return, and the store applies it once
+// its list is built. Main thread, inside the store's load.
 
 #include "store/sorv_recording.h"
 #include "store/take_saver.h"

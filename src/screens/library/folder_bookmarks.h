@@ -2,12 +2,13 @@
 
 // The folders linked into the library: each stored as its canonical path with the device and
 // inode it had when linked, under one settings key as a list of byte arrays (one small JSON
-// object each), in the order added. The bookmark helpers below are the one form of a folder link
-// in the app; the family's folder store (user_folder_store.h) keeps the same bookmarks. A stored entry that can't be read is left out on its own,
-// never taking the others with it; a folder that can't be reached (unplugged, unmounted) stays
-// listed as unavailable instead of being forgotten. Listing a folder's audio files and checking
-// whether the folders are reachable run on a worker, because a network mount may hang; the
-// results come back queued. Main thread only.
+// object each), in the order added. The bookmark helpers below are the one form of a folder
+// link in the app; the family's folder store (user_folder_store.h) keeps the same bookmarks. A
+// stored entry that can't be read is left out on its own, never taking the others with it; a
+// folder that can't be reached (unplugged, unmounted) stays listed as unavailable instead of
+// being forgotten. Listing a folder's audio files and checking whether the folders are
+// reachable run on a worker, because a network mount may hang; the results come back queued.
+// The free functions run on any thread; QXFolderBookmarks, main thread only.
 
 #include <QByteArray>
 #include <QHash>
