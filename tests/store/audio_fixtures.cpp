@@ -1,5 +1,6 @@
 #include "store/audio_fixtures.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <sndfile.h>
@@ -31,6 +32,23 @@ bool writeSound(const QString& path, int format, int channels, int rate, long lo
         ok = sf_writef_float(file, block.data(), n) == n;
     }
     return sf_close(file) == 0 && ok;
+}
+
+bool writeToneWav(const QString& path, double seconds)
+{
+    return writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, (long long)(seconds * 48000),
+                      [](long long i, int) { return float(0.3 * std::sin(i * 0.05)); });
+}
+
+bool writeCaptureFile(const QString& folder, const QString& name, double seconds, int rate)
+{
+    const QString part = folder + "/." + name + ".partial";
+    if (!writeSound(part, SF_FORMAT_CAF | SF_FORMAT_PCM_16, 2, rate, (long long)(seconds * rate),
+                    [rate](long long f, int) {
+                        return 0.5f * float(std::sin(2.0 * std::numbers::pi * 440.0 * double(f) / rate));
+                    }))
+        return false;
+    return QFile::rename(part, folder + "/" + name);
 }
 
 bool runTool(const QString& program, const QStringList& arguments)
@@ -113,8 +131,8 @@ double medianWindowShareAt(const std::vector<float>& samples, double frequency, 
 {
     std::vector<double> shares;
     for (std::size_t at = 0; window > 0 && at + window <= samples.size(); at += window)
-        shares.push_back(energyShareAt({samples.begin() + std::ptrdiff_t(at), samples.begin() + std::ptrdiff_t(at + window)},
-                                       frequency, rate));
+        shares.push_back(energyShareAt(
+            {samples.begin() + std::ptrdiff_t(at), samples.begin() + std::ptrdiff_t(at + window)}, frequency, rate));
     if (shares.empty())
         return 0.0;
     std::nth_element(shares.begin(), shares.begin() + std::ptrdiff_t(shares.size() / 2), shares.end());

@@ -16,6 +16,12 @@ namespace sorv::test {
 bool writeSound(const QString& path, int format, int channels, int rate, long long frames,
                 const std::function<float(long long frame, int channel)>& sample);
 
+// A mono 16-bit 48 kHz WAV of a soft tone, `seconds` long: an audio file to list and import.
+bool writeToneWav(const QString& path, double seconds = 1.0);
+// A stereo 16-bit CAF of a 440 Hz tone written the way the capture plug-in hands one over: a
+// hidden part file in `folder`, then the rename to `name`.
+bool writeCaptureFile(const QString& folder, const QString& name, double seconds, int rate = 48000);
+
 // Runs a command line tool (sox, ffmpeg) and waits; true when it exited with 0.
 bool runTool(const QString& program, const QStringList& arguments);
 
@@ -30,7 +36,6 @@ double energyShareAt(const std::vector<float>& samples, double frequency, double
 // energyShareAt over consecutive windows of `window` samples, the median of them. Audio that went
 // through a JACK server on a loaded machine may skip a period now and then; a jump in phase
 // spoils a share taken over the whole list, but only the window it falls in here.
-double medianWindowShareAt(const std::vector<float>& samples, double frequency, double rate,
-                           std::size_t window = 2048);
+double medianWindowShareAt(const std::vector<float>& samples, double frequency, double rate, std::size_t window = 2048);
 
 } // namespace sorv::test

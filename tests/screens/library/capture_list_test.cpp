@@ -12,13 +12,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
-
-#include <sndfile.h>
-
-#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -26,16 +21,6 @@ using namespace sorv;
 using namespace sorv::test;
 
 namespace {
-
-// Writes a capture the way the plug-in does: a hidden part file, then a rename.
-bool writeCapture(const QString& folder, const QString& name, double seconds, int rate = 48000)
-{
-    const QString part = folder + "/." + name + ".partial";
-    if (!writeSound(part, SF_FORMAT_CAF | SF_FORMAT_PCM_16, 2, rate, (long long)(seconds * rate),
-                    [rate](long long f, int) { return 0.5f * float(std::sin(2 * M_PI * 440.0 * f / rate)); }))
-        return false;
-    return QFile::rename(part, folder + "/" + name);
-}
 
 // Lets the watcher's notice arrive (real time, bounded), without moving the virtual clock.
 bool waitForScheduled(ManualKitScheduler& clock, std::size_t count = 1)
@@ -75,8 +60,8 @@ TEST(CaptureListWatch, ACaptureAppearsWithoutARescanEvenInAFolderMadeLater)
     EXPECT_TRUE(list.watcher().directories().contains(folder));
 
     // Three files in one burst: one read, kSettleSeconds after the first change.
-    ASSERT_TRUE(writeCapture(folder, "Capture 2025-01-02 10.11.12.345.caf", 83.6));
-    ASSERT_TRUE(writeCapture(folder, "Capture 2025-01-02 10.11.13.000.caf", 0.5));
+    ASSERT_TRUE(writeCaptureFile(folder, "Capture 2025-01-02 10.11.12.345.caf", 83.6));
+    ASSERT_TRUE(writeCaptureFile(folder, "Capture 2025-01-02 10.11.13.000.caf", 0.5));
     ASSERT_TRUE(writeFile(folder + "/notes.txt", "not a capture"));
     ASSERT_TRUE(waitForScheduled(clock));
     for (int i = 0; i < 20; ++i)
@@ -106,8 +91,8 @@ TEST(CaptureListWatch, ACaptureAppearsWithoutARescanEvenInAFolderMadeLater)
 TEST(CaptureListWatch, AnImportsRemovalAndItsRescanAreReadOnce)
 {
     TempDir group;
-    ASSERT_TRUE(writeCapture(group.path(), "Capture 2025-01-02 10.11.12.345.caf", 0.5));
-    ASSERT_TRUE(writeCapture(group.path(), "Capture 2025-01-02 10.11.13.000.caf", 0.5));
+    ASSERT_TRUE(writeCaptureFile(group.path(), "Capture 2025-01-02 10.11.12.345.caf", 0.5));
+    ASSERT_TRUE(writeCaptureFile(group.path(), "Capture 2025-01-02 10.11.13.000.caf", 0.5));
     ManualKitScheduler clock;
     QThreadPool pool;
     CaptureList list(group.path(), clock, pool);
@@ -136,7 +121,7 @@ TEST(CaptureListImport, TheSourceKeepsTheNamesCaseAndLogsWholeSeconds)
 {
     LibraryRig rig;
     TempDir group;
-    ASSERT_TRUE(writeCapture(group.path(), "Capture 2025-01-02 10.11.12.345.caf", 83.6));
+    ASSERT_TRUE(writeCaptureFile(group.path(), "Capture 2025-01-02 10.11.12.345.caf", 83.6));
     const auto pending = CaptureInbox::pending(group.path());
     ASSERT_EQ(pending.size(), 1u);
     const ImportSource source = captureImportSource(*rig.store, pending[0]);

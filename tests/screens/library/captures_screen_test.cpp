@@ -32,16 +32,6 @@ using namespace sorv::test;
 
 namespace {
 
-bool writeCapture(const QString& folder, const QString& name, double seconds)
-{
-    const int rate = 48000;
-    const QString part = folder + "/." + name + ".partial";
-    if (!writeSound(part, SF_FORMAT_CAF | SF_FORMAT_PCM_16, 2, rate, (long long)(seconds * rate),
-                    [](long long f, int) { return 0.4f * float(std::sin(2 * M_PI * 220.0 * f / 48000.0)); }))
-        return false;
-    return QFile::rename(part, folder + "/" + name);
-}
-
 QQuickItem* findItem(QQuickItem* under, const QString& name)
 {
     for (QQuickItem* child : under->childItems()) {
@@ -116,14 +106,14 @@ TEST_F(CapturesScreen, FilesLoadWithoutWarnings)
 
 TEST_F(CapturesScreen, ACaptureAppearsImportsOpensAndTheOtherIsDiscarded)
 {
-    ASSERT_TRUE(writeCapture(folder, "Capture 2025-01-02 10.11.12.345.caf", 83.6));
+    ASSERT_TRUE(writeCaptureFile(folder, "Capture 2025-01-02 10.11.12.345.caf", 83.6));
     LibraryController& library = rig.open();
     ASSERT_NO_FATAL_FAILURE(show(library));
     ASSERT_TRUE(item("capture_0"));
     EXPECT_FALSE(item("capture_1"));
 
     // The plug-in hands over another one while the screen shows: no focus change, no rescan.
-    ASSERT_TRUE(writeCapture(folder, "Capture 2025-01-02 10.20.00.000.caf", 4.0));
+    ASSERT_TRUE(writeCaptureFile(folder, "Capture 2025-01-02 10.20.00.000.caf", 4.0));
     ASSERT_TRUE(waitUntil([&] {
         rig.clock.advance(CaptureList::kSettleSeconds);
         return item("capture_1") != nullptr;

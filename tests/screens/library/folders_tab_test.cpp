@@ -18,11 +18,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <sndfile.h>
-
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <future>
 #include <mutex>
 
@@ -97,12 +94,6 @@ struct FoldersTabRig : ::testing::Test {
     // Lets listings that are due come back.
     void settle(int ms = 50) { QTest::qWait(ms); }
 };
-
-bool writeTone(const QString& path)
-{
-    return writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 9600,
-                      [](long long i, int) { return float(0.3 * std::sin(i * 0.05)); });
-}
 
 } // namespace
 
@@ -183,8 +174,8 @@ TEST_F(FoldersTabRig, ListsWhenTheFoldersChangeAndEveryTwoSecondsWhileShowingBut
 TEST_F(FoldersTabRig, ATapImportsTheFileUnlessAnImportRunsAndReportsAFolderWhoseAccessLapsed)
 {
     const QString samples = folder("samples");
-    ASSERT_TRUE(writeTone(samples + "/tone.wav"));
-    ASSERT_TRUE(writeTone(samples + "/other.wav"));
+    ASSERT_TRUE(writeToneWav(samples + "/tone.wav", 0.2));
+    ASSERT_TRUE(writeToneWav(samples + "/other.wav", 0.2));
     {
         QXFolderBookmarks setup(defaults, "sorv.folderBookmarks");
         setup.add(samples);

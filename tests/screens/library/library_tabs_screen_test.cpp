@@ -21,8 +21,6 @@
 #include <QSemaphore>
 #include <QTest>
 
-#include <sndfile.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,12 +29,6 @@ using namespace sorv;
 using namespace sorv::test;
 
 namespace {
-
-bool writeTone(const QString& path, double seconds = 1.0)
-{
-    return writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, (long long)(seconds * 48000),
-                      [](long long i, int) { return float(0.3 * std::sin(i * 0.05)); });
-}
 
 // Every item under `root`, popups of the window's overlay included.
 void collect(QQuickItem* root, QList<QQuickItem*>& out)
@@ -139,9 +131,9 @@ TEST_F(LibraryTabs, LinkAFolderThroughTheFolderDialogAndImportFromIt)
     // The picker opens in the home folder; a folder of samples waits there.
     const QString samples = QDir::homePath() + "/Samples";
     ASSERT_TRUE(QDir().mkpath(samples));
-    ASSERT_TRUE(writeTone(samples + "/kick.wav"));
-    ASSERT_TRUE(writeTone(samples + "/Pad.AIFF.wav"));
-    ASSERT_TRUE(writeTone(samples + "/snare.wav"));
+    ASSERT_TRUE(writeToneWav(samples + "/kick.wav"));
+    ASSERT_TRUE(writeToneWav(samples + "/Pad.AIFF.wav"));
+    ASSERT_TRUE(writeToneWav(samples + "/snare.wav"));
     ASSERT_TRUE(writeFile(samples + "/notes.txt", "x"));
     ASSERT_NO_FATAL_FAILURE(show());
     ASSERT_NO_FATAL_FAILURE(clickTab(2));
@@ -251,7 +243,7 @@ TEST_F(LibraryTabs, TheFamilyTabShowsWhatAnotherFamilyAppRegistered)
         for (int i = 0; i < 60; ++i)
             e.waveform.push_back(float(0.15 + 0.8 * std::abs(std::sin(i * 0.23 + age)) * (0.4 + 0.6 * (i % 7) / 7.0)));
         e.wavName = PellimarShared::stagedAudioName(e.id);
-        ASSERT_TRUE(writeTone(*sibling.audioFolder() + "/" + e.wavName, p.seconds));
+        ASSERT_TRUE(writeToneWav(*sibling.audioFolder() + "/" + e.wavName, p.seconds));
         entries.push_back(e);
     }
     sibling.setEntries(entries);
