@@ -13,7 +13,6 @@
 #include "support/temp_dir.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -41,16 +40,6 @@ QQuickItem* findItem(QQuickItem* under, const QString& name)
             return found;
     }
     return nullptr;
-}
-
-template <typename Done>
-bool waitUntil(Done done, int ms = 10000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
 }
 
 struct CapturesScreen : ::testing::Test {
@@ -114,10 +103,12 @@ TEST_F(CapturesScreen, ACaptureAppearsImportsOpensAndTheOtherIsDiscarded)
 
     // The plug-in hands over another one while the screen shows: no focus change, no rescan.
     ASSERT_TRUE(writeCaptureFile(folder, "Capture 2025-01-02 10.20.00.000.caf", 4.0));
-    ASSERT_TRUE(waitUntil([&] {
-        rig.clock.advance(CaptureList::kSettleSeconds);
-        return item("capture_1") != nullptr;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            rig.clock.advance(CaptureList::kSettleSeconds);
+            return item("capture_1") != nullptr;
+        },
+        10000));
     QQuickItem* newest = item("capture_0");
     QQuickItem* older = item("capture_1");
     EXPECT_EQ(statusOf(newest), "IMPORT");
@@ -143,23 +134,25 @@ TEST_F(CapturesScreen, ACaptureAppearsImportsOpensAndTheOtherIsDiscarded)
     hold.release(threads);
 
     // Nothing covers the list: the new sketch opens; the rescan leaves the other capture.
-    ASSERT_TRUE(waitUntil([&] { return !library.importer()->running(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.importer()->running(); }, 30000));
     ASSERT_FALSE(library.selected().isNull());
     EXPECT_EQ(rig.store->find(library.selected())->name, "capture 2025-01-02 10.11.12.345");
-    EXPECT_TRUE(waitUntil([&] {
-        rig.clock.advance(CaptureList::kSettleSeconds);
-        return library.captures()->count() == 1;
-    }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            rig.clock.advance(CaptureList::kSettleSeconds);
+            return library.captures()->count() == 1;
+        },
+        10000));
     library.closeRecording();
     QTest::qWait(20);
 
     // The row's menu: a right click, then "Discard".
     QTest::mouseClick(view.get(), Qt::RightButton, {}, centre(item("capture_0")));
     QQuickItem* discard = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (discard = item("discardCapture")) != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (discard = item("discardCapture")) != nullptr; }, 3000));
     QTest::qWait(250); // the menu's opening transition
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(discard));
-    ASSERT_TRUE(waitUntil([&] { return library.captures()->count() == 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.captures()->count() == 0; }, 3000));
     EXPECT_TRUE(QDir(folder).entryList({"*.caf"}).isEmpty());
     EXPECT_FALSE(item("capture_0"));
 }
@@ -180,12 +173,12 @@ TEST_F(CapturesScreen, ImportFilePicksThroughTheFileDialogAndImports)
     EXPECT_TRUE(library.isBusy());
     QQuickItem* file = nullptr;
     EXPECT_TRUE(importer->property("visible").toBool());
-    ASSERT_TRUE(waitUntil([&] { return (file = item("fileDialogDelegate0")) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (file = item("fileDialogDelegate0")) != nullptr; }, 5000));
     QTest::qWait(300); // the dialog's opening transition
     QTest::mouseDClick(view.get(), Qt::LeftButton, {}, centre(file));
 
-    ASSERT_TRUE(waitUntil([&] { return !library.showFileImporter(); }, 5000));
-    ASSERT_TRUE(waitUntil([&] { return !library.importer()->running() && library.count() == 2; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.showFileImporter(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.importer()->running() && library.count() == 2; }, 30000));
     EXPECT_EQ(library.statusError(), QString());
     // A picked file is never opened: its notice says what came in.
     EXPECT_TRUE(library.selected().isNull());
