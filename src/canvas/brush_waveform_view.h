@@ -4,10 +4,16 @@
 // strips on the global pool's threads, see strip_paint.h); where the window's scene graph runs on
 // a GPU, the row styles' layers are drawn as triangles by its mesh item instead (the back-most
 // child) and the item paints only what lies behind them. It stacks, front to back, the
-// leaf-pop layer (display rate, only while pops live or a take records), the loop region and handle bars, the two loop grips, the gesture item, and the gem
-// overlay (1/60 s, a small item that follows the cursor). It copies its state from `source` on
-// every frame of the main timeline (right after frameTick) and when the source is set; the owner
-// listens to its signals. The view steps no simulation.
+// leaf-pop layer (display rate, only while pops live or a take records), the loop region and
+// handle bars, the two loop grips, the gesture item, and the gem overlay (1/60 s, a small item
+// that follows the cursor). It copies its state from `source` on every frame of the main
+// timeline (right after frameTick) and when the source is set; the owner listens to its
+// signals. The view steps no simulation.
+//
+// Threads: GUI thread, except paint() and updatePaintNode(), which the scene graph calls on its
+// render thread while the GUI thread waits; paint() fans the strips out on the global pool and
+// waits for them. What the render thread learns of the window's graphics reaches the GUI thread
+// as a queued call.
 
 #include "canvas/brush_waveform_state.h"
 #include "canvas/canvas_gesture.h"

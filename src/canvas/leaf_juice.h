@@ -2,8 +2,13 @@
 
 // The leaf-pop engine of the sorv vibe: arrival times of the live take's buckets, ripples over
 // fresh commits, the reveal wave on open, and fixed pools of tip flashes and sparks that draw
-// additively on a canvas layer of their own. Main thread only; nothing here allocates after
-// construction.
+// additively on a canvas layer of their own. Nothing here allocates after construction.
+//
+// Threads: one thread at a time: the GUI thread, or the render thread during the scene graph's
+// sync (the GUI thread waiting) for the canvas's paint. While a frame's layers are worked out on
+// the pool (layerShapesOnPool), the pool's threads only call rippleStart, and the calling thread
+// writes only the live take's bookkeeping (liveMark, the flash and spark pools, rng, the lit
+// colours); nothing else may touch the engine until that call returns.
 
 #include "look/qx_motion.h"
 #include "look/rgba.h"
