@@ -66,8 +66,7 @@ QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     m_triangles = m_vertices.size() / 3;
 
     // The passes in front of the layers, when the style has any.
-    const bool front = s.grainStrength > 0.001 || s.style == WaveformStyle::grass ||
-        (s.style == WaveformStyle::watercolor && (s.shipPuffTrail || s.sorvShipSwarm));
+    const bool front = hasRowsInFront(s);
     // A new image node each frame, owning its texture: the old one goes with its node.
     if (QSGNode* previous = meshNode->nextSibling()) {
         root->removeChildNode(previous);

@@ -138,6 +138,12 @@ void paintRowsBehind(QPainter& p, const BrushWaveformState& s)
         paintMeadow(p, s, true);
 }
 
+bool hasRowsInFront(const BrushWaveformState& s)
+{
+    return s.grainStrength > 0.001 || s.style == WaveformStyle::grass ||
+        (s.style == WaveformStyle::watercolor && (s.shipPuffTrail || s.sorvShipSwarm));
+}
+
 void paintRowsInFront(QPainter& p, const BrushWaveformState& s)
 {
     if (s.grainStrength > 0.001)

@@ -50,6 +50,8 @@ RowsFrame prepareRows(const BrushWaveformState& s, double now, double waveStart)
 // ships), on an antialiased painter in canvas coordinates. Read `s` only.
 void paintRowsBehind(QPainter& p, const BrushWaveformState& s);
 void paintRowsInFront(QPainter& p, const BrushWaveformState& s);
+// Whether paintRowsInFront can draw anything for `s`.
+bool hasRowsInFront(const BrushWaveformState& s);
 // The passes behind the layers, then `layers` on the painter under the canvas camera, then the
 // passes in front. The rest of the painter's state is kept. Reads `s` only.
 void paintRowsAround(QPainter& p, const BrushWaveformState& s, const CanvasCamera& cam,
