@@ -202,7 +202,6 @@ public:
     // Set by a pinch; a take start clears it, handing the zoom back to the auto-zoom.
     bool userZoomed() const { return userZoomed_; }
     void setUserZoomed(bool zoomed) { userZoomed_ = zoomed; }
-    double clampPanY(double y) const;
 
     // ---- Clearing ----
     bool confirmClear() const { return confirmClear_; }

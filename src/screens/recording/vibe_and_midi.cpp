@@ -99,14 +99,4 @@ void RecordingSession::handleMIDIProgram(int program)
     tweaks_.setVibe(chosen);
 }
 
-double RecordingSession::clampPanY(double y) const
-{
-    if (tweaks_.vibe() == SorvVibe::calm)
-        return std::clamp(y, 0.0, 1.0);
-    if (zoomX_ < 1.0)
-        return 0.5;
-    const double h = 0.5 / zoomX_;
-    return std::clamp(y, h, 1.0 - h);
-}
-
 } // namespace sorv

@@ -141,6 +141,22 @@ TEST(ZoomPanCamera, ScrollPinsTheCameraWithinHalfAWindowOfTheEnds)
     EXPECT_DOUBLE_EQ(cam.panYTarget, cam.panY);
 }
 
+TEST(ZoomPanCamera, PanClampFollowsTheVibeAndTheHorizontalZoom)
+{
+    struct Case {
+        bool calm;
+        double zoomX;
+        double y, clamped;
+    };
+    for (const Case& c :
+         {Case{true, 4, 0.05, 0.05}, Case{true, 1, -0.2, 0}, Case{true, 1, 1.3, 1}, Case{false, 4, 0.05, 0.125},
+          Case{false, 4, 0.95, 0.875}, Case{false, 0.5, 0.2, 0.5}, Case{false, 1, 0.3, 0.5}}) {
+        ZoomPanCamera cam;
+        cam.zoomX = c.zoomX;
+        EXPECT_DOUBLE_EQ(cam.clampPanY(c.y, c.calm), c.clamped) << c.calm << " " << c.zoomX << " " << c.y;
+    }
+}
+
 TEST(ZoomPanCamera, CanvasIsHandedAClampedCentreAndTheVibesVerticalZoom)
 {
     ZoomPanCamera cam;

@@ -342,24 +342,6 @@ TEST(Midi, ContinuousValuesAndProgramChanges)
     }
 }
 
-TEST(Midi, PanClampFollowsTheVibeAndTheHorizontalZoom)
-{
-    struct Case {
-        SorvVibe vibe;
-        double zoomX;
-        double y, clamped;
-    };
-    for (const Case& c :
-         {Case{SorvVibe::calm, 4, 0.05, 0.05}, Case{SorvVibe::calm, 1, -0.2, 0}, Case{SorvVibe::calm, 1, 1.3, 1},
-          Case{SorvVibe::sorv, 4, 0.05, 0.125}, Case{SorvVibe::sorv, 4, 0.95, 0.875},
-          Case{SorvVibe::sorv, 0.5, 0.2, 0.5}, Case{SorvVibe::sorv, 1, 0.3, 0.5}}) {
-        SessionFixture fx;
-        fx.tweaks.setVibe(c.vibe);
-        fx.session->setZoomX(c.zoomX);
-        EXPECT_DOUBLE_EQ(fx.session->clampPanY(c.y), c.clamped) << rawValue(c.vibe) << " " << c.zoomX << " " << c.y;
-    }
-}
-
 TEST(Transport, SpaceEndsATakeButNeverStartsOne)
 {
     auto owned = withAudio(2);
