@@ -28,8 +28,7 @@ void RecordingScreenController::connectVideo()
     video_ = std::make_unique<VideoScreenController>(id_, std::move(video));
     connect(this, &RecordingScreenController::sheetDismissed, video_.get(), &VideoScreenController::sheetClosed);
     // "→ VIDEO" of the share targets.
-    connect(share_.get(), &ShareController::videoPanelRequested, video_.get(),
-            &VideoScreenController::openExportPanel);
+    connect(share_.get(), &ShareController::videoPanelRequested, video_.get(), &VideoScreenController::openExportPanel);
 }
 
 QObject* RecordingScreenController::videoObject() const
