@@ -58,6 +58,39 @@ QQuickItem* shownItem(QQmlApplicationEngine& engine, const char* name)
     return window ? window->findChild<QQuickItem*>(name) : nullptr;
 }
 
+// The app's root view on its window, as the app shows it (not in demo mode).
+class RootOnItsWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.load(engine, flatMainView(module)));
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+        ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    }
+    // The first appearance opens a sketch of its own in the empty store: back to the list.
+    void backToTheList()
+    {
+        root.recordingScreens().leave();
+        QCoreApplication::processEvents();
+    }
+    static QString screenshotsPath()
+    {
+        const QString shots = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+        QDir().mkpath(shots);
+        return shots;
+    }
+    void click(QQuickItem* item)
+    {
+        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(item->boundingRect().center()).toPoint());
+    }
+
+    DemoVariable variable{nullptr};
+    SorvApp root{*qGuiApp};
+    QQmlApplicationEngine engine;
+    QTemporaryDir module;
+    QQuickWindow* window = nullptr;
+};
+
 } // namespace
 
 TEST(SorvApp, DemoSwitchIsExactlyOne)
@@ -103,15 +136,8 @@ TEST(SorvApp, RootViewAndStoresComeUpOnce)
     EXPECT_TRUE(root.store().recordings().empty());
 }
 
-TEST(SorvApp, AScreenVideoRecordsTheAppWindowAndQuittingWaitsForItsCrop)
+TEST_F(RootOnItsWindow, AScreenVideoRecordsTheAppWindowAndQuittingWaitsForItsCrop)
 {
-    DemoVariable variable(nullptr);
-    SorvApp root(*qGuiApp);
-    QQmlApplicationEngine engine;
-    QTemporaryDir module;
-    ASSERT_TRUE(root.load(engine, flatMainView(module)));
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-    ASSERT_TRUE(window && window->isVisible());
     VideoCapture& video = root.videoCapture();
     std::optional<std::optional<CaptureError>> started;
     video.start(QUuid::createUuid(), [&](std::optional<CaptureError> e) { started = e; });
@@ -142,8 +168,7 @@ TEST(SorvApp, AScreenVideoRecordsTheAppWindowAndQuittingWaitsForItsCrop)
     EXPECT_EQ(probe("v:0", "height").toInt(), pixels.height() & ~1);
 
     // Two of its pictures, for the record.
-    const QString shots = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
-    QDir().mkpath(shots);
+    const QString shots = screenshotsPath();
     for (auto [at, name] :
          {std::pair{"0.1", "video-capture-frame-early.png"}, std::pair{"1.4", "video-capture-frame-late.png"}}) {
         QProcess p;
@@ -154,17 +179,9 @@ TEST(SorvApp, AScreenVideoRecordsTheAppWindowAndQuittingWaitsForItsCrop)
     }
 }
 
-TEST(SorvApp, ANewlyFoundTrainingStepShowsItsTabOverTheRootViewAndATapOpensTheTraining)
+TEST_F(RootOnItsWindow, ANewlyFoundTrainingStepShowsItsTabOverTheRootViewAndATapOpensTheTraining)
 {
-    DemoVariable variable(nullptr);
-    SorvApp root(*qGuiApp);
-    QQmlApplicationEngine engine;
-    QTemporaryDir module;
-    ASSERT_TRUE(root.load(engine, flatMainView(module)));
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
-    root.recordingScreens().leave(); // the first appearance's own sketch: back to the list
-    QCoreApplication::processEvents();
+    backToTheList();
 
     auto* tab = window->findChild<QQuickItem*>("discoveryTab");
     ASSERT_TRUE(tab);
@@ -178,46 +195,33 @@ TEST(SorvApp, ANewlyFoundTrainingStepShowsItsTabOverTheRootViewAndATapOpensTheTr
     const QPointF corner = plate->mapToScene(QPointF(plate->width(), 0));
     EXPECT_NEAR(corner.x(), window->width(), 1.0);
 
-    const QString shots = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
-    QDir().mkpath(shots);
     const QImage shot = window->grabWindow();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.scaledToWidth(std::min(shot.width(), 1180), Qt::SmoothTransformation)
-                    .save(shots + "/root-discovery-tab.png"));
+                    .save(screenshotsPath() + "/root-discovery-tab.png"));
 
-    const QPointF centre = plate->mapToScene(QPointF(plate->width() / 2, plate->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    click(plate);
     EXPECT_TRUE(root.training().showing());
     EXPECT_FALSE(root.training().tab().has_value());
 }
 
-TEST(SorvApp, TheLibrarysHelpButtonOpensTheHelpScreenAndEscapeClosesIt)
+TEST_F(RootOnItsWindow, TheLibrarysHelpButtonOpensTheHelpScreenAndEscapeClosesIt)
 {
-    DemoVariable variable(nullptr);
-    SorvApp root(*qGuiApp);
-    QQmlApplicationEngine engine;
-    QTemporaryDir module;
-    ASSERT_TRUE(root.load(engine, flatMainView(module)));
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
-    root.recordingScreens().leave(); // the first appearance's own sketch: back to the list
-    QCoreApplication::processEvents();
+    backToTheList();
 
     auto* button = window->findChild<QQuickItem*>("helpButton");
     auto* sheet = window->findChild<QQuickItem*>("helpSheet");
     ASSERT_TRUE(button && sheet);
     EXPECT_FALSE(sheet->isVisible());
-    QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(button->boundingRect().center()).toPoint());
+    click(button);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 2000));
     // The help screen itself, not a stand-in: its rows are there.
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QQuickItem*>("trainingRow") != nullptr; }, 2000));
     EXPECT_TRUE(window->findChild<QQuickItem*>("whatsNewRow"));
 
-    const QString shots = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
-    QDir().mkpath(shots);
     const QImage shot = window->grabWindow();
     ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(shots + "/library-help.png"));
+    EXPECT_TRUE(shot.save(screenshotsPath() + "/library-help.png"));
 
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 2000));
