@@ -8,6 +8,7 @@
 #include "screens/effects/effects_qml_types.h"
 #include "screens/effects/fx_chain_sheet.h"
 #include "support/qml_module.h"
+#include "support/qml_items.h"
 #include "support/qml_theme.h"
 #include "support/temp_dir.h"
 
@@ -73,22 +74,12 @@ protected:
         if (QFile::exists(shots))
             image.save(shots + "/" + name);
     }
-    // Searches the visual tree: delegates and loaded pages are not QObject children of the root.
-    static QQuickItem* find(QQuickItem* item, const QString& name)
-    {
-        if (!item || item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = find(child, name))
-                return found;
-        return nullptr;
-    }
+    static QQuickItem* find(QQuickItem* item, const QString& name) { return test::findItem(item, name); }
     static QQuickItem* find(QQuickView& view, const QString& name) { return find(view.rootObject(), name); }
     static void click(QQuickView& view, QQuickItem* item)
     {
         ASSERT_TRUE(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+        test::clickCentre(&view, item);
     }
 };
 
