@@ -9,6 +9,8 @@
 #include "look/sorv_theme.h"
 #include "look/sorv_tweaks.h"
 
+#include <QQmlEngine>
+
 namespace sorv {
 
 struct QmlLook {
@@ -23,6 +25,21 @@ inline QmlLook registerTestQmlLook()
     static const bool registered = (registerLookQmlTypes(*theme), registerBundledFonts(), true);
     (void)registered;
     return {*tweaks, *theme};
+}
+
+// The same tweaks as the QML singleton SorvTweaks, for views that read the tweaks directly.
+inline SorvTweaks& registerTestTweaksSingleton()
+{
+    SorvTweaks& tweaks = registerTestQmlLook().tweaks;
+    static const bool registered =
+        (qmlRegisterSingletonType<SorvTweaks>("Sorv.Look", 1, 0, "SorvTweaks",
+                                              [&tweaks](QQmlEngine*, QJSEngine*) {
+                                                  QQmlEngine::setObjectOwnership(&tweaks, QQmlEngine::CppOwnership);
+                                                  return &tweaks;
+                                              }),
+         true);
+    (void)registered;
+    return tweaks;
 }
 
 } // namespace sorv

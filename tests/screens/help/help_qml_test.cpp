@@ -36,11 +36,7 @@ struct HelpQml : ::testing::Test {
 
     static void SetUpTestSuite()
     {
-        SorvTweaks& tweaks = registerTestQmlLook().tweaks;
-        qmlRegisterSingletonType<SorvTweaks>("Sorv.Look", 1, 0, "SorvTweaks", [&tweaks](QQmlEngine*, QJSEngine*) {
-            QQmlEngine::setObjectOwnership(&tweaks, QQmlEngine::CppOwnership);
-            return &tweaks;
-        });
+        registerTestTweaksSingleton();
         app = new test::HelpFixture;
         app->open();
         static QtKitScheduler kitScheduler;

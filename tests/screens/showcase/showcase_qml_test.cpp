@@ -37,11 +37,7 @@ struct ShowcaseQml : ::testing::Test {
 
     static void SetUpTestSuite()
     {
-        SorvTweaks& tweaks = registerTestQmlLook().tweaks;
-        qmlRegisterSingletonType<SorvTweaks>("Sorv.Look", 1, 0, "SorvTweaks", [&tweaks](QQmlEngine*, QJSEngine*) {
-            QQmlEngine::setObjectOwnership(&tweaks, QQmlEngine::CppOwnership);
-            return &tweaks;
-        });
+        registerTestTweaksSingleton();
         haptics = new Haptics;
         static QtKitScheduler scheduler;
         static KitServices services(*haptics, scheduler);
