@@ -7,14 +7,14 @@
 #include "support/temp_dir.h"
 #include "video_probe.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <condition_variable>
 #include <mutex>
@@ -24,18 +24,6 @@ using namespace sorv::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool spinUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // A recorder that answers when told to: start and stop completions are held until released.
 class ScriptedRecorder final : public ScreenRecorder {
@@ -142,7 +130,7 @@ struct Rig {
     {
         bool finished = false;
         capture->stop(save, QRectF(0, 0, 100, 100), 100, 100, [&] { finished = true; });
-        ASSERT_TRUE(spinUntil([&] { return finished; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
     }
     QString kept(KeptKind kind) const { return dir.file("VideoKept/" + KeptVideos::fileName(sketch, kind)); }
 };
@@ -174,14 +162,14 @@ TEST(VideoCaptureStart, RefusalsChangeNothingAndSayWhy)
     // While the stop still crops: stillCropping.
     rig.crop->hold();
     rig.capture->stop(false, QRectF(0, 0, 10, 10), 10, 10);
-    ASSERT_TRUE(spinUntil([&] { return rig.capture->progress().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.capture->progress().has_value(); }, 5000));
     rig.recorder->holdStart = false;
     e = rig.start(QUuid::createUuid());
     ASSERT_TRUE(e);
     EXPECT_EQ(VideoCapture::userMessage(*e), "the last video is still finishing. give it a moment");
     EXPECT_EQ(rig.capture->owner(), rig.sketch);
     rig.crop->release();
-    ASSERT_TRUE(spinUntil([&] { return !rig.capture->isProcessing(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
 }
 
 TEST(VideoCaptureStart, AStopWhileStartingStopsTheCaptureOnceItRuns)
@@ -193,7 +181,7 @@ TEST(VideoCaptureStart, AStopWhileStartingStopsTheCaptureOnceItRuns)
     rig.capture->stop(false, QRectF(0, 0, 1, 1), 1, 1, [&] { finished = true; });
     EXPECT_FALSE(finished);
     rig.recorder->pendingStart(std::nullopt);
-    ASSERT_TRUE(spinUntil([&] { return finished; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
     EXPECT_FALSE(rig.capture->isRecording());
     ASSERT_TRUE(rig.capture->kept());
     EXPECT_TRUE(rig.capture->kept()->cropped);
@@ -392,11 +380,11 @@ TEST(VideoCaptureKept, ForgettingABusyCaptureDropsItsResultsButNotItsNotice)
     rig.crop->hold();
     bool finished = false;
     rig.capture->stop(true, QRectF(0, 0, 1, 1), 1, 1, [&] { finished = true; });
-    ASSERT_TRUE(spinUntil([&] { return rig.capture->progress().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.capture->progress().has_value(); }, 5000));
     rig.capture->forget(rig.sketch);
     EXPECT_EQ(rig.capture->owner(), rig.sketch);
     rig.crop->release();
-    ASSERT_TRUE(spinUntil([&] { return finished; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
     EXPECT_FALSE(rig.capture->owner());
     EXPECT_FALSE(rig.capture->kept());
     EXPECT_FALSE(rig.capture->exportedPath());

@@ -13,8 +13,9 @@
 #include "screens/library/import_pipeline.h"
 #include "store/audio_file.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,6 @@ using namespace sorv::test;
 using sorv::capture::test::JalvProcess;
 
 namespace {
-
-bool spinUntil(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 std::vector<float> leftChannel(const QString& path)
 {
@@ -106,16 +99,16 @@ TEST(LibraryCaptureLive, APluginCaptureShowsUpImportsOpensAndPlays)
     ::unsetenv("SORV_CAPTURE_GROUP_DIR");
 
     // Nobody calls rescan: the watcher brings the capture in.
-    ASSERT_TRUE(spinUntil([&] { return library.captures()->count() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.captures()->count() == 1; }, 10000));
     const CaptureInbox::Pending capture = library.captures()->captures().front();
     EXPECT_GE(capture.duration, 1.4);
 
     library.importCapture(capture.url);
     ASSERT_TRUE(library.importer()->running());
     EXPECT_FALSE(library.importer()->fractionValue().isValid()); // a capture's bar shows its working state
-    ASSERT_TRUE(spinUntil([&] { return !library.importer()->running(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.importer()->running(); }, 30000));
     EXPECT_EQ(library.statusError(), QString());
-    EXPECT_TRUE(spinUntil([&] { return library.captures()->count() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return library.captures()->count() == 0; }, 5000));
     EXPECT_FALSE(QFileInfo::exists(capture.url));
 
     // Nothing covered the list: the new sketch is open.
@@ -134,7 +127,7 @@ TEST(LibraryCaptureLive, APluginCaptureShowsUpImportsOpensAndPlays)
     ASSERT_EQ(library.preview()->nowPlaying(), sketch.id);
     ASSERT_TRUE(tone.listenTo("Sorv preview"));
     tone.startRecording();
-    ASSERT_TRUE(spinUntil([&] { return library.preview()->currentTime() > 0.5; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.preview()->currentTime() > 0.5; }, 10000));
     tone.stopRecording();
     const std::vector<float> played = sounding(tone.recorded());
     EXPECT_GT(played.size(), std::size_t(0.4 * tone.sampleRate()));

@@ -7,9 +7,10 @@
 #include "library_fixture.h"
 #include "platform/audio_device.h"
 
-#include <QDeadlineTimer>
 
 #include <sndfile.h>
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,6 @@ using namespace sorv;
 using namespace sorv::test;
 
 namespace {
-
-bool spinUntil(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 } // namespace
 
@@ -59,12 +52,12 @@ TEST(LibraryPreviewLive, ARenderReachesTheServerAndEnds)
     EXPECT_NEAR(library.preview()->duration(), 1.0, 1e-6);
     ASSERT_TRUE(listener.listenTo("Sorv preview"));
     listener.startRecording();
-    ASSERT_TRUE(spinUntil([&] { return library.preview()->currentTime() > 0.3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.preview()->currentTime() > 0.3; }, 10000));
     listener.stopRecording();
     EXPECT_GT(peak(listener.recorded()), 0.3f);
     EXPECT_GT(medianWindowShareAt(listener.recorded(), 440.0, listener.sampleRate()), 0.5);
 
     // The end of the file stops the preview by itself.
-    ASSERT_TRUE(spinUntil([&] { return library.preview()->nowPlaying().isNull(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.preview()->nowPlaying().isNull(); }, 10000));
     EXPECT_EQ(library.preview()->duration(), 0.0);
 }

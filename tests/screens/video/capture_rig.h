@@ -9,27 +9,13 @@
 #include "support/temp_dir.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
 
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 
 namespace sorv::test {
-
-inline bool spinUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 class HeldRecorder final : public ScreenRecorder {
 public:

@@ -14,6 +14,8 @@
 
 #include <QQmlContext>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace sorv;
@@ -99,12 +101,12 @@ struct Harness {
         ASSERT_TRUE(rig.capture->isRecording());
         video->stopForExit();
         rig.recorder->finishStop();
-        ASSERT_TRUE(spinUntil([&] { return rig.capture->progress().has_value(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.capture->progress().has_value(); }, 5000));
     }
     void finishCrop()
     {
         rig.crop->release();
-        ASSERT_TRUE(spinUntil([&] { return !rig.capture->isProcessing(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
     }
 };
 
@@ -240,14 +242,14 @@ TEST(VideoQml, SettingsExportVideoStartStopCropThenTheShareSheet)
     EXPECT_FALSE(view.shows("videoStopControl"));
     EXPECT_EQ(view.find("videoCardTitle")->property("text").toString(), "STOPPING CAPTURE…");
     rig.recorder->finishStop();
-    ASSERT_TRUE(spinUntil([&] { return view.find("videoCardPercent")->property("text").toString() == "45%"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("videoCardPercent")->property("text").toString() == "45%"; }, 5000));
     EXPECT_EQ(view.find("videoCardTitle")->property("text").toString(), "CROPPING VIDEO…");
     view.shoot("video-cropping");
 
     // Cropped and saved to the Videos folder: the share sheet opens with the file, its notice
     // tab over it.
     rig.crop->release();
-    ASSERT_TRUE(spinUntil([&] { return screen.presentedSheet() == "videoShare"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.presentedSheet() == "videoShare"; }, 5000));
     QTest::qWait(50);
     ASSERT_TRUE(view.shows("videoShareSheet"));
     EXPECT_EQ(screen.video().videoShareUrls(), QList<QUrl>{QUrl::fromLocalFile(*rig.capture->exportedPath())});
@@ -293,7 +295,7 @@ TEST(VideoQml, UIHiddenLeavesOnlyTheCanvasWhileRecordingAndTheChromeComesBackAtT
         EXPECT_TRUE(view.shows(slot)) << slot.toStdString();
     rig.recorder->finishStop();
     rig.crop->release();
-    ASSERT_TRUE(spinUntil([&] { return !rig.capture->isProcessing(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
 }
 
 } // namespace
