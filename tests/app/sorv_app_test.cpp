@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 #include "store/sorv_store.h"
 #include "support/qml_module.h"
+#include "support/screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -72,12 +73,6 @@ protected:
     {
         root.recordingScreens().leave();
         QCoreApplication::processEvents();
-    }
-    static QString screenshotsPath()
-    {
-        const QString shots = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
-        QDir().mkpath(shots);
-        return shots;
     }
     void click(QQuickItem* item)
     {
@@ -168,7 +163,7 @@ TEST_F(RootOnItsWindow, AScreenVideoRecordsTheAppWindowAndQuittingWaitsForItsCro
     EXPECT_EQ(probe("v:0", "height").toInt(), pixels.height() & ~1);
 
     // Two of its pictures, for the record.
-    const QString shots = screenshotsPath();
+    const QString shots = test::screenshotsPath();
     for (auto [at, name] :
          {std::pair{"0.1", "video-capture-frame-early.png"}, std::pair{"1.4", "video-capture-frame-late.png"}}) {
         QProcess p;
@@ -198,7 +193,7 @@ TEST_F(RootOnItsWindow, ANewlyFoundTrainingStepShowsItsTabOverTheRootViewAndATap
     const QImage shot = window->grabWindow();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.scaledToWidth(std::min(shot.width(), 1180), Qt::SmoothTransformation)
-                    .save(screenshotsPath() + "/root-discovery-tab.png"));
+                    .save(test::screenshotsPath() + "/root-discovery-tab.png"));
 
     click(plate);
     EXPECT_TRUE(root.training().showing());
@@ -221,7 +216,7 @@ TEST_F(RootOnItsWindow, TheLibrarysHelpButtonOpensTheHelpScreenAndEscapeClosesIt
 
     const QImage shot = window->grabWindow();
     ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(screenshotsPath() + "/library-help.png"));
+    EXPECT_TRUE(shot.save(test::screenshotsPath() + "/library-help.png"));
 
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 2000));

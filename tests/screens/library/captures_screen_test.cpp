@@ -11,6 +11,7 @@
 #include "screens/library/import_pipeline.h"
 #include "store/capture_inbox.h"
 #include "support/temp_dir.h"
+#include "support/screenshots.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,12 +70,7 @@ struct CapturesScreen : ::testing::Test {
     QString statusOf(QQuickItem* row) { return findItem(row, "captureStatus")->property("text").toString(); }
     void shoot(const QString& name)
     {
-        const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
-        QDir().mkpath(out);
-        QTest::qWait(60);
-        const QImage shot = view->grabWindow();
-        ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(out + "/" + name));
+        EXPECT_TRUE(saveScreenshot(view.get(), name));
     }
 };
 

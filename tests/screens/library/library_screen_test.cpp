@@ -9,6 +9,7 @@
 #include "../../store/store_test_support.h"
 #include "look/sorv_tweaks.h"
 #include "store/waveform_layer.h"
+#include "support/screenshots.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -104,12 +105,7 @@ struct LibraryScreen : ::testing::Test {
     }
     void shoot(const QString& name)
     {
-        const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
-        QDir().mkpath(out);
-        QTest::qWait(60);
-        const QImage shot = view->grabWindow();
-        ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(out + "/" + name));
+        EXPECT_TRUE(saveScreenshot(view.get(), name));
     }
 };
 

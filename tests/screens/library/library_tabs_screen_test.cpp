@@ -13,6 +13,7 @@
 #include "screens/library/import_pipeline.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"
+#include "support/screenshots.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -103,12 +104,7 @@ struct LibraryTabs : ::testing::Test {
     QString status() { return find("statusRow") ? find("statusRow")->property("text").toString() : QString(); }
     void shoot(const QString& name)
     {
-        const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
-        QDir().mkpath(out);
-        QTest::qWait(250); // dimming animates for 0.15 s
-        const QImage shot = view->grabWindow();
-        ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(out + "/" + name));
+        EXPECT_TRUE(saveScreenshot(view.get(), name, 250)); // dimming animates for 0.15 s
     }
 };
 
