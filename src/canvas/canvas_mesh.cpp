@@ -24,11 +24,35 @@ QPointF cubicAt(const QPointF& p0, const QPointF& c1, const QPointF& c2, const Q
     return u * u * u * p0 + 3.0 * u * u * t * c1 + 3.0 * u * t * t * c2 + t * t * t * p1;
 }
 
+// Segments for a cubic: about 6 device pixels each along its control polygon, 2 to 16.
+int cubicSegments(const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p1, double dpr)
+{
+    const double len = (QLineF(p0, c1).length() + QLineF(c1, c2).length() + QLineF(c2, p1).length()) * dpr;
+    return std::clamp(int(std::ceil(len / 6.0)), 2, 16);
+}
+
+// The points of the cubic after p0, `segments` of them, appended to `out`.
+void flattenCubic(const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p1, int segments,
+                  std::vector<QPointF>& out)
+{
+    for (int k = 1; k <= segments; ++k)
+        out.push_back(cubicAt(p0, c1, c2, p1, double(k) / segments));
+}
+
 } // namespace
 
 CanvasMesh::CanvasMesh(const QTransform& toItem, double devicePixelRatio)
-    : toItem_(toItem), dpr_(devicePixelRatio > 0.0 ? devicePixelRatio : 1.0)
-{}
+{
+    reset(toItem, devicePixelRatio);
+}
+
+void CanvasMesh::reset(const QTransform& toItem, double devicePixelRatio)
+{
+    clear();
+    toItem_ = toItem;
+    scaleOnly_ = toItem.type() <= QTransform::TxScale;
+    dpr_ = devicePixelRatio > 0.0 ? devicePixelRatio : 1.0;
+}
 
 void CanvasMesh::triangle(const QPointF& a, const QPointF& b, const QPointF& c, const MeshVertex& colour)
 {
@@ -47,6 +71,17 @@ void CanvasMesh::quad(const QPointF& a0, const QPointF& b0, const QPointF& a1, c
     triangle(b0, b1, a1, colour);
 }
 
+void CanvasMesh::ribbon(std::span<const QPointF> a, std::span<const QPointF> b, const MeshVertex& colour)
+{
+    const std::size_t pairs = std::min(a.size(), b.size());
+    if (pairs == 0 || a.size() + b.size() < 3)
+        return;
+    for (std::size_t i = 0; i + 1 < pairs; ++i)
+        quad(a[i], b[i], a[i + 1], b[i + 1], colour);
+    if (a.size() > pairs)
+        triangle(a[pairs - 1], a[pairs], b[pairs - 1], colour);
+}
+
 void CanvasMesh::fill(const QPainterPath& area, const QColor& colour)
 {
     if (colour.alpha() == 0)
@@ -61,30 +96,64 @@ void CanvasMesh::fill(const QPainterPath& area, const QColor& colour)
             break; // one closed outline per shape
         if (e.isCurveTo() && i + 2 < n && !pts.empty()) {
             const QPointF p0 = pts.back();
-            const QPointF c1 = toItem_.map(QPointF(area.elementAt(i)));
-            const QPointF c2 = toItem_.map(QPointF(area.elementAt(i + 1)));
-            const QPointF p1 = toItem_.map(QPointF(area.elementAt(i + 2)));
-            const double len = (QLineF(p0, c1).length() + QLineF(c1, c2).length() + QLineF(c2, p1).length()) * dpr_;
-            const int segments = std::clamp(int(std::ceil(len / 6.0)), 2, 16);
-            for (int k = 1; k <= segments; ++k)
-                pts.push_back(cubicAt(p0, c1, c2, p1, double(k) / segments));
+            const QPointF c1 = map(QPointF(area.elementAt(i)));
+            const QPointF c2 = map(QPointF(area.elementAt(i + 1)));
+            const QPointF p1 = map(QPointF(area.elementAt(i + 2)));
+            flattenCubic(p0, c1, c2, p1, cubicSegments(p0, c1, c2, p1, dpr_), pts);
             i += 2;
             continue;
         }
-        pts.push_back(toItem_.map(QPointF(e)));
+        pts.push_back(map(QPointF(e)));
     }
     if (pts.size() > 1 && pts.back() == pts.front())
         pts.pop_back(); // the closing line
     const std::size_t m = pts.size();
     if (m < 3)
         return;
-    // The outline goes up one side and back down the other: point i faces point m − 1 − i.
-    const MeshVertex c = colourVertex(colour);
-    const std::size_t pairs = m / 2;
-    for (std::size_t i = 0; i + 1 < pairs; ++i)
-        quad(pts[i], pts[m - 1 - i], pts[i + 1], pts[m - 2 - i], c);
-    if (m % 2 == 1)
-        triangle(pts[pairs - 1], pts[pairs], pts[m - pairs], c);
+    // The outline goes up one side and back down the other: point i faces point m − 1 − i, and
+    // an odd outline's middle point is a tip.
+    std::vector<QPointF>& down = scratch2_;
+    down.assign(pts.rbegin(), pts.rbegin() + std::ptrdiff_t(m / 2));
+    ribbon(std::span<const QPointF>(pts.data(), m - m / 2), down, colourVertex(colour));
+}
+
+void CanvasMesh::fillLeaf(const LeafOutline& leaf, const QColor& colour)
+{
+    if (colour.alpha() == 0)
+        return;
+    if (!lastLeaf_ || !(*lastLeaf_ == leaf)) {
+        lastLeaf_ = leaf;
+        leafLeft_.clear();
+        leafRight_.clear();
+        const QPointF l0 = map(leaf.baseLeft), r0 = map(leaf.baseRight), tip = map(leaf.tip);
+        leafLeft_.push_back(l0);
+        leafRight_.push_back(r0);
+        if (leaf.curved) {
+            // Both sides cut alike, so each point of one side faces a point of the other.
+            const QPointF l1 = map(leaf.left1), l2 = map(leaf.left2), r1 = map(leaf.right1), r2 = map(leaf.right2);
+            const int segments = std::max(cubicSegments(l0, l1, l2, tip, dpr_), cubicSegments(r0, r1, r2, tip, dpr_));
+            flattenCubic(l0, l1, l2, tip, segments, leafLeft_);
+            // The right side stops short of the tip, which the left side ends on.
+            for (int k = 1; k < segments; ++k)
+                leafRight_.push_back(cubicAt(r0, r1, r2, tip, double(k) / segments));
+        } else {
+            leafLeft_.push_back(tip);
+        }
+    }
+    ribbon(leafLeft_, leafRight_, colourVertex(colour));
+}
+
+void CanvasMesh::fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour)
+{
+    if (colour.alpha() == 0)
+        return;
+    std::vector<QPointF>& a = scratch_;
+    std::vector<QPointF>& b = scratch2_;
+    a.resize(sideA.size());
+    b.resize(sideB.size());
+    std::transform(sideA.begin(), sideA.end(), a.begin(), [this](const QPointF& p) { return map(p); });
+    std::transform(sideB.begin(), sideB.end(), b.begin(), [this](const QPointF& p) { return map(p); });
+    ribbon(a, b, colourVertex(colour));
 }
 
 void CanvasMesh::thinned(std::span<const QPointF> line, std::vector<QPointF>& out) const
@@ -92,7 +161,7 @@ void CanvasMesh::thinned(std::span<const QPointF> line, std::vector<QPointF>& ou
     out.clear();
     long long bucket = 0;
     for (const QPointF& q : line) {
-        const QPointF p = toItem_.map(q);
+        const QPointF p = map(q);
         const long long b = std::llround(std::floor(p.x() * dpr_ * 2.0));
         if (!out.empty() && b == bucket) {
             // Same half pixel: keep the higher point (smaller y), at the first point's x.
@@ -113,8 +182,9 @@ void CanvasMesh::fillSilhouette(std::span<const QPointF> top, double startX, dou
     std::vector<QPointF>& pts = scratch_;
     thinned(top, pts);
     const MeshVertex c = colourVertex(colour);
-    const auto down = [&](const QPointF& p) { return QPointF(p.x(), toItem_.map(QPointF(0.0, base)).y()); };
-    const QPointF start = toItem_.map(QPointF(startX, base)), end = toItem_.map(QPointF(endX, base));
+    const double baseY = map(QPointF(0.0, base)).y();
+    const auto down = [baseY](const QPointF& p) { return QPointF(p.x(), baseY); };
+    const QPointF start = map(QPointF(startX, base)), end = map(QPointF(endX, base));
     triangle(start, pts.front(), down(pts.front()), c);
     for (std::size_t i = 0; i + 1 < pts.size(); ++i)
         quad(pts[i], down(pts[i]), pts[i + 1], down(pts[i + 1]), c);

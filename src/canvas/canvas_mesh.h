@@ -4,8 +4,8 @@
 // blend: a shape sink that maps each shape to item coordinates and cuts it into triangles that
 // never overlap one another (a translucent leaf blended twice where two of its triangles met
 // would show a seam). Leaves, blade halves and a leaf's light are ribbons between their two
-// sides; a silhouette is a band of quads down to its base; an outline is a ribbon of the pen's
-// width. Edges are not antialiased here: the scene graph draws the mesh multisampled. A
+// sides, taken as points (no path is built for them); a silhouette is a band of quads down to
+// its base; an outline is a ribbon of the pen's width. Edges are not antialiased here: the scene graph draws the mesh multisampled. A
 // silhouette or outline with several points to a device pixel keeps the highest point of each
 // half pixel. Filled by one thread.
 
@@ -14,6 +14,7 @@
 #include <QTransform>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace sorv {
@@ -34,21 +35,37 @@ public:
     void fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                         const QColor& colour) override;
     void strokeLine(std::span<const QPointF> line, const QPen& pen) override;
+    void fillLeaf(const LeafOutline& leaf, const QColor& colour) override;
+    void fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour) override;
 
     // Three vertices per triangle, in paint order.
     const std::vector<MeshVertex>& vertices() const { return vertices_; }
-    void clear() { vertices_.clear(); }
+    // Drops the triangles (their memory is kept) and takes a new transform for what follows.
+    void clear() { vertices_.clear(), lastLeaf_.reset(); }
+    void reset(const QTransform& toItem, double devicePixelRatio);
 
 private:
+    QPointF map(const QPointF& p) const
+    {
+        return scaleOnly_ ? QPointF(p.x() * toItem_.m11() + toItem_.dx(), p.y() * toItem_.m22() + toItem_.dy())
+                          : toItem_.map(p);
+    }
+    // The area between `a` and `b` (item coordinates), a[i] facing b[i]: a quad between each
+    // two pairs, and where `a` has one point more, a last triangle to it (a tip).
+    void ribbon(std::span<const QPointF> a, std::span<const QPointF> b, const MeshVertex& colour);
     void triangle(const QPointF& a, const QPointF& b, const QPointF& c, const MeshVertex& colour);
     void quad(const QPointF& a0, const QPointF& b0, const QPointF& a1, const QPointF& b1, const MeshVertex& colour);
     // The points of `line` in item coordinates, at most one to each half device pixel of x.
     void thinned(std::span<const QPointF> line, std::vector<QPointF>& out) const;
 
     QTransform toItem_;
+    bool scaleOnly_ = true;
     double dpr_ = 1.0;
     std::vector<MeshVertex> vertices_;
     std::vector<QPointF> scratch_, scratch2_;
+    // The last leaf's sides in item coordinates (a leaf and its light come one after the other).
+    std::optional<LeafOutline> lastLeaf_;
+    std::vector<QPointF> leafLeft_, leafRight_;
 };
 
 } // namespace sorv

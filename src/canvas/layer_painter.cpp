@@ -231,7 +231,7 @@ void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawIt
             end = int(std::clamp(hi, 0.0, double(count)));
         }
     }
-    QPainterPath leaf;
+    LeafOutline leaf;
     for (int i = first; i < end; ++i) {
         const double x = span.x0 + slotW * (double(i) + 0.5);
         const double pos = double(n - 1) * double(i) / d;
@@ -307,7 +307,6 @@ void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawIt
         if (pop < 0.02)
             continue;
 
-        leaf.clear();
         if (s.seaweedBend) {
             const double bend = up ? -hp : hp * down;
             const double c1y = centreY + bend * s.seaweedLowerControlFraction;
@@ -319,27 +318,28 @@ void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawIt
             const double xhi = std::max({x + hb, T.x(), x + 0.7 * hb + lowerDx, x + 0.25 * hb + upper});
             if (offscreen(s, f, xlo, xhi))
                 continue;
-            leaf.moveTo(x - hb, centreY);
-            leaf.cubicTo(x - 0.7 * hb + lowerDx, c1y, x - 0.25 * hb + upper, c2y, T.x(), T.y());
-            leaf.cubicTo(x + 0.25 * hb + upper, c2y, x + 0.7 * hb + lowerDx, c1y, x + hb, centreY);
-            leaf.closeSubpath();
+            leaf.curved = true;
+            leaf.left1 = QPointF(x - 0.7 * hb + lowerDx, c1y);
+            leaf.left2 = QPointF(x - 0.25 * hb + upper, c2y);
+            leaf.right1 = QPointF(x + 0.7 * hb + lowerDx, c1y);
+            leaf.right2 = QPointF(x + 0.25 * hb + upper, c2y);
         } else {
             if (offscreen(s, f, std::min(x - hb, T.x()), std::max(x + hb, T.x())))
                 continue;
-            leaf.moveTo(x - hb, centreY);
-            leaf.lineTo(x + hb, centreY);
-            leaf.lineTo(T);
-            leaf.closeSubpath();
+            leaf.curved = false;
         }
+        leaf.baseLeft = QPointF(x - hb, centreY);
+        leaf.baseRight = QPointF(x + hb, centreY);
+        leaf.tip = T;
 
         double alpha = (main ? 1.0 : zoomDetail) * s.layerAlpha(item.idx, wet) *
             (s.alphaCurveOffset + s.alphaCurveScale * double(a));
         if (glint > 0.0)
             alpha = alpha + glint * (1.0 - alpha) * 0.35;
-        sink.fill(leaf, colourAt(item.color, alpha));
+        sink.fillLeaf(leaf, colourAt(item.color, alpha));
         const double light = std::min(glint * 0.7 + wet * s.wetLightness + s.cursorWakeStrength * wakeEnergy, 0.9);
         if (light > 0.001)
-            sink.fill(leaf, colourAt(Rgba::white(1.0), alpha * light));
+            sink.fillLeaf(leaf, colourAt(Rgba::white(1.0), alpha * light));
     }
     if (livePops && newMark > oldMark && lj->liveMark < newMark)
         lj->liveMark = newMark;

@@ -49,6 +49,45 @@ void paintInStrips(QPainter& p, int lo, int hi, double reach, const XAt& xAt, co
 
 } // namespace
 
+void ShapeSink::leafPath(const LeafOutline& leaf, QPainterPath& path)
+{
+    path.clear();
+    path.moveTo(leaf.baseLeft);
+    if (leaf.curved) {
+        path.cubicTo(leaf.left1, leaf.left2, leaf.tip);
+        path.cubicTo(leaf.right2, leaf.right1, leaf.baseRight);
+    } else {
+        path.lineTo(leaf.baseRight);
+        path.lineTo(leaf.tip);
+    }
+    path.closeSubpath();
+}
+
+void ShapeSink::ribbonPath(std::span<const QPointF> sideA, std::span<const QPointF> sideB, QPainterPath& path)
+{
+    path.clear();
+    if (sideA.empty())
+        return;
+    path.moveTo(sideA.front());
+    for (std::size_t q = 1; q < sideA.size(); ++q)
+        path.lineTo(sideA[q]);
+    for (std::size_t q = sideB.size(); q-- > 0;)
+        path.lineTo(sideB[q]);
+    path.closeSubpath();
+}
+
+void ShapeSink::fillLeaf(const LeafOutline& leaf, const QColor& colour)
+{
+    leafPath(leaf, scratch_);
+    fill(scratch_, colour);
+}
+
+void ShapeSink::fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour)
+{
+    ribbonPath(sideA, sideB, scratch_);
+    fill(scratch_, colour);
+}
+
 void PainterSink::fill(const QPainterPath& area, const QColor& colour)
 {
     p_.fillPath(area, colour);

@@ -4,6 +4,8 @@
 // hands it to a sink: PainterSink fills it into a QPainter at once, a recorder keeps the list
 // for painting later (strips, caches), a mesh turns it into triangles. All coordinates are
 // timeline space, as the row painters use them. A sink belongs to the thread that feeds it.
+// A leaf or a ribbon reaches a sink as its points, so a sink that doesn't paint (a mesh) never
+// builds a path; by default it is filled as the path the painters always built for it.
 
 #include <QColor>
 #include <QPainterPath>
@@ -16,6 +18,16 @@ class QPainter;
 
 namespace sorv {
 
+// A watercolor leaf: up from baseLeft to the tip and down to baseRight, each side a cubic with
+// the given controls (curved) or a straight line (a triangle).
+struct LeafOutline {
+    QPointF baseLeft, baseRight, tip;
+    bool curved = false;
+    QPointF left1, left2; // the left side's controls, from its base up (curved only)
+    QPointF right1, right2; // the right side's controls, from its base up (curved only)
+    bool operator==(const LeafOutline&) const = default;
+};
+
 class ShapeSink {
 public:
     virtual ~ShapeSink() = default;
@@ -27,6 +39,20 @@ public:
                                 const QColor& colour) = 0;
     // The polyline `line` (x rising) stroked with `pen` (a calm outline).
     virtual void strokeLine(std::span<const QPointF> line, const QPen& pen) = 0;
+    // A leaf in one colour: by default fill(leafPath(leaf)).
+    virtual void fillLeaf(const LeafOutline& leaf, const QColor& colour);
+    // The closed area up `sideA` and back down `sideB` (both given from the same end, sideB's
+    // first point joining sideA's first): a blade or half a blade. By default
+    // fill(ribbonPath(sideA, sideB)).
+    virtual void fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour);
+
+protected:
+    // The paths the defaults fill, built into `path` (cleared first, its memory kept).
+    static void leafPath(const LeafOutline& leaf, QPainterPath& path);
+    static void ribbonPath(std::span<const QPointF> sideA, std::span<const QPointF> sideB, QPainterPath& path);
+
+private:
+    QPainterPath scratch_;
 };
 
 // Fills every shape into a painter as it comes. Long silhouettes and outlines are cut into

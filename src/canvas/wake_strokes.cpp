@@ -4,11 +4,11 @@
 #include "canvas/sim/flow_noise.h"
 #include "canvas/sim/wake_field.h"
 
-#include <QPainterPath>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 namespace sorv {
 
@@ -71,7 +71,9 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
 
     std::array<QPointF, 9> P;
     std::array<QPointF, 9> right, left;
-    QPainterPath whole, rightHalf, leftHalf;
+    const auto side = [](const std::array<QPointF, 9>& pts, int last) {
+        return std::span<const QPointF>(pts.data(), std::size_t(last + 1));
+    };
     for (int i : indicesByKey(0, n, baseY)) {
         const double xi = x0 + spacing * (i + 0.5);
         if (xi > W)
@@ -131,26 +133,6 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
             right[std::size_t(q)] = P[std::size_t(q)] + w * QPointF(-d.y(), d.x());
             left[std::size_t(q)] = P[std::size_t(q)] + w * QPointF(d.y(), -d.x());
         }
-        whole.clear();
-        rightHalf.clear();
-        leftHalf.clear();
-        whole.moveTo(right[0]);
-        rightHalf.moveTo(P[0]);
-        leftHalf.moveTo(P[0]);
-        for (int q = 1; q <= last; ++q) {
-            whole.lineTo(right[std::size_t(q)]);
-            rightHalf.lineTo(P[std::size_t(q)]);
-            leftHalf.lineTo(P[std::size_t(q)]);
-        }
-        for (int q = last; q >= 0; --q) {
-            whole.lineTo(left[std::size_t(q)]);
-            rightHalf.lineTo(right[std::size_t(q)]);
-            leftHalf.lineTo(left[std::size_t(q)]);
-        }
-        whole.closeSubpath();
-        rightHalf.closeSubpath();
-        leftHalf.closeSubpath();
-
         const double nA = wave(i * 0.41 + fx * 5.0);
         const double nB = wave(i * 0.27 + fx * 7.3 + 13.7);
         const double fyc = fy - 0.5;
@@ -159,11 +141,13 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
         const double bri = b0 * (rel * 0.36 + 0.78) + fyc * 0.16 + briShift;
         const double b = std::clamp(bri, 0.0, 1.0);
         const double bLit = bri < 0.0 ? 0.0 : std::min(bri * 1.35, 1.0);
-        sink.fill(leftHalf, QColor::fromHsvF(float(hue), float(std::min(sat * 1.12, 1.0)), float(b * 0.6)));
-        sink.fill(rightHalf, QColor::fromHsvF(float(hue), float(sat * 0.85), float(bLit)));
+        // Each half from the blade's spine out to its edge, then the whole blade's light.
+        sink.fillRibbon(side(P, last), side(left, last),
+                        QColor::fromHsvF(float(hue), float(std::min(sat * 1.12, 1.0)), float(b * 0.6)));
+        sink.fillRibbon(side(P, last), side(right, last), QColor::fromHsvF(float(hue), float(sat * 0.85), float(bLit)));
         const double light = std::min((wet * s.wetLightness + wakeEnergy * s.cursorWakeStrength) * 0.3, 0.22);
         if (light > 0.001)
-            sink.fill(whole, QColor::fromRgbF(1, 1, 1, float(light)));
+            sink.fillRibbon(side(right, last), side(left, last), QColor::fromRgbF(1, 1, 1, float(light)));
     }
 }
 
