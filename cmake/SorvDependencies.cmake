@@ -1,7 +1,7 @@
 # Outside libraries, found once for the whole tree. Areas link the imported targets they need.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Concurrent Network Test)
 if(SORV_BUILD_APP)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Quick QuickControls2 Qml Svg)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Quick QuickControls2 Qml Svg ShaderTools)
 endif()
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(Threads REQUIRED)

@@ -57,6 +57,7 @@ BrushWaveformView::BrushWaveformView(QQuickItem* parent)
     m_mesh = new CanvasMeshItem(this);
     m_mesh->setVisible(false);
     m_leafPops = new LeafPopItem(this);
+    m_leafPopsGpu = new LeafPopGeometryItem(this);
     m_chrome = new CanvasChromeItem(this);
     m_gesture = new CanvasGestureItem(this);
     m_startHandle = new LoopMarkerHandle(this, LoopMarkerHandle::End::start);
@@ -151,6 +152,7 @@ void BrushWaveformView::mainFrame()
     if (newDate && m_state.leafJuice)
         m_state.leafJuice->refreshLive();
     m_leafPops->kick();
+    m_leafPopsGpu->kick();
     update();
     // A new date moves the layers (sway) even when the state was not replaced.
     if (drawsLayersOnGpu())
@@ -272,11 +274,13 @@ void BrushWaveformView::syncChildren()
     m_mesh->setVisible(drawsLayersOnGpu());
     m_mesh->setMultisampled(drawsLayersOnGpu());
     m_mesh->update();
-    for (QQuickItem* child : {static_cast<QQuickItem*>(m_leafPops), static_cast<QQuickItem*>(m_chrome),
-                              static_cast<QQuickItem*>(m_gesture)}) {
+    for (QQuickItem* child : {static_cast<QQuickItem*>(m_leafPops), static_cast<QQuickItem*>(m_leafPopsGpu),
+                              static_cast<QQuickItem*>(m_chrome), static_cast<QQuickItem*>(m_gesture)}) {
         child->setSize(size());
     }
-    m_leafPops->setVisible(m_state.style == WaveformStyle::watercolor && m_state.leafJuice && !m_state.reduceMotion);
+    const bool pops = m_state.style == WaveformStyle::watercolor && m_state.leafJuice && !m_state.reduceMotion;
+    m_leafPops->setVisible(pops && !drawsLayersOnGpu());
+    m_leafPopsGpu->setVisible(pops && drawsLayersOnGpu());
     m_chrome->update();
     m_startHandle->sync();
     m_endHandle->sync();

@@ -4,7 +4,8 @@
 // strips on the global pool's threads, see strip_paint.h); where the window's scene graph runs on
 // a GPU, the row styles' layers are drawn as triangles by its mesh item instead (the back-most
 // child) and the item paints only what lies behind them. It stacks, front to back, the
-// leaf-pop layer (display rate, only while pops live or a take records), the loop region and
+// leaf-pop layer (display rate, only while pops live or a take records; additive triangles where
+// the layers are drawn on the GPU, a painted layer otherwise), the loop region and
 // handle bars, the two loop grips, the gesture item, and the gem overlay (1/60 s, a small item
 // that follows the cursor). It copies its state from `source` on every frame of the main
 // timeline (right after frameTick) and when the source is set; the owner listens to its
@@ -35,6 +36,7 @@ namespace sorv {
 class CanvasGestureItem;
 class CanvasChromeItem;
 class LeafPopItem;
+class LeafPopGeometryItem;
 class CursorOverlayItem;
 class LoopMarkerHandle;
 class CalmLayerCache;
@@ -80,6 +82,7 @@ public:
     LoopMarkerHandle* endHandle() const { return m_endHandle; }
     CursorOverlayItem* overlayItem() const { return m_overlay; }
     LeafPopItem* leafPopItem() const { return m_leafPops; }
+    LeafPopGeometryItem* leafPopGeometryItem() const { return m_leafPopsGpu; }
 
     void paint(QPainter* painter) override;
 
@@ -140,6 +143,7 @@ private:
 
     CanvasMeshItem* m_mesh = nullptr;
     LeafPopItem* m_leafPops = nullptr;
+    LeafPopGeometryItem* m_leafPopsGpu = nullptr;
     CanvasChromeItem* m_chrome = nullptr;
     CanvasGestureItem* m_gesture = nullptr;
     LoopMarkerHandle* m_startHandle = nullptr;

@@ -4,6 +4,7 @@
 #include "canvas/canvas_render.h"
 #include "canvas/cursor_feel.h"
 #include "canvas/leaf_juice.h"
+#include "canvas/leaf_pop_node.h"
 #include "canvas/sequential_paint.h"
 
 #include <QPainter>
@@ -39,6 +40,22 @@ void followFinger(QTouchEvent* event, int& id, Press press, Move move, Lift lift
     }
 }
 
+bool leafPopsAlive(const BrushWaveformState& s)
+{
+    return s.leafJuice &&
+        (s.liveLayer || s.leafJuice->fxLive() || s.leafJuice->flashCount > 0 || s.leafJuice->sparkCount > 0);
+}
+
+// Calls `shown` after each frame the item's window shows.
+template <typename Item>
+void followShownFrames(Item* item, void (Item::*shown)())
+{
+    QObject::connect(item, &QQuickItem::windowChanged, item, [item, shown](QQuickWindow* w) {
+        if (w)
+            QObject::connect(w, &QQuickWindow::frameSwapped, item, shown, Qt::UniqueConnection);
+    });
+}
+
 } // namespace
 
 // --- LeafPopItem ---------------------------------------------------------------------------
@@ -46,17 +63,12 @@ void followFinger(QTouchEvent* event, int& id, Press press, Move move, Lift lift
 LeafPopItem::LeafPopItem(BrushWaveformView* view) : QQuickPaintedItem(view), m_view(view)
 {
     setAntialiasing(true);
-    connect(this, &QQuickItem::windowChanged, this, [this](QQuickWindow* w) {
-        if (w)
-            connect(w, &QQuickWindow::frameSwapped, this, &LeafPopItem::displayed, Qt::UniqueConnection);
-    });
+    followShownFrames(this, &LeafPopItem::displayed);
 }
 
 bool LeafPopItem::running() const
 {
-    const BrushWaveformState& s = m_view->state();
-    return isVisible() && s.leafJuice &&
-        (s.liveLayer || s.leafJuice->fxLive() || s.leafJuice->flashCount > 0 || s.leafJuice->sparkCount > 0);
+    return isVisible() && leafPopsAlive(m_view->state());
 }
 
 void LeafPopItem::kick()
@@ -76,6 +88,43 @@ void LeafPopItem::paint(QPainter* painter)
 {
     painter->setRenderHint(QPainter::Antialiasing, true);
     runSerialPaint([&] { paintLeafPops(*painter, m_view->state(), m_view->now()); });
+}
+
+// --- LeafPopGeometryItem -------------------------------------------------------------------
+
+LeafPopGeometryItem::LeafPopGeometryItem(BrushWaveformView* view) : QQuickItem(view), m_view(view)
+{
+    setFlag(ItemHasContents, true);
+    setVisible(false);
+    followShownFrames(this, &LeafPopGeometryItem::displayed);
+}
+
+bool LeafPopGeometryItem::running() const
+{
+    return isVisible() && leafPopsAlive(m_view->state());
+}
+
+void LeafPopGeometryItem::kick()
+{
+    if (running())
+        update();
+}
+
+void LeafPopGeometryItem::displayed()
+{
+    if (running())
+        update();
+}
+
+QSGNode* LeafPopGeometryItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    auto* node = static_cast<LeafPopNode*>(old);
+    if (!node)
+        node = new LeafPopNode;
+    const BrushWaveformState& s = m_view->state();
+    if (s.leafJuice)
+        node->setPops(*s.leafJuice, canvasCamera(s), m_view->now());
+    return node;
 }
 
 // --- CanvasChromeItem ----------------------------------------------------------------------

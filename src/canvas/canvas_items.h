@@ -29,6 +29,24 @@ private:
     BrushWaveformView* m_view;
 };
 
+// The same flashes and sparks as scene-graph triangles added to the canvas by the GPU (the view
+// shows this one instead of LeafPopItem where its scene graph runs on a GPU): each displayed
+// frame changes vertex data, never a picture.
+class LeafPopGeometryItem : public QQuickItem {
+    Q_OBJECT
+public:
+    explicit LeafPopGeometryItem(BrushWaveformView* view);
+    bool running() const;
+    void kick();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+
+private:
+    void displayed();
+    BrushWaveformView* m_view;
+};
+
 // The loop region, the handle bars and, without a cursor feel, the plain cursor.
 class CanvasChromeItem : public QQuickPaintedItem {
     Q_OBJECT

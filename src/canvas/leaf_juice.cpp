@@ -15,19 +15,6 @@ namespace {
 constexpr double kFrame = 1.0 / 24.0;
 constexpr double kLongAgo = -1000000000.0;
 
-const std::array<QPointF, 8>& octagonPoints()
-{
-    static const std::array<QPointF, 8> pts = [] {
-        std::array<QPointF, 8> p{};
-        for (int k = 0; k < 8; ++k) {
-            const double a = k * M_PI / 4.0 + 0.3927;
-            p[std::size_t(k)] = QPointF(std::cos(a), std::sin(a));
-        }
-        return p;
-    }();
-    return pts;
-}
-
 QColor qc(const Rgba& c)
 {
     return toQColor(c);
@@ -39,6 +26,19 @@ double sq(double v)
 }
 
 } // namespace
+
+const std::array<QPointF, 8>& popOctagonCorners()
+{
+    static const std::array<QPointF, 8> pts = [] {
+        std::array<QPointF, 8> p{};
+        for (int k = 0; k < 8; ++k) {
+            const double a = k * M_PI / 4.0 + 0.3927;
+            p[std::size_t(k)] = QPointF(std::cos(a), std::sin(a));
+        }
+        return p;
+    }();
+    return pts;
+}
 
 double leafPopCurve(double t)
 {
@@ -291,15 +291,11 @@ void LeafJuice::flashAtTip(double x, double y, float amplitude, double scaleX, d
     }
 }
 
-void LeafJuice::draw(QPainter& p, double originX, double originY, double scaleX, double scaleY, double now)
+void LeafJuice::visitShapes(ShapeVisitor& visitor, double originX, double originY, double scaleX, double scaleY,
+                            double now)
 {
     if ((flashCount == 0 && sparkCount == 0) || !(scaleX > 0.0) || !(scaleY > 0.0))
         return;
-    p.save();
-    p.setCompositionMode(QPainter::CompositionMode_Plus);
-    p.setPen(Qt::NoPen);
-    p.setRenderHint(QPainter::Antialiasing, true);
-
     int kept = 0;
     for (int i = 0; i < flashCount; ++i) {
         const Flash f = flashes[std::size_t(i)];
@@ -311,35 +307,13 @@ void LeafJuice::draw(QPainter& p, double originX, double originY, double scaleX,
             continue;
         const double k = 1.0 - age / 0.15;
         const double A = f.strength * k * k;
-        const double R = f.size * (0.8 + 0.5 * (1.0 - k));
-        const QPointF P(originX + f.x * scaleX, originY + f.y * scaleY);
-        QPainterPath oct;
-        const auto& pts = octagonPoints();
-        oct.moveTo(P + R * pts[0]);
-        for (int j = 1; j < 8; ++j)
-            oct.lineTo(P + R * pts[std::size_t(j)]);
-        oct.closeSubpath();
-        QRadialGradient g(P, R);
-        const double inner = 0.3;
-        g.setColorAt(0.0, qc(f.core.a));
-        g.setColorAt(inner, qc(f.core.a));
-        g.setColorAt(1.0, qc(f.core.b));
-        p.setOpacity(std::min(0.85 * A, 1.0));
-        p.fillPath(oct, g);
-        const double L = 1.0 + 1.5 * k * R;
-        QPainterPath star;
-        star.moveTo(P.x() - L, P.y());
-        star.lineTo(P.x(), P.y() - 0.9);
-        star.lineTo(P.x() + L, P.y());
-        star.lineTo(P.x(), P.y() + 0.9);
-        star.closeSubpath();
-        star.moveTo(P.x() - 0.9, P.y());
-        star.lineTo(P.x(), P.y() - L);
-        star.lineTo(P.x() + 0.9, P.y());
-        star.lineTo(P.x(), P.y() + L);
-        star.closeSubpath();
-        p.setOpacity(std::min(0.9 * A, 1.0));
-        p.fillPath(star, qc(f.glint));
+        PopFlashShape shape;
+        shape.radius = f.size * (0.8 + 0.5 * (1.0 - k));
+        shape.centre = QPointF(originX + f.x * scaleX, originY + f.y * scaleY);
+        shape.coreOpacity = std::min(0.85 * A, 1.0);
+        shape.glintLength = 1.0 + 1.5 * k * shape.radius;
+        shape.glintOpacity = std::min(0.9 * A, 1.0);
+        visitor.flash(shape, f);
     }
     flashCount = kept;
 
@@ -357,14 +331,70 @@ void LeafJuice::draw(QPainter& p, double originX, double originY, double scaleX,
             return QPointF(originX + (s.x + s.vx * drag(tau)) * scaleX,
                            originY + (s.y + s.vy * drag(tau)) * scaleY + 80.0 * tau * tau);
         };
-        const QPointF head = at(age);
-        const QPointF tail = at(std::max(age - 0.05, 0.0));
+        PopSparkShape shape;
+        shape.head = at(age);
+        shape.tail = at(std::max(age - 0.05, 0.0));
         const double fade = std::min(1.1 * sq(1.0 - age / double(s.life)), 1.0);
-        const QPointF D = head - tail;
+        const QPointF D = shape.head - shape.tail;
         const double len = std::hypot(D.x(), D.y());
         if (len > 0.5) {
-            const QPointF N(-D.y() / len, D.x() / len);
-            const double w = 0.45 * double(s.size);
+            shape.hasStreak = true;
+            shape.normal = QPointF(-D.y() / len, D.x() / len);
+            shape.halfWidth = 0.45 * double(s.size);
+            shape.streakOpacity = 0.8 * fade;
+        }
+        shape.size = double(s.size);
+        shape.opacity = fade;
+        visitor.spark(shape, s);
+    }
+    sparkCount = kept;
+}
+
+namespace {
+
+// Fills the shapes with the painter (which is set to add).
+class PopPainter final : public LeafJuice::ShapeVisitor {
+public:
+    explicit PopPainter(QPainter& p) : p_(p) {}
+
+    void flash(const PopFlashShape& f, const LeafJuice::Flash& source) override
+    {
+        const QPointF P = f.centre;
+        const double R = f.radius;
+        QPainterPath oct;
+        const auto& pts = popOctagonCorners();
+        oct.moveTo(P + R * pts[0]);
+        for (int j = 1; j < 8; ++j)
+            oct.lineTo(P + R * pts[std::size_t(j)]);
+        oct.closeSubpath();
+        QRadialGradient g(P, R);
+        const double inner = 0.3;
+        g.setColorAt(0.0, qc(source.core.a));
+        g.setColorAt(inner, qc(source.core.a));
+        g.setColorAt(1.0, qc(source.core.b));
+        p_.setOpacity(f.coreOpacity);
+        p_.fillPath(oct, g);
+        const double L = f.glintLength;
+        QPainterPath star;
+        star.moveTo(P.x() - L, P.y());
+        star.lineTo(P.x(), P.y() - 0.9);
+        star.lineTo(P.x() + L, P.y());
+        star.lineTo(P.x(), P.y() + 0.9);
+        star.closeSubpath();
+        star.moveTo(P.x() - 0.9, P.y());
+        star.lineTo(P.x(), P.y() - L);
+        star.lineTo(P.x() + 0.9, P.y());
+        star.lineTo(P.x(), P.y() + L);
+        star.closeSubpath();
+        p_.setOpacity(f.glintOpacity);
+        p_.fillPath(star, qc(source.glint));
+    }
+
+    void spark(const PopSparkShape& s, const LeafJuice::Spark& source) override
+    {
+        const QPointF head = s.head, tail = s.tail, N = s.normal;
+        if (s.hasStreak) {
+            const double w = s.halfWidth;
             QPainterPath quad;
             quad.moveTo(tail + 0.3 * w * N);
             quad.lineTo(head + w * N);
@@ -372,22 +402,38 @@ void LeafJuice::draw(QPainter& p, double originX, double originY, double scaleX,
             quad.lineTo(tail - 0.3 * w * N);
             quad.closeSubpath();
             QLinearGradient g(tail, head);
-            g.setColorAt(0.0, qc(s.streak.a));
-            g.setColorAt(1.0, qc(s.streak.b));
-            p.setOpacity(0.8 * fade);
-            p.fillPath(quad, g);
+            g.setColorAt(0.0, qc(source.streak.a));
+            g.setColorAt(1.0, qc(source.streak.b));
+            p_.setOpacity(s.streakOpacity);
+            p_.fillPath(quad, g);
         }
-        const double z = double(s.size);
+        const double z = s.size;
         QPainterPath dia;
         dia.moveTo(head.x() - z, head.y());
         dia.lineTo(head.x(), head.y() - z);
         dia.lineTo(head.x() + z, head.y());
         dia.lineTo(head.x(), head.y() + z);
         dia.closeSubpath();
-        p.setOpacity(fade);
-        p.fillPath(dia, qc(s.color));
+        p_.setOpacity(s.opacity);
+        p_.fillPath(dia, qc(source.color));
     }
-    sparkCount = kept;
+
+private:
+    QPainter& p_;
+};
+
+} // namespace
+
+void LeafJuice::draw(QPainter& p, double originX, double originY, double scaleX, double scaleY, double now)
+{
+    if ((flashCount == 0 && sparkCount == 0) || !(scaleX > 0.0) || !(scaleY > 0.0))
+        return;
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Plus);
+    p.setPen(Qt::NoPen);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    PopPainter painter(p);
+    visitShapes(painter, originX, originY, scaleX, scaleY, now);
     p.restore();
 }
 

@@ -14,6 +14,8 @@
 #include "look/rgba.h"
 #include "store/waveform_layer.h"
 
+#include <QPointF>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -23,6 +25,34 @@
 class QPainter;
 
 namespace sorv {
+
+// One frame's shapes of the leaf pops in canvas coordinates, each drawn additively (colours add
+// up, as QPainter::CompositionMode_Plus). Colours are straight (not premultiplied); opacities
+// multiply them.
+struct PopFlashShape {
+    QPointF centre;
+    // An octagon of this circumradius, filled with a radial gradient: core.a out to 0.3 of the
+    // radius, then towards core.b at the radius.
+    double radius = 0.0;
+    double coreOpacity = 0.0;
+    // Two crossed diamonds (half length glintLength, half width 0.9) over the centre.
+    double glintLength = 0.0;
+    double glintOpacity = 0.0;
+};
+// The corners of a flash's octagon on the unit circle, in order.
+const std::array<QPointF, 8>& popOctagonCorners();
+
+struct PopSparkShape {
+    // The streak from tail to head, 0.6 × halfWidth wide at the tail and 2 × halfWidth at the
+    // head, with a linear gradient from streak.a (tail) to streak.b (head); only when hasStreak.
+    bool hasStreak = false;
+    QPointF tail, head, normal;
+    double halfWidth = 0.0;
+    double streakOpacity = 0.0;
+    // A diamond of half diagonal `size` at the head.
+    double size = 0.0;
+    double opacity = 0.0;
+};
 
 // 0 for t ≤ 0, 1 from 0.6 s, a damped spring (23 rad/s, ζ 0.53) in between; 1 for NaN.
 double leafPopCurve(double t);
@@ -70,6 +100,17 @@ public:
     void flashAtTip(double x, double y, float amplitude, double scaleX, double scaleY, double now, bool up, bool main,
                     const Rgba& colour);
     void draw(QPainter& painter, double originX, double originY, double scaleX, double scaleY, double now);
+
+    // Receives a frame's shapes, flashes first, in drawing order.
+    class ShapeVisitor {
+    public:
+        virtual ~ShapeVisitor() = default;
+        virtual void flash(const PopFlashShape& shape, const Flash& flash) = 0;
+        virtual void spark(const PopSparkShape& shape, const Spark& spark) = 0;
+    };
+    // What draw() draws at `now`, handed to `visitor`; retires the flashes and sparks that have
+    // ended, as draw() does.
+    void visitShapes(ShapeVisitor& visitor, double originX, double originY, double scaleX, double scaleY, double now);
     void refreshLive();
 
     bool fxLive() const { return fxLive_; }

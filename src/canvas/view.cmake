@@ -4,11 +4,17 @@ if(SORV_BUILD_APP)
   sorv_add_library(sorv_canvas_view
     brush_waveform_view.cpp
     canvas_items.cpp
+    additive_colour_material.cpp
+    leaf_pop_node.cpp
     canvas_node.cpp
     canvas_mesh_item.cpp
     waterfall_timeline_item.cpp
     canvas_qml_types.cpp
   )
   target_link_libraries(sorv_canvas_view PUBLIC sorv_painters Qt6::Quick Qt6::Qml)
+  qt_add_shaders(sorv_canvas_view "sorv_canvas_shaders"
+    BATCHABLE
+    PREFIX "/sorv/canvas"
+    FILES shaders/additive_colour.vert shaders/additive_colour.frag)
   sorv_add_qml(WaterfallTimeline.qml)
 endif()

@@ -14,7 +14,7 @@ if(SORV_BUILD_APP)
   target_link_libraries(canvas_picture_probe PRIVATE sorv_canvas_view sorv_canvas_scene Qt6::Quick)
   sorv_add_test(canvas_picture_test LABELS canvas GUI
     SOURCES view/canvas_picture_test.cpp
-    LIBS sorv_canvas_scene sorv_test_pictures sorv_test_xvfb
+    LIBS sorv_canvas_scene sorv_test_pictures sorv_test_xvfb Qt6::Quick Qt6::Test
     TIMEOUT 300)
   add_dependencies(canvas_picture_test canvas_picture_probe)
   target_compile_definitions(canvas_picture_test PRIVATE

@@ -1,9 +1,10 @@
 // canvas_picture_probe: shows the canvas item in a real window and saves what the window shows,
 // for the picture test (which starts it on an Xvfb display of its own). For every row style,
-// scenes S and M, zoom 1 and 16, writes OUT_DIR/<style>-<scene>-<zoom>.png. The event log's lines
+// scenes S and M, zoom 1 and 16, writes OUT_DIR/<style>-<scene>-<zoom>.png; with `overlays`,
+// the cases of what lies over the canvas instead (OUT_DIR/overlays-….png). The event log's lines
 // go to standard output.
 //
-//   canvas_picture_probe OUT_DIR [real-gpu-only]
+//   canvas_picture_probe OUT_DIR [real-gpu-only] [overlays]
 // Without real-gpu-only the layers are drawn on an emulated GPU (llvmpipe) too.
 
 #include "canvas/brush_waveform_view.h"
@@ -25,9 +26,13 @@ using namespace sorv;
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3)
+    if (argc < 2 || argc > 4)
         return 2;
-    const bool realOnly = argc == 3 && std::string(argv[2]) == "real-gpu-only";
+    bool realOnly = false, overlays = false;
+    for (int i = 2; i < argc; ++i) {
+        realOnly = realOnly || std::string(argv[i]) == "real-gpu-only";
+        overlays = overlays || std::string(argv[i]) == "overlays";
+    }
     QGuiApplication app(argc, argv);
     const QDir out(QString::fromLocal8Bit(argv[1]));
 
@@ -45,11 +50,10 @@ int main(int argc, char** argv)
     window.show();
 
     int failures = 0;
-    for (const test::PictureCase& c : test::pictureCases()) {
-        test::PictureScene scene(c);
-        window.setColor(toQColor(Palette::of(vibeOf(c.style)).bg));
-        view->setClock([now = scene.now] { return now; });
-        view->setState(scene.state);
+    const auto show = [&](const std::string& name, const BrushWaveformState& state, double now, WaveformStyle style) {
+        window.setColor(toQColor(Palette::of(vibeOf(style)).bg));
+        view->setClock([now] { return now; });
+        view->setState(state);
         view->mainFrame();
         // Two frames through the render loop, so the state has reached the scene graph.
         for (int i = 0; i < 2; ++i) {
@@ -60,10 +64,21 @@ int main(int argc, char** argv)
             loop.exec();
         }
         const QImage shown = window.grabWindow();
-        std::printf("%s: %zu triangles\n", test::pictureName(c).c_str(),
+        std::printf("%s: %zu triangles\n", name.c_str(),
                     view->drawsLayersOnGpu() ? view->meshItem()->lastTriangleCount() : std::size_t(0));
-        if (!shown.save(out.filePath(QString::fromStdString(test::pictureName(c)) + ".png")))
+        if (!shown.save(out.filePath(QString::fromStdString(name)) + ".png"))
             ++failures;
+    };
+    if (overlays) {
+        for (const test::OverlayCase& c : test::overlayCases()) {
+            test::OverlayScene scene(c);
+            show(test::overlayName(c), scene.state, scene.now, c.canvas.style);
+        }
+    } else {
+        for (const test::PictureCase& c : test::pictureCases()) {
+            test::PictureScene scene(c);
+            show(test::pictureName(c), scene.state, scene.now, c.style);
+        }
     }
     return failures == 0 ? 0 : 1;
 }

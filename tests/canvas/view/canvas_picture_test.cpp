@@ -8,11 +8,15 @@
 // Limits (test::withinCanvasTolerance): mean ≤ 3/255 per channel, any 8 × 8 block's mean ≤ 40/255.
 // The block bound fails a missing, moved or recoloured shape or a wrong layer order; the edges
 // of the GPU's multisampled triangles may differ from the painter's antialiasing.
+// A table of its own holds what lies over the canvas (overlayCases): leaf pops, loop region and
+// bars, the gem with its halo or the plain cursor. The leaf pops' thin glints are aliased on the
+// GPU path (no multisampling there), so their tips may show shorter.
 
 #include "canvas/canvas_render.h"
 #include "canvas/view/canvas_picture_cases.h"
 #include "look/palette.h"
 #include "support/picture_difference.h"
+#include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
 
@@ -43,7 +47,7 @@ struct ProbeRun {
 
 enum class Setup { emulatedGpu, softwareSceneGraph, realGpuOnly };
 
-ProbeRun runProbe(const std::string& display, const QString& outDir, Setup setup)
+ProbeRun runProbe(const std::string& display, const QString& outDir, Setup setup, const QStringList& extra = {})
 {
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -59,6 +63,7 @@ ProbeRun runProbe(const std::string& display, const QString& outDir, Setup setup
     QStringList args{outDir};
     if (setup == Setup::realGpuOnly)
         args << "real-gpu-only";
+    args << extra;
     probe.start(SORV_CANVAS_PICTURE_PROBE, args);
     if (!probe.waitForFinished(120000))
         probe.kill();
@@ -88,6 +93,46 @@ TEST_P(CanvasPicture, WindowMatchesThePainterForEveryRowStyle)
         const auto d = test::pictureDifference(painterPicture(c), shown);
         EXPECT_TRUE(test::withinCanvasTolerance(d)) << test::pictureName(c) << ": " << d.describe();
         RecordProperty(test::pictureName(c), d.describe());
+    }
+}
+
+// What lies over the canvas: leaf pops (on the GPU path additive triangles, on the painted path
+// the painted item), the loop region and bars, and the gem with its halo (a cached texture) or the
+// plain cursor, against paintCanvas with the same limits.
+TEST_P(CanvasPicture, LayersOverTheCanvasMatchThePainter)
+{
+    if (!test::XvfbServer::installed())
+        GTEST_SKIP() << "Xvfb is not installed";
+    test::XvfbServer xvfb;
+    ASSERT_FALSE(xvfb.display().empty());
+    test::TempDir dir;
+    const QString out = dir.path();
+    const ProbeRun run = runProbe(xvfb.display(), out, GetParam(), {"overlays"});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+
+    for (const test::OverlayCase& c : test::overlayCases()) {
+        const std::string name = test::overlayName(c);
+        const QImage shown(QDir(out).filePath(QString::fromStdString(name) + ".png"));
+        ASSERT_FALSE(shown.isNull()) << name;
+        test::OverlayScene scene(c);
+        QImage painted(test::kPictureWidth, test::kPictureHeight, QImage::Format_ARGB32_Premultiplied);
+        painted.fill(toQColor(Palette::of(vibeOf(c.canvas.style)).bg));
+        QPainter p(&painted);
+        paintCanvas(p, scene.state, scene.now);
+        p.end();
+        const auto d = test::pictureDifference(painted, shown);
+        EXPECT_TRUE(test::withinCanvasTolerance(d)) << name << ": " << d.describe();
+        RecordProperty(name, d.describe());
+        if (GetParam() == Setup::emulatedGpu) {
+            // Side by side for a person to look at: the painter left, the window right.
+            QImage both(2 * test::kPictureWidth, test::kPictureHeight, QImage::Format_RGB32);
+            QPainter bp(&both);
+            bp.drawImage(0, 0, painted);
+            bp.drawImage(test::kPictureWidth, 0, shown);
+            bp.end();
+            both.save(test::screenshotsPath() + "/canvas-item-vs-painter-pops-" +
+                      QString::fromStdString(name.substr(std::string("overlays-").size())) + ".png");
+        }
     }
 }
 
