@@ -2,15 +2,18 @@
 // another, per style of scenes M and L at zoom 1 and 16: the mean wall time from a new frame of
 // the canvas to the window's swap ("frame"), with whichever path the window chose (run it once
 // with OpenGL and once with QT_QUICK_BACKEND=software; see scene_graph_bench.sh), and the time
-// to work the layers out into triangles alone ("mesh"). Also an empty canvas's frame. Leaf pops
-// are left out (their item repaints on its own). Prints
-// "name: value ms" lines and the path the event log named.
-//   bench_canvas_scene_graph [frames]
+// to work the layers out into triangles alone: on one thread at one date ("mesh"), and as the
+// canvas item does it, on the global pool with a new date each frame ("mesh_pool"). Also an
+// empty canvas's frame. Leaf pops are left out (their item repaints on its own). Prints
+// "name: value ms" lines and the path the event log named. With "mesh" after the frame count,
+// only the mesh figures are measured (no window).
+//   bench_canvas_scene_graph [frames] [mesh]
 
 #include "canvas/brush_waveform_view.h"
 #include "canvas/canvas_mesh.h"
 #include "canvas/canvas_mesh_item.h"
 #include "canvas/canvas_render.h"
+#include "canvas/layer_meshes.h"
 #include "canvas/synthetic_scene.h"
 #include "look/palette.h"
 
@@ -18,6 +21,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -59,11 +63,29 @@ double meshMs(const BrushWaveformState& s, double now, int frames)
     return double(t.nsecsElapsed()) / 1e6 / frames;
 }
 
+// As the canvas item does it: the same meshes frame after frame, each frame at a new date.
+double meshOnPoolMs(const BrushWaveformState& s, double now, int frames)
+{
+    LayerMeshes meshes;
+    QElapsedTimer t;
+    for (int i = -1; i < frames; ++i) {
+        if (i == 0)
+            t.start(); // after a first frame, as a window's first frame builds the pipeline
+        const RowsFrame rows = prepareRows(s, now + i / 24.0, 0.0);
+        QTransform toItem;
+        toItem.translate(rows.camera.tx, rows.camera.ty);
+        toItem.scale(rows.camera.sx, rows.camera.sy);
+        meshes.build(s, rows, toItem, 1.0, *QThreadPool::globalInstance());
+    }
+    return double(t.nsecsElapsed()) / 1e6 / frames;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::max(std::atoi(argv[1]), 1) : 20;
+    const bool meshOnly = argc > 2 && std::string(argv[2]) == "mesh";
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
     QQuickWindow window;
@@ -76,10 +98,13 @@ int main(int argc, char** argv)
     view->setGpuUse(BrushWaveformView::GpuUse::evenEmulated);
     view->setParentItem(window.contentItem());
     view->setSize(QSizeF(kW, kH));
-    window.show();
+    if (!meshOnly)
+        window.show();
 
     const double start = SyntheticScene::referenceStart();
     const auto measure = [&](const std::string& name, BrushWaveformState s, double now) {
+        if (meshOnly)
+            return;
         window.setColor(toQColor(Palette::of(vibeOf(s.style)).bg));
         double date = now;
         view->setClock([&date] { return date; });
@@ -120,7 +145,9 @@ int main(int argc, char** argv)
                 const std::string name = std::string(size == SceneSize::M ? "M_" : "L_") + styleName(style) + "_zoom" +
                     std::to_string(int(zoom));
                 measure(name, s, now);
-                std::printf("%s_mesh: %.3f ms\n", name.c_str(), meshMs(s, now, std::max(frames / 4, 2)));
+                std::printf("%s_mesh: %.3f ms\n", name.c_str(), meshMs(s, now, frames));
+                std::printf("%s_mesh_pool: %.3f ms\n", name.c_str(), meshOnPoolMs(s, now, frames));
+                std::fflush(stdout);
             }
         }
     }

@@ -4,7 +4,6 @@
 #include "canvas/canvas_node.h"
 #include "canvas/canvas_render.h"
 #include "canvas/leaf_juice.h"
-#include "canvas/strip_paint.h"
 
 #include <QPainter>
 #include <QQuickWindow>
@@ -40,6 +39,7 @@ QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     auto* root = old ? old : new QSGNode;
     // The first child holds the mesh's nodes; the second, when there is one, the front passes.
     QSGNode* meshNode = root->firstChild();
+    const bool freshNodes = !meshNode;
     if (!meshNode) {
         meshNode = new QSGNode;
         root->appendChildNode(meshNode);
@@ -53,17 +53,12 @@ QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     toItem.translate(rows.camera.tx, rows.camera.ty);
     toItem.scale(rows.camera.sx, rows.camera.sy);
     const qreal dpr = win->effectiveDevicePixelRatio();
-    // Each layer's triangles at once on the pool, then joined in paint order.
-    std::vector<CanvasMesh> layers(rows.items.size(), CanvasMesh(toItem, dpr));
-    std::vector<ShapeSink*> sinks;
-    for (CanvasMesh& m : layers)
-        sinks.push_back(&m);
-    layerShapesOnPool(sinks, s, rows, *QThreadPool::globalInstance());
-    m_vertices.clear();
-    for (const CanvasMesh& m : layers)
-        m_vertices.insert(m_vertices.end(), m.vertices().begin(), m.vertices().end());
-    setMeshNodes(*meshNode, m_vertices);
-    m_triangles = m_vertices.size() / 3;
+    // The layers' triangles on the pool, in paint order.
+    m_meshes.build(s, rows, toItem, dpr, *QThreadPool::globalInstance());
+    // Triangles the same as last frame's (still calm layers) stay in the nodes as they are.
+    if (freshNodes || m_meshes.changed())
+        setMeshNodes(*meshNode, m_meshes.runs());
+    m_triangles = m_meshes.vertexCount() / 3;
 
     // The passes in front of the layers, when the style has any.
     const bool front = hasRowsInFront(s);

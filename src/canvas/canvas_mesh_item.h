@@ -1,14 +1,14 @@
 #pragma once
 
 // The row styles' layers drawn by the GPU: a child of BrushWaveformView that, on every frame of
-// the view, works the layers' shapes out into a canvas mesh (the layers at once on the global
-// pool's threads) and hands it to the scene graph,
+// the view, works the layers' shapes out into triangles (LayerMeshes: on the global pool's
+// threads, still layers kept) and hands them to the scene graph,
 // with the passes in front of the layers (grain, meadow, ships) painted into a texture over it.
 // It draws in a 4× multisampled layer of its own, so the triangles' edges are smoothed. The
 // view paints the passes behind. Only the view shows or hides it; it reads the view's state
 // during the scene graph's sync (render thread, GUI thread waiting).
 
-#include "canvas/canvas_mesh.h"
+#include "canvas/layer_meshes.h"
 
 #include <QImage>
 #include <QQuickItem>
@@ -31,7 +31,7 @@ protected:
 
 private:
     BrushWaveformView* m_view;
-    std::vector<MeshVertex> m_vertices;
+    LayerMeshes m_meshes; // render thread
     QImage m_front;
     std::size_t m_triangles = 0;
 };

@@ -16,19 +16,34 @@ CanvasMeshNode::CanvasMeshNode() : geometry_(QSGGeometry::defaultAttributes_Colo
     setFlag(QSGNode::OwnedByParent, true);
 }
 
-void CanvasMeshNode::setTriangles(const MeshVertex* vertices, std::size_t count)
+MeshVertex* CanvasMeshNode::prepareTriangles(std::size_t count)
 {
     const int n = int(count);
     if (geometry_.vertexCount() != n)
         geometry_.allocate(n);
-    if (n > 0)
-        std::memcpy(geometry_.vertexData(), vertices, count * sizeof(MeshVertex));
     markDirty(QSGNode::DirtyGeometry);
+    return static_cast<MeshVertex*>(geometry_.vertexData());
+}
+
+void CanvasMeshNode::setTriangles(const MeshVertex* vertices, std::size_t count)
+{
+    MeshVertex* to = prepareTriangles(count);
+    if (count > 0)
+        std::memcpy(to, vertices, count * sizeof(MeshVertex));
 }
 
 void setMeshNodes(QSGNode& parent, const std::vector<MeshVertex>& vertices)
 {
-    const std::size_t chunks = (vertices.size() + CanvasMeshNode::kMaxVertices - 1) / CanvasMeshNode::kMaxVertices;
+    const std::span<const MeshVertex> whole(vertices);
+    setMeshNodes(parent, std::span<const std::span<const MeshVertex>>(&whole, 1));
+}
+
+void setMeshNodes(QSGNode& parent, std::span<const std::span<const MeshVertex>> runs)
+{
+    std::size_t total = 0;
+    for (const auto& run : runs)
+        total += run.size();
+    const std::size_t chunks = (total + CanvasMeshNode::kMaxVertices - 1) / CanvasMeshNode::kMaxVertices;
     while (std::size_t(parent.childCount()) > chunks) {
         QSGNode* last = parent.lastChild();
         parent.removeChildNode(last);
@@ -36,11 +51,24 @@ void setMeshNodes(QSGNode& parent, const std::vector<MeshVertex>& vertices)
     }
     while (std::size_t(parent.childCount()) < chunks)
         parent.appendChildNode(new CanvasMeshNode);
-    std::size_t first = 0;
+    // Each node takes the next kMaxVertices (or what is left), across runs.
+    std::size_t run = 0, inRun = 0, left = total;
     for (QSGNode* child = parent.firstChild(); child; child = child->nextSibling()) {
-        const std::size_t count = std::min(CanvasMeshNode::kMaxVertices, vertices.size() - first);
-        static_cast<CanvasMeshNode*>(child)->setTriangles(vertices.data() + first, count);
-        first += count;
+        std::size_t count = std::min(CanvasMeshNode::kMaxVertices, left);
+        left -= count;
+        MeshVertex* to = static_cast<CanvasMeshNode*>(child)->prepareTriangles(count);
+        while (count > 0) {
+            const std::size_t take = std::min(count, runs[run].size() - inRun);
+            if (take > 0)
+                std::memcpy(to, runs[run].data() + inRun, take * sizeof(MeshVertex));
+            to += take;
+            count -= take;
+            inRun += take;
+            if (inRun == runs[run].size()) {
+                ++run;
+                inRun = 0;
+            }
+        }
     }
 }
 

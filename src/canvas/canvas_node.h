@@ -11,6 +11,8 @@
 #include <QSGGeometryNode>
 #include <QSGVertexColorMaterial>
 
+#include <span>
+
 namespace sorv {
 
 class CanvasMeshNode final : public QSGGeometryNode {
@@ -20,6 +22,8 @@ public:
     CanvasMeshNode();
     // Takes `count` vertices from `vertices` (whole triangles).
     void setTriangles(const MeshVertex* vertices, std::size_t count);
+    // Room for `count` vertices (whole triangles), to be filled before the next render.
+    MeshVertex* prepareTriangles(std::size_t count);
 
 private:
     QSGGeometry geometry_;
@@ -29,5 +33,7 @@ private:
 // Hands `vertices` to the children of `parent` (all CanvasMeshNode), adding or removing
 // children so that each holds at most kMaxVertices, in paint order.
 void setMeshNodes(QSGNode& parent, const std::vector<MeshVertex>& vertices);
+// The same for the runs one after another (each of whole triangles), without joining them first.
+void setMeshNodes(QSGNode& parent, std::span<const std::span<const MeshVertex>> runs);
 
 } // namespace sorv

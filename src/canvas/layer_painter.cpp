@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace sorv {
@@ -97,17 +98,27 @@ int watercolorSlotCount(const WaveformLayer& layer, int stride)
     return int(std::clamp<long long>(count, 1, kMaxSlots));
 }
 
-void layerShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
+std::pair<int, int> ShapePart::of(int lo, int hi) const
+{
+    if (count <= 1 || hi <= lo)
+        return {lo, hi};
+    const long long n = hi - lo;
+    const int k = std::clamp(index, 0, count);
+    return {lo + int(n * k / count), lo + int(n * std::min(k + 1, count) / count)};
+}
+
+void layerShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
+                 ShapePart part)
 {
     switch (s.style) {
     case WaveformStyle::calm:
-        calmShapes(sink, s, item, f);
+        calmShapes(sink, s, item, f, part);
         break;
     case WaveformStyle::grass:
-        grassShapes(sink, s, item, f);
+        grassShapes(sink, s, item, f, part);
         break;
     case WaveformStyle::watercolor:
-        watercolorShapes(sink, s, item, f);
+        watercolorShapes(sink, s, item, f, part);
         break;
     default:
         break;
@@ -121,11 +132,12 @@ void paintLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, 
     layerShapes(sink, s, item, f);
 }
 
-void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
+void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
+                ShapePart part)
 {
     const WaveformLayer& layer = *item.layer;
     const int n = int(layer.strokes.size());
-    if (n == 0)
+    if (n == 0 || part.index != 0)
         return;
     const double total = double(std::max<std::int64_t>(s.totalSamples, 1));
     const LayerSpan span = layerSpan(layer, total, s.width);
@@ -163,7 +175,8 @@ void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& it
     sink.strokeLine(top, pen);
 }
 
-void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
+void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
+                      ShapePart part)
 {
     const WaveformLayer& layer = *item.layer;
     const int n = int(layer.strokes.size());
@@ -231,6 +244,11 @@ void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawIt
             end = int(std::clamp(hi, 0.0, double(count)));
         }
     }
+    // The live take's pops are noted in slot order by one thread: it is never cut.
+    if (!livePops)
+        std::tie(first, end) = part.of(first, end);
+    else if (part.index != 0)
+        return;
     LeafOutline leaf;
     for (int i = first; i < end; ++i) {
         const double x = span.x0 + slotW * (double(i) + 0.5);

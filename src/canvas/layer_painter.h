@@ -9,6 +9,8 @@
 
 #include "canvas/brush_waveform_state.h"
 
+#include <utility>
+
 class QPainter;
 
 namespace sorv {
@@ -33,12 +35,26 @@ struct LayerFrame {
     double waveStart = 0.0;
 };
 
+// One of `count` parts of a layer's shapes, so one long layer can be worked out on several
+// threads: the parts in index order give the whole layer's shapes in paint order. Watercolor
+// and grass cut their leaves and blades into runs of about equal length; a calm layer is whole
+// in part 0 (its other parts are empty). The live watercolor take with leaf pops is whole only.
+struct ShapePart {
+    int index = 0, count = 1;
+    // This part's share [first, second) of the range [lo, hi).
+    std::pair<int, int> of(int lo, int hi) const;
+};
+
 // The shapes of one layer, in paint order, handed to `sink` (the style's own kind below).
-void layerShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
-void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
-void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
+void layerShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
+                 ShapePart part = {});
+void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
+                ShapePart part = {});
+void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
+                      ShapePart part = {});
 // Grass blades, bent by the wake.
-void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
+void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
+                 ShapePart part = {});
 // One layer's shapes filled into `p` as they come.
 void paintLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
 // Untransformed painter.

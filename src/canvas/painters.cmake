@@ -8,6 +8,7 @@ sorv_add_library(sorv_painters
   shape_sink.cpp
   shape_recorder.cpp
   canvas_mesh.cpp
+  layer_meshes.cpp
   strip_paint.cpp
   calm_layer_cache.cpp
   layer_painter.cpp

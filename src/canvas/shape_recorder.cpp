@@ -25,6 +25,15 @@ std::pair<double, double> yRange(std::span<const QPointF> pts)
 ShapeRecorder::ShapeRecorder(const QTransform& toDevice) : toDevice_(toDevice)
 {}
 
+void ShapeRecorder::reset(const QTransform& toDevice)
+{
+    toDevice_ = toDevice;
+    shapes_.clear();
+    points_.clear();
+    elements_.clear();
+    top_ = bottom_ = 0.0;
+}
+
 bool ShapeRecorder::Shape::operator==(const Shape& o) const
 {
     return kind == o.kind && rule == o.rule && colour == o.colour && first == o.first && count == o.count &&

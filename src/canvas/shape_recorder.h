@@ -27,6 +27,9 @@ public:
                         const QColor& colour) override;
     void strokeLine(std::span<const QPointF> line, const QPen& pen) override;
 
+    // Forgets every shape (keeping the memory) and takes `toDevice` for what follows.
+    void reset(const QTransform& toDevice);
+
     // Hands every shape to `sink`, in the order given.
     void replay(ShapeSink& sink) const;
     // Hands on only the shapes that can touch a device row in [top, bottom).

@@ -14,7 +14,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <optional>
 #include <vector>
 
 namespace sorv {
@@ -93,26 +92,35 @@ void runOnPool(QThreadPool& pool, int count, const std::function<void(int)>& tas
 void layerShapesOnPool(std::span<ShapeSink* const> sinks, const BrushWaveformState& s, const RowsFrame& rows,
                        QThreadPool& pool)
 {
+    std::vector<LayerPiece> pieces;
+    for (std::size_t i = 0; i < rows.items.size() && i < sinks.size(); ++i)
+        pieces.push_back({i, {}, sinks[i]});
+    layerShapesOnPool(pieces, s, rows, pool);
+}
+
+void layerShapesOnPool(std::span<const LayerPiece> pieces, const BrushWaveformState& s, const RowsFrame& rows,
+                       QThreadPool& pool, const std::function<void(std::size_t)>& done)
+{
     // The live watercolor take is done here: its leaves note their arrival and light tip
     // flashes in the leaf-pop engine, which the other layers only read where the take's
     // bookkeeping never writes (the ripples).
-    std::vector<std::size_t> elsewhere;
-    std::optional<std::size_t> here;
-    for (std::size_t i = 0; i < rows.items.size() && i < sinks.size(); ++i) {
-        if (rows.items[i].live && rows.frame.leafJuice)
-            here = i;
-        else
-            elsewhere.push_back(i);
+    std::vector<std::size_t> elsewhere, here;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        if (pieces[k].item >= rows.items.size() || !pieces[k].sink)
+            continue;
+        (rows.items[pieces[k].item].live && rows.frame.leafJuice ? here : elsewhere).push_back(k);
     }
+    const auto work = [&](std::size_t k) {
+        const LayerPiece& piece = pieces[k];
+        layerShapes(*piece.sink, s, rows.items[piece.item], rows.frame, piece.part);
+        if (done)
+            done(k);
+    };
     runOnPool(
-        pool, int(elsewhere.size()),
-        [&](int k) {
-            const std::size_t i = elsewhere[std::size_t(k)];
-            layerShapes(*sinks[i], s, rows.items[i], rows.frame);
-        },
+        pool, int(elsewhere.size()), [&](int k) { work(elsewhere[std::size_t(k)]); },
         [&] {
-            if (here)
-                layerShapes(*sinks[*here], s, rows.items[*here], rows.frame);
+            for (const std::size_t k : here)
+                work(k);
         });
 }
 

@@ -12,6 +12,7 @@
 // alone, in order. A frame waits behind long work queued on the pool, as any paint there does.
 
 #include "canvas/brush_waveform_state.h"
+#include "canvas/layer_painter.h"
 
 #include <QImage>
 
@@ -32,6 +33,17 @@ struct RowsFrame;
 // leaf-pop engine's bookkeeping there. Each sink is fed by one thread.
 void layerShapesOnPool(std::span<ShapeSink* const> sinks, const BrushWaveformState& s, const RowsFrame& rows,
                        QThreadPool& pool);
+
+// One part of one draw item's shapes, and the sink it goes to.
+struct LayerPiece {
+    std::size_t item = 0; // in rows.items
+    ShapePart part;
+    ShapeSink* sink = nullptr;
+};
+// Works the pieces out as above, each on one thread (the live watercolor take's on the calling
+// thread), and on the same thread right after each, `done(k)` for pieces[k] when given.
+void layerShapesOnPool(std::span<const LayerPiece> pieces, const BrushWaveformState& s, const RowsFrame& rows,
+                       QThreadPool& pool, const std::function<void(std::size_t)>& done = {});
 
 // Paints `paint(painter, top, bottom)` into `target` in horizontal strips of device rows
 // [top, bottom) on `pool`, each with its own painter on those rows only. The painter's

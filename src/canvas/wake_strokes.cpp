@@ -26,7 +26,8 @@ double wave(double x)
 
 } // namespace
 
-void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& fr)
+void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& fr,
+                 ShapePart part)
 {
     const WaveformLayer& layer = *item.layer;
     const int n = int(layer.strokes.size());
@@ -74,7 +75,10 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
     const auto side = [](const std::array<QPointF, 9>& pts, int last) {
         return std::span<const QPointF>(pts.data(), std::size_t(last + 1));
     };
-    for (int i : indicesByKey(0, n, baseY)) {
+    // The blades back to front; this part's run of them.
+    const std::vector<int> order = indicesByKey(0, n, baseY);
+    const auto [from, to] = part.of(0, n);
+    for (int i : std::span<const int>(order.data() + from, std::size_t(to - from))) {
         const double xi = x0 + spacing * (i + 0.5);
         if (xi > W)
             continue;

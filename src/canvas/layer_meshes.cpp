@@ -1,0 +1,119 @@
+#include "canvas/layer_meshes.h"
+
+#include "canvas/canvas_render.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorv {
+
+namespace {
+
+// At most this many parts to one layer: each part walks the layer's set-up once.
+constexpr int kMaxParts = 16;
+// About this many pieces of work to each pool thread, so that a thread that finishes early
+// takes another while a slow one works on.
+constexpr double kPiecesPerThread = 2.0;
+
+// How much work a layer's shapes are, in leaves or blades worked out (relative only).
+double shapeWork(const BrushWaveformState& s, const DrawItem& item)
+{
+    const WaveformLayer& layer = *item.layer;
+    const double zoom = std::max(s.zoomX, 1.0);
+    switch (s.style) {
+    case WaveformStyle::watercolor:
+        // A committed layer works out only the leaves that can reach the view.
+        return double(watercolorSlotCount(layer, std::max(s.triangleStride, 1))) / (item.live ? 1.0 : zoom);
+    case WaveformStyle::grass:
+        // Every blade is looked at; a blade out of the view costs a part of a drawn one.
+        return double(layer.strokes.size()) * (0.3 + 0.7 / zoom);
+    default:
+        return 1.0;
+    }
+}
+
+} // namespace
+
+std::size_t LayerMeshes::vertexCount() const
+{
+    std::size_t n = 0;
+    for (const auto& run : runs_)
+        n += run.size();
+    return n;
+}
+
+void LayerMeshes::build(const BrushWaveformState& s, const RowsFrame& rows, const QTransform& toItem,
+                        double devicePixelRatio, QThreadPool& pool)
+{
+    const std::size_t items = rows.items.size();
+    const double dpr = devicePixelRatio > 0.0 ? devicePixelRatio : 1.0;
+    const auto isStill = [&](std::size_t i) { return s.style == WaveformStyle::calm && !rows.items[i].live; };
+    while (still_.size() < items)
+        still_.emplace_back();
+
+    // Each layer cut into parts in proportion to its share of the frame's work.
+    work_.assign(items, 0.0);
+    double total = 0.0;
+    for (std::size_t i = 0; i < items; ++i)
+        total += work_[i] = isStill(i) ? 0.0 : shapeWork(s, rows.items[i]);
+    const double threads = double(std::max(pool.maxThreadCount(), 1));
+    pieces_.clear();
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < items; ++i) {
+        if (isStill(i)) {
+            still_[i].fresh.reset(toItem);
+            pieces_.push_back({i, {}, &still_[i].fresh});
+            continue;
+        }
+        const bool whole = s.style == WaveformStyle::calm || (rows.items[i].live && rows.frame.leafJuice);
+        const double share = total > 0.0 ? work_[i] / total : 0.0;
+        const int count = whole ? 1 : std::clamp(int(std::ceil(kPiecesPerThread * threads * share)), 1, kMaxParts);
+        for (int p = 0; p < count; ++p, ++used) {
+            if (parts_.size() <= used)
+                parts_.emplace_back();
+            parts_[used].reset(toItem, dpr);
+            pieces_.push_back({i, {p, count}, &parts_[used]});
+        }
+    }
+
+    // A still layer whose shapes are those it was cut from keeps its triangles.
+    layerShapesOnPool(pieces_, s, rows, pool, [&](std::size_t k) {
+        const std::size_t i = pieces_[k].item;
+        if (!isStill(i))
+            return;
+        Still& st = still_[i];
+        st.kept = st.valid && st.dpr == dpr && st.fresh == st.shapes;
+        if (st.kept)
+            return;
+        std::swap(st.shapes, st.fresh);
+        st.mesh.reset(toItem, dpr);
+        st.shapes.replay(st.mesh);
+        st.dpr = dpr;
+        st.valid = true;
+    });
+
+    runs_.clear();
+    kept_ = 0;
+    bool same = items == lastItems_;
+    std::size_t used2 = 0;
+    for (const LayerPiece& piece : pieces_) {
+        if (isStill(piece.item)) {
+            const Still& st = still_[piece.item];
+            runs_.emplace_back(st.mesh.vertices());
+            kept_ += st.kept ? 1 : 0;
+            same = same && st.kept;
+        } else {
+            const CanvasMesh& mesh = parts_[used2++];
+            runs_.emplace_back(mesh.vertices());
+            same = same && mesh.vertices().empty();
+        }
+    }
+    const std::size_t vertices = vertexCount();
+    changed_ = !same || vertices != lastVertices_;
+    lastVertices_ = vertices;
+    lastItems_ = items;
+}
+
+} // namespace sorv

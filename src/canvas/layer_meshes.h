@@ -1,0 +1,64 @@
+#pragma once
+
+// The row styles' layers as triangles, frame after frame: what the canvas mesh item hands to
+// the scene graph. Each frame the layers are worked out on the pool's threads, a long watercolor
+// or grass layer cut into parts (ShapePart) so that one layer doesn't keep one thread busy while
+// the others idle. A committed calm layer doesn't move: its shapes are recorded and compared with
+// those of the last frame, and where they are the same (the shapes themselves are the key, so
+// nothing that changes the picture is missed) its triangles are kept. Watercolor leaves and
+// grass blades sway with every new date, and every point of a curved leaf or a bent blade moves,
+// so they are cut afresh. The meshes and their memory are kept from frame to frame.
+// One thread at a time (the scene graph's render thread); the parts run on the pool.
+
+#include "canvas/canvas_mesh.h"
+#include "canvas/shape_recorder.h"
+#include "canvas/strip_paint.h"
+
+#include <QTransform>
+
+#include <deque>
+#include <span>
+#include <vector>
+
+class QThreadPool;
+
+namespace sorv {
+
+struct RowsFrame;
+
+class LayerMeshes {
+public:
+    // Works out the triangles of `rows` (for `s`), mapped by `toItem` to item coordinates with
+    // `devicePixelRatio` device pixels to an item unit.
+    void build(const BrushWaveformState& s, const RowsFrame& rows, const QTransform& toItem, double devicePixelRatio,
+               QThreadPool& pool);
+
+    // The last build's triangles in paint order, as runs of whole triangles (valid until the
+    // next build).
+    std::span<const std::span<const MeshVertex>> runs() const { return runs_; }
+    std::size_t vertexCount() const;
+    // Whether the last build's triangles may differ from those of the build before.
+    bool changed() const { return changed_; }
+    // Layers of the last build whose triangles were kept from the build before.
+    int keptLayers() const { return kept_; }
+
+private:
+    // A committed calm layer: the shapes its triangles were cut from, and the new frame's.
+    struct Still {
+        ShapeRecorder shapes, fresh;
+        CanvasMesh mesh;
+        double dpr = 0.0;
+        bool valid = false, kept = false;
+    };
+    std::deque<CanvasMesh> parts_; // the moving layers' parts (they stay where they are as more come)
+    std::deque<Still> still_; // by draw item
+    std::vector<LayerPiece> pieces_;
+    std::vector<double> work_;
+    std::vector<std::span<const MeshVertex>> runs_;
+    std::size_t lastVertices_ = 0;
+    std::size_t lastItems_ = 0;
+    bool changed_ = true;
+    int kept_ = 0;
+};
+
+} // namespace sorv
