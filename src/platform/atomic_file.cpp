@@ -88,6 +88,7 @@ FileStatus AtomicFileWriter::open()
         return FileError::plain("atomic write of " + displayPath(target_) + " opened twice");
     partPath_ = partFilePath(target_);
     written_ = 0;
+    writebackStarted_ = 0;
     flushed_ = false;
     int fd = ::open(nativePath(partPath_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -114,6 +115,11 @@ FileStatus AtomicFileWriter::write(const void* data, std::size_t size)
         p += n;
         size -= static_cast<std::size_t>(n);
         written_ += n;
+    }
+    if (written_ - writebackStarted_ >= kWritebackStep) {
+        // Only a hint: a failure here shows again in the flush, which is what reports it.
+        ::sync_file_range(fd_, writebackStarted_, written_ - writebackStarted_, SYNC_FILE_RANGE_WRITE);
+        writebackStarted_ = written_;
     }
     return {};
 }

@@ -35,7 +35,10 @@ FileStatus writeFileAtomically(const QString& target, std::string_view bytes);
 //   if (auto s = w.open(); !s) return s;
 //   ... w.write(chunk, n) ...
 //   return w.commit();
-// Destroying a writer that was not committed removes its temporary.
+// Destroying a writer that was not committed removes its temporary. A long stream is handed to
+// the disk as it goes (every kWritebackStep bytes the kernel starts writing out what came before,
+// without waiting), so the disk works while later bytes are produced and the final flush has
+// little left to do; the flush still decides what is durable.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(QString target);
@@ -62,6 +65,8 @@ public:
     std::int64_t bytesWritten() const { return written_; }
 
 private:
+    static constexpr std::int64_t kWritebackStep = std::int64_t{1} << 20;
+
     FileStatus fail(FileError error);
 
     QString target_;
@@ -70,6 +75,7 @@ private:
     bool created_ = false;
     bool flushed_ = false;
     std::int64_t written_ = 0;
+    std::int64_t writebackStarted_ = 0; // bytes already handed to the disk
 };
 
 // Removes every entry of `folder` (no recursion) whose name begins with "." and ends with
