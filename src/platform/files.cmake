@@ -3,6 +3,7 @@
 sorv_add_library(sorv_files
   file_error.cpp
   atomic_file.cpp
+  held_file.cpp
   regular_file.cpp
   json_coding.cpp
   safe_name.cpp

@@ -137,6 +137,7 @@ void TakeSaver::proceed(Request request)
     writer_.start([this, g, total, tape = flight.tape, tapePath = flight.tapePath, wavPath = flight.wavPath,
                    request = std::move(request)]() mutable {
         const QString folder = folderOf(tapePath);
+        request.replaced = std::make_shared<Replaced>(Replaced{HeldFile(tapePath), HeldFile(wavPath)});
         std::optional<FileError> error;
         errno = 0;
         if (!QDir().mkpath(folder)) {
@@ -215,6 +216,14 @@ void TakeSaver::finish(const Request& request, Outcome outcome, const std::optio
             perfLog("take.save.ERR", "id=" + id8(id) + " " + error->describe());
         }
         emit saveFinished(g, id);
+    }
+    if (request.replaced) {
+        // Freeing a long take's old files takes tens of milliseconds: on the worker, after the
+        // report, before the next save writes.
+        writer_.start([replaced = std::make_shared<Replaced>(std::move(*request.replaced))] {
+            replaced->tape.release();
+            replaced->render.release();
+        });
     }
     busy_ = false;
     settleWaiters(g);

@@ -7,7 +7,8 @@
 // leaves "lost-take.json" in the sketch folder, so the next launch still tells the user.
 //
 // Every member runs on the main thread; only the file writing runs on the saver's worker, and
-// its results come back queued, tagged with the save's generation.
+// its results come back queued, tagged with the save's generation. The files a save replaced are
+// let go on the worker too, after the save has been reported.
 //
 // Views observe the properties: `saving` ({id, label} of the save writing now or next, undefined
 // when none) and its `progress` (0 to 1), the failed saves kept for a retry (`unsaved`: a list of
@@ -15,6 +16,7 @@
 // only when its value moves.
 
 #include "platform/file_error.h"
+#include "platform/held_file.h"
 #include "platform/json_coding.h"
 #include "store/sorv_recording.h"
 
@@ -133,11 +135,18 @@ signals:
     void saveFinished(qint64 generation, const QUuid& id);
 
 private:
+    // The files a save replaces, held from before its renames until it has been reported, so
+    // their space is given back after the report (platform/held_file.h).
+    struct Replaced {
+        HeldFile tape;
+        HeldFile render;
+    };
     struct Request {
         std::int64_t generation = 0;
         SorvRecording snapshot;
         double total = 1.0;
         bool ready = true; // the beforeWrite step has run
+        std::shared_ptr<Replaced> replaced; // set by the writer
     };
     enum class Outcome { written, failed, skipped };
 

@@ -1,6 +1,7 @@
 #include "store/take_saver.h"
 
 #include "../platform/small_filesystem.h"
+#include "platform/atomic_file.h"
 #include "store_test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,37 @@
 #include <QSignalSpy>
 
 #include <cerrno>
+#include <dirent.h>
+#include <unistd.h>
 
 using namespace sorv;
 using namespace sorv::test;
 
 namespace {
+
+// What this process's open descriptors name inside `folder` (a replaced file as "… (deleted)").
+QStringList descriptorsIn(const QString& folder)
+{
+    const QString prefix = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    QStringList found;
+    DIR* fds = ::opendir("/proc/self/fd");
+    while (const dirent* entry = fds ? ::readdir(fds) : nullptr) {
+        char target[4096];
+        const ssize_t n = ::readlinkat(::dirfd(fds), entry->d_name, target, sizeof target);
+        const QString name = QString::fromLocal8Bit(target, n > 0 ? n : 0);
+        if (name.startsWith(prefix))
+            found << name;
+    }
+    if (fds)
+        ::closedir(fds);
+    return found;
+}
+
+ssize_t failingWrite(int, const void*, std::size_t)
+{
+    errno = EIO;
+    return -1;
+}
 
 // A beforeWrite step the test releases by hand.
 struct Gate {
@@ -178,6 +205,34 @@ TEST(TakeSaver, FullDiskKeepsTheTakeAndRetrySucceedsOnceSpaceReturns)
     EXPECT_FALSE(QFileInfo::exists(store->folder(sketch.id) + "/lost-take.json"));
     EXPECT_EQ(QFileInfo(store->tapePath(sketch.id)).size(), 100000 * 8);
     store.reset();
+}
+
+TEST(TakeSaver, FilesASaveReplacesAreLetGoAfterItFinishes)
+{
+    // A save holds the files it replaces until it has been reported; whether it replaced them or
+    // failed, nothing of the sketch folder stays open afterwards (a deleted take's blocks would
+    // stay taken until quit).
+    StoreRig rig(false);
+    auto store = rig.open();
+    TakeSaver& saver = store->takeSaver();
+    SorvRecording sketch = sketchWithTake(48000);
+    ASSERT_TRUE(store->save(sketch).ok());
+    const QString folder = store->folder(sketch.id);
+    for (bool fails : {false, false, true}) {
+        if (fails)
+            setFileWriteFunctionForTesting(&failingWrite);
+        saver.save(filledTape(48000, fails ? 0.75f : 0.5f), sketch);
+        ASSERT_TRUE(saver.waitForSaves(60000));
+        setFileWriteFunctionForTesting(nullptr);
+        EXPECT_EQ(saver.unsaved().contains(sketch.id), fails);
+        EXPECT_TRUE(waitUntil([&] { return descriptorsIn(folder).isEmpty(); }, 10000))
+            << descriptorsIn(folder).join(' ').toStdString();
+    }
+    // The failed save left the last saved take in place.
+    auto saved = SorvTape::make(1, 48000.0, 0.0);
+    ASSERT_TRUE(saved.ok());
+    ASSERT_TRUE((*saved)->load(store->tapePath(sketch.id), false).ok());
+    EXPECT_EQ((*saved)->buffer()[0], 0.5f);
 }
 
 TEST(TakeSaver, RetryOfAGoneSketchForgetsIt)
