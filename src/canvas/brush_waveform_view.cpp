@@ -5,6 +5,7 @@
 #include "canvas/canvas_items.h"
 #include "canvas/canvas_mesh_item.h"
 #include "canvas/canvas_render.h"
+#include "canvas/canvas_scene_item.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/strip_paint.h"
 #include "platform/event_log.h"
@@ -56,6 +57,8 @@ BrushWaveformView::BrushWaveformView(QQuickItem* parent)
     // Children in stacking order, back to front.
     m_mesh = new CanvasMeshItem(this);
     m_mesh->setVisible(false);
+    m_scene = new CanvasSceneItem(this);
+    m_scene->setVisible(false);
     m_leafPops = new LeafPopItem(this);
     m_leafPopsGpu = new LeafPopGeometryItem(this);
     m_chrome = new CanvasChromeItem(this);
@@ -124,7 +127,7 @@ void BrushWaveformView::adoptState(bool zoomWasInteracting)
     if (m_state.zoomInteracting != zoomWasInteracting)
         emit zoomInteractingChanged();
     syncChildren();
-    update();
+    updatePicture();
 }
 
 void BrushWaveformView::setZoomInteracting(bool on)
@@ -153,15 +156,24 @@ void BrushWaveformView::mainFrame()
         m_state.leafJuice->refreshLive();
     m_leafPops->kick();
     m_leafPopsGpu->kick();
-    update();
+    updatePicture();
     // A new date moves the layers (sway) even when the state was not replaced.
     if (drawsLayersOnGpu())
         m_mesh->update();
+    if (drawsSceneOnGpu())
+        m_scene->update();
+}
+
+void BrushWaveformView::updatePicture()
+{
+    if (!(drawsSceneOnGpu() && m_pictureBlank))
+        update();
 }
 
 void BrushWaveformView::paint(QPainter* painter)
 {
-    if (!m_hasFrame)
+    m_pictureBlank = drawsSceneOnGpu();
+    if (!m_hasFrame || m_pictureBlank)
         return;
     if (drawsLayersOnGpu()) {
         // The mesh item draws the layers and what lies in front of them; this item the rest.
@@ -226,6 +238,11 @@ bool BrushWaveformView::drawsLayersOnGpu() const
     return m_gpu && !scenePainter(m_state.style);
 }
 
+bool BrushWaveformView::drawsSceneOnGpu() const
+{
+    return m_gpu && scenePainter(m_state.style);
+}
+
 QSGNode* BrushWaveformView::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data)
 {
     // The render thread knows what draws: the graphics API, and for OpenGL its renderer (the
@@ -265,7 +282,7 @@ void BrushWaveformView::choosePath(QSGRendererInterface::GraphicsApi api, const 
     if (m_log)
         m_log("canvas.path", detail);
     syncChildren();
-    update();
+    updatePicture();
 }
 
 void BrushWaveformView::syncChildren()
@@ -274,6 +291,9 @@ void BrushWaveformView::syncChildren()
     m_mesh->setVisible(drawsLayersOnGpu());
     m_mesh->setMultisampled(drawsLayersOnGpu());
     m_mesh->update();
+    m_scene->setSize(size());
+    m_scene->setVisible(drawsSceneOnGpu());
+    m_scene->update();
     for (QQuickItem* child : {static_cast<QQuickItem*>(m_leafPops), static_cast<QQuickItem*>(m_leafPopsGpu),
                               static_cast<QQuickItem*>(m_chrome), static_cast<QQuickItem*>(m_gesture)}) {
         child->setSize(size());

@@ -3,7 +3,8 @@
 // The vibe canvas as a Qt Quick item. It paints the main pass itself under a 1/24 s timeline (in
 // strips on the global pool's threads, see strip_paint.h); where the window's scene graph runs on
 // a GPU, the row styles' layers are drawn as triangles by its mesh item instead (the back-most
-// child) and the item paints only what lies behind them. It stacks, front to back, the
+// child) and the item paints only what lies behind them; the scene styles are drawn whole by its
+// scene item (next to the mesh item) while the item paints nothing. It stacks, front to back, the
 // leaf-pop layer (display rate, only while pops live or a take records; additive triangles where
 // the layers are drawn on the GPU, a painted layer otherwise), the loop region and
 // handle bars, the two loop grips, the gesture item, and the gem overlay (1/60 s, a small item
@@ -41,6 +42,7 @@ class CursorOverlayItem;
 class LoopMarkerHandle;
 class CalmLayerCache;
 class CanvasMeshItem;
+class CanvasSceneItem;
 
 class BrushWaveformView : public QQuickPaintedItem {
     Q_OBJECT
@@ -98,6 +100,10 @@ public:
     // evenEmulated draws on an emulated GPU too (tests and benchmarks under Xvfb).
     void setGpuUse(GpuUse use);
     CanvasMeshItem* meshItem() const { return m_mesh; }
+    // True when a scene style (drive, strata, wall, waterfall) is drawn by the GPU, on the same
+    // terms as the row styles' layers.
+    bool drawsSceneOnGpu() const;
+    CanvasSceneItem* sceneItem() const { return m_scene; }
 
 signals:
     void zoomInteractingChanged();
@@ -121,6 +127,8 @@ private:
     void adoptState(bool zoomWasInteracting);
     void syncChildren();
     void choosePath(QSGRendererInterface::GraphicsApi api, const std::string& renderer);
+    // update() unless the scene item draws everything and the item's own picture is already blank.
+    void updatePicture();
 
     QPointer<QObject> m_source;
     BrushWaveformState m_state;
@@ -140,8 +148,10 @@ private:
     QSGRendererInterface::GraphicsApi m_api = QSGRendererInterface::Unknown;
     std::string m_renderer;
     std::atomic<bool> m_apiSeen{false}; // set on the render thread
+    std::atomic<bool> m_pictureBlank{false}; // set by paint()
 
     CanvasMeshItem* m_mesh = nullptr;
+    CanvasSceneItem* m_scene = nullptr;
     LeafPopItem* m_leafPops = nullptr;
     LeafPopGeometryItem* m_leafPopsGpu = nullptr;
     CanvasChromeItem* m_chrome = nullptr;

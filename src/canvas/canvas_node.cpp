@@ -32,7 +32,7 @@ void CanvasMeshNode::setTriangles(const MeshVertex* vertices, std::size_t count)
         std::memcpy(to, vertices, count * sizeof(MeshVertex));
 }
 
-void setMeshNodes(QSGNode& parent, const std::vector<MeshVertex>& vertices)
+void setMeshNodes(QSGNode& parent, std::span<const MeshVertex> vertices)
 {
     const std::span<const MeshVertex> whole(vertices);
     setMeshNodes(parent, std::span<const std::span<const MeshVertex>>(&whole, 1));

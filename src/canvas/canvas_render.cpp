@@ -3,6 +3,7 @@
 #include "canvas/cursor_feel.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/scene_painters.h"
+#include "canvas/scene_sink.h"
 #include "canvas/sim/ink_engine.h"
 #include "look/palette.h"
 
@@ -23,7 +24,7 @@ const WaveformLayer* liveOf(const BrushWaveformState& s)
 
 } // namespace
 
-void paintStrata(QPainter& p, const BrushWaveformState& s, double)
+void strataShapes(SceneSink& sink, const BrushWaveformState& s, double)
 {
     const sim::InkEngine* ink = s.inkEngine;
     if (!ink || !ink->hasImage || ink->cols < 1 || ink->rows < 1 ||
@@ -31,10 +32,50 @@ void paintStrata(QPainter& p, const BrushWaveformState& s, double)
         return;
     const QImage img(ink->pixels.data(), ink->cols, ink->rows, ink->cols * 4, QImage::Format_RGBX8888);
     const double h = s.verticalMargin * s.height;
-    p.save();
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.drawImage(QRectF(0, (s.height - h) / 2.0, s.width, h), img);
-    p.restore();
+    sink.image(QRectF(0, (s.height - h) / 2.0, s.width, h), img);
+}
+
+SceneShapes sceneShapes(WaveformStyle style)
+{
+    switch (style) {
+    case WaveformStyle::drive:
+        return &driveShapes;
+    case WaveformStyle::strata:
+        return &strataShapes;
+    case WaveformStyle::wall:
+        return &wallShapes;
+    case WaveformStyle::waterfall:
+        return &waterfallShapes;
+    case WaveformStyle::watercolor:
+    case WaveformStyle::grass:
+    case WaveformStyle::calm:
+        break;
+    }
+    return nullptr;
+}
+
+void paintDrive(QPainter& p, const BrushWaveformState& s, double now)
+{
+    ScenePainterSink sink(p);
+    driveShapes(sink, s, now);
+}
+
+void paintStrata(QPainter& p, const BrushWaveformState& s, double now)
+{
+    ScenePainterSink sink(p);
+    strataShapes(sink, s, now);
+}
+
+void paintWall(QPainter& p, const BrushWaveformState& s, double now)
+{
+    ScenePainterSink sink(p);
+    wallShapes(sink, s, now);
+}
+
+void paintWaterfall(QPainter& p, const BrushWaveformState& s, double now)
+{
+    ScenePainterSink sink(p);
+    waterfallShapes(sink, s, now);
 }
 
 StylePainter scenePainter(WaveformStyle style)

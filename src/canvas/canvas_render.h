@@ -14,14 +14,25 @@ class QPainter;
 
 namespace sorv {
 
-using StylePainter = void (*)(QPainter&, const BrushWaveformState&, double now);
+class SceneSink;
 
-// The styles with a scene of their own; each draws alone on the untransformed painter.
+using StylePainter = void (*)(QPainter&, const BrushWaveformState&, double now);
+using SceneShapes = void (*)(SceneSink&, const BrushWaveformState&, double now);
+
+// The styles with a scene of their own; each hands its shapes alone to a sink in the item's
+// coordinates (scene_sink.h), so a painter and the GPU draw the same shapes.
+void driveShapes(SceneSink& sink, const BrushWaveformState& s, double now);
+void strataShapes(SceneSink& sink, const BrushWaveformState& s, double now);
+void wallShapes(SceneSink& sink, const BrushWaveformState& s, double now);
+void waterfallShapes(SceneSink& sink, const BrushWaveformState& s, double now);
+// The shapes of a scene style, or null for the row styles (watercolor, grass, calm).
+SceneShapes sceneShapes(WaveformStyle style);
+// The same scenes drawn on the untransformed painter.
 void paintDrive(QPainter& p, const BrushWaveformState& s, double now);
 void paintStrata(QPainter& p, const BrushWaveformState& s, double now);
 void paintWall(QPainter& p, const BrushWaveformState& s, double now);
 void paintWaterfall(QPainter& p, const BrushWaveformState& s, double now);
-// The painter of a scene style, or null for the row styles (watercolor, grass, calm).
+// The painter of a scene style, or null for the row styles.
 StylePainter scenePainter(WaveformStyle style);
 
 struct CanvasCamera {

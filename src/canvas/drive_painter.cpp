@@ -2,8 +2,7 @@
 #include "canvas/scene_styles.h"
 #include "canvas/sim/bird_swarm.h"
 
-#include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -36,20 +35,18 @@ struct Ridge {
 
 } // namespace
 
-void paintDrive(QPainter& p, const BrushWaveformState& s, double)
+void driveShapes(SceneSink& sink, const BrushWaveformState& s, double)
 {
     const double W = s.width;
-    const PainterScope guard(p);
-    const double bandH = enterSceneBand(p, s);
+    const SceneScope guard(sink);
+    const double bandH = enterSceneBand(sink, s);
     if (bandH <= 0.0)
         return;
-    p.setRenderHint(QPainter::Antialiasing, true);
+    sink.setAntialiased(true);
     const double ph = s.playhead ? std::clamp(*s.playhead, 0.0, 1.0) : 0.0;
 
-    QLinearGradient sky(0, 0, 0, bandH);
-    sky.setColorAt(0, QColor::fromRgbF(0.06f, 0.04f, 0.16f));
-    sky.setColorAt(1, QColor::fromRgbF(0.02f, 0.02f, 0.05f));
-    p.fillRect(QRectF(0, 0, W, bandH), sky);
+    sink.fillVerticalGradient(QRectF(0, 0, W, bandH), QColor::fromRgbF(0.06f, 0.04f, 0.16f),
+                              QColor::fromRgbF(0.02f, 0.02f, 0.05f));
 
     std::vector<float> peaks(kPeakColumns, 0.0f);
     const double total = double(std::max<std::int64_t>(s.totalSamples, 1));
@@ -76,35 +73,25 @@ void paintDrive(QPainter& p, const BrushWaveformState& s, double)
         ridge << QPointF(W, horY);
         // Qt's antialiased fill of a long, low shape costs several milliseconds at full-HD
         // width; the fill's edge lies under the stroked outline, so it is filled aliased.
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(Qt::NoPen);
-        p.setBrush(toQColor(Rgba::black(0.55 + 0.25 * r.alpha)));
-        p.drawPolygon(ridge);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(pen(kPink.withOpacity(0.85 * r.alpha), 1.2));
-        p.drawPolygon(ridge);
+        sink.setAntialiased(false);
+        sink.fillSilhouette(std::span<const QPointF>(ridge).subspan(1, std::size_t(ridge.size()) - 2), 0, W, horY,
+                            toQColor(Rgba::black(0.55 + 0.25 * r.alpha)));
+        sink.setAntialiased(true);
+        sink.strokePolygon(ridge, pen(kPink.withOpacity(0.85 * r.alpha), 1.2));
     }
 
     const double cx = W / 2.0, bottomY = 0.97 * bandH;
     const QPointF bl(cx - 0.3 * W, bottomY), tl(cx - 0.012 * W, horY), tr(cx + 0.012 * W, horY),
         br(cx + 0.3 * W, bottomY);
-    QPainterPath road(bl);
-    road.lineTo(tl);
-    road.lineTo(tr);
-    road.lineTo(br);
-    road.closeSubpath();
-    p.fillPath(road, QColor::fromRgbF(0.04f, 0.02f, 0.08f));
-    p.setPen(pen(kCyan.withOpacity(0.85), 1.6));
-    p.drawLine(bl, tl);
-    p.drawLine(br, tr);
-    p.setPen(pen(kCyan.withOpacity(0.35), 1.0));
-    p.drawLine(QPointF(cx, bottomY), QPointF(cx, horY));
+    const QPointF road[4] = {bl, tl, tr, br};
+    sink.fillConvex(road, QColor::fromRgbF(0.04f, 0.02f, 0.08f));
+    sink.strokeLine(bl, tl, pen(kCyan.withOpacity(0.85), 1.6));
+    sink.strokeLine(br, tr, pen(kCyan.withOpacity(0.85), 1.6));
+    sink.strokeLine(QPointF(cx, bottomY), QPointF(cx, horY), pen(kCyan.withOpacity(0.35), 1.0));
 
     const float f = 0.85f * float(W);
     const float fcx = float(cx), fhor = float(horY);
     const float fph = float(ph);
-    p.setBrush(Qt::NoBrush);
     for (int k = kPeakColumns - 1; k >= 0; --k) {
         const float peak = peaks[std::size_t(k)];
         if (!(peak > 0.02f))
@@ -131,20 +118,18 @@ void paintDrive(QPainter& p, const BrushWaveformState& s, double)
         };
         const float q = std::clamp(1.0f - z / 1.92f, 0.0f, 1.0f);
         const Rgba c = (k % 2 == 0 ? kCyan : kPink).withOpacity(0.25 + 0.65 * q);
-        p.setPen(pen(c, std::max(1.4f * q, 0.5f)));
-        p.drawPolygon(pts, 3);
+        sink.strokePolygon(pts, pen(c, std::max(1.4f * q, 0.5f)));
     }
 
-    paintBirds(p, s.birdSwarm, W, bandH, kPink);
+    birdShapes(sink, s.birdSwarm, W, bandH, kPink);
 }
 
-void paintBirds(QPainter& p, const sim::BirdSwarm* swarm, double width, double height, const Rgba& color)
+void birdShapes(SceneSink& sink, const sim::BirdSwarm* swarm, double width, double height, const Rgba& color)
 {
     if (!swarm || swarm->flocks.empty())
         return;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setBrush(Qt::NoBrush);
+    const SceneScope guard(sink);
+    sink.setAntialiased(true);
     for (const auto& flock : swarm->flocks) {
         for (const sim::BirdSwarm::Bird& b : flock) {
             const double x = b.x * width, y = b.y * height;
@@ -153,11 +138,9 @@ void paintBirds(QPainter& p, const sim::BirdSwarm* swarm, double width, double h
             const double ca = std::cos(a), sa = std::sin(a);
             auto at = [&](double u, double v) { return QPointF(x + u * ca - v * sa, y + u * sa + v * ca); };
             const QPointF pts[3] = {at(0, -size), at(-size, size), at(size, size)};
-            p.setPen(pen(color.withOpacity(0.55 + 0.4 * b.s), 1.0));
-            p.drawPolygon(pts, 3);
+            sink.strokePolygon(pts, pen(color.withOpacity(0.55 + 0.4 * b.s), 1.0));
         }
     }
-    p.restore();
 }
 
 } // namespace sorv

@@ -9,6 +9,8 @@ sorv_add_library(sorv_painters
   shape_recorder.cpp
   canvas_mesh.cpp
   layer_meshes.cpp
+  scene_sink.cpp
+  scene_mesh.cpp
   strip_paint.cpp
   calm_layer_cache.cpp
   layer_painter.cpp

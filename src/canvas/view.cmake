@@ -8,6 +8,7 @@ if(SORV_BUILD_APP)
     leaf_pop_node.cpp
     canvas_node.cpp
     canvas_mesh_item.cpp
+    canvas_scene_item.cpp
     waterfall_timeline_item.cpp
     canvas_qml_types.cpp
   )

@@ -2,8 +2,6 @@
 #include "canvas/scene_styles.h"
 #include "canvas/sim/block_wall.h"
 
-#include <QPainter>
-
 #include <algorithm>
 
 namespace sorv {
@@ -18,14 +16,14 @@ double columnHue(int c, int columns)
 
 } // namespace
 
-void paintWall(QPainter& p, const BrushWaveformState& s, double)
+void wallShapes(SceneSink& sink, const BrushWaveformState& s, double)
 {
     const sim::BlockWall* wall = s.blockWall;
     if (!wall || wall->columns < 1 || wall->rows < 1)
         return;
     const double W = s.width;
-    const PainterScope guard(p);
-    const double bandH = enterSceneBand(p, s);
+    const SceneScope guard(sink);
+    const double bandH = enterSceneBand(sink, s);
     if (bandH <= 0.0)
         return;
     const int C = wall->columns, R = wall->rows;
@@ -40,19 +38,18 @@ void paintWall(QPainter& p, const BrushWaveformState& s, double)
         for (int r = 0; r < n; ++r) {
             const double x = inset + cellW * c, y = inset + bandH - cellH * (r + 1);
             const double v = R > 1 ? 0.6 + 0.34 * double(r) / double(R - 1) : 0.6;
-            p.fillRect(QRectF(x, y, bw, bh), QColor::fromHsvF(float(hue), 0.82f, float(v), 0.92f));
-            p.fillRect(QRectF(x, y, bw, highlightH), highlight);
+            sink.fillRect(QRectF(x, y, bw, bh), QColor::fromHsvF(float(hue), 0.82f, float(v), 0.92f));
+            sink.fillRect(QRectF(x, y, bw, highlightH), highlight);
         }
     }
-    p.setRenderHint(QPainter::Antialiasing, true);
+    sink.setAntialiased(true);
     for (const sim::BlockWall::Debris& d : wall->falling) {
         const double opacity = 0.9 * std::clamp(d.life, 0.0, 1.0);
-        p.save();
-        p.translate(d.x * W, d.y * bandH);
-        p.rotate(d.rot * 180.0 / 3.14159265358979323846);
-        p.fillRect(QRectF(-d.w * W / 2, -d.h * bandH / 2, d.w * W, d.h * bandH),
-                   QColor::fromHsvF(float(columnHue(d.col, C)), 0.82f, 0.92f, float(opacity)));
-        p.restore();
+        const SceneScope piece(sink);
+        sink.translate(d.x * W, d.y * bandH);
+        sink.rotate(d.rot * 180.0 / 3.14159265358979323846);
+        sink.fillRect(QRectF(-d.w * W / 2, -d.h * bandH / 2, d.w * W, d.h * bandH),
+                      QColor::fromHsvF(float(columnHue(d.col, C)), 0.82f, 0.92f, float(opacity)));
     }
 }
 

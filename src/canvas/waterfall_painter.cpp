@@ -2,8 +2,6 @@
 #include "canvas/scene_styles.h"
 #include "canvas/sim/waterfall_field.h"
 
-#include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 
@@ -38,11 +36,12 @@ struct RowGeometry {
     double drawnH;
 };
 
-void fillCell(QPainter& p, double x0, double rowTop, const RowGeometry& g, int b, double width, double v, double boost)
+void fillCell(SceneSink& sink, double x0, double rowTop, const RowGeometry& g, int b, double width, double v,
+              double boost)
 {
     const Rgba c = waterfallRamp(v, boost);
     const double opacity = std::min(0.15 + 0.85 * std::pow(v, 0.8), 1.0);
-    p.fillRect(QRectF(x0, rowTop + g.rowH - g.cellH * b, width, g.drawnH), toQColor(c.withOpacity(opacity)));
+    sink.fillRect(QRectF(x0, rowTop + g.rowH - g.cellH * b, width, g.drawnH), toQColor(c.withOpacity(opacity)));
 }
 
 } // namespace
@@ -69,7 +68,7 @@ bool hasFullSpectral(const WaveformLayer& layer)
     return layer.spectral && layer.spectral->size() >= std::size_t(sim::WaterfallField::kCells);
 }
 
-void paintWaterfall(QPainter& p, const BrushWaveformState& s, double)
+void waterfallShapes(SceneSink& sink, const BrushWaveformState& s, double)
 {
     const double W = s.width, H = s.height;
     if (!(W > 1.0) || !(H > 1.0))
@@ -90,10 +89,10 @@ void paintWaterfall(QPainter& p, const BrushWaveformState& s, double)
     const RowGeometry geo{rowH, rowH / 6.0, std::max(rowH / 6.0 - 0.4, 0.8)};
     const double total = double(std::max<std::int64_t>(s.totalSamples, 1));
 
-    const PainterScope guard(p);
+    const SceneScope guard(sink);
     const double innerW = std::max(W - 2.0 * s.edgePad, 1.0);
-    p.translate(s.edgePad + innerW * (0.5 - s.zoomCenter * s.zoomX), H * (0.5 - s.zoomX * s.zoomCenterY));
-    p.scale(s.zoomX * innerW / W, s.zoomX);
+    sink.translate(s.edgePad + innerW * (0.5 - s.zoomCenter * s.zoomX), H * (0.5 - s.zoomX * s.zoomCenterY));
+    sink.scale(s.zoomX * innerW / W, s.zoomX);
 
     for (std::size_t i = 0; i < s.layers.size(); ++i) {
         const WaveformLayer& l = s.layers[i];
@@ -120,7 +119,7 @@ void paintWaterfall(QPainter& p, const BrushWaveformState& s, double)
             for (int b = 1; b <= kBands; ++b) {
                 const double v = spectral ? double((*l.spectral)[std::size_t((b - 1) * kCols + c)]) : flat;
                 if (v > 0.03)
-                    fillCell(p, x0, rowTop, geo, b, colW + 0.5, v, g);
+                    fillCell(sink, x0, rowTop, geo, b, colW + 0.5, v, g);
             }
         }
     }
@@ -136,10 +135,10 @@ void paintWaterfall(QPainter& p, const BrushWaveformState& s, double)
             for (int b = 1; b <= kBands; ++b) {
                 const double v = field->active[std::size_t((b - 1) * kCols + c)];
                 if (v > 0.03)
-                    fillCell(p, x0, rowTop, geo, b, colW + 0.5, v, g);
+                    fillCell(sink, x0, rowTop, geo, b, colW + 0.5, v, g);
             }
             if (pop > 0.01)
-                p.fillRect(QRectF(x0, rowTop, colW + 0.5, rowH), QColor::fromRgbF(1, 1, 1, float(0.12 * pop)));
+                sink.fillRect(QRectF(x0, rowTop, colW + 0.5, rowH), QColor::fromRgbF(1, 1, 1, float(0.12 * pop)));
         }
     }
 }

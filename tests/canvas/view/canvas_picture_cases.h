@@ -1,8 +1,9 @@
 #pragma once
 
-// The picture test's cases, shared by the test and the probe it starts: every row style on
-// scenes S and M at zoom 1 and 16, without leaf pops (they repaint on their own clock); and, on a
-// table of their own, the layers over the canvas (leaf pops held at one date, loop, cursors).
+// The picture test's cases, shared by the test and the probe it starts: every style on scenes S
+// and M at zoom 1 and 16, without leaf pops (they repaint on their own clock), the row styles and
+// the scene styles in two tables; and, on a table of their own, the layers over the canvas (leaf
+// pops held at one date, loop, cursors).
 
 #include "canvas/canvas_render.h"
 #include "canvas/synthetic_scene.h"
@@ -26,6 +27,19 @@ inline std::vector<PictureCase> pictureCases()
 {
     std::vector<PictureCase> out;
     for (const WaveformStyle style : {WaveformStyle::watercolor, WaveformStyle::grass, WaveformStyle::calm})
+        for (const SceneSize size : {SceneSize::S, SceneSize::M})
+            for (const double zoom : {1.0, 16.0})
+                out.push_back({style, size, zoom});
+    return out;
+}
+
+// The scene styles, each at the state its simulations (birds, falling bricks, the stirred ink)
+// reach when the scene is stepped to the case's frame: the probe and the test step alike.
+inline std::vector<PictureCase> scenePictureCases()
+{
+    std::vector<PictureCase> out;
+    for (const WaveformStyle style :
+         {WaveformStyle::drive, WaveformStyle::strata, WaveformStyle::wall, WaveformStyle::waterfall})
         for (const SceneSize size : {SceneSize::S, SceneSize::M})
             for (const double zoom : {1.0, 16.0})
                 out.push_back({style, size, zoom});

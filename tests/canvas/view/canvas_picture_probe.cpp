@@ -1,14 +1,15 @@
 // canvas_picture_probe: shows the canvas item in a real window and saves what the window shows,
 // for the picture test (which starts it on an Xvfb display of its own). For every row style,
-// scenes S and M, zoom 1 and 16, writes OUT_DIR/<style>-<scene>-<zoom>.png; with `overlays`,
-// the cases of what lies over the canvas instead (OUT_DIR/overlays-….png). The event log's lines
-// go to standard output.
+// scenes S and M, zoom 1 and 16, writes OUT_DIR/<style>-<scene>-<zoom>.png; with `scenes`, the
+// same for every scene style instead; with `overlays`, the cases of what lies over the canvas
+// instead (OUT_DIR/overlays-….png). The event log's lines go to standard output.
 //
-//   canvas_picture_probe OUT_DIR [real-gpu-only] [overlays]
+//   canvas_picture_probe OUT_DIR [real-gpu-only] [overlays|scenes]
 // Without real-gpu-only the layers are drawn on an emulated GPU (llvmpipe) too.
 
 #include "canvas/brush_waveform_view.h"
 #include "canvas/canvas_mesh_item.h"
+#include "canvas/canvas_scene_item.h"
 #include "canvas/synthetic_scene.h"
 #include "canvas/view/canvas_picture_cases.h"
 #include "look/palette.h"
@@ -28,10 +29,11 @@ int main(int argc, char** argv)
 {
     if (argc < 2 || argc > 4)
         return 2;
-    bool realOnly = false, overlays = false;
+    bool realOnly = false, overlays = false, scenes = false;
     for (int i = 2; i < argc; ++i) {
         realOnly = realOnly || std::string(argv[i]) == "real-gpu-only";
         overlays = overlays || std::string(argv[i]) == "overlays";
+        scenes = scenes || std::string(argv[i]) == "scenes";
     }
     QGuiApplication app(argc, argv);
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -64,8 +66,10 @@ int main(int argc, char** argv)
             loop.exec();
         }
         const QImage shown = window.grabWindow();
-        std::printf("%s: %zu triangles\n", name.c_str(),
-                    view->drawsLayersOnGpu() ? view->meshItem()->lastTriangleCount() : std::size_t(0));
+        const std::size_t triangles = view->drawsLayersOnGpu() ? view->meshItem()->lastTriangleCount()
+            : view->drawsSceneOnGpu()                          ? view->sceneItem()->lastTriangleCount()
+                                                               : 0;
+        std::printf("%s: %zu triangles\n", name.c_str(), triangles);
         if (!shown.save(out.filePath(QString::fromStdString(name)) + ".png"))
             ++failures;
     };
@@ -75,7 +79,7 @@ int main(int argc, char** argv)
             show(test::overlayName(c), scene.state, scene.now, c.canvas.style);
         }
     } else {
-        for (const test::PictureCase& c : test::pictureCases()) {
+        for (const test::PictureCase& c : scenes ? test::scenePictureCases() : test::pictureCases()) {
             test::PictureScene scene(c);
             show(test::pictureName(c), scene.state, scene.now, c.style);
         }

@@ -1,13 +1,15 @@
 // The canvas item in a real window on an Xvfb display of the test's own, against the painter's
-// picture of the same frame, for every row style on scenes S and M at zoom 1 and 16:
-//  - with Mesa's software OpenGL (llvmpipe) the layers are the GPU's triangles, and the event
-//    log says the scene graph draws;
+// picture of the same frame, for every style on scenes S and M at zoom 1 and 16:
+//  - with Mesa's software OpenGL (llvmpipe) the row styles' layers and the scene styles are the
+//    GPU's triangles (the strata paper its texture), and the event log says the scene graph
+//    draws;
 //  - with the software scene graph the window falls back to the painted path by itself, and the
 //    log says so;
 //  - left to choose, a window on llvmpipe paints too (an emulated GPU is slower than the strips).
 // Limits (test::withinCanvasTolerance): mean ≤ 3/255 per channel, any 8 × 8 block's mean ≤ 40/255.
 // The block bound fails a missing, moved or recoloured shape or a wrong layer order; the edges
-// of the GPU's multisampled triangles may differ from the painter's antialiasing.
+// of the GPU's triangles (multisampled, or the fading fringe of the scenes' thin lines) may
+// differ from the painter's antialiasing.
 // A table of its own holds what lies over the canvas (overlayCases): leaf pops, loop region and
 // bars, the gem with its halo or the plain cursor. The leaf pops' thin glints are aliased on the
 // GPU path (no multisampling there), so their tips may show shorter.
@@ -70,30 +72,62 @@ ProbeRun runProbe(const std::string& display, const QString& outDir, Setup setup
     return {probe.exitCode(), QString::fromLocal8Bit(probe.readAll())};
 }
 
-class CanvasPicture : public ::testing::TestWithParam<Setup> {};
+// The painter's picture on the left, the window's on the right, for a person to look at.
+void saveSideBySide(const QImage& painted, const QImage& shown, const std::string& name)
+{
+    QImage both(2 * test::kPictureWidth, test::kPictureHeight, QImage::Format_RGB32);
+    QPainter bp(&both);
+    bp.drawImage(0, 0, painted);
+    bp.drawImage(test::kPictureWidth, 0, shown);
+    bp.end();
+    both.save(test::screenshotsPath() + "/canvas-item-vs-painter-" + QString::fromStdString(name) + ".png");
+}
+
+class CanvasPicture : public ::testing::TestWithParam<Setup> {
+protected:
+    // The probe's pictures of `cases` (the probe told `extra`) against the painter's, and the
+    // path the event log named. With sideBySide, the emulated GPU's pictures are saved too.
+    void expectWindowMatchesPainter(const std::vector<test::PictureCase>& cases, const QStringList& extra,
+                                    bool sideBySide)
+    {
+        test::XvfbServer xvfb;
+        ASSERT_FALSE(xvfb.display().empty());
+        test::TempDir dir;
+        const QString out = dir.path();
+        const ProbeRun run = runProbe(xvfb.display(), out, GetParam(), extra);
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        const char* path = GetParam() == Setup::emulatedGpu ? "canvas.path scene graph, OpenGL (llvmpipe"
+            : GetParam() == Setup::realGpuOnly              ? "canvas.path painted (llvmpipe"
+                                                            : "canvas.path painted";
+        EXPECT_TRUE(run.output.contains(path)) << run.output.toStdString();
+
+        for (const test::PictureCase& c : cases) {
+            const QImage shown(QDir(out).filePath(QString::fromStdString(test::pictureName(c)) + ".png"));
+            ASSERT_FALSE(shown.isNull()) << test::pictureName(c);
+            const QImage painted = painterPicture(c);
+            const auto d = test::pictureDifference(painted, shown);
+            EXPECT_TRUE(test::withinCanvasTolerance(d)) << test::pictureName(c) << ": " << d.describe();
+            RecordProperty(test::pictureName(c), d.describe());
+            if (sideBySide && GetParam() == Setup::emulatedGpu)
+                saveSideBySide(painted, shown, test::pictureName(c));
+        }
+    }
+};
 
 TEST_P(CanvasPicture, WindowMatchesThePainterForEveryRowStyle)
 {
     if (!test::XvfbServer::installed())
         GTEST_SKIP() << "Xvfb is not installed";
-    test::XvfbServer xvfb;
-    ASSERT_FALSE(xvfb.display().empty());
-    test::TempDir dir;
-    const QString out = dir.path();
-    const ProbeRun run = runProbe(xvfb.display(), out, GetParam());
-    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    const char* path = GetParam() == Setup::emulatedGpu ? "canvas.path scene graph, OpenGL (llvmpipe"
-        : GetParam() == Setup::realGpuOnly              ? "canvas.path painted (llvmpipe"
-                                                        : "canvas.path painted";
-    EXPECT_TRUE(run.output.contains(path)) << run.output.toStdString();
+    expectWindowMatchesPainter(test::pictureCases(), {}, false);
+}
 
-    for (const test::PictureCase& c : test::pictureCases()) {
-        const QImage shown(QDir(out).filePath(QString::fromStdString(test::pictureName(c)) + ".png"));
-        ASSERT_FALSE(shown.isNull()) << test::pictureName(c);
-        const auto d = test::pictureDifference(painterPicture(c), shown);
-        EXPECT_TRUE(test::withinCanvasTolerance(d)) << test::pictureName(c) << ": " << d.describe();
-        RecordProperty(test::pictureName(c), d.describe());
-    }
+// Drive, strata, wall and waterfall: on the GPU path the scene item's triangles and the strata
+// paper's texture, with birds, falling bricks and the stirred ink at the same step as the painter's.
+TEST_P(CanvasPicture, WindowMatchesThePainterForEverySceneStyle)
+{
+    if (!test::XvfbServer::installed())
+        GTEST_SKIP() << "Xvfb is not installed";
+    expectWindowMatchesPainter(test::scenePictureCases(), {"scenes"}, true);
 }
 
 // What lies over the canvas: leaf pops (on the GPU path additive triangles, on the painted path
@@ -123,16 +157,8 @@ TEST_P(CanvasPicture, LayersOverTheCanvasMatchThePainter)
         const auto d = test::pictureDifference(painted, shown);
         EXPECT_TRUE(test::withinCanvasTolerance(d)) << name << ": " << d.describe();
         RecordProperty(name, d.describe());
-        if (GetParam() == Setup::emulatedGpu) {
-            // Side by side for a person to look at: the painter left, the window right.
-            QImage both(2 * test::kPictureWidth, test::kPictureHeight, QImage::Format_RGB32);
-            QPainter bp(&both);
-            bp.drawImage(0, 0, painted);
-            bp.drawImage(test::kPictureWidth, 0, shown);
-            bp.end();
-            both.save(test::screenshotsPath() + "/canvas-item-vs-painter-pops-" +
-                      QString::fromStdString(name.substr(std::string("overlays-").size())) + ".png");
-        }
+        if (GetParam() == Setup::emulatedGpu)
+            saveSideBySide(painted, shown, "pops-" + name.substr(std::string("overlays-").size()));
     }
 }
 

@@ -1,0 +1,92 @@
+#include "canvas/canvas_scene_item.h"
+
+#include "canvas/brush_waveform_view.h"
+#include "canvas/canvas_node.h"
+#include "canvas/canvas_render.h"
+
+#include <QQuickWindow>
+#include <QSGImageNode>
+
+#include <cstring>
+
+namespace sorv {
+
+namespace {
+
+bool samePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.format() != b.format() || a.bytesPerLine() != b.bytesPerLine())
+        return false;
+    return std::memcmp(a.constBits(), b.constBits(), std::size_t(a.sizeInBytes())) == 0;
+}
+
+} // namespace
+
+CanvasSceneItem::CanvasSceneItem(BrushWaveformView* view) : QQuickItem(view), m_view(view)
+{
+    setFlag(ItemHasContents, true);
+}
+
+QSGNode* CanvasSceneItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    const BrushWaveformState& s = m_view->state();
+    QQuickWindow* win = window();
+    const SceneShapes shapes = sceneShapes(s.style);
+    if (!win || width() <= 0.0 || height() <= 0.0 || !shapes) {
+        delete old;
+        m_uploaded.clear();
+        m_triangles = 0;
+        return nullptr;
+    }
+    m_mesh.reset(QRectF(0.0, 0.0, width(), height()), win->effectiveDevicePixelRatio());
+    shapes(m_mesh, s, m_view->frameDate());
+    const std::vector<MeshVertex>& vertices = m_mesh.vertices();
+    const std::vector<SceneMesh::Image>& images = m_mesh.images();
+
+    // Children: the triangles before the first image, the image, the triangles after it up to
+    // the next image, …, the triangles after the last.
+    const int children = 2 * int(images.size()) + 1;
+    auto* root = old ? old : new QSGNode;
+    if (root->childCount() != children) {
+        while (QSGNode* child = root->firstChild()) {
+            root->removeChildNode(child);
+            delete child;
+        }
+        for (int i = 0; i < children; ++i)
+            root->appendChildNode(i % 2 == 0 ? new QSGNode : win->createImageNode());
+        m_uploaded.assign(images.size(), QImage());
+    }
+    std::size_t from = 0;
+    QSGNode* child = root->firstChild();
+    for (std::size_t i = 0; i <= images.size(); ++i) {
+        const std::size_t to = i < images.size() ? images[i].vertexOffset : vertices.size();
+        const std::span<const MeshVertex> run = std::span<const MeshVertex>(vertices).subspan(from, to - from);
+        setMeshNodes(*child, std::span<const std::span<const MeshVertex>>(&run, 1));
+        from = to;
+        child = child->nextSibling();
+        if (i == images.size())
+            break;
+        const SceneMesh::Image& image = images[i];
+        auto* node = static_cast<QSGImageNode*>(child);
+        if (!node->texture() || !samePixels(image.image, m_uploaded[i])) {
+            // A new node owning the new texture; the old texture goes with its node. The image is
+            // copied: its pixels are the caller's, which change once the GUI thread runs again.
+            m_uploaded[i] = image.image.copy();
+            auto* fresh = win->createImageNode();
+            fresh->setOwnsTexture(true);
+            fresh->setTexture(win->createTextureFromImage(m_uploaded[i]));
+            fresh->setFiltering(QSGTexture::Linear);
+            root->insertChildNodeAfter(fresh, node);
+            root->removeChildNode(node);
+            delete node;
+            node = fresh;
+            ++m_uploads;
+        }
+        node->setRect(image.target);
+        child = node->nextSibling();
+    }
+    m_triangles = vertices.size() / 3;
+    return root;
+}
+
+} // namespace sorv
