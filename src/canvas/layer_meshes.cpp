@@ -52,6 +52,8 @@ void LayerMeshes::build(const BrushWaveformState& s, const RowsFrame& rows, cons
     const auto isStill = [&](std::size_t i) { return s.style == WaveformStyle::calm && !rows.items[i].live; };
     while (still_.size() < items)
         still_.emplace_back();
+    while (grass_.size() < items)
+        grass_.emplace_back();
 
     // Each layer cut into parts in proportion to its share of the frame's work.
     work_.assign(items, 0.0);
@@ -67,6 +69,11 @@ void LayerMeshes::build(const BrushWaveformState& s, const RowsFrame& rows, cons
             pieces_.push_back({i, {}, &still_[i].fresh});
             continue;
         }
+        const GrassTables* grass = nullptr;
+        if (s.style == WaveformStyle::grass) {
+            prepareGrassTables(grass_[i], s, rows.items[i], rows.frame);
+            grass = &grass_[i];
+        }
         const bool whole = s.style == WaveformStyle::calm || (rows.items[i].live && rows.frame.leafJuice);
         const double share = total > 0.0 ? work_[i] / total : 0.0;
         const int count = whole ? 1 : std::clamp(int(std::ceil(kPiecesPerThread * threads * share)), 1, kMaxParts);
@@ -74,7 +81,7 @@ void LayerMeshes::build(const BrushWaveformState& s, const RowsFrame& rows, cons
             if (parts_.size() <= used)
                 parts_.emplace_back();
             parts_[used].reset(toItem, dpr);
-            pieces_.push_back({i, {p, count}, &parts_[used]});
+            pieces_.push_back({i, {p, count}, &parts_[used], grass});
         }
     }
 

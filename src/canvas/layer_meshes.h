@@ -7,7 +7,8 @@
 // those of the last frame, and where they are the same (the shapes themselves are the key, so
 // nothing that changes the picture is missed) its triangles are kept. Watercolor leaves and
 // grass blades sway with every new date, and every point of a curved leaf or a bent blade moves,
-// so they are cut afresh. The meshes and their memory are kept from frame to frame.
+// so they are cut afresh; what of a grass layer stays the same (GrassTables) is kept. The meshes
+// and their memory are kept from frame to frame.
 // One thread at a time (the scene graph's render thread); the parts run on the pool.
 
 #include "canvas/canvas_mesh.h"
@@ -52,6 +53,7 @@ private:
     };
     std::deque<CanvasMesh> parts_; // the moving layers' parts (they stay where they are as more come)
     std::deque<Still> still_; // by draw item
+    std::deque<GrassTables> grass_; // by draw item
     std::vector<LayerPiece> pieces_;
     std::vector<double> work_;
     std::vector<std::span<const MeshVertex>> runs_;

@@ -108,14 +108,14 @@ std::pair<int, int> ShapePart::of(int lo, int hi) const
 }
 
 void layerShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
-                 ShapePart part)
+                 ShapePart part, const GrassTables* grass)
 {
     switch (s.style) {
     case WaveformStyle::calm:
         calmShapes(sink, s, item, f, part);
         break;
     case WaveformStyle::grass:
-        grassShapes(sink, s, item, f, part);
+        grassShapes(sink, s, item, f, part, grass);
         break;
     case WaveformStyle::watercolor:
         watercolorShapes(sink, s, item, f, part);

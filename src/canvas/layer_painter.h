@@ -9,7 +9,9 @@
 
 #include "canvas/brush_waveform_state.h"
 
+#include <array>
 #include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -45,16 +47,31 @@ struct ShapePart {
     std::pair<int, int> of(int lo, int hi) const;
 };
 
+// A grass layer's values that stay the same from frame to frame: each blade's fixed random
+// values, its root's height, and the blades' order back to front. A caller that draws a layer
+// again and again keeps them; without, grassShapes works them out each time.
+struct GrassTables {
+    std::vector<double> r1, r2, baseY;
+    std::vector<int> order;
+    std::array<std::array<double, 9>, 9> bendOf{}; // u^2.3 at u = j / seg, seg 4 … 8
+    // What they were worked out for.
+    int n = -1;
+    double x0 = 0.0, spacing = 0.0, width = 0.0, y = 0.0, amplitude = 0.0;
+};
+// Brings `t` up to date for the grass layer of `item` (a few comparisons when it is).
+void prepareGrassTables(GrassTables& t, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
+
 // The shapes of one layer, in paint order, handed to `sink` (the style's own kind below).
+// `grass`: the layer's tables, prepared (grass only; optional).
 void layerShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
-                 ShapePart part = {});
+                 ShapePart part = {}, const GrassTables* grass = nullptr);
 void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
                 ShapePart part = {});
 void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
                       ShapePart part = {});
 // Grass blades, bent by the wake.
 void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
-                 ShapePart part = {});
+                 ShapePart part = {}, const GrassTables* tables = nullptr);
 // One layer's shapes filled into `p` as they come.
 void paintLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
 // Untransformed painter.

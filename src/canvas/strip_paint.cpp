@@ -112,7 +112,7 @@ void layerShapesOnPool(std::span<const LayerPiece> pieces, const BrushWaveformSt
     }
     const auto work = [&](std::size_t k) {
         const LayerPiece& piece = pieces[k];
-        layerShapes(*piece.sink, s, rows.items[piece.item], rows.frame, piece.part);
+        layerShapes(*piece.sink, s, rows.items[piece.item], rows.frame, piece.part, piece.grass);
         if (done)
             done(k);
     };

@@ -39,6 +39,7 @@ struct LayerPiece {
     std::size_t item = 0; // in rows.items
     ShapePart part;
     ShapeSink* sink = nullptr;
+    const GrassTables* grass = nullptr; // the layer's, when the caller keeps them
 };
 // Works the pieces out as above, each on one thread (the live watercolor take's on the calling
 // thread), and on the same thread right after each, `done(k)` for pieces[k] when given.

@@ -24,22 +24,61 @@ double wave(double x)
     return double(sim::flowWave(float(x)));
 }
 
+// Where a grass layer's blades stand: the first one's slot and the slots' width.
+struct GrassSpan {
+    double x0 = 0.0, spacing = 0.0;
+};
+
+GrassSpan grassSpan(const BrushWaveformState& s, const WaveformLayer& layer)
+{
+    const double W = s.width;
+    const double total = double(std::max<std::int64_t>(s.totalSamples, 1));
+    const double st = double(layer.startSample) / total;
+    const double wl = std::max(std::min(double(layer.startSample + layer.lengthSamples) / total, 1.0) - st, 0.0001) * W;
+    return {st * W, wl / double(std::max<std::size_t>(layer.strokes.size(), 1))};
+}
+
 } // namespace
 
+void prepareGrassTables(GrassTables& t, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
+{
+    const int n = int(item.layer->strokes.size());
+    const GrassSpan span = grassSpan(s, *item.layer);
+    const double W = s.width, y = item.midY, A = f.amplitude;
+    if (t.n == n && t.x0 == span.x0 && t.spacing == span.spacing && t.width == W && t.y == y && t.amplitude == A)
+        return;
+    t.n = n;
+    t.x0 = span.x0;
+    t.spacing = span.spacing;
+    t.width = W;
+    t.y = y;
+    t.amplitude = A;
+    t.r1.resize(std::size_t(n));
+    t.r2.resize(std::size_t(n));
+    t.baseY.resize(std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const double xi = span.x0 + span.spacing * (i + 0.5);
+        t.r1[std::size_t(i)] = fract(std::sin(i * 51.31 + 11.7) * 4193.17);
+        t.r2[std::size_t(i)] = fract(std::sin(i * 27.07 + 4.3) * 7219.43);
+        t.baseY[std::size_t(i)] =
+            y + A + A * 0.22 * ((t.r2[std::size_t(i)] - 0.5) * 0.9 + wave((xi / std::max(W, 1.0)) * 4.0 + 19.3) * 0.6);
+    }
+    t.order = indicesByKey(0, n, t.baseY);
+    for (int seg = 4; seg <= 8; ++seg)
+        for (int j = 0; j < seg; ++j)
+            t.bendOf[std::size_t(seg)][std::size_t(j)] = std::pow(double(j) / seg, 2.3);
+}
+
 void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& fr,
-                 ShapePart part)
+                 ShapePart part, const GrassTables* tables)
 {
     const WaveformLayer& layer = *item.layer;
     const int n = int(layer.strokes.size());
     if (n == 0)
         return;
     const double W = s.width, H = s.height;
-    const double y = item.midY, A = fr.amplitude;
-    const double total = double(std::max<std::int64_t>(s.totalSamples, 1));
-    const double st = double(layer.startSample) / total;
-    const double wl = std::max(std::min(double(layer.startSample + layer.lengthSamples) / total, 1.0) - st, 0.0001) * W;
-    const double spacing = wl / double(n);
-    const double x0 = st * W;
+    const double A = fr.amplitude;
+    const auto [x0, spacing] = grassSpan(s, layer);
     const double bladeW = std::max(0.3 * spacing, W < H ? 2.4 : 3.4);
     const double now = fr.now;
     const float tNoise = float(std::fmod(now, 100000.0));
@@ -56,19 +95,13 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
     const double satShift = std::cos(k * 1.7) * 0.07;
     const double briShift = std::sin(k * 1.3 + 0.6) * 0.08;
 
-    // Each blade's fixed random value r2, and its root's height.
-    std::vector<double> r2s(static_cast<std::size_t>(n)), baseY(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const double xi = x0 + spacing * (i + 0.5);
-        r2s[std::size_t(i)] = fract(std::sin(i * 27.07 + 4.3) * 7219.43);
-        baseY[std::size_t(i)] =
-            y + A + A * 0.22 * ((r2s[std::size_t(i)] - 0.5) * 0.9 + wave((xi / std::max(W, 1.0)) * 4.0 + 19.3) * 0.6);
+    GrassTables own;
+    if (!tables) {
+        prepareGrassTables(own, s, item, fr);
+        tables = &own;
     }
-    // u^2.3 at u = j / seg for the blade lengths of 4 to 8 segments.
-    std::array<std::array<double, 9>, 9> bendOf{};
-    for (int seg = 4; seg <= 8; ++seg)
-        for (int j = 0; j < seg; ++j)
-            bendOf[std::size_t(seg)][std::size_t(j)] = std::pow(double(j) / seg, 2.3);
+    const std::vector<double>& baseY = tables->baseY;
+    const auto& bendOf = tables->bendOf;
 
     std::array<QPointF, 9> P;
     std::array<QPointF, 9> right, left;
@@ -76,9 +109,8 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
         return std::span<const QPointF>(pts.data(), std::size_t(last + 1));
     };
     // The blades back to front; this part's run of them.
-    const std::vector<int> order = indicesByKey(0, n, baseY);
     const auto [from, to] = part.of(0, n);
-    for (int i : std::span<const int>(order.data() + from, std::size_t(to - from))) {
+    for (int i : std::span<const int>(tables->order.data() + from, std::size_t(to - from))) {
         const double xi = x0 + spacing * (i + 0.5);
         if (xi > W)
             continue;
@@ -96,8 +128,8 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
             wakeLean0 = double(s.wakeField->state[std::size_t(2 * c)]) * 0.13;
             wakeEnergy = s.wakeField->state[std::size_t(2 * c + 1)];
         }
-        const double r1 = fract(std::sin(i * 51.31 + 11.7) * 4193.17);
-        const double r2 = r2s[std::size_t(i)];
+        const double r1 = tables->r1[std::size_t(i)];
+        const double r2 = tables->r2[std::size_t(i)];
         const double flower = std::clamp((r1 - 0.58) / 0.42, 0.0, 1.0);
         const double L =
             (r2 * 0.55 + 0.66) * ((1.0 - 0.8 * a) * s.cursorWakeHeight * wakeEnergy + 1.0) * 2.0 * A * ad * 0.6;

@@ -86,8 +86,9 @@ TEST(LayerMeshes, PartsOnThePoolGiveTheTrianglesOfOneThread)
                     EXPECT_TRUE(same(built(meshes, f.state, now, pool), expected))
                         << styleName(style) << " zoom " << zoom << (live ? " live" : "");
                 }
-                if (style != WaveformStyle::calm)
+                if (style != WaveformStyle::calm) {
                     EXPECT_GT(meshes.runs().size(), f.state.layers.size() + (live ? 1 : 0)) << "no layer was cut";
+                }
             }
 }
 
