@@ -289,7 +289,6 @@ void BrushWaveformView::syncChildren()
 {
     m_mesh->setSize(size());
     m_mesh->setVisible(drawsLayersOnGpu());
-    m_mesh->setMultisampled(drawsLayersOnGpu());
     m_mesh->update();
     m_scene->setSize(size());
     m_scene->setVisible(drawsSceneOnGpu());

@@ -39,6 +39,33 @@ void flattenCubic(const QPointF& p0, const QPointF& c1, const QPointF& c2, const
         out.push_back(cubicAt(p0, c1, c2, p1, double(k) / segments));
 }
 
+// The colour at a share `k` of its coverage (premultiplied: every channel scales).
+MeshVertex covered(const MeshVertex& c, double k)
+{
+    if (k >= 1.0)
+        return c;
+    const auto scale = [k](std::uint8_t v) { return std::uint8_t(std::lround(double(v) * std::max(k, 0.0))); };
+    MeshVertex v;
+    v.r = scale(c.r);
+    v.g = scale(c.g);
+    v.b = scale(c.b);
+    v.a = scale(c.a);
+    return v;
+}
+
+double dot(const QPointF& a, const QPointF& b)
+{
+    return a.x() * b.x() + a.y() * b.y();
+}
+
+double cross(const QPointF& a, const QPointF& b)
+{
+    return a.x() * b.y() - a.y() * b.x();
+}
+
+// How far a fringe corner may reach out along a sharp corner's bisector, in half pixels.
+constexpr double kMiterLimit = 2.0;
+
 } // namespace
 
 CanvasMesh::CanvasMesh(const QTransform& toItem, double devicePixelRatio)
@@ -54,32 +81,153 @@ void CanvasMesh::reset(const QTransform& toItem, double devicePixelRatio)
     dpr_ = devicePixelRatio > 0.0 ? devicePixelRatio : 1.0;
 }
 
-void CanvasMesh::triangle(const QPointF& a, const QPointF& b, const QPointF& c, const MeshVertex& colour)
+void CanvasMesh::triangle(const QPointF& a, const MeshVertex& ca, const QPointF& b, const MeshVertex& cb,
+                          const QPointF& c, const MeshVertex& cc)
 {
-    for (const QPointF* q : {&a, &b, &c}) {
-        MeshVertex v = colour;
+    if (cross(b - a, c - a) == 0.0 || (ca.a == 0 && cb.a == 0 && cc.a == 0))
+        return; // covers nothing
+    for (const auto& [q, colour] : {std::pair{&a, &ca}, std::pair{&b, &cb}, std::pair{&c, &cc}}) {
+        MeshVertex v = *colour;
         v.x = float(q->x());
         v.y = float(q->y());
         vertices_.push_back(v);
     }
 }
 
-void CanvasMesh::quad(const QPointF& a0, const QPointF& b0, const QPointF& a1, const QPointF& b1,
-                      const MeshVertex& colour)
+void CanvasMesh::ribbon(std::span<const QPointF> a, std::span<const QPointF> b, const MeshVertex& colour,
+                        const QPointF* startTip)
 {
-    triangle(a0, b0, a1, colour);
-    triangle(b0, b1, a1, colour);
-}
-
-void CanvasMesh::ribbon(std::span<const QPointF> a, std::span<const QPointF> b, const MeshVertex& colour)
-{
-    const std::size_t pairs = std::min(a.size(), b.size());
-    if (pairs == 0 || a.size() + b.size() < 3)
+    const std::size_t n = std::min(a.size(), b.size());
+    if (n == 0 || a.size() + b.size() + (startTip ? 1 : 0) < 3)
         return;
-    for (std::size_t i = 0; i + 1 < pairs; ++i)
-        quad(a[i], b[i], a[i + 1], b[i + 1], colour);
-    if (a.size() > pairs)
-        triangle(a[pairs - 1], a[pairs], b[pairs - 1], colour);
+    const QPointF* endTip = a.size() > n ? &a[n] : nullptr;
+    const double h = 0.5 / dpr_; // half a device pixel
+    // The outline around: the start tip, side a, the end tip, side b backwards. Corner i of a
+    // is at s0 + i, corner i of b at m − 1 − i.
+    std::vector<QPointF>& o = outline_;
+    o.clear();
+    if (startTip)
+        o.push_back(*startTip);
+    o.insert(o.end(), a.begin(), a.begin() + std::ptrdiff_t(n));
+    if (endTip)
+        o.push_back(*endTip);
+    for (std::size_t i = n; i-- > 0;)
+        o.push_back(b[i]);
+    const std::size_t m = o.size(), s0 = startTip ? 1 : 0;
+    const auto next = [m](std::size_t e) { return e + 1 == m ? 0 : e + 1; };
+    const auto prev = [m](std::size_t e) { return e == 0 ? m - 1 : e - 1; };
+
+    // Each edge's outward unit normal (the outline may run either way round); an edge of no
+    // length takes the one before it.
+    double area = 0.0;
+    for (std::size_t e = 0; e < m; ++e)
+        area += cross(o[e], o[next(e)]);
+    const double side = area < 0.0 ? -1.0 : 1.0;
+    std::vector<QPointF>& normal = normals_;
+    normal.assign(m, QPointF());
+    std::size_t firstEdge = m;
+    for (std::size_t e = 0; e < m; ++e) {
+        const QPointF d = o[next(e)] - o[e];
+        const double len = std::hypot(d.x(), d.y());
+        if (len > 1e-9) {
+            normal[e] = side * QPointF(d.y(), -d.x()) / len;
+            if (firstEdge == m)
+                firstEdge = e;
+        }
+    }
+    if (firstEdge == m)
+        return; // a point
+    for (std::size_t k = 1; k < m; ++k) {
+        const std::size_t e = (firstEdge + k) % m;
+        if (normal[e].isNull())
+            normal[e] = normal[prev(e)];
+    }
+
+    // The fringe's outer corners: half a pixel out, mitred (to a limit) at corners. A corner's
+    // full mitre (how far in its inner corner would be) is kept for the tips.
+    std::vector<QPointF>& outer = outer_;
+    std::vector<float>& mitre = mitre_;
+    outer.resize(m);
+    mitre.resize(m);
+    for (std::size_t e = 0; e < m; ++e) {
+        const QPointF& n1 = normal[prev(e)];
+        const QPointF& n2 = normal[e];
+        const double c = 1.0 + dot(n1, n2);
+        QPointF v;
+        if (c > 1e-6) {
+            v = (n1 + n2) / c; // length 1 / cos(half the turn)
+            const double len = std::sqrt(2.0 / c);
+            mitre[e] = float(len);
+            if (len > kMiterLimit)
+                v *= kMiterLimit / len;
+        } else {
+            // The outline turns back on itself: out along the edge that arrives.
+            const QPointF d = o[e] - o[prev(e)];
+            const double len = std::hypot(d.x(), d.y());
+            v = len > 1e-9 ? d * (kMiterLimit / len) : n1 * kMiterLimit;
+            mitre[e] = 1e6f;
+        }
+        outer[e] = o[e] + v * h;
+    }
+
+    // The inner corners: half a pixel in along each pair's line across the ribbon, or both at
+    // its middle where the ribbon is narrower than a pixel, with the colour at the share the
+    // width covers (a ramp from 0 to k over w + 1 pixels holds w pixels of colour).
+    std::vector<QPointF>& inner = inner_;
+    inner.resize(m);
+    std::vector<double>& cover = coverage_;
+    cover.assign(m, 1.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t l = s0 + i, r = m - 1 - i;
+        const QPointF u = o[r] - o[l];
+        const double w = std::hypot(u.x(), u.y());
+        if (w > 2.0 * h) {
+            inner[l] = o[l] + u * (h / w);
+            inner[r] = o[r] - u * (h / w);
+        } else {
+            inner[l] = inner[r] = (o[l] + o[r]) / 2.0;
+            const double px = w * dpr_;
+            cover[l] = cover[r] = 2.0 * px / (px + 1.0);
+        }
+    }
+    // A tip's inner corner goes in by its mitre (to the limit), towards the middle of the
+    // nearest pair and no further. A blunt tip keeps that pair's cover; a sharp one covers
+    // little of the pixel it ends in, so its colour fades with the sharpness.
+    const auto tipInner = [&](std::size_t t, std::size_t pair) {
+        const std::size_t l = s0 + pair, r = m - 1 - pair;
+        const QPointF mid = (inner[l] + inner[r]) / 2.0;
+        const double d = std::hypot(mid.x() - o[t].x(), mid.y() - o[t].y());
+        const double in = h * std::min(double(mitre[t]), kMiterLimit);
+        inner[t] = d <= in ? mid : o[t] + (mid - o[t]) * (in / d);
+        cover[t] = std::min(cover[l], cover[r]) * std::min(1.0, kMiterLimit / double(mitre[t]));
+    };
+    if (startTip)
+        tipInner(0, 0);
+    if (endTip)
+        tipInner(s0 + n, n - 1);
+
+    std::vector<MeshVertex>& colours = colours_;
+    colours.resize(m);
+    for (std::size_t e = 0; e < m; ++e)
+        colours[e] = covered(colour, cover[e]);
+    const MeshVertex none = covered(colour, 0.0);
+    // The inside, pair to pair and out to the tips; then the fringe along every edge.
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const std::size_t l0 = s0 + i, r0 = m - 1 - i, l1 = l0 + 1, r1 = r0 - 1;
+        triangle(inner[l0], colours[l0], inner[r0], colours[r0], inner[l1], colours[l1]);
+        triangle(inner[r0], colours[r0], inner[r1], colours[r1], inner[l1], colours[l1]);
+    }
+    if (startTip)
+        triangle(inner[0], colours[0], inner[s0], colours[s0], inner[m - 1], colours[m - 1]);
+    if (endTip) {
+        const std::size_t t = s0 + n, l = t - 1, r = t + 1;
+        triangle(inner[l], colours[l], inner[t], colours[t], inner[r], colours[r]);
+    }
+    for (std::size_t e = 0; e < m; ++e) {
+        const std::size_t f = next(e);
+        triangle(inner[e], colours[e], inner[f], colours[f], outer[e], none);
+        triangle(inner[f], colours[f], outer[f], none, outer[e], none);
+    }
 }
 
 void CanvasMesh::fill(const QPainterPath& area, const QColor& colour)
@@ -110,6 +258,20 @@ void CanvasMesh::fill(const QPainterPath& area, const QColor& colour)
     const std::size_t m = pts.size();
     if (m < 3)
         return;
+    if (m == 3) {
+        // A triangle: its shortest side is the base, the corner facing it the tip.
+        std::size_t base = 0;
+        double shortest = -1.0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const QPointF d = pts[(i + 1) % 3] - pts[i];
+            const double len = d.x() * d.x() + d.y() * d.y();
+            if (shortest < 0.0 || len < shortest) {
+                shortest = len;
+                base = i;
+            }
+        }
+        std::rotate(pts.begin(), pts.begin() + std::ptrdiff_t((base + 1) % 3), pts.end());
+    }
     // The outline goes up one side and back down the other: point i faces point m − 1 − i, and
     // an odd outline's middle point is a tip.
     std::vector<QPointF>& down = scratch2_;
@@ -181,14 +343,15 @@ void CanvasMesh::fillSilhouette(std::span<const QPointF> top, double startX, dou
         return;
     std::vector<QPointF>& pts = scratch_;
     thinned(top, pts);
-    const MeshVertex c = colourVertex(colour);
     const double baseY = map(QPointF(0.0, base)).y();
-    const auto down = [baseY](const QPointF& p) { return QPointF(p.x(), baseY); };
-    const QPointF start = map(QPointF(startX, base)), end = map(QPointF(endX, base));
-    triangle(start, pts.front(), down(pts.front()), c);
-    for (std::size_t i = 0; i + 1 < pts.size(); ++i)
-        quad(pts[i], down(pts[i]), pts[i + 1], down(pts[i + 1]), c);
-    triangle(pts.back(), end, down(pts.back()), c);
+    std::vector<QPointF>& down = scratch2_;
+    down.clear();
+    for (const QPointF& p : pts)
+        down.emplace_back(p.x(), baseY);
+    // From the start at the base, along the top to the end at the base, back along the base.
+    const QPointF start = map(QPointF(startX, base));
+    pts.push_back(map(QPointF(endX, base)));
+    ribbon(pts, down, colourVertex(colour), &start);
 }
 
 void CanvasMesh::strokeLine(std::span<const QPointF> line, const QPen& pen)
@@ -200,7 +363,6 @@ void CanvasMesh::strokeLine(std::span<const QPointF> line, const QPen& pen)
     if (pts.size() < 2)
         return;
     const double half = 0.5 * pen.widthF() * std::sqrt(std::abs(toItem_.m11() * toItem_.m22()));
-    const MeshVertex c = colourVertex(pen.color());
     // Each point moves off by half the width along the mean of its segments' normals.
     const auto offset = [&](std::size_t i) {
         const QPointF a = pts[i == 0 ? 0 : i - 1], b = pts[std::min(i + 1, pts.size() - 1)];
@@ -209,12 +371,16 @@ void CanvasMesh::strokeLine(std::span<const QPointF> line, const QPen& pen)
         d = len > 0.0 ? d / len : QPointF(1.0, 0.0);
         return QPointF(-d.y(), d.x()) * half;
     };
-    QPointF prev = offset(0);
-    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-        const QPointF next = offset(i + 1);
-        quad(pts[i] + prev, pts[i] - prev, pts[i + 1] + next, pts[i + 1] - next, c);
-        prev = next;
+    std::vector<QPointF>& a = scratch_;
+    std::vector<QPointF>& b = sideB_;
+    a.clear();
+    b.clear();
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const QPointF off = offset(i);
+        a.push_back(pts[i] + off);
+        b.push_back(pts[i] - off);
     }
+    ribbon(a, b, colourVertex(pen.color()));
 }
 
 } // namespace sorv

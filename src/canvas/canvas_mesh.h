@@ -4,10 +4,13 @@
 // blend: a shape sink that maps each shape to item coordinates and cuts it into triangles that
 // never overlap one another (a translucent leaf blended twice where two of its triangles met
 // would show a seam). Leaves, blade halves and a leaf's light are ribbons between their two
-// sides, taken as points (no path is built for them); a silhouette is a band of quads down to
-// its base; an outline is a ribbon of the pen's width. Edges are not antialiased here: the scene graph draws the mesh multisampled. A
-// silhouette or outline with several points to a device pixel keeps the highest point of each
-// half pixel. Filled by one thread.
+// sides, taken as points (no path is built for them); a silhouette is a ribbon from its top down
+// to its base; an outline is a ribbon of the pen's width. Edges are antialiased in the mesh
+// itself, so it needs no multisampling: the inside of a shape is drawn half a device pixel in
+// from its outline, and a fringe of one device pixel around it fades from the colour to
+// nothing; where a ribbon is thinner than a device pixel its two sides meet in the middle at the
+// share of the colour its width covers. A silhouette or outline with several points to a device
+// pixel keeps the highest point of each half pixel. Filled by one thread.
 
 #include "canvas/shape_sink.h"
 
@@ -50,11 +53,13 @@ private:
         return scaleOnly_ ? QPointF(p.x() * toItem_.m11() + toItem_.dx(), p.y() * toItem_.m22() + toItem_.dy())
                           : toItem_.map(p);
     }
-    // The area between `a` and `b` (item coordinates), a[i] facing b[i]: a quad between each
-    // two pairs, and where `a` has one point more, a last triangle to it (a tip).
-    void ribbon(std::span<const QPointF> a, std::span<const QPointF> b, const MeshVertex& colour);
-    void triangle(const QPointF& a, const QPointF& b, const QPointF& c, const MeshVertex& colour);
-    void quad(const QPointF& a0, const QPointF& b0, const QPointF& a1, const QPointF& b1, const MeshVertex& colour);
+    // The area between `a` and `b` (item coordinates), a[i] facing b[i], with its edges
+    // antialiased: where `a` has one point more, the ribbon ends in a tip there; `startTip`,
+    // when given, is a tip before the first pair.
+    void ribbon(std::span<const QPointF> a, std::span<const QPointF> b, const MeshVertex& colour,
+                const QPointF* startTip = nullptr);
+    void triangle(const QPointF& a, const MeshVertex& ca, const QPointF& b, const MeshVertex& cb, const QPointF& c,
+                  const MeshVertex& cc);
     // The points of `line` in item coordinates, at most one to each half device pixel of x.
     void thinned(std::span<const QPointF> line, std::vector<QPointF>& out) const;
 
@@ -62,7 +67,12 @@ private:
     bool scaleOnly_ = true;
     double dpr_ = 1.0;
     std::vector<MeshVertex> vertices_;
-    std::vector<QPointF> scratch_, scratch2_;
+    std::vector<QPointF> scratch_, scratch2_, sideB_;
+    // The ribbon's outline and its corners' normals, inner and outer corners, mitres and covers.
+    std::vector<QPointF> outline_, normals_, inner_, outer_;
+    std::vector<float> mitre_;
+    std::vector<double> coverage_;
+    std::vector<MeshVertex> colours_;
     // The last leaf's sides in item coordinates (a leaf and its light come one after the other).
     std::optional<LeafOutline> lastLeaf_;
     std::vector<QPointF> leafLeft_, leafRight_;

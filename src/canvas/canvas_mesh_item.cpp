@@ -19,15 +19,6 @@ CanvasMeshItem::CanvasMeshItem(BrushWaveformView* view) : QQuickItem(view), m_vi
     setFlag(ItemHasContents, true);
 }
 
-void CanvasMeshItem::setMultisampled(bool on)
-{
-    // The item's layer (QQuickItemLayer) is reached through its properties.
-    if (QObject* layer = property("layer").value<QObject*>()) {
-        layer->setProperty("samples", on ? 4 : 0);
-        layer->setProperty("enabled", on);
-    }
-}
-
 QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     const BrushWaveformState& s = m_view->state();

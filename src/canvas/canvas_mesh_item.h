@@ -4,8 +4,8 @@
 // the view, works the layers' shapes out into triangles (LayerMeshes: on the global pool's
 // threads, still layers kept) and hands them to the scene graph,
 // with the passes in front of the layers (grain, meadow, ships) painted into a texture over it.
-// It draws in a 4× multisampled layer of its own, so the triangles' edges are smoothed. The
-// view paints the passes behind. Only the view shows or hides it; it reads the view's state
+// The mesh antialiases its own edges, so the item draws straight into the window. The view
+// paints the passes behind. Only the view shows or hides it; it reads the view's state
 // during the scene graph's sync (render thread, GUI thread waiting).
 
 #include "canvas/layer_meshes.h"
@@ -21,8 +21,6 @@ class CanvasMeshItem final : public QQuickItem {
     Q_OBJECT
 public:
     explicit CanvasMeshItem(BrushWaveformView* view);
-    // Multisampling on or off (on where the window draws with a GPU).
-    void setMultisampled(bool on);
     // Triangles in the last mesh (benchmarks).
     std::size_t lastTriangleCount() const { return m_triangles; }
 

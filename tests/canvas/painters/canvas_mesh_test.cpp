@@ -1,13 +1,20 @@
-// The canvas mesh against the painter: the triangles, filled 4× supersampled (as a 4× multisampled
-// GPU layer fills them), cover the layers' shapes with their colours, in their order.
+// The canvas mesh against the painter: the triangles, filled as a GPU fills them (one sample per
+// pixel, colours interpolated from the corners), cover the layers' shapes with their colours,
+// in their order, with edges antialiased by the mesh's own fringe.
 
 #include "canvas/canvas_mesh.h"
 #include "canvas/canvas_render.h"
+#include "canvas/shape_sink.h"
 #include "canvas/synthetic_scene.h"
 #include "support/picture_difference.h"
 
 #include <QImage>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,25 +31,55 @@ QImage transparent(int w, int h)
     return img;
 }
 
-// Fills the mesh's triangles without antialiasing on a 4× grid, then averages each 4 × 4 block.
-QImage rasterise(const CanvasMesh& mesh)
+// Fills the mesh's triangles as a GPU does without multisampling: each pixel whose centre a
+// triangle covers (top-left rule on shared edges) takes the colour interpolated from its
+// corners, blended source-over (the colours are premultiplied, as the scene graph's are).
+QImage rasterise(const CanvasMesh& mesh, int w = kW, int h = kH)
 {
-    constexpr int k = 4;
-    QImage big = transparent(kW * k, kH * k);
-    {
-        QPainter p(&big);
-        p.scale(k, k);
-        p.setPen(Qt::NoPen);
-        const auto& v = mesh.vertices();
-        for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
-            // The vertex colours are premultiplied, as the scene graph's are.
-            const QColor c = QColor::fromRgba(qUnpremultiply(qRgba(v[i].r, v[i].g, v[i].b, v[i].a)));
-            const QPointF tri[3] = {{v[i].x, v[i].y}, {v[i + 1].x, v[i + 1].y}, {v[i + 2].x, v[i + 2].y}};
-            p.setBrush(c);
-            p.drawPolygon(tri, 3);
+    QImage img = transparent(w, h);
+    const auto& v = mesh.vertices();
+    for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
+        MeshVertex a = v[i], b = v[i + 1], c = v[i + 2];
+        const auto edge = [](const MeshVertex& p, const MeshVertex& q, double x, double y) {
+            return (double(q.x) - p.x) * (y - p.y) - (double(q.y) - p.y) * (x - p.x);
+        };
+        double area = edge(a, b, c.x, c.y);
+        if (area == 0.0)
+            continue;
+        if (area < 0.0) {
+            std::swap(b, c);
+            area = -area;
+        }
+        // With y down and positive area, a top edge runs right to left along x, a left edge up.
+        const auto owns = [](const MeshVertex& p, const MeshVertex& q) {
+            return (p.y == q.y && q.x < p.x) || q.y < p.y;
+        };
+        const int x0 = std::max(0, int(std::floor(std::min({a.x, b.x, c.x}))));
+        const int x1 = std::min(w - 1, int(std::ceil(std::max({a.x, b.x, c.x}))));
+        const int y0 = std::max(0, int(std::floor(std::min({a.y, b.y, c.y}))));
+        const int y1 = std::min(h - 1, int(std::ceil(std::max({a.y, b.y, c.y}))));
+        for (int y = y0; y <= y1; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = x0; x <= x1; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                const double wa = edge(b, c, px, py), wb = edge(c, a, px, py), wc = edge(a, b, px, py);
+                if (wa < 0.0 || wb < 0.0 || wc < 0.0 || (wa == 0.0 && !owns(b, c)) || (wb == 0.0 && !owns(c, a)) ||
+                    (wc == 0.0 && !owns(a, b)))
+                    continue;
+                const auto mix = [&](std::uint8_t pa, std::uint8_t pb, std::uint8_t pc) {
+                    return (wa * pa + wb * pb + wc * pc) / area;
+                };
+                const double sa = mix(a.a, b.a, c.a), keep = 1.0 - sa / 255.0;
+                const QRgb d = row[x];
+                const auto out = [&](double src, int dst) {
+                    return std::clamp(int(std::lround(src + dst * keep)), 0, 255);
+                };
+                row[x] = qRgba(out(mix(a.r, b.r, c.r), qRed(d)), out(mix(a.g, b.g, c.g), qGreen(d)),
+                               out(mix(a.b, b.b, c.b), qBlue(d)), out(sa, qAlpha(d)));
+            }
         }
     }
-    return big.scaled(kW, kH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return img;
 }
 
 TEST(CanvasMesh, TrianglesCoverWhatThePainterFills)
@@ -82,28 +119,113 @@ TEST(CanvasMesh, TrianglesCoverWhatThePainterFills)
             }
 }
 
-TEST(CanvasMesh, ARibbonShapeNeverOverlapsItself)
+// One translucent shape of each kind the painters hand over, from wide to thinner than a pixel.
+// `subpixel`: thinner than a pixel, so the mesh's colour is sampled at pixel centres where the
+// painter's is the area covered; it holds the right amount only on average over positions.
+struct ShapeCase {
+    const char* name;
+    bool subpixel;
+    std::function<void(ShapeSink&, const QColor&)> draw;
+};
+
+QPainterPath outline(std::initializer_list<QPointF> points)
 {
-    // A translucent blade half: every pixel it covers is covered exactly once, so its alpha
-    // is the colour's alpha wherever it is not an edge.
-    QPainterPath half;
-    half.moveTo(100, 200);
-    for (int q = 1; q <= 6; ++q)
-        half.lineTo(100 + 4 * q, 200 - 25 * q);
-    for (int q = 6; q >= 0; --q)
-        half.lineTo(100 + 4 * q - 10 + q, 200 - 25 * q);
-    half.closeSubpath();
-    CanvasMesh mesh;
-    mesh.fill(half, QColor(255, 0, 0, 128));
-    const QImage img = rasterise(mesh);
-    int inside = 0;
-    for (int y = 60; y < 190; ++y)
-        for (int x = 80; x < 140; ++x)
-            if (img.pixelColor(x, y).alpha() > 0) {
-                EXPECT_LE(qAlpha(img.pixel(x, y)), 129) << x << ", " << y;
-                inside += qAlpha(img.pixel(x, y)) == 128;
+    QPainterPath path;
+    for (const QPointF& p : points)
+        path.elementCount() == 0 ? path.moveTo(p) : path.lineTo(p);
+    path.closeSubpath();
+    return path;
+}
+
+std::vector<ShapeCase> shapeCases()
+{
+    const auto bladeHalf = [](double width) {
+        QPainterPath half;
+        half.moveTo(100, 200);
+        for (int q = 1; q <= 6; ++q)
+            half.lineTo(100 + 4 * q, 200 - 25 * q);
+        for (int q = 6; q >= 0; --q)
+            half.lineTo(100 + 4 * q - width * (6 - q) / 6.0, 200 - 25 * q);
+        half.closeSubpath();
+        return half;
+    };
+    const auto wave = [](double amplitude) {
+        std::vector<QPointF> top;
+        for (int i = 0; i <= 240; ++i) {
+            const double t = i / 240.0;
+            top.emplace_back(40.0 + i * 2.0, 200.0 - amplitude * std::sin(t * M_PI) * (0.6 + 0.4 * std::sin(t * 40)));
+        }
+        return top;
+    };
+    return {
+        {"wide blade half", false, [=](ShapeSink& k, const QColor& c) { k.fill(bladeHalf(10), c); }},
+        {"blade half a pixel wide", false, [=](ShapeSink& k, const QColor& c) { k.fill(bladeHalf(1.2), c); }},
+        {"sliver leaf", true,
+         [](ShapeSink& k, const QColor& c) {
+             k.fill(outline({{200.3, 220}, {200.7, 220}, {203.2, 90.4}}), c);
+         }},
+        {"sharp curved leaf", false,
+         [](ShapeSink& k, const QColor& c) {
+             QPainterPath leaf;
+             leaf.moveTo(300, 220);
+             leaf.cubicTo(302, 160, 306, 120, 318.5, 60.2);
+             leaf.cubicTo(308, 120, 307, 160, 306, 220);
+             leaf.closeSubpath();
+             k.fill(leaf, c);
+         }},
+        {"silhouette tapering to its base", false,
+         [=](ShapeSink& k, const QColor& c) {
+             const auto top = wave(60.0);
+             k.fillSilhouette(top, 40.0, 520.0, 200.0, c);
+         }},
+        {"outline of a pixel", false,
+         [=](ShapeSink& k, const QColor& c) {
+             QPen pen(c);
+             pen.setWidthF(1.2);
+             const auto top = wave(60.0);
+             k.strokeLine(top, pen);
+         }},
+        {"outline thinner than a pixel", true,
+         [=](ShapeSink& k, const QColor& c) {
+             QPen pen(c);
+             pen.setWidthF(0.3);
+             const auto top = wave(40.0);
+             k.strokeLine(top, pen);
+         }},
+    };
+}
+
+TEST(CanvasMesh, EachShapeCoversItsAreaOnceWithSoftEdges)
+{
+    // Every pixel a translucent shape touches is blended once (a seam where two of its
+    // triangles overlapped would show the colour twice), and its antialiased edges hold as
+    // much colour as the painter's: the summed alpha matches the painter's within a few percent
+    // (within a third for shapes thinner than a pixel).
+    const QColor colour(255, 0, 0, 128);
+    for (const ShapeCase& c : shapeCases()) {
+        QImage painted = transparent(kW, kH);
+        {
+            QPainter p(&painted);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            PainterSink sink(p);
+            c.draw(sink, colour);
+        }
+        CanvasMesh mesh;
+        c.draw(mesh, colour);
+        const QImage img = rasterise(mesh);
+        double meshSum = 0.0, paintedSum = 0.0;
+        int over = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const int a = qAlpha(img.pixel(x, y));
+                over += a > colour.alpha() + 1;
+                meshSum += a;
+                paintedSum += qAlpha(painted.pixel(x, y));
             }
-    EXPECT_GT(inside, 300);
+        EXPECT_EQ(over, 0) << c.name;
+        EXPECT_NEAR(meshSum, paintedSum, (c.subpixel ? 0.4 : 0.05) * paintedSum + 128.0) << c.name;
+        RecordProperty(c.name, std::to_string(meshSum / std::max(paintedSum, 1.0)));
+    }
 }
 
 } // namespace

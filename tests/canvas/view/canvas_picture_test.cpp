@@ -8,8 +8,8 @@
 //  - left to choose, a window on llvmpipe paints too (an emulated GPU is slower than the strips).
 // Limits (test::withinCanvasTolerance): mean ≤ 3/255 per channel, any 8 × 8 block's mean ≤ 40/255.
 // The block bound fails a missing, moved or recoloured shape or a wrong layer order; the edges
-// of the GPU's triangles (multisampled, or the fading fringe of the scenes' thin lines) may
-// differ from the painter's antialiasing.
+// of the GPU's triangles (the fading fringe the meshes antialias their edges with) may differ
+// from the painter's antialiasing.
 // A table of its own holds what lies over the canvas (overlayCases): leaf pops, loop region and
 // bars, the gem with its halo or the plain cursor. The leaf pops' thin glints are aliased on the
 // GPU path (no multisampling there), so their tips may show shorter.
