@@ -4,16 +4,20 @@
 // with OpenGL and once with QT_QUICK_BACKEND=software; see scene_graph_bench.sh), and the time
 // to work the layers out into triangles alone: on one thread at one date ("mesh"), and as the
 // canvas item does it, on the global pool with a new date each frame ("mesh_pool"). Also an
-// empty canvas's frame. Leaf pops are left out (their item repaints on its own). Prints
-// "name: value ms" lines and the path the event log named. With "mesh" after the frame count,
-// only the mesh figures are measured (no window).
-//   bench_canvas_scene_graph [frames] [mesh]
+// empty canvas's frame. Leaf pops are left out (their item repaints on its own). The scene
+// styles (drive, strata, wall, waterfall) follow, with the time to hand a frame's shapes to a
+// scene mesh ("scene_mesh"). Prints "name: value ms" lines and the path the event log named.
+// With "mesh" after the frame count, only the mesh figures are measured (no window); with
+// "painted", the canvas is painted on an emulated GPU too (as the app does on llvmpipe).
+//   bench_canvas_scene_graph [frames] [mesh|painted]
 
 #include "canvas/brush_waveform_view.h"
 #include "canvas/canvas_mesh.h"
 #include "canvas/canvas_mesh_item.h"
 #include "canvas/canvas_render.h"
+#include "canvas/canvas_scene_item.h"
 #include "canvas/layer_meshes.h"
+#include "canvas/scene_mesh.h"
 #include "canvas/synthetic_scene.h"
 #include "look/palette.h"
 
@@ -80,12 +84,26 @@ double meshOnPoolMs(const BrushWaveformState& s, double now, int frames)
     return double(t.nsecsElapsed()) / 1e6 / frames;
 }
 
+// A frame's scene shapes handed to a scene mesh, as the scene item does on the render thread.
+double sceneMeshMs(const BrushWaveformState& s, double now, int frames)
+{
+    SceneMesh mesh;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < frames; ++i) {
+        mesh.reset(QRectF(0.0, 0.0, kW, kH), 1.0);
+        sceneShapes(s.style)(mesh, s, now);
+    }
+    return double(t.nsecsElapsed()) / 1e6 / frames;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::max(std::atoi(argv[1]), 1) : 20;
     const bool meshOnly = argc > 2 && std::string(argv[2]) == "mesh";
+    const bool painted = argc > 2 && std::string(argv[2]) == "painted";
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
     QQuickWindow window;
@@ -95,7 +113,8 @@ int main(int argc, char** argv)
         std::printf("%.*s: %.*s\n", int(e.size()), e.data(), int(d.size()), d.data());
         std::fflush(stdout);
     });
-    view->setGpuUse(BrushWaveformView::GpuUse::evenEmulated);
+    if (!painted)
+        view->setGpuUse(BrushWaveformView::GpuUse::evenEmulated);
     view->setParentItem(window.contentItem());
     view->setSize(QSizeF(kW, kH));
     if (!meshOnly)
@@ -124,6 +143,8 @@ int main(int argc, char** argv)
         std::printf("%s_frame: %.3f ms\n", name.c_str(), double(t.nsecsElapsed()) / 1e6 / frames);
         if (view->drawsLayersOnGpu())
             std::printf("%s_triangles: %zu\n", name.c_str(), view->meshItem()->lastTriangleCount());
+        if (view->drawsSceneOnGpu())
+            std::printf("%s_triangles: %zu\n", name.c_str(), view->sceneItem()->lastTriangleCount());
         std::fflush(stdout);
     };
 
@@ -147,6 +168,23 @@ int main(int argc, char** argv)
                 measure(name, s, now);
                 std::printf("%s_mesh: %.3f ms\n", name.c_str(), meshMs(s, now, frames));
                 std::printf("%s_mesh_pool: %.3f ms\n", name.c_str(), meshOnPoolMs(s, now, frames));
+                std::fflush(stdout);
+            }
+        }
+    }
+    for (const SceneSize size : {SceneSize::M, SceneSize::L}) {
+        for (const WaveformStyle style :
+             {WaveformStyle::drive, WaveformStyle::strata, WaveformStyle::wall, WaveformStyle::waterfall}) {
+            for (const double zoom : {1.0, 16.0}) {
+                SyntheticScene scene(size, start);
+                const double now = start + 2.0;
+                scene.runTo(now, 0.4, style, zoom);
+                BrushWaveformState s = scene.state(style, kW, kH, zoom, 0.4);
+                s.leafJuice = nullptr;
+                const std::string name = std::string(size == SceneSize::M ? "M_" : "L_") + styleName(style) + "_zoom" +
+                    std::to_string(int(zoom));
+                measure(name, s, now);
+                std::printf("%s_scene_mesh: %.3f ms\n", name.c_str(), sceneMeshMs(s, now, frames));
                 std::fflush(stdout);
             }
         }

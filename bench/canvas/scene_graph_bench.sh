@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The canvas item's frame time in a real window on an Xvfb display of its own (started and
-# stopped here by its PID), once on Mesa's software OpenGL (llvmpipe: the layers are triangles)
-# and once on the software scene graph (the layers are painted, in strips on every core).
+# stopped here by its PID), once on Mesa's software OpenGL (llvmpipe: the layers and scenes are
+# triangles), once on the software scene graph (the layers are painted, in strips on every core),
+# and once painted on llvmpipe's OpenGL (as the app chooses there).
 #   bench/canvas/scene_graph_bench.sh [build dir] [frames]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -20,4 +21,6 @@ echo "== OpenGL (llvmpipe)"
 QSG_RHI_BACKEND=opengl "$build/bench/bench_canvas_scene_graph" "$frames"
 echo "== software scene graph"
 QT_QUICK_BACKEND=software "$build/bench/bench_canvas_scene_graph" "$frames"
+echo "== OpenGL (llvmpipe), painted"
+QSG_RHI_BACKEND=opengl "$build/bench/bench_canvas_scene_graph" "$frames" painted
 echo "machine after: $(uptime)"

@@ -214,6 +214,7 @@ void BrushWaveformView::itemChange(ItemChange change, const ItemChangeData& valu
             m_state.displayScale = value.window->effectiveDevicePixelRatio();
             m_mainTimer.start();
             m_apiSeen = false; // a new window may draw otherwise
+            m_pictureBlank = false;
         } else {
             m_mainTimer.stop();
         }
