@@ -301,7 +301,7 @@ void BrushWaveformView::syncChildren()
     const bool pops = m_state.style == WaveformStyle::watercolor && m_state.leafJuice && !m_state.reduceMotion;
     m_leafPops->setVisible(pops && !drawsLayersOnGpu());
     m_leafPopsGpu->setVisible(pops && drawsLayersOnGpu());
-    m_chrome->update();
+    m_chrome->sync();
     m_startHandle->sync();
     m_endHandle->sync();
     m_overlay->sync();

@@ -83,6 +83,7 @@ public:
     LoopMarkerHandle* startHandle() const { return m_startHandle; }
     LoopMarkerHandle* endHandle() const { return m_endHandle; }
     CursorOverlayItem* overlayItem() const { return m_overlay; }
+    CanvasChromeItem* chromeItem() const { return m_chrome; }
     LeafPopItem* leafPopItem() const { return m_leafPops; }
     LeafPopGeometryItem* leafPopGeometryItem() const { return m_leafPopsGpu; }
 

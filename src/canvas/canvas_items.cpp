@@ -8,6 +8,7 @@
 #include "canvas/sequential_paint.h"
 
 #include <QPainter>
+#include <QPicture>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -134,12 +135,36 @@ CanvasChromeItem::CanvasChromeItem(BrushWaveformView* view) : QQuickPaintedItem(
     setAntialiasing(true);
 }
 
+namespace {
+
+void paintChrome(QPainter& p, const BrushWaveformState& s)
+{
+    paintLoopMarkers(p, s);
+    if (!s.cursorFeel)
+        paintPlainCursor(p, s);
+}
+
+} // namespace
+
+void CanvasChromeItem::sync()
+{
+    // A handful of rectangles: recording them costs far less than a full-window paint and upload.
+    QPicture picture;
+    QPainter recorder(&picture);
+    paintChrome(recorder, m_view->state());
+    recorder.end();
+    const QByteArray recorded(picture.data(), int(picture.size()));
+    if (recorded == m_shownPicture && size() == m_shownSize)
+        return;
+    m_shownPicture = recorded;
+    m_shownSize = size();
+    ++m_pictureChanges;
+    update();
+}
+
 void CanvasChromeItem::paint(QPainter* painter)
 {
-    const BrushWaveformState& s = m_view->state();
-    paintLoopMarkers(*painter, s);
-    if (!s.cursorFeel)
-        paintPlainCursor(*painter, s);
+    paintChrome(*painter, m_view->state());
 }
 
 // --- CursorOverlayItem ---------------------------------------------------------------------

@@ -47,15 +47,24 @@ private:
     BrushWaveformView* m_view;
 };
 
-// The loop region, the handle bars and, without a cursor feel, the plain cursor.
+// The loop region, the handle bars and, without a cursor feel, the plain cursor. Repainted (and
+// uploaded) only when that picture changes, not on every frame of the canvas.
 class CanvasChromeItem : public QQuickPaintedItem {
     Q_OBJECT
 public:
     explicit CanvasChromeItem(BrushWaveformView* view);
+    // Records the picture for the view's state and asks for a repaint when it differs from the
+    // one shown (or the size changed).
+    void sync();
+    // How many repaints sync has asked for.
+    int pictureChanges() const { return m_pictureChanges; }
     void paint(QPainter* painter) override;
 
 private:
     BrushWaveformView* m_view;
+    QByteArray m_shownPicture;
+    QSizeF m_shownSize;
+    int m_pictureChanges = 0;
 };
 
 // The gem cursor: a small item that follows the cursor, repainted at up to 60 frames a second.

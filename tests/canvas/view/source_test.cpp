@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace sorv {
@@ -70,6 +71,39 @@ TEST(CanvasSource, EveryFrameCopiesTheSourceAfterTheTick)
     clock = 30.0;
     view->mainFrame();
     EXPECT_EQ(view->state().playhead, 0.2);
+}
+
+// The loop region, bars and plain cursor are a full-window picture: repainted when it changes, not
+// on every frame of the canvas.
+TEST(CanvasSource, TheChromeRepaintsOnlyWhenItsPictureChanges)
+{
+    QQuickWindow window;
+    window.resize(320, 200);
+    auto* view = new BrushWaveformView(window.contentItem());
+    view->setSize(QSizeF(320, 200));
+    double clock = 10.0;
+    view->setClock([&] { return clock; });
+    StateSource source;
+    source.state.loopStartFrac = 0.2;
+    source.state.loopEndFrac = 0.6;
+    source.state.totalSamples = 48000;
+    source.state.playhead = 0.3;
+    view->setSource(&source);
+    const CanvasChromeItem& chrome = *view->chromeItem();
+
+    const auto changesOver = [&](const std::function<void()>& change) {
+        const int before = chrome.pictureChanges();
+        change();
+        clock += 1.0 / 24.0;
+        view->mainFrame();
+        return chrome.pictureChanges() - before;
+    };
+    EXPECT_EQ(changesOver([] {}), 0) << "a frame that changes nothing";
+    EXPECT_EQ(changesOver([&] { source.state.grainStrength = 0.5; }), 0) << "a change the chrome does not show";
+    EXPECT_EQ(changesOver([&] { source.state.loopEndFrac = 0.7; }), 1);
+    EXPECT_EQ(changesOver([&] { source.state.playhead = 0.35; }), 1) << "the plain cursor moved";
+    EXPECT_EQ(changesOver([&] { view->setSize(QSizeF(300, 200)); }), 1);
+    EXPECT_EQ(changesOver([] {}), 0);
 }
 
 } // namespace
