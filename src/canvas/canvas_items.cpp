@@ -3,6 +3,7 @@
 #include "canvas/brush_waveform_view.h"
 #include "canvas/canvas_render.h"
 #include "canvas/cursor_feel.h"
+#include "canvas/cursor_gem_node.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/leaf_pop_node.h"
 #include "canvas/sequential_paint.h"
@@ -169,9 +170,9 @@ void CanvasChromeItem::paint(QPainter* painter)
 
 // --- CursorOverlayItem ---------------------------------------------------------------------
 
-CursorOverlayItem::CursorOverlayItem(BrushWaveformView* view) : QQuickPaintedItem(view), m_view(view)
+CursorOverlayItem::CursorOverlayItem(BrushWaveformView* view) : QQuickItem(view), m_view(view)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents, true);
     setVisible(false);
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(1000 / 60);
@@ -205,17 +206,20 @@ void CursorOverlayItem::place()
     setSize(QSizeF(kWidth, s.height));
 }
 
-void CursorOverlayItem::paint(QPainter* painter)
+QSGNode* CursorOverlayItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     const BrushWaveformState& s = m_view->state();
-    if (!s.cursorFeel || !s.cursorFrac())
-        return;
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    // The overlay draws in canvas coordinates; this item is a window onto them.
-    painter->translate(-x(), 0);
+    if (!s.cursorFeel || !s.cursorFrac() || !window()) {
+        delete old;
+        return nullptr;
+    }
+    auto* node = old ? static_cast<GemCursorNode*>(old) : new GemCursorNode;
     const double level = std::isfinite(s.paintCursorLevel) ? std::clamp(s.paintCursorLevel, 0.0, 1.0) : 0.0;
-    paintOverlay(*painter, s, m_view->now(), *s.cursorFeel, s.nextLayerColor(), level, *s.cursorFrac(),
-                 m_view->leftEdgeInWindow(), 0.0);
+    // The overlay works in canvas coordinates; this item is a window onto them.
+    const GemCursorFrame frame =
+        stepGemCursor(s, m_view->now(), *s.cursorFeel, level, *s.cursorFrac(), m_view->leftEdgeInWindow());
+    node->setFrame(*window(), frame, s.nextLayerColor(), s.height, s.displayScale, -x());
+    return node;
 }
 
 // --- CanvasGestureItem ---------------------------------------------------------------------

@@ -67,8 +67,10 @@ private:
     int m_pictureChanges = 0;
 };
 
-// The gem cursor: a small item that follows the cursor, repainted at up to 60 frames a second.
-class CursorOverlayItem : public QQuickPaintedItem {
+// The gem cursor: a small item that follows the cursor, updated at up to 60 frames a second. Its
+// line and halo are scene-graph geometry and a cached texture; only the stone is painted, into
+// an image of its own size (GemCursorNode).
+class CursorOverlayItem : public QQuickItem {
     Q_OBJECT
 public:
     static constexpr double kWidth = 128.0;
@@ -76,7 +78,9 @@ public:
     // Shows, hides and places the item for the view's current state.
     void sync();
     bool running() const { return m_timer.isActive(); }
-    void paint(QPainter* painter) override;
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private:
     void place();

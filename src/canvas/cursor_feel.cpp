@@ -152,48 +152,68 @@ CursorGemLayout cursorGemLayout(const BrushWaveformState& s, const CursorFeel& f
     return out;
 }
 
-CursorGemLayout paintOverlay(QPainter& p, const BrushWaveformState& s, double now, CursorFeel& feel, const Rgba& tint,
-                             double level, double fraction, double leftEdgeInWindow, double overhang)
+GemCursorFrame stepGemCursor(const BrushWaveformState& s, double now, CursorFeel& feel, double level, double fraction,
+                             double leftEdgeInWindow)
 {
     stepCursorFeel(feel, s, now, level);
-    const CursorGemLayout layout = cursorGemLayout(s, feel, fraction, leftEdgeInWindow);
-    if (!layout.gemVisible)
-        return layout;
-    p.save();
-    p.translate(overhang, 0);
+    GemCursorFrame frame;
+    frame.layout = cursorGemLayout(s, feel, fraction, leftEdgeInWindow);
+    if (!frame.layout.gemVisible)
+        return frame;
     if (feel.arrival.armed) {
         feel.arrival.start = now;
         feel.arrival.armed = false;
     }
-    QXDiamond::Pose pose;
-    double elapsed;
+    QXDiamond::Pose& pose = frame.pose;
     if (s.reduceMotion) {
         pose.spin = 0.55;
         pose.bob = 0.0;
-        elapsed = std::numeric_limits<double>::infinity();
+        frame.elapsed = std::numeric_limits<double>::infinity();
     } else {
         pose.spin = feel.spin.phase;
         pose.bob = std::sin(2.0 * M_PI * std::fmod(now, 2.2) / 2.2);
-        elapsed = now - feel.arrival.start;
+        frame.elapsed = now - feel.arrival.start;
     }
     pose.halo = 1.0 + 1.6 * feel.halo.x;
     pose.haloSize = 1.0 + 0.3 * feel.halo.x;
     pose.breath = feel.breath.x;
-    drawGemCursor(p, layout, tint, pose, s.height, elapsed, s.displayScale);
+    return frame;
+}
+
+CursorGemLayout paintOverlay(QPainter& p, const BrushWaveformState& s, double now, CursorFeel& feel, const Rgba& tint,
+                             double level, double fraction, double leftEdgeInWindow, double overhang)
+{
+    const GemCursorFrame frame = stepGemCursor(s, now, feel, level, fraction, leftEdgeInWindow);
+    if (!frame.layout.gemVisible)
+        return frame.layout;
+    p.save();
+    p.translate(overhang, 0);
+    drawGemCursor(p, frame.layout, tint, frame.pose, s.height, frame.elapsed, s.displayScale);
     p.restore();
-    return layout;
+    return frame.layout;
+}
+
+GemCursorLine gemCursorLine(const CursorGemLayout& layout, double height)
+{
+    GemCursorLine line;
+    if (!layout.lineVisible || layout.pinned)
+        return line;
+    const double a = std::clamp(layout.centreY - layout.halfExtent, 0.0, height);
+    const double b = std::clamp(layout.centreY + layout.halfExtent, 0.0, height);
+    line.visible = true;
+    line.above = QRectF(layout.lineX - 0.75, 0, 1.5, a);
+    line.below = QRectF(layout.lineX - 0.75, b, 1.5, height - b);
+    return line;
 }
 
 void drawGemCursor(QPainter& p, const CursorGemLayout& layout, const Rgba& tint, const QXDiamond::Pose& pose,
                    double height, double elapsed, double scale)
 {
     p.save();
-    if (layout.lineVisible && !layout.pinned) {
+    if (const GemCursorLine line = gemCursorLine(layout, height); line.visible) {
         const QColor c = toQColor(tint.withOpacity(0.55));
-        const double a = std::clamp(layout.centreY - layout.halfExtent, 0.0, height);
-        const double b = std::clamp(layout.centreY + layout.halfExtent, 0.0, height);
-        p.fillRect(QRectF(layout.lineX - 0.75, 0, 1.5, a), c);
-        p.fillRect(QRectF(layout.lineX - 0.75, b, 1.5, height - b), c);
+        p.fillRect(line.above, c);
+        p.fillRect(line.below, c);
     }
     const QRectF& r = layout.rect;
     const std::optional<QPainterPath> mask =

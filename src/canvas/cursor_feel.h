@@ -55,6 +55,25 @@ void stepCursorFeel(CursorFeel& feel, const BrushWaveformState& s, double now, d
 CursorGemLayout cursorGemLayout(const BrushWaveformState& s, const CursorFeel& feel, double fraction,
                                 double leftEdgeInWindow);
 
+// One frame of the gem cursor: where it goes, how it stands, and how long since it arrived.
+struct GemCursorFrame {
+    CursorGemLayout layout;
+    QXDiamond::Pose pose;
+    double elapsed = 0.0;
+};
+// The overlay pass's work before it draws: steps the feel for `now`, lays the gem out and poses
+// it; the arrival starts on the first frame the gem shows.
+GemCursorFrame stepGemCursor(const BrushWaveformState& s, double now, CursorFeel& feel, double level, double fraction,
+                             double leftEdgeInWindow);
+
+// The cursor line's pieces above and below the gem, in canvas coordinates; none when the line is
+// hidden or the gem pinned.
+struct GemCursorLine {
+    bool visible = false;
+    QRectF above, below;
+};
+GemCursorLine gemCursorLine(const CursorGemLayout& layout, double height);
+
 // The overlay pass: steps the feel, lays out and draws the gem on a painter whose origin is
 // `overhang` points left of the canvas's left edge. Returns the layout it drew.
 CursorGemLayout paintOverlay(QPainter& p, const BrushWaveformState& s, double now, CursorFeel& feel, const Rgba& tint,

@@ -251,6 +251,31 @@ void fillFace(QPainter& p, const QPainterPath& face, const Rgba& tint, int level
     p.restore();
 }
 
+namespace {
+
+// The centre of the stone in its drawing square.
+QPointF gemCentre(double w, double h, const Pose& pose, std::optional<double> snapScale)
+{
+    const double m = std::min(w, h);
+    const double s = m * pose.breath;
+    const bool snapping = snapScale && *snapScale > 0.0;
+    const double cx = snapping ? nearest(w * *snapScale * 0.5) / *snapScale : w / 2.0;
+    const double cy = h / 2.0 - 0.06 * m + pose.bob * s * 0.05 + (m - s) * centreOffset();
+    return QPointF(cx, cy);
+}
+
+} // namespace
+
+std::optional<HaloDisc> radialHalo(double w, double h, const Pose& rawPose, std::optional<double> snapScale)
+{
+    const Pose pose = rawPose.sanitized();
+    if (!(pose.halo > 0.0))
+        return std::nullopt;
+    const double s = std::min(w, h) * pose.breath;
+    const QPointF c = gemCentre(w, h, pose, snapScale);
+    return HaloDisc{QPointF(c.x(), c.y() - 0.02 * s), 0.34 * pose.haloSize * s, std::min(0.22 * pose.halo, 1.0)};
+}
+
 void drawGem(QPainter& p, double w, double h, const Pose& rawPose, const Rgba& tint, HaloStyle haloStyle,
              bool floorShadow, std::optional<double> snapScale)
 {
@@ -259,8 +284,8 @@ void drawGem(QPainter& p, double w, double h, const Pose& rawPose, const Rgba& t
     const double s = m * pose.breath;
     const double u = 0.335 * s;
     const bool snapping = snapScale && *snapScale > 0.0;
-    const double cx = snapping ? nearest(w * *snapScale * 0.5) / *snapScale : w / 2.0;
-    const double cy = h / 2.0 - 0.06 * m + pose.bob * s * 0.05 + (m - s) * centreOffset();
+    const QPointF centre = gemCentre(w, h, pose, snapScale);
+    const double cx = centre.x(), cy = centre.y();
 
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -272,14 +297,12 @@ void drawGem(QPainter& p, double w, double h, const Pose& rawPose, const Rgba& t
         p.drawEllipse(QRectF(cx - ew / 2, 0.86 * h - eh / 2, ew, eh));
     }
     if (haloStyle == HaloStyle::radial) {
-        if (pose.halo > 0.0) {
-            const double r = 0.34 * pose.haloSize * s;
-            const QPointF c(cx, cy - 0.02 * s);
-            QRadialGradient g(c, r);
-            g.setColorAt(0.0, toQColor(tint.withOpacity(std::min(0.22 * pose.halo, 1.0))));
+        if (const std::optional<HaloDisc> halo = radialHalo(w, h, pose, snapScale)) {
+            QRadialGradient g(halo->centre, halo->radius);
+            g.setColorAt(0.0, toQColor(tint.withOpacity(halo->opacity)));
             g.setColorAt(1.0, toQColor(tint.withOpacity(0.0)));
             p.setBrush(g);
-            p.drawEllipse(c, r, r);
+            p.drawEllipse(halo->centre, halo->radius, halo->radius);
         }
     } else {
         const QImage img = softHaloImage(tint, m);

@@ -64,6 +64,15 @@ void faceShade(const Face& face, int& level, double& fraction);
 QRectF gemRect(double x, double y, double size, double scale);
 QRectF haloBounds(const QRectF& rect);
 
+// The radial halo of drawGem in the gem's drawing square: a disc in the tint at `opacity` in
+// its centre, fading linearly to nothing at its radius. None when the pose has no halo.
+struct HaloDisc {
+    QPointF centre;
+    double radius = 0.0;
+    double opacity = 0.0;
+};
+std::optional<HaloDisc> radialHalo(double width, double height, const Pose& pose, std::optional<double> snapScale);
+
 void drawGem(QPainter& p, double width, double height, const Pose& pose, const Rgba& tint, HaloStyle halo,
              bool floorShadow, std::optional<double> snapScale);
 void fillFace(QPainter& p, const QPainterPath& face, const Rgba& tint, int level, double fraction, double cell);

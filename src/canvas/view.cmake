@@ -6,6 +6,7 @@ if(SORV_BUILD_APP)
     canvas_items.cpp
     additive_colour_material.cpp
     leaf_pop_node.cpp
+    cursor_gem_node.cpp
     canvas_node.cpp
     canvas_mesh_item.cpp
     canvas_scene_item.cpp
