@@ -4,12 +4,16 @@
 // with OpenGL and once with QT_QUICK_BACKEND=software; see scene_graph_bench.sh), and the time
 // to work the layers out into triangles alone: on one thread at one date ("mesh"), and as the
 // canvas item does it, on the global pool with a new date each frame ("mesh_pool"). Also an
-// empty canvas's frame. Leaf pops are left out (their item repaints on its own). The scene
-// styles (drive, strata, wall, waterfall) follow, with the time to hand a frame's shapes to a
-// scene mesh ("scene_mesh"). Prints "name: value ms" lines and the path the event log named.
-// With "mesh" after the frame count, only the mesh figures are measured (no window); with
-// "painted", the canvas is painted on an emulated GPU too (as the app does on llvmpipe).
-//   bench_canvas_scene_graph [frames] [mesh|painted]
+// empty canvas's frame. Leaf pops are left out there (their item repaints on its own). The
+// scene styles (drive, strata, wall, waterfall) follow, with the time to hand a frame's shapes to
+// a scene mesh ("scene_mesh"). Last "recording": a take records over scene M (watercolor, zoom 1)
+// with everything over the canvas alive: the live take grows every frame and its new buckets pop,
+// more flashes and sparks are kept alive, the gem cursor breathes and the loop region shows; the
+// mean time from a canvas frame to the next swap. Prints "name: value ms" lines and the path the
+// event log named. With "mesh" after the frame count, only the mesh figures are measured (no
+// window); with "painted", the canvas is painted on an emulated GPU too (as the app does on
+// llvmpipe); with "recording", only the recording case is measured.
+//   bench_canvas_scene_graph [frames] [mesh|painted|recording]
 
 #include "canvas/brush_waveform_view.h"
 #include "canvas/canvas_mesh.h"
@@ -104,6 +108,7 @@ int main(int argc, char** argv)
     const int frames = argc > 1 ? std::max(std::atoi(argv[1]), 1) : 20;
     const bool meshOnly = argc > 2 && std::string(argv[2]) == "mesh";
     const bool painted = argc > 2 && std::string(argv[2]) == "painted";
+    const bool recordingOnly = argc > 2 && std::string(argv[2]) == "recording";
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
     QQuickWindow window;
@@ -148,6 +153,49 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     };
 
+    // A take recording with pops alive (see the head of the file).
+    const auto recording = [&] {
+        SyntheticScene scene(SceneSize::M, start);
+        double date = start + 4.0;
+        const double cursor = 0.4, takeStart = cursor * double(scene.totalSamples) / 48000.0 - 6.0;
+        scene.runTo(date, cursor, WaveformStyle::watercolor, 1.0);
+        window.setColor(toQColor(Palette::of(vibeOf(WaveformStyle::watercolor)).bg));
+        view->setClock([&date] { return date; });
+        const auto frameState = [&] {
+            BrushWaveformState s = scene.state(WaveformStyle::watercolor, kW, kH, 1.0, cursor);
+            s.liveLayer = SyntheticScene::makeLayer(takeStart, 6.0 + (date - start - 4.0), 7, start - 2.0);
+            s.cursorFeel = scene.feel.get();
+            s.paintCursorLevel = 0.6;
+            // A handful of pops on top of the live take's own, alive for the whole run.
+            const CanvasCamera cam = canvasCamera(s);
+            for (int i = 0; i < 8; ++i)
+                scene.juice->flashAtTip((kW * (0.1 + 0.1 * i) - cam.tx) / cam.sx, (kH * 0.5 - cam.ty) / cam.sy, 0.9f,
+                                        cam.sx, cam.sy, date, i % 2 == 0, true, Rgba::rgb(0.4, 0.8, 0.9));
+            return s;
+        };
+        view->setState(frameState());
+        view->mainFrame();
+        waitForSwap(window);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < frames; ++i) {
+            date += 1.0 / 24.0;
+            view->setState(frameState());
+            view->mainFrame();
+            if (!waitForSwap(window)) {
+                std::printf("recording: no frame\n");
+                return;
+            }
+        }
+        std::printf("M_watercolor_recording_frame: %.3f ms (%d flashes, %d sparks alive)\n",
+                    double(t.nsecsElapsed()) / 1e6 / frames, scene.juice->flashCount, scene.juice->sparkCount);
+        std::fflush(stdout);
+    };
+    if (recordingOnly) {
+        recording();
+        return 0;
+    }
+
     {
         BrushWaveformState empty;
         empty.style = WaveformStyle::calm;
@@ -189,5 +237,7 @@ int main(int argc, char** argv)
             }
         }
     }
+    if (!meshOnly)
+        recording();
     return 0;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 // The layers of BrushWaveformView above its main canvas.
+//
+// Threads: GUI thread, except paint() and updatePaintNode(), which the scene graph calls on its
+// render thread while the GUI thread waits.
 
 #include "canvas/canvas_gesture.h"
 
