@@ -1,7 +1,8 @@
 // canvas_picture_probe: shows the canvas item in a real window and saves what the window shows,
 // for the picture test (which starts it on an Xvfb display of its own). For every row style,
 // scenes S and M, zoom 1 and 16, writes OUT_DIR/<style>-<scene>-<zoom>.png; with `scenes`, the
-// same for every scene style instead; with `overlays`, the cases of what lies over the canvas
+// same for every scene style instead (and how often the strata paper was uploaded as a texture
+// over frames of an unchanged and a changed paper); with `overlays`, the cases of what lies over the canvas
 // instead (OUT_DIR/overlays-….png). The event log's lines go to standard output.
 //
 //   canvas_picture_probe OUT_DIR [real-gpu-only] [overlays|scenes]
@@ -52,19 +53,21 @@ int main(int argc, char** argv)
     window.show();
 
     int failures = 0;
+    const auto swap = [&] {
+        QEventLoop loop;
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        view->update();
+        loop.exec();
+    };
     const auto show = [&](const std::string& name, const BrushWaveformState& state, double now, WaveformStyle style) {
         window.setColor(toQColor(Palette::of(vibeOf(style)).bg));
         view->setClock([now] { return now; });
         view->setState(state);
         view->mainFrame();
         // Two frames through the render loop, so the state has reached the scene graph.
-        for (int i = 0; i < 2; ++i) {
-            QEventLoop loop;
-            QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-            view->update();
-            loop.exec();
-        }
+        swap();
+        swap();
         const QImage shown = window.grabWindow();
         const std::size_t triangles = view->drawsLayersOnGpu() ? view->meshItem()->lastTriangleCount()
             : view->drawsSceneOnGpu()                          ? view->sceneItem()->lastTriangleCount()
@@ -83,6 +86,23 @@ int main(int argc, char** argv)
             test::PictureScene scene(c);
             show(test::pictureName(c), scene.state, scene.now, c.style);
         }
+    }
+    if (scenes) {
+        // The strata paper frame after frame: unchanged, its texture is not made again; once the
+        // ink has moved, it is made once.
+        test::PictureScene paper({WaveformStyle::strata, SceneSize::M, 1.0});
+        show("paper", paper.state, paper.now, WaveformStyle::strata);
+        const auto uploads = [&] { return view->drawsSceneOnGpu() ? view->sceneItem()->textureUploads() : 0; };
+        const std::size_t before = uploads();
+        for (int i = 0; i < 3; ++i) {
+            view->mainFrame();
+            swap();
+        }
+        const std::size_t unchanged = uploads() - before;
+        paper.scene.ink.step(true);
+        view->mainFrame();
+        swap();
+        std::printf("paper uploads: unchanged %zu, changed %zu\n", unchanged, uploads() - before - unchanged);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -87,15 +87,18 @@ class CanvasPicture : public ::testing::TestWithParam<Setup> {
 protected:
     // The probe's pictures of `cases` (the probe told `extra`) against the painter's, and the
     // path the event log named. With sideBySide, the emulated GPU's pictures are saved too.
-    void expectWindowMatchesPainter(const std::vector<test::PictureCase>& cases, const QStringList& extra,
-                                    bool sideBySide)
+    // Returns what the probe printed.
+    QString expectWindowMatchesPainter(const std::vector<test::PictureCase>& cases, const QStringList& extra,
+                                       bool sideBySide)
     {
         test::XvfbServer xvfb;
-        ASSERT_FALSE(xvfb.display().empty());
+        EXPECT_FALSE(xvfb.display().empty());
         test::TempDir dir;
         const QString out = dir.path();
         const ProbeRun run = runProbe(xvfb.display(), out, GetParam(), extra);
-        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        if (xvfb.display().empty() || run.exitCode != 0)
+            return run.output;
         const char* path = GetParam() == Setup::emulatedGpu ? "canvas.path scene graph, OpenGL (llvmpipe"
             : GetParam() == Setup::realGpuOnly              ? "canvas.path painted (llvmpipe"
                                                             : "canvas.path painted";
@@ -103,7 +106,9 @@ protected:
 
         for (const test::PictureCase& c : cases) {
             const QImage shown(QDir(out).filePath(QString::fromStdString(test::pictureName(c)) + ".png"));
-            ASSERT_FALSE(shown.isNull()) << test::pictureName(c);
+            EXPECT_FALSE(shown.isNull()) << test::pictureName(c);
+            if (shown.isNull())
+                continue;
             const QImage painted = painterPicture(c);
             const auto d = test::pictureDifference(painted, shown);
             EXPECT_TRUE(test::withinCanvasTolerance(d)) << test::pictureName(c) << ": " << d.describe();
@@ -111,6 +116,7 @@ protected:
             if (sideBySide && GetParam() == Setup::emulatedGpu)
                 saveSideBySide(painted, shown, test::pictureName(c));
         }
+        return run.output;
     }
 };
 
@@ -123,11 +129,15 @@ TEST_P(CanvasPicture, WindowMatchesThePainterForEveryRowStyle)
 
 // Drive, strata, wall and waterfall: on the GPU path the scene item's triangles and the strata
 // paper's texture, with birds, falling bricks and the stirred ink at the same step as the painter's.
+// The paper's texture is made again only when the ink has changed.
 TEST_P(CanvasPicture, WindowMatchesThePainterForEverySceneStyle)
 {
     if (!test::XvfbServer::installed())
         GTEST_SKIP() << "Xvfb is not installed";
-    expectWindowMatchesPainter(test::scenePictureCases(), {"scenes"}, true);
+    const QString output = expectWindowMatchesPainter(test::scenePictureCases(), {"scenes"}, true);
+    const char* uploads = GetParam() == Setup::emulatedGpu ? "paper uploads: unchanged 0, changed 1"
+                                                           : "paper uploads: unchanged 0, changed 0";
+    EXPECT_TRUE(output.contains(uploads)) << output.toStdString();
 }
 
 // What lies over the canvas: leaf pops (on the GPU path additive triangles, on the painted path
