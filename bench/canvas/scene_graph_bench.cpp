@@ -2,7 +2,8 @@
 // another, per style of scenes M and L at zoom 1 and 16: the mean wall time from a new frame of
 // the canvas to the window's swap ("frame"), with whichever path the window chose (run it once
 // with OpenGL and once with QT_QUICK_BACKEND=software; see scene_graph_bench.sh), and the time
-// to work the layers out into triangles alone: on one thread at one date ("mesh"), and as the
+// to work the layers out into triangles alone: on one thread at one date, into one mesh whose
+// memory is kept ("mesh"), and as the
 // canvas item does it, on the global pool with a new date each frame ("mesh_pool"). Also an
 // empty canvas's frame. Leaf pops are left out there (their item repaints on its own). The
 // scene styles (drive, strata, wall, waterfall) follow, with the time to hand a frame's shapes to
@@ -57,14 +58,16 @@ bool waitForSwap(QQuickWindow& window)
 
 double meshMs(const BrushWaveformState& s, double now, int frames)
 {
+    CanvasMesh mesh;
     QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < frames; ++i) {
+    for (int i = -1; i < frames; ++i) {
+        if (i == 0)
+            t.start(); // after a first frame that sizes the mesh's memory
         const RowsFrame rows = prepareRows(s, now, 0.0);
         QTransform toItem;
         toItem.translate(rows.camera.tx, rows.camera.ty);
         toItem.scale(rows.camera.sx, rows.camera.sy);
-        CanvasMesh mesh(toItem);
+        mesh.reset(toItem, 1.0);
         for (const DrawItem& item : rows.items)
             layerShapes(mesh, s, item, rows.frame);
     }

@@ -24,10 +24,16 @@ QPointF cubicAt(const QPointF& p0, const QPointF& c1, const QPointF& c2, const Q
     return u * u * u * p0 + 3.0 * u * u * t * c1 + 3.0 * u * t * t * c2 + t * t * t * p1;
 }
 
+// std::hypot guards against overflow that item coordinates never reach, at several times the cost.
+double length(const QPointF& d)
+{
+    return std::sqrt(d.x() * d.x() + d.y() * d.y());
+}
+
 // Segments for a cubic: about 6 device pixels each along its control polygon, 2 to 16.
 int cubicSegments(const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p1, double dpr)
 {
-    const double len = (QLineF(p0, c1).length() + QLineF(c1, c2).length() + QLineF(c2, p1).length()) * dpr;
+    const double len = (length(c1 - p0) + length(c2 - c1) + length(p1 - c2)) * dpr;
     return std::clamp(int(std::ceil(len / 6.0)), 2, 16);
 }
 
@@ -86,12 +92,15 @@ void CanvasMesh::triangle(const QPointF& a, const MeshVertex& ca, const QPointF&
 {
     if (cross(b - a, c - a) == 0.0 || (ca.a == 0 && cb.a == 0 && cc.a == 0))
         return; // covers nothing
-    for (const auto& [q, colour] : {std::pair{&a, &ca}, std::pair{&b, &cb}, std::pair{&c, &cc}}) {
-        MeshVertex v = *colour;
-        v.x = float(q->x());
-        v.y = float(q->y());
-        vertices_.push_back(v);
-    }
+    // Nearly every vertex of a frame comes through here: kept to plain stores.
+    const auto at = [](const QPointF& p, MeshVertex v) {
+        v.x = float(p.x());
+        v.y = float(p.y());
+        return v;
+    };
+    vertices_.push_back(at(a, ca));
+    vertices_.push_back(at(b, cb));
+    vertices_.push_back(at(c, cc));
 }
 
 void CanvasMesh::ribbon(std::span<const QPointF> a, std::span<const QPointF> b, const MeshVertex& colour,
@@ -128,7 +137,7 @@ void CanvasMesh::ribbon(std::span<const QPointF> a, std::span<const QPointF> b, 
     std::size_t firstEdge = m;
     for (std::size_t e = 0; e < m; ++e) {
         const QPointF d = o[next(e)] - o[e];
-        const double len = std::hypot(d.x(), d.y());
+        const double len = length(d);
         if (len > 1e-9) {
             normal[e] = side * QPointF(d.y(), -d.x()) / len;
             if (firstEdge == m)
@@ -163,7 +172,7 @@ void CanvasMesh::ribbon(std::span<const QPointF> a, std::span<const QPointF> b, 
         } else {
             // The outline turns back on itself: out along the edge that arrives.
             const QPointF d = o[e] - o[prev(e)];
-            const double len = std::hypot(d.x(), d.y());
+            const double len = length(d);
             v = len > 1e-9 ? d * (kMiterLimit / len) : n1 * kMiterLimit;
             mitre[e] = 1e6f;
         }
@@ -180,7 +189,7 @@ void CanvasMesh::ribbon(std::span<const QPointF> a, std::span<const QPointF> b, 
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t l = s0 + i, r = m - 1 - i;
         const QPointF u = o[r] - o[l];
-        const double w = std::hypot(u.x(), u.y());
+        const double w = length(u);
         if (w > 2.0 * h) {
             inner[l] = o[l] + u * (h / w);
             inner[r] = o[r] - u * (h / w);
@@ -196,7 +205,7 @@ void CanvasMesh::ribbon(std::span<const QPointF> a, std::span<const QPointF> b, 
     const auto tipInner = [&](std::size_t t, std::size_t pair) {
         const std::size_t l = s0 + pair, r = m - 1 - pair;
         const QPointF mid = (inner[l] + inner[r]) / 2.0;
-        const double d = std::hypot(mid.x() - o[t].x(), mid.y() - o[t].y());
+        const double d = length(mid - o[t]);
         const double in = h * std::min(double(mitre[t]), kMiterLimit);
         inner[t] = d <= in ? mid : o[t] + (mid - o[t]) * (in / d);
         cover[t] = std::min(cover[l], cover[r]) * std::min(1.0, kMiterLimit / double(mitre[t]));
@@ -367,7 +376,7 @@ void CanvasMesh::strokeLine(std::span<const QPointF> line, const QPen& pen)
     const auto offset = [&](std::size_t i) {
         const QPointF a = pts[i == 0 ? 0 : i - 1], b = pts[std::min(i + 1, pts.size() - 1)];
         QPointF d = b - a;
-        const double len = std::hypot(d.x(), d.y());
+        const double len = length(d);
         d = len > 0.0 ? d / len : QPointF(1.0, 0.0);
         return QPointF(-d.y(), d.x()) * half;
     };
