@@ -6,11 +6,14 @@
 // render thread while the GUI thread waits.
 
 #include "canvas/canvas_gesture.h"
+#include "canvas/covered_rects.h"
 
 #include <QPointF>
 #include <QQuickItem>
 #include <QQuickPaintedItem>
 #include <QTimer>
+
+#include <vector>
 
 namespace sorv {
 
@@ -50,23 +53,26 @@ private:
     BrushWaveformView* m_view;
 };
 
-// The loop region, the handle bars and, without a cursor feel, the plain cursor. Repainted (and
-// uploaded) only when that picture changes, not on every frame of the canvas.
-class CanvasChromeItem : public QQuickPaintedItem {
+// The loop region, the handle bars with their grips and, without a cursor feel, the plain cursor,
+// as scene-graph rectangles (edges covered as the painter's antialiasing covers them; see
+// covered_rects.h), updated only when they change, never painted.
+class CanvasChromeItem : public QQuickItem {
     Q_OBJECT
 public:
     explicit CanvasChromeItem(BrushWaveformView* view);
-    // Records the picture for the view's state and asks for a repaint when it differs from the
-    // one shown (or the size changed).
+    // Works out the rectangles for the view's state and asks for an update when they differ
+    // from the ones shown.
     void sync();
-    // How many repaints sync has asked for.
+    // How many updates sync has asked for.
     int pictureChanges() const { return m_pictureChanges; }
-    void paint(QPainter* painter) override;
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private:
     BrushWaveformView* m_view;
-    QByteArray m_shownPicture;
-    QSizeF m_shownSize;
+    std::vector<CoveredRect> m_rects; // what the next update shows
+    std::vector<CoveredRect> m_next;
     int m_pictureChanges = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "canvas/cursor_gem_node.h"
 
+#include "canvas/covered_rects.h"
+
 #include "look/qx_dither_in.h"
 
 #include <QImage>
@@ -8,7 +10,6 @@
 #include <QRadialGradient>
 #include <QSGImageNode>
 #include <QSGOpacityNode>
-#include <QSGRectangleNode>
 #include <QSGTexture>
 
 #include <algorithm>
@@ -18,44 +19,6 @@
 namespace sorv {
 
 namespace {
-
-// The pieces of [lo, hi] cut at whole pixels, each with the share of its pixel it covers.
-struct Span {
-    double lo, hi, cover;
-};
-int pixelSpans(double lo, double hi, Span out[3])
-{
-    if (!(hi > lo))
-        return 0;
-    const double a = std::floor(lo), b = std::ceil(hi);
-    if (b - a <= 1.0) {
-        out[0] = {a, b, hi - lo};
-        return 1;
-    }
-    int n = 0;
-    out[n++] = {a, a + 1.0, a + 1.0 - lo};
-    if (b - a > 2.0)
-        out[n++] = {a + 1.0, b - 1.0, 1.0};
-    out[n++] = {b - 1.0, b, hi - (b - 1.0)};
-    return n;
-}
-
-// A rectangle cut the way the painter's antialiasing covers whole pixels: each piece with the
-// share of its pixels the rectangle covers.
-struct CoveredPiece {
-    QRectF rect;
-    double cover;
-};
-void coveredPieces(const QRectF& r, double originX, std::vector<CoveredPiece>& out)
-{
-    Span xs[3], ys[3];
-    const int nx = pixelSpans(r.left() + originX, r.right() + originX, xs);
-    const int ny = pixelSpans(r.top(), r.bottom(), ys);
-    for (int i = 0; i < nx; ++i)
-        for (int j = 0; j < ny; ++j)
-            out.push_back(
-                {QRectF(QPointF(xs[i].lo, ys[j].lo), QPointF(xs[i].hi, ys[j].hi)), xs[i].cover * ys[j].cover});
-}
 
 // The halo at full strength: the tint in the centre fading to nothing at the edge of the
 // square's inscribed circle.
@@ -105,7 +68,7 @@ void GemCursorNode::setFrame(QQuickWindow& window, const GemCursorFrame& frame, 
                              double scale, double originX)
 {
     const bool shown = frame.layout.gemVisible;
-    setLine(window, frame, tint, height, originX);
+    setLine(window, frame, tint, height, scale, originX);
     const QRectF& r = frame.layout.rect;
     const bool drawable = shown && r.width() > 0 && r.height() > 0 && std::isfinite(r.left()) && std::isfinite(r.top());
     const std::optional<QPainterPath> mask =
@@ -120,28 +83,16 @@ void GemCursorNode::setFrame(QQuickWindow& window, const GemCursorFrame& frame, 
 }
 
 void GemCursorNode::setLine(QQuickWindow& window, const GemCursorFrame& frame, const Rgba& tint, double height,
-                            double originX)
+                            double scale, double originX)
 {
-    std::vector<CoveredPiece> pieces;
+    std::vector<CoveredRect> rects;
     const GemCursorLine line = frame.layout.gemVisible ? gemCursorLine(frame.layout, height) : GemCursorLine{};
     if (line.visible) {
-        coveredPieces(line.above, originX, pieces);
-        coveredPieces(line.below, originX, pieces);
+        const Rgba colour = tint.withOpacity(0.55);
+        appendCoveredRect(line.above, colour, scale, originX, rects);
+        appendCoveredRect(line.below, colour, scale, originX, rects);
     }
-    while (line_->childCount() > int(pieces.size())) {
-        QSGNode* last = line_->lastChild();
-        line_->removeChildNode(last);
-        delete last;
-    }
-    while (line_->childCount() < int(pieces.size()))
-        line_->appendChildNode(window.createRectangleNode());
-    QSGNode* child = line_->firstChild();
-    for (const CoveredPiece& piece : pieces) {
-        auto* rect = static_cast<QSGRectangleNode*>(child);
-        rect->setRect(piece.rect);
-        rect->setColor(toQColor(tint.withOpacity(0.55 * piece.cover)));
-        child = child->nextSibling();
-    }
+    setRectangleNodes(window, *line_, rects);
 }
 
 void GemCursorNode::setHalo(QQuickWindow& window, const GemCursorFrame& frame, const Rgba& tint, double scale,

@@ -30,7 +30,8 @@ public:
                   double originX);
 
 private:
-    void setLine(QQuickWindow& window, const GemCursorFrame& frame, const Rgba& tint, double height, double originX);
+    void setLine(QQuickWindow& window, const GemCursorFrame& frame, const Rgba& tint, double height, double scale,
+                 double originX);
     void setHalo(QQuickWindow& window, const GemCursorFrame& frame, const Rgba& tint, double scale, double originX,
                  bool shown);
     void setStone(QQuickWindow& window, const GemCursorFrame& frame, const Rgba& tint, double scale, double originX);

@@ -7,6 +7,7 @@ if(SORV_BUILD_APP)
     additive_colour_material.cpp
     leaf_pop_node.cpp
     cursor_gem_node.cpp
+    covered_rects.cpp
     canvas_node.cpp
     canvas_mesh_item.cpp
     canvas_scene_item.cpp

@@ -73,9 +73,9 @@ TEST(CanvasSource, EveryFrameCopiesTheSourceAfterTheTick)
     EXPECT_EQ(view->state().playhead, 0.2);
 }
 
-// The loop region, bars and plain cursor are a full-window picture: repainted when it changes, not
-// on every frame of the canvas.
-TEST(CanvasSource, TheChromeRepaintsOnlyWhenItsPictureChanges)
+// The loop region, bars and plain cursor span the whole canvas: their rectangles are updated when
+// they change, not on every frame of the canvas.
+TEST(CanvasSource, TheChromeUpdatesOnlyWhenItsPictureChanges)
 {
     QQuickWindow window;
     window.resize(320, 200);
