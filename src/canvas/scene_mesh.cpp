@@ -92,14 +92,26 @@ bool SceneMesh::outsideClip(std::span<const QPointF> itemPoints, double margin) 
         top > clip_.bottom() + margin;
 }
 
+void SceneMesh::fillAntialiased(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour)
+{
+    fringed_.reset(stack_.back().transform, dpr_);
+    fringed_.fillRibbon(sideA, sideB, colour);
+    vertices_.insert(vertices_.end(), fringed_.vertices().begin(), fringed_.vertices().end());
+}
+
 void SceneMesh::fillRect(const QRectF& r, const QColor& colour)
 {
     if (colour.alpha() == 0 || r.isEmpty())
         return;
     const QTransform& t = stack_.back().transform;
     const QPointF corners[4] = {t.map(r.topLeft()), t.map(r.topRight()), t.map(r.bottomLeft()), t.map(r.bottomRight())};
-    if (outsideClip(corners, 0.0))
+    if (outsideClip(corners, 1.0))
         return;
+    if (stack_.back().antialiased) {
+        const QPointF top[2] = {r.topLeft(), r.topRight()}, bottom[2] = {r.bottomLeft(), r.bottomRight()};
+        fillAntialiased(top, bottom, colour);
+        return;
+    }
     quad(corners[0], corners[1], corners[2], corners[3], premultiplied(colour));
 }
 
@@ -141,8 +153,15 @@ void SceneMesh::fillConvex(std::span<const QPointF> outline, const QColor& colou
     scratch_.clear();
     for (const QPointF& q : outline)
         scratch_.push_back(t.map(q));
-    if (outsideClip(scratch_, 0.0))
+    if (outsideClip(scratch_, 1.0))
         return;
+    if (stack_.back().antialiased) {
+        // Up one side and back down the other: the first half faces the second, reversed.
+        const std::size_t half = (outline.size() + 1) / 2;
+        sideB_.assign(outline.rbegin(), outline.rend() - std::ptrdiff_t(half));
+        fillAntialiased(outline.first(half), sideB_, colour);
+        return;
+    }
     const MeshVertex c = premultiplied(colour);
     for (std::size_t i = 1; i + 1 < scratch_.size(); ++i)
         triangle(scratch_[0], scratch_[i], scratch_[i + 1], c, c, c);

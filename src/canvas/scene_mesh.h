@@ -2,9 +2,10 @@
 
 // A scene's shapes as triangles with a colour at every corner, and its images, for the GPU: a
 // scene sink that maps every shape through its transform to item coordinates. Fills are cut
-// into triangles that never overlap one another; with antialiasing on, a stroke gets a fringe
-// one device pixel wide whose colour fades out, so thin lines keep the painter's weight; fills
-// keep hard edges (the painter fills the scenes' large shapes aliased). Shapes wholly outside
+// into triangles that never overlap one another. With antialiasing on, a stroke gets a fringe
+// one device pixel wide whose colour fades out, so thin lines keep the painter's weight, and a
+// rectangle or convex polygon is antialiased as the canvas mesh antialiases its ribbons; with it
+// off (as the painter fills the scenes' large shapes), edges are hard. Shapes wholly outside
 // the clip rectangle (the item) are left out. Filled by one thread; kept from frame to frame
 // so its buffers are reused.
 
@@ -60,6 +61,9 @@ private:
     // `extend` units longer at both ends.
     void segment(QPointF a, QPointF b, double width, double extend, const QColor& colour);
     double penWidth(const QPen& pen) const;
+    // The area between sideA and sideB (the sink's coordinates; sideA[i] faces sideB[i]) with
+    // antialiased edges.
+    void fillAntialiased(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour);
     bool outsideClip(std::span<const QPointF> itemPoints, double margin) const;
 
     std::vector<State> stack_{State{}};
@@ -67,7 +71,8 @@ private:
     double dpr_ = 1.0;
     std::vector<MeshVertex> vertices_;
     std::vector<Image> images_;
-    std::vector<QPointF> scratch_;
+    std::vector<QPointF> scratch_, sideB_;
+    CanvasMesh fringed_;
 };
 
 } // namespace sorv
