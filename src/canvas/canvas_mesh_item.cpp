@@ -48,7 +48,7 @@ QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     m_meshes.build(s, rows, toItem, dpr, *QThreadPool::globalInstance());
     // Triangles the same as last frame's (still calm layers) stay in the nodes as they are.
     if (freshNodes || m_meshes.changed())
-        setMeshNodes(*meshNode, m_meshes.runs());
+        setMeshNodes(*meshNode, m_meshes.runs(), QThreadPool::globalInstance());
     m_triangles = m_meshes.vertexCount() / 3;
 
     // The passes in front of the layers, when the style has any.

@@ -1,5 +1,7 @@
 #include "canvas/canvas_node.h"
 
+#include "canvas/strip_paint.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -38,7 +40,7 @@ void setMeshNodes(QSGNode& parent, std::span<const MeshVertex> vertices)
     setMeshNodes(parent, std::span<const std::span<const MeshVertex>>(&whole, 1));
 }
 
-void setMeshNodes(QSGNode& parent, std::span<const std::span<const MeshVertex>> runs)
+void setMeshNodes(QSGNode& parent, std::span<const std::span<const MeshVertex>> runs, QThreadPool* pool)
 {
     std::size_t total = 0;
     for (const auto& run : runs)
@@ -51,24 +53,62 @@ void setMeshNodes(QSGNode& parent, std::span<const std::span<const MeshVertex>> 
     }
     while (std::size_t(parent.childCount()) < chunks)
         parent.appendChildNode(new CanvasMeshNode);
-    // Each node takes the next kMaxVertices (or what is left), across runs.
-    std::size_t run = 0, inRun = 0, left = total;
+    // Each node takes the next kMaxVertices (or what is left), across runs: where it starts in
+    // them, and its room (sized here: nodes are the render thread's).
+    struct Copy {
+        MeshVertex* to = nullptr;
+        std::size_t count = 0, run = 0, inRun = 0;
+    };
+    std::vector<Copy> copies;
+    copies.reserve(chunks);
+    std::size_t start = 0;
     for (QSGNode* child = parent.firstChild(); child; child = child->nextSibling()) {
-        std::size_t count = std::min(CanvasMeshNode::kMaxVertices, left);
-        left -= count;
-        MeshVertex* to = static_cast<CanvasMeshNode*>(child)->prepareTriangles(count);
+        Copy c;
+        c.count = std::min(CanvasMeshNode::kMaxVertices, total - start);
+        c.to = static_cast<CanvasMeshNode*>(child)->prepareTriangles(c.count);
+        copies.push_back(c);
+        start += c.count;
+    }
+    // Steps (r, in) over `count` vertices of the runs.
+    const auto advance = [&](std::size_t& r, std::size_t& in, std::size_t count) {
         while (count > 0) {
-            const std::size_t take = std::min(count, runs[run].size() - inRun);
-            if (take > 0)
-                std::memcpy(to, runs[run].data() + inRun, take * sizeof(MeshVertex));
-            to += take;
+            const std::size_t take = std::min(count, runs[r].size() - in);
             count -= take;
-            inRun += take;
-            if (inRun == runs[run].size()) {
-                ++run;
-                inRun = 0;
+            in += take;
+            if (in == runs[r].size()) {
+                ++r;
+                in = 0;
             }
         }
+    };
+    std::size_t run = 0, inRun = 0;
+    for (Copy& c : copies) {
+        c.run = run;
+        c.inRun = inRun;
+        advance(run, inRun, c.count);
+    }
+    const auto copy = [&](int k) {
+        const Copy& c = copies[std::size_t(k)];
+        MeshVertex* to = c.to;
+        std::size_t r = c.run, in = c.inRun;
+        for (std::size_t left = c.count; left > 0;) {
+            const std::size_t take = std::min(left, runs[r].size() - in);
+            if (take > 0)
+                std::memcpy(to, runs[r].data() + in, take * sizeof(MeshVertex));
+            to += take;
+            left -= take;
+            in += take;
+            if (in == runs[r].size()) {
+                ++r;
+                in = 0;
+            }
+        }
+    };
+    if (pool && copies.size() > 1) {
+        runOnPool(*pool, int(copies.size()), copy);
+    } else {
+        for (std::size_t k = 0; k < copies.size(); ++k)
+            copy(int(k));
     }
 }
 

@@ -13,6 +13,8 @@
 
 #include <span>
 
+class QThreadPool;
+
 namespace sorv {
 
 class CanvasMeshNode final : public QSGGeometryNode {
@@ -32,8 +34,10 @@ private:
 
 // Hands `vertices` to the children of `parent` (all CanvasMeshNode), adding or removing
 // children so that each holds at most kMaxVertices, in paint order.
-void setMeshNodes(QSGNode& parent, const std::vector<MeshVertex>& vertices);
+void setMeshNodes(QSGNode& parent, std::span<const MeshVertex> vertices);
 // The same for the runs one after another (each of whole triangles), without joining them first.
-void setMeshNodes(QSGNode& parent, std::span<const std::span<const MeshVertex>> runs);
+// With a pool, the nodes' vertices are copied on its threads (a large mesh is a hundred
+// megabytes); the call returns when all are in place.
+void setMeshNodes(QSGNode& parent, std::span<const std::span<const MeshVertex>> runs, QThreadPool* pool = nullptr);
 
 } // namespace sorv

@@ -62,9 +62,8 @@ void paintStrip(QImage& target, RowRange rows, bool clear,
     paint(p, rows.top, rows.bottom);
 }
 
-// Runs task(0 … count − 1) on the pool and `here` on the calling thread, and waits for all.
-// The workers (at most one per pool thread) take the next task as they finish one. A pool
-// thread runs everything itself, in order: waiting on its own pool could starve it.
+} // namespace
+
 void runOnPool(QThreadPool& pool, int count, const std::function<void(int)>& task, const std::function<void()>& here)
 {
     if (pool.contains(QThread::currentThread())) {
@@ -86,8 +85,6 @@ void runOnPool(QThreadPool& pool, int count, const std::function<void(int)>& tas
     here();
     done.acquire(count > 0 ? workers : 0);
 }
-
-} // namespace
 
 void layerShapesOnPool(std::span<ShapeSink* const> sinks, const BrushWaveformState& s, const RowsFrame& rows,
                        QThreadPool& pool)
