@@ -4,6 +4,7 @@
 #include "canvas/leaf_juice.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -73,8 +74,9 @@ public:
             const Premultiplied a = premultiplied(source.streak.a, s.streakOpacity);
             const Premultiplied b = premultiplied(source.streak.b, s.streakOpacity);
             const QPointF tailOffset = 0.3 * s.halfWidth * s.normal, headOffset = s.halfWidth * s.normal;
-            triangle(s.tail + tailOffset, a, s.head + headOffset, b, s.head - headOffset, b);
-            triangle(s.tail + tailOffset, a, s.head - headOffset, b, s.tail - tailOffset, a);
+            const std::array<QPointF, 4> quad{s.tail + tailOffset, s.head + headOffset, s.head - headOffset,
+                                              s.tail - tailOffset};
+            fringed(quad, {a, b, b, a});
         }
         diamond(s.head, s.size, s.size, premultiplied(source.color, s.opacity));
     }
@@ -94,9 +96,47 @@ private:
     // A diamond of half width hw and half height hh around c.
     void diamond(const QPointF& c, double hw, double hh, const Premultiplied& colour)
     {
-        const QPointF l(c.x() - hw, c.y()), t(c.x(), c.y() - hh), r(c.x() + hw, c.y()), b(c.x(), c.y() + hh);
-        triangle(l, colour, t, colour, r, colour);
-        triangle(l, colour, r, colour, b, colour);
+        const std::array<QPointF, 4> corners{QPointF(c.x() - hw, c.y()), QPointF(c.x(), c.y() - hh),
+                                             QPointF(c.x() + hw, c.y()), QPointF(c.x(), c.y() + hh)};
+        fringed(corners, {colour, colour, colour, colour});
+    }
+
+    // A convex quadrilateral with its edges antialiased: the inside is drawn half a pixel in from
+    // each edge, and a fringe of one pixel around it fades to nothing. The colour a pixel gets
+    // adds up to the share of it the shape covers, as with the painter's antialiasing (colours
+    // are added, so the fringe's shares are exact). Sharp corners move at most a pixel.
+    void fringed(const std::array<QPointF, 4>& p, const std::array<Premultiplied, 4>& colours)
+    {
+        double area = 0.0;
+        for (std::size_t i = 0; i < 4; ++i)
+            area += p[i].x() * p[(i + 1) % 4].y() - p[(i + 1) % 4].x() * p[i].y();
+        if (!(std::abs(area) > 1e-9))
+            return;
+        const double outwards = area > 0.0 ? 1.0 : -1.0; // y down: a positive area turns clockwise
+        const auto normal = [&](const QPointF& a, const QPointF& b) {
+            const QPointF d = b - a;
+            const double len = std::hypot(d.x(), d.y());
+            return len > 0.0 ? QPointF(-d.y(), d.x()) * (-outwards / len) : QPointF();
+        };
+        std::array<QPointF, 4> inner, outer;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const QPointF n1 = normal(p[(i + 3) % 4], p[i]), n2 = normal(p[i], p[(i + 1) % 4]);
+            QPointF bisector = n1 + n2;
+            const double blen = std::hypot(bisector.x(), bisector.y());
+            bisector = blen > 1e-9 ? bisector / blen : n2;
+            const double along = bisector.x() * n2.x() + bisector.y() * n2.y();
+            const double reach = along > 0.5 ? std::min(0.5 / along, 1.0) : 1.0;
+            inner[i] = p[i] - reach * bisector;
+            outer[i] = p[i] + reach * bisector;
+        }
+        const Premultiplied none;
+        triangle(inner[0], colours[0], inner[1], colours[1], inner[2], colours[2]);
+        triangle(inner[0], colours[0], inner[2], colours[2], inner[3], colours[3]);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::size_t j = (i + 1) % 4;
+            triangle(inner[i], colours[i], outer[i], none, outer[j], none);
+            triangle(inner[i], colours[i], outer[j], none, inner[j], colours[j]);
+        }
     }
 
     std::vector<AdditiveColourVertex>& out_;
@@ -116,8 +156,9 @@ LeafPopNode::LeafPopNode() : geometry_(additiveColourAttributes(), 0)
     geometry_.setVertexDataPattern(QSGGeometry::StreamPattern);
     setGeometry(&geometry_);
     setMaterial(&material_);
-    // Room for every pool full: flashes of 52 triangles, sparks of 4.
-    vertices_.reserve(std::size_t(LeafJuice::kFlashes) * 52 * 3 + std::size_t(LeafJuice::kSparks) * 4 * 3);
+    // Room for every pool full: flashes of 48 triangles and two fringed diamonds of 10, sparks of
+    // a fringed streak and diamond.
+    vertices_.reserve(std::size_t(LeafJuice::kFlashes) * 68 * 3 + std::size_t(LeafJuice::kSparks) * 20 * 3);
 }
 
 void LeafPopNode::setPops(LeafJuice& juice, const CanvasCamera& camera, double now)

@@ -11,8 +11,9 @@
 // of the GPU's triangles (the fading fringe the meshes antialias their edges with) may differ
 // from the painter's antialiasing.
 // A table of its own holds what lies over the canvas (overlayCases): leaf pops, loop region and
-// bars, the gem with its halo or the plain cursor. The leaf pops' thin glints are aliased on the
-// GPU path (no multisampling there), so their tips may show shorter.
+// bars, the gem with its halo or the plain cursor. On the GPU path the leaf pops' thin glints and
+// sparks fade out through a one-pixel fringe rather than the painter's antialiasing, so their
+// tips may differ.
 
 #include "canvas/canvas_render.h"
 #include "canvas/view/canvas_picture_cases.h"
