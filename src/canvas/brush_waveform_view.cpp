@@ -15,6 +15,7 @@
 #include <QOpenGLFunctions>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGOpacityNode>
 #include <QThreadPool>
 
 #include <cmath>
@@ -126,6 +127,7 @@ void BrushWaveformView::adoptState(bool zoomWasInteracting)
         m_state.displayScale = window()->effectiveDevicePixelRatio();
     if (m_state.zoomInteracting != zoomWasInteracting)
         emit zoomInteractingChanged();
+    ++m_frameSerial;
     syncChildren();
     updatePicture();
 }
@@ -149,8 +151,10 @@ void BrushWaveformView::mainFrame()
     const bool newDate = m_hasFrame && date != m_frameDate;
     m_hasFrame = true;
     m_frameDate = date;
-    if (newDate)
+    if (newDate) {
+        ++m_frameSerial;
         emit frameTick(date);
+    }
     snapshotSource();
     if (newDate && m_state.leafJuice)
         m_state.leafJuice->refreshLive();
@@ -166,21 +170,16 @@ void BrushWaveformView::mainFrame()
 
 void BrushWaveformView::updatePicture()
 {
-    if (!(drawsSceneOnGpu() && m_pictureBlank))
+    if (!(m_gpu && m_pictureHidden))
         update();
 }
 
 void BrushWaveformView::paint(QPainter* painter)
 {
-    m_pictureBlank = drawsSceneOnGpu();
-    if (!m_hasFrame || m_pictureBlank)
+    // Where the GPU draws (m_gpu), updatePaintNode() hides the item's picture and never asks
+    // for one.
+    if (!m_hasFrame || m_gpu)
         return;
-    if (drawsLayersOnGpu()) {
-        // The mesh item draws the layers and what lies in front of them; this item the rest.
-        painter->setRenderHint(QPainter::Antialiasing, true);
-        paintRowsBehind(*painter, m_state);
-        return;
-    }
     if (renderTarget() != QQuickPaintedItem::Image) {
         paintMain(*painter, m_state, m_frameDate);
         return;
@@ -214,7 +213,7 @@ void BrushWaveformView::itemChange(ItemChange change, const ItemChangeData& valu
             m_state.displayScale = value.window->effectiveDevicePixelRatio();
             m_mainTimer.start();
             m_apiSeen = false; // a new window may draw otherwise
-            m_pictureBlank = false;
+            m_pictureHidden = false;
         } else {
             m_mainTimer.stop();
         }
@@ -261,7 +260,31 @@ QSGNode* BrushWaveformView::updatePaintNode(QSGNode* old, UpdatePaintNodeData* d
         QMetaObject::invokeMethod(
             this, [this, api, renderer] { choosePath(api, renderer); }, Qt::QueuedConnection);
     }
-    return QQuickPaintedItem::updatePaintNode(old, data);
+    // Where the mesh or scene item draws the whole canvas, the item's own picture would be a
+    // blank full-window texture blended on every frame. Its node (which QQuickPaintedItem keeps)
+    // goes under an opacity node of 0 instead, whose subtree the renderer skips; it comes back
+    // out when the item paints again.
+    auto* hidden = old && old->type() == QSGNode::OpacityNodeType ? static_cast<QSGOpacityNode*>(old) : nullptr;
+    QSGNode* picture = hidden ? hidden->firstChild() : old;
+    m_pictureHidden = m_gpu;
+    if (m_gpu) {
+        if (hidden)
+            return hidden;
+        hidden = new QSGOpacityNode;
+        hidden->setOpacity(0.0);
+        if (picture) {
+            if (QSGNode* parent = picture->parent())
+                parent->removeChildNode(picture);
+            hidden->appendChildNode(picture);
+        }
+        return hidden;
+    }
+    if (hidden) {
+        if (picture)
+            hidden->removeChildNode(picture);
+        delete hidden;
+    }
+    return QQuickPaintedItem::updatePaintNode(picture, data);
 }
 
 void BrushWaveformView::choosePath(QSGRendererInterface::GraphicsApi api, const std::string& renderer)

@@ -3,8 +3,8 @@
 // The vibe canvas as a Qt Quick item. It paints the main pass itself under a 1/24 s timeline (in
 // strips on the global pool's threads, see strip_paint.h); where the window's scene graph runs on
 // a GPU, the row styles' layers are drawn as triangles by its mesh item instead (the back-most
-// child) and the item paints only what lies behind them; the scene styles are drawn whole by its
-// scene item (next to the mesh item) while the item paints nothing. It stacks, front to back, the
+// child, with the passes behind and in front of them) and the scene styles whole by its scene
+// item (next to the mesh item), while the item paints nothing and its picture is hidden. It stacks, front to back, the
 // leaf-pop layer (display rate, only while pops live or a take records; additive triangles where
 // the layers are drawn on the GPU, a painted layer otherwise), the loop region and
 // handle bars, the two loop grips, the gesture item, and the gem overlay (1/60 s, a small item
@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,6 +72,9 @@ public:
     double now() const { return m_clock(); }
     // The date of the main timeline's current frame.
     double frameDate() const { return m_frameDate; }
+    // A new number for every state the view takes and every new date: what moves with the
+    // simulations is painted again when it changes.
+    std::uint64_t frameSerial() const { return m_frameSerial; }
 
     // One step of the main timeline: the tick, then a fresh copy of the source's state (the
     // timer calls it; tests may too).
@@ -128,7 +132,7 @@ private:
     void adoptState(bool zoomWasInteracting);
     void syncChildren();
     void choosePath(QSGRendererInterface::GraphicsApi api, const std::string& renderer);
-    // update() unless the scene item draws everything and the item's own picture is already blank.
+    // update() unless a GPU item draws everything and the item's own picture is already hidden.
     void updatePicture();
 
     QPointer<QObject> m_source;
@@ -136,6 +140,7 @@ private:
     std::function<double()> m_clock;
     QTimer m_mainTimer;
     double m_frameDate = 0.0;
+    std::uint64_t m_frameSerial = 0;
     bool m_hasFrame = false;
 
     // Touched by paint() only (the render thread, while the GUI thread waits).
@@ -149,7 +154,8 @@ private:
     QSGRendererInterface::GraphicsApi m_api = QSGRendererInterface::Unknown;
     std::string m_renderer;
     std::atomic<bool> m_apiSeen{false}; // set on the render thread
-    std::atomic<bool> m_pictureBlank{false}; // set by paint()
+    // Set by updatePaintNode() while the item's own picture is hidden (the GPU draws it all).
+    std::atomic<bool> m_pictureHidden{false};
 
     CanvasMeshItem* m_mesh = nullptr;
     CanvasSceneItem* m_scene = nullptr;

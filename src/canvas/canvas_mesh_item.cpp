@@ -5,7 +5,6 @@
 #include "canvas/canvas_render.h"
 #include "canvas/leaf_juice.h"
 
-#include <QPainter>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QThreadPool>
@@ -28,13 +27,14 @@ QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         return nullptr;
     }
     auto* root = old ? old : new QSGNode;
-    // The first child holds the mesh's nodes; the second, when there is one, the front passes.
-    QSGNode* meshNode = root->firstChild();
-    const bool freshNodes = !meshNode;
-    if (!meshNode) {
-        meshNode = new QSGNode;
-        root->appendChildNode(meshNode);
-    }
+    // Three children, back to front: the passes behind, the mesh's nodes, the passes in front.
+    const bool freshNodes = root->childCount() == 0;
+    if (freshNodes)
+        for (int i = 0; i < 3; ++i)
+            root->appendChildNode(new QSGNode);
+    QSGNode* behindNode = root->firstChild();
+    QSGNode* meshNode = behindNode->nextSibling();
+    QSGNode* frontNode = meshNode->nextSibling();
 
     const double now = m_view->frameDate();
     const double waveStart =
@@ -51,32 +51,32 @@ QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         setMeshNodes(*meshNode, m_meshes.runs(), QThreadPool::globalInstance());
     m_triangles = m_meshes.vertexCount() / 3;
 
-    // The passes in front of the layers, when the style has any.
-    const bool front = hasRowsInFront(s);
-    // A new image node each frame, owning its texture: the old one goes with its node.
-    if (QSGNode* previous = meshNode->nextSibling()) {
-        root->removeChildNode(previous);
+    const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    const std::uint64_t frame = m_view->frameSerial();
+    showPass(*behindNode, m_behind, m_behind.update(s, pixels, dpr, frame));
+    showPass(*frontNode, m_front, m_front.update(s, pixels, dpr, frame));
+    return root;
+}
+
+void CanvasMeshItem::showPass(QSGNode& holder, const RowsPassPicture& pass, bool changed)
+{
+    // A new image node for a new picture, owning its texture: the old one goes with its node.
+    const bool held = holder.childCount() > 0;
+    if (!changed && held == pass.shown())
+        return;
+    while (QSGNode* previous = holder.firstChild()) {
+        holder.removeChildNode(previous);
         delete previous;
     }
-    if (!front)
-        return root;
-    const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
-    if (m_front.size() != pixels)
-        m_front = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_front.setDevicePixelRatio(dpr);
-    m_front.fill(Qt::transparent);
-    {
-        QPainter p(&m_front);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        paintRowsInFront(p, s);
-    }
+    if (!pass.shown())
+        return;
+    QQuickWindow* win = window();
     QSGImageNode* image = win->createImageNode();
     image->setOwnsTexture(true);
-    root->appendChildNode(image);
-    image->setTexture(win->createTextureFromImage(m_front, QQuickWindow::TextureHasAlphaChannel));
+    image->setTexture(win->createTextureFromImage(pass.picture(), QQuickWindow::TextureHasAlphaChannel));
     image->setRect(QRectF(0.0, 0.0, width(), height()));
     image->setFiltering(QSGTexture::Linear);
-    return root;
+    holder.appendChildNode(image);
 }
 
 } // namespace sorv

@@ -2,15 +2,15 @@
 
 // The row styles' layers drawn by the GPU: a child of BrushWaveformView that, on every frame of
 // the view, works the layers' shapes out into triangles (LayerMeshes: on the global pool's
-// threads, still layers kept) and hands them to the scene graph,
-// with the passes in front of the layers (grain, meadow, ships) painted into a texture over it.
-// The mesh antialiases its own edges, so the item draws straight into the window. The view
-// paints the passes behind. Only the view shows or hides it; it reads the view's state
-// during the scene graph's sync (render thread, GUI thread waiting).
+// threads, still layers kept) and hands them to the scene graph, between the passes behind the
+// layers (stars, meadow) and those in front (grain, meadow, ships), each side a texture made
+// again only when its picture changes (RowsPassPicture). The mesh antialiases its own edges, so
+// the item draws straight into the window. Only the view shows or hides it; it reads the view's
+// state during the scene graph's sync (render thread, GUI thread waiting).
 
 #include "canvas/layer_meshes.h"
+#include "canvas/rows_pass_picture.h"
 
-#include <QImage>
 #include <QQuickItem>
 
 namespace sorv {
@@ -28,9 +28,12 @@ protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private:
+    // Puts `pass`'s picture in `holder` as a texture when it `changed` (or the node is missing).
+    void showPass(QSGNode& holder, const RowsPassPicture& pass, bool changed);
+
     BrushWaveformView* m_view;
     LayerMeshes m_meshes; // render thread
-    QImage m_front;
+    RowsPassPicture m_behind{RowsSide::behind}, m_front{RowsSide::inFront}; // render thread
     std::size_t m_triangles = 0;
 };
 

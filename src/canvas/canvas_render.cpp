@@ -5,6 +5,7 @@
 #include "canvas/scene_painters.h"
 #include "canvas/scene_sink.h"
 #include "canvas/sim/ink_engine.h"
+#include "canvas/starfield.h"
 #include "look/palette.h"
 
 #include <QImage>
@@ -171,28 +172,96 @@ RowsFrame prepareRows(const BrushWaveformState& s, double now, double waveStart)
     return r;
 }
 
+bool hasStillRows(const BrushWaveformState& s, RowsSide side)
+{
+    if (side == RowsSide::behind)
+        return s.style == WaveformStyle::watercolor && s.starfield;
+    return s.grainStrength > 0.001;
+}
+
+bool hasMovingRows(const BrushWaveformState& s, RowsSide side)
+{
+    if (side == RowsSide::behind)
+        return s.style == WaveformStyle::grass && s.particleField;
+    if (s.style == WaveformStyle::grass)
+        return s.particleField || s.beeSwarm || s.gnatSwarm;
+    return s.style == WaveformStyle::watercolor && (s.shipPuffTrail || s.sorvShipSwarm);
+}
+
+namespace {
+
+// FNV-1a over the values' bytes.
+class Digest {
+public:
+    template <typename T>
+    Digest& add(const T& v)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&v);
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            h_ = (h_ ^ bytes[i]) * 1099511628211ull;
+        return *this;
+    }
+    std::uint64_t value() const { return h_; }
+
+private:
+    std::uint64_t h_ = 14695981039346656037ull;
+};
+
+} // namespace
+
+std::uint64_t stillRowsKey(const BrushWaveformState& s, RowsSide side)
+{
+    Digest d;
+    d.add(side).add(s.style).add(s.width).add(s.height);
+    if (!hasStillRows(s, side))
+        return d.value();
+    if (side == RowsSide::inFront)
+        return d.add(s.grainStrength).add(s.grainDotCount).value();
+    // The stars are built once from a seed; the pan moves them by their parallax.
+    d.add(s.starfield).add(s.zoomCenter).add(s.zoomCenterY).add(s.starfield->layers.size());
+    for (const Starfield::Layer& layer : s.starfield->layers) {
+        d.add(layer.parallax).add(layer.stars.size());
+        if (!layer.stars.empty())
+            d.add(layer.stars.front().x).add(layer.stars.front().y).add(layer.stars.back().x);
+    }
+    return d.value();
+}
+
+void paintStillRows(QPainter& p, const BrushWaveformState& s, RowsSide side)
+{
+    if (!hasStillRows(s, side))
+        return;
+    if (side == RowsSide::behind)
+        paintStarfield(p, s);
+    else
+        paintGrain(p, s);
+}
+
+void paintMovingRows(QPainter& p, const BrushWaveformState& s, RowsSide side)
+{
+    if (!hasMovingRows(s, side))
+        return;
+    if (s.style == WaveformStyle::grass)
+        paintMeadow(p, s, side == RowsSide::behind);
+    else
+        paintShips(p, s);
+}
+
 void paintRowsBehind(QPainter& p, const BrushWaveformState& s)
 {
-    if (s.style == WaveformStyle::watercolor)
-        paintStarfield(p, s);
-    else if (s.style == WaveformStyle::grass)
-        paintMeadow(p, s, true);
+    paintStillRows(p, s, RowsSide::behind);
+    paintMovingRows(p, s, RowsSide::behind);
 }
 
 bool hasRowsInFront(const BrushWaveformState& s)
 {
-    return s.grainStrength > 0.001 || s.style == WaveformStyle::grass ||
-        (s.style == WaveformStyle::watercolor && (s.shipPuffTrail || s.sorvShipSwarm));
+    return hasStillRows(s, RowsSide::inFront) || hasMovingRows(s, RowsSide::inFront);
 }
 
 void paintRowsInFront(QPainter& p, const BrushWaveformState& s)
 {
-    if (s.grainStrength > 0.001)
-        paintGrain(p, s);
-    if (s.style == WaveformStyle::grass)
-        paintMeadow(p, s, false);
-    else if (s.style == WaveformStyle::watercolor)
-        paintShips(p, s);
+    paintStillRows(p, s, RowsSide::inFront);
+    paintMovingRows(p, s, RowsSide::inFront);
 }
 
 void paintRowsAround(QPainter& p, const BrushWaveformState& s, const CanvasCamera& cam,

@@ -7,6 +7,7 @@
 #include "canvas/layer_painter.h"
 #include "canvas/row_layout.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -63,6 +64,17 @@ void paintRowsBehind(QPainter& p, const BrushWaveformState& s);
 void paintRowsInFront(QPainter& p, const BrushWaveformState& s);
 // Whether paintRowsInFront can draw anything for `s`.
 bool hasRowsInFront(const BrushWaveformState& s);
+// Each side's passes in two parts: what stays still from frame to frame (the sky's stars
+// behind, the grain in front), whose picture changes only with stillRowsKey, and what moves
+// with the simulations (meadow seeds behind; meadow seeds, bees and gnats, or ships in front).
+// paintRowsBehind and paintRowsInFront paint the still part, then the moving part.
+enum class RowsSide { behind, inFront };
+bool hasStillRows(const BrushWaveformState& s, RowsSide side);
+bool hasMovingRows(const BrushWaveformState& s, RowsSide side);
+// A digest of everything the still part's picture depends on (the canvas size included).
+std::uint64_t stillRowsKey(const BrushWaveformState& s, RowsSide side);
+void paintStillRows(QPainter& p, const BrushWaveformState& s, RowsSide side);
+void paintMovingRows(QPainter& p, const BrushWaveformState& s, RowsSide side);
 // The passes behind the layers, then `layers` on the painter under the canvas camera, then the
 // passes in front. The rest of the painter's state is kept. Reads `s` only.
 void paintRowsAround(QPainter& p, const BrushWaveformState& s, const CanvasCamera& cam,
