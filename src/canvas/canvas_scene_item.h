@@ -12,6 +12,7 @@
 
 #include <QQuickItem>
 
+#include <atomic>
 #include <vector>
 
 namespace sorv {
@@ -22,9 +23,9 @@ class CanvasSceneItem final : public QQuickItem {
     Q_OBJECT
 public:
     explicit CanvasSceneItem(BrushWaveformView* view);
-    // Triangles in the last mesh (benchmarks, the picture test).
+    // Triangles in the last mesh (benchmarks, the picture test); any thread.
     std::size_t lastTriangleCount() const { return m_triangles; }
-    // Textures made from images so far (tests: an unchanged image is not uploaded again).
+    // Textures made from images so far (tests: an unchanged image is not uploaded again); any thread.
     std::size_t textureUploads() const { return m_uploads; }
 
 protected:
@@ -35,8 +36,8 @@ private:
     SceneMesh m_mesh;
     // The pixels each image node's texture was made from, by image.
     std::vector<QImage> m_uploaded;
-    std::size_t m_triangles = 0;
-    std::size_t m_uploads = 0;
+    std::atomic<std::size_t> m_triangles{0};
+    std::atomic<std::size_t> m_uploads{0};
 };
 
 } // namespace sorv
