@@ -22,11 +22,15 @@ int pixelSpans(double lo, double hi, Span out[3])
         out[0] = {a, b, hi - lo};
         return 1;
     }
+    // A border pixel partly covered on each side, whole pixels between them as one piece.
     int n = 0;
-    out[n++] = {a, a + 1.0, a + 1.0 - lo};
-    if (b - a > 2.0)
-        out[n++] = {a + 1.0, b - 1.0, 1.0};
-    out[n++] = {b - 1.0, b, hi - (b - 1.0)};
+    const double first = lo > a ? a + 1.0 : a, last = hi < b ? b - 1.0 : b;
+    if (lo > a)
+        out[n++] = {a, a + 1.0, a + 1.0 - lo};
+    if (last > first)
+        out[n++] = {first, last, 1.0};
+    if (hi < b)
+        out[n++] = {b - 1.0, b, hi - (b - 1.0)};
     return n;
 }
 

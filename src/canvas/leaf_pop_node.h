@@ -28,7 +28,6 @@ class LeafPopNode final : public QSGGeometryNode {
 public:
     LeafPopNode();
     void setPops(LeafJuice& juice, const CanvasCamera& camera, double now);
-    int vertexCount() const { return geometry_.vertexCount(); }
 
 private:
     QSGGeometry geometry_;
