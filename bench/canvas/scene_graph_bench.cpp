@@ -199,6 +199,21 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    if (!meshOnly) {
+        // The floor: the same window with nothing in it, drawn again and shown (clear, swap and
+        // the copy to the display), for the empty canvas's frame to be read against.
+        view->setVisible(false);
+        window.update();
+        waitForSwap(window);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < frames; ++i) {
+            window.update();
+            waitForSwap(window);
+        }
+        std::printf("bare_window_frame: %.3f ms\n", double(t.nsecsElapsed()) / 1e6 / frames);
+        view->setVisible(true);
+    }
     {
         BrushWaveformState empty;
         empty.style = WaveformStyle::calm;
