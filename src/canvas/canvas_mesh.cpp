@@ -103,13 +103,47 @@ void CanvasMesh::triangle(const QPointF& a, const MeshVertex& ca, const QPointF&
     vertices_.push_back(at(c, cc));
 }
 
+void CanvasMesh::keepBentPairs(std::span<const QPointF> a, std::span<const QPointF> b, std::size_t n)
+{
+    // A pair whose two points lie on the straight lines between the pairs kept around it adds
+    // triangles (six with the fringe) and no shape: it goes, as long as every pair dropped stays
+    // within a tenth of a device pixel of the outline kept.
+    const double tolerance = 0.1 / dpr_;
+    const auto off = [tolerance](const QPointF& p, const QPointF& from, const QPointF& to) {
+        const QPointF d = to - from;
+        const double len2 = dot(d, d);
+        const double t = len2 > 0.0 ? std::clamp(dot(p - from, d) / len2, 0.0, 1.0) : 0.0;
+        const QPointF e = p - (from + d * t);
+        return dot(e, e) > tolerance * tolerance;
+    };
+    // Where a ribbon is thinner than a pixel its colour follows its width, which a straight
+    // outline does not make straight: those pairs stay, with the ones around them.
+    const double wide2 = 1.0 / (dpr_ * dpr_);
+    const auto wide = [&](std::size_t i) { return dot(a[i] - b[i], a[i] - b[i]) > wide2; };
+    kept_.clear();
+    kept_.push_back(0);
+    for (std::size_t j = 2; j < n; ++j) {
+        // Can the pairs after the last one kept, up to j − 1, go with j as the next one kept?
+        const std::size_t k = kept_.back();
+        bool straight = j - k <= 64 && wide(k) && wide(j); // runs stop, so the checks stay linear
+        for (std::size_t i = k + 1; i < j && straight; ++i)
+            straight = wide(i) && !off(a[i], a[k], a[j]) && !off(b[i], b[k], b[j]);
+        if (!straight)
+            kept_.push_back(j - 1);
+    }
+    if (n > 1)
+        kept_.push_back(n - 1);
+}
+
 void CanvasMesh::ribbon(std::span<const QPointF> a, std::span<const QPointF> b, const MeshVertex& colour,
                         const QPointF* startTip)
 {
-    const std::size_t n = std::min(a.size(), b.size());
-    if (n == 0 || a.size() + b.size() + (startTip ? 1 : 0) < 3)
+    const std::size_t pairs = std::min(a.size(), b.size());
+    if (pairs == 0 || a.size() + b.size() + (startTip ? 1 : 0) < 3)
         return;
-    const QPointF* endTip = a.size() > n ? &a[n] : nullptr;
+    const QPointF* endTip = a.size() > pairs ? &a[pairs] : nullptr;
+    keepBentPairs(a, b, pairs);
+    const std::size_t n = kept_.size();
     const double h = 0.5 / dpr_; // half a device pixel
     // The outline around: the start tip, side a, the end tip, side b backwards. Corner i of a
     // is at s0 + i, corner i of b at m − 1 − i.
@@ -117,11 +151,12 @@ void CanvasMesh::ribbon(std::span<const QPointF> a, std::span<const QPointF> b, 
     o.clear();
     if (startTip)
         o.push_back(*startTip);
-    o.insert(o.end(), a.begin(), a.begin() + std::ptrdiff_t(n));
+    for (const std::size_t i : kept_)
+        o.push_back(a[i]);
     if (endTip)
         o.push_back(*endTip);
     for (std::size_t i = n; i-- > 0;)
-        o.push_back(b[i]);
+        o.push_back(b[kept_[i]]);
     const std::size_t m = o.size(), s0 = startTip ? 1 : 0;
     const auto next = [m](std::size_t e) { return e + 1 == m ? 0 : e + 1; };
     const auto prev = [m](std::size_t e) { return e == 0 ? m - 1 : e - 1; };

@@ -58,6 +58,8 @@ private:
     // when given, is a tip before the first pair.
     void ribbon(std::span<const QPointF> a, std::span<const QPointF> b, const MeshVertex& colour,
                 const QPointF* startTip = nullptr);
+    // The pairs of the first `n` of a and b that bend the outline, into kept_.
+    void keepBentPairs(std::span<const QPointF> a, std::span<const QPointF> b, std::size_t n);
     void triangle(const QPointF& a, const MeshVertex& ca, const QPointF& b, const MeshVertex& cb, const QPointF& c,
                   const MeshVertex& cc);
     // The points of `line` in item coordinates, at most one to each half device pixel of x.
@@ -73,6 +75,7 @@ private:
     std::vector<float> mitre_;
     std::vector<double> coverage_;
     std::vector<MeshVertex> colours_;
+    std::vector<std::size_t> kept_;
     // The last leaf's sides in item coordinates (a leaf and its light come one after the other).
     std::optional<LeafOutline> lastLeaf_;
     std::vector<QPointF> leafLeft_, leafRight_;
