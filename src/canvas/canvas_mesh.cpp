@@ -107,8 +107,8 @@ void CanvasMesh::keepBentPairs(std::span<const QPointF> a, std::span<const QPoin
 {
     // A pair whose two points lie on the straight lines between the pairs kept around it adds
     // triangles (six with the fringe) and no shape: it goes, as long as every pair dropped stays
-    // within a tenth of a device pixel of the outline kept.
-    const double tolerance = 0.1 / dpr_;
+    // within a quarter of a device pixel of the outline kept.
+    const double tolerance = 0.25 / dpr_;
     const auto off = [tolerance](const QPointF& p, const QPointF& from, const QPointF& to) {
         const QPointF d = to - from;
         const double len2 = dot(d, d);

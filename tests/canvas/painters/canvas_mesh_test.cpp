@@ -228,5 +228,27 @@ TEST(CanvasMesh, EachShapeCoversItsAreaOnceWithSoftEdges)
     }
 }
 
+TEST(CanvasMesh, PointsOnAStraightOutlineAddNoTriangles)
+{
+    // A blade given with 2 or 20 pairs along straight sides is the same shape: the same
+    // triangles. Bending its middle by a pixel keeps the bend, and so do pairs thinner than a
+    // pixel (their colour follows the width, not the outline).
+    const auto blade = [](int pairs, double bend, double width) {
+        std::vector<QPointF> a, b;
+        for (int i = 0; i < pairs; ++i) {
+            const double t = double(i) / (pairs - 1);
+            const double dx = bend * (1.0 - std::abs(2.0 * t - 1.0));
+            a.emplace_back(100.0 + dx, 300.0 - 200.0 * t);
+            b.emplace_back(100.0 + width + dx, 300.0 - 200.0 * t);
+        }
+        CanvasMesh mesh;
+        mesh.fillRibbon(a, b, QColor(200, 240, 120, 180));
+        return mesh.vertices().size() / 3;
+    };
+    EXPECT_EQ(blade(20, 0.0, 6.0), blade(2, 0.0, 6.0));
+    EXPECT_GT(blade(21, 1.0, 6.0), blade(2, 0.0, 6.0));
+    EXPECT_GT(blade(20, 0.0, 0.5), blade(2, 0.0, 0.5));
+}
+
 } // namespace
 } // namespace sorv
