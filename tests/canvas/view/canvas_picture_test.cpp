@@ -125,7 +125,7 @@ TEST_P(CanvasPicture, WindowMatchesThePainterForEveryRowStyle)
 {
     if (!test::XvfbServer::installed())
         GTEST_SKIP() << "Xvfb is not installed";
-    expectWindowMatchesPainter(test::pictureCases(), {}, false);
+    expectWindowMatchesPainter(test::pictureCases(), {}, true);
 }
 
 // Drive, strata, wall and waterfall: on the GPU path the scene item's triangles and the strata
