@@ -127,7 +127,6 @@ void BrushWaveformView::adoptState(bool zoomWasInteracting)
         m_state.displayScale = window()->effectiveDevicePixelRatio();
     if (m_state.zoomInteracting != zoomWasInteracting)
         emit zoomInteractingChanged();
-    ++m_frameSerial;
     syncChildren();
     updatePicture();
 }
@@ -151,10 +150,8 @@ void BrushWaveformView::mainFrame()
     const bool newDate = m_hasFrame && date != m_frameDate;
     m_hasFrame = true;
     m_frameDate = date;
-    if (newDate) {
-        ++m_frameSerial;
+    if (newDate)
         emit frameTick(date);
-    }
     snapshotSource();
     if (newDate && m_state.leafJuice)
         m_state.leafJuice->refreshLive();

@@ -27,7 +27,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,9 +71,6 @@ public:
     double now() const { return m_clock(); }
     // The date of the main timeline's current frame.
     double frameDate() const { return m_frameDate; }
-    // A new number for every state the view takes and every new date: what moves with the
-    // simulations is painted again when it changes.
-    std::uint64_t frameSerial() const { return m_frameSerial; }
 
     // One step of the main timeline: the tick, then a fresh copy of the source's state (the
     // timer calls it; tests may too).
@@ -140,7 +136,6 @@ private:
     std::function<double()> m_clock;
     QTimer m_mainTimer;
     double m_frameDate = 0.0;
-    std::uint64_t m_frameSerial = 0;
     bool m_hasFrame = false;
 
     // Touched by paint() only (the render thread, while the GUI thread waits).

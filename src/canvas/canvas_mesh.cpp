@@ -362,6 +362,54 @@ void CanvasMesh::fillRibbon(std::span<const QPointF> sideA, std::span<const QPoi
     ribbon(a, b, colourVertex(colour));
 }
 
+void CanvasMesh::strokePolygon(std::span<const QPointF> points, const QPen& pen)
+{
+    if (pen.style() == Qt::NoPen || pen.color().alpha() == 0 || points.size() < 2)
+        return;
+    // The sides without caps, then each corner's bevel: the triangle between the ends of the
+    // two sides that meet there, on both sides of the corner (the inner one lies under the sides).
+    QPen side = pen;
+    side.setCapStyle(Qt::FlatCap);
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i < n; ++i)
+        strokeSegment(points[i], points[(i + 1) % n], side);
+    const double half = 0.5 * pen.widthF() * std::sqrt(std::abs(toItem_.m11() * toItem_.m22()));
+    const MeshVertex colour = colourVertex(pen.color());
+    const auto normal = [&](const QPointF& from, const QPointF& to) {
+        const QPointF d = map(to) - map(from);
+        const double len = std::sqrt(dot(d, d));
+        return len > 0.0 ? QPointF(-d.y(), d.x()) * (half / len) : QPointF();
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF v = map(points[i]);
+        const QPointF n1 = normal(points[(i + n - 1) % n], points[i]), n2 = normal(points[i], points[(i + 1) % n]);
+        for (const double k : {1.0, -1.0}) {
+            const QPointF a[2] = {v + n1 * k, v}, b[1] = {v + n2 * k};
+            ribbon(a, b, colour);
+        }
+    }
+}
+
+void CanvasMesh::strokeSegment(const QPointF& from, const QPointF& to, const QPen& pen)
+{
+    if (pen.style() == Qt::NoPen || pen.color().alpha() == 0)
+        return;
+    QPointF a = map(from), b = map(to);
+    QPointF d = b - a;
+    const double len = std::sqrt(dot(d, d));
+    if (len <= 0.0)
+        return;
+    d /= len;
+    const double half = 0.5 * pen.widthF() * std::sqrt(std::abs(toItem_.m11() * toItem_.m22()));
+    if (pen.capStyle() == Qt::SquareCap) {
+        a -= d * half;
+        b += d * half;
+    }
+    const QPointF n(-d.y() * half, d.x() * half);
+    const QPointF sideA[2] = {a + n, b + n}, sideB[2] = {a - n, b - n};
+    ribbon(sideA, sideB, colourVertex(pen.color()));
+}
+
 void CanvasMesh::thinned(std::span<const QPointF> line, std::vector<QPointF>& out) const
 {
     out.clear();

@@ -40,6 +40,10 @@ public:
     void strokeLine(std::span<const QPointF> line, const QPen& pen) override;
     void fillLeaf(const LeafOutline& leaf, const QColor& colour) override;
     void fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour) override;
+    // A ribbon of the pen's width, its ends out by half the width for square caps; an
+    // outline's sides and bevelled corners overlap, which an opaque pen does not show.
+    void strokePolygon(std::span<const QPointF> points, const QPen& pen) override;
+    void strokeSegment(const QPointF& a, const QPointF& b, const QPen& pen) override;
 
     // Three vertices per triangle, in paint order.
     const std::vector<MeshVertex>& vertices() const { return vertices_; }

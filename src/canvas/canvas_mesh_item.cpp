@@ -27,14 +27,17 @@ QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         return nullptr;
     }
     auto* root = old ? old : new QSGNode;
-    // Three children, back to front: the passes behind, the mesh's nodes, the passes in front.
+    // Five children, back to front: the still and moving passes behind, the layers' nodes, the
+    // still and moving passes in front.
     const bool freshNodes = root->childCount() == 0;
     if (freshNodes)
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 5; ++i)
             root->appendChildNode(new QSGNode);
-    QSGNode* behindNode = root->firstChild();
-    QSGNode* meshNode = behindNode->nextSibling();
-    QSGNode* frontNode = meshNode->nextSibling();
+    QSGNode* stillBehind = root->firstChild();
+    QSGNode* movingBehind = stillBehind->nextSibling();
+    QSGNode* meshNode = movingBehind->nextSibling();
+    QSGNode* stillFront = meshNode->nextSibling();
+    QSGNode* movingFront = stillFront->nextSibling();
 
     const double now = m_view->frameDate();
     const double waveStart =
@@ -52,13 +55,22 @@ QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     m_triangles = m_meshes.vertexCount() / 3;
 
     const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
-    const std::uint64_t frame = m_view->frameSerial();
-    showPass(*behindNode, m_behind, m_behind.update(s, pixels, dpr, frame));
-    showPass(*frontNode, m_front, m_front.update(s, pixels, dpr, frame));
+    showStill(*stillBehind, m_behind, m_behind.update(s, pixels, dpr));
+    showMoving(*movingBehind, m_movingBehind, RowsSide::behind, dpr);
+    showStill(*stillFront, m_front, m_front.update(s, pixels, dpr));
+    showMoving(*movingFront, m_movingFront, RowsSide::inFront, dpr);
     return root;
 }
 
-void CanvasMeshItem::showPass(QSGNode& holder, const RowsPassPicture& pass, bool changed)
+void CanvasMeshItem::showMoving(QSGNode& holder, CanvasMesh& mesh, RowsSide side, double dpr)
+{
+    // In item coordinates, as the painter draws the passes.
+    mesh.reset(QTransform(), dpr);
+    movingRowsShapes(mesh, m_view->state(), side);
+    setMeshNodes(holder, mesh.vertices());
+}
+
+void CanvasMeshItem::showStill(QSGNode& holder, const RowsStillPicture& pass, bool changed)
 {
     // A new image node for a new picture, owning its texture: the old one goes with its node.
     const bool held = holder.childCount() > 0;

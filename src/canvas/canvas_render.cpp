@@ -247,6 +247,16 @@ void paintMovingRows(QPainter& p, const BrushWaveformState& s, RowsSide side)
         paintShips(p, s);
 }
 
+void movingRowsShapes(ShapeSink& sink, const BrushWaveformState& s, RowsSide side)
+{
+    if (!hasMovingRows(s, side))
+        return;
+    if (s.style == WaveformStyle::grass)
+        meadowShapes(sink, s, side == RowsSide::behind);
+    else
+        shipShapes(sink, s);
+}
+
 void paintRowsBehind(QPainter& p, const BrushWaveformState& s)
 {
     paintStillRows(p, s, RowsSide::behind);

@@ -14,6 +14,10 @@
 class QPainter;
 
 namespace sorv {
+class ShapeSink;
+}
+
+namespace sorv {
 
 class SceneSink;
 
@@ -75,6 +79,8 @@ bool hasMovingRows(const BrushWaveformState& s, RowsSide side);
 std::uint64_t stillRowsKey(const BrushWaveformState& s, RowsSide side);
 void paintStillRows(QPainter& p, const BrushWaveformState& s, RowsSide side);
 void paintMovingRows(QPainter& p, const BrushWaveformState& s, RowsSide side);
+// The moving part as shapes in canvas coordinates (triangles for the GPU).
+void movingRowsShapes(ShapeSink& sink, const BrushWaveformState& s, RowsSide side);
 // The passes behind the layers, then `layers` on the painter under the canvas camera, then the
 // passes in front. The rest of the painter's state is kept. Reads `s` only.
 void paintRowsAround(QPainter& p, const BrushWaveformState& s, const CanvasCamera& cam,

@@ -24,7 +24,7 @@ sorv_add_library(sorv_painters
   qx_diamond.cpp
   cursor_feel.cpp
   canvas_render.cpp
-  rows_pass_picture.cpp
+  rows_still_picture.cpp
   canvas_gesture.cpp
   sequential_paint.cpp
   canvas_simulations.cpp

@@ -1,5 +1,6 @@
 #include "canvas/scene_painters.h"
 
+#include "canvas/shape_sink.h"
 #include "canvas/sim/bee_swarm.h"
 #include "canvas/sim/gnat_swarm.h"
 #include "canvas/sim/particle_field.h"
@@ -82,14 +83,12 @@ void paintStarfield(QPainter& p, const BrushWaveformState& s)
     p.restore();
 }
 
-void paintShips(QPainter& p, const BrushWaveformState& s)
+void shipShapes(ShapeSink& sink, const BrushWaveformState& s)
 {
     if (!(s.width > 1.0) || !(s.height > 1.0))
         return;
     const Camera cam(s);
     const sim::ShipPuffTrail* trail = s.shipPuffTrail;
-    p.save();
-    p.setPen(Qt::NoPen);
     if (trail) {
         const int N = int(trail->puffs.size());
         const int fadeSlots = trail->fadeOutSlots >= 1 ? trail->fadeOutSlots : 1;
@@ -104,23 +103,20 @@ void paintShips(QPainter& p, const BrushWaveformState& s)
                 continue;
             const int age = ((i - trail->head + N) % N + N) % N;
             const double o = std::min(double(age) / fadeSlots, 1.0) * puff.spawnAge * 0.1;
-            p.fillPath(blob(c, r, puff.seed), toQColor(foam.withOpacity(std::clamp(o, 0.0, 1.0))));
+            sink.fill(blob(c, r, puff.seed), toQColor(foam.withOpacity(std::clamp(o, 0.0, 1.0))));
         }
         const double rho = std::max(2.4 * s.zoomX, 2.0);
-        p.setBrush(Qt::white);
         for (const auto& shot : trail->projectiles) {
             if (!shot.alive)
                 continue;
             const QPointF c = cam.map(shot.x, shot.y);
             if (!cam.culled(c, rho))
-                p.drawEllipse(c, rho, rho);
+                sink.fillEllipse(c, rho, rho, Qt::white);
         }
     }
     if (s.sorvShipSwarm && !s.sorvShipSwarm->bees.empty()) {
         QPen pen(Qt::white);
         pen.setWidthF(std::max(2.0 * s.zoomX, 1.6));
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
         const double L = 6.5 * s.zoomX;
         const auto& bees = s.sorvShipSwarm->bees;
         for (std::size_t i = 0; i < bees.size(); ++i) {
@@ -135,12 +131,8 @@ void paintShips(QPainter& p, const BrushWaveformState& s)
             const auto at = [&](double lx, double ly) {
                 return QPointF(c.x() + lx * cs - ly * sn, c.y() + lx * sn + ly * cs);
             };
-            QPainterPath tri;
-            tri.moveTo(at(2 * L / 3, 0));
-            tri.lineTo(at(-L / 3, -3 * s.zoomX));
-            tri.lineTo(at(-L / 3, 3 * s.zoomX));
-            tri.closeSubpath();
-            p.drawPath(tri);
+            const QPointF hull[3] = {at(2 * L / 3, 0), at(-L / 3, -3 * s.zoomX), at(-L / 3, 3 * s.zoomX)};
+            sink.strokePolygon(hull, pen);
         }
     }
     if (trail) {
@@ -157,20 +149,24 @@ void paintShips(QPainter& p, const BrushWaveformState& s)
                 continue;
             QPen pen(QColor::fromRgbF(1, 1, 1, std::clamp(piece.life, 0.0f, 1.0f)));
             pen.setWidthF(lw);
-            p.setPen(pen);
-            p.drawLine(a, b);
+            sink.strokeSegment(a, b, pen);
         }
     }
+}
+
+void paintShips(QPainter& p, const BrushWaveformState& s)
+{
+    p.save();
+    PainterSink sink(p);
+    shipShapes(sink, s);
     p.restore();
 }
 
-void paintMeadow(QPainter& p, const BrushWaveformState& s, bool behind)
+void meadowShapes(ShapeSink& sink, const BrushWaveformState& s, bool behind)
 {
     if (!(s.width > 1.0) || !(s.height > 1.0))
         return;
     const Camera cam(s);
-    p.save();
-    p.setPen(Qt::NoPen);
     if (const sim::ParticleField* pf = s.particleField) {
         const Rgba foam = Palette::currentFoam();
         for (int i = 0; i < pf->count; ++i) {
@@ -183,21 +179,21 @@ void paintMeadow(QPainter& p, const BrushWaveformState& s, bool behind)
             const QPointF c(snap(m.x()), snap(m.y()));
             if (cam.culled(c, r))
                 continue;
-            p.fillPath(blob(c, r, float(seed)), toQColor(foam.withOpacity(std::clamp(0.08 - 0.04 * z, 0.0, 1.0))));
+            sink.fill(blob(c, r, float(seed)), toQColor(foam.withOpacity(std::clamp(0.08 - 0.04 * z, 0.0, 1.0))));
         }
     }
     if (!behind && s.beeSwarm) {
-        p.setBrush(QColor::fromRgbF(0.96f, 0.8f, 0.3f, 0.95f));
+        const QColor beeColour = QColor::fromRgbF(0.96f, 0.8f, 0.3f, 0.95f);
         const double side = 5.0 * s.zoomX;
         for (const auto& bee : s.beeSwarm->bees) {
             const QPointF c = cam.map(bee.x, bee.y);
             if (cam.culled(c, side))
                 continue;
-            p.drawRect(QRectF(snap(c.x() - side / 2), snap(c.y() - side / 2), side, side));
+            sink.fillRect(QRectF(snap(c.x() - side / 2), snap(c.y() - side / 2), side, side), beeColour);
         }
     }
     if (!behind && s.gnatSwarm && s.zoomX > 2.0) {
-        p.setBrush(QColor::fromRgbF(0, 0, 0, float(std::min(s.zoomX - 2.0, 1.0) * 0.55)));
+        const QColor gnat = QColor::fromRgbF(0, 0, 0, float(std::min(s.zoomX - 2.0, 1.0) * 0.55));
         const sim::GnatSwarm& g = *s.gnatSwarm;
         for (std::size_t k = 0; k < g.swarms.size(); ++k) {
             const int start = k < g.gnatStart.size() ? g.gnatStart[k] : 0;
@@ -206,10 +202,17 @@ void paintMeadow(QPainter& p, const BrushWaveformState& s, bool behind)
                 const QPointF c = cam.map(g.gnats[std::size_t(j)].x, g.gnats[std::size_t(j)].y);
                 if (cam.culled(c, 2.0))
                     continue;
-                p.drawRect(QRectF(snap(c.x()) - 1.6, snap(c.y()) - 1.6, 3.2, 3.2));
+                sink.fillRect(QRectF(snap(c.x()) - 1.6, snap(c.y()) - 1.6, 3.2, 3.2), gnat);
             }
         }
     }
+}
+
+void paintMeadow(QPainter& p, const BrushWaveformState& s, bool behind)
+{
+    p.save();
+    PainterSink sink(p);
+    meadowShapes(sink, s, behind);
     p.restore();
 }
 

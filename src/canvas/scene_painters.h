@@ -8,6 +8,10 @@
 class QPainter;
 
 namespace sorv {
+class ShapeSink;
+}
+
+namespace sorv {
 
 // Watercolor, before the layers.
 void paintStarfield(QPainter& p, const BrushWaveformState& s);
@@ -15,5 +19,8 @@ void paintStarfield(QPainter& p, const BrushWaveformState& s);
 void paintShips(QPainter& p, const BrushWaveformState& s);
 // Grass: far seeds with `behind`, then near seeds, bees and gnats without.
 void paintMeadow(QPainter& p, const BrushWaveformState& s, bool behind);
+// The same two as shapes handed to a sink (the painters above use a PainterSink).
+void shipShapes(ShapeSink& sink, const BrushWaveformState& s);
+void meadowShapes(ShapeSink& sink, const BrushWaveformState& s, bool behind);
 
 } // namespace sorv

@@ -1,6 +1,7 @@
 #include "canvas/shape_sink.h"
 
 #include <QPainter>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +87,72 @@ void ShapeSink::fillRibbon(std::span<const QPointF> sideA, std::span<const QPoin
 {
     ribbonPath(sideA, sideB, scratch_);
     fill(scratch_, colour);
+}
+
+namespace {
+
+QPainterPath polygonPath(std::span<const QPointF> points)
+{
+    QPainterPath path;
+    for (const QPointF& p : points)
+        path.elementCount() == 0 ? path.moveTo(p) : path.lineTo(p);
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
+
+void ShapeSink::fillRect(const QRectF& r, const QColor& colour)
+{
+    scratch_.clear();
+    scratch_.addRect(r);
+    fill(scratch_, colour);
+}
+
+void ShapeSink::fillEllipse(const QPointF& centre, double rx, double ry, const QColor& colour)
+{
+    scratch_.clear();
+    scratch_.addEllipse(centre, rx, ry);
+    fill(scratch_, colour);
+}
+
+void ShapeSink::strokePolygon(std::span<const QPointF> points, const QPen& pen)
+{
+    fill(QPainterPathStroker(pen).createStroke(polygonPath(points)), pen.color());
+}
+
+void ShapeSink::strokeSegment(const QPointF& a, const QPointF& b, const QPen& pen)
+{
+    QPainterPath line(a);
+    line.lineTo(b);
+    fill(QPainterPathStroker(pen).createStroke(line), pen.color());
+}
+
+void PainterSink::fillRect(const QRectF& r, const QColor& colour)
+{
+    p_.setPen(Qt::NoPen);
+    p_.setBrush(colour);
+    p_.drawRect(r);
+}
+
+void PainterSink::fillEllipse(const QPointF& centre, double rx, double ry, const QColor& colour)
+{
+    p_.setPen(Qt::NoPen);
+    p_.setBrush(colour);
+    p_.drawEllipse(centre, rx, ry);
+}
+
+void PainterSink::strokePolygon(std::span<const QPointF> points, const QPen& pen)
+{
+    p_.setPen(pen);
+    p_.setBrush(Qt::NoBrush);
+    p_.drawPath(polygonPath(points));
+}
+
+void PainterSink::strokeSegment(const QPointF& a, const QPointF& b, const QPen& pen)
+{
+    p_.setPen(pen);
+    p_.drawLine(a, b);
 }
 
 void PainterSink::fill(const QPainterPath& area, const QColor& colour)

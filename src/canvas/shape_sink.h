@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QPointF>
+#include <QRectF>
 
 #include <span>
 
@@ -45,6 +46,13 @@ public:
     // first point joining sideA's first): a blade or half a blade. By default
     // fill(ribbonPath(sideA, sideB)).
     virtual void fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour);
+    // What the passes around the layers draw (the meadow's bees and gnats, the ships' shots,
+    // hulls and debris): a rectangle or an ellipse filled, a closed outline or a line stroked.
+    // By default each is filled as a path; PainterSink draws them with QPainter's own calls.
+    virtual void fillRect(const QRectF& r, const QColor& colour);
+    virtual void fillEllipse(const QPointF& centre, double rx, double ry, const QColor& colour);
+    virtual void strokePolygon(std::span<const QPointF> points, const QPen& pen);
+    virtual void strokeSegment(const QPointF& a, const QPointF& b, const QPen& pen);
 
 protected:
     // The paths the defaults fill, built into `path` (cleared first, its memory kept).
@@ -64,6 +72,10 @@ public:
     void fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                         const QColor& colour) override;
     void strokeLine(std::span<const QPointF> line, const QPen& pen) override;
+    void fillRect(const QRectF& r, const QColor& colour) override;
+    void fillEllipse(const QPointF& centre, double rx, double ry, const QColor& colour) override;
+    void strokePolygon(std::span<const QPointF> points, const QPen& pen) override;
+    void strokeSegment(const QPointF& a, const QPointF& b, const QPen& pen) override;
 
 private:
     QPainter& p_;

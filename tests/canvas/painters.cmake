@@ -9,7 +9,7 @@ sorv_add_test(canvas_painters_test LABELS canvas GUI
     painters/gesture_logic_test.cpp
     painters/strip_paint_test.cpp
     painters/canvas_mesh_test.cpp
-    painters/rows_pass_picture_test.cpp
+    painters/rows_still_picture_test.cpp
     painters/layer_meshes_test.cpp
     painters/scene_mesh_test.cpp
   LIBS sorv_canvas_scene sorv_test_pictures
