@@ -132,8 +132,7 @@ void paintLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, 
     layerShapes(sink, s, item, f);
 }
 
-void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
-                ShapePart part)
+void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f, ShapePart part)
 {
     const WaveformLayer& layer = *item.layer;
     const int n = int(layer.strokes.size());

@@ -31,13 +31,15 @@ void ShapeRecorder::reset(const QTransform& toDevice)
     shapes_.clear();
     points_.clear();
     elements_.clear();
+    pens_.clear();
     top_ = bottom_ = 0.0;
 }
 
 bool ShapeRecorder::Shape::operator==(const Shape& o) const
 {
     return kind == o.kind && rule == o.rule && colour == o.colour && first == o.first && count == o.count &&
-        startX == o.startX && endX == o.endX && base == o.base && (kind != Kind::line || pen == o.pen);
+        split == o.split && curved == o.curved && startX == o.startX && endX == o.endX && base == o.base &&
+        pen == o.pen;
 }
 
 bool ShapeRecorder::operator==(const ShapeRecorder& other) const
@@ -46,6 +48,7 @@ bool ShapeRecorder::operator==(const ShapeRecorder& other) const
         return a.type == b.type && a.x == b.x && a.y == b.y;
     };
     return toDevice_ == other.toDevice_ && shapes_ == other.shapes_ && points_ == other.points_ &&
+        pens_ == other.pens_ &&
         std::equal(elements_.begin(), elements_.end(), other.elements_.begin(), other.elements_.end(), sameElement);
 }
 
@@ -109,7 +112,8 @@ void ShapeRecorder::strokeLine(std::span<const QPointF> line, const QPen& pen)
         return;
     Shape s;
     s.kind = Kind::line;
-    s.pen = pen;
+    s.pen = std::uint32_t(pens_.size());
+    pens_.push_back(pen);
     s.first = points_.size();
     s.count = line.size();
     points_.insert(points_.end(), line.begin(), line.end());
@@ -117,6 +121,37 @@ void ShapeRecorder::strokeLine(std::span<const QPointF> line, const QPen& pen)
     // The pen's width is in the shapes' units; joins may reach further than half of it.
     const double widthOnDevice = pen.widthF() * std::max(std::abs(toDevice_.m22()), std::abs(toDevice_.m11()));
     add(std::move(s), lo, hi, 2.0 * widthOnDevice + 1.0);
+}
+
+void ShapeRecorder::fillLeaf(const LeafOutline& leaf, const QColor& colour)
+{
+    Shape s;
+    s.kind = Kind::leaf;
+    s.colour = colour;
+    s.curved = leaf.curved;
+    s.first = points_.size();
+    s.count = 7;
+    // A cubic lies inside its control points, so their rows bound the leaf's.
+    points_.insert(points_.end(),
+                   {leaf.baseLeft, leaf.baseRight, leaf.tip, leaf.left1, leaf.left2, leaf.right1, leaf.right2});
+    const auto [lo, hi] = yRange(points(s).first(leaf.curved ? 7 : 3));
+    add(std::move(s), lo, hi, 0.0);
+}
+
+void ShapeRecorder::fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour)
+{
+    if (sideA.empty())
+        return;
+    Shape s;
+    s.kind = Kind::ribbon;
+    s.colour = colour;
+    s.first = points_.size();
+    s.count = sideA.size() + sideB.size();
+    s.split = sideA.size();
+    points_.insert(points_.end(), sideA.begin(), sideA.end());
+    points_.insert(points_.end(), sideB.begin(), sideB.end());
+    const auto [lo, hi] = yRange(points(s));
+    add(std::move(s), lo, hi, 0.0);
 }
 
 void ShapeRecorder::send(const Shape& s, ShapeSink& sink) const
@@ -152,7 +187,15 @@ void ShapeRecorder::send(const Shape& s, ShapeSink& sink) const
         sink.fillSilhouette(points(s), s.startX, s.endX, s.base, s.colour);
         break;
     case Kind::line:
-        sink.strokeLine(points(s), s.pen);
+        sink.strokeLine(points(s), pens_[s.pen]);
+        break;
+    case Kind::leaf: {
+        const QPointF* p = points_.data() + s.first;
+        sink.fillLeaf(LeafOutline{p[0], p[1], p[2], s.curved, p[3], p[4], p[5], p[6]}, s.colour);
+        break;
+    }
+    case Kind::ribbon:
+        sink.fillRibbon(points(s).first(s.split), points(s).subspan(s.split), s.colour);
         break;
     }
 }

@@ -4,9 +4,10 @@
 // of a frame painted on its own thread replays the frame's one list, and the calm layer cache
 // compares a frame's list with the one it painted. Each shape also keeps the device rows it
 // can touch (through the transform given at construction, with room for antialiasing), so a
-// strip replays only the shapes that reach it. Filled by one thread; once filled, any number
-// of threads may replay it at once: a path is kept as its elements and built anew for each
-// replay, because Qt caches a painted path's converted form inside the (shared) path itself.
+// strip replays only the shapes that reach it. Leaves and ribbons are kept as their points and
+// handed on as such. Filled by one thread; once filled, any number of threads may replay it at
+// once: a path is kept as its elements and built anew for each replay, because Qt caches a
+// painted path's converted form inside the (shared) path itself.
 
 #include "canvas/shape_sink.h"
 
@@ -26,6 +27,8 @@ public:
     void fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                         const QColor& colour) override;
     void strokeLine(std::span<const QPointF> line, const QPen& pen) override;
+    void fillLeaf(const LeafOutline& leaf, const QColor& colour) override;
+    void fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour) override;
 
     // Forgets every shape (keeping the memory) and takes `toDevice` for what follows.
     void reset(const QTransform& toDevice);
@@ -45,13 +48,15 @@ public:
     bool operator==(const ShapeRecorder& other) const;
 
 private:
-    enum class Kind : std::uint8_t { fill, silhouette, line };
+    enum class Kind : std::uint8_t { fill, silhouette, line, leaf, ribbon };
     struct Shape {
         Kind kind = Kind::fill;
         Qt::FillRule rule = Qt::OddEvenFill; // fill
         QColor colour; // fill, silhouette
-        QPen pen; // line
-        std::size_t first = 0, count = 0; // fill: elements_, silhouette and line: points_
+        std::uint32_t pen = 0; // line: in pens_ (a QPen each would count a shared default across threads)
+        std::size_t first = 0, count = 0; // fill: elements_, the others: points_
+        std::size_t split = 0; // ribbon: points of side a (side b follows)
+        bool curved = false; // leaf
         double startX = 0.0, endX = 0.0, base = 0.0; // silhouette
         double top = 0.0, bottom = 0.0; // device rows it can touch
         bool operator==(const Shape& o) const;
@@ -63,6 +68,7 @@ private:
     QTransform toDevice_;
     std::vector<Shape> shapes_;
     std::vector<QPointF> points_;
+    std::vector<QPen> pens_;
     std::vector<QPainterPath::Element> elements_;
     double top_ = 0.0, bottom_ = 0.0;
 };

@@ -31,8 +31,8 @@ struct RowsFrame;
 // Runs task(0 … count − 1) on the pool and `here` on the calling thread, and waits for all.
 // The workers (at most one per pool thread) take the next task as they finish one. A pool
 // thread runs everything itself, in order: waiting on its own pool could starve it.
-void runOnPool(QThreadPool& pool, int count, const std::function<void(int)>& task,
-               const std::function<void()>& here = [] {});
+void runOnPool(
+    QThreadPool& pool, int count, const std::function<void(int)>& task, const std::function<void()>& here = [] {});
 
 // Works each layer of `rows` out into sinks[i] (one sink per draw item), the layers at once on
 // the pool's threads; the live watercolor take on the calling thread, which also keeps the

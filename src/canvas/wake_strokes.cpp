@@ -4,7 +4,6 @@
 #include "canvas/sim/flow_noise.h"
 #include "canvas/sim/wake_field.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cmath>

@@ -33,8 +33,8 @@ TEST(CanvasMeshNodes, RunsLandInOrderAcrossNodes)
     const std::size_t k = CanvasMeshNode::kMaxVertices;
     for (QThreadPool* p : {&pool, static_cast<QThreadPool*>(nullptr)}) {
         QSGNode parent;
-        for (const std::vector<std::size_t>& sizes : std::vector<std::vector<std::size_t>>{
-                 {3, 0, k - 3, k, 0, 2 * k + 9, 6}, {k}, {0, 0}, {300, 0, 9}}) {
+        for (const std::vector<std::size_t>& sizes :
+             std::vector<std::vector<std::size_t>>{{3, 0, k - 3, k, 0, 2 * k + 9, 6}, {k}, {0, 0}, {300, 0, 9}}) {
             std::vector<std::vector<MeshVertex>> runs;
             std::vector<MeshVertex> joined;
             for (const std::size_t n : sizes) {
