@@ -9,33 +9,6 @@
 
 namespace sorv {
 
-namespace {
-
-// At most this many parts to one layer: each part walks the layer's set-up once.
-constexpr int kMaxParts = 16;
-// About this many pieces of work to each pool thread, so that a thread that finishes early
-// takes another while a slow one works on.
-constexpr double kPiecesPerThread = 2.0;
-
-// How much work a layer's shapes are, in leaves or blades worked out (relative only).
-double shapeWork(const BrushWaveformState& s, const DrawItem& item)
-{
-    const WaveformLayer& layer = *item.layer;
-    const double zoom = std::max(s.zoomX, 1.0);
-    switch (s.style) {
-    case WaveformStyle::watercolor:
-        // A committed layer works out only the leaves that can reach the view.
-        return double(watercolorSlotCount(layer, std::max(s.triangleStride, 1))) / (item.live ? 1.0 : zoom);
-    case WaveformStyle::grass:
-        // Every blade is looked at; a blade out of the view costs a part of a drawn one.
-        return double(layer.strokes.size()) * (0.3 + 0.7 / zoom);
-    default:
-        return 1.0;
-    }
-}
-
-} // namespace
-
 std::size_t LayerMeshes::vertexCount() const
 {
     std::size_t n = 0;
@@ -55,12 +28,7 @@ void LayerMeshes::build(const BrushWaveformState& s, const RowsFrame& rows, cons
     while (grass_.size() < items)
         grass_.emplace_back();
 
-    // Each layer cut into parts in proportion to its share of the frame's work.
-    work_.assign(items, 0.0);
-    double total = 0.0;
-    for (std::size_t i = 0; i < items; ++i)
-        total += work_[i] = isStill(i) ? 0.0 : shapeWork(s, rows.items[i]);
-    const double threads = double(std::max(pool.maxThreadCount(), 1));
+    layerPartCounts(s, rows, pool.maxThreadCount(), partsPerLayer_);
     pieces_.clear();
     std::size_t used = 0;
     for (std::size_t i = 0; i < items; ++i) {
@@ -74,9 +42,7 @@ void LayerMeshes::build(const BrushWaveformState& s, const RowsFrame& rows, cons
             prepareGrassTables(grass_[i], s, rows.items[i], rows.frame);
             grass = &grass_[i];
         }
-        const bool whole = s.style == WaveformStyle::calm || (rows.items[i].live && rows.frame.leafJuice);
-        const double share = total > 0.0 ? work_[i] / total : 0.0;
-        const int count = whole ? 1 : std::clamp(int(std::ceil(kPiecesPerThread * threads * share)), 1, kMaxParts);
+        const int count = partsPerLayer_[i];
         for (int p = 0; p < count; ++p, ++used) {
             if (parts_.size() <= used)
                 parts_.emplace_back();

@@ -55,7 +55,7 @@ private:
     std::deque<Still> still_; // by draw item
     std::deque<GrassTables> grass_; // by draw item
     std::vector<LayerPiece> pieces_;
-    std::vector<double> work_;
+    std::vector<int> partsPerLayer_;
     std::vector<std::span<const MeshVertex>> runs_;
     std::size_t lastVertices_ = 0;
     std::size_t lastItems_ = 0;

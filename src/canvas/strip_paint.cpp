@@ -62,7 +62,49 @@ void paintStrip(QImage& target, RowRange rows, bool clear,
     paint(p, rows.top, rows.bottom);
 }
 
+// At most this many parts to one layer: each part walks the layer's set-up once.
+constexpr int kMaxParts = 16;
+// About this many pieces of work to each pool thread, so that a thread that finishes early
+// takes another while a slow one works on.
+constexpr double kPiecesPerThread = 2.0;
+
+// How much work a layer's shapes are, in leaves or blades worked out (relative only).
+double shapeWork(const BrushWaveformState& s, const DrawItem& item)
+{
+    const WaveformLayer& layer = *item.layer;
+    const double zoom = std::max(s.zoomX, 1.0);
+    switch (s.style) {
+    case WaveformStyle::watercolor:
+        // A committed layer works out only the leaves that can reach the view.
+        return double(watercolorSlotCount(layer, std::max(s.triangleStride, 1))) / (item.live ? 1.0 : zoom);
+    case WaveformStyle::grass:
+        // Every blade is looked at; a blade out of the view costs a part of a drawn one.
+        return double(layer.strokes.size()) * (0.3 + 0.7 / zoom);
+    default:
+        return 1.0;
+    }
+}
+
 } // namespace
+
+void layerPartCounts(const BrushWaveformState& s, const RowsFrame& rows, int threads, std::vector<int>& counts)
+{
+    const std::size_t items = rows.items.size();
+    counts.assign(items, 1);
+    if (s.style == WaveformStyle::calm)
+        return;
+    double total = 0.0;
+    for (const DrawItem& item : rows.items)
+        total += shapeWork(s, item);
+    if (!(total > 0.0))
+        return;
+    for (std::size_t i = 0; i < items; ++i) {
+        if (rows.items[i].live && rows.frame.leafJuice)
+            continue; // its pops are noted in order by one thread
+        const double share = shapeWork(s, rows.items[i]) / total;
+        counts[i] = std::clamp(int(std::ceil(kPiecesPerThread * std::max(threads, 1) * share)), 1, kMaxParts);
+    }
+}
 
 void runOnPool(QThreadPool& pool, int count, const std::function<void(int)>& task, const std::function<void()>& here)
 {
@@ -84,15 +126,6 @@ void runOnPool(QThreadPool& pool, int count, const std::function<void(int)>& tas
     }
     here();
     done.acquire(count > 0 ? workers : 0);
-}
-
-void layerShapesOnPool(std::span<ShapeSink* const> sinks, const BrushWaveformState& s, const RowsFrame& rows,
-                       QThreadPool& pool)
-{
-    std::vector<LayerPiece> pieces;
-    for (std::size_t i = 0; i < rows.items.size() && i < sinks.size(); ++i)
-        pieces.push_back({i, {}, sinks[i]});
-    layerShapesOnPool(pieces, s, rows, pool);
 }
 
 void layerShapesOnPool(std::span<const LayerPiece> pieces, const BrushWaveformState& s, const RowsFrame& rows,
@@ -152,11 +185,21 @@ void paintMainInStrips(QImage& target, const BrushWaveformState& s, double now, 
     toDevice.translate(rows.camera.tx, rows.camera.ty);
     toDevice.scale(rows.camera.sx, rows.camera.sy);
 
-    std::vector<ShapeRecorder> shapes(rows.items.size(), ShapeRecorder(toDevice));
-    std::vector<ShapeSink*> sinks;
-    for (ShapeRecorder& r : shapes)
-        sinks.push_back(&r);
-    layerShapesOnPool(sinks, s, rows, pool);
+    // Each layer's shapes recorded on the pool, a long one in parts; the parts' recorders in
+    // paint order, and where each layer's first one is.
+    std::vector<int> parts;
+    layerPartCounts(s, rows, pool.maxThreadCount(), parts);
+    std::vector<std::size_t> firstOf(rows.items.size());
+    std::vector<LayerPiece> pieces;
+    for (std::size_t i = 0; i < rows.items.size(); ++i) {
+        firstOf[i] = pieces.size();
+        for (int p = 0; p < parts[i]; ++p)
+            pieces.push_back({i, {p, parts[i]}, nullptr});
+    }
+    std::vector<ShapeRecorder> shapes(pieces.size(), ShapeRecorder(toDevice));
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+        pieces[k].sink = &shapes[k];
+    layerShapesOnPool(pieces, s, rows, pool);
 
     // The layers in paint order, as runs: recorded lists, or with a calm cache the committed
     // layers below and above the live take as two cached pictures.
@@ -182,11 +225,11 @@ void paintMainInStrips(QImage& target, const BrushWaveformState& s, double now, 
             if (rows.items[i].live)
                 live = i;
             else
-                shapes[i].replay(committed[i < live ? 0 : 1]);
+                shapes[firstOf[i]].replay(committed[i < live ? 0 : 1]);
         }
         for (int c = 0; c < CalmLayerCache::kRuns; ++c) {
             if (c == 1 && live < rows.items.size())
-                replayed(shapes[live]);
+                replayed(shapes[firstOf[live]]);
             if (!committed[std::size_t(c)].empty())
                 runs.push_back({{}, &calmCache->picture(c, committed[std::size_t(c)], target.size(), dpr, pool)});
         }

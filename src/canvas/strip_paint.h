@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <span>
+#include <vector>
 
 class QPainter;
 class QThreadPool;
@@ -34,12 +35,6 @@ struct RowsFrame;
 void runOnPool(
     QThreadPool& pool, int count, const std::function<void(int)>& task, const std::function<void()>& here = [] {});
 
-// Works each layer of `rows` out into sinks[i] (one sink per draw item), the layers at once on
-// the pool's threads; the live watercolor take on the calling thread, which also keeps the
-// leaf-pop engine's bookkeeping there. Each sink is fed by one thread.
-void layerShapesOnPool(std::span<ShapeSink* const> sinks, const BrushWaveformState& s, const RowsFrame& rows,
-                       QThreadPool& pool);
-
 // One part of one draw item's shapes, and the sink it goes to.
 struct LayerPiece {
     std::size_t item = 0; // in rows.items
@@ -47,8 +42,14 @@ struct LayerPiece {
     ShapeSink* sink = nullptr;
     const GrassTables* grass = nullptr; // the layer's, when the caller keeps them
 };
-// Works the pieces out as above, each on one thread (the live watercolor take's on the calling
-// thread), and on the same thread right after each, `done(k)` for pieces[k] when given.
+// How many parts (ShapePart) to cut each layer of `rows` into, so that `threads` threads share
+// the frame's shape work evenly: about two pieces to a thread in all, each layer in proportion
+// to its work. A calm layer and the live watercolor take with leaf pops stay whole.
+void layerPartCounts(const BrushWaveformState& s, const RowsFrame& rows, int threads, std::vector<int>& counts);
+// Works the pieces of `rows`' layers out into their sinks at once on the pool's threads, each
+// piece on one thread; the live watercolor take's on the calling thread, which also keeps the
+// leaf-pop engine's bookkeeping there. Right after each piece, on the same thread, `done(k)` for
+// pieces[k] when given.
 void layerShapesOnPool(std::span<const LayerPiece> pieces, const BrushWaveformState& s, const RowsFrame& rows,
                        QThreadPool& pool, const std::function<void(std::size_t)>& done = {});
 
