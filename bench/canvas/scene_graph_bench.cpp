@@ -3,9 +3,8 @@
 // the canvas to the window's swap ("frame"), with whichever path the window chose (run it once
 // with OpenGL and once with QT_QUICK_BACKEND=software; see scene_graph_bench.sh), and the time
 // to work the layers out into triangles alone: on one thread at one date, into one mesh whose
-// memory is kept ("mesh"), and as the
-// canvas item does it, on the global pool with a new date each frame ("mesh_pool"). Also an
-// empty canvas's frame. Leaf pops are left out there (their item repaints on its own). The
+// memory is kept ("mesh"), and as the canvas item does it, on the global pool with a new date
+// each frame ("mesh_pool"). Also an empty canvas's frame. Leaf pops are left out there (their item repaints on its own). The
 // scene styles (drive, strata, wall, waterfall) follow, with the time to hand a frame's shapes to
 // a scene mesh ("scene_mesh"). Last "recording": a take records over scene M (watercolor, zoom 1)
 // with everything over the canvas alive: the live take grows every frame and its new buckets pop,
