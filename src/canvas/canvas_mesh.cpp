@@ -87,20 +87,22 @@ void CanvasMesh::reset(const QTransform& toItem, double devicePixelRatio)
     dpr_ = devicePixelRatio > 0.0 ? devicePixelRatio : 1.0;
 }
 
-void CanvasMesh::triangle(const QPointF& a, const MeshVertex& ca, const QPointF& b, const MeshVertex& cb,
-                          const QPointF& c, const MeshVertex& cc)
+void CanvasMesh::triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c)
 {
-    if (cross(b - a, c - a) == 0.0 || (ca.a == 0 && cb.a == 0 && cc.a == 0))
+    const MeshVertex &va = vertices_[a], &vb = vertices_[b], &vc = vertices_[c];
+    const double area = (double(vb.x) - va.x) * (double(vc.y) - va.y) - (double(vb.y) - va.y) * (double(vc.x) - va.x);
+    if (area == 0.0 || (va.a == 0 && vb.a == 0 && vc.a == 0))
         return; // covers nothing
-    // Nearly every vertex of a frame comes through here: kept to plain stores.
-    const auto at = [](const QPointF& p, MeshVertex v) {
-        v.x = float(p.x());
-        v.y = float(p.y());
-        return v;
-    };
-    vertices_.push_back(at(a, ca));
-    vertices_.push_back(at(b, cb));
-    vertices_.push_back(at(c, cc));
+    indices_.push_back(a);
+    indices_.push_back(b);
+    indices_.push_back(c);
+}
+
+void CanvasMesh::appendTriangles(std::vector<MeshVertex>& out) const
+{
+    out.reserve(out.size() + indices_.size());
+    for (const std::uint32_t i : indices_)
+        out.push_back(vertices_[i]);
 }
 
 void CanvasMesh::keepBentPairs(std::span<const QPointF> a, std::span<const QPointF> b, std::size_t n)
@@ -255,22 +257,50 @@ void CanvasMesh::ribbon(std::span<const QPointF> a, std::span<const QPointF> b, 
     for (std::size_t e = 0; e < m; ++e)
         colours[e] = covered(colour, cover[e]);
     const MeshVertex none = covered(colour, 0.0);
+    // Every corner's inner vertex, then its outer one, after the vertices so far, pair by pair
+    // along the ribbon (the start tip, a[0], b[0], a[1], b[1] … the end tip): every triangle
+    // then uses vertices close together, and a ribbon too long for one node can be cut.
+    if (vertices_.size() - (cuts_.empty() ? 0 : cuts_.back().vertex) >= kCutSpacing)
+        cuts_.push_back({vertices_.size(), indices_.size()});
+    const std::size_t base = vertices_.size();
+    const auto slot = [&](std::size_t e) {
+        if (e < s0)
+            return std::size_t(0);
+        if (e < s0 + n)
+            return s0 + 2 * (e - s0);
+        if (endTip && e == s0 + n)
+            return s0 + 2 * n;
+        return s0 + 2 * (m - 1 - e) + 1;
+    };
+    vertices_.resize(base + 2 * m);
+    for (std::size_t e = 0; e < m; ++e) {
+        MeshVertex& in = vertices_[base + 2 * slot(e)];
+        MeshVertex& out = (&in)[1];
+        in = colours[e];
+        out = none;
+        in.x = float(inner[e].x());
+        in.y = float(inner[e].y());
+        out.x = float(outer[e].x());
+        out.y = float(outer[e].y());
+    }
+    const auto I = [&](std::size_t e) { return std::uint32_t(base + 2 * slot(e)); };
+    const auto O = [&](std::size_t e) { return std::uint32_t(base + 2 * slot(e) + 1); };
     // The inside, pair to pair and out to the tips; then the fringe along every edge.
     for (std::size_t i = 0; i + 1 < n; ++i) {
         const std::size_t l0 = s0 + i, r0 = m - 1 - i, l1 = l0 + 1, r1 = r0 - 1;
-        triangle(inner[l0], colours[l0], inner[r0], colours[r0], inner[l1], colours[l1]);
-        triangle(inner[r0], colours[r0], inner[r1], colours[r1], inner[l1], colours[l1]);
+        triangle(I(l0), I(r0), I(l1));
+        triangle(I(r0), I(r1), I(l1));
     }
     if (startTip)
-        triangle(inner[0], colours[0], inner[s0], colours[s0], inner[m - 1], colours[m - 1]);
+        triangle(I(0), I(s0), I(m - 1));
     if (endTip) {
-        const std::size_t t = s0 + n, l = t - 1, r = t + 1;
-        triangle(inner[l], colours[l], inner[t], colours[t], inner[r], colours[r]);
+        const std::size_t t = s0 + n;
+        triangle(I(t - 1), I(t), I(t + 1));
     }
     for (std::size_t e = 0; e < m; ++e) {
         const std::size_t f = next(e);
-        triangle(inner[e], colours[e], inner[f], colours[f], outer[e], none);
-        triangle(inner[f], colours[f], outer[f], none, outer[e], none);
+        triangle(I(e), I(f), O(e));
+        triangle(I(f), O(f), O(e));
     }
 }
 

@@ -10,7 +10,9 @@
 // from its outline, and a fringe of one device pixel around it fades from the colour to
 // nothing; where a ribbon is thinner than a device pixel its two sides meet in the middle at the
 // share of the colour its width covers. A silhouette or outline with several points to a device
-// pixel keeps the highest point of each half pixel. Filled by one thread.
+// pixel keeps the highest point of each half pixel. The triangles share their corners: each
+// corner is one vertex, and the triangles are three indices each into the vertices, so a GPU
+// works out about one vertex per triangle instead of three. Filled by one thread.
 
 #include "canvas/shape_sink.h"
 
@@ -26,6 +28,12 @@ namespace sorv {
 struct MeshVertex {
     float x = 0.0f, y = 0.0f;
     std::uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+// A place where the mesh may be cut in two: the triangles from `index` on use only the vertices
+// from `vertex` on, and those before it only the ones before.
+struct MeshCut {
+    std::size_t vertex = 0, index = 0;
 };
 
 class CanvasMesh final : public ShapeSink {
@@ -45,10 +53,18 @@ public:
     void strokePolygon(std::span<const QPointF> points, const QPen& pen) override;
     void strokeSegment(const QPointF& a, const QPointF& b, const QPen& pen) override;
 
-    // Three vertices per triangle, in paint order.
+    // The triangles' corners, each shared by the triangles that meet there.
     const std::vector<MeshVertex>& vertices() const { return vertices_; }
+    // Three indices into vertices() per triangle, in paint order.
+    const std::vector<std::uint32_t>& indices() const { return indices_; }
+    std::size_t triangleCount() const { return indices_.size() / 3; }
+    // Places to cut the mesh (between shapes, every kCutSpacing vertices or so), in order.
+    const std::vector<MeshCut>& cuts() const { return cuts_; }
+    static constexpr std::size_t kCutSpacing = 2048;
+    // The triangles as three vertices each, in paint order, appended to `out`.
+    void appendTriangles(std::vector<MeshVertex>& out) const;
     // Drops the triangles (their memory is kept) and takes a new transform for what follows.
-    void clear() { vertices_.clear(), lastLeaf_.reset(); }
+    void clear() { vertices_.clear(), indices_.clear(), cuts_.clear(), lastLeaf_.reset(); }
     void reset(const QTransform& toItem, double devicePixelRatio);
 
 private:
@@ -64,8 +80,8 @@ private:
                 const QPointF* startTip = nullptr);
     // The pairs of the first `n` of a and b that bend the outline, into kept_.
     void keepBentPairs(std::span<const QPointF> a, std::span<const QPointF> b, std::size_t n);
-    void triangle(const QPointF& a, const MeshVertex& ca, const QPointF& b, const MeshVertex& cb, const QPointF& c,
-                  const MeshVertex& cc);
+    // The triangle of vertices a, b and c, unless it covers nothing.
+    void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
     // The points of `line` in item coordinates, at most one to each half device pixel of x.
     void thinned(std::span<const QPointF> line, std::vector<QPointF>& out) const;
 
@@ -73,6 +89,8 @@ private:
     bool scaleOnly_ = true;
     double dpr_ = 1.0;
     std::vector<MeshVertex> vertices_;
+    std::vector<std::uint32_t> indices_;
+    std::vector<MeshCut> cuts_;
     std::vector<QPointF> scratch_, scratch2_, sideB_;
     // The ribbon's outline and its corners' normals, inner and outer corners, mitres and covers.
     std::vector<QPointF> outline_, normals_, inner_, outer_;

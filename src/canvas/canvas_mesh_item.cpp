@@ -51,8 +51,8 @@ QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     m_meshes.build(s, rows, toItem, dpr, *QThreadPool::globalInstance());
     // Triangles the same as last frame's (still calm layers) stay in the nodes as they are.
     if (freshNodes || m_meshes.changed())
-        setMeshNodes(*meshNode, m_meshes.runs(), QThreadPool::globalInstance());
-    m_triangles = m_meshes.vertexCount() / 3;
+        setMeshNodes(*meshNode, m_meshes.meshes(), QThreadPool::globalInstance());
+    m_triangles = m_meshes.triangleCount();
 
     const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
     showStill(*stillBehind, m_behind, m_behind.update(s, pixels, dpr));
@@ -67,7 +67,7 @@ void CanvasMeshItem::showMoving(QSGNode& holder, CanvasMesh& mesh, RowsSide side
     // In item coordinates, as the painter draws the passes.
     mesh.reset(QTransform(), dpr);
     movingRowsShapes(mesh, m_view->state(), side);
-    setMeshNodes(holder, mesh.vertices());
+    setMeshNodes(holder, mesh);
 }
 
 void CanvasMeshItem::showStill(QSGNode& holder, const RowsStillPicture& pass, bool changed)

@@ -1,8 +1,9 @@
 #pragma once
 
 // The canvas mesh in Qt Quick's scene graph: geometry nodes of vertex-coloured triangles,
-// blended over what lies below (the colours are premultiplied). The scene graph's renderer
-// draws at most 65 536 vertices of one node, so a mesh is cut into nodes of fewer, in order.
+// blended over what lies below (the colours are premultiplied), either three vertices to a
+// triangle or shared vertices with 32-bit indices. The scene graph's renderer draws at most
+// 65 536 vertices of one node, so a mesh is cut into nodes of fewer, in order.
 // Render thread only, like every scene-graph node.
 
 #include "canvas/canvas_mesh.h"
@@ -26,6 +27,13 @@ public:
     void setTriangles(const MeshVertex* vertices, std::size_t count);
     // Room for `count` vertices (whole triangles), to be filled before the next render.
     MeshVertex* prepareTriangles(std::size_t count);
+    // Room for `vertexCount` vertices and `indexCount` indices into them (three per triangle),
+    // to be filled before the next render.
+    struct Room {
+        MeshVertex* vertices = nullptr;
+        std::uint32_t* indices = nullptr;
+    };
+    Room prepareIndexed(std::size_t vertexCount, std::size_t indexCount);
 
 private:
     QSGGeometry geometry_;
@@ -39,5 +47,9 @@ void setMeshNodes(QSGNode& parent, std::span<const MeshVertex> vertices);
 // With a pool, the nodes' vertices are copied on its threads (a large mesh is a hundred
 // megabytes); the call returns when all are in place.
 void setMeshNodes(QSGNode& parent, std::span<const std::span<const MeshVertex>> runs, QThreadPool* pool = nullptr);
+// The same for canvas meshes one after another, their vertices shared by their triangles: each
+// node takes whole triangles, in order, and the vertices they use (cut where the meshes say).
+void setMeshNodes(QSGNode& parent, std::span<const CanvasMesh* const> meshes, QThreadPool* pool = nullptr);
+void setMeshNodes(QSGNode& parent, const CanvasMesh& mesh);
 
 } // namespace sorv

@@ -12,8 +12,16 @@ namespace sorv {
 std::size_t LayerMeshes::vertexCount() const
 {
     std::size_t n = 0;
-    for (const auto& run : runs_)
-        n += run.size();
+    for (const CanvasMesh* mesh : meshes_)
+        n += mesh->vertices().size();
+    return n;
+}
+
+std::size_t LayerMeshes::triangleCount() const
+{
+    std::size_t n = 0;
+    for (const CanvasMesh* mesh : meshes_)
+        n += mesh->triangleCount();
     return n;
 }
 
@@ -67,20 +75,20 @@ void LayerMeshes::build(const BrushWaveformState& s, const RowsFrame& rows, cons
         st.valid = true;
     });
 
-    runs_.clear();
+    meshes_.clear();
     kept_ = 0;
     bool same = items == lastItems_;
     std::size_t used2 = 0;
     for (const LayerPiece& piece : pieces_) {
         if (isStill(piece.item)) {
             const Still& st = still_[piece.item];
-            runs_.emplace_back(st.mesh.vertices());
+            meshes_.push_back(&st.mesh);
             kept_ += st.kept ? 1 : 0;
             same = same && st.kept;
         } else {
             const CanvasMesh& mesh = parts_[used2++];
-            runs_.emplace_back(mesh.vertices());
-            same = same && mesh.vertices().empty();
+            meshes_.push_back(&mesh);
+            same = same && mesh.indices().empty();
         }
     }
     const std::size_t vertices = vertexCount();

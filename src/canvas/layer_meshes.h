@@ -34,10 +34,10 @@ public:
     void build(const BrushWaveformState& s, const RowsFrame& rows, const QTransform& toItem, double devicePixelRatio,
                QThreadPool& pool);
 
-    // The last build's triangles in paint order, as runs of whole triangles (valid until the
-    // next build).
-    std::span<const std::span<const MeshVertex>> runs() const { return runs_; }
+    // The last build's meshes in paint order (valid until the next build).
+    std::span<const CanvasMesh* const> meshes() const { return meshes_; }
     std::size_t vertexCount() const;
+    std::size_t triangleCount() const;
     // Whether the last build's triangles may differ from those of the build before.
     bool changed() const { return changed_; }
     // Layers of the last build whose triangles were kept from the build before.
@@ -56,7 +56,7 @@ private:
     std::deque<GrassTables> grass_; // by draw item
     std::vector<LayerPiece> pieces_;
     std::vector<int> partsPerLayer_;
-    std::vector<std::span<const MeshVertex>> runs_;
+    std::vector<const CanvasMesh*> meshes_;
     std::size_t lastVertices_ = 0;
     std::size_t lastItems_ = 0;
     bool changed_ = true;

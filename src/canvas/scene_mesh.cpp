@@ -96,7 +96,7 @@ void SceneMesh::fillAntialiased(std::span<const QPointF> sideA, std::span<const 
 {
     fringed_.reset(stack_.back().transform, dpr_);
     fringed_.fillRibbon(sideA, sideB, colour);
-    vertices_.insert(vertices_.end(), fringed_.vertices().begin(), fringed_.vertices().end());
+    fringed_.appendTriangles(vertices_);
 }
 
 void SceneMesh::fillRect(const QRectF& r, const QColor& colour)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Fills a canvas mesh's triangles into a picture as a GPU does without multisampling: each pixel
+// Fills a canvas mesh's triangles (three vertices each, or a mesh of shared vertices) into a picture as a GPU does without multisampling: each pixel
 // whose centre a triangle covers (top-left rule on shared edges) takes the colour interpolated
 // from its corners, blended source-over (the colours are premultiplied, as the scene graph's
 // are). `img` is ARGB32 premultiplied. For the canvas's mesh tests.
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <vector>
 
 namespace sorv::test {
 
@@ -59,6 +60,13 @@ inline void rasteriseMesh(std::span<const MeshVertex> v, QImage& img)
             }
         }
     }
+}
+
+inline void rasteriseMesh(const CanvasMesh& mesh, QImage& img)
+{
+    std::vector<MeshVertex> triangles;
+    mesh.appendTriangles(triangles);
+    rasteriseMesh(triangles, img);
 }
 
 } // namespace sorv::test

@@ -36,7 +36,7 @@ QImage transparent(int w, int h)
 QImage rasterise(const CanvasMesh& mesh, int w = kW, int h = kH)
 {
     QImage img = transparent(w, h);
-    test::rasteriseMesh(mesh.vertices(), img);
+    test::rasteriseMesh(mesh, img);
     return img;
 }
 
@@ -66,8 +66,10 @@ TEST(CanvasMesh, TrianglesCoverWhatThePainterFills)
                 CanvasMesh mesh(toItem);
                 for (const DrawItem& item : rows.items)
                     layerShapes(mesh, s, item, rows.frame);
-                ASSERT_FALSE(mesh.vertices().empty());
-                ASSERT_EQ(mesh.vertices().size() % 3, 0u);
+                ASSERT_FALSE(mesh.indices().empty());
+                ASSERT_EQ(mesh.indices().size() % 3, 0u);
+                EXPECT_TRUE(
+                    std::ranges::all_of(mesh.indices(), [&](std::uint32_t i) { return i < mesh.vertices().size(); }));
                 const auto d = test::pictureDifference(painted, rasterise(mesh));
                 EXPECT_TRUE(test::withinCanvasTolerance(d))
                     << styleName(style) << " zoom " << zoom << ": " << d.describe();
@@ -201,7 +203,7 @@ TEST(CanvasMesh, PointsOnAStraightOutlineAddNoTriangles)
         }
         CanvasMesh mesh;
         mesh.fillRibbon(a, b, QColor(200, 240, 120, 180));
-        return mesh.vertices().size() / 3;
+        return mesh.triangleCount();
     };
     EXPECT_EQ(blade(20, 0.0, 6.0), blade(2, 0.0, 6.0));
     EXPECT_GT(blade(21, 1.0, 6.0), blade(2, 0.0, 6.0));

@@ -43,8 +43,8 @@ QTransform toItem(const RowsFrame& rows)
 std::vector<MeshVertex> joined(const LayerMeshes& meshes)
 {
     std::vector<MeshVertex> all;
-    for (const auto& run : meshes.runs())
-        all.insert(all.end(), run.begin(), run.end());
+    for (const CanvasMesh* mesh : meshes.meshes())
+        mesh->appendTriangles(all);
     return all;
 }
 
@@ -55,7 +55,9 @@ std::vector<MeshVertex> oneThread(const BrushWaveformState& s, double now)
     CanvasMesh mesh(toItem(rows), 1.0);
     for (const DrawItem& item : rows.items)
         layerShapes(mesh, s, item, rows.frame);
-    return mesh.vertices();
+    std::vector<MeshVertex> triangles;
+    mesh.appendTriangles(triangles);
+    return triangles;
 }
 
 std::vector<MeshVertex> built(LayerMeshes& meshes, const BrushWaveformState& s, double now, QThreadPool& pool)
@@ -87,7 +89,7 @@ TEST(LayerMeshes, PartsOnThePoolGiveTheTrianglesOfOneThread)
                         << styleName(style) << " zoom " << zoom << (live ? " live" : "");
                 }
                 if (style != WaveformStyle::calm) {
-                    EXPECT_GT(meshes.runs().size(), f.state.layers.size() + (live ? 1 : 0)) << "no layer was cut";
+                    EXPECT_GT(meshes.meshes().size(), f.state.layers.size() + (live ? 1 : 0)) << "no layer was cut";
                 }
             }
 }

@@ -96,7 +96,7 @@ TEST(RowsStillPicture, TheMovingPartAsShapesIsWhatThePainterDrawsOverIt)
                 QImage shown = transparent(), reference = transparent();
                 shown.fill(ground);
                 reference.fill(ground);
-                test::rasteriseMesh(mesh.vertices(), shown);
+                test::rasteriseMesh(mesh, shown);
                 {
                     QPainter p(&reference);
                     p.setRenderHint(QPainter::Antialiasing, true);
