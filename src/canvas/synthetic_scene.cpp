@@ -207,33 +207,14 @@ bool parseSceneSize(const std::string& t, SceneSize& out)
     return true;
 }
 
-namespace {
-
-constexpr std::pair<const char*, WaveformStyle> kStyleNames[] = {
-    {"watercolor", WaveformStyle::watercolor}, {"grass", WaveformStyle::grass},
-    {"drive", WaveformStyle::drive},           {"calm", WaveformStyle::calm},
-    {"strata", WaveformStyle::strata},         {"wall", WaveformStyle::wall},
-    {"waterfall", WaveformStyle::waterfall},
-};
-
-} // namespace
-
 bool parseStyle(const std::string& t, WaveformStyle& out)
 {
-    for (const auto& [name, style] : kStyleNames)
-        if (t == name) {
+    for (const WaveformStyle style : kAllWaveformStyles)
+        if (t == styleName(style)) {
             out = style;
             return true;
         }
     return false;
-}
-
-const char* styleName(WaveformStyle style)
-{
-    for (const auto& [name, s] : kStyleNames)
-        if (s == style)
-            return name;
-    return "?";
 }
 
 } // namespace sorv

@@ -74,8 +74,7 @@ private:
 SorvVibe vibeOf(WaveformStyle style);
 
 bool parseSceneSize(const std::string& text, SceneSize& out);
+// A style from its name (styleName).
 bool parseStyle(const std::string& text, WaveformStyle& out);
-// The name parseStyle reads.
-const char* styleName(WaveformStyle style);
 
 } // namespace sorv

@@ -13,7 +13,17 @@ constexpr std::array<std::string_view, 7> kRawValues = {
 // Indexed by vibe index: calm, waterfall, watercolor, grass, drive, strata, wall.
 constexpr std::array<std::uint8_t, 7> kStyleIndex = {3, 6, 0, 1, 2, 4, 5};
 
+// Indexed by style.
+constexpr std::array<const char*, 7> kStyleNames = {
+    "watercolor", "grass", "drive", "calm", "strata", "wall", "waterfall",
+};
+
 } // namespace
+
+const char* styleName(WaveformStyle style)
+{
+    return std::size_t(style) < kStyleNames.size() ? kStyleNames[std::size_t(style)] : "?";
+}
 
 SorvVibe vibeAtIndex(int index)
 {

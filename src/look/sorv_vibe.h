@@ -18,6 +18,12 @@ enum class SorvVibe : std::uint8_t { calm, waterfall, sorv, meadow, drive, strat
 
 // The canvas's drawing styles.
 enum class WaveformStyle : std::uint8_t { watercolor, grass, drive, calm, strata, wall, waterfall };
+inline constexpr std::array<WaveformStyle, 7> kAllWaveformStyles = {
+    WaveformStyle::watercolor, WaveformStyle::grass, WaveformStyle::drive,     WaveformStyle::calm,
+    WaveformStyle::strata,     WaveformStyle::wall,  WaveformStyle::waterfall,
+};
+// The style's name in lower case ("watercolor", "grass", …), as tools and the event log write it.
+const char* styleName(WaveformStyle style);
 
 inline constexpr std::array<SorvVibe, 7> kAllSorvVibes = {
     SorvVibe::calm,  SorvVibe::waterfall, SorvVibe::sorv, SorvVibe::meadow,
