@@ -11,8 +11,9 @@
 // more flashes and sparks are kept alive, the gem cursor breathes and the loop region shows; the
 // mean time from a canvas frame to the next swap. Prints "name: value ms" lines and the path the
 // event log named. With "mesh" after the frame count, only the mesh figures are measured (no
-// window); with "painted", the canvas is painted on an emulated GPU too (as the app does on
-// llvmpipe); with "recording", only the recording case is measured.
+// window); with "painted", every style is painted, also on a GPU (the app does so on an emulated
+// GPU for the styles whose GPU drawing does not pay there); with "recording", only the recording
+// case is measured.
 //   bench_canvas_scene_graph [frames] [mesh|painted|recording]
 
 #include "canvas/brush_waveform_view.h"
@@ -120,8 +121,7 @@ int main(int argc, char** argv)
         std::printf("%.*s: %.*s\n", int(e.size()), e.data(), int(d.size()), d.data());
         std::fflush(stdout);
     });
-    if (!painted)
-        view->setGpuUse(BrushWaveformView::GpuUse::evenEmulated);
+    view->setGpuUse(painted ? BrushWaveformView::GpuUse::never : BrushWaveformView::GpuUse::evenEmulated);
     view->setParentItem(window.contentItem());
     view->setSize(QSizeF(kW, kH));
     if (!meshOnly)

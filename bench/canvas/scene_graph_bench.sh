@@ -2,7 +2,8 @@
 # The canvas item's frame time in a real window on an Xvfb display of its own (started and
 # stopped here by its PID), once on Mesa's software OpenGL (llvmpipe: the layers and scenes are
 # triangles), once on the software scene graph (the layers are painted, in strips on every core),
-# and once painted on llvmpipe's OpenGL (as the app chooses there).
+# and once painted on llvmpipe's OpenGL. The app on llvmpipe takes, per style, the faster of the
+# first and the last (canvas_path.cpp holds the figures its choice rests on).
 #   bench/canvas/scene_graph_bench.sh [build dir] [frames]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)

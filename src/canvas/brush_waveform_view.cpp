@@ -22,33 +22,6 @@
 
 namespace sorv {
 
-namespace {
-
-std::string graphicsApiName(QSGRendererInterface::GraphicsApi api)
-{
-    switch (api) {
-    case QSGRendererInterface::OpenGL:
-        return "OpenGL";
-    case QSGRendererInterface::Vulkan:
-        return "Vulkan";
-    case QSGRendererInterface::Null:
-        return "null";
-    default:
-        return "other GPU API";
-    }
-}
-
-// Mesa's and Google's renderers that run OpenGL on the processor.
-bool isEmulatedGpu(const std::string& renderer)
-{
-    for (const char* name : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software Rasterizer"})
-        if (renderer.find(name) != std::string::npos)
-            return true;
-    return false;
-}
-
-} // namespace
-
 BrushWaveformView::BrushWaveformView(QQuickItem* parent)
     : QQuickPaintedItem(parent), m_clock([] { return Date::now().seconds; }),
       m_calmCache(std::make_unique<CalmLayerCache>()),
@@ -127,6 +100,8 @@ void BrushWaveformView::adoptState(bool zoomWasInteracting)
         m_state.displayScale = window()->effectiveDevicePixelRatio();
     if (m_state.zoomInteracting != zoomWasInteracting)
         emit zoomInteractingChanged();
+    if (m_graphicsKnown && m_state.style != m_pathStyle)
+        followPath();
     syncChildren();
     updatePicture();
 }
@@ -226,8 +201,8 @@ void BrushWaveformView::setEventLog(std::function<void(std::string_view, std::st
 void BrushWaveformView::setGpuUse(GpuUse use)
 {
     m_gpuUse = use;
-    if (m_pathLogged)
-        choosePath(m_api, m_renderer);
+    if (m_graphicsKnown)
+        choosePath(m_graphics);
 }
 
 bool BrushWaveformView::drawsLayersOnGpu() const
@@ -255,7 +230,7 @@ QSGNode* BrushWaveformView::updatePaintNode(QSGNode* old, UpdatePaintNodeData* d
                     renderer = reinterpret_cast<const char*>(text);
         }
         QMetaObject::invokeMethod(
-            this, [this, api, renderer] { choosePath(api, renderer); }, Qt::QueuedConnection);
+            this, [this, graphics = CanvasGraphics{api, renderer}] { choosePath(graphics); }, Qt::QueuedConnection);
     }
     // Where the mesh or scene item draws the whole canvas, the item's own picture would be a
     // blank full-window texture blended on every frame. Its node (which QQuickPaintedItem keeps)
@@ -284,26 +259,25 @@ QSGNode* BrushWaveformView::updatePaintNode(QSGNode* old, UpdatePaintNodeData* d
     return QQuickPaintedItem::updatePaintNode(picture, data);
 }
 
-void BrushWaveformView::choosePath(QSGRendererInterface::GraphicsApi api, const std::string& renderer)
+void BrushWaveformView::choosePath(CanvasGraphics graphics)
 {
-    m_api = api;
-    m_renderer = renderer;
-    const bool rhi = api != QSGRendererInterface::Software && api != QSGRendererInterface::Unknown &&
-        api != QSGRendererInterface::Null && QSGRendererInterface::isApiRhiBased(api);
-    // A GPU emulated on the processor fills many translucent triangles far slower than the
-    // painter fills the same shapes in strips on every core.
-    const bool gpu = rhi && (!isEmulatedGpu(renderer) || m_gpuUse == GpuUse::evenEmulated);
-    if (m_pathLogged && gpu == m_gpu)
-        return;
-    m_gpu = gpu;
-    m_pathLogged = true;
-    std::string detail = gpu ? "scene graph, " + graphicsApiName(api) : std::string("painted");
-    if (!renderer.empty())
-        detail += " (" + renderer + ")";
-    if (m_log)
-        m_log("canvas.path", detail);
+    m_graphics = std::move(graphics);
+    m_graphicsKnown = true;
+    followPath();
     syncChildren();
     updatePicture();
+}
+
+void BrushWaveformView::followPath()
+{
+    m_pathStyle = m_state.style;
+    m_gpu = drawsStyleOnGpu(m_pathStyle, m_graphics, m_gpuUse);
+    std::string line = canvasPathDetail(m_pathStyle, m_graphics, m_gpuUse);
+    if (line == m_pathLine)
+        return;
+    m_pathLine = std::move(line);
+    if (m_log)
+        m_log("canvas.path", m_pathLine);
 }
 
 void BrushWaveformView::syncChildren()

@@ -19,6 +19,7 @@
 
 #include "canvas/brush_waveform_state.h"
 #include "canvas/canvas_gesture.h"
+#include "canvas/canvas_path.h"
 
 #include <QImage>
 #include <QPointer>
@@ -89,16 +90,16 @@ public:
 
     void paint(QPainter* painter) override;
 
-    // Where the event log's lines go ("canvas.path": which path draws the layers); perfLog
-    // unless replaced.
+    // Where the event log's lines go ("canvas.path": which path draws the canvas, logged again
+    // when a new window or style changes what the line says); perfLog unless replaced.
     void setEventLog(std::function<void(std::string_view event, std::string_view detail)> log);
     // True when the row styles' layers are drawn as triangles by the GPU: the window's scene
-    // graph runs on a GPU API, and (unless told otherwise) not on a GPU emulated by the processor
-    // such as Mesa's llvmpipe; false when they are painted. Known once the scene graph has drawn
-    // the item; until then the layers are painted.
+    // graph runs on a GPU API, on a real GPU, or on one emulated by the processor (such as Mesa's
+    // llvmpipe) where the style pays there or GpuUse says evenEmulated (drawsStyleOnGpu); false
+    // when they are painted. Known once the scene graph has drawn the item; until then the
+    // canvas is painted.
     bool drawsLayersOnGpu() const;
-    enum class GpuUse { realOnly, evenEmulated };
-    // evenEmulated draws on an emulated GPU too (tests and benchmarks under Xvfb).
+    using GpuUse = CanvasGpuUse;
     void setGpuUse(GpuUse use);
     CanvasMeshItem* meshItem() const { return m_mesh; }
     // True when a scene style (drive, strata, wall, waterfall) is drawn by the GPU, on the same
@@ -127,7 +128,10 @@ private:
     // After m_state was replaced: the item's own size and scale, and the children follow.
     void adoptState(bool zoomWasInteracting);
     void syncChildren();
-    void choosePath(QSGRendererInterface::GraphicsApi api, const std::string& renderer);
+    // The window's graphics as the render thread reported them; the path follows.
+    void choosePath(CanvasGraphics graphics);
+    // m_gpu for the current style, logged where the line changes.
+    void followPath();
     // update() unless a GPU item draws everything and the item's own picture is already hidden.
     void updatePicture();
 
@@ -143,11 +147,12 @@ private:
     std::unique_ptr<CalmLayerCache> m_calmCache;
 
     std::function<void(std::string_view, std::string_view)> m_log;
-    bool m_gpu = false;
-    bool m_pathLogged = false;
+    bool m_gpu = false; // the current style is drawn on the GPU
+    bool m_graphicsKnown = false;
     GpuUse m_gpuUse = GpuUse::realOnly;
-    QSGRendererInterface::GraphicsApi m_api = QSGRendererInterface::Unknown;
-    std::string m_renderer;
+    CanvasGraphics m_graphics;
+    WaveformStyle m_pathStyle = WaveformStyle::watercolor; // the style m_gpu was chosen for
+    std::string m_pathLine; // the last "canvas.path" detail logged
     std::atomic<bool> m_apiSeen{false}; // set on the render thread
     // Set by updatePaintNode() while the item's own picture is hidden (the GPU draws it all).
     std::atomic<bool> m_pictureHidden{false};

@@ -2,7 +2,7 @@
 
 // The picture test's cases, shared by the test and the probe it starts: every style on scenes S
 // and M at zoom 1 and 16, without leaf pops (they repaint on their own clock), the row styles and
-// the scene styles in two tables; and, on a table of their own, the layers over the canvas (leaf
+// the scene styles in two tables, and a style switch in one window; and, on a table of their own, the layers over the canvas (leaf
 // pops held at one date, loop, cursors).
 
 #include "canvas/canvas_render.h"
@@ -44,6 +44,15 @@ inline std::vector<PictureCase> scenePictureCases()
             for (const double zoom : {1.0, 16.0})
                 out.push_back({style, size, zoom});
     return out;
+}
+
+// One window going from a scene style to a row style and back: on an emulated GPU left to
+// choose, from the GPU path to the painted one and back.
+inline std::vector<PictureCase> styleSwitchCases()
+{
+    return {{WaveformStyle::drive, SceneSize::M, 1.0},
+            {WaveformStyle::watercolor, SceneSize::S, 1.0},
+            {WaveformStyle::drive, SceneSize::M, 16.0}};
 }
 
 inline std::string pictureName(const PictureCase& c)

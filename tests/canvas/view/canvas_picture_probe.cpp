@@ -2,11 +2,13 @@
 // for the picture test (which starts it on an Xvfb display of its own). For every row style,
 // scenes S and M, zoom 1 and 16, writes OUT_DIR/<style>-<scene>-<zoom>.png; with `scenes`, the
 // same for every scene style instead (and how often the strata paper was uploaded as a texture
-// over frames of an unchanged and a changed paper); with `overlays`, the cases of what lies over the canvas
+// over frames of an unchanged and a changed paper); with `switch`, a scene style, a row style and
+// the scene style again in one window; with `overlays`, the cases of what lies over the canvas
 // instead (OUT_DIR/overlays-….png). The event log's lines go to standard output.
 //
-//   canvas_picture_probe OUT_DIR [real-gpu-only] [overlays|scenes]
-// Without real-gpu-only the layers are drawn on an emulated GPU (llvmpipe) too.
+//   canvas_picture_probe OUT_DIR [real-gpu-only] [overlays|scenes|switch]
+// Without real-gpu-only every style is drawn on an emulated GPU (llvmpipe) too; with it the view
+// chooses per style.
 
 #include "canvas/brush_waveform_view.h"
 #include "canvas/canvas_mesh_item.h"
@@ -30,11 +32,12 @@ int main(int argc, char** argv)
 {
     if (argc < 2 || argc > 4)
         return 2;
-    bool realOnly = false, overlays = false, scenes = false;
+    bool realOnly = false, overlays = false, scenes = false, styleSwitch = false;
     for (int i = 2; i < argc; ++i) {
         realOnly = realOnly || std::string(argv[i]) == "real-gpu-only";
         overlays = overlays || std::string(argv[i]) == "overlays";
         scenes = scenes || std::string(argv[i]) == "scenes";
+        styleSwitch = styleSwitch || std::string(argv[i]) == "switch";
     }
     QGuiApplication app(argc, argv);
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -82,7 +85,10 @@ int main(int argc, char** argv)
             show(test::overlayName(c), scene.state, scene.now, c.canvas.style);
         }
     } else {
-        for (const test::PictureCase& c : scenes ? test::scenePictureCases() : test::pictureCases()) {
+        const auto cases = scenes ? test::scenePictureCases()
+            : styleSwitch         ? test::styleSwitchCases()
+                                  : test::pictureCases();
+        for (const test::PictureCase& c : cases) {
             test::PictureScene scene(c);
             show(test::pictureName(c), scene.state, scene.now, c.style);
         }

@@ -5,7 +5,9 @@
 //    draws;
 //  - with the software scene graph the window falls back to the painted path by itself, and the
 //    log says so;
-//  - left to choose, a window on llvmpipe paints too (an emulated GPU is slower than the strips).
+//  - left to choose, a window on llvmpipe draws the scene styles on the GPU and paints the row
+//    styles (the processor fills their many translucent triangles slower than the strips), and
+//    the log names the path per style, also when one window switches between them.
 // Limits (test::withinCanvasTolerance): mean ≤ 3/255 per channel, any 8 × 8 block's mean ≤ 40/255.
 // The block bound fails a missing, moved or recoloured shape or a wrong layer order; the edges
 // of the GPU's triangles (the fading fringe the meshes antialias their edges with) may differ
@@ -27,6 +29,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,36 @@ ProbeRun runProbe(const std::string& display, const QString& outDir, Setup setup
     return {probe.exitCode(), QString::fromLocal8Bit(probe.readAll())};
 }
 
+// The "canvas.path" line a window of `setup` logs while it shows `style`, as a pattern.
+QString pathLinePattern(Setup setup, WaveformStyle style)
+{
+    switch (setup) {
+    case Setup::emulatedGpu:
+        return R"(canvas\.path scene graph, OpenGL \(llvmpipe[^\n]*\)\n)";
+    case Setup::softwareSceneGraph:
+        return R"(canvas\.path painted\n)";
+    case Setup::realGpuOnly:
+        break;
+    }
+    const bool rowStyle =
+        style == WaveformStyle::watercolor || style == WaveformStyle::grass || style == WaveformStyle::calm;
+    return QString(rowStyle ? R"(canvas\.path painted \(llvmpipe[^\n]*\) for %1\n)"
+                            : R"(canvas\.path scene graph, OpenGL \(llvmpipe[^\n]*\) for %1\n)")
+        .arg(styleName(style));
+}
+
+// The output holds the path lines of `cases`' styles in their order (a line is logged again only
+// where it changes).
+void expectPathLines(const QString& output, Setup setup, const std::vector<test::PictureCase>& cases)
+{
+    QStringList patterns;
+    for (const test::PictureCase& c : cases)
+        if (patterns.isEmpty() || patterns.back() != pathLinePattern(setup, c.style))
+            patterns << pathLinePattern(setup, c.style);
+    const QRegularExpression lines(patterns.join(R"([\s\S]*)"));
+    EXPECT_TRUE(lines.match(output).hasMatch()) << lines.pattern().toStdString() << "\n" << output.toStdString();
+}
+
 // The painter's picture on the left, the window's on the right, for a person to look at.
 void saveSideBySide(const QImage& painted, const QImage& shown, const std::string& name)
 {
@@ -87,7 +120,7 @@ void saveSideBySide(const QImage& painted, const QImage& shown, const std::strin
 class CanvasPicture : public ::testing::TestWithParam<Setup> {
 protected:
     // The probe's pictures of `cases` (the probe told `extra`) against the painter's, and the
-    // path the event log named. With sideBySide, the emulated GPU's pictures are saved too.
+    // paths the event log named. With sideBySide, the emulated GPU's pictures are saved too.
     // Returns what the probe printed.
     QString expectWindowMatchesPainter(const std::vector<test::PictureCase>& cases, const QStringList& extra,
                                        bool sideBySide)
@@ -100,10 +133,7 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
         if (xvfb.display().empty() || run.exitCode != 0)
             return run.output;
-        const char* path = GetParam() == Setup::emulatedGpu ? "canvas.path scene graph, OpenGL (llvmpipe"
-            : GetParam() == Setup::realGpuOnly              ? "canvas.path painted (llvmpipe"
-                                                            : "canvas.path painted";
-        EXPECT_TRUE(run.output.contains(path)) << run.output.toStdString();
+        expectPathLines(run.output, GetParam(), cases);
 
         for (const test::PictureCase& c : cases) {
             const QImage shown(QDir(out).filePath(QString::fromStdString(test::pictureName(c)) + ".png"));
@@ -136,9 +166,19 @@ TEST_P(CanvasPicture, WindowMatchesThePainterForEverySceneStyle)
     if (!test::XvfbServer::installed())
         GTEST_SKIP() << "Xvfb is not installed";
     const QString output = expectWindowMatchesPainter(test::scenePictureCases(), {"scenes"}, true);
-    const char* uploads = GetParam() == Setup::emulatedGpu ? "paper uploads: unchanged 0, changed 1"
-                                                           : "paper uploads: unchanged 0, changed 0";
+    const char* uploads = GetParam() == Setup::softwareSceneGraph ? "paper uploads: unchanged 0, changed 0"
+                                                                  : "paper uploads: unchanged 0, changed 1";
     EXPECT_TRUE(output.contains(uploads)) << output.toStdString();
+}
+
+// One window from a scene style to a row style and back (left to choose on llvmpipe: from the
+// scene item to the painted picture and back): each frame shows the style it was given, none
+// keeps the other path's picture.
+TEST_P(CanvasPicture, WindowFollowsTheStyleAcrossPaths)
+{
+    if (!test::XvfbServer::installed())
+        GTEST_SKIP() << "Xvfb is not installed";
+    expectWindowMatchesPainter(test::styleSwitchCases(), {"switch"}, false);
 }
 
 // What lies over the canvas: leaf pops (on the GPU path additive triangles, on the painted path
