@@ -31,6 +31,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace sorv {
@@ -107,23 +109,26 @@ void expectPathLines(const QString& output, Setup setup, const std::vector<test:
 }
 
 // The painter's picture on the left, the window's on the right, for a person to look at.
-void saveSideBySide(const QImage& painted, const QImage& shown, const std::string& name)
+void saveSideBySide(const QImage& painted, const QImage& shown, const std::string& name,
+                    const QString& prefix = "canvas-item-vs-painter-")
 {
     QImage both(2 * test::kPictureWidth, test::kPictureHeight, QImage::Format_RGB32);
     QPainter bp(&both);
     bp.drawImage(0, 0, painted);
     bp.drawImage(test::kPictureWidth, 0, shown);
     bp.end();
-    both.save(test::screenshotsPath() + "/canvas-item-vs-painter-" + QString::fromStdString(name) + ".png");
+    both.save(test::screenshotsPath() + "/" + prefix + QString::fromStdString(name) + ".png");
 }
 
 class CanvasPicture : public ::testing::TestWithParam<Setup> {
 protected:
     // The probe's pictures of `cases` (the probe told `extra`) against the painter's, and the
-    // paths the event log named. With sideBySide, the emulated GPU's pictures are saved too.
+    // paths the event log named. The pictures of `saveFor` are saved side by side too, their
+    // names after `prefix`.
     // Returns what the probe printed.
     QString expectWindowMatchesPainter(const std::vector<test::PictureCase>& cases, const QStringList& extra,
-                                       bool sideBySide)
+                                       std::optional<sorv::Setup> saveFor,
+                                       const QString& prefix = "canvas-item-vs-painter-")
     {
         test::XvfbServer xvfb;
         EXPECT_FALSE(xvfb.display().empty());
@@ -144,8 +149,8 @@ protected:
             const auto d = test::pictureDifference(painted, shown);
             EXPECT_TRUE(test::withinCanvasTolerance(d)) << test::pictureName(c) << ": " << d.describe();
             RecordProperty(test::pictureName(c), d.describe());
-            if (sideBySide && GetParam() == Setup::emulatedGpu)
-                saveSideBySide(painted, shown, test::pictureName(c));
+            if (saveFor == GetParam())
+                saveSideBySide(painted, shown, test::pictureName(c), prefix);
         }
         return run.output;
     }
@@ -155,7 +160,7 @@ TEST_P(CanvasPicture, WindowMatchesThePainterForEveryRowStyle)
 {
     if (!test::XvfbServer::installed())
         GTEST_SKIP() << "Xvfb is not installed";
-    expectWindowMatchesPainter(test::pictureCases(), {}, true);
+    expectWindowMatchesPainter(test::pictureCases(), {}, Setup::emulatedGpu);
 }
 
 // Drive, strata, wall and waterfall: on the GPU path the scene item's triangles and the strata
@@ -165,7 +170,7 @@ TEST_P(CanvasPicture, WindowMatchesThePainterForEverySceneStyle)
 {
     if (!test::XvfbServer::installed())
         GTEST_SKIP() << "Xvfb is not installed";
-    const QString output = expectWindowMatchesPainter(test::scenePictureCases(), {"scenes"}, true);
+    const QString output = expectWindowMatchesPainter(test::scenePictureCases(), {"scenes"}, Setup::emulatedGpu);
     const char* uploads = GetParam() == Setup::softwareSceneGraph ? "paper uploads: unchanged 0, changed 0"
                                                                   : "paper uploads: unchanged 0, changed 1";
     EXPECT_TRUE(output.contains(uploads)) << output.toStdString();
@@ -178,7 +183,7 @@ TEST_P(CanvasPicture, WindowFollowsTheStyleAcrossPaths)
 {
     if (!test::XvfbServer::installed())
         GTEST_SKIP() << "Xvfb is not installed";
-    expectWindowMatchesPainter(test::styleSwitchCases(), {"switch"}, false);
+    expectWindowMatchesPainter(test::styleSwitchCases(), {"switch"}, Setup::realGpuOnly, "canvas-path-llvmpipe-");
 }
 
 // What lies over the canvas: leaf pops (on the GPU path additive triangles, on the painted path
