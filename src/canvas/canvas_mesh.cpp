@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace sorv {
 
@@ -259,48 +260,56 @@ void CanvasMesh::ribbon(std::span<const QPointF> a, std::span<const QPointF> b, 
     const MeshVertex none = covered(colour, 0.0);
     // Every corner's inner vertex, then its outer one, after the vertices so far, pair by pair
     // along the ribbon (the start tip, a[0], b[0], a[1], b[1] … the end tip): every triangle
-    // then uses vertices close together, and a ribbon too long for one node can be cut.
+    // then uses vertices close together, and a ribbon too long for one node can be cut. Where a
+    // pair's inner corners meet in the middle they are one vertex.
     if (vertices_.size() - (cuts_.empty() ? 0 : cuts_.back().vertex) >= kCutSpacing)
         cuts_.push_back({vertices_.size(), indices_.size()});
-    const std::size_t base = vertices_.size();
-    const auto slot = [&](std::size_t e) {
-        if (e < s0)
-            return std::size_t(0);
-        if (e < s0 + n)
-            return s0 + 2 * (e - s0);
-        if (endTip && e == s0 + n)
-            return s0 + 2 * n;
-        return s0 + 2 * (m - 1 - e) + 1;
+    std::vector<std::uint32_t>& I = innerIndex_;
+    std::vector<std::uint32_t>& O = outerIndex_;
+    I.resize(m);
+    O.resize(m);
+    const auto addCorner = [&](std::size_t e, bool innerShared) {
+        MeshVertex v = none;
+        v.x = float(outer[e].x());
+        v.y = float(outer[e].y());
+        if (!innerShared) {
+            I[e] = std::uint32_t(vertices_.size());
+            MeshVertex in = colours[e];
+            in.x = float(inner[e].x());
+            in.y = float(inner[e].y());
+            vertices_.push_back(in);
+        }
+        O[e] = std::uint32_t(vertices_.size());
+        vertices_.push_back(v);
     };
-    vertices_.resize(base + 2 * m);
-    for (std::size_t e = 0; e < m; ++e) {
-        MeshVertex& in = vertices_[base + 2 * slot(e)];
-        MeshVertex& out = (&in)[1];
-        in = colours[e];
-        out = none;
-        in.x = float(inner[e].x());
-        in.y = float(inner[e].y());
-        out.x = float(outer[e].x());
-        out.y = float(outer[e].y());
+    if (startTip)
+        addCorner(0, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t l = s0 + i, r = m - 1 - i;
+        addCorner(l, false);
+        const bool met = inner[l] == inner[r] && std::memcmp(&colours[l], &colours[r], sizeof(MeshVertex)) == 0;
+        if (met)
+            I[r] = I[l];
+        addCorner(r, met);
     }
-    const auto I = [&](std::size_t e) { return std::uint32_t(base + 2 * slot(e)); };
-    const auto O = [&](std::size_t e) { return std::uint32_t(base + 2 * slot(e) + 1); };
+    if (endTip)
+        addCorner(s0 + n, false);
     // The inside, pair to pair and out to the tips; then the fringe along every edge.
     for (std::size_t i = 0; i + 1 < n; ++i) {
         const std::size_t l0 = s0 + i, r0 = m - 1 - i, l1 = l0 + 1, r1 = r0 - 1;
-        triangle(I(l0), I(r0), I(l1));
-        triangle(I(r0), I(r1), I(l1));
+        triangle(I[l0], I[r0], I[l1]);
+        triangle(I[r0], I[r1], I[l1]);
     }
     if (startTip)
-        triangle(I(0), I(s0), I(m - 1));
+        triangle(I[0], I[s0], I[m - 1]);
     if (endTip) {
         const std::size_t t = s0 + n;
-        triangle(I(t - 1), I(t), I(t + 1));
+        triangle(I[t - 1], I[t], I[t + 1]);
     }
     for (std::size_t e = 0; e < m; ++e) {
         const std::size_t f = next(e);
-        triangle(I(e), I(f), O(e));
-        triangle(I(f), O(f), O(e));
+        triangle(I[e], I[f], O[e]);
+        triangle(I[f], O[f], O[e]);
     }
 }
 

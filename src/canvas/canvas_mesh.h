@@ -97,6 +97,7 @@ private:
     std::vector<float> mitre_;
     std::vector<double> coverage_;
     std::vector<MeshVertex> colours_;
+    std::vector<std::uint32_t> innerIndex_, outerIndex_;
     std::vector<std::size_t> kept_;
     // The last leaf's sides in item coordinates (a leaf and its light come one after the other).
     std::optional<LeafOutline> lastLeaf_;
