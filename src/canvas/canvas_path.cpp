@@ -41,17 +41,19 @@ bool isEmulatedGpu(const std::string& renderer)
     return false;
 }
 
-// Frame times on llvmpipe (8 threads, 1920 × 1080, loaded 8-core machine), ms, GPU path vs painted
-// in strips on the same OpenGL window, zoom 1 / 16:
-//   drive      M  9.6 / 10.4 vs 24.1 / 23.1   L  9.9 / 10.9 vs 24.6 / 26.1
-//   strata     M  9.1 /  9.6 vs 11.8 / 12.9   L  9.5 / 10.4 vs 10.9 / 11.3
-//   wall       M  9.6 / 10.4 vs 13.0 / 16.0   L 10.1 / 11.0 vs 10.0 / 13.7
-//   waterfall  M  9.8 /  9.1 vs  9.5 / 11.7   L  8.7 /  8.8 vs 12.6 / 12.5
-//   watercolor M 44.8 / 43.1 vs 27.8 / 36.0   L  228 /  159 vs 75.3 /  160
-//   grass      M 75.0 / 30.5 vs 30.0 / 17.8   L  307 /  107 vs 92.7 / 35.5
-//   calm       M 16.3 /  8.1 vs 12.0 / 12.4   L 33.0 / 13.0 vs 11.1 / 12.8 (committed layers cached)
-// The scene styles are a few thousand triangles; the row styles' translucent leaves, blades and
-// silhouettes are up to two million, which the processor fills slower than the painter's strips.
+// Frame times on llvmpipe (8 threads, 1920 × 1080, 8-core machine at load 5), ms, GPU path vs
+// painted in strips on the same OpenGL window, zoom 1 / 16, 20 frames (scene_graph_bench.sh):
+//   drive      M 10.1 / 10.4 vs 26.5 / 25.6   L 10.3 /  7.8 vs 37.1 / 30.9
+//   strata     M  8.5 / 10.0 vs 10.3 / 15.9   L  9.0 / 10.0 vs 14.1 / 16.8
+//   wall       M  9.1 / 10.2 vs 15.8 / 13.7   L  9.7 / 10.3 vs 15.3 / 13.4
+//   waterfall  M  9.6 /  9.2 vs 13.2 / 16.9   L 10.3 /  9.9 vs 13.9 / 17.6
+//   watercolor M 29.9 / 30.8 vs 24.3 / 34.5   L  136 /  123 vs 94.5 /  148
+//   grass      M 47.0 / 19.2 vs 29.2 / 21.9   L  245 / 91.7 vs  117 / 38.9
+//   calm       M 12.6 / 11.3 vs 13.8 / 15.1   L 30.5 / 11.0 vs 12.4 / 16.1 (committed layers cached)
+// The scene styles are a few thousand triangles and always gain. The row styles' translucent
+// leaves, blades and silhouettes run to two million triangles on L, which the processor fills
+// up to 2.5 times slower than the strips paint them; watercolor and calm gain on the GPU only at
+// some zooms, and lose most at zoom 1 on long sketches, so all three are painted.
 bool gpuDrawingPaysOnEmulatedGpu(WaveformStyle style)
 {
     switch (style) {
