@@ -50,10 +50,12 @@ bool isEmulatedGpu(const std::string& renderer)
 //   watercolor M 29.9 / 30.8 vs 24.3 / 34.5   L  136 /  123 vs 94.5 /  148
 //   grass      M 47.0 / 19.2 vs 29.2 / 21.9   L  245 / 91.7 vs  117 / 38.9
 //   calm       M 12.6 / 11.3 vs 13.8 / 15.1   L 30.5 / 11.0 vs 12.4 / 16.1 (committed layers cached)
+//   watercolor while a take records over M at zoom 1 (leaf pops alive): 29.7 vs 42.3
 // The scene styles are a few thousand triangles and always gain. The row styles' translucent
 // leaves, blades and silhouettes run to two million triangles on L, which the processor fills
-// up to 2.5 times slower than the strips paint them; watercolor and calm gain on the GPU only at
-// some zooms, and lose most at zoom 1 on long sketches, so all three are painted.
+// up to 2.5 times slower than the strips paint them. Watercolor and calm gain on the GPU only at
+// some zooms or while a take records, and lose most at zoom 1 on long sketches (the slowest
+// frames a user meets), so all three are painted.
 bool gpuDrawingPaysOnEmulatedGpu(WaveformStyle style)
 {
     switch (style) {
