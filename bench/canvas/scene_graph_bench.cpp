@@ -219,7 +219,9 @@ int main(int argc, char** argv)
         measure("empty", empty, start);
     }
     for (const SceneSize size : {SceneSize::M, SceneSize::L}) {
-        for (const WaveformStyle style : {WaveformStyle::watercolor, WaveformStyle::grass, WaveformStyle::calm}) {
+        for (const WaveformStyle style : {WaveformStyle::watercolor, WaveformStyle::grass, WaveformStyle::calm,
+                                          WaveformStyle::drive, WaveformStyle::strata, WaveformStyle::wall,
+                                          WaveformStyle::waterfall}) {
             for (const double zoom : {1.0, 16.0}) {
                 SyntheticScene scene(size, start);
                 const double now = start + 2.0;
@@ -231,25 +233,12 @@ int main(int argc, char** argv)
                 const std::string name = std::string(size == SceneSize::M ? "M_" : "L_") + styleName(style) + "_zoom" +
                     std::to_string(int(zoom));
                 measure(name, s, now);
-                std::printf("%s_mesh: %.3f ms\n", name.c_str(), meshMs(s, now, frames));
-                std::printf("%s_mesh_pool: %.3f ms\n", name.c_str(), meshOnPoolMs(s, now, frames));
-                std::fflush(stdout);
-            }
-        }
-    }
-    for (const SceneSize size : {SceneSize::M, SceneSize::L}) {
-        for (const WaveformStyle style :
-             {WaveformStyle::drive, WaveformStyle::strata, WaveformStyle::wall, WaveformStyle::waterfall}) {
-            for (const double zoom : {1.0, 16.0}) {
-                SyntheticScene scene(size, start);
-                const double now = start + 2.0;
-                scene.runTo(now, 0.4, style, zoom);
-                BrushWaveformState s = scene.state(style, kW, kH, zoom, 0.4);
-                s.leafJuice = nullptr;
-                const std::string name = std::string(size == SceneSize::M ? "M_" : "L_") + styleName(style) + "_zoom" +
-                    std::to_string(int(zoom));
-                measure(name, s, now);
-                std::printf("%s_scene_mesh: %.3f ms\n", name.c_str(), sceneMeshMs(s, now, frames));
+                if (scenePainter(style)) {
+                    std::printf("%s_scene_mesh: %.3f ms\n", name.c_str(), sceneMeshMs(s, now, frames));
+                } else {
+                    std::printf("%s_mesh: %.3f ms\n", name.c_str(), meshMs(s, now, frames));
+                    std::printf("%s_mesh_pool: %.3f ms\n", name.c_str(), meshOnPoolMs(s, now, frames));
+                }
                 std::fflush(stdout);
             }
         }
