@@ -169,6 +169,7 @@ SorvAudioEngine::StartRecordingResult SorvAudioEngine::startRecording(std::share
         levels_.clear();
         emit levelsChanged();
     }
+    mapTapesAhead();
     setIsRecordingFlag(true);
     startUITimer();
     return {take, std::nullopt};

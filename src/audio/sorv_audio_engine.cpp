@@ -299,10 +299,27 @@ void SorvAudioEngine::startUITimer()
     timer_->start();
 }
 
+void SorvAudioEngine::mapTapesAhead()
+{
+    // Two seconds ahead cover a GUI thread that stalls for a while; at 48 kHz that is 750 kB of
+    // stereo tape, and each tick maps only what the take reached since the last one.
+    constexpr double kAheadSeconds = 2.0;
+    if (tape_) {
+        const auto ahead = static_cast<std::int64_t>(tape_->sampleRate() * kAheadSeconds);
+        tape_->mapAhead(core_.playPosition.load(), ahead);
+    }
+    if (layerTape_) {
+        const auto ahead = static_cast<std::int64_t>(layerTape_->sampleRate() * kAheadSeconds);
+        layerTape_->mapAhead(layerTape_->writeEnd(), ahead);
+    }
+}
+
 void SorvAudioEngine::tick()
 {
     drainRenderHandOff();
     runner_->checkStall();
+    if (isRecording_)
+        mapTapesAhead();
     if (!tape_)
         return;
     const SorvTape& t = *tape_;

@@ -198,6 +198,10 @@ signals:
     void tapeLoaded();
 
 private:
+    // While a take records: the tape's memory ahead of the recording position and the layer's ahead
+    // of its end are mapped, so the render thread never waits on the kernel for a fresh page.
+    void mapTapesAhead();
+
     AudioTap* outputTap_ = nullptr;
 
     // Stores and announces a property only when it changes.

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace sorv {
 namespace {
 
@@ -92,6 +95,23 @@ std::int64_t SorvTape::replaceFrames(std::int64_t start, const float* interleave
     std::memcpy(buffer_ + start * channels, interleaved, static_cast<std::size_t>(n * channels) * sizeof(float));
     raiseWriteEnd(start + n);
     return n;
+}
+
+void SorvTape::mapAhead(std::int64_t start, std::int64_t frames) const
+{
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels answer EINVAL
+#endif
+    const std::int64_t first = std::clamp<std::int64_t>(start, 0, capacity_);
+    const std::int64_t end = std::clamp<std::int64_t>(start + std::max<std::int64_t>(frames, 0), first, capacity_);
+    if (!buffer_ || end <= first)
+        return;
+    // Whole pages only: the populate call wants a page-aligned start, and the pages at either end
+    // may hold frames outside the range, which a write fault leaves untouched anyway.
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(buffer_ + first * channels) & ~(page - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(buffer_ + end * channels);
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
 FileStatus SorvTape::reserve(std::int64_t needed)

@@ -71,6 +71,13 @@ public:
             writeEnd_.store(end, std::memory_order_release);
     }
 
+    // Maps the memory of frames [start, start + frames) (clamped to the capacity) so that the
+    // render thread's first writes there take no page fault: the buffer is zero-filled lazily, and
+    // a fault in the render callback asks the kernel for a page. Leaves the samples as they are
+    // and may run while the render thread writes. Not real-time safe; any other thread. Does
+    // nothing where the kernel cannot populate memory ahead (before Linux 5.14).
+    void mapAhead(std::int64_t start, std::int64_t frames) const;
+
     bool didClampAtCapacity() const { return didClamp_.load(std::memory_order_acquire); }
     void setDidClampAtCapacity(bool clamped) { didClamp_.store(clamped, std::memory_order_release); }
 

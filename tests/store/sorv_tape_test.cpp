@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace sorv {
@@ -147,6 +148,45 @@ TEST(SorvTape, AbsurdFileIsRefusedBeforeAnyAllocation)
     EXPECT_EQ(s.error().code, EFBIG);
     EXPECT_EQ(tape.capacity(), 1000);
     EXPECT_EQ(tape.writeEnd(), 10);
+}
+
+// Whether the page holding frame f of the tape is in memory (a lazily zero-filled page is not
+// until something writes it).
+bool frameMapped(const SorvTape& tape, std::int64_t f)
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto at = reinterpret_cast<std::uintptr_t>(tape.buffer() + 2 * f) & ~(page - 1);
+    unsigned char resident = 0;
+    return mincore(reinterpret_cast<void*>(at), 1, &resident) == 0 && (resident & 1) != 0;
+}
+
+TEST(SorvTape, MapAheadMapsTheRangeOnlyAndKeepsTheSamples)
+{
+    // 120 s of stereo floats (46 MB) is past malloc's largest threshold, so the buffer is fresh
+    // memory from the kernel whatever this process freed before.
+    SorvTape tape(48000.0, 120.0);
+    const std::int64_t second = 48000;
+    const float sample[2] = {0.25f, -0.5f};
+    tape.replaceFrames(9 * second, sample, 1);
+    for (const std::int64_t f : {10 * second, 15 * second, 30 * second})
+        ASSERT_FALSE(frameMapped(tape, f)) << f;
+
+    tape.mapAhead(10 * second, 2 * second);
+    if (!frameMapped(tape, 10 * second))
+        GTEST_SKIP() << "this kernel cannot populate memory ahead";
+    for (const std::int64_t f : {10 * second, 11 * second, 12 * second - 1})
+        EXPECT_TRUE(frameMapped(tape, f)) << f;
+    EXPECT_FALSE(frameMapped(tape, 15 * second));
+    EXPECT_EQ(tape.buffer()[2 * 9 * second], 0.25f);
+    EXPECT_EQ(tape.buffer()[2 * 9 * second + 1], -0.5f);
+    EXPECT_EQ(tape.buffer()[2 * 11 * second], 0.0f);
+
+    // Ranges past either end are clamped to the tape.
+    tape.mapAhead(tape.capacity() - 10, 100 * second);
+    EXPECT_TRUE(frameMapped(tape, tape.capacity() - 1));
+    tape.mapAhead(-5 * second, 6 * second);
+    EXPECT_TRUE(frameMapped(tape, 0));
+    EXPECT_FALSE(frameMapped(tape, 30 * second));
 }
 
 TEST(SorvTape, ReplaceFramesStopsAtCapacity)
