@@ -61,6 +61,11 @@ void printDistribution(const char* tag, std::vector<std::uint32_t> ns, double pe
         std::printf("callbacks_%s: 0 callbacks\n", tag);
         return;
     }
+    // Where the slowest callback fell, and how many took over half the period: a lone stall and a
+    // steady tail call for different causes.
+    const auto slowest = std::max_element(ns.begin(), ns.end());
+    const double slowestAtSeconds = double(slowest - ns.begin()) * periodUs / 1e6;
+    const auto overHalf = std::count_if(ns.begin(), ns.end(), [&](std::uint32_t d) { return d / 1000.0 > periodUs / 2; });
     std::sort(ns.begin(), ns.end());
     const double max = ns.back() / 1000.0;
     std::printf("callbacks_%s: %zu callbacks\n", tag, ns.size());
@@ -69,6 +74,8 @@ void printDistribution(const char* tag, std::vector<std::uint32_t> ns, double pe
     std::printf("callback_p99.99_%s: %.1f us\n", tag, percentile(ns, 0.9999));
     std::printf("callback_max_%s: %.1f us\n", tag, max);
     std::printf("callback_max_of_period_%s: %.1f %%\n", tag, 100.0 * max / periodUs);
+    std::printf("callback_max_at_%s: %.2f s\n", tag, slowestAtSeconds);
+    std::printf("callbacks_over_half_period_%s: %ld callbacks\n", tag, static_cast<long>(overHalf));
 }
 
 } // namespace
