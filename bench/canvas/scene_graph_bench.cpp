@@ -64,10 +64,7 @@ double meshMs(const BrushWaveformState& s, double now, int frames)
         if (i == 0)
             t.start(); // after a first frame that sizes the mesh's memory
         const RowsFrame rows = prepareRows(s, now, 0.0);
-        QTransform toItem;
-        toItem.translate(rows.camera.tx, rows.camera.ty);
-        toItem.scale(rows.camera.sx, rows.camera.sy);
-        mesh.reset(toItem, 1.0);
+        mesh.reset(cameraTransform(rows.camera), 1.0);
         for (const DrawItem& item : rows.items)
             layerShapes(mesh, s, item, rows.frame);
     }
@@ -83,10 +80,7 @@ double meshOnPoolMs(const BrushWaveformState& s, double now, int frames)
         if (i == 0)
             t.start(); // after a first frame, as a window's first frame builds the pipeline
         const RowsFrame rows = prepareRows(s, now + i / 24.0, 0.0);
-        QTransform toItem;
-        toItem.translate(rows.camera.tx, rows.camera.ty);
-        toItem.scale(rows.camera.sx, rows.camera.sy);
-        meshes.build(s, rows, toItem, 1.0, *QThreadPool::globalInstance());
+        meshes.build(s, rows, cameraTransform(rows.camera), 1.0, *QThreadPool::globalInstance());
     }
     return double(t.nsecsElapsed()) / 1e6 / frames;
 }

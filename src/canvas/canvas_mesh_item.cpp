@@ -43,12 +43,9 @@ QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     const double waveStart =
         s.leafJuice ? s.leafJuice->prepareFrame(s.layers, s.liveLayer ? &*s.liveLayer : nullptr, now) : 0.0;
     const RowsFrame rows = prepareRows(s, now, waveStart);
-    QTransform toItem;
-    toItem.translate(rows.camera.tx, rows.camera.ty);
-    toItem.scale(rows.camera.sx, rows.camera.sy);
     const qreal dpr = win->effectiveDevicePixelRatio();
     // The layers' triangles on the pool, in paint order.
-    m_meshes.build(s, rows, toItem, dpr, *QThreadPool::globalInstance());
+    m_meshes.build(s, rows, cameraTransform(rows.camera), dpr, *QThreadPool::globalInstance());
     // Triangles the same as last frame's (still calm layers) stay in the nodes as they are.
     if (freshNodes || m_meshes.changed())
         setMeshNodes(*meshNode, m_meshes.meshes(), QThreadPool::globalInstance());

@@ -105,6 +105,14 @@ CanvasCamera canvasCamera(const BrushWaveformState& s)
                         s.zoomX * w / std::max(s.width, 1e-9), s.zoomY};
 }
 
+QTransform cameraTransform(const CanvasCamera& camera)
+{
+    QTransform t;
+    t.translate(camera.tx, camera.ty);
+    t.scale(camera.sx, camera.sy);
+    return t;
+}
+
 std::vector<DrawItem> buildDrawList(const BrushWaveformState& s, const RowLayout& rows, const RowMetrics& metrics)
 {
     std::vector<DrawItem> items;

@@ -7,6 +7,8 @@
 #include "canvas/layer_painter.h"
 #include "canvas/row_layout.h"
 
+#include <QTransform>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -44,6 +46,8 @@ struct CanvasCamera {
     double tx = 0.0, ty = 0.0, sx = 1.0, sy = 1.0;
 };
 CanvasCamera canvasCamera(const BrushWaveformState& s);
+// The camera as a transform from timeline space to canvas coordinates.
+QTransform cameraTransform(const CanvasCamera& camera);
 
 // The frame's layers in paint order (sorted by midY, stable).
 std::vector<DrawItem> buildDrawList(const BrushWaveformState& s, const RowLayout& rows, const RowMetrics& metrics);

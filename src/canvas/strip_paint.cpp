@@ -181,9 +181,7 @@ void paintMainInStrips(QImage& target, const BrushWaveformState& s, double now, 
 
     const RowsFrame rows = prepareRows(s, now, waveStart);
     const qreal dpr = target.devicePixelRatio();
-    QTransform toDevice = QTransform::fromScale(dpr, dpr);
-    toDevice.translate(rows.camera.tx, rows.camera.ty);
-    toDevice.scale(rows.camera.sx, rows.camera.sy);
+    const QTransform toDevice = cameraTransform(rows.camera) * QTransform::fromScale(dpr, dpr);
 
     // Each layer's shapes recorded on the pool, a long one in parts; the parts' recorders in
     // paint order, and where each layer's first one is.

@@ -60,10 +60,7 @@ TEST(CanvasMesh, TrianglesCoverWhatThePainterFills)
                     for (const DrawItem& item : rows.items)
                         paintLayer(p, s, item, rows.frame);
                 }
-                QTransform toItem;
-                toItem.translate(rows.camera.tx, rows.camera.ty);
-                toItem.scale(rows.camera.sx, rows.camera.sy);
-                CanvasMesh mesh(toItem);
+                CanvasMesh mesh(cameraTransform(rows.camera));
                 for (const DrawItem& item : rows.items)
                     layerShapes(mesh, s, item, rows.frame);
                 ASSERT_FALSE(mesh.indices().empty());

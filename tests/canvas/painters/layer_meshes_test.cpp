@@ -32,14 +32,6 @@ struct Frame {
     BrushWaveformState state;
 };
 
-QTransform toItem(const RowsFrame& rows)
-{
-    QTransform t;
-    t.translate(rows.camera.tx, rows.camera.ty);
-    t.scale(rows.camera.sx, rows.camera.sy);
-    return t;
-}
-
 std::vector<MeshVertex> joined(const LayerMeshes& meshes)
 {
     std::vector<MeshVertex> all;
@@ -52,7 +44,7 @@ std::vector<MeshVertex> joined(const LayerMeshes& meshes)
 std::vector<MeshVertex> oneThread(const BrushWaveformState& s, double now)
 {
     const RowsFrame rows = prepareRows(s, now, 0.0);
-    CanvasMesh mesh(toItem(rows), 1.0);
+    CanvasMesh mesh(cameraTransform(rows.camera), 1.0);
     for (const DrawItem& item : rows.items)
         layerShapes(mesh, s, item, rows.frame);
     std::vector<MeshVertex> triangles;
@@ -63,7 +55,7 @@ std::vector<MeshVertex> oneThread(const BrushWaveformState& s, double now)
 std::vector<MeshVertex> built(LayerMeshes& meshes, const BrushWaveformState& s, double now, QThreadPool& pool)
 {
     const RowsFrame rows = prepareRows(s, now, 0.0);
-    meshes.build(s, rows, toItem(rows), 1.0, pool);
+    meshes.build(s, rows, cameraTransform(rows.camera), 1.0, pool);
     return joined(meshes);
 }
 
