@@ -10,13 +10,19 @@
 // with everything over the canvas alive: the live take grows every frame and its new buckets pop,
 // more flashes and sparks are kept alive, the gem cursor breathes and the loop region shows; the
 // mean time from a canvas frame to the next swap. Prints "name: value ms" lines and the path the
-// event log named. With "mesh" after the frame count, only the mesh figures are measured (no
+// event log named. Where the canvas is painted, "frame" runs from the new date to the swap that
+// shows its picture. With "mesh" after the frame count, only the mesh figures are measured (no
 // window); with "painted", every style is painted, also on a GPU (the app does so on an emulated
 // GPU for the styles whose GPU drawing does not pay there); with "recording", only the recording
-// case is measured.
-//   bench_canvas_scene_graph [frames] [mesh|painted|recording]
+// case is measured. With "continuous", watercolor, grass and calm of scenes M and L at zoom 1, on
+// the path the app picks: the canvas's own 24 Hz timeline runs for `frames` of its steps while
+// the window draws again after every swap (as while the gem breathes or a scrub moves), and the
+// bench prints the window's mean and worst frame ("window_frame", "window_worst"), the canvas's
+// pictures shown per second ("canvas_fps") and the time each took to paint ("canvas_paint").
+//   bench_canvas_scene_graph [frames] [mesh|painted|recording|continuous]
 
 #include "canvas/brush_waveform_view.h"
+#include "canvas/canvas_frame_painter.h"
 #include "canvas/canvas_mesh.h"
 #include "canvas/canvas_mesh_item.h"
 #include "canvas/canvas_render.h"
@@ -33,9 +39,12 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace sorv;
 
@@ -54,6 +63,16 @@ bool waitForSwap(QQuickWindow& window)
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
     return swapped;
+}
+
+// Swaps until the window shows the canvas's picture of `date` (at once where nothing is painted).
+bool waitForPicture(QQuickWindow& window, const BrushWaveformView& view, double date)
+{
+    do {
+        if (!waitForSwap(window))
+            return false;
+    } while (!view.drawsLayersOnGpu() && !view.drawsSceneOnGpu() && view.shownPictureDate() != date);
+    return true;
 }
 
 double meshMs(const BrushWaveformState& s, double now, int frames)
@@ -106,6 +125,7 @@ int main(int argc, char** argv)
     const bool meshOnly = argc > 2 && std::string(argv[2]) == "mesh";
     const bool painted = argc > 2 && std::string(argv[2]) == "painted";
     const bool recordingOnly = argc > 2 && std::string(argv[2]) == "recording";
+    const bool continuous = argc > 2 && std::string(argv[2]) == "continuous";
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
     QQuickWindow window;
@@ -115,7 +135,9 @@ int main(int argc, char** argv)
         std::printf("%.*s: %.*s\n", int(e.size()), e.data(), int(d.size()), d.data());
         std::fflush(stdout);
     });
-    view->setGpuUse(painted ? BrushWaveformView::GpuUse::never : BrushWaveformView::GpuUse::evenEmulated);
+    view->setGpuUse(painted          ? BrushWaveformView::GpuUse::never
+                        : continuous ? BrushWaveformView::GpuUse::realOnly
+                                     : BrushWaveformView::GpuUse::evenEmulated);
     view->setParentItem(window.contentItem());
     view->setSize(QSizeF(kW, kH));
     if (!meshOnly)
@@ -136,7 +158,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < frames; ++i) {
             date += 1.0 / 24.0; // a new date: the canvas moves (sway) and is drawn again
             view->mainFrame();
-            if (!waitForSwap(window)) {
+            if (!waitForPicture(window, *view, date)) {
                 std::printf("%s: no frame\n", name.c_str());
                 return;
             }
@@ -192,6 +214,80 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // The canvas's timeline on a real clock while the window draws after every swap.
+    const auto running = [&](const std::string& name, const BrushWaveformState& s, double from) {
+        window.setColor(toQColor(Palette::of(vibeOf(s.style)).bg));
+        QElapsedTimer clock;
+        clock.start();
+        view->setClock([&clock, from] { return from + double(clock.nsecsElapsed()) / 1e9; });
+        view->setState(s);
+        view->mainFrame();
+        waitForSwap(window);
+        // The view's own timeline steps it; each step with a new date is counted.
+        int steps = 0;
+        QEventLoop loop;
+        const QMetaObject::Connection onStep = QObject::connect(view, &BrushWaveformView::frameTick, &loop, [&] {
+            if (++steps >= frames)
+                loop.quit();
+        });
+        std::vector<double> swaps;
+        QElapsedTimer sinceSwap;
+        double lastShown = view->shownPictureDate();
+        int pictures = 0;
+        double paintMs = 0.0;
+        int paints = 0;
+        std::uint64_t painted = view->frames().framesPainted();
+        const QMetaObject::Connection onSwap = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
+            if (sinceSwap.isValid())
+                swaps.push_back(double(sinceSwap.nsecsElapsed()) / 1e6);
+            sinceSwap.start();
+            if (view->shownPictureDate() != lastShown) {
+                lastShown = view->shownPictureDate();
+                ++pictures;
+            }
+            if (view->frames().framesPainted() != painted) {
+                painted = view->frames().framesPainted();
+                paintMs += view->frames().lastFrameMs();
+                ++paints;
+            }
+            window.update();
+        });
+        QElapsedTimer t;
+        t.start();
+        window.update();
+        loop.exec();
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        QObject::disconnect(onSwap);
+        QObject::disconnect(onStep);
+        view->setClock([from] { return from; });
+        if (swaps.empty()) {
+            std::printf("%s: no frame\n", name.c_str());
+            return;
+        }
+        double sum = 0.0;
+        for (const double ms : swaps)
+            sum += ms;
+        std::printf("%s_window_frame: %.3f ms\n", name.c_str(), sum / double(swaps.size()));
+        std::printf("%s_window_worst: %.3f ms\n", name.c_str(), *std::max_element(swaps.begin(), swaps.end()));
+        std::printf("%s_canvas_fps: %.1f\n", name.c_str(), double(pictures) / seconds);
+        if (paints > 0)
+            std::printf("%s_canvas_paint: %.3f ms\n", name.c_str(), paintMs / double(paints));
+        std::fflush(stdout);
+    };
+    if (continuous) {
+        const double start = SyntheticScene::referenceStart();
+        for (const SceneSize size : {SceneSize::M, SceneSize::L}) {
+            for (const WaveformStyle style : {WaveformStyle::watercolor, WaveformStyle::grass, WaveformStyle::calm}) {
+                SyntheticScene scene(size, start);
+                scene.runTo(start + 2.0, 0.4, style, 1.0);
+                BrushWaveformState s = scene.state(style, kW, kH, 1.0, 0.4);
+                s.leafJuice = nullptr;
+                running(std::string(size == SceneSize::M ? "M_" : "L_") + styleName(style), s, start + 2.0);
+            }
+        }
+        return 0;
+    }
+
     if (!meshOnly) {
         // The floor: the same window with nothing in it, drawn again and shown (clear, swap and
         // the copy to the display), for the empty canvas's frame to be read against.
@@ -213,9 +309,9 @@ int main(int argc, char** argv)
         measure("empty", empty, start);
     }
     for (const SceneSize size : {SceneSize::M, SceneSize::L}) {
-        for (const WaveformStyle style : {WaveformStyle::watercolor, WaveformStyle::grass, WaveformStyle::calm,
-                                          WaveformStyle::drive, WaveformStyle::strata, WaveformStyle::wall,
-                                          WaveformStyle::waterfall}) {
+        for (const WaveformStyle style :
+             {WaveformStyle::watercolor, WaveformStyle::grass, WaveformStyle::calm, WaveformStyle::drive,
+              WaveformStyle::strata, WaveformStyle::wall, WaveformStyle::waterfall}) {
             for (const double zoom : {1.0, 16.0}) {
                 SyntheticScene scene(size, start);
                 const double now = start + 2.0;

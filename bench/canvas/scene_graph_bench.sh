@@ -3,7 +3,8 @@
 # stopped here by its PID), once on Mesa's software OpenGL (llvmpipe: the layers and scenes are
 # triangles), once on the software scene graph (the layers are painted, in strips on every core),
 # and once painted on llvmpipe's OpenGL. The app on llvmpipe takes, per style, the faster of the
-# first and the last (canvas_path.cpp holds the figures its choice rests on).
+# first and the last (canvas_path.cpp holds the figures its choice rests on). Last, the canvas's
+# own timeline runs for two seconds per case while the window draws after every swap.
 #   bench/canvas/scene_graph_bench.sh [build dir] [frames]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,4 +25,8 @@ echo "== software scene graph"
 QT_QUICK_BACKEND=software "$build/bench/bench_canvas_scene_graph" "$frames"
 echo "== OpenGL (llvmpipe), painted"
 QSG_RHI_BACKEND=opengl "$build/bench/bench_canvas_scene_graph" "$frames" painted
+echo "== OpenGL (llvmpipe), the canvas's timeline running while the window draws after every swap"
+QSG_RHI_BACKEND=opengl "$build/bench/bench_canvas_scene_graph" 48 continuous
+echo "== software scene graph, the same"
+QT_QUICK_BACKEND=software "$build/bench/bench_canvas_scene_graph" 48 continuous
 echo "machine after: $(uptime)"

@@ -1,33 +1,65 @@
 #include "canvas/brush_waveform_view.h"
 
 #include "canvas/brush_waveform_source.h"
-#include "canvas/calm_layer_cache.h"
+#include "canvas/canvas_frame_painter.h"
 #include "canvas/canvas_items.h"
 #include "canvas/canvas_mesh_item.h"
 #include "canvas/canvas_render.h"
 #include "canvas/canvas_scene_item.h"
 #include "canvas/leaf_juice.h"
-#include "canvas/strip_paint.h"
 #include "platform/event_log.h"
 #include "platform/json_coding.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QPainter>
 #include <QQuickWindow>
-#include <QSGOpacityNode>
+#include <QSGImageNode>
 #include <QThreadPool>
 
 #include <cmath>
 
 namespace sorv {
 
+namespace {
+
+// The painted canvas's picture: an image node over the texture it owns, made again for each new
+// picture. Made with its first texture: the software renderer draws no image node without.
+class PictureNode final : public QSGNode {
+public:
+    void show(QQuickWindow& window, const QImage& picture)
+    {
+        std::unique_ptr<QSGTexture> texture(
+            window.createTextureFromImage(picture, QQuickWindow::TextureHasAlphaChannel));
+        if (!m_image) {
+            m_image = window.createImageNode();
+            m_image->setFiltering(QSGTexture::Nearest);
+            m_image->setTexture(texture.get());
+            appendChildNode(m_image);
+        }
+        m_image->setTexture(texture.get());
+        m_texture = std::move(texture);
+        m_image->setRect(QRectF(QPointF(0.0, 0.0), QSizeF(picture.size()) / picture.devicePixelRatio()));
+        m_image->setSourceRect(QRectF(QPointF(0.0, 0.0), QSizeF(picture.size())));
+        m_image->markDirty(QSGNode::DirtyGeometry | QSGNode::DirtyMaterial);
+    }
+
+private:
+    QSGImageNode* m_image = nullptr; // a child: deleted with the node
+    std::unique_ptr<QSGTexture> m_texture;
+};
+
+} // namespace
+
 BrushWaveformView::BrushWaveformView(QQuickItem* parent)
-    : QQuickPaintedItem(parent), m_clock([] { return Date::now().seconds; }),
-      m_calmCache(std::make_unique<CalmLayerCache>()),
+    : QQuickItem(parent), m_clock([] { return Date::now().seconds; }),
       m_log([](std::string_view e, std::string_view d) { perfLog(e, d); })
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents, true);
+    // The painting thread's news of a finished frame reaches the GUI thread as a queued call.
+    m_frames = std::make_unique<CanvasFramePainter>(*QThreadPool::globalInstance(), [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { adoptFrame(); }, Qt::QueuedConnection);
+    });
     // Children in stacking order, back to front.
     m_mesh = new CanvasMeshItem(this);
     m_mesh->setVisible(false);
@@ -53,7 +85,11 @@ BrushWaveformView::BrushWaveformView(QQuickItem* parent)
     connect(&m_mainTimer, &QTimer::timeout, this, &BrushWaveformView::mainFrame);
 }
 
-BrushWaveformView::~BrushWaveformView() = default;
+BrushWaveformView::~BrushWaveformView()
+{
+    // The painting thread ends before anything it would report to goes.
+    m_frames.reset();
+}
 
 void BrushWaveformView::setClock(std::function<double()> clock)
 {
@@ -67,7 +103,7 @@ void BrushWaveformView::setSource(QObject* source)
     if (m_source == source)
         return;
     if (m_source)
-        disconnect(m_source, &QObject::destroyed, this, nullptr);
+        disconnect(m_source, nullptr, this, nullptr);
     m_source = source;
     if (source)
         connect(source, &QObject::destroyed, this, [this] { emit sourceChanged(); });
@@ -89,6 +125,7 @@ void BrushWaveformView::setState(BrushWaveformState state)
 {
     const bool zoomWasInteracting = m_state.zoomInteracting;
     m_state = std::move(state);
+    m_waitForFrame = true;
     adoptState(zoomWasInteracting);
 }
 
@@ -103,7 +140,6 @@ void BrushWaveformView::adoptState(bool zoomWasInteracting)
     if (m_graphicsKnown && m_state.style != m_pathStyle)
         followPath();
     syncChildren();
-    updatePicture();
 }
 
 void BrushWaveformView::setZoomInteracting(bool on)
@@ -132,7 +168,8 @@ void BrushWaveformView::mainFrame()
         m_state.leafJuice->refreshLive();
     m_leafPops->kick();
     m_leafPopsGpu->kick();
-    updatePicture();
+    paintFrame();
+    update();
     // A new date moves the layers (sway) even when the state was not replaced.
     if (drawsLayersOnGpu())
         m_mesh->update();
@@ -140,38 +177,57 @@ void BrushWaveformView::mainFrame()
         m_scene->update();
 }
 
-void BrushWaveformView::updatePicture()
+void BrushWaveformView::paintFrame()
 {
-    if (!(m_gpu && m_pictureHidden))
-        update();
-}
-
-void BrushWaveformView::paint(QPainter* painter)
-{
-    // Where the GPU draws (m_gpu), updatePaintNode() hides the item's picture and never asks
-    // for one.
-    if (!m_hasFrame || m_gpu)
+    if (m_gpu || !window())
         return;
-    if (renderTarget() != QQuickPaintedItem::Image) {
-        paintMain(*painter, m_state, m_frameDate);
+    if (!isVisible()) {
+        // Nothing painted while hidden; the picture would be stale when shown again.
+        if (!m_frames->picture().isNull())
+            m_frames->dropPicture();
         return;
     }
-    // The item paints into an image: the canvas is painted in strips on every core into an image
-    // of its own (unchanged calm layers from the cache), then drawn into the item's.
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const qreal dpr = window()->effectiveDevicePixelRatio();
     const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
-    if (pixels.isEmpty())
+    if (m_frames->adopt())
+        update();
+    const QImage& shown = m_frames->picture();
+    if (shown.isNull() || shown.size() != pixels || shown.devicePixelRatio() != dpr)
+        m_waitForFrame = true;
+    if (m_frames->painting() && !m_waitForFrame) {
+        // Never wait on the frame in flight: this step's frame starts as soon as it is done.
+        m_framePending = true;
         return;
-    if (m_frameImage.size() != pixels)
-        m_frameImage = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_frameImage.setDevicePixelRatio(dpr);
-    paintMainInStrips(m_frameImage, m_state, m_frameDate, *QThreadPool::globalInstance(), m_calmCache.get(), true);
-    painter->drawImage(QRectF(0.0, 0.0, width(), height()), m_frameImage);
+    }
+    m_framePending = false;
+    m_frames->start(m_state, m_frameDate, pixels, dpr);
+    if (m_waitForFrame)
+        m_frames->finish();
+    m_waitForFrame = false;
+}
+
+void BrushWaveformView::adoptFrame()
+{
+    if (!m_frames->adopt())
+        return;
+    update();
+    if (m_framePending)
+        paintFrame();
+}
+
+void BrushWaveformView::finishPicture()
+{
+    m_frames->finish();
+    if (m_framePending) {
+        m_waitForFrame = true;
+        paintFrame();
+    }
+    update();
 }
 
 void BrushWaveformView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
     m_state.width = newGeometry.width();
     m_state.height = newGeometry.height();
     syncChildren();
@@ -179,15 +235,16 @@ void BrushWaveformView::geometryChange(const QRectF& newGeometry, const QRectF& 
 
 void BrushWaveformView::itemChange(ItemChange change, const ItemChangeData& value)
 {
-    QQuickPaintedItem::itemChange(change, value);
+    QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange) {
         if (value.window) {
             m_state.displayScale = value.window->effectiveDevicePixelRatio();
             m_mainTimer.start();
             m_apiSeen = false; // a new window may draw otherwise
-            m_pictureHidden = false;
         } else {
             m_mainTimer.stop();
+            m_frames->finish();
+            m_frames->dropPicture();
         }
         syncChildren();
     }
@@ -215,7 +272,7 @@ bool BrushWaveformView::drawsSceneOnGpu() const
     return m_gpu && scenePainter(m_state.style);
 }
 
-QSGNode* BrushWaveformView::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data)
+QSGNode* BrushWaveformView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     // The render thread knows what draws: the graphics API, and for OpenGL its renderer (the
     // context is current here). Told to the GUI thread once per window.
@@ -232,31 +289,23 @@ QSGNode* BrushWaveformView::updatePaintNode(QSGNode* old, UpdatePaintNodeData* d
         QMetaObject::invokeMethod(
             this, [this, graphics = CanvasGraphics{api, renderer}] { choosePath(graphics); }, Qt::QueuedConnection);
     }
-    // Where the mesh or scene item draws the whole canvas, the item's own picture would be a
-    // blank full-window texture blended on every frame. Its node (which QQuickPaintedItem keeps)
-    // goes under an opacity node of 0 instead, whose subtree the renderer skips; it comes back
-    // out when the item paints again.
-    auto* hidden = old && old->type() == QSGNode::OpacityNodeType ? static_cast<QSGOpacityNode*>(old) : nullptr;
-    QSGNode* picture = hidden ? hidden->firstChild() : old;
-    m_pictureHidden = m_gpu;
-    if (m_gpu) {
-        if (hidden)
-            return hidden;
-        hidden = new QSGOpacityNode;
-        hidden->setOpacity(0.0);
-        if (picture) {
-            if (QSGNode* parent = picture->parent())
-                parent->removeChildNode(picture);
-            hidden->appendChildNode(picture);
-        }
-        return hidden;
+    // Where the mesh or scene item draws the whole canvas, the item shows no picture.
+    auto* node = static_cast<PictureNode*>(old);
+    const QImage& picture = m_frames->picture();
+    QQuickWindow* w = window();
+    if (m_gpu || picture.isNull() || !w) {
+        delete node;
+        m_shownSerial = 0;
+        return nullptr;
     }
-    if (hidden) {
-        if (picture)
-            hidden->removeChildNode(picture);
-        delete hidden;
+    if (!node || m_shownSerial != m_frames->pictureSerial()) {
+        if (!node)
+            node = new PictureNode;
+        node->show(*w, picture);
+        m_shownSerial = m_frames->pictureSerial();
+        m_shownDate = m_frames->pictureDate();
     }
-    return QQuickPaintedItem::updatePaintNode(picture, data);
+    return node;
 }
 
 void BrushWaveformView::choosePath(CanvasGraphics graphics)
@@ -265,13 +314,24 @@ void BrushWaveformView::choosePath(CanvasGraphics graphics)
     m_graphicsKnown = true;
     followPath();
     syncChildren();
-    updatePicture();
+    // Painting took over from the GPU between two steps of the main timeline.
+    if (m_hasFrame && !m_frames->painting() && m_frames->picture().isNull())
+        paintFrame();
+    update();
 }
 
 void BrushWaveformView::followPath()
 {
     m_pathStyle = m_state.style;
+    const bool wasGpu = m_gpu;
     m_gpu = drawsStyleOnGpu(m_pathStyle, m_graphics, m_gpuUse);
+    if (m_gpu != wasGpu) {
+        // A picture painted before the GPU took over is out of date when painting takes over
+        // again: it is not shown, and the first frame painted then is waited for.
+        m_frames->finish();
+        m_frames->dropPicture();
+        m_waitForFrame = true;
+    }
     std::string line = canvasPathDetail(m_pathStyle, m_graphics, m_gpuUse);
     if (line == m_pathLine)
         return;

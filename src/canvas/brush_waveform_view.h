@@ -1,33 +1,45 @@
 #pragma once
 
-// The vibe canvas as a Qt Quick item. It paints the main pass itself under a 1/24 s timeline (in
-// strips on the global pool's threads, see strip_paint.h); where the window's scene graph runs on
-// a GPU, the row styles' layers are drawn as triangles by its mesh item instead (the back-most
+// The vibe canvas as a Qt Quick item. Its main pass runs under a 1/24 s timeline: at each step
+// the canvas's painted frame is started from that step's state and painted off the frame path
+// (CanvasFramePainter: on a thread of its own, in strips on the global pool's threads), and the
+// item shows the newest finished picture as a texture. Where the window's scene graph runs on a
+// GPU, the row styles' layers are drawn as triangles by its mesh item instead (the back-most
 // child, with the passes behind and in front of them) and the scene styles whole by its scene
-// item (next to the mesh item), while the item paints nothing and its picture is hidden. It stacks, front to back, the
-// leaf-pop layer (display rate, only while pops live or a take records; additive triangles where
-// the layers are drawn on the GPU, a painted layer otherwise), the loop region and
-// handle bars, the two loop grips, the gesture item, and the gem overlay (1/60 s, a small item
-// that follows the cursor). It copies its state from `source` on every frame of the main
-// timeline (right after frameTick) and when the source is set; the owner listens to its
-// signals. The view steps no simulation.
+// item (next to the mesh item), while nothing is painted and the item shows no picture. It
+// stacks, front to back, the leaf-pop layer (display rate, only while pops live or a take
+// records; additive triangles where the layers are drawn on the GPU, a painted layer
+// otherwise), the loop region and handle bars, the two loop grips, the gesture item, and the
+// gem overlay (1/60 s, a small item that follows the cursor). It copies its state from
+// `source` on every frame of the main timeline (right after frameTick) and when the source is
+// set; the owner listens to its signals. The view steps no simulation.
 //
-// Threads: GUI thread, except paint() and updatePaintNode(), which the scene graph calls on its
-// render thread while the GUI thread waits; paint() fans the strips out on the global pool and
-// waits for them. What the render thread learns of the window's graphics reaches the GUI thread
+// Until the first frame of a window is painted, the item shows nothing (the vibe's background
+// behind it). A frame whose picture would be wrong to show late (the first one, the first after
+// setState(), a new size, or the painted path taking over from the GPU) is painted while the
+// main timeline's step waits; every other frame is shown when it is done, the picture before it
+// staying up until then. A step that comes while a frame still paints starts none: when that
+// frame is done, the next one starts from the newest step's state. So a long sketch paints as
+// many pictures a second as the processor allows, up to the timeline's 24, and no step waits.
+//
+// Threads: GUI thread, except updatePaintNode(), which the scene graph calls on its render
+// thread while the GUI thread waits. A painted frame copies the simulations its state points to
+// when it starts (on the GUI thread) and paints from the copies; the leaf-pop engine's frame
+// bookkeeping is written then too. So the owner may step or change them whenever it likes on
+// the GUI thread. What the render thread learns of the window's graphics reaches the GUI thread
 // as a queued call.
 
 #include "canvas/brush_waveform_state.h"
 #include "canvas/canvas_gesture.h"
 #include "canvas/canvas_path.h"
 
-#include <QImage>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QSGRendererInterface>
 #include <QTimer>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,11 +53,11 @@ class LeafPopItem;
 class LeafPopGeometryItem;
 class CursorOverlayItem;
 class LoopMarkerHandle;
-class CalmLayerCache;
 class CanvasMeshItem;
 class CanvasSceneItem;
+class CanvasFramePainter;
 
-class BrushWaveformView : public QQuickPaintedItem {
+class BrushWaveformView : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(bool zoomInteracting READ zoomInteracting WRITE setZoomInteracting NOTIFY zoomInteractingChanged)
     // A QObject implementing BrushWaveformSource; any other object counts as none. Without a
@@ -88,7 +100,13 @@ public:
     LeafPopItem* leafPopItem() const { return m_leafPops; }
     LeafPopGeometryItem* leafPopGeometryItem() const { return m_leafPopsGpu; }
 
-    void paint(QPainter* painter) override;
+    // The painted frames: the one shown (the newest finished) and the one in flight.
+    const CanvasFramePainter& frames() const { return *m_frames; }
+    // Waits for the frame in flight, if any, and for the newest step's frame where it was still
+    // to start, and shows it (tools and tests that grab the window at once).
+    void finishPicture();
+    // The date of the picture the scene graph was last handed (the render thread writes it).
+    double shownPictureDate() const { return m_shownDate.load(); }
 
     // Where the event log's lines go ("canvas.path": which path draws the canvas, logged again
     // when a new window or style changes what the line says); perfLog unless replaced.
@@ -132,8 +150,11 @@ private:
     void choosePath(CanvasGraphics graphics);
     // m_gpu for the current style, logged where the line changes.
     void followPath();
-    // update() unless a GPU item draws everything and the item's own picture is already hidden.
-    void updatePicture();
+    // Starts the painted frame of the current state, and waits for it where showing it late
+    // would show the wrong picture.
+    void paintFrame();
+    // Makes a finished frame the picture and has it shown (queued from the painting thread).
+    void adoptFrame();
 
     QPointer<QObject> m_source;
     BrushWaveformState m_state;
@@ -142,9 +163,14 @@ private:
     double m_frameDate = 0.0;
     bool m_hasFrame = false;
 
-    // Touched by paint() only (the render thread, while the GUI thread waits).
-    QImage m_frameImage;
-    std::unique_ptr<CalmLayerCache> m_calmCache;
+    std::unique_ptr<CanvasFramePainter> m_frames;
+    // The next frame must be painted before the step returns (see the head of the file).
+    bool m_waitForFrame = true;
+    // A step came while a frame painted: its frame starts when that one is done.
+    bool m_framePending = false;
+    // The render thread's: the picture its node shows.
+    std::uint64_t m_shownSerial = 0;
+    std::atomic<double> m_shownDate{0.0};
 
     std::function<void(std::string_view, std::string_view)> m_log;
     bool m_gpu = false; // the current style is drawn on the GPU
@@ -154,8 +180,6 @@ private:
     WaveformStyle m_pathStyle = WaveformStyle::watercolor; // the style m_gpu was chosen for
     std::string m_pathLine; // the last "canvas.path" detail logged
     std::atomic<bool> m_apiSeen{false}; // set on the render thread
-    // Set by updatePaintNode() while the item's own picture is hidden (the GPU draws it all).
-    std::atomic<bool> m_pictureHidden{false};
 
     CanvasMeshItem* m_mesh = nullptr;
     CanvasSceneItem* m_scene = nullptr;

@@ -159,6 +159,9 @@ void paintInRowStrips(QImage& target, QThreadPool& pool, double busyTop, double 
 {
     if (target.isNull())
         return;
+    // Each strip writes through bits(): the image is made its own here, once, not on every
+    // strip's thread at once (a picture handed on elsewhere may still share its pixels).
+    target.bits();
     const std::vector<RowRange> strips = stripRows(target.height(), pool.maxThreadCount(), busyTop, busyBottom);
     // The calling thread is no pool thread (unless it runs everything): Qt would hand its fills
     // to the global pool, so it only waits.
@@ -166,38 +169,93 @@ void paintInRowStrips(QImage& target, QThreadPool& pool, double busyTop, double 
         pool, int(strips.size()), [&](int k) { paintStrip(target, strips[std::size_t(k)], clear, paint); }, [] {});
 }
 
-void paintMainInStrips(QImage& target, const BrushWaveformState& s, double now, QThreadPool& pool,
-                       CalmLayerCache* calmCache, bool clear)
+struct MainStripFrame::Parts {
+    const BrushWaveformState* s = nullptr;
+    double now = 0.0;
+    qreal dpr = 1.0;
+    StylePainter scene = nullptr;
+    RowsFrame rows;
+    QTransform toDevice;
+    // Each layer's shapes recorded, a long one in parts; the parts in paint order, and where
+    // each layer's first one is.
+    std::vector<std::size_t> firstOf;
+    std::vector<LayerPiece> pieces;
+    std::vector<ShapeRecorder> shapes;
+    // The pieces prepare() recorded (the live take's, which write the leaf-pop engine).
+    std::vector<bool> recorded;
+};
+
+MainStripFrame::MainStripFrame() : m_parts(std::make_unique<Parts>())
+{}
+MainStripFrame::~MainStripFrame() = default;
+
+void MainStripFrame::prepare(const BrushWaveformState& s, double now, qreal dpr, const QThreadPool& pool)
 {
-    if (target.isNull())
-        return;
+    Parts& f = *m_parts;
+    f.s = &s;
+    f.now = now;
+    f.dpr = dpr;
+    f.pieces.clear();
+    f.shapes.clear();
+    f.recorded.clear();
     const double waveStart =
         s.leafJuice ? s.leafJuice->prepareFrame(s.layers, s.liveLayer ? &*s.liveLayer : nullptr, now) : 0.0;
-    if (StylePainter scene = scenePainter(s.style)) {
+    f.scene = scenePainter(s.style);
+    if (f.scene)
+        return;
+    f.rows = prepareRows(s, now, waveStart);
+    f.toDevice = cameraTransform(f.rows.camera) * QTransform::fromScale(dpr, dpr);
+
+    std::vector<int> parts;
+    layerPartCounts(s, f.rows, pool.maxThreadCount(), parts);
+    f.firstOf.assign(f.rows.items.size(), 0);
+    for (std::size_t i = 0; i < f.rows.items.size(); ++i) {
+        f.firstOf[i] = f.pieces.size();
+        for (int p = 0; p < parts[i]; ++p)
+            f.pieces.push_back({i, {p, parts[i]}, nullptr});
+    }
+    f.shapes.assign(f.pieces.size(), ShapeRecorder(f.toDevice));
+    f.recorded.assign(f.pieces.size(), false);
+    for (std::size_t k = 0; k < f.pieces.size(); ++k) {
+        LayerPiece& piece = f.pieces[k];
+        piece.sink = &f.shapes[k];
+        // The live watercolor take's leaves note their arrival and light flashes in the
+        // leaf-pop engine: they are worked out here, on the engine's thread, in slot order.
+        if (f.rows.items[piece.item].live && f.rows.frame.leafJuice) {
+            layerShapes(*piece.sink, s, f.rows.items[piece.item], f.rows.frame, piece.part, piece.grass);
+            f.recorded[k] = true;
+        }
+    }
+}
+
+void MainStripFrame::readLeafJuice(LeafJuice* juice)
+{
+    if (m_parts->rows.frame.leafJuice)
+        m_parts->rows.frame.leafJuice = juice;
+}
+
+void MainStripFrame::paint(QImage& target, QThreadPool& pool, CalmLayerCache* calmCache, bool clear)
+{
+    Parts& f = *m_parts;
+    if (target.isNull() || !f.s)
+        return;
+    const BrushWaveformState& s = *f.s;
+    const double now = f.now;
+    if (f.scene) {
         // Scenes are painted whole: one task, so Qt's own per-fill threads stay out of it.
-        paintInRowStrips(target, pool, 0.0, 0.0, clear, [&](QPainter& p, double, double) { scene(p, s, now); });
+        paintInRowStrips(target, pool, 0.0, 0.0, clear, [&](QPainter& p, double, double) { f.scene(p, s, now); });
         return;
     }
-
-    const RowsFrame rows = prepareRows(s, now, waveStart);
-    const qreal dpr = target.devicePixelRatio();
-    const QTransform toDevice = cameraTransform(rows.camera) * QTransform::fromScale(dpr, dpr);
-
-    // Each layer's shapes recorded on the pool, a long one in parts; the parts' recorders in
-    // paint order, and where each layer's first one is.
-    std::vector<int> parts;
-    layerPartCounts(s, rows, pool.maxThreadCount(), parts);
-    std::vector<std::size_t> firstOf(rows.items.size());
-    std::vector<LayerPiece> pieces;
-    for (std::size_t i = 0; i < rows.items.size(); ++i) {
-        firstOf[i] = pieces.size();
-        for (int p = 0; p < parts[i]; ++p)
-            pieces.push_back({i, {p, parts[i]}, nullptr});
-    }
-    std::vector<ShapeRecorder> shapes(pieces.size(), ShapeRecorder(toDevice));
-    for (std::size_t k = 0; k < pieces.size(); ++k)
-        pieces[k].sink = &shapes[k];
-    layerShapesOnPool(pieces, s, rows, pool);
+    const RowsFrame& rows = f.rows;
+    const qreal dpr = f.dpr;
+    const QTransform& toDevice = f.toDevice;
+    std::vector<LayerPiece> rest;
+    for (std::size_t k = 0; k < f.pieces.size(); ++k)
+        if (!f.recorded[k])
+            rest.push_back(f.pieces[k]);
+    layerShapesOnPool(rest, s, rows, pool);
+    const std::vector<ShapeRecorder>& shapes = f.shapes;
+    const std::vector<std::size_t>& firstOf = f.firstOf;
 
     // The layers in paint order, as runs: recorded lists, or with a calm cache the committed
     // layers below and above the live take as two cached pictures.
@@ -253,6 +311,16 @@ void paintMainInStrips(QImage& target, const BrushWaveformState& s, double now, 
             }
         });
     });
+}
+
+void paintMainInStrips(QImage& target, const BrushWaveformState& s, double now, QThreadPool& pool,
+                       CalmLayerCache* calmCache, bool clear)
+{
+    if (target.isNull())
+        return;
+    MainStripFrame frame;
+    frame.prepare(s, now, target.devicePixelRatio(), pool);
+    frame.paint(target, pool, calmCache, clear);
 }
 
 } // namespace sorv

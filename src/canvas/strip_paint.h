@@ -17,6 +17,7 @@
 #include <QImage>
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,7 @@ class QThreadPool;
 namespace sorv {
 
 class CalmLayerCache;
+class LeafJuice;
 class ShapeSink;
 struct RowsFrame;
 
@@ -61,10 +63,40 @@ void layerShapesOnPool(std::span<const LayerPiece> pieces, const BrushWaveformSt
 void paintInRowStrips(QImage& target, QThreadPool& pool, double busyTop, double busyBottom, bool clear,
                       const std::function<void(QPainter&, double top, double bottom)>& paint);
 
-// What paintMain draws, into `target` (ARGB32 premultiplied, s.width × s.height logical units
-// at its device pixel ratio), the row styles in strips. With a cache, calm layers that are
-// unchanged since the last frame come from the cache's pictures. With `clear`, the image is
-// cleared to transparent first; without, the canvas is painted over what it holds.
+// One frame of what paintMain draws, in two halves, so that the second can run on another
+// thread than the first. `prepare` does everything that writes the leaf-pop engine: its frame
+// bookkeeping, and the live watercolor take's leaves, which note their arrival and light tip
+// flashes (recorded here, on the calling thread). `paint` works the other layers out and paints
+// the frame; it only reads the state's simulations, the leaf-pop engine included.
+// Threads: prepare on the thread that owns the leaf-pop engine; paint on any one thread that is
+// not a thread of the pool, afterwards. Between the two, and until paint returns, the state
+// passed to prepare must stay as it is (the frame keeps pointers into its layers), and nothing
+// may step the simulations it points to.
+class MainStripFrame {
+public:
+    MainStripFrame();
+    ~MainStripFrame();
+    MainStripFrame(const MainStripFrame&) = delete;
+    MainStripFrame& operator=(const MainStripFrame&) = delete;
+
+    // `dpr` is the device pixel ratio of the image paint will be given; the pool's size sets how
+    // long layers are cut up.
+    void prepare(const BrushWaveformState& s, double now, qreal dpr, const QThreadPool& pool);
+    // Where paint reads the leaf-pop engine from (a copy of the one prepare wrote, taken after
+    // it); the state's own by default.
+    void readLeafJuice(LeafJuice* juice);
+    // Into `target` (ARGB32 premultiplied, s.width × s.height logical units at the dpr given to
+    // prepare), the row styles in strips. With a cache, calm layers that are unchanged since the
+    // last frame come from the cache's pictures. With `clear`, the image is cleared to
+    // transparent first; without, the canvas is painted over what it holds.
+    void paint(QImage& target, QThreadPool& pool, CalmLayerCache* calmCache, bool clear);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
+
+// Both halves of MainStripFrame on the calling thread.
 void paintMainInStrips(QImage& target, const BrushWaveformState& s, double now, QThreadPool& pool,
                        CalmLayerCache* calmCache, bool clear);
 

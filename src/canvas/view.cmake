@@ -3,6 +3,7 @@
 if(SORV_BUILD_APP)
   sorv_add_library(sorv_canvas_view
     brush_waveform_view.cpp
+    canvas_frame_painter.cpp
     canvas_path.cpp
     canvas_items.cpp
     additive_colour_material.cpp

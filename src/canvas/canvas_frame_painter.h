@@ -1,0 +1,106 @@
+#pragma once
+
+// The painted canvas's frames, painted off the window's frame path: each frame is started from
+// the owner's thread with a copy of the canvas's state and of every simulation it points to, its
+// leaf-pop bookkeeping done there and then (MainStripFrame::prepare, on the owner's engine), and
+// painted on a thread of its own (strips on the pool) into the back picture, from the copies
+// only. The front picture, the newest finished one, is what the window shows; a finished frame
+// becomes the front when the owner adopts it. So the window's other items keep their rate while
+// a long frame paints, the owner steps its simulations whenever it likes, and the canvas shows a
+// new picture as each one is done.
+//
+// Threads: every member on the owner's thread (the GUI thread, which owns the simulations), and
+// picture() also on the render thread while the owner's thread waits (the scene graph's sync).
+// `finished` runs on the painting thread as a frame is done; it may only hand the news to the
+// owner's thread (a queued call), which then adopts it. The painting thread touches nothing the
+// owner can reach: the copies, the back picture and the calm layer cache are its own while a
+// frame is in flight.
+
+#include "canvas/brush_waveform_state.h"
+
+#include <QImage>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class QThreadPool;
+
+namespace sorv {
+
+class CalmLayerCache;
+class MainStripFrame;
+struct SimulationCopies;
+
+class CanvasFramePainter {
+public:
+    // `pool` paints the strips (give it the global pool; see strip_paint.h).
+    CanvasFramePainter(QThreadPool& pool, std::function<void()> finished);
+    // Waits for the frame in flight.
+    ~CanvasFramePainter();
+    CanvasFramePainter(const CanvasFramePainter&) = delete;
+    CanvasFramePainter& operator=(const CanvasFramePainter&) = delete;
+
+    // Starts a frame of `state` at `now`, `pixels` device pixels at `dpr`, after finishing the
+    // one in flight (if any). Does nothing for an empty size. The state's simulations are
+    // copied here; the leaf-pop engine's frame bookkeeping is written here, on the engine itself.
+    void start(const BrushWaveformState& state, double now, QSize pixels, qreal dpr);
+    // Waits for the frame in flight, if any, and makes it the picture.
+    void finish();
+    // Makes the frame in flight the picture if it is done; never waits. True when the picture
+    // changed.
+    bool adopt();
+    // A frame was started and is not yet the picture.
+    bool painting() const { return m_inFlight; }
+
+    // The newest finished frame (null before the first, or after dropPicture()), its date, and a
+    // number that changes with every new picture.
+    const QImage& picture() const { return m_front; }
+    double pictureDate() const { return m_frontDate; }
+    std::uint64_t pictureSerial() const { return m_serial; }
+    // Forgets the picture (the frame in flight, if any, still becomes the next one).
+    void dropPicture();
+
+    // Milliseconds the last finished frame took, from start() to done, and how many frames
+    // were finished since construction.
+    double lastFrameMs() const { return m_lastFrameMs; }
+    std::uint64_t framesPainted() const { return m_framesPainted; }
+
+private:
+    void run();
+    void takeFinished();
+
+    QThreadPool& m_pool;
+    std::function<void()> m_finished;
+
+    // The frame being painted. Written by start() while no frame is in flight; read by the
+    // painting thread while one is.
+    BrushWaveformState m_state;
+    double m_date = 0.0;
+    std::unique_ptr<MainStripFrame> m_frame;
+    std::unique_ptr<SimulationCopies> m_copies;
+    std::unique_ptr<CalmLayerCache> m_calmCache;
+    QImage m_back;
+    std::int64_t m_startedNs = 0;
+    std::int64_t m_doneNs = 0;
+
+    // The owner's only.
+    QImage m_front;
+    double m_frontDate = 0.0;
+    std::uint64_t m_serial = 0;
+    bool m_inFlight = false;
+    double m_lastFrameMs = 0.0;
+    std::uint64_t m_framesPainted = 0;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_go = false; // guarded: a frame waits for the painting thread
+    bool m_done = false; // guarded: the painting thread finished it
+    bool m_quit = false; // guarded
+    std::thread m_thread;
+};
+
+} // namespace sorv
