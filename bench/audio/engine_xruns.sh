@@ -6,6 +6,12 @@
 # time with no client at all (a loaded machine misses periods by itself).
 # The server runs with real-time scheduling (SCHED_FIFO) where this user may use it.
 #   bench/audio/engine_xruns.sh [build dir] [seconds]
+# With SORV_XRUNS_TRACE_DIR set (root, tracefs mounted), each run is traced by the kernel
+# (scheduler, interrupts, faults) into a private ring buffer that stops just after the first
+# callback over half the period. A stalled run's trace is kept in that folder, and the script
+# prints how long the timer interrupt handlers took, over the trace and around the stall. A
+# handler takes microseconds; handlers of milliseconds on every CPU at once mean the virtual
+# machine stopped running, whatever the engine was doing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build}
@@ -20,7 +26,9 @@ stop_server() {
   if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
   pid=""
 }
-trap 'stop_server; rm -f "$log"' EXIT
+trace_dir=${SORV_XRUNS_TRACE_DIR:-}
+trace=/sys/kernel/tracing/instances/sorv-xruns-$$
+trap 'stop_server; rm -f "$log"; if [ -d "$trace" ]; then echo 0 >"$trace/tracing_on"; rmdir "$trace"; fi' EXIT
 start_server() {
   : >"$log"
   JACK_NO_AUDIO_RESERVATION=1 jackd "${realtime[@]}" -n "$name" -d dummy -r 48000 -p 64 -C 2 -P 2 >"$log" 2>&1 &
@@ -32,15 +40,67 @@ start_server() {
 }
 server_xruns() { grep -ci xrun "$log" || true; }
 
+trace_events=(sched:sched_switch sched:sched_wakeup irq:irq_handler_entry irq:irq_handler_exit irq:softirq_entry
+  irq:softirq_exit irq_vectors:local_timer_entry irq_vectors:local_timer_exit irq_vectors:call_function_entry
+  irq_vectors:call_function_exit irq_vectors:call_function_single_entry irq_vectors:call_function_single_exit
+  exceptions:page_fault_user exceptions:page_fault_kernel vmscan:mm_vmscan_direct_reclaim_begin
+  vmscan:mm_vmscan_direct_reclaim_end)
+arm_trace() {
+  [ -n "$trace_dir" ] || return 0
+  mkdir -p "$trace_dir" "$trace"
+  echo 16384 >"$trace/buffer_size_kb"
+  echo mono >"$trace/trace_clock" # the bench's CLOCK_MONOTONIC
+  printf '%s\n' "${trace_events[@]}" >"$trace/set_event"
+  echo 1 >"$trace/tracing_on"
+}
+# Keeps the trace, and sums up the timer interrupt handlers over it and, when the run stalled,
+# within 100 ms of the stall.
+report_trace() { # tag, the bench's output
+  [ -n "$trace_dir" ] || return 0
+  echo 0 >"$trace/tracing_on"
+  local at
+  at=$(sed -n 's/^trace_stopped_after_[a-z_]*: monotonic \([0-9.]*\) s$/\1/p' <<<"$2")
+  cp "$trace/trace" "$trace_dir/$1.trace"
+  awk -v at="${at:--1}" -v tag="$1" '
+    match($0, /\[[0-9]+\]/) {
+      cpu = substr($0, RSTART + 1, RLENGTH - 2); rest = substr($0, RSTART + RLENGTH)
+      split(rest, f, " "); t = f[2] + 0
+      if (first == 0) first = t
+      if (rest ~ /local_timer_entry:/) { entry[cpu] = t }
+      else if (rest ~ /local_timer_exit:/ && cpu in entry) {
+        d = t - entry[cpu]; all++; if (d > 0.001) slow++
+        if (entry[cpu] > at - 0.1 && entry[cpu] < at + 0.1) {
+          near++; if (d > 0.001) { nearSlow++; cpus[cpu] = 1 } if (d > longest) longest = d
+        }
+        delete entry[cpu]
+      }
+      last = t
+    }
+    END {
+      printf "timer_handlers_over_1ms_%s: %d of %d in %.0f s of trace\n", tag, slow, all, last - first
+      if (at < 0) exit
+      n = 0; for (c in cpus) n++
+      printf "timer_handlers_over_1ms_near_stall_%s: %d of %d, on %d cpus, longest %.2f ms\n", tag, nearSlow, near, n, longest * 1000
+    }' "$trace_dir/$1.trace"
+  [ -n "$at" ] || rm "$trace_dir/$1.trace" # only a stalled run's trace is worth its size
+  rmdir "$trace"
+}
+
 echo "jackd_scheduling: ${realtime[*]}"
 start_server
+arm_trace
 sleep "$seconds"
+report_trace jackd_alone ""
 stop_server
 echo "jackd_alone_xruns_${seconds}s: $(server_xruns) lines"
 
 for effects in "" "--effects"; do
   start_server
-  JACK_DEFAULT_SERVER="$name" JACK_NO_AUDIO_RESERVATION=1 "$build/bench/bench_engine_xruns" "$seconds" $effects
+  arm_trace
+  out=$(env JACK_DEFAULT_SERVER="$name" JACK_NO_AUDIO_RESERVATION=1 ${trace_dir:+SORV_BENCH_TRACE_STOP="$trace/tracing_on"} \
+    "$build/bench/bench_engine_xruns" "$seconds" $effects)
+  echo "$out"
+  report_trace "engine${effects:+_four_effects}" "$out"
   stop_server
   echo "jackd_with_engine${effects:+_four_effects}_xruns_${seconds}s: $(server_xruns) lines"
 done
