@@ -131,6 +131,7 @@ void BrushWaveformView::setState(BrushWaveformState state)
 
 void BrushWaveformView::adoptState(bool zoomWasInteracting)
 {
+    m_stateChanged = true;
     m_state.width = width();
     m_state.height = height();
     if (window())
@@ -147,6 +148,7 @@ void BrushWaveformView::setZoomInteracting(bool on)
     if (m_state.zoomInteracting == on)
         return;
     m_state.zoomInteracting = on;
+    m_stateChanged = true;
     emit zoomInteractingChanged();
 }
 
@@ -168,8 +170,8 @@ void BrushWaveformView::mainFrame()
         m_state.leafJuice->refreshLive();
     m_leafPops->kick();
     m_leafPopsGpu->kick();
+    // The window draws again for the canvas when a new picture is done (adoptFrame), not now.
     paintFrame();
-    update();
     // A new date moves the layers (sway) even when the state was not replaced.
     if (drawsLayersOnGpu())
         m_mesh->update();
@@ -183,8 +185,10 @@ void BrushWaveformView::paintFrame()
         return;
     if (!isVisible()) {
         // Nothing painted while hidden; the picture would be stale when shown again.
-        if (!m_frames->picture().isNull())
+        if (!m_frames->picture().isNull()) {
             m_frames->dropPicture();
+            update();
+        }
         return;
     }
     const qreal dpr = window()->effectiveDevicePixelRatio();
@@ -194,15 +198,22 @@ void BrushWaveformView::paintFrame()
     const QImage& shown = m_frames->picture();
     if (shown.isNull() || shown.size() != pixels || shown.devicePixelRatio() != dpr)
         m_waitForFrame = true;
+    // A step at the same date with the same state would paint the same picture again.
+    if (!m_waitForFrame && !m_stateChanged && m_frameDate == m_startedDate)
+        return;
     if (m_frames->painting() && !m_waitForFrame) {
         // Never wait on the frame in flight: this step's frame starts as soon as it is done.
         m_framePending = true;
         return;
     }
     m_framePending = false;
+    m_stateChanged = false;
+    m_startedDate = m_frameDate;
     m_frames->start(m_state, m_frameDate, pixels, dpr);
-    if (m_waitForFrame)
+    if (m_waitForFrame) {
         m_frames->finish();
+        update();
+    }
     m_waitForFrame = false;
 }
 
@@ -230,6 +241,7 @@ void BrushWaveformView::geometryChange(const QRectF& newGeometry, const QRectF& 
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     m_state.width = newGeometry.width();
     m_state.height = newGeometry.height();
+    m_stateChanged = true;
     syncChildren();
 }
 
@@ -331,6 +343,7 @@ void BrushWaveformView::followPath()
         m_frames->finish();
         m_frames->dropPicture();
         m_waitForFrame = true;
+        update();
     }
     std::string line = canvasPathDetail(m_pathStyle, m_graphics, m_gpuUse);
     if (line == m_pathLine)

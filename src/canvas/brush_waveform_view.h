@@ -168,6 +168,9 @@ private:
     bool m_waitForFrame = true;
     // A step came while a frame painted: its frame starts when that one is done.
     bool m_framePending = false;
+    // The state was replaced or changed since the last frame started, and that frame's date.
+    bool m_stateChanged = true;
+    double m_startedDate = -1.0;
     // The render thread's: the picture its node shows.
     std::uint64_t m_shownSerial = 0;
     std::atomic<double> m_shownDate{0.0};
