@@ -1,7 +1,8 @@
 // bench_canvas_painters: one main-canvas paint per style of the synthetic scenes at
 // 1920 × 1080 (goal: scene M ≤ 16 ms, scene L ≤ 25 ms), the gem overlay (goal ≤ 3 ms) and a full
 // leaf-pop pool (goal ≤ 4 ms). The row styles are measured side by side: "painter" on one core,
-// "strips" in horizontal strips on every core of the global pool, and "calm_cached" a calm frame
+// "strips" in horizontal strips on every core of the global pool, "strips_one_core" the same
+// strips one after another on one thread, and "calm_cached" a calm frame
 // with a take recording, its committed layers from the calm layer cache. Prints "name: value ms"
 // lines of the mean wall time per paint.
 
@@ -59,6 +60,19 @@ void paintStrips(benchmark::State& state, SceneSize size, WaveformStyle style, d
     for (auto _ : state)
         paintMainInStrips(image, s, now, pool, nullptr, true);
     state.counters["threads"] = pool.maxThreadCount();
+    benchmark::DoNotOptimize(image.constBits());
+}
+
+// The strips painted one after another on one pool thread: the strip path's own cost on one core.
+void paintStripsOneCore(benchmark::State& state, SceneSize size, WaveformStyle style, double zoom)
+{
+    SyntheticScene scene(size, kStart);
+    const double now = kStart + 2.0;
+    scene.runTo(now, 0.4, style, zoom);
+    const BrushWaveformState s = scene.state(style, kW, kH, zoom, 0.4);
+    QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        runSerialPaint([&] { paintMainInStrips(image, s, now, *QThreadPool::globalInstance(), nullptr, true); });
     benchmark::DoNotOptimize(image.constBits());
 }
 
@@ -150,43 +164,58 @@ using sorv::overlay;
 using sorv::calmCached;
 using sorv::paintScene;
 using sorv::paintStrips;
+using sorv::paintStripsOneCore;
 using sorv::recordShapes;
 
 BENCHMARK_CAPTURE(paintScene, M_watercolor_zoom1_painter, SceneSize::M, WaveformStyle::watercolor, 1.0);
 BENCHMARK_CAPTURE(paintStrips, M_watercolor_zoom1_strips, SceneSize::M, WaveformStyle::watercolor, 1.0);
+BENCHMARK_CAPTURE(paintStripsOneCore, M_watercolor_zoom1_strips_one_core, SceneSize::M, WaveformStyle::watercolor, 1.0);
 BENCHMARK_CAPTURE(recordShapes, M_watercolor_zoom1_shapes, SceneSize::M, WaveformStyle::watercolor, 1.0);
 BENCHMARK_CAPTURE(paintScene, M_watercolor_zoom16_painter, SceneSize::M, WaveformStyle::watercolor, 16.0);
 BENCHMARK_CAPTURE(paintStrips, M_watercolor_zoom16_strips, SceneSize::M, WaveformStyle::watercolor, 16.0);
+BENCHMARK_CAPTURE(paintStripsOneCore, M_watercolor_zoom16_strips_one_core, SceneSize::M, WaveformStyle::watercolor,
+                  16.0);
 BENCHMARK_CAPTURE(recordShapes, M_watercolor_zoom16_shapes, SceneSize::M, WaveformStyle::watercolor, 16.0);
 BENCHMARK_CAPTURE(paintScene, M_grass_zoom1_painter, SceneSize::M, WaveformStyle::grass, 1.0);
 BENCHMARK_CAPTURE(paintStrips, M_grass_zoom1_strips, SceneSize::M, WaveformStyle::grass, 1.0);
+BENCHMARK_CAPTURE(paintStripsOneCore, M_grass_zoom1_strips_one_core, SceneSize::M, WaveformStyle::grass, 1.0);
 BENCHMARK_CAPTURE(recordShapes, M_grass_zoom1_shapes, SceneSize::M, WaveformStyle::grass, 1.0);
 BENCHMARK_CAPTURE(paintScene, M_grass_zoom16_painter, SceneSize::M, WaveformStyle::grass, 16.0);
 BENCHMARK_CAPTURE(paintStrips, M_grass_zoom16_strips, SceneSize::M, WaveformStyle::grass, 16.0);
+BENCHMARK_CAPTURE(paintStripsOneCore, M_grass_zoom16_strips_one_core, SceneSize::M, WaveformStyle::grass, 16.0);
 BENCHMARK_CAPTURE(recordShapes, M_grass_zoom16_shapes, SceneSize::M, WaveformStyle::grass, 16.0);
 BENCHMARK_CAPTURE(paintScene, M_calm_zoom1_painter, SceneSize::M, WaveformStyle::calm, 1.0);
 BENCHMARK_CAPTURE(paintStrips, M_calm_zoom1_strips, SceneSize::M, WaveformStyle::calm, 1.0);
+BENCHMARK_CAPTURE(paintStripsOneCore, M_calm_zoom1_strips_one_core, SceneSize::M, WaveformStyle::calm, 1.0);
 BENCHMARK_CAPTURE(recordShapes, M_calm_zoom1_shapes, SceneSize::M, WaveformStyle::calm, 1.0);
 BENCHMARK_CAPTURE(paintScene, M_calm_zoom16_painter, SceneSize::M, WaveformStyle::calm, 16.0);
 BENCHMARK_CAPTURE(paintStrips, M_calm_zoom16_strips, SceneSize::M, WaveformStyle::calm, 16.0);
+BENCHMARK_CAPTURE(paintStripsOneCore, M_calm_zoom16_strips_one_core, SceneSize::M, WaveformStyle::calm, 16.0);
 BENCHMARK_CAPTURE(recordShapes, M_calm_zoom16_shapes, SceneSize::M, WaveformStyle::calm, 16.0);
 BENCHMARK_CAPTURE(paintScene, L_watercolor_zoom1_painter, SceneSize::L, WaveformStyle::watercolor, 1.0);
 BENCHMARK_CAPTURE(paintStrips, L_watercolor_zoom1_strips, SceneSize::L, WaveformStyle::watercolor, 1.0);
+BENCHMARK_CAPTURE(paintStripsOneCore, L_watercolor_zoom1_strips_one_core, SceneSize::L, WaveformStyle::watercolor, 1.0);
 BENCHMARK_CAPTURE(recordShapes, L_watercolor_zoom1_shapes, SceneSize::L, WaveformStyle::watercolor, 1.0);
 BENCHMARK_CAPTURE(paintScene, L_watercolor_zoom16_painter, SceneSize::L, WaveformStyle::watercolor, 16.0);
 BENCHMARK_CAPTURE(paintStrips, L_watercolor_zoom16_strips, SceneSize::L, WaveformStyle::watercolor, 16.0);
+BENCHMARK_CAPTURE(paintStripsOneCore, L_watercolor_zoom16_strips_one_core, SceneSize::L, WaveformStyle::watercolor,
+                  16.0);
 BENCHMARK_CAPTURE(recordShapes, L_watercolor_zoom16_shapes, SceneSize::L, WaveformStyle::watercolor, 16.0);
 BENCHMARK_CAPTURE(paintScene, L_grass_zoom1_painter, SceneSize::L, WaveformStyle::grass, 1.0);
 BENCHMARK_CAPTURE(paintStrips, L_grass_zoom1_strips, SceneSize::L, WaveformStyle::grass, 1.0);
+BENCHMARK_CAPTURE(paintStripsOneCore, L_grass_zoom1_strips_one_core, SceneSize::L, WaveformStyle::grass, 1.0);
 BENCHMARK_CAPTURE(recordShapes, L_grass_zoom1_shapes, SceneSize::L, WaveformStyle::grass, 1.0);
 BENCHMARK_CAPTURE(paintScene, L_grass_zoom16_painter, SceneSize::L, WaveformStyle::grass, 16.0);
 BENCHMARK_CAPTURE(paintStrips, L_grass_zoom16_strips, SceneSize::L, WaveformStyle::grass, 16.0);
+BENCHMARK_CAPTURE(paintStripsOneCore, L_grass_zoom16_strips_one_core, SceneSize::L, WaveformStyle::grass, 16.0);
 BENCHMARK_CAPTURE(recordShapes, L_grass_zoom16_shapes, SceneSize::L, WaveformStyle::grass, 16.0);
 BENCHMARK_CAPTURE(paintScene, L_calm_zoom1_painter, SceneSize::L, WaveformStyle::calm, 1.0);
 BENCHMARK_CAPTURE(paintStrips, L_calm_zoom1_strips, SceneSize::L, WaveformStyle::calm, 1.0);
+BENCHMARK_CAPTURE(paintStripsOneCore, L_calm_zoom1_strips_one_core, SceneSize::L, WaveformStyle::calm, 1.0);
 BENCHMARK_CAPTURE(recordShapes, L_calm_zoom1_shapes, SceneSize::L, WaveformStyle::calm, 1.0);
 BENCHMARK_CAPTURE(paintScene, L_calm_zoom16_painter, SceneSize::L, WaveformStyle::calm, 16.0);
 BENCHMARK_CAPTURE(paintStrips, L_calm_zoom16_strips, SceneSize::L, WaveformStyle::calm, 16.0);
+BENCHMARK_CAPTURE(paintStripsOneCore, L_calm_zoom16_strips_one_core, SceneSize::L, WaveformStyle::calm, 16.0);
 BENCHMARK_CAPTURE(recordShapes, L_calm_zoom16_shapes, SceneSize::L, WaveformStyle::calm, 16.0);
 BENCHMARK_CAPTURE(paintScene, M_strata_zoom1, SceneSize::M, WaveformStyle::strata, 1.0);
 BENCHMARK_CAPTURE(calmCached, M_calm_cached_recording, SceneSize::M);

@@ -7,6 +7,7 @@ sorv_add_library(sorv_painters
   row_layout.cpp
   shape_sink.cpp
   shape_recorder.cpp
+  coverage_sink.cpp
   canvas_mesh.cpp
   layer_meshes.cpp
   scene_sink.cpp

@@ -2,6 +2,7 @@
 
 #include "canvas/calm_layer_cache.h"
 #include "canvas/canvas_render.h"
+#include "canvas/coverage_sink.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/shape_recorder.h"
 
@@ -297,7 +298,7 @@ void MainStripFrame::paint(QImage& target, QThreadPool& pool, CalmLayerCache* ca
     paintInRowStrips(target, pool, busyTop, busyBottom, clear, [&](QPainter& p, double top, double bottom) {
         paintRowsAround(p, s, rows.camera, [&](QPainter& lp) {
             lp.setPen(Qt::NoPen);
-            PainterSink sink(lp);
+            CoverageSink sink(lp);
             for (const Run& run : runs) {
                 for (const ShapeRecorder* r : run.shapes)
                     r->replay(sink, top, bottom);

@@ -108,6 +108,20 @@ TEST(StripPaint, StripsOnThePoolMatchThePainter)
                 }
 }
 
+TEST(StripPaint, StripsOfALongSketchMatchThePainter)
+{
+    // Scene L: the styles whose leaves and blades the strips fill themselves, thousands deep.
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    for (const WaveformStyle style : {WaveformStyle::watercolor, WaveformStyle::grass})
+        for (const double zoom : {1.0, 16.0}) {
+            const auto d = test::pictureDifference(painterPicture(SceneSize::L, style, zoom, false),
+                                                   stripPicture(SceneSize::L, style, zoom, false, pool));
+            EXPECT_TRUE(test::withinCanvasTolerance(d)) << styleName(style) << " zoom " << zoom << ": " << d.describe();
+            std::printf("%s %g %s\n", styleName(style), zoom, d.describe().c_str());
+        }
+}
+
 TEST(StripPaint, SceneStylesPaintWholeAsThePainterDoes)
 {
     QThreadPool pool;

@@ -1,0 +1,358 @@
+#include "canvas/coverage_sink.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace sorv {
+
+namespace {
+
+// How far a flattened curve may stray from the true one, in device pixels.
+constexpr double kFlatness = 0.1;
+constexpr int kMaxCurveSteps = 64;
+
+// x × a / 255 on each byte of a pixel, rounded as the painter's blending rounds it.
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
+{
+    std::uint32_t t = (x & 0xff00ffu) * a;
+    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return x | t;
+}
+
+// Source-over of the premultiplied `colour` at coverage `cover` (1 … 255) onto one pixel.
+inline void blendOne(std::uint32_t& dest, std::uint32_t colour, std::uint32_t cover)
+{
+    const std::uint32_t c = cover == 255 ? colour : byteMul(colour, cover);
+    const std::uint32_t keep = (~c) >> 24;
+    dest = keep == 0 ? c : c + byteMul(dest, keep);
+}
+
+// The same onto `count` pixels.
+void blendRun(std::uint32_t* dest, int count, std::uint32_t colour, std::uint32_t cover)
+{
+    const std::uint32_t c = cover == 255 ? colour : byteMul(colour, cover);
+    const std::uint32_t keep = (~c) >> 24;
+    if (keep == 0) {
+        std::fill(dest, dest + count, c);
+        return;
+    }
+    int i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, each byte widened to 16 bits: the same rounding as byteMul.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k = _mm_set1_epi16(short(keep));
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i src = _mm_set1_epi32(int(c));
+    const auto mul = [&](__m128i v) {
+        v = _mm_mullo_epi16(v, k);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), half), 8);
+    };
+    for (; i + 4 <= count; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+        const __m128i scaled = _mm_packus_epi16(mul(_mm_unpacklo_epi8(d, zero)), mul(_mm_unpackhi_epi8(d, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), _mm_add_epi32(scaled, src));
+    }
+#endif
+    for (; i < count; ++i)
+        dest[i] = c + byteMul(dest[i], keep);
+}
+
+// Coverage of a pixel from its accumulated signed area, folded even-odd: an area covered twice
+// is a hole, as in the painter's fill of these paths.
+inline std::uint32_t evenOddCover(float area)
+{
+    float c = std::abs(area);
+    if (c > 1.0f) [[unlikely]] {
+        c -= 2.0f * std::floor(c * 0.5f);
+        if (c > 1.0f)
+            c = 2.0f - c;
+    }
+    return std::uint32_t(std::min(int(c * 256.0f), 255));
+}
+
+} // namespace
+
+CoverageSink::CoverageSink(QPainter& p) : painter_(p)
+{
+    QPaintDevice* device = p.device();
+    if (!device || device->devType() != QInternal::Image)
+        return;
+    auto* image = static_cast<QImage*>(device);
+    const QTransform t = p.deviceTransform();
+    if (image->format() != QImage::Format_ARGB32_Premultiplied || p.hasClipping() ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() != 1.0 ||
+        !p.testRenderHint(QPainter::Antialiasing) || t.type() > QTransform::TxShear)
+        return;
+    image_ = image;
+    bits_ = image->bits();
+    toDevice_ = t;
+}
+
+CoverageSink::Point CoverageSink::toDevice(const QPointF& p) const
+{
+    const QTransform& t = toDevice_;
+    return {t.m11() * p.x() + t.m21() * p.y() + t.dx(), t.m12() * p.x() + t.m22() * p.y() + t.dy()};
+}
+
+void CoverageSink::addCubic(Point a, Point b, Point c, Point d)
+{
+    // A cubic strays at most ¾ of its largest second difference ÷ steps² from its chords.
+    const double ddx = std::max(std::abs(a.x - 2 * b.x + c.x), std::abs(b.x - 2 * c.x + d.x));
+    const double ddy = std::max(std::abs(a.y - 2 * b.y + c.y), std::abs(b.y - 2 * c.y + d.y));
+    const double steps = std::ceil(std::sqrt(0.75 * std::hypot(ddx, ddy) / kFlatness));
+    const int n = steps >= 1.0 ? int(std::min(steps, double(kMaxCurveSteps))) : 1;
+    // The polynomial's coefficients: a + t(3(b − a)) + t²(3(a − 2b + c)) + t³(d − a + 3(b − c)).
+    const double c1x = 3 * (b.x - a.x), c1y = 3 * (b.y - a.y);
+    const double c2x = 3 * (a.x - 2 * b.x + c.x), c2y = 3 * (a.y - 2 * b.y + c.y);
+    const double c3x = d.x - a.x + 3 * (b.x - c.x), c3y = d.y - a.y + 3 * (b.y - c.y);
+    for (int k = 1; k < n; ++k) {
+        const double t = double(k) / double(n);
+        outline_.push_back({a.x + t * (c1x + t * (c2x + t * c3x)), a.y + t * (c1y + t * (c2y + t * c3y))});
+    }
+    outline_.push_back(d);
+}
+
+void CoverageSink::fillLeaf(const LeafOutline& leaf, const QColor& colour)
+{
+    if (!image_) {
+        painter_.fillLeaf(leaf, colour);
+        return;
+    }
+    outline_.clear();
+    const Point base = toDevice(leaf.baseLeft);
+    outline_.push_back(base);
+    if (leaf.curved) {
+        addCubic(base, toDevice(leaf.left1), toDevice(leaf.left2), toDevice(leaf.tip));
+        addCubic(outline_.back(), toDevice(leaf.right2), toDevice(leaf.right1), toDevice(leaf.baseRight));
+    } else {
+        outline_.push_back(toDevice(leaf.baseRight));
+        outline_.push_back(toDevice(leaf.tip));
+    }
+    fillOutline(colour);
+}
+
+void CoverageSink::fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour)
+{
+    if (!image_) {
+        painter_.fillRibbon(sideA, sideB, colour);
+        return;
+    }
+    if (sideA.empty())
+        return;
+    outline_.clear();
+    for (const QPointF& p : sideA)
+        outline_.push_back(toDevice(p));
+    for (std::size_t q = sideB.size(); q-- > 0;)
+        outline_.push_back(toDevice(sideB[q]));
+    fillOutline(colour);
+}
+
+void CoverageSink::fillOutline(const QColor& colour)
+{
+    const std::uint32_t argb = colour.rgba64().premultiplied().toArgb32();
+    if (outline_.size() < 3 || argb == 0)
+        return;
+    double xMin = HUGE_VAL, xMax = -HUGE_VAL, yMin = HUGE_VAL, yMax = -HUGE_VAL;
+    for (const Point& p : outline_) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return; // nothing sensible to fill
+        xMin = std::min(xMin, p.x);
+        xMax = std::max(xMax, p.x);
+        yMin = std::min(yMin, p.y);
+        yMax = std::max(yMax, p.y);
+    }
+    const int width = image_->width(), height = image_->height();
+    if (!(xMax > 0.0 && xMin < double(width) && yMax > 0.0 && yMin < double(height)))
+        return;
+    const int left = int(std::max(std::floor(xMin), 0.0));
+    const int right = int(std::min(std::ceil(xMax), double(width)));
+    rowTop_ = int(std::max(std::floor(yMin), 0.0));
+    rowBottom_ = int(std::min(std::ceil(yMax), double(height)));
+    columns_ = right - left + 2;
+    // The buffer is all zeros between shapes: each cell is cleared as it is read.
+    const std::size_t rows = std::size_t(rowBottom_ - rowTop_);
+    if (area_.size() < std::size_t(columns_) * rows)
+        area_.resize(std::size_t(columns_) * rows, 0.0f);
+    touched_.assign(rows, {columns_, -1});
+
+    // Columns counted from the shape's left one; the closing edge back to the first point.
+    for (Point& p : outline_)
+        p.x -= double(left);
+    for (std::size_t i = 0; i < outline_.size(); ++i)
+        addLine(outline_[i], outline_[(i + 1) % outline_.size()]);
+
+    const std::ptrdiff_t stride = image_->bytesPerLine();
+    const int visible = right - left;
+    for (int y = rowTop_; y < rowBottom_; ++y) {
+        const auto [lo, hi] = touched_[std::size_t(y - rowTop_)];
+        float* row = area_.data() + std::size_t(y - rowTop_) * std::size_t(columns_);
+        auto* dest = reinterpret_cast<std::uint32_t*>(bits_ + y * stride) + left;
+        // Left of the first touched cell nothing is covered, and the sum is back to nothing
+        // after the last; between edges the coverage holds, so it is blended a run at a time.
+        float sum = 0.0f;
+        for (int x = lo; x <= hi;) {
+            sum += row[x];
+            row[x] = 0.0f;
+            int end = x + 1;
+            while (end <= hi && row[end] == 0.0f)
+                ++end;
+            if (const std::uint32_t cover = evenOddCover(sum); cover && x < visible) {
+                if (end == x + 1)
+                    blendOne(dest[x], argb, cover);
+                else
+                    blendRun(dest + x, std::min(end, visible) - x, argb, cover);
+            }
+            x = end;
+        }
+    }
+}
+
+void CoverageSink::addLine(Point a, Point b)
+{
+    // Only the part within the shape's rows counts (each row is summed on its own). Outside
+    // its columns [0, last] an edge counts only for how far it runs up or down: the parts
+    // beyond either side are pressed onto it, which leaves every column inside exact.
+    if (a.y == b.y)
+        return;
+    const double top = double(rowTop_), bottom = double(rowBottom_);
+    double tFrom = 0.0, tTo = 1.0;
+    if (std::min(a.y, b.y) < top || std::max(a.y, b.y) > bottom) {
+        const double tTop = (top - a.y) / (b.y - a.y), tBottom = (bottom - a.y) / (b.y - a.y);
+        tFrom = std::max(std::min(tTop, tBottom), 0.0);
+        tTo = std::min(std::max(tTop, tBottom), 1.0);
+        if (!(tTo > tFrom))
+            return;
+    }
+    const double last = double(columns_ - 2);
+    std::array<double, 4> ts{tFrom, tTo, tTo, tTo};
+    int n = 1;
+    if (a.x != b.x)
+        for (const double side : {0.0, last}) {
+            const double t = (side - a.x) / (b.x - a.x);
+            if (t > tFrom && t < tTo)
+                ts[std::size_t(n++)] = t;
+        }
+    if (n == 3 && ts[1] > ts[2])
+        std::swap(ts[1], ts[2]);
+    ts[std::size_t(n++)] = tTo;
+    const auto at = [&](double t) {
+        const Point p = t <= 0.0 ? a : t >= 1.0 ? b : Point{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+        return Point{std::clamp(p.x, 0.0, last), std::clamp(p.y, top, bottom)};
+    };
+    Point from = at(tFrom);
+    for (int k = 1; k < n; ++k) {
+        const Point to = at(ts[std::size_t(k)]);
+        accumulate(float(from.x), float(from.y), float(to.x), float(to.y));
+        from = to;
+    }
+}
+
+void CoverageSink::accumulate(float ax, float ay, float bx, float by)
+{
+    // Each row the edge crosses gets the signed area it leaves to its right in each cell, so
+    // that a row's running sum is each pixel's covered area.
+    if (ay == by)
+        return;
+    float dir = 1.0f;
+    if (ay > by) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+        dir = -1.0f;
+    }
+    const float last = float(columns_ - 2);
+    const float dxdy = (bx - ax) / (by - ay);
+    const int yFirst = std::max(int(std::floor(ay)), rowTop_);
+    const int yEnd = std::min(int(std::ceil(by)), rowBottom_);
+    float x = ax + (std::max(float(yFirst), ay) - ay) * dxdy;
+    for (int y = yFirst; y < yEnd; ++y) {
+        float* row = area_.data() + std::size_t(y - rowTop_) * std::size_t(columns_);
+        const float dy = std::min(float(y + 1), by) - std::max(float(y), ay);
+        // Rounding must not carry x past the shape's columns.
+        x = std::clamp(x, 0.0f, last);
+        const float xNext = std::clamp(x + dxdy * dy, 0.0f, last);
+        const float d = dy * dir;
+        const float x0 = std::min(x, xNext), x1 = std::max(x, xNext);
+        // Both are ≥ 0: truncation is the floor.
+        const int x0i = int(x0);
+        const float x0Floor = float(x0i);
+        const int x1i = int(x1) + (float(int(x1)) < x1 ? 1 : 0);
+        const float x1Ceil = float(x1i);
+        auto& [lo, hi] = touched_[std::size_t(y - rowTop_)];
+        lo = std::min(lo, x0i);
+        hi = std::max(hi, std::max(x1i, x0i + 1));
+        if (x1i <= x0i + 1) {
+            // Within one cell: what lies right of the edge's middle.
+            const float xm = 0.5f * (x + xNext) - x0Floor;
+            row[x0i] += d - d * xm;
+            row[x0i + 1] += d * xm;
+        } else {
+            // Across cells: a triangle in the first, equal steps between, the rest in the last.
+            const float s = 1.0f / (x1 - x0);
+            const float x0f = x0 - x0Floor;
+            const float a0 = 0.5f * s * (1.0f - x0f) * (1.0f - x0f);
+            const float x1f = x1 - x1Ceil + 1.0f;
+            const float am = 0.5f * s * x1f * x1f;
+            row[x0i] += d * a0;
+            if (x1i == x0i + 2) {
+                row[x0i + 1] += d * (1.0f - a0 - am);
+            } else {
+                const float a1 = s * (1.5f - x0f);
+                row[x0i + 1] += d * (a1 - a0);
+                for (int xi = x0i + 2; xi < x1i - 1; ++xi)
+                    row[xi] += d * s;
+                const float a2 = a1 + float(x1i - x0i - 3) * s;
+                row[x1i - 1] += d * (1.0f - a2 - am);
+            }
+            row[x1i] += d * am;
+        }
+        x = xNext;
+    }
+}
+
+void CoverageSink::fill(const QPainterPath& area, const QColor& colour)
+{
+    painter_.fill(area, colour);
+}
+
+void CoverageSink::fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
+                                  const QColor& colour)
+{
+    painter_.fillSilhouette(top, startX, endX, base, colour);
+}
+
+void CoverageSink::strokeLine(std::span<const QPointF> line, const QPen& pen)
+{
+    painter_.strokeLine(line, pen);
+}
+
+void CoverageSink::fillRect(const QRectF& r, const QColor& colour)
+{
+    painter_.fillRect(r, colour);
+}
+
+void CoverageSink::fillEllipse(const QPointF& centre, double rx, double ry, const QColor& colour)
+{
+    painter_.fillEllipse(centre, rx, ry, colour);
+}
+
+void CoverageSink::strokePolygon(std::span<const QPointF> points, const QPen& pen)
+{
+    painter_.strokePolygon(points, pen);
+}
+
+void CoverageSink::strokeSegment(const QPointF& a, const QPointF& b, const QPen& pen)
+{
+    painter_.strokeSegment(a, b, pen);
+}
+
+} // namespace sorv

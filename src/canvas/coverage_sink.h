@@ -1,0 +1,70 @@
+#pragma once
+
+// A sink that fills leaves and ribbons into the painter's image itself, for the strips of the
+// painted canvas. A frame of watercolor or grass is hundreds of thousands of small translucent
+// shapes, and QPainter spends most of each one on the way to its pixels (a path, an outline, a
+// rasteriser set up, spans): here a shape's outline goes straight from its points to exact
+// area coverage (signed areas accumulated per row, summed left to right, folded even-odd as the
+// painter fills these paths) and is blended source-over into the premultiplied pixels with the
+// painter's own rounding. What it doesn't cover (paths, silhouettes, strokes) goes to the
+// painter, in order. Where it can't write the pixels itself (another image format, a clip,
+// another composition mode, an opacity, no antialiasing, a perspective transform) every shape
+// goes to the painter. The pictures match the painter's within antialiasing: edge pixels may
+// differ by a few levels where the painter rounds its points to 1/64 pixel and flattens curves
+// more coarsely.
+// Belongs to the thread that owns the painter; the painter's state must stay as it was at
+// construction while the sink draws (the painter calls made for it restore what they change).
+
+#include "canvas/shape_sink.h"
+
+#include <QTransform>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class QImage;
+
+namespace sorv {
+
+class CoverageSink final : public ShapeSink {
+public:
+    explicit CoverageSink(QPainter& p);
+
+    // Whether leaves and ribbons are filled here (false: all goes to the painter).
+    bool fillsItself() const { return image_ != nullptr; }
+
+    void fill(const QPainterPath& area, const QColor& colour) override;
+    void fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
+                        const QColor& colour) override;
+    void strokeLine(std::span<const QPointF> line, const QPen& pen) override;
+    void fillLeaf(const LeafOutline& leaf, const QColor& colour) override;
+    void fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour) override;
+    void fillRect(const QRectF& r, const QColor& colour) override;
+    void fillEllipse(const QPointF& centre, double rx, double ry, const QColor& colour) override;
+    void strokePolygon(std::span<const QPointF> points, const QPen& pen) override;
+    void strokeSegment(const QPointF& a, const QPointF& b, const QPen& pen) override;
+
+private:
+    struct Point {
+        double x, y;
+    };
+    Point toDevice(const QPointF& p) const;
+    void addCubic(Point a, Point b, Point c, Point d);
+    // Fills outline_ (closed, device pixels) even-odd in `colour` and empties it.
+    void fillOutline(const QColor& colour);
+    void addLine(Point a, Point b);
+    void accumulate(float ax, float ay, float bx, float by);
+
+    PainterSink painter_;
+    QImage* image_ = nullptr;
+    uchar* bits_ = nullptr;
+    QTransform toDevice_;
+    std::vector<Point> outline_;
+    // The shape's rows [rowTop_, rowBottom_) of the image, columns [0, image width + 2).
+    std::vector<float> area_;
+    std::vector<std::pair<int, int>> touched_; // each row's first and last cell an edge reached
+    int rowTop_ = 0, rowBottom_ = 0, columns_ = 0;
+};
+
+} // namespace sorv

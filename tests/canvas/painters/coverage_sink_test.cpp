@@ -1,0 +1,225 @@
+// The strips' own fill of leaves and ribbons against QPainter's fill of the same paths: a table
+// of shapes (sizes from sub-pixel to large, thin, twisted, curved, cut by the image's edges,
+// translucent and opaque, through a scaled camera at two pixel ratios) painted over a
+// translucent background, and the painter kept for everything when the sink can't write the
+// pixels itself.
+
+#include "canvas/coverage_sink.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sorv {
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+struct Shape {
+    std::string name;
+    std::function<void(ShapeSink&)> draw;
+};
+
+LeafOutline curvedLeaf(QPointF base, double halfBase, QPointF tip, double bend)
+{
+    LeafOutline leaf;
+    leaf.baseLeft = base - QPointF(halfBase, 0.0);
+    leaf.baseRight = base + QPointF(halfBase, 0.0);
+    leaf.tip = tip;
+    leaf.curved = true;
+    const double dy = tip.y() - base.y();
+    leaf.left1 = QPointF(base.x() - 0.7 * halfBase + bend, base.y() + 0.3 * dy);
+    leaf.left2 = QPointF(base.x() - 0.25 * halfBase + bend, base.y() + 0.7 * dy);
+    leaf.right1 = QPointF(base.x() + 0.7 * halfBase + bend, base.y() + 0.3 * dy);
+    leaf.right2 = QPointF(base.x() + 0.25 * halfBase + bend, base.y() + 0.7 * dy);
+    return leaf;
+}
+
+LeafOutline straightLeaf(QPointF base, double halfBase, QPointF tip)
+{
+    LeafOutline leaf;
+    leaf.baseLeft = base - QPointF(halfBase, 0.0);
+    leaf.baseRight = base + QPointF(halfBase, 0.0);
+    leaf.tip = tip;
+    return leaf;
+}
+
+// A blade's half: a bent spine and its edge `width` to the side, narrowing to the tip.
+void bladeHalf(ShapeSink& sink, QPointF root, double length, double width, double lean, const QColor& colour)
+{
+    std::vector<QPointF> spine, edge;
+    for (int j = 0; j <= 6; ++j) {
+        const double u = j / 6.0;
+        const QPointF p = root + QPointF(lean * u * u * length, -u * length);
+        spine.push_back(p);
+        edge.push_back(p + QPointF(width * (1.0 - u), 0.0));
+    }
+    sink.fillRibbon(spine, edge, colour);
+}
+
+std::vector<Shape> shapes()
+{
+    const QColor green = QColor::fromRgbF(0.2f, 0.7f, 0.3f, 0.55f);
+    const QColor white = QColor::fromRgbF(1, 1, 1, 0.2f);
+    const QColor opaque = QColor::fromRgbF(0.8f, 0.2f, 0.4f, 1.0f);
+    const auto leaf = [](LeafOutline l, QColor c) { return [=](ShapeSink& s) { s.fillLeaf(l, c); }; };
+    return {
+        {"curved leaf", leaf(curvedLeaf({20, 60}, 4, {26, 20}, 3), green)},
+        {"curved leaf, opaque, upside down", leaf(curvedLeaf({40, 50}, 5, {35, 95}, -4), opaque)},
+        {"leaf and its light",
+         [=](ShapeSink& s) {
+             s.fillLeaf(curvedLeaf({55, 70}, 3, {60, 40}, 2), green);
+             s.fillLeaf(curvedLeaf({55, 70}, 3, {60, 40}, 2), white);
+         }},
+        {"straight leaf", leaf(straightLeaf({70, 80}, 3.3, {72.4, 61.7}), green)},
+        {"tiny leaf", leaf(straightLeaf({80.3, 30.6}, 0.4, {80.5, 29.9}), opaque)},
+        {"sub-pixel leaf", leaf(curvedLeaf({85.2, 40.5}, 0.15, {85.4, 40.1}, 0.05), opaque)},
+        {"large curved leaf", leaf(curvedLeaf({110, 110}, 30, {140, 8}, 25), green)},
+        {"leaf across the left edge", leaf(curvedLeaf({1, 60}, 6, {-4, 25}, -3), opaque)},
+        {"leaf across the top and right edges", leaf(curvedLeaf({155, 10}, 6, {170, -20}, 5), green)},
+        {"leaf below the bottom edge", leaf(straightLeaf({100, 118}, 5, {104, 140}), opaque)},
+        {"leaf wholly outside", leaf(straightLeaf({-30, 60}, 5, {-20, 10}), opaque)},
+        {"crossed leaf (even-odd hole)",
+         [=](ShapeSink& s) {
+             LeafOutline l = straightLeaf({90, 100}, 8, {90, 70});
+             l.curved = true;
+             l.left1 = QPointF(110, 92);
+             l.left2 = QPointF(110, 80);
+             l.right1 = QPointF(70, 92);
+             l.right2 = QPointF(70, 80);
+             s.fillLeaf(l, opaque);
+         }},
+        {"blade halves",
+         [=](ShapeSink& s) {
+             bladeHalf(s, {120, 100}, 40, 2.5, 10, green);
+             bladeHalf(s, {120, 100}, 40, -2.5, 10, opaque);
+         }},
+        {"thin blade",
+         [=](ShapeSink& s) {
+             bladeHalf(s, {130.3, 90}, 30, 0.3, -6, opaque);
+         }},
+        {"twisted ribbon",
+         [=](ShapeSink& s) {
+             const std::vector<QPointF> a{{10, 110}, {30, 100}, {50, 110}};
+             const std::vector<QPointF> b{{10, 100}, {30, 110}, {50, 100}};
+             s.fillRibbon(a, b, green);
+         }},
+        {"star (even-odd hole in the middle)",
+         [=](ShapeSink& s) {
+             std::vector<QPointF> star;
+             for (int k = 0; k < 5; ++k)
+                 star.push_back(QPointF(100, 60) + 18.0 * QPointF(std::cos(k * 0.8 * M_PI), std::sin(k * 0.8 * M_PI)));
+             s.fillRibbon(star, {}, opaque);
+         }},
+        {"ribbon of one point",
+         [=](ShapeSink& s) {
+             const std::vector<QPointF> a{{60, 60}};
+             s.fillRibbon(a, {}, opaque);
+         }},
+    };
+}
+
+QImage background(qreal dpr)
+{
+    QImage img(int(kW * dpr), int(kH * dpr), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, kW, kH);
+    g.setColorAt(0, QColor::fromRgbF(0.1f, 0.1f, 0.4f, 0.3f));
+    g.setColorAt(1, QColor::fromRgbF(0.9f, 0.8f, 0.1f, 0.9f));
+    p.fillRect(QRectF(0, 0, kW, kH / 2.0), g);
+    return img;
+}
+
+// The shapes through a camera like the canvas's (scaled in x more than in y, moved).
+template <typename Sink>
+QImage paint(const Shape& shape, qreal dpr, const std::function<void(QPainter&)>& setUp = {})
+{
+    QImage img = background(dpr);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    if (setUp)
+        setUp(p);
+    p.translate(3.25, -2.5);
+    p.scale(0.9, 1.05);
+    Sink sink(p);
+    shape.draw(sink);
+    return img;
+}
+
+struct Difference {
+    int worst = 0; // largest difference of one channel of one pixel, 0 … 255
+    double mean = 0.0; // per channel over the image
+};
+
+Difference difference(const QImage& a, const QImage& b)
+{
+    Difference d;
+    long long total = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            for (const int shift : {0, 8, 16, 24}) {
+                const int diff = std::abs(int((pa[x] >> shift) & 0xff) - int((pb[x] >> shift) & 0xff));
+                d.worst = std::max(d.worst, diff);
+                total += diff;
+            }
+    }
+    d.mean = double(total) / (4.0 * a.width() * a.height());
+    return d;
+}
+
+TEST(CoverageSink, FillsLeavesAndRibbonsAsThePainterDoes)
+{
+    // Edge pixels may differ where the painter rounds points to 1/64 pixel and flattens curves
+    // more coarsely; no pixel by more than an eighth of full scale, and little on average. A
+    // missing, moved, doubled or wrongly blended shape is far outside this.
+    constexpr int kWorstPixel = 32;
+    constexpr double kWorstMean = 0.03;
+    for (const qreal dpr : {1.0, 2.0})
+        for (const Shape& shape : shapes()) {
+            const QImage reference = paint<PainterSink>(shape, dpr);
+            const QImage own = paint<CoverageSink>(shape, dpr);
+            const Difference d = difference(reference, own);
+            EXPECT_LE(d.worst, kWorstPixel) << shape.name << " at ×" << dpr;
+            EXPECT_LE(d.mean, kWorstMean) << shape.name << " at ×" << dpr;
+        }
+}
+
+TEST(CoverageSink, LeavesEverythingToThePainterWhereItCantWriteThePixels)
+{
+    const std::vector<std::pair<std::string, std::function<void(QPainter&)>>> states{
+        {"clip", [](QPainter& p) { p.setClipRect(QRect(10, 10, 100, 60)); }},
+        {"opacity", [](QPainter& p) { p.setOpacity(0.5); }},
+        {"composition", [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Plus); }},
+        {"no antialiasing", [](QPainter& p) { p.setRenderHint(QPainter::Antialiasing, false); }},
+    };
+    for (const auto& [name, setUp] : states) {
+        QImage img = background(1.0);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        setUp(p);
+        EXPECT_FALSE(CoverageSink(p).fillsItself()) << name;
+        p.end();
+        for (const Shape& shape : shapes())
+            EXPECT_TRUE(paint<PainterSink>(shape, 1.0, setUp) == paint<CoverageSink>(shape, 1.0, setUp))
+                << name << ": " << shape.name;
+    }
+    QImage rgb(kW, kH, QImage::Format_RGB32);
+    QPainter p(&rgb);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    EXPECT_FALSE(CoverageSink(p).fillsItself());
+}
+
+} // namespace
+} // namespace sorv
