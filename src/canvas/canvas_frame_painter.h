@@ -17,15 +17,13 @@
 // frame is in flight.
 
 #include "canvas/brush_waveform_state.h"
+#include "canvas/frame_worker.h"
 
 #include <QImage>
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 class QThreadPool;
 
@@ -33,7 +31,7 @@ namespace sorv {
 
 class CalmLayerCache;
 class MainStripFrame;
-struct SimulationCopies;
+class SimulationCopies;
 
 class CanvasFramePainter {
 public:
@@ -54,7 +52,7 @@ public:
     // changed.
     bool adopt();
     // A frame was started and is not yet the picture.
-    bool painting() const { return m_inFlight; }
+    bool painting() const { return m_worker.busy(); }
 
     // The newest finished frame (null before the first, or after dropPicture()), its date, and a
     // number that changes with every new picture.
@@ -66,41 +64,31 @@ public:
 
     // Milliseconds the last finished frame took, from start() to done, and how many frames
     // were finished since construction.
-    double lastFrameMs() const { return m_lastFrameMs; }
+    double lastFrameMs() const { return m_worker.lastJobMs(); }
     std::uint64_t framesPainted() const { return m_framesPainted; }
 
 private:
-    void run();
     void takeFinished();
 
     QThreadPool& m_pool;
-    std::function<void()> m_finished;
 
-    // The frame being painted. Written by start() while no frame is in flight; read by the
-    // painting thread while one is.
+    // The frame being painted. Written by start() while no frame is in flight; the worker's
+    // while one is.
     BrushWaveformState m_state;
     double m_date = 0.0;
     std::unique_ptr<MainStripFrame> m_frame;
     std::unique_ptr<SimulationCopies> m_copies;
     std::unique_ptr<CalmLayerCache> m_calmCache;
     QImage m_back;
-    std::int64_t m_startedNs = 0;
-    std::int64_t m_doneNs = 0;
 
     // The owner's only.
     QImage m_front;
     double m_frontDate = 0.0;
     std::uint64_t m_serial = 0;
-    bool m_inFlight = false;
-    double m_lastFrameMs = 0.0;
     std::uint64_t m_framesPainted = 0;
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_go = false; // guarded: a frame waits for the painting thread
-    bool m_done = false; // guarded: the painting thread finished it
-    bool m_quit = false; // guarded
-    std::thread m_thread;
+    // Last, so that it stops before the rest goes.
+    FrameWorker m_worker;
 };
 
 } // namespace sorv

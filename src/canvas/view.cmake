@@ -4,6 +4,8 @@ if(SORV_BUILD_APP)
   sorv_add_library(sorv_canvas_view
     brush_waveform_view.cpp
     canvas_frame_painter.cpp
+    frame_worker.cpp
+    simulation_copies.cpp
     canvas_path.cpp
     canvas_items.cpp
     additive_colour_material.cpp
