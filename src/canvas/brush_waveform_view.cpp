@@ -173,8 +173,7 @@ void BrushWaveformView::mainFrame()
     // The window draws again for the canvas when a new picture is done (adoptFrame), not now.
     paintFrame();
     // A new date moves the layers (sway) even when the state was not replaced.
-    if (drawsLayersOnGpu())
-        m_mesh->update();
+    startMeshFrame();
     if (drawsSceneOnGpu())
         m_scene->update();
 }
@@ -214,6 +213,14 @@ void BrushWaveformView::paintFrame()
         m_frames->finish();
         update();
     }
+    m_waitForFrame = false;
+}
+
+void BrushWaveformView::startMeshFrame()
+{
+    if (!drawsLayersOnGpu() || !window())
+        return;
+    m_mesh->startFrame(m_state, m_frameDate, window()->effectiveDevicePixelRatio(), m_waitForFrame);
     m_waitForFrame = false;
 }
 
@@ -326,9 +333,12 @@ void BrushWaveformView::choosePath(CanvasGraphics graphics)
     m_graphicsKnown = true;
     followPath();
     syncChildren();
-    // Painting took over from the GPU between two steps of the main timeline.
+    // Painting took over from the GPU between two steps of the main timeline, or the GPU from
+    // painting.
     if (m_hasFrame && !m_frames->painting() && m_frames->picture().isNull())
         paintFrame();
+    if (m_hasFrame && m_waitForFrame)
+        startMeshFrame();
     update();
 }
 

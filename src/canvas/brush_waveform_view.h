@@ -88,6 +88,9 @@ public:
     // One step of the main timeline: the tick, then a fresh copy of the source's state (the
     // timer calls it; tests may too).
     void mainFrame();
+    // Starts the mesh item's triangles of the current state where the GPU draws the layers (the
+    // mesh item calls it too, when a frame that waited its turn may start).
+    void startMeshFrame();
 
     // The left edge of the canvas in window coordinates.
     double leftEdgeInWindow() const;

@@ -2,7 +2,6 @@
 
 #include "canvas/brush_waveform_view.h"
 #include "canvas/canvas_node.h"
-#include "canvas/canvas_render.h"
 #include "canvas/leaf_juice.h"
 
 #include <QQuickWindow>
@@ -13,9 +12,80 @@
 
 namespace sorv {
 
-CanvasMeshItem::CanvasMeshItem(BrushWaveformView* view) : QQuickItem(view), m_view(view)
+CanvasMeshItem::CanvasMeshItem(BrushWaveformView* view)
+    : QQuickItem(view), m_view(view), m_worker([this] {
+          QMetaObject::invokeMethod(
+              this, [this] { frameDone(); }, Qt::QueuedConnection);
+      })
 {
     setFlag(ItemHasContents, true);
+}
+
+CanvasMeshItem::~CanvasMeshItem()
+{
+    m_worker.finish();
+}
+
+void CanvasMeshItem::startFrame(const BrushWaveformState& state, double now, qreal dpr, bool wait)
+{
+    if (scenePainter(state.style))
+        return;
+    wait = wait || !m_anyBuilt || dpr != m_dpr;
+    if ((m_worker.busy() || m_ready) && !wait) {
+        m_waiting = true;
+        return;
+    }
+    m_waiting = false;
+    m_worker.finish();
+    if (m_ready)
+        m_renewNodes = true; // the frame done is overwritten unseen
+    m_ready = false;
+    m_state = state;
+    m_dpr = dpr;
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    // The leaf-pop bookkeeping on the GUI thread's engine, then only copies are read.
+    const double waveStart = m_state.leafJuice
+        ? m_state.leafJuice->prepareFrame(m_state.layers, m_state.liveLayer ? &*m_state.liveLayer : nullptr, now)
+        : 0.0;
+    m_rows = prepareRows(m_state, now, waveStart);
+    m_meshes.prepare(m_state, m_rows, cameraTransform(m_rows.camera), dpr, pool);
+    m_copies.take(m_state);
+    if (m_rows.frame.leafJuice)
+        m_rows.frame.leafJuice = m_state.leafJuice;
+    m_worker.start([this, &pool] {
+        m_meshes.work(pool);
+        // The moving passes in item coordinates, as the painter draws them.
+        m_movingBehind.reset(QTransform(), m_dpr);
+        movingRowsShapes(m_movingBehind, m_state, RowsSide::behind);
+        m_movingFront.reset(QTransform(), m_dpr);
+        movingRowsShapes(m_movingFront, m_state, RowsSide::inFront);
+    });
+    if (wait)
+        finishFrame();
+}
+
+void CanvasMeshItem::finishFrame()
+{
+    if (!m_worker.finish())
+        return;
+    m_ready = true;
+    m_anyBuilt = true;
+    update();
+}
+
+void CanvasMeshItem::frameDone()
+{
+    if (!m_worker.take())
+        return;
+    m_ready = true;
+    m_anyBuilt = true;
+    update();
+}
+
+void CanvasMeshItem::startWaiting()
+{
+    if (m_waiting && isVisible())
+        m_view->startMeshFrame();
 }
 
 QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
@@ -24,47 +94,42 @@ QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     QQuickWindow* win = window();
     if (!win || width() <= 0.0 || height() <= 0.0 || scenePainter(s.style)) {
         delete old;
+        m_renewNodes = true;
         return nullptr;
     }
     auto* root = old ? old : new QSGNode;
     // Five children, back to front: the still and moving passes behind, the layers' nodes, the
     // still and moving passes in front.
-    const bool freshNodes = root->childCount() == 0;
-    if (freshNodes)
+    if (root->childCount() == 0) {
         for (int i = 0; i < 5; ++i)
             root->appendChildNode(new QSGNode);
+        m_renewNodes = true;
+    }
     QSGNode* stillBehind = root->firstChild();
     QSGNode* movingBehind = stillBehind->nextSibling();
     QSGNode* meshNode = movingBehind->nextSibling();
     QSGNode* stillFront = meshNode->nextSibling();
     QSGNode* movingFront = stillFront->nextSibling();
 
-    const double now = m_view->frameDate();
-    const double waveStart =
-        s.leafJuice ? s.leafJuice->prepareFrame(s.layers, s.liveLayer ? &*s.liveLayer : nullptr, now) : 0.0;
-    const RowsFrame rows = prepareRows(s, now, waveStart);
-    const qreal dpr = win->effectiveDevicePixelRatio();
-    // The layers' triangles on the pool, in paint order.
-    m_meshes.build(s, rows, cameraTransform(rows.camera), dpr, *QThreadPool::globalInstance());
-    // Triangles the same as last frame's (still calm layers) stay in the nodes as they are.
-    if (freshNodes || m_meshes.changed())
-        setMeshNodes(*meshNode, m_meshes.meshes(), QThreadPool::globalInstance());
-    m_triangles = m_meshes.triangleCount();
+    if (m_ready) {
+        // Triangles the same as the last frame's (still calm layers) stay in the nodes as they are.
+        if (m_renewNodes || m_meshes.changed())
+            setMeshNodes(*meshNode, m_meshes.meshes(), QThreadPool::globalInstance());
+        setMeshNodes(*movingBehind, m_movingBehind);
+        setMeshNodes(*movingFront, m_movingFront);
+        m_triangles = m_meshes.triangleCount();
+        m_ready = false;
+        m_renewNodes = false;
+        if (m_waiting)
+            QMetaObject::invokeMethod(
+                this, [this] { startWaiting(); }, Qt::QueuedConnection);
+    }
 
+    const qreal dpr = win->effectiveDevicePixelRatio();
     const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
     showStill(*stillBehind, m_behind, m_behind.update(s, pixels, dpr));
-    showMoving(*movingBehind, m_movingBehind, RowsSide::behind, dpr);
     showStill(*stillFront, m_front, m_front.update(s, pixels, dpr));
-    showMoving(*movingFront, m_movingFront, RowsSide::inFront, dpr);
     return root;
-}
-
-void CanvasMeshItem::showMoving(QSGNode& holder, CanvasMesh& mesh, RowsSide side, double dpr)
-{
-    // In item coordinates, as the painter draws the passes.
-    mesh.reset(QTransform(), dpr);
-    movingRowsShapes(mesh, m_view->state(), side);
-    setMeshNodes(holder, mesh);
 }
 
 void CanvasMeshItem::showStill(QSGNode& holder, const RowsStillPicture& pass, bool changed)

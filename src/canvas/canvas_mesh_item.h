@@ -1,19 +1,31 @@
 #pragma once
 
-// The row styles' layers drawn by the GPU: a child of BrushWaveformView that, on every frame of
-// the view, works the layers' shapes out into triangles (LayerMeshes: on the global pool's
-// threads, still layers kept) and hands them to the scene graph, between the passes behind the
-// layers (stars, meadow) and those in front (grain, meadow, ships). Each side's still part is a
-// texture made again only when its picture changes (RowsStillPicture), its moving part
-// triangles worked out every frame. The meshes antialias their own edges, so the item draws
-// straight into the window. Only the view shows or hides it; it reads the view's state during
-// the scene graph's sync (render thread, GUI thread waiting).
+// The row styles' layers drawn by the GPU: a child of BrushWaveformView that, at every step of
+// the view's main timeline, has the layers' shapes worked out into triangles off the frame path
+// (LayerMeshes on a thread of its own, the parts on the global pool's threads, still layers
+// kept) and hands them to the scene graph once done, between the passes behind the layers
+// (stars, meadow) and those in front (grain, meadow, ships). Each side's still part is a texture
+// made again only when its picture changes (RowsStillPicture), its moving part triangles worked
+// out with the layers. The meshes antialias their own edges, so the item draws straight into the
+// window. Only the view shows or hides it and starts its frames.
+//
+// Threads: startFrame, finishFrame and the constructor on the GUI thread; updatePaintNode on the
+// render thread while the GUI thread waits. A frame copies the state and its simulations when it
+// starts (the leaf-pop bookkeeping is done then, on the GUI thread) and is cut from the copies
+// on the worker's thread; the render thread reads the triangles only once the GUI thread has
+// them back (m_ready), and the GUI thread starts no frame until then... unless none was shown.
 
+#include "canvas/brush_waveform_state.h"
 #include "canvas/canvas_mesh.h"
+#include "canvas/canvas_render.h"
+#include "canvas/frame_worker.h"
 #include "canvas/layer_meshes.h"
 #include "canvas/rows_still_picture.h"
+#include "canvas/simulation_copies.h"
 
 #include <QQuickItem>
+
+#include <atomic>
 
 namespace sorv {
 
@@ -23,24 +35,54 @@ class CanvasMeshItem final : public QQuickItem {
     Q_OBJECT
 public:
     explicit CanvasMeshItem(BrushWaveformView* view);
-    // Triangles in the last mesh (benchmarks).
+    ~CanvasMeshItem() override;
+
+    // Starts the triangles of `state` at `now` for `dpr` device pixels to a unit. A frame still
+    // being cut, or done and not yet shown, makes this one wait its turn (it starts as soon as
+    // that one is shown, from the view's newest state) unless `wait`; with `wait` (or before the
+    // first frame, or at a new device pixel ratio) it is cut before this returns.
+    void startFrame(const BrushWaveformState& state, double now, qreal dpr, bool wait);
+    // Waits for the frame in flight, if any, and has it shown.
+    void finishFrame();
+
+    // Triangles in the last mesh shown (benchmarks).
     std::size_t lastTriangleCount() const { return m_triangles; }
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private:
+    // A frame is done (queued from the worker's thread).
+    void frameDone();
+    // The frame that waited its turn.
+    void startWaiting();
     // Puts `pass`'s picture in `holder` as a texture when it `changed` (or the node is missing).
     void showStill(QSGNode& holder, const RowsStillPicture& pass, bool changed);
-    // Works `side`'s moving part out into `mesh` and hands it to `holder`.
-    void showMoving(QSGNode& holder, CanvasMesh& mesh, RowsSide side, double dpr);
 
     BrushWaveformView* m_view;
-    LayerMeshes m_meshes; // render thread
-    // Render thread: each side's still picture and moving triangles.
-    RowsStillPicture m_behind{RowsSide::behind}, m_front{RowsSide::inFront};
+
+    // The frame: written by startFrame while no frame is in flight, the worker's while one is,
+    // read by the render thread once it is ready.
+    BrushWaveformState m_state;
+    RowsFrame m_rows;
+    SimulationCopies m_copies;
+    LayerMeshes m_meshes;
     CanvasMesh m_movingBehind, m_movingFront;
-    std::size_t m_triangles = 0;
+    double m_dpr = 0.0;
+
+    // GUI thread; read by the render thread during the sync.
+    bool m_ready = false; // a frame is done and not yet shown
+    bool m_waiting = false; // a frame waits for the one in flight (or ready) to be shown
+    bool m_anyBuilt = false;
+    // A frame was overwritten before it was shown: the next one goes to the nodes whole.
+    bool m_renewNodes = true;
+
+    // Render thread: each side's still picture.
+    RowsStillPicture m_behind{RowsSide::behind}, m_front{RowsSide::inFront};
+    std::atomic<std::size_t> m_triangles{0};
+
+    // Last, so that it stops before the rest goes.
+    FrameWorker m_worker;
 };
 
 } // namespace sorv

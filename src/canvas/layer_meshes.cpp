@@ -28,9 +28,19 @@ std::size_t LayerMeshes::triangleCount() const
 void LayerMeshes::build(const BrushWaveformState& s, const RowsFrame& rows, const QTransform& toItem,
                         double devicePixelRatio, QThreadPool& pool)
 {
+    prepare(s, rows, toItem, devicePixelRatio, pool);
+    work(pool);
+}
+
+void LayerMeshes::prepare(const BrushWaveformState& s, const RowsFrame& rows, const QTransform& toItem,
+                          double devicePixelRatio, const QThreadPool& pool)
+{
+    s_ = &s;
+    rows_ = &rows;
+    toItem_ = toItem;
     const std::size_t items = rows.items.size();
     const double dpr = devicePixelRatio > 0.0 ? devicePixelRatio : 1.0;
-    const auto isStill = [&](std::size_t i) { return s.style == WaveformStyle::calm && !rows.items[i].live; };
+    dpr_ = dpr;
     while (still_.size() < items)
         still_.emplace_back();
     while (grass_.size() < items)
@@ -38,6 +48,7 @@ void LayerMeshes::build(const BrushWaveformState& s, const RowsFrame& rows, cons
 
     layerPartCounts(s, rows, pool.maxThreadCount(), partsPerLayer_);
     pieces_.clear();
+    rest_.clear();
     std::size_t used = 0;
     for (std::size_t i = 0; i < items; ++i) {
         if (isStill(i)) {
@@ -45,11 +56,7 @@ void LayerMeshes::build(const BrushWaveformState& s, const RowsFrame& rows, cons
             pieces_.push_back({i, {}, &still_[i].fresh});
             continue;
         }
-        const GrassTables* grass = nullptr;
-        if (s.style == WaveformStyle::grass) {
-            prepareGrassTables(grass_[i], s, rows.items[i], rows.frame);
-            grass = &grass_[i];
-        }
+        const GrassTables* grass = s.style == WaveformStyle::grass ? &grass_[i] : nullptr;
         const int count = partsPerLayer_[i];
         for (int p = 0; p < count; ++p, ++used) {
             if (parts_.size() <= used)
@@ -58,10 +65,34 @@ void LayerMeshes::build(const BrushWaveformState& s, const RowsFrame& rows, cons
             pieces_.push_back({i, {p, count}, &parts_[used], grass});
         }
     }
+    // The live watercolor take's leaves note their arrival and light flashes in the leaf-pop
+    // engine: worked out here, on the engine's thread; the rest in work().
+    for (const LayerPiece& piece : pieces_) {
+        if (rows.items[piece.item].live && rows.frame.leafJuice)
+            layerShapes(*piece.sink, s, rows.items[piece.item], rows.frame, piece.part, piece.grass);
+        else
+            rest_.push_back(piece);
+    }
+}
+
+bool LayerMeshes::isStill(std::size_t item) const
+{
+    return s_->style == WaveformStyle::calm && !rows_->items[item].live;
+}
+
+void LayerMeshes::work(QThreadPool& pool)
+{
+    const BrushWaveformState& s = *s_;
+    const RowsFrame& rows = *rows_;
+    const std::size_t items = rows.items.size();
+    const double dpr = dpr_;
+    if (s.style == WaveformStyle::grass)
+        for (std::size_t i = 0; i < items; ++i)
+            prepareGrassTables(grass_[i], s, rows.items[i], rows.frame);
 
     // A still layer whose shapes are those it was cut from keeps its triangles.
-    layerShapesOnPool(pieces_, s, rows, pool, [&](std::size_t k) {
-        const std::size_t i = pieces_[k].item;
+    layerShapesOnPool(rest_, s, rows, pool, [&](std::size_t k) {
+        const std::size_t i = rest_[k].item;
         if (!isStill(i))
             return;
         Still& st = still_[i];
@@ -69,7 +100,7 @@ void LayerMeshes::build(const BrushWaveformState& s, const RowsFrame& rows, cons
         if (st.kept)
             return;
         std::swap(st.shapes, st.fresh);
-        st.mesh.reset(toItem, dpr);
+        st.mesh.reset(toItem_, dpr);
         st.shapes.replay(st.mesh);
         st.dpr = dpr;
         st.valid = true;

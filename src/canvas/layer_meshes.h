@@ -9,7 +9,11 @@
 // grass blades sway with every new date, and every point of a curved leaf or a bent blade moves,
 // so they are cut afresh; what of a grass layer stays the same (GrassTables) is kept. The meshes
 // and their memory are kept from frame to frame.
-// One thread at a time (the scene graph's render thread); the parts run on the pool.
+// A build may be split in two: prepare() on the thread that owns the leaf-pop engine (the live
+// watercolor take's leaves note their arrival and light flashes there), then work() on any one
+// thread that is not the pool's. Between the two, and until work() returns, the state and rows
+// given to prepare must stay as they are. One thread at a time otherwise; the parts run on the
+// pool.
 
 #include "canvas/canvas_mesh.h"
 #include "canvas/shape_recorder.h"
@@ -33,6 +37,11 @@ public:
     // `devicePixelRatio` device pixels to an item unit.
     void build(const BrushWaveformState& s, const RowsFrame& rows, const QTransform& toItem, double devicePixelRatio,
                QThreadPool& pool);
+    // The same in two halves (see the head of the file); the pool's size sets how long layers are
+    // cut up.
+    void prepare(const BrushWaveformState& s, const RowsFrame& rows, const QTransform& toItem, double devicePixelRatio,
+                 const QThreadPool& pool);
+    void work(QThreadPool& pool);
 
     // The last build's meshes in paint order (valid until the next build).
     std::span<const CanvasMesh* const> meshes() const { return meshes_; }
@@ -54,7 +63,15 @@ private:
     std::deque<CanvasMesh> parts_; // the moving layers' parts (they stay where they are as more come)
     std::deque<Still> still_; // by draw item
     std::deque<GrassTables> grass_; // by draw item
+    bool isStill(std::size_t item) const;
+
+    // The build prepared: what work() reads.
+    const BrushWaveformState* s_ = nullptr;
+    const RowsFrame* rows_ = nullptr;
+    QTransform toItem_;
+    double dpr_ = 1.0;
     std::vector<LayerPiece> pieces_;
+    std::vector<LayerPiece> rest_; // those work() does
     std::vector<int> partsPerLayer_;
     std::vector<const CanvasMesh*> meshes_;
     std::size_t lastVertices_ = 0;
