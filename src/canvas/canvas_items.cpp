@@ -220,8 +220,11 @@ void CursorOverlayItem::sync()
         m_timer.start();
     else if (!on)
         m_timer.stop();
-    if (on)
+    // A new state reaches the gem in the window's next frame, not only at its timeline's next tick.
+    if (on) {
         place();
+        update();
+    }
 }
 
 void CursorOverlayItem::place()
