@@ -12,8 +12,9 @@
 // Threads: startFrame, finishFrame and the constructor on the GUI thread; updatePaintNode on the
 // render thread while the GUI thread waits. A frame copies the state and its simulations when it
 // starts (the leaf-pop bookkeeping is done then, on the GUI thread) and is cut from the copies
-// on the worker's thread; the render thread reads the triangles only once the GUI thread has
-// them back (m_ready), and the GUI thread starts no frame until then... unless none was shown.
+// on the worker's thread. The render thread reads the triangles only once the GUI thread has
+// them back (m_ready); a frame that is done waits for the render thread to show it before the
+// next one starts, unless the next one must be cut at once (then the nodes are renewed whole).
 
 #include "canvas/brush_waveform_state.h"
 #include "canvas/canvas_mesh.h"
