@@ -3,7 +3,9 @@
 # render callback timed, once with an empty effect chain and once with four LV2 effects. Prints
 # the callback's median, p99, p99.99 and maximum against the period, the xruns the device reported
 # and the xruns the server logged, and, for comparison, what the same server logs over the same
-# time with no client at all (a loaded machine misses periods by itself).
+# time with no client at all (a loaded machine misses periods by itself). Meanwhile a probe (not a
+# client) does a fixed piece of work every period on a SCHED_FIFO thread, timed like a callback:
+# the stalls the machine causes by itself.
 # The server runs with real-time scheduling (SCHED_FIFO) where this user may use it.
 #   bench/audio/engine_xruns.sh [build dir] [seconds]
 # With SORV_XRUNS_TRACE_DIR set (root, tracefs mounted), each run is traced by the kernel
@@ -38,7 +40,14 @@ start_server() {
     sleep 0.1
   done
 }
-server_xruns() { grep -ci xrun "$log" || true; }
+# The server logs a late cycle of its own (alone too) and, with a client, a client that had not
+# finished its previous cycle; a late cycle often brings one of those with it.
+server_xruns() {
+  local late unfinished
+  late=$(grep -c 'Process XRun' "$log" || true)
+  unfinished=$(grep -c 'was not finished' "$log" || true)
+  echo "$(grep -ci xrun "$log" || true) lines: $late late cycles, $unfinished clients not finished"
+}
 
 trace_events=(sched:sched_switch sched:sched_wakeup irq:irq_handler_entry irq:irq_handler_exit irq:softirq_entry
   irq:softirq_exit irq_vectors:local_timer_entry irq_vectors:local_timer_exit irq_vectors:call_function_entry
@@ -89,10 +98,10 @@ report_trace() { # tag, the bench's output
 echo "jackd_scheduling: ${realtime[*]}"
 start_server
 arm_trace
-sleep "$seconds"
+"$build/bench/bench_rt_probe" "$seconds"
 report_trace jackd_alone ""
 stop_server
-echo "jackd_alone_xruns_${seconds}s: $(server_xruns) lines"
+echo "jackd_alone_xruns_${seconds}s: $(server_xruns)"
 
 for effects in "" "--effects"; do
   start_server
@@ -102,5 +111,5 @@ for effects in "" "--effects"; do
   echo "$out"
   report_trace "engine${effects:+_four_effects}" "$out"
   stop_server
-  echo "jackd_with_engine${effects:+_four_effects}_xruns_${seconds}s: $(server_xruns) lines"
+  echo "jackd_with_engine${effects:+_four_effects}_xruns_${seconds}s: $(server_xruns)"
 done

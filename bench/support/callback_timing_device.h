@@ -1,27 +1,18 @@
 #pragma once
 
-// An audio device that times every render callback of the device it wraps. Beside the wall time
-// it takes the thread's CPU time, its page faults and context switches over the callback, so a
-// slow callback can be told apart: a wall time far above the CPU time means the thread was off
-// the CPU (preempted if it switched, the host's accounted steal if not); CPU time close to the
-// wall time means the thread computed, the kernel worked in its name (a fault, an interrupt), or
-// the virtual machine stopped without the host accounting it as steal: the kernel's trace tells
-// those apart (engine_xruns.sh). The records go into a buffer sized before the stream opens, so
-// the timing never allocates or locks on the render thread (its few system calls are the bench's
-// own cost, outside the wall time it measures); the benchmark reads them after the device has
-// stopped.
+// An audio device that measures every render callback of the device it wraps (a CallbackMeter
+// each). The records go into a buffer sized before the stream opens, so the timing never
+// allocates or locks on the render thread; the benchmark reads them after the device has stopped.
 //
 // Threads: open/close/info/etc. on the engine's lifecycle thread, as for any device; the render
 // trampoline on the device's real-time thread; timedSoFar() and record() on any thread while it
 // runs; records(), durations() and threadId() only after close().
 
+#include "callback_meter.h"
 #include "platform/audio_device.h"
 #include "platform/realtime.h"
 
-#include <sched.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,16 +22,6 @@
 #include <vector>
 
 namespace sorv::bench {
-
-// What one render callback cost.
-struct CallbackRecord {
-    std::uint64_t startNs = 0; // CLOCK_MONOTONIC at the callback's start
-    std::uint32_t wallNs = 0;
-    std::uint32_t cpuNs = 0; // the thread's CPU time (steal excluded where the kernel accounts it)
-    std::uint16_t minorFaults = 0, majorFaults = 0;
-    std::uint16_t voluntarySwitches = 0, involuntarySwitches = 0;
-    std::int16_t cpu = -1; // where the callback started
-};
 
 class CallbackTimingDevice final : public AudioDevice {
 public:
@@ -95,47 +76,21 @@ public:
     long threadId() const { return threadId_.load(std::memory_order_acquire); }
 
 private:
-    static std::uint64_t nanoseconds(clockid_t clock) noexcept
-    {
-        timespec t{};
-        clock_gettime(clock, &t);
-        return std::uint64_t(t.tv_sec) * 1000000000u + std::uint64_t(t.tv_nsec);
-    }
-    static std::uint16_t delta(long after, long before) noexcept
-    {
-        return static_cast<std::uint16_t>(std::clamp(after - before, 0L, 65535L));
-    }
-
     SORV_RT static void timed(void* self, const AudioBlock& block) noexcept
     {
         auto* device = static_cast<CallbackTimingDevice*>(self);
         if (device->threadId_.load(std::memory_order_relaxed) == 0)
             device->threadId_.store(static_cast<long>(syscall(SYS_gettid)), std::memory_order_release);
-        rusage before{}, after{};
-        getrusage(RUSAGE_THREAD, &before);
-        const std::uint64_t cpuBegin = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
-        const int cpu = sched_getcpu();
-        const std::uint64_t begin = nanoseconds(CLOCK_MONOTONIC);
+        CallbackMeter meter;
+        meter.begin();
         device->render_(device->context_, block);
-        const std::uint64_t end = nanoseconds(CLOCK_MONOTONIC);
-        const std::uint64_t cpuEnd = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
-        getrusage(RUSAGE_THREAD, &after);
-
         // One render thread writes; the count publishes each record after it is written.
         const std::size_t slot = device->restartAsked_.exchange(false, std::memory_order_acq_rel)
             ? 0
             : device->count_.load(std::memory_order_relaxed);
         if (slot >= device->records_.size())
             return;
-        CallbackRecord& r = device->records_[slot];
-        r.startNs = begin;
-        r.wallNs = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - begin, UINT32_MAX));
-        r.cpuNs = static_cast<std::uint32_t>(std::min<std::uint64_t>(cpuEnd - cpuBegin, UINT32_MAX));
-        r.minorFaults = delta(after.ru_minflt, before.ru_minflt);
-        r.majorFaults = delta(after.ru_majflt, before.ru_majflt);
-        r.voluntarySwitches = delta(after.ru_nvcsw, before.ru_nvcsw);
-        r.involuntarySwitches = delta(after.ru_nivcsw, before.ru_nivcsw);
-        r.cpu = static_cast<std::int16_t>(cpu);
+        meter.end(device->records_[slot]);
         device->count_.store(slot + 1, std::memory_order_release);
     }
 
