@@ -67,6 +67,67 @@ void blendRun(std::uint32_t* dest, int count, std::uint32_t colour, std::uint32_
         dest[i] = c + byteMul(dest[i], keep);
 }
 
+#if defined(__SSE2__)
+// x × k / 255 in each 16-bit lane (x, k ≤ 255), rounded as byteMul rounds it.
+inline __m128i mul255(__m128i x, __m128i k)
+{
+    const __m128i v = _mm_mullo_epi16(x, k);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), _mm_set1_epi16(0x80)), 8);
+}
+
+// A row's cells from `x` on, four at a time up to `end`: summed, each cleared, folded to coverage
+// as evenOddCover does and blended as blendOne does. Where four cells hold nothing the coverage
+// holds, and the whole run of such cells is blended at once. Moves `x` past what it did and
+// returns the sum so far.
+float sumAndBlend4(float* row, std::uint32_t* dest, int& x, int end, std::uint32_t colour)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128i zeroI = _mm_setzero_si128();
+    const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zeroI);
+    const __m128i full = _mm_set1_epi16(255);
+    __m128 carry = zero;
+    std::uint32_t held = 0; // the coverage after the last cell done
+    while (x + 4 <= end) {
+        const __m128 cells = _mm_loadu_ps(row + x);
+        if (_mm_movemask_ps(_mm_cmpeq_ps(cells, zero)) == 0xF) {
+            int runEnd = x + 4;
+            while (runEnd + 4 <= end && _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(row + runEnd), zero)) == 0xF)
+                runEnd += 4;
+            if (held)
+                blendRun(dest + x, runEnd - x, colour, held);
+            x = runEnd;
+            continue;
+        }
+        _mm_storeu_ps(row + x, zero);
+        __m128 v = _mm_add_ps(cells, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(cells), 4)));
+        v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
+        v = _mm_add_ps(v, carry);
+        carry = _mm_shuffle_ps(v, v, 0xFF);
+        __m128 c = _mm_andnot_ps(sign, v);
+        c = _mm_sub_ps(
+            c, _mm_mul_ps(_mm_set1_ps(2.0f), _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(c, _mm_set1_ps(0.5f))))));
+        c = _mm_min_ps(c, _mm_sub_ps(_mm_set1_ps(2.0f), c));
+        const __m128i cover = _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(c, _mm_set1_ps(256.0f)), _mm_set1_ps(255.0f)));
+        held = std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(cover, 0xFF)));
+        const __m128i cover16 = _mm_packs_epi32(cover, cover);
+        const __m128i pairs = _mm_unpacklo_epi16(cover16, cover16);
+        const __m128i src[2] = {mul255(colour16, _mm_unpacklo_epi32(pairs, pairs)),
+                                mul255(colour16, _mm_unpackhi_epi32(pairs, pairs))};
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + x));
+        __m128i out[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src[h], 0xFF), 0xFF);
+            const __m128i px = h == 0 ? _mm_unpacklo_epi8(d, zeroI) : _mm_unpackhi_epi8(d, zeroI);
+            out[h] = _mm_add_epi16(src[h], mul255(px, _mm_sub_epi16(full, alpha)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + x), _mm_packus_epi16(out[0], out[1]));
+        x += 4;
+    }
+    return _mm_cvtss_f32(carry);
+}
+#endif
+
 // Coverage of a pixel from its accumulated signed area, folded even-odd: an area covered twice
 // is a hole, as in the painter's fill of these paths.
 inline std::uint32_t evenOddCover(float area)
@@ -186,10 +247,21 @@ void CoverageSink::fillOutline(const QColor& colour)
     touched_.assign(rows, {columns_, -1});
 
     // Columns counted from the shape's left one; the closing edge back to the first point.
+    // A shape within the image's columns (most are) needs no clipping: each edge skips the rows
+    // outside the image by itself, exactly while its y stay near enough for a float.
+    constexpr double kNear = 4096.0;
+    const bool whole = xMin >= 0.0 && xMax <= double(width) && yMin > -kNear && yMax < double(height) + kNear;
+    const std::size_t n = outline_.size();
     for (Point& p : outline_)
         p.x -= double(left);
-    for (std::size_t i = 0; i < outline_.size(); ++i)
-        addLine(outline_[i], outline_[(i + 1) % outline_.size()]);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point& a = outline_[i];
+        const Point& b = outline_[i + 1 < n ? i + 1 : 0];
+        if (whole)
+            accumulate(float(a.x), float(a.y), float(b.x), float(b.y));
+        else
+            addLine(a, b);
+    }
 
     const std::ptrdiff_t stride = image_->bytesPerLine();
     const int visible = right - left;
@@ -200,7 +272,11 @@ void CoverageSink::fillOutline(const QColor& colour)
         // Left of the first touched cell nothing is covered, and the sum is back to nothing
         // after the last; between edges the coverage holds, so it is blended a run at a time.
         float sum = 0.0f;
-        for (int x = lo; x <= hi;) {
+        int x = lo;
+#if defined(__SSE2__)
+        sum = sumAndBlend4(row, dest, x, std::min(hi + 1, visible), argb);
+#endif
+        while (x <= hi) {
             sum += row[x];
             row[x] = 0.0f;
             int end = x + 1;
