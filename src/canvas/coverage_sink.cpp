@@ -240,10 +240,13 @@ void CoverageSink::fillOutline(const QColor& colour)
     rowTop_ = int(std::max(std::floor(yMin), 0.0));
     rowBottom_ = int(std::min(std::ceil(yMax), double(height)));
     columns_ = right - left + 2;
+    // Each row has room for four cells more, so that its cells can be summed four at a time
+    // up to the last touched one without reaching into the next row.
+    rowCells_ = columns_ + 4;
     // The buffer is all zeros between shapes: each cell is cleared as it is read.
     const std::size_t rows = std::size_t(rowBottom_ - rowTop_);
-    if (area_.size() < std::size_t(columns_) * rows)
-        area_.resize(std::size_t(columns_) * rows, 0.0f);
+    if (area_.size() < std::size_t(rowCells_) * rows)
+        area_.resize(std::size_t(rowCells_) * rows, 0.0f);
     touched_.assign(rows, {columns_, -1});
 
     // Columns counted from the shape's left one; the closing edge back to the first point.
@@ -267,14 +270,14 @@ void CoverageSink::fillOutline(const QColor& colour)
     const int visible = right - left;
     for (int y = rowTop_; y < rowBottom_; ++y) {
         const auto [lo, hi] = touched_[std::size_t(y - rowTop_)];
-        float* row = area_.data() + std::size_t(y - rowTop_) * std::size_t(columns_);
+        float* row = area_.data() + std::size_t(y - rowTop_) * std::size_t(rowCells_);
         auto* dest = reinterpret_cast<std::uint32_t*>(bits_ + y * stride) + left;
         // Left of the first touched cell nothing is covered, and the sum is back to nothing
         // after the last; between edges the coverage holds, so it is blended a run at a time.
         float sum = 0.0f;
         int x = lo;
 #if defined(__SSE2__)
-        sum = sumAndBlend4(row, dest, x, std::min(hi + 1, visible), argb);
+        sum = sumAndBlend4(row, dest, x, std::min(lo + ((hi + 1 - lo + 3) & ~3), visible), argb);
 #endif
         while (x <= hi) {
             sum += row[x];
@@ -351,7 +354,7 @@ void CoverageSink::accumulate(float ax, float ay, float bx, float by)
     const int yEnd = std::min(int(std::ceil(by)), rowBottom_);
     float x = ax + (std::max(float(yFirst), ay) - ay) * dxdy;
     for (int y = yFirst; y < yEnd; ++y) {
-        float* row = area_.data() + std::size_t(y - rowTop_) * std::size_t(columns_);
+        float* row = area_.data() + std::size_t(y - rowTop_) * std::size_t(rowCells_);
         const float dy = std::min(float(y + 1), by) - std::max(float(y), ay);
         // Rounding must not carry x past the shape's columns.
         x = std::clamp(x, 0.0f, last);

@@ -61,10 +61,12 @@ private:
     uchar* bits_ = nullptr;
     QTransform toDevice_;
     std::vector<Point> outline_;
-    // The shape's rows [rowTop_, rowBottom_) of the image, columns [0, image width + 2).
+    // The signed areas of the shape's rows [rowTop_, rowBottom_) of the image, rowCells_ to a row
+    // (its columns from the left one, two more, and room to sum four at a time); all zero
+    // between shapes.
     std::vector<float> area_;
     std::vector<std::pair<int, int>> touched_; // each row's first and last cell an edge reached
-    int rowTop_ = 0, rowBottom_ = 0, columns_ = 0;
+    int rowTop_ = 0, rowBottom_ = 0, columns_ = 0, rowCells_ = 0;
 };
 
 } // namespace sorv
