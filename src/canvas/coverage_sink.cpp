@@ -18,6 +18,13 @@ namespace {
 // How far a flattened curve may stray from the true one, in device pixels.
 constexpr double kFlatness = 0.1;
 constexpr int kMaxCurveSteps = 64;
+// Rows this far outside the image are near enough for a float's 1/256 pixel.
+constexpr double kNear = 4096.0;
+
+double onGrid(double v)
+{
+    return std::round(v * 256.0) / 256.0;
+}
 
 // x × a / 255 on each byte of a pixel, rounded as the painter's blending rounds it.
 inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
@@ -223,10 +230,14 @@ void CoverageSink::fillOutline(const QColor& colour)
     const std::uint32_t argb = colour.rgba64().premultiplied().toArgb32();
     if (outline_.size() < 3 || argb == 0)
         return;
+    // Points on a grid of 1/256 pixel: the strips of one picture then work out the same
+    // numbers for a row, since their offsets in y are whole rows (each row's coverage is the
+    // same whichever strip fills it).
     double xMin = HUGE_VAL, xMax = -HUGE_VAL, yMin = HUGE_VAL, yMax = -HUGE_VAL;
-    for (const Point& p : outline_) {
+    for (Point& p : outline_) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return; // nothing sensible to fill
+        p = {onGrid(p.x), onGrid(p.y)};
         xMin = std::min(xMin, p.x);
         xMax = std::max(xMax, p.x);
         yMin = std::min(yMin, p.y);
@@ -252,7 +263,6 @@ void CoverageSink::fillOutline(const QColor& colour)
     // Columns counted from the shape's left one; the closing edge back to the first point.
     // A shape within the image's columns (most are) needs no clipping: each edge skips the rows
     // outside the image by itself, exactly while its y stay near enough for a float.
-    constexpr double kNear = 4096.0;
     const bool whole = xMin >= 0.0 && xMax <= double(width) && yMin > -kNear && yMax < double(height) + kNear;
     const std::size_t n = outline_.size();
     for (Point& p : outline_)
@@ -298,14 +308,15 @@ void CoverageSink::fillOutline(const QColor& colour)
 
 void CoverageSink::addLine(Point a, Point b)
 {
-    // Only the part within the shape's rows counts (each row is summed on its own). Outside
-    // its columns [0, last] an edge counts only for how far it runs up or down: the parts
-    // beyond either side are pressed onto it, which leaves every column inside exact.
+    // Outside its columns [0, last] an edge counts only for how far it runs up or down: the
+    // parts beyond either side are pressed onto it, which leaves every column inside exact.
+    // Rows outside the shape's are skipped as the edge is summed, unless they lie too far for
+    // a float: then only the part within them is kept.
     if (a.y == b.y)
         return;
     const double top = double(rowTop_), bottom = double(rowBottom_);
     double tFrom = 0.0, tTo = 1.0;
-    if (std::min(a.y, b.y) < top || std::max(a.y, b.y) > bottom) {
+    if (std::min(a.y, b.y) < top - kNear || std::max(a.y, b.y) > bottom + kNear) {
         const double tTop = (top - a.y) / (b.y - a.y), tBottom = (bottom - a.y) / (b.y - a.y);
         tFrom = std::max(std::min(tTop, tBottom), 0.0);
         tTo = std::min(std::max(tTop, tBottom), 1.0);
@@ -325,8 +336,8 @@ void CoverageSink::addLine(Point a, Point b)
         std::swap(ts[1], ts[2]);
     ts[std::size_t(n++)] = tTo;
     const auto at = [&](double t) {
-        const Point p = t <= 0.0 ? a : t >= 1.0 ? b : Point{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
-        return Point{std::clamp(p.x, 0.0, last), std::clamp(p.y, top, bottom)};
+        const Point p = t <= 0.0 ? a : t >= 1.0 ? b : Point{a.x + t * (b.x - a.x), a.y + onGrid(t * (b.y - a.y))};
+        return Point{std::clamp(p.x, 0.0, last), p.y};
     };
     Point from = at(tFrom);
     for (int k = 1; k < n; ++k) {
@@ -352,13 +363,14 @@ void CoverageSink::accumulate(float ax, float ay, float bx, float by)
     const float dxdy = (bx - ax) / (by - ay);
     const int yFirst = std::max(int(std::floor(ay)), rowTop_);
     const int yEnd = std::min(int(std::ceil(by)), rowBottom_);
-    float x = ax + (std::max(float(yFirst), ay) - ay) * dxdy;
     for (int y = yFirst; y < yEnd; ++y) {
         float* row = area_.data() + std::size_t(y - rowTop_) * std::size_t(rowCells_);
-        const float dy = std::min(float(y + 1), by) - std::max(float(y), ay);
-        // Rounding must not carry x past the shape's columns.
-        x = std::clamp(x, 0.0f, last);
-        const float xNext = std::clamp(x + dxdy * dy, 0.0f, last);
+        // Where the edge enters and leaves the row, from its start (so a row's numbers don't
+        // depend on the rows before it); rounding must not carry x past the shape's columns.
+        const float yIn = std::max(float(y), ay), yOut = std::min(float(y + 1), by);
+        const float dy = yOut - yIn;
+        const float x = std::clamp(ax + (yIn - ay) * dxdy, 0.0f, last);
+        const float xNext = std::clamp(ax + (yOut - ay) * dxdy, 0.0f, last);
         const float d = dy * dir;
         const float x0 = std::min(x, xNext), x1 = std::max(x, xNext);
         // Both are ≥ 0: truncation is the floor.
@@ -394,7 +406,6 @@ void CoverageSink::accumulate(float ax, float ay, float bx, float by)
             }
             row[x1i] += d * am;
         }
-        x = xNext;
     }
 }
 

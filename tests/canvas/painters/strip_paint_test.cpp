@@ -9,6 +9,7 @@
 #include "canvas/synthetic_scene.h"
 #include "support/picture_difference.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QThreadPool>
@@ -59,6 +60,23 @@ QImage stripPicture(SceneSize size, WaveformStyle style, double zoom, bool live,
     QImage img(kW, kH, QImage::Format_ARGB32_Premultiplied);
     paintMainInStrips(img, f.state, f.now, pool, cache, true);
     return img;
+}
+
+// The middle two thirds of each picture, `left` on the left, on the canvas's dark ground, into
+// <build>/screenshots for a person to look at.
+void saveMiddlesSideBySide(const QImage& left, const QImage& right, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+    if (!QDir().mkpath(folder))
+        return;
+    const QRect middle(kW / 6, 0, kW * 2 / 3, kH);
+    QImage both(2 * middle.width(), middle.height(), QImage::Format_RGB32);
+    both.fill(QColor(24, 24, 32));
+    QPainter p(&both);
+    p.drawImage(QPoint(0, 0), left, middle);
+    p.drawImage(QPoint(middle.width(), 0), right, middle);
+    p.end();
+    both.save(folder + "/" + name);
 }
 
 TEST(ShapeRecorder, ReplayPaintsWhatTheLayersPaintDirectly)
@@ -115,11 +133,27 @@ TEST(StripPaint, StripsOfALongSketchMatchThePainter)
     pool.setMaxThreadCount(4);
     for (const WaveformStyle style : {WaveformStyle::watercolor, WaveformStyle::grass})
         for (const double zoom : {1.0, 16.0}) {
-            const auto d = test::pictureDifference(painterPicture(SceneSize::L, style, zoom, false),
-                                                   stripPicture(SceneSize::L, style, zoom, false, pool));
+            const QImage painted = painterPicture(SceneSize::L, style, zoom, false);
+            const QImage strips = stripPicture(SceneSize::L, style, zoom, false, pool);
+            const auto d = test::pictureDifference(painted, strips);
             EXPECT_TRUE(test::withinCanvasTolerance(d)) << styleName(style) << " zoom " << zoom << ": " << d.describe();
+            saveMiddlesSideBySide(painted, strips,
+                                  QString("strips-vs-painter-%1-L-%2.png").arg(styleName(style)).arg(int(zoom)));
             std::printf("%s %g %s\n", styleName(style), zoom, d.describe().c_str());
         }
+}
+
+TEST(StripPaint, APictureIsTheSameHoweverManyStripsPaintIt)
+{
+    // Leaves and blades cut by strip edges: every row comes out the same from any strip.
+    QThreadPool one, three;
+    one.setMaxThreadCount(1);
+    three.setMaxThreadCount(3);
+    for (const WaveformStyle style : {WaveformStyle::watercolor, WaveformStyle::grass})
+        for (const double zoom : {1.0, 16.0})
+            EXPECT_TRUE(stripPicture(SceneSize::M, style, zoom, false, one) ==
+                        stripPicture(SceneSize::M, style, zoom, false, three))
+                << styleName(style) << " zoom " << zoom;
 }
 
 TEST(StripPaint, SceneStylesPaintWholeAsThePainterDoes)
