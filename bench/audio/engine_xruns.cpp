@@ -114,7 +114,9 @@ int main(int argc, char** argv)
         bench::printSlowest(tag, timing->records(), periodUs,
                             [&](const bench::CallbackRecord& r) { return watch.stealAround(r); });
         if (watch.traceStopped())
-            std::printf("trace_stopped_after_%s: monotonic %.6f s\n", tag, watch.firstStall()->startNs / 1e9);
+            std::printf("trace_stopped_after_%s: monotonic %.6f s, %.1f us on cpu %d\n", tag,
+                        watch.firstStall()->startNs / 1e9, watch.firstStall()->wallNs / 1000.0,
+                        int(watch.firstStall()->cpu));
         if (const char* path = std::getenv("SORV_BENCH_CALLBACKS_CSV"))
             bench::writeRecords(path, timing->records());
         std::printf("engine_xruns_%s_%.0fs: %llu xruns\n", tag, seconds, xruns);

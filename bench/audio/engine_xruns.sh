@@ -63,20 +63,28 @@ arm_trace() {
   echo 1 >"$trace/tracing_on"
 }
 # Keeps the trace, and sums up the timer interrupt handlers over it and, when the run stalled,
-# within 100 ms of the stall.
+# within 100 ms of the stall. Busy CPUs tick together every 4 ms; the stalled CPU's first tick
+# inside the stall, against the first tick of the other busy CPUs there, says whether that CPU
+# stopped running while the others ran on.
 report_trace() { # tag, the bench's output
   [ -n "$trace_dir" ] || return 0
   echo 0 >"$trace/tracing_on"
-  local at
-  at=$(sed -n 's/^trace_stopped_after_[a-z_]*: monotonic \([0-9.]*\) s$/\1/p' <<<"$2")
+  local stall at wall stallCpu
+  stall=$(sed -n 's/^trace_stopped_after_[a-z_]*: monotonic \([0-9.]*\) s, \([0-9.]*\) us on cpu \([0-9]*\)$/\1 \2 \3/p' <<<"$2")
+  read -r at wall stallCpu <<<"${stall:--1 0 -1}"
   cp "$trace/trace" "$trace_dir/$1.trace"
-  awk -v at="${at:--1}" -v tag="$1" '
+  awk -v at="$at" -v wall="$wall" -v stallCpu="$stallCpu" -v tag="$1" '
     match($0, /\[[0-9]+\]/) {
-      cpu = substr($0, RSTART + 1, RLENGTH - 2); rest = substr($0, RSTART + RLENGTH)
+      cpu = substr($0, RSTART + 1, RLENGTH - 2) + 0; rest = substr($0, RSTART + RLENGTH)
       split(rest, f, " "); t = f[2] + 0
       if (first == 0) first = t
-      if (rest ~ /local_timer_entry:/) { entry[cpu] = t }
-      else if (rest ~ /local_timer_exit:/ && cpu in entry) {
+      if (rest ~ /local_timer_entry:/) {
+        entry[cpu] = t
+        if (t >= at && t <= at + wall / 1e6) {
+          if (cpu == stallCpu) { if (!ownTick) ownTick = t }
+          else if ($0 !~ /^ *<idle>/ && !otherTick) otherTick = t
+        }
+      } else if (rest ~ /local_timer_exit:/ && cpu in entry) {
         d = t - entry[cpu]; all++; if (d > 0.001) slow++
         if (entry[cpu] > at - 0.1 && entry[cpu] < at + 0.1) {
           near++; if (d > 0.001) { nearSlow++; cpus[cpu] = 1 } if (d > longest) longest = d
@@ -90,8 +98,14 @@ report_trace() { # tag, the bench's output
       if (at < 0) exit
       n = 0; for (c in cpus) n++
       printf "timer_handlers_over_1ms_near_stall_%s: %d of %d, on %d cpus, longest %.2f ms\n", tag, nearSlow, near, n, longest * 1000
+      if (ownTick && otherTick)
+        printf "stalled_cpu_tick_%s: %.0f us after the other busy cpus tick\n", tag, (ownTick - otherTick) * 1e6
+      else if (otherTick)
+        printf "stalled_cpu_tick_%s: missing, the other busy cpus ticked %.0f us into the stall\n", tag, (otherTick - at) * 1e6
+      else
+        printf "stalled_cpu_tick_%s: none to compare in the stall\n", tag
     }' "$trace_dir/$1.trace"
-  [ -n "$at" ] || rm "$trace_dir/$1.trace" # only a stalled run's trace is worth its size
+  [ -n "$stall" ] || rm "$trace_dir/$1.trace" # only a stalled run's trace is worth its size
   rmdir "$trace"
 }
 
