@@ -23,8 +23,10 @@ namespace {
 
 // Strips per pool thread in the busy band. More strips even out uneven work, but every strip
 // walks the outline of each shape that reaches it, and a calm silhouette or a tall blade reaches
-// several: measured at 1920 × 1080, one strip per thread was fastest.
-constexpr int kStripsPerThread = 1;
+// several. Since leaves and blades are filled by the strips' own sink, a shape cut by a strip
+// edge costs little more than its rows: measured at 1920 × 1080 on 8 threads, two strips per
+// thread were fastest (watercolor and grass 10–30 % faster than one, three no better).
+constexpr int kStripsPerThread = 2;
 
 struct RowRange {
     int top = 0, bottom = 0;
