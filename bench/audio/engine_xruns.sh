@@ -3,9 +3,11 @@
 # render callback timed, once with an empty effect chain and once with four LV2 effects. Prints
 # the callback's median, p99, p99.99 and maximum against the period, the xruns the device reported
 # and the xruns the server logged, and, for comparison, what the same server logs over the same
-# time with no client at all (a loaded machine misses periods by itself). Meanwhile a probe (not a
-# client) does a fixed piece of work every period on a SCHED_FIFO thread, timed like a callback:
-# the stalls the machine causes by itself.
+# time with no client at all (a loaded machine misses periods by itself). Meanwhile, in every run, a
+# probe (not a client) does a fixed piece of work every period on a SCHED_FIFO thread, timed like a
+# callback, and runs a server and a client thread of its own shaped like JACK's (a timer thread
+# waking a lower-priority thread through a futex each period), counting its own late cycles and
+# clients not finished: the stalls and late wakes the machine causes by itself, beside the server's.
 # The server runs with real-time scheduling (SCHED_FIFO) where this user may use it.
 #   bench/audio/engine_xruns.sh [build dir] [seconds]
 # With SORV_XRUNS_TRACE_DIR set (root, tracefs mounted), each run is traced by the kernel
@@ -110,20 +112,29 @@ report_trace() { # tag, the bench's output
 }
 
 echo "jackd_scheduling: ${realtime[*]}"
+uptime | sed 's/.*load average: /load_average: /'
 start_server
 arm_trace
-"$build/bench/bench_rt_probe" "$seconds"
+"$build/bench/bench_rt_probe" "$seconds" 6 "" alone | grep -v '^slow_callback_probe_client'
 report_trace jackd_alone ""
 stop_server
 echo "jackd_alone_xruns_${seconds}s: $(server_xruns)"
 
 for effects in "" "--effects"; do
+  tag="engine${effects:+_four_effects}"
+  probe_out=$(mktemp /tmp/sorv-bench-probe-XXXXXX.txt)
+  uptime | sed "s/.*load average: /load_average_$tag: /"
   start_server
   arm_trace
+  "$build/bench/bench_rt_probe" "$seconds" 6 "" "beside_$tag" >"$probe_out" &
+  probe=$!
   out=$(env JACK_DEFAULT_SERVER="$name" JACK_NO_AUDIO_RESERVATION=1 ${trace_dir:+SORV_BENCH_TRACE_STOP="$trace/tracing_on"} \
     "$build/bench/bench_engine_xruns" "$seconds" $effects)
+  wait "$probe" || true
   echo "$out"
-  report_trace "engine${effects:+_four_effects}" "$out"
+  report_trace "$tag" "$out"
   stop_server
-  echo "jackd_with_engine${effects:+_four_effects}_xruns_${seconds}s: $(server_xruns)"
+  grep -E '^probe_(beside|clients_not|client_cycles)|^callback_(median|p99|max)_probe_(server_late_wake|client_wake)' "$probe_out"
+  rm -f "$probe_out"
+  echo "jackd_with_${tag}_xruns_${seconds}s: $(server_xruns)"
 done
