@@ -129,7 +129,7 @@ long futex(std::atomic<std::uint32_t>& word, int op, std::uint32_t value) noexce
 }
 
 // What the JACK-shaped cycle saw: per cycle, how late the server woke, how long the client took to
-// start after the server woke it and when it finished (from the cycle's start).
+// start after the server woke it and when it finished after that wake.
 struct CycleRecords {
     explicit CycleRecords(std::size_t periods)
         : serverLateNs(periods), clientWakeNs(periods, UINT32_MAX), clientFinishNs(periods, UINT32_MAX),
