@@ -8,7 +8,8 @@ add_executable(bench_engine_xruns engine_xruns.cpp)
 target_link_libraries(bench_engine_xruns PRIVATE sorv_engine)
 set_target_properties(bench_engine_xruns PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 
-# bench_rt_probe: the machine's own real-time worst case, a fixed piece of work every period (run engine_xruns.sh).
+# bench_rt_probe: the machine's own real-time worst case, a fixed piece of work every period on a timer and in a
+# server/client cycle shaped like JACK's, with its own late cycles and clients not finished (run engine_xruns.sh).
 add_executable(bench_rt_probe rt_probe.cpp)
 target_link_libraries(bench_rt_probe PRIVATE sorv_engine)
 set_target_properties(bench_rt_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
