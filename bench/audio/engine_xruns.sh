@@ -16,6 +16,10 @@
 # prints how long the timer interrupt handlers took, over the trace and around the stall. A
 # handler takes microseconds; handlers of milliseconds on every CPU at once mean the virtual
 # machine stopped running, whatever the engine was doing.
+# With SORV_XRUNS_CPU_LATENCY_US set (root), the whole run holds the machine's CPU latency limit
+# (/dev/cpu_dma_latency) at that many microseconds: at 0 idle CPUs poll instead of halting, so a
+# wake-up does not wait for a halted (virtual) CPU to be scheduled again. For comparison only: it
+# costs the whole machine power, and the app never asks for it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build}
@@ -111,6 +115,13 @@ report_trace() { # tag, the bench's output
   rmdir "$trace"
 }
 
+if [ -n "${SORV_XRUNS_CPU_LATENCY_US:-}" ]; then
+  # The limit holds while the file stays open: a 32-bit value in the machine's byte order.
+  exec 8>/dev/cpu_dma_latency
+  python3 -c 'import struct, sys; sys.stdout.buffer.write(struct.pack("=i", int(sys.argv[1])))' \
+    "$SORV_XRUNS_CPU_LATENCY_US" >&8
+  echo "cpu_latency_limit_us: $SORV_XRUNS_CPU_LATENCY_US"
+fi
 echo "jackd_scheduling: ${realtime[*]}"
 uptime | sed 's/.*load average: /load_average: /'
 start_server
