@@ -21,9 +21,16 @@ constexpr int kMaxCurveSteps = 64;
 // Rows this far outside the image are near enough for a float's 1/256 pixel.
 constexpr double kNear = 4096.0;
 
-double onGrid(double v)
+// Rounded as std::round rounds (halves away from zero), without its library call: most of a
+// shape's cost before its rows. Beyond 2^52 a double is whole already.
+inline double onGrid(double v)
 {
-    return std::round(v * 256.0) / 256.0;
+    const double s = v * 256.0;
+    if (!(std::abs(s) < 4503599627370496.0))
+        return s / 256.0;
+    const double whole = double(std::int64_t(s));
+    const double part = s - whole; // exact: the bits of s below its units
+    return (part >= 0.5 ? whole + 1.0 : part <= -0.5 ? whole - 1.0 : whole) / 256.0;
 }
 
 // x × a / 255 on each byte of a pixel, rounded as the painter's blending rounds it.
@@ -287,7 +294,9 @@ void CoverageSink::fillOutline(const QColor& colour)
         float sum = 0.0f;
         int x = lo;
 #if defined(__SSE2__)
-        sum = sumAndBlend4(row, dest, x, std::min(lo + ((hi + 1 - lo + 3) & ~3), visible), argb);
+        // Four at a time may run past the shape's columns while it stays within the image's
+        // row: the sum is back to nothing there, and a pixel blended at no coverage is kept.
+        sum = sumAndBlend4(row, dest, x, std::min(lo + ((hi + 1 - lo + 3) & ~3), width - left), argb);
 #endif
         while (x <= hi) {
             sum += row[x];
@@ -361,10 +370,15 @@ void CoverageSink::accumulate(float ax, float ay, float bx, float by)
     }
     const float last = float(columns_ - 2);
     const float dxdy = (bx - ax) / (by - ay);
-    const int yFirst = std::max(int(std::floor(ay)), rowTop_);
+    // Held here, as the stores to the rows' ends below could otherwise be the members' own.
+    const int top = rowTop_;
+    const std::size_t rowCells = std::size_t(rowCells_);
+    float* const cells = area_.data();
+    std::pair<int, int>* const ends = touched_.data();
+    const int yFirst = std::max(int(std::floor(ay)), top);
     const int yEnd = std::min(int(std::ceil(by)), rowBottom_);
     for (int y = yFirst; y < yEnd; ++y) {
-        float* row = area_.data() + std::size_t(y - rowTop_) * std::size_t(rowCells_);
+        float* row = cells + std::size_t(y - top) * rowCells;
         // Where the edge enters and leaves the row, from its start (so a row's numbers don't
         // depend on the rows before it); rounding must not carry x past the shape's columns.
         const float yIn = std::max(float(y), ay), yOut = std::min(float(y + 1), by);
@@ -378,7 +392,7 @@ void CoverageSink::accumulate(float ax, float ay, float bx, float by)
         const float x0Floor = float(x0i);
         const int x1i = int(x1) + (float(int(x1)) < x1 ? 1 : 0);
         const float x1Ceil = float(x1i);
-        auto& [lo, hi] = touched_[std::size_t(y - rowTop_)];
+        auto& [lo, hi] = ends[y - top];
         lo = std::min(lo, x0i);
         hi = std::max(hi, std::max(x1i, x0i + 1));
         if (x1i <= x0i + 1) {
