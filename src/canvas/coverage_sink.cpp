@@ -390,18 +390,19 @@ void CoverageSink::accumulate(float ax, float ay, float bx, float by)
         // Both are ≥ 0: truncation is the floor.
         const int x0i = int(x0);
         const float x0Floor = float(x0i);
-        const int x1i = int(x1) + (float(int(x1)) < x1 ? 1 : 0);
-        const float x1Ceil = float(x1i);
         auto& [lo, hi] = ends[y - top];
         lo = std::min(lo, x0i);
-        hi = std::max(hi, std::max(x1i, x0i + 1));
-        if (x1i <= x0i + 1) {
-            // Within one cell: what lies right of the edge's middle.
+        if (x1 <= x0Floor + 1.0f) {
+            // Within one cell (most rows of small shapes): what lies right of the edge's middle.
+            hi = std::max(hi, x0i + 1);
             const float xm = 0.5f * (x + xNext) - x0Floor;
             row[x0i] += d - d * xm;
             row[x0i + 1] += d * xm;
         } else {
             // Across cells: a triangle in the first, equal steps between, the rest in the last.
+            const int x1i = int(x1) + (float(int(x1)) < x1 ? 1 : 0);
+            const float x1Ceil = float(x1i);
+            hi = std::max(hi, x1i);
             const float s = 1.0f / (x1 - x0);
             const float x0f = x0 - x0Floor;
             const float a0 = 0.5f * s * (1.0f - x0f) * (1.0f - x0f);
