@@ -124,6 +124,10 @@ float sumAndBlend4(float* row, std::uint32_t* dest, int& x, int end, std::uint32
         c = _mm_min_ps(c, _mm_sub_ps(_mm_set1_ps(2.0f), c));
         const __m128i cover = _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(c, _mm_set1_ps(256.0f)), _mm_set1_ps(255.0f)));
         held = std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(cover, 0xFF)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(cover, zeroI)) == 0xFFFF) {
+            x += 4; // nothing covered: the pixels stay as they are
+            continue;
+        }
         const __m128i cover16 = _mm_packs_epi32(cover, cover);
         const __m128i pairs = _mm_unpacklo_epi16(cover16, cover16);
         const __m128i src[2] = {mul255(colour16, _mm_unpacklo_epi32(pairs, pairs)),
@@ -356,7 +360,9 @@ void CoverageSink::addLine(Point a, Point b)
     }
 }
 
-void CoverageSink::accumulate(float ax, float ay, float bx, float by)
+// Inlined into the shape's loop over its edges: most edges cross a row or two, and a call costs
+// as much as a row.
+[[gnu::always_inline]] inline void CoverageSink::accumulate(float ax, float ay, float bx, float by)
 {
     // Each row the edge crosses gets the signed area it leaves to its right in each cell, so
     // that a row's running sum is each pixel's covered area.
@@ -375,15 +381,19 @@ void CoverageSink::accumulate(float ax, float ay, float bx, float by)
     const std::size_t rowCells = std::size_t(rowCells_);
     float* const cells = area_.data();
     std::pair<int, int>* const ends = touched_.data();
-    const int yFirst = std::max(int(std::floor(ay)), top);
-    const int yEnd = std::min(int(std::ceil(by)), rowBottom_);
+    // The rows' y stay well within an int (see kNear), so truncation and a step do for floor and
+    // ceil, without the library's longer ways.
+    const int ayTrunc = int(ay), byTrunc = int(by);
+    const int yFirst = std::max(ayTrunc - (float(ayTrunc) > ay ? 1 : 0), top);
+    const int yEnd = std::min(byTrunc + (float(byTrunc) < by ? 1 : 0), rowBottom_);
+    // Where the edge enters and leaves each row, from its start (so a row's numbers don't depend
+    // on the rows before it: where it leaves one row is worked out just as where it enters the
+    // next); rounding must not carry x past the shape's columns.
+    float x = std::clamp(ax + (std::max(float(yFirst), ay) - ay) * dxdy, 0.0f, last);
     for (int y = yFirst; y < yEnd; ++y) {
         float* row = cells + std::size_t(y - top) * rowCells;
-        // Where the edge enters and leaves the row, from its start (so a row's numbers don't
-        // depend on the rows before it); rounding must not carry x past the shape's columns.
         const float yIn = std::max(float(y), ay), yOut = std::min(float(y + 1), by);
         const float dy = yOut - yIn;
-        const float x = std::clamp(ax + (yIn - ay) * dxdy, 0.0f, last);
         const float xNext = std::clamp(ax + (yOut - ay) * dxdy, 0.0f, last);
         const float d = dy * dir;
         const float x0 = std::min(x, xNext), x1 = std::max(x, xNext);
@@ -421,6 +431,7 @@ void CoverageSink::accumulate(float ax, float ay, float bx, float by)
             }
             row[x1i] += d * am;
         }
+        x = xNext;
     }
 }
 
