@@ -68,9 +68,9 @@ int main(int argc, char** argv)
         view->setClock([now] { return now; });
         view->setState(state);
         view->mainFrame();
-        // Two frames through the render loop, so the state has reached the scene graph.
-        swap();
-        swap();
+        // The grab syncs the scene graph with the items as they are now: what it shows is this
+        // state, with no frame of the window (nor tick of a timeline) in between to catch up a
+        // part that missed it.
         const QImage shown = window.grabWindow();
         const std::size_t triangles = view->drawsLayersOnGpu() ? view->meshItem()->lastTriangleCount()
             : view->drawsSceneOnGpu()                          ? view->sceneItem()->lastTriangleCount()
@@ -79,6 +79,9 @@ int main(int argc, char** argv)
         if (!shown.save(out.filePath(QString::fromStdString(name)) + ".png"))
             ++failures;
     };
+    // The window's first frames: shown, and the view told what draws it.
+    swap();
+    swap();
     if (overlays) {
         for (const test::OverlayCase& c : test::overlayCases()) {
             test::OverlayScene scene(c);

@@ -12,6 +12,8 @@
 // The block bound fails a missing, moved or recoloured shape or a wrong layer order; the edges
 // of the GPU's triangles (the fading fringe the meshes antialias their edges with) may differ
 // from the painter's antialiasing.
+// The probe grabs each case right after setting its state (the grab syncs the items as they are
+// then): a part that would take the new state only at a later frame or tick fails every time.
 // A table of its own holds what lies over the canvas (overlayCases): leaf pops, loop region and
 // bars, the gem with its halo or the plain cursor. On the GPU path the leaf pops' thin glints and
 // sparks fade out through a one-pixel fringe rather than the painter's antialiasing, so their
