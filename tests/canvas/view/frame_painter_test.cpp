@@ -31,15 +31,13 @@ BrushWaveformState sceneState(const SyntheticScene& scene, WaveformStyle style)
     return s;
 }
 
-// What the strips paint of a scene of its own stepped to `now`, straight, on `pool`: give it a
-// pool of as many threads as the frame's, as the strips' edge pixels may round differently with
-// another number of strips.
-QImage reference(QThreadPool& pool, WaveformStyle style, double now)
+// What the painter draws of a scene of its own stepped to `now`, straight.
+QImage reference(WaveformStyle style, double now)
 {
     SyntheticScene twin(SceneSize::S, kStart);
     twin.runTo(now, kCursor, style, 1.0);
     QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
-    paintMainInStrips(image, sceneState(twin, style), now, pool, nullptr, true);
+    paintMainInStrips(image, sceneState(twin, style), now, *QThreadPool::globalInstance(), nullptr, true);
     return image;
 }
 
@@ -58,7 +56,7 @@ TEST(CanvasFrames, AFramePaintsWithoutHoldingTheCallerFromItsOwnCopyOfTheState)
     EXPECT_FALSE(frames.painting());
     EXPECT_EQ(frames.pictureDate(), kStart + 1.0);
     const QImage firstPicture = frames.picture().copy();
-    EXPECT_EQ(firstPicture, reference(pool, WaveformStyle::grass, kStart + 1.0));
+    EXPECT_EQ(firstPicture, reference(WaveformStyle::grass, kStart + 1.0));
 
     QSemaphore gate, held;
     bool opened = false;
@@ -96,7 +94,7 @@ TEST(CanvasFrames, AFramePaintsWithoutHoldingTheCallerFromItsOwnCopyOfTheState)
     frames.finish();
     EXPECT_EQ(finished.load(), 2);
     EXPECT_EQ(frames.pictureDate(), kStart + 2.0);
-    EXPECT_EQ(frames.picture(), reference(pool, WaveformStyle::grass, kStart + 2.0))
+    EXPECT_EQ(frames.picture(), reference(WaveformStyle::grass, kStart + 2.0))
         << "the picture of the step it started from";
     EXPECT_EQ(frames.framesPainted(), 2u);
 }
@@ -145,7 +143,7 @@ TEST(CanvasFrames, TheWindowShowsEachStepsPictureOnceItIsPainted)
     view->finishPicture();
     window.grabWindow();
     EXPECT_EQ(view->shownPictureDate(), date);
-    EXPECT_EQ(view->frames().picture(), reference(*QThreadPool::globalInstance(), WaveformStyle::grass, date));
+    EXPECT_EQ(view->frames().picture(), reference(WaveformStyle::grass, date));
 }
 
 } // namespace
