@@ -28,9 +28,9 @@ inline double onGrid(double v)
     const double s = v * 256.0;
     if (!(std::abs(s) < 4503599627370496.0))
         return s / 256.0;
-    const double whole = double(std::int64_t(s));
-    const double part = s - whole; // exact: the bits of s below its units
-    return (part >= 0.5 ? whole + 1.0 : part <= -0.5 ? whole - 1.0 : whole) / 256.0;
+    // Just under a half added away from zero, then truncated: exact, and no branch to guess on
+    // fractions that come at random.
+    return double(std::int64_t(s + std::copysign(0.49999999999999994, s))) / 256.0;
 }
 
 // x × a / 255 on each byte of a pixel, rounded as the painter's blending rounds it.
