@@ -32,12 +32,23 @@ namespace {
 constexpr double kStart = 820000000.0;
 constexpr int kW = 1920, kH = 1080;
 
+// A scene of `size` stepped two seconds on, and its state for `style` at `zoom`.
+struct SceneAt {
+    SceneAt(SceneSize size, WaveformStyle style, double zoom) : scene(size, kStart)
+    {
+        scene.runTo(now, 0.4, style, zoom);
+        state = scene.state(style, kW, kH, zoom, 0.4);
+    }
+    SyntheticScene scene;
+    const double now = kStart + 2.0;
+    BrushWaveformState state;
+};
+
 void paintScene(benchmark::State& state, SceneSize size, WaveformStyle style, double zoom)
 {
-    SyntheticScene scene(size, kStart);
-    const double now = kStart + 2.0;
-    scene.runTo(now, 0.4, style, zoom);
-    const BrushWaveformState s = scene.state(style, kW, kH, zoom, 0.4);
+    const SceneAt at(size, style, zoom);
+    const BrushWaveformState& s = at.state;
+    const double now = at.now;
     QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         runSerialPaint([&] {
@@ -51,10 +62,9 @@ void paintScene(benchmark::State& state, SceneSize size, WaveformStyle style, do
 
 void paintStrips(benchmark::State& state, SceneSize size, WaveformStyle style, double zoom)
 {
-    SyntheticScene scene(size, kStart);
-    const double now = kStart + 2.0;
-    scene.runTo(now, 0.4, style, zoom);
-    const BrushWaveformState s = scene.state(style, kW, kH, zoom, 0.4);
+    const SceneAt at(size, style, zoom);
+    const BrushWaveformState& s = at.state;
+    const double now = at.now;
     QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
     QThreadPool& pool = *QThreadPool::globalInstance();
     for (auto _ : state)
@@ -66,10 +76,9 @@ void paintStrips(benchmark::State& state, SceneSize size, WaveformStyle style, d
 // The strips painted one after another on one pool thread: the strip path's own cost on one core.
 void paintStripsOneCore(benchmark::State& state, SceneSize size, WaveformStyle style, double zoom)
 {
-    SyntheticScene scene(size, kStart);
-    const double now = kStart + 2.0;
-    scene.runTo(now, 0.4, style, zoom);
-    const BrushWaveformState s = scene.state(style, kW, kH, zoom, 0.4);
+    const SceneAt at(size, style, zoom);
+    const BrushWaveformState& s = at.state;
+    const double now = at.now;
     QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
         runSerialPaint([&] { paintMainInStrips(image, s, now, *QThreadPool::globalInstance(), nullptr, true); });
@@ -79,10 +88,9 @@ void paintStripsOneCore(benchmark::State& state, SceneSize size, WaveformStyle s
 // Only the shapes of the frame worked out and recorded, the serial part of the strips.
 void recordShapes(benchmark::State& state, SceneSize size, WaveformStyle style, double zoom)
 {
-    SyntheticScene scene(size, kStart);
-    const double now = kStart + 2.0;
-    scene.runTo(now, 0.4, style, zoom);
-    const BrushWaveformState s = scene.state(style, kW, kH, zoom, 0.4);
+    const SceneAt at(size, style, zoom);
+    const BrushWaveformState& s = at.state;
+    const double now = at.now;
     for (auto _ : state) {
         const RowsFrame rows = prepareRows(s, now, 0.0);
         ShapeRecorder shapes;
