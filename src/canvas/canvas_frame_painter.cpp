@@ -13,10 +13,8 @@ CanvasFramePainter::CanvasFramePainter(QThreadPool& pool, std::function<void()> 
       m_calmCache(std::make_unique<CalmLayerCache>()), m_worker(std::move(finished))
 {}
 
-CanvasFramePainter::~CanvasFramePainter()
-{
-    m_worker.finish();
-}
+// The worker, the last member, waits for the frame in flight before the rest goes.
+CanvasFramePainter::~CanvasFramePainter() = default;
 
 void CanvasFramePainter::start(const BrushWaveformState& state, double now, QSize pixels, qreal dpr)
 {

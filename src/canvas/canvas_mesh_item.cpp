@@ -21,11 +21,6 @@ CanvasMeshItem::CanvasMeshItem(BrushWaveformView* view)
     setFlag(ItemHasContents, true);
 }
 
-CanvasMeshItem::~CanvasMeshItem()
-{
-    m_worker.finish();
-}
-
 void CanvasMeshItem::startFrame(const BrushWaveformState& state, double now, qreal dpr, bool wait)
 {
     if (scenePainter(state.style))
@@ -66,17 +61,18 @@ void CanvasMeshItem::startFrame(const BrushWaveformState& state, double now, qre
 
 void CanvasMeshItem::finishFrame()
 {
-    if (!m_worker.finish())
-        return;
-    m_ready = true;
-    m_anyBuilt = true;
-    update();
+    if (m_worker.finish())
+        frameReady();
 }
 
 void CanvasMeshItem::frameDone()
 {
-    if (!m_worker.take())
-        return;
+    if (m_worker.take())
+        frameReady();
+}
+
+void CanvasMeshItem::frameReady()
+{
     m_ready = true;
     m_anyBuilt = true;
     update();

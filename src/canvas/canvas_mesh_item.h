@@ -36,7 +36,6 @@ class CanvasMeshItem final : public QQuickItem {
     Q_OBJECT
 public:
     explicit CanvasMeshItem(BrushWaveformView* view);
-    ~CanvasMeshItem() override;
 
     // Starts the triangles of `state` at `now` for `dpr` device pixels to a unit. A frame still
     // being cut, or done and not yet shown, makes this one wait its turn (it starts as soon as
@@ -55,6 +54,8 @@ protected:
 private:
     // A frame is done (queued from the worker's thread).
     void frameDone();
+    // The frame taken back from the worker is the one to show.
+    void frameReady();
     // The frame that waited its turn.
     void startWaiting();
     // Puts `pass`'s picture in `holder` as a texture when it `changed` (or the node is missing).
