@@ -16,6 +16,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 
 namespace sorv {
@@ -322,8 +323,14 @@ void SorvStore::upsert(const SorvRecording& recording)
 
 FileStatus SorvStore::save(SorvRecording recording)
 {
-    prepareForSave(recording, find(recording.id));
+    const SorvRecording* stored = find(recording.id);
+    const QString oldRender = stored ? wavPath(*stored) : QString();
+    prepareForSave(recording, stored);
     FileStatus written = writeMeta(recording);
+    // The render is named after the sketch: a new name takes the render along (over any render
+    // left under that name before), so a sketch has one.
+    if (written && !oldRender.isEmpty() && oldRender != wavPath(recording) && QFileInfo(oldRender).isFile())
+        (void)std::rename(QFile::encodeName(oldRender).constData(), QFile::encodeName(wavPath(recording)).constData());
     upsert(recording);
     publishToSuite(recording);
     return written;

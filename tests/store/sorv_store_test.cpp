@@ -38,6 +38,17 @@ QStringList entriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// Saves `sketch` with a tape of 4800 frames on disk and waits for its publish (which renders it).
+void saveWithTape(SorvStore& store, const SorvRecording& sketch)
+{
+    auto tape = filledTape(4800, 0.5f);
+    std::int64_t bytes = 0;
+    QDir().mkpath(store.folder(sketch.id));
+    ASSERT_TRUE(tape->writeRawAtomically(store.tapePath(sketch.id), 4800, bytes, {}).ok());
+    ASSERT_TRUE(store.save(sketch).ok());
+    ASSERT_TRUE(waitUntil([&] { return store.publishesInFlight() == 0; }));
+}
+
 } // namespace
 
 TEST(SorvStoreLoad, FixtureTreeLoadsRepairedThenSavesAndReloadsIdentically)
@@ -381,6 +392,29 @@ TEST(SorvStoreFiles, WavNamesFollowTheDisplayName)
     }
 }
 
+TEST(SorvStoreFiles, ARenameTakesTheRenderAlong)
+{
+    StoreRig rig;
+    auto store = rig.open();
+    SorvRecording sketch = sketchWithTake(4800);
+    sketch.name = QStringLiteral("First");
+    ASSERT_NO_FATAL_FAILURE(saveWithTape(*store, sketch));
+    const QByteArray render = readFile(store->wavPath(sketch));
+    ASSERT_EQ(render.size(), 44 + 4800 * 4);
+
+    const auto wavs = [&] { return QDir(store->folder(sketch.id)).entryList({"*.wav"}, QDir::Files); };
+    // A plain rename, then one onto a name whose old render is still there (it is replaced).
+    for (const char* name : {"Second", "First"}) {
+        if (QString(name) == "First")
+            writeFile(store->folder(sketch.id) + "/First.wav", "stale");
+        sketch.name = QString::fromLatin1(name);
+        ASSERT_TRUE(store->save(sketch).ok());
+        ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        EXPECT_EQ(wavs(), QStringList{QString::fromLatin1(name) + ".wav"}) << name;
+        EXPECT_EQ(readFile(store->wavPath(sketch)), render) << name;
+    }
+}
+
 TEST(SorvStoreFiles, TapeFileSizeClearTapeAndDelete)
 {
     StoreRig rig;
@@ -444,12 +478,7 @@ TEST(SorvStorePublish, RegeneratesTheWavAndRegistersTheSketch)
     sketch.name = QStringLiteral("a/b");
     // The description still says mono, but the tape on disk is stereo: the size decides.
     sketch.channels = 1;
-    auto tape = filledTape(4800, 0.5f);
-    std::int64_t bytes = 0;
-    QDir().mkpath(store->folder(sketch.id));
-    ASSERT_TRUE(tape->writeRawAtomically(store->tapePath(sketch.id), 4800, bytes, {}).ok());
-    ASSERT_TRUE(store->save(sketch).ok());
-    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(saveWithTape(*store, sketch));
     EXPECT_EQ(QFileInfo(store->wavPath(sketch)).size(), 44 + 4800 * 4);
     ASSERT_EQ(rig.suite->entries().size(), 1u);
     const SuiteEntry& e = rig.suite->entries()[0];
