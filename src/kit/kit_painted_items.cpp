@@ -222,6 +222,14 @@ void SketchPreviewItem::paint(QPainter* painter)
     const SorvRecording sketch = sketch_.value<SorvRecording>();
     WaveformPreview preview;
     preview.layers = sketch.layerSnapshots;
+    // A sketch that came in as a file has no takes yet, only its overview: that is its picture.
+    if (preview.layers.empty() && !sketch.waveform.empty()) {
+        WaveformLayer whole;
+        whole.lengthSamples = sketch.lengthSamples;
+        whole.sampleRate = sketch.sampleRate;
+        whole.strokes = WaveformStroke::normalized(sketch.waveform).first;
+        preview.layers.push_back(std::move(whole));
+    }
     preview.totalSamples = std::max<std::int64_t>(sketch.lengthSamples, 1);
     preview.baseColor = rgbaOf(baseColor_);
     preview.style = styleOf(sketch.vibe);

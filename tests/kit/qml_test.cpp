@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -119,6 +120,35 @@ TEST_F(KitQml, GalleryInTwoVibes)
         EXPECT_TRUE(shot.save(out + QStringLiteral("/kit-gallery-%1.png").arg(name)));
     }
     tweaks.setVibe(SorvVibe::sorv);
+}
+
+// A sketch imported from a file has only its overview (no takes yet): its card still shows it.
+TEST_F(KitQml, ASketchWithOnlyAnOverviewIsPainted)
+{
+    SorvRecording imported;
+    imported.lengthSamples = 96000;
+    imported.sampleRate = 48000;
+    for (int i = 0; i < 96; ++i)
+        imported.waveform.push_back(0.1f + 0.3f * float(std::abs(std::sin(i * 0.3))));
+    const auto painted = [](const SorvRecording& sketch) {
+        SketchPreviewItem item;
+        item.setSize({240, 32});
+        item.setBaseColor(Qt::white);
+        item.setSketch(QVariant::fromValue(sketch));
+        QImage image(240, 32, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        item.paint(&painter);
+        painter.end();
+        int marked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                marked += qAlpha(image.pixel(x, y)) > 0;
+        return marked;
+    };
+    EXPECT_GT(painted(imported), 240 * 32 / 20);
+    imported.waveform.clear();
+    EXPECT_EQ(painted(imported), 0);
 }
 
 TEST_F(KitQml, ControlsAnswerThePointer)
