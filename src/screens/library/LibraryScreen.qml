@@ -287,8 +287,6 @@ Item {
 
     LibraryFileImporter {
         objectName: "fileImporter"
-        // The screen may be put into its window after it was made.
-        parentWindow: root.Window.window
         library: root.library
     }
 

@@ -2,6 +2,7 @@
 
 #include "screens/library/capture_list.h"
 #include "screens/library/family_tab.h"
+#include "screens/library/file_selection.h"
 #include "screens/library/folder_bookmarks.h"
 #include "screens/library/folders_tab.h"
 #include "screens/library/import_pipeline.h"
@@ -35,6 +36,7 @@ void registerLibraryQmlTypes(std::function<LibraryController*()> controller)
     qmlRegisterUncreatableType<FoldersTab>(uri, 1, 0, "FoldersTab", owned);
     qmlRegisterUncreatableType<FamilyTab>(uri, 1, 0, "FamilyTab", owned);
     qmlRegisterType<WaveThumbItem>(uri, 1, 0, "QXWaveThumb");
+    qmlRegisterType<FileSelection>(uri, 1, 0, "FileSelection");
 }
 
 } // namespace sorv

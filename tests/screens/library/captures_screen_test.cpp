@@ -169,8 +169,7 @@ TEST_F(CapturesScreen, ImportFilePicksThroughTheFileDialogAndImports)
     EXPECT_TRUE(library.isBusy());
     QQuickItem* file = nullptr;
     EXPECT_TRUE(importer->property("visible").toBool());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (file = item("fileDialogDelegate0")) != nullptr; }, 5000));
-    QTest::qWait(300); // the dialog's opening transition
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (file = item("filePickerRow0")) != nullptr; }, 5000));
     QTest::mouseDClick(view.get(), Qt::LeftButton, {}, centre(file));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library.showFileImporter(); }, 5000));
@@ -180,4 +179,34 @@ TEST_F(CapturesScreen, ImportFilePicksThroughTheFileDialogAndImports)
     EXPECT_TRUE(library.selected().isNull());
     EXPECT_EQ(library.notices()->label(), "riff");
     EXPECT_EQ(library.notices()->kicker(), "IMPORTED");
+}
+
+TEST_F(CapturesScreen, ImportFilePicksSeveralFilesAtOnceStartingAtHome)
+{
+    TempDir picked;
+    const auto tone = [](long long f, int) { return 0.3f * float(std::sin(2 * M_PI * 330.0 * f / 44100.0)); };
+    for (const char* name : {"a.wav", "b.flac", "c.wav"})
+        ASSERT_TRUE(writeSound(picked.file(name),
+                               QString(name).endsWith("flac") ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
+                                                              : SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                               1, 44100, 22050, tone));
+    LibraryController& library = rig.open();
+    ASSERT_NO_FATAL_FAILURE(show(library));
+    QObject* importer = view->rootObject()->findChild<QObject*>("fileImporter");
+    ASSERT_TRUE(importer);
+    EXPECT_EQ(importer->property("currentFolder").toUrl(), QUrl::fromLocalFile(QDir::homePath()));
+    importer->setProperty("currentFolder", QUrl::fromLocalFile(picked.path()));
+
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(item("importFileButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("filePickerRow2") != nullptr; }, 5000));
+    // a, then c with Ctrl, then b with Ctrl: three files, imported in the list's order.
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(item("filePickerRow0")));
+    QTest::mouseClick(view.get(), Qt::LeftButton, Qt::ControlModifier, centre(item("filePickerRow2")));
+    QTest::mouseClick(view.get(), Qt::LeftButton, Qt::ControlModifier, centre(item("filePickerRow1")));
+    EXPECT_EQ(importer->property("selectedFiles").toList().size(), 3);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(item("filePickerImport")));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.showFileImporter(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.importer()->running() && library.count() == 4; }, 30000));
+    EXPECT_EQ(library.statusError(), QString());
 }
