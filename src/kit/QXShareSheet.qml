@@ -9,6 +9,8 @@ SorvSheetChrome {
     id: root
 
     property alias urls: sheet.urls
+    // The sketch's title: a single file is offered under it.
+    property alias fileTitle: sheet.title
     signal completed()
     signal dismissed()
 
@@ -23,15 +25,33 @@ SorvSheetChrome {
         onCompleted: { root.completed(); root.dismissed() }
     }
 
+    // Each opens where the file belongs (Videos, Music) with the sketch's title proposed.
     FileDialog {
         id: fileDialog
+        objectName: "saveCopyDialog"
+        parentWindow: root.Window.window
+        title: "Save a copy"
         fileMode: FileDialog.SaveFile
-        currentFile: sheet.suggestedName
+        acceptLabel: "Save"
         onAccepted: sheet.saveCopy(selectedFile)
     }
     FolderDialog {
         id: folderDialog
+        objectName: "saveCopyFolderDialog"
+        parentWindow: root.Window.window
+        title: "Save copies in"
+        acceptLabel: "Save"
         onAccepted: sheet.saveCopy(selectedFolder)
+    }
+    function openSaveDialog() {
+        if (sheet.savesIntoFolder) {
+            folderDialog.currentFolder = sheet.saveFolder
+            folderDialog.open()
+        } else {
+            fileDialog.currentFolder = sheet.saveFolder
+            fileDialog.selectedFile = sheet.suggestedFile
+            fileDialog.open()
+        }
     }
 
     Column {
@@ -48,6 +68,7 @@ SorvSheetChrome {
             ]
             delegate: NavRow {
                 required property var modelData
+                objectName: "shareSheet." + modelData.act
                 width: actions.width
                 title: modelData.label
                 icon: modelData.icon
@@ -57,7 +78,7 @@ SorvSheetChrome {
                     enabled: !sheet.saving
                     onClicked: {
                         switch (parent.modelData.act) {
-                        case "save": (sheet.savesIntoFolder ? folderDialog : fileDialog).open(); break
+                        case "save": root.openSaveDialog(); break
                         case "open": sheet.openWithDefaultApp(); break
                         case "show": sheet.showInFolder(); break
                         case "copy": sheet.copyPath(); break
@@ -67,13 +88,15 @@ SorvSheetChrome {
             }
         }
 
+        // What went wrong, or what an action did that shows nowhere else.
         Text {
-            visible: sheet.error.length > 0
+            objectName: "shareSheetOutcome"
+            visible: text.length > 0
             width: actions.width
-            text: sheet.error
+            text: sheet.error.length > 0 ? sheet.error : sheet.notice
             wrapMode: Text.Wrap
             font { family: "monospace"; pixelSize: 11 }
-            color: SorvTheme.danger
+            color: sheet.error.length > 0 ? SorvTheme.danger : SorvTheme.muted
         }
     }
 }

@@ -1,11 +1,14 @@
 #include "kit/share_sheet.h"
 
+#include "platform/safe_name.h"
+
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QThreadPool>
 
@@ -13,15 +16,64 @@
 
 namespace sorv {
 
-bool SystemShareDesktop::openUrl(const QUrl& url)
+void SystemShareDesktop::openUrl(const QUrl& url, std::function<void(Opened)> done)
 {
-    return QDesktopServices::openUrl(url);
+    // xdg-open may wait for the app it starts: the process is left to run (and to delete itself)
+    // even when the sheet is gone by then. Its status 3 means no app was found.
+    auto* process = new QProcess;
+    process->setProgram(QStringLiteral("xdg-open"));
+    process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString()});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::finished, process, [process, done](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status != QProcess::NormalExit)
+            done(Opened::appFailed);
+        else
+            done(code == 0 ? Opened::yes : code == 3 ? Opened::noApp : Opened::appFailed);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, done](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        done(Opened::noApp);
+    });
+    process->start();
 }
 
 void SystemShareDesktop::setClipboardText(const QString& text)
 {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         app->clipboard()->setText(text);
+}
+
+namespace {
+
+QString existingFolder(QStandardPaths::StandardLocation location)
+{
+    const QString folder = QStandardPaths::writableLocation(location);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+bool isVideoFile(const QString& file)
+{
+    static const QStringList kVideoSuffixes{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"),
+                                            QStringLiteral("mkv"), QStringLiteral("webm")};
+    return kVideoSuffixes.contains(QFileInfo(file).suffix().toLower());
+}
+
+} // namespace
+
+ShareSaveFolders ShareSaveFolders::system()
+{
+    return {existingFolder(QStandardPaths::MoviesLocation), existingFolder(QStandardPaths::MusicLocation),
+            existingFolder(QStandardPaths::DocumentsLocation), QDir::homePath()};
+}
+
+QString ShareSaveFolders::forFile(const QString& file) const
+{
+    const QString preferred = isVideoFile(file) ? videos : !music.isEmpty() ? music : documents;
+    return preferred.isEmpty() ? home : preferred;
 }
 
 QString copyFileWhole(const QString& source, const QString& target)
@@ -77,16 +129,52 @@ void QXShareSheetModel::setUrls(const QList<QUrl>& urls)
     emit urlsChanged();
 }
 
+void QXShareSheetModel::setTitle(const QString& title)
+{
+    if (title_ == title)
+        return;
+    title_ = title;
+    emit urlsChanged();
+}
+
 QString QXShareSheetModel::suggestedName() const
 {
-    return urls_.size() == 1 ? urls_.first().fileName() : QString();
+    if (urls_.size() != 1)
+        return {};
+    const QString own = urls_.first().fileName();
+    if (title_.trimmed().isEmpty())
+        return own;
+    const QString suffix = QFileInfo(own).suffix();
+    return titleFileName(title_.trimmed(), suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
+
+QUrl QXShareSheetModel::saveFolder() const
+{
+    if (urls_.isEmpty())
+        return {};
+    const ShareSaveFolders folders = folders_.value_or(ShareSaveFolders::system());
+    return QUrl::fromLocalFile(folders.forFile(urls_.first().toLocalFile()));
+}
+
+QUrl QXShareSheetModel::suggestedFile() const
+{
+    const QString name = suggestedName();
+    if (name.isEmpty())
+        return {};
+    return QUrl::fromLocalFile(QDir(saveFolder().toLocalFile()).filePath(name));
 }
 
 void QXShareSheetModel::setError(const QString& error)
 {
-    if (error_ == error)
+    setOutcome(error, {});
+}
+
+void QXShareSheetModel::setOutcome(const QString& error, const QString& notice)
+{
+    if (error_ == error && notice_ == notice)
         return;
     error_ = error;
+    notice_ = notice;
     emit errorChanged();
 }
 
@@ -102,12 +190,16 @@ void QXShareSheetModel::saveCopy(const QUrl& destination)
 {
     if (saving_ || urls_.isEmpty())
         return;
-    if (!destination.isLocalFile()) {
+    // A dialog may hand back the name typed without its folder: it goes into the save folder.
+    const bool bareName = destination.isRelative() && !destination.path().isEmpty() &&
+        isSingleComponentName(destination.path());
+    if (!destination.isLocalFile() && !bareName) {
         setError(QStringLiteral("Pick a folder on this computer"));
         return;
     }
     QList<QPair<QString, QString>> jobs;
-    const QString dest = destination.toLocalFile();
+    const QString dest = bareName ? QDir(saveFolder().toLocalFile()).filePath(destination.path())
+                                  : destination.toLocalFile();
     for (const QUrl& url : urls_) {
         const QString source = url.toLocalFile();
         const QString target = savesIntoFolder() ? QDir(dest).filePath(QFileInfo(source).fileName()) : dest;
@@ -138,14 +230,41 @@ void QXShareSheetModel::saveCopy(const QUrl& destination)
     });
 }
 
+void QXShareSheetModel::openEach(const QList<QUrl>& urls, OpenFailure failure)
+{
+    setOutcome({}, {});
+    struct Answers {
+        qsizetype waiting = 0;
+        QStringList noApp;
+        QStringList appFailed;
+    };
+    auto answers = std::make_shared<Answers>();
+    answers->waiting = urls.size();
+    QXShareSheetModel* self = this;
+    std::shared_ptr<bool> alive = alive_;
+    for (const QUrl& url : urls) {
+        desktop().openUrl(url, [self, alive, answers, failure, name = url.fileName()](ShareDesktop::Opened opened) {
+            if (opened == ShareDesktop::Opened::noApp)
+                answers->noApp.append(name);
+            else if (opened == ShareDesktop::Opened::appFailed)
+                answers->appFailed.append(name);
+            if (--answers->waiting == 0 && *alive)
+                self->setError(failure(answers->noApp, answers->appFailed));
+        });
+    }
+}
+
 void QXShareSheetModel::openWithDefaultApp()
 {
-    QStringList failed;
-    for (const QUrl& url : urls_) {
-        if (!desktop().openUrl(url))
-            failed.append(url.fileName());
-    }
-    setError(failed.isEmpty() ? QString() : QStringLiteral("No app opens %1").arg(failed.join(QStringLiteral(", "))));
+    openEach(urls_, [](const QStringList& noApp, const QStringList& appFailed) {
+        const QString separator = QStringLiteral(", ");
+        QStringList lines;
+        if (!noApp.isEmpty())
+            lines.append(QStringLiteral("No app opens %1").arg(noApp.join(separator)));
+        if (!appFailed.isEmpty())
+            lines.append(QStringLiteral("The app for %1 failed").arg(appFailed.join(separator)));
+        return lines.join(QLatin1Char('\n'));
+    });
 }
 
 void QXShareSheetModel::showInFolder()
@@ -156,10 +275,9 @@ void QXShareSheetModel::showInFolder()
         if (!folders.contains(folder))
             folders.append(folder);
     }
-    bool ok = true;
-    for (const QUrl& folder : folders)
-        ok = desktop().openUrl(folder) && ok;
-    setError(ok ? QString() : QStringLiteral("No file manager opened the folder"));
+    openEach(folders, [](const QStringList& noApp, const QStringList& appFailed) {
+        return noApp.isEmpty() && appFailed.isEmpty() ? QString() : QStringLiteral("No file manager opened the folder");
+    });
 }
 
 void QXShareSheetModel::copyPath()
@@ -168,7 +286,7 @@ void QXShareSheetModel::copyPath()
     for (const QUrl& url : urls_)
         paths.append(url.toLocalFile());
     desktop().setClipboardText(paths.join(QLatin1Char('\n')));
-    setError({});
+    setOutcome({}, paths.size() == 1 ? QStringLiteral("Path copied") : QStringLiteral("Paths copied"));
 }
 
 } // namespace sorv

@@ -2,9 +2,9 @@
 
 // The in-app share sheet that stands in for a system one: save a copy of the files elsewhere,
 // open them with the desktop's default app, show them in the file manager, or copy their paths.
-// `completed` means a copy was saved and nothing else: opening or copying a path hands the
-// files on without the sheet knowing whether anything came of it. Main thread only; the copy
-// itself runs on a worker.
+// `completed` means a copy was saved and nothing else. An action that went wrong says so in
+// `error` (no app opens the file, the copy failed); one that leaves nothing to see says what it
+// did in `notice` (the path was copied). Main thread only; the copy itself runs on a worker.
 
 #include <QList>
 #include <QObject>
@@ -12,7 +12,9 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace sorv {
 
@@ -28,16 +30,35 @@ struct QXShareItem {
 // What the sheet asks of the desktop; tests count the calls.
 class ShareDesktop {
 public:
+    // How handing a file to the desktop ended.
+    enum class Opened { yes, noApp, appFailed };
+
     virtual ~ShareDesktop() = default;
-    virtual bool openUrl(const QUrl& url) = 0;
+    // Hands `url` to its default app; `done` is called on the main thread once the desktop has
+    // answered (possibly only when the app it started has finished).
+    virtual void openUrl(const QUrl& url, std::function<void(Opened)> done) = 0;
     virtual void setClipboardText(const QString& text) = 0;
 };
 
-// QDesktopServices (xdg-open) and the application clipboard.
+// xdg-open, whose exit status tells whether an app took the file, and the application clipboard.
 class SystemShareDesktop final : public ShareDesktop {
 public:
-    bool openUrl(const QUrl& url) override;
+    void openUrl(const QUrl& url, std::function<void(Opened)> done) override;
     void setClipboardText(const QString& text) override;
+};
+
+// The user's folders a saved copy starts in; empty when the desktop has none.
+struct ShareSaveFolders {
+    QString videos;
+    QString music;
+    QString documents;
+    QString home;
+
+    // The desktop's folders (XDG user dirs) that exist.
+    static ShareSaveFolders system();
+    // Where the save dialog for `file` starts: Videos for a video, Music (else Documents) for
+    // anything else, home when that folder is missing.
+    QString forFile(const QString& file) const;
 };
 
 class QXShareSheetModel : public QObject {
@@ -45,10 +66,18 @@ class QXShareSheetModel : public QObject {
     Q_PROPERTY(QList<QUrl> urls READ urls WRITE setUrls NOTIFY urlsChanged)
     // One file: the dialog asks for a file name; several: for a folder.
     Q_PROPERTY(bool savesIntoFolder READ savesIntoFolder NOTIFY urlsChanged)
+    // The name a single file is offered under: the title with the file's extension, else the
+    // file's own name.
+    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY urlsChanged)
     Q_PROPERTY(QString suggestedName READ suggestedName NOTIFY urlsChanged)
+    // The folder the save dialog starts in, and the file it proposes there.
+    Q_PROPERTY(QUrl saveFolder READ saveFolder NOTIFY urlsChanged)
+    Q_PROPERTY(QUrl suggestedFile READ suggestedFile NOTIFY urlsChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
     // The last action's failure, empty when it went through.
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    // What the last action did when nothing else shows it, empty otherwise.
+    Q_PROPERTY(QString notice READ notice NOTIFY errorChanged)
 
 public:
     explicit QXShareSheetModel(QObject* parent = nullptr);
@@ -56,15 +85,23 @@ public:
 
     // Not owned; the system desktop when none is set.
     void setDesktop(ShareDesktop* desktop) { desktop_ = desktop; }
+    // The desktop's own when none are set.
+    void setSaveFolders(ShareSaveFolders folders) { folders_ = std::move(folders); }
 
     QList<QUrl> urls() const { return urls_; }
     void setUrls(const QList<QUrl>& urls);
     bool savesIntoFolder() const { return urls_.size() > 1; }
+    QString title() const { return title_; }
+    void setTitle(const QString& title);
     QString suggestedName() const;
+    QUrl saveFolder() const;
+    QUrl suggestedFile() const;
     bool saving() const { return saving_; }
     QString error() const { return error_; }
+    QString notice() const { return notice_; }
 
-    // Copies the files to `destination` (a file for one file, a folder for several). Each copy
+    // Copies the files to `destination` (a file for one file, a folder for several; a bare name
+    // is taken in the save folder). Each copy
     // is written beside its target and renamed over it once complete, so a failed copy leaves
     // no half file and an existing file is replaced only by a whole one.
     Q_INVOKABLE void saveCopy(const QUrl& destination);
@@ -82,11 +119,19 @@ signals:
 private:
     ShareDesktop& desktop();
     void setError(const QString& error);
+    void setOutcome(const QString& error, const QString& notice);
+    // Hands each url to the desktop; once all have answered, `failure` turns the names of those
+    // no app took and of those whose app failed into the error (empty for none).
+    using OpenFailure = std::function<QString(const QStringList& noApp, const QStringList& appFailed)>;
+    void openEach(const QList<QUrl>& urls, OpenFailure failure);
     void setSaving(bool saving);
 
     QList<QUrl> urls_;
     bool saving_ = false;
     QString error_;
+    QString notice_;
+    QString title_;
+    std::optional<ShareSaveFolders> folders_;
     ShareDesktop* desktop_ = nullptr;
     std::unique_ptr<SystemShareDesktop> system_;
     // Results of a copy that finishes after the sheet is gone are dropped.

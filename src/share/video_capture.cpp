@@ -331,11 +331,16 @@ void VideoCapture::afterCrop(VideoCropOutcome outcome, QString rawPath, bool sav
         });
 }
 
+QString VideoCapture::sketchTitle(const QUuid& id) const
+{
+    return services_.sketchTitle ? services_.sketchTitle(id) : QString();
+}
+
 void VideoCapture::saveFinalToPhotos(QString finalPath, std::function<void()> done)
 {
     setSavingToPhotos(true);
     const QUuid owner = owner_.value_or(QUuid());
-    const QString title = services_.sketchTitle ? services_.sketchTitle(owner) : QString();
+    const QString title = sketchTitle(owner);
     auto outcome = std::make_shared<PhotosSave>(PhotosSave::failed);
     offMain(
         [this, outcome, finalPath, title] {

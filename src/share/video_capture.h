@@ -158,6 +158,8 @@ public:
     bool noticeCovered() const { return noticeCovered_; }
     void setNoticeCovered(bool covered);
     bool includeMicrophone() const { return includeMicrophone_; }
+    // The title of sketch `id` (what its videos are named after); empty when unknown.
+    QString sketchTitle(const QUuid& id) const;
     void setIncludeMicrophone(bool include);
     // A start was asked for and its recorder hasn't answered yet (a second start is refused).
     bool isStarting() const { return starting_; }

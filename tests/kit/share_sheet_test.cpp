@@ -1,12 +1,17 @@
 // The share sheet reports completion only after a finished copy; the other actions hand the
-// files on without completing.
+// files on without completing, and say when nothing took them. The save dialog starts where the
+// file belongs, under the sketch's title.
 
 #include "kit/share_sheet.h"
+#include "support/desktop_home.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -20,11 +25,11 @@ namespace {
 struct CountingDesktop final : ShareDesktop {
     QList<QUrl> opened;
     QString clipboard;
-    bool openSucceeds = true;
-    bool openUrl(const QUrl& url) override
+    Opened answer = Opened::yes;
+    void openUrl(const QUrl& url, std::function<void(Opened)> done) override
     {
         opened.append(url);
-        return openSucceeds;
+        done(answer);
     }
     void setClipboardText(const QString& text) override { clipboard = text; }
 };
@@ -35,6 +40,22 @@ QString writeFile(const QString& path, const QByteArray& bytes)
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     return path;
+}
+
+// A mono 16-bit WAV of `frames` silent frames at 48 kHz: enough for the desktop to know its type.
+bool writeSilentWav(const QString& path, quint32 frames)
+{
+    QByteArray bytes;
+    const auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) bytes.append(char(v >> (8 * i))); };
+    const auto u16 = [&](quint16 v) { bytes.append(char(v)); bytes.append(char(v >> 8)); };
+    bytes.append("RIFF");
+    u32(36 + frames * 2);
+    bytes.append("WAVEfmt ");
+    u32(16), u16(1), u16(1), u32(48000), u32(96000), u16(2), u16(16);
+    bytes.append("data");
+    u32(frames * 2);
+    bytes.append(QByteArray(int(frames * 2), '\0'));
+    return !writeFile(path, bytes).isEmpty();
 }
 
 QByteArray readFile(const QString& path)
@@ -115,6 +136,94 @@ TEST_F(ShareSheet, SeveralFilesGoIntoAFolder)
     ASSERT_TRUE(completed.wait(10000));
     EXPECT_EQ(readFile(dir.path() + "/out/clip.mp4"), "video");
     EXPECT_EQ(readFile(dir.path() + "/out/take.wav").size(), 3 << 20);
+}
+
+TEST_F(ShareSheet, SaysWhenNoAppTookTheFileAndConfirmsACopiedPath)
+{
+    struct Case {
+        ShareDesktop::Opened answer;
+        const char* error;
+    };
+    for (const Case& c : {Case{ShareDesktop::Opened::yes, ""}, Case{ShareDesktop::Opened::noApp, "No app opens take.wav"},
+                          Case{ShareDesktop::Opened::appFailed, "The app for take.wav failed"}}) {
+        desktop.answer = c.answer;
+        sheet.openWithDefaultApp();
+        EXPECT_EQ(sheet.error(), c.error);
+        sheet.showInFolder();
+        EXPECT_EQ(sheet.error().isEmpty(), c.answer == ShareDesktop::Opened::yes);
+    }
+    sheet.copyPath();
+    EXPECT_EQ(desktop.clipboard, source);
+    EXPECT_EQ(sheet.error(), "");
+    EXPECT_EQ(sheet.notice(), "Path copied");
+}
+
+TEST_F(ShareSheet, TheSaveDialogStartsWhereTheFileBelongsUnderTheSketchsTitle)
+{
+    const QString videos = dir.path() + "/Videos", music = dir.path() + "/Music", docs = dir.path() + "/Documents";
+    const QString home = dir.path();
+    const QString video = writeFile(dir.path() + "/src/0b5e6d62-5b8e-4a5e-9d64-3d0e8f1c2a11.saved.mp4", "video");
+    struct Case {
+        QString file;
+        QString title;
+        ShareSaveFolders folders;
+        QString expected;
+    };
+    const Case cases[] = {
+        {video, "Morning riff", {videos, music, docs, home}, videos + "/Morning riff.mp4"},
+        {video, "a/b: c", {videos, music, docs, home}, videos + "/a-b- c.mp4"},
+        {video, "Morning riff", {{}, music, docs, home}, home + "/Morning riff.mp4"},
+        {source, "", {videos, music, docs, home}, music + "/take.wav"},
+        {source, "Morning riff", {videos, {}, docs, home}, docs + "/Morning riff.wav"},
+        {source, "", {videos, {}, {}, home}, home + "/take.wav"},
+    };
+    for (const Case& c : cases) {
+        sheet.setSaveFolders(c.folders);
+        sheet.setUrls({QUrl::fromLocalFile(c.file)});
+        sheet.setTitle(c.title);
+        EXPECT_EQ(sheet.suggestedFile(), QUrl::fromLocalFile(c.expected)) << c.title.toStdString();
+        EXPECT_EQ(sheet.saveFolder(), QUrl::fromLocalFile(QFileInfo(c.expected).path()));
+    }
+}
+
+TEST_F(ShareSheet, ANameWithoutAFolderIsSavedInTheSaveFolder)
+{
+    QDir(dir.path()).mkpath("Music");
+    sheet.setSaveFolders({{}, dir.path() + "/Music", {}, dir.path()});
+    QSignalSpy completed(&sheet, &QXShareSheetModel::completed);
+    sheet.saveCopy(QUrl("My take.wav"));
+    ASSERT_TRUE(completed.wait(10000));
+    EXPECT_EQ(readFile(dir.path() + "/Music/My take.wav"), readFile(source));
+
+    // Anything else that is not a file here is refused.
+    for (const QUrl& url : {QUrl("https://example.org/take.wav"), QUrl("../take.wav")}) {
+        sheet.saveCopy(url);
+        EXPECT_FALSE(sheet.saving());
+        EXPECT_EQ(sheet.error(), "Pick a folder on this computer");
+    }
+}
+
+// The real desktop: xdg-open without an app for the file, then with one the test registers.
+TEST_F(ShareSheet, TheSystemDesktopReportsWhetherAnAppTookTheFile)
+{
+    if (QStandardPaths::findExecutable("xdg-open").isEmpty() || QStandardPaths::findExecutable("xdg-mime").isEmpty())
+        GTEST_SKIP() << "xdg-utils not installed";
+    test::ScopedTestDesktop desktopOfTheTest;
+    const QString wav = dir.path() + "/take.wav";
+    ASSERT_TRUE(writeSilentWav(wav, 4800));
+    sheet.setDesktop(nullptr);
+    sheet.setUrls({QUrl::fromLocalFile(wav)});
+
+    sheet.openWithDefaultApp();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.error().isEmpty(); }, 20000));
+    EXPECT_EQ(sheet.error(), "No app opens take.wav");
+
+    const QString received = desktopOfTheTest.registerRecordingHandler("audio/x-wav");
+    sheet.openWithDefaultApp();
+    EXPECT_TRUE(sheet.error().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(received); }, 20000));
+    EXPECT_EQ(readFile(received).trimmed(), wav.toUtf8());
+    EXPECT_TRUE(sheet.error().isEmpty());
 }
 
 TEST(ShareItem, EveryRequestIsItsOwnItem)

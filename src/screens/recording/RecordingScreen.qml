@@ -384,6 +384,7 @@ Item {
             objectName: "videoShareSheet"
             video: root.video
             urls: root.video.videoShareUrls
+            fileTitle: root.video.videoShareTitle
             onCompleted: root.video.shareCompleted()
             onDismissed: root.controller.dismiss()
         }

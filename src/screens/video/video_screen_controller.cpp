@@ -276,6 +276,11 @@ void VideoScreenController::openShare(const QString& path)
         services_.present(QString::fromLatin1(kShareSheet));
 }
 
+QString VideoScreenController::videoShareTitle() const
+{
+    return capture_ && !shareUrls_.isEmpty() ? capture_->sketchTitle(sketch_) : QString();
+}
+
 void VideoScreenController::shareCompleted()
 {
     if (shareUrls_.isEmpty())
