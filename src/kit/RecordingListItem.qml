@@ -60,6 +60,7 @@ Rectangle {
                     opacity: 0.45
                 }
                 SketchPreview {
+                    objectName: "sketchPreview"
                     visible: root.hasWaveform
                     anchors.fill: parent
                     sketch: root.sketch

@@ -5,12 +5,14 @@
 #include "kit/kit_qml_types.h"
 #include "kit/kit_services.h"
 #include "look/palette.h"
+#include "support/qml_items.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -149,6 +151,47 @@ TEST_F(KitQml, ASketchWithOnlyAnOverviewIsPainted)
     EXPECT_GT(painted(imported), 240 * 32 / 20);
     imported.waveform.clear();
     EXPECT_EQ(painted(imported), 0);
+}
+
+// SAVE A COPY… opens a save dialog in the Music folder proposing the sketch's title; its Save
+// writes the copy there.
+TEST_F(KitQml, SaveACopyGoesThroughASaveDialogWhereTheFileBelongs)
+{
+    test::TempDir dir;
+    const QString music = QDir::homePath() + "/Music";
+    QDir().mkpath(music);
+    const QString source = dir.file("0b5e6d62.wav");
+    ASSERT_TRUE(test::writeFile(source, QByteArray(4096, 'a')));
+    QQuickView view;
+    view.setSource(file("QXShareSheet.qml"));
+    QQuickItem* sheet = view.rootObject();
+    ASSERT_TRUE(sheet) << view.errors().value(0).toString().toStdString();
+    sheet->setProperty("urls", QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(source)}));
+    sheet->setProperty("fileTitle", "Morning riff");
+    view.resize(800, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    QQuickItem* save = test::findItem(view.contentItem(), "shareSheet.save");
+    ASSERT_TRUE(save);
+    test::clickCentre(&view, save);
+    QQuickItem* name = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (name = test::findItem(view.contentItem(), "fileNameTextField")) &&
+                                             name->isVisible(); }, 5000));
+    EXPECT_EQ(name->property("text").toString(), "Morning riff.wav");
+    QObject* dialog = sheet->findChild<QObject*>("saveCopyDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(music));
+    QQuickItem* button = test::findButton(view.contentItem(), "Save");
+    ASSERT_TRUE(button) << "the dialog has no Save button";
+    EXPECT_FALSE(test::findButton(view.contentItem(), "Open"));
+    QTest::qWait(300); // the dialog's opening transition
+    test::clickCentre(&view, button);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(music + "/Morning riff.wav"); }, 5000));
+    EXPECT_EQ(test::readFile(music + "/Morning riff.wav"), test::readFile(source));
+    QQuickItem* outcome = test::findItem(view.contentItem(), "shareSheetOutcome");
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->property("text").toString(), "");
 }
 
 TEST_F(KitQml, ControlsAnswerThePointer)

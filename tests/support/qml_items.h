@@ -25,6 +25,20 @@ inline QQuickItem* findItem(QQuickItem* item, const QString& name)
     return nullptr;
 }
 
+// The first visible Qt Quick Controls button at or below `item` labelled `text` (a dialog's
+// "Save", "Cancel"), which carries no name of ours.
+inline QQuickItem* findButton(QQuickItem* item, const QString& text)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findButton(child, text))
+            return found;
+    return nullptr;
+}
+
 // The item's centre, in its window's coordinates.
 inline QPoint centreOf(const QQuickItem* item)
 {

@@ -130,6 +130,7 @@ Item {
         spacing: 2
 
         Text {
+            objectName: "topBar.stopVideo"
             visible: bar.trailing === "stopVideo"
             text: "映"
             color: SorvTheme.danger
