@@ -215,13 +215,13 @@ TEST_F(ShareSheet, TheSystemDesktopReportsWhetherAnAppTookTheFile)
     sheet.setUrls({QUrl::fromLocalFile(wav)});
 
     sheet.openWithDefaultApp();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.error().isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.error().isEmpty(); }, 60000));
     EXPECT_EQ(sheet.error(), "No app opens take.wav");
 
     const QString received = desktopOfTheTest.registerRecordingHandler("audio/x-wav");
     sheet.openWithDefaultApp();
     EXPECT_TRUE(sheet.error().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(received); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(received); }, 60000));
     EXPECT_EQ(readFile(received).trimmed(), wav.toUtf8());
     EXPECT_TRUE(sheet.error().isEmpty());
 }

@@ -18,7 +18,10 @@ QString dataHome()
 ScopedTestDesktop::ScopedTestDesktop() : empty_(dataHome() + "/.no-system-data")
 {
     QDir().mkpath(empty_);
-    std::vector<std::pair<const char*, QByteArray>> values{{"XDG_DATA_DIRS", QFile::encodeName(empty_)}};
+    // A generic desktop: xdg-open goes straight to the default apps instead of asking the session
+    // bus and the X server which desktop runs (slow, and it may answer for another one).
+    std::vector<std::pair<const char*, QByteArray>> values{{"XDG_DATA_DIRS", QFile::encodeName(empty_)},
+                                                           {"XDG_CURRENT_DESKTOP", "X-Generic"}};
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         values.emplace_back("DISPLAY", ":0");
     for (const auto& [name, value] : values) {

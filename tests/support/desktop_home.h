@@ -12,8 +12,9 @@
 
 namespace sorv::test {
 
-// While it lives, this process (and every program it starts) sees an empty XDG_DATA_DIRS and, when
-// there is no display, a DISPLAY (xdg-open looks up default apps only in a graphical session).
+// While it lives, this process (and every program it starts) sees an empty XDG_DATA_DIRS, a generic
+// desktop and, when there is no display, a DISPLAY (xdg-open looks up default apps only in a
+// graphical session).
 class ScopedTestDesktop {
 public:
     ScopedTestDesktop();
