@@ -146,6 +146,8 @@ public:
     ~VideoCapture() override;
 
     // ---- Observed fields ----
+    // What it reaches beyond itself, as the composition root wired it.
+    const Services& services() const { return services_; }
     const std::optional<QUuid>& owner() const { return owner_; }
     bool isRecording() const { return isRecording_; }
     bool isProcessing() const { return isProcessing_; }

@@ -57,6 +57,8 @@ public:
     SorvStore(QString root, PellimarShared* suite, Services services = {}, QObject* parent = nullptr);
     ~SorvStore() override;
 
+    // What it reaches beyond itself, as the composition root wired it.
+    const Services& services() const { return services_; }
     const std::vector<SorvRecording>& recordings() const { return recordings_; }
     // Replaces the list; observers hear of it only when it differs.
     void setRecordings(std::vector<SorvRecording> list);

@@ -1,5 +1,7 @@
 #include "app/sorv_app.h"
 #include "app/sorv_record_request.h"
+#include "screens/library/library_controller.h"
+#include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
 #include "share/video_capture.h"
 
@@ -221,4 +223,64 @@ TEST_F(RootOnItsWindow, TheLibrarysHelpButtonOpensTheHelpScreenAndEscapeClosesIt
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 2000));
     EXPECT_EQ(window->findChild<QQuickItem*>("trainingRow"), nullptr);
+}
+
+// Every side effect a screen or service of the running app can call, as the composition root
+// wires it: a hole here is a crash (an empty std::function called) or a silent no-op in the app
+// that no screen test, each with services of its own, can see.
+TEST_F(RootOnItsWindow, EveryServiceTheScreensAndServicesCallIsWired)
+{
+    using Check = std::pair<const char*, bool>;
+    const auto expectAll = [](const char* owner, std::initializer_list<Check> checks) {
+        for (const auto& [name, set] : checks)
+            EXPECT_TRUE(set) << owner << ": " << name << " is not set";
+    };
+
+    const SorvStore::Services& store = root.store().services();
+    expectAll("store", {{"forgetPost", bool(store.forgetPost)},
+                        {"forgetVideo", bool(store.forgetVideo)},
+                        {"restoreKeptVideos", bool(store.restoreKeptVideos)}});
+
+    const LibraryController::Services& library = root.library().services();
+    expectAll("library", {{"previewStarter", bool(library.previewStarter)},
+                          {"exportsFolder", !library.exportsFolder.isEmpty()},
+                          {"softImpact", bool(library.softImpact)}});
+
+    const VideoCapture::Services& video = root.videoCapture().services();
+    expectAll("video capture", {{"recorder", bool(video.recorder)},
+                                {"crop", bool(video.crop)},
+                                {"saveToPhotos", bool(video.saveToPhotos)},
+                                {"sketchTitle", bool(video.sketchTitle)},
+                                {"scheduler", video.scheduler != nullptr}});
+
+    // The recording screen, made by the root as it makes every one.
+    if (!root.recordingScreens().current())
+        root.library().createRecording(false);
+    RecordingScreenController* screen = root.recordingScreens().current();
+    ASSERT_TRUE(screen);
+    const RecordingScreenController::Services& s = screen->services();
+    const RecordingSession::Services& session = s.session;
+    expectAll("recording screen", {{"session.softImpact", bool(session.softImpact)},
+                                   {"session.selection", bool(session.selection)},
+                                   {"session.markTraining", bool(session.markTraining)},
+                                   {"session.log", bool(session.log)},
+                                   {"session.after", bool(session.after)},
+                                   {"session.offload", bool(session.offload)},
+                                   {"session.now", bool(session.now)},
+                                   {"session.applyPickedColor", bool(session.applyPickedColor)},
+                                   {"session.canvas.clearWaterfall", bool(session.canvas.clearWaterfall)},
+                                   {"session.canvas.resetBlockWall", bool(session.canvas.resetBlockWall)},
+                                   {"session.canvas.resetInk", bool(session.canvas.resetInk)},
+                                   {"session.canvas.resetLeaves", bool(session.canvas.resetLeaves)},
+                                   {"session.canvas.armCursorArrival", bool(session.canvas.armCursorArrival)},
+                                   {"session.defaults", session.defaults != nullptr},
+                                   {"request", s.request != nullptr},
+                                   {"midi", s.midi != nullptr},
+                                   {"ownership", s.ownership != nullptr},
+                                   {"poster", s.poster != nullptr},
+                                   {"videoCapture", s.videoCapture != nullptr},
+                                   {"showVideosFolder", bool(s.showVideosFolder)},
+                                   {"onNewProject", bool(s.onNewProject)},
+                                   {"onExitSaved", bool(s.onExitSaved)},
+                                   {"clock", bool(s.clock)}});
 }

@@ -107,6 +107,8 @@ public:
     ~LibraryController() override;
 
     QAbstractItemModel* sketches() const;
+    // What it reaches beyond itself, as the composition root wired it.
+    const Services& services() const { return services_; }
     PreviewPlayer* preview() const { return preview_.get(); }
     LibraryNotices* notices() const { return notices_.get(); }
     QXFolderBookmarks* folders() const { return folders_.get(); }

@@ -31,12 +31,15 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
     : QObject(parent), id_(sketch.id), store_(store), tweaks_(tweaks), engine_(std::move(engine)),
       services_(std::move(services))
 {
-    if (!services_.session.log)
-        services_.session.log = [](std::string_view event, std::string_view detail) { perfLog(event, detail); };
-    if (!services_.session.now)
-        services_.session.now = [] { return Date::now(); };
+    // What the screen and its parts call is never empty: an unset member is the real thing or
+    // nothing (see the members).
+    services_.session = services_.session.completed();
     if (!services_.clock)
         services_.clock = [] { return std::chrono::steady_clock::now().time_since_epoch(); };
+    if (!services_.onNewProject)
+        services_.onNewProject = [] {};
+    if (!services_.onExitSaved)
+        services_.onExitSaved = [](const QUuid&, const QString&) {};
     simulations_ = std::make_unique<CanvasSimulationSet>(services_.session.now().seconds);
     motion_ = std::make_unique<MotionManager>();
     log("detail.init", QStringLiteral("id=") + id_.toString(QUuid::WithoutBraces).left(8));
@@ -121,10 +124,7 @@ void RecordingScreenController::after(std::chrono::milliseconds delay, std::func
         if (self && !self->exited_)
             action();
     };
-    if (services_.session.after)
-        services_.session.after(delay, std::move(guarded));
-    else
-        QTimer::singleShot(delay, this, std::move(guarded));
+    services_.session.after(delay, std::move(guarded));
 }
 
 // ---- Presentation ----
@@ -226,8 +226,7 @@ void RecordingScreenController::leave()
 void RecordingScreenController::newProject()
 {
     finishVisit();
-    if (services_.onNewProject)
-        services_.onNewProject();
+    services_.onNewProject();
 }
 
 QObject* RecordingScreenController::tweaksObject() const

@@ -74,6 +74,8 @@ class RecordingScreenController : public QObject {
     Q_PROPERTY(QVariantMap dialogTexts READ dialogTexts CONSTANT)
 
 public:
+    // What the screen reaches beyond the sketch, the store and the engine. The screen keeps it with
+    // every function member it calls filled in (see each member); the composition root fills all.
     struct Services {
         RecordingSession::Services session;
         // The process's start-recording request (an arm for this sketch, the hold on it).
@@ -91,10 +93,10 @@ public:
         // Videos folder in the file manager.
         VideoCapture* videoCapture = nullptr;
         std::function<void()> showVideosFolder;
-        // Creates a new empty sketch and opens it instead of this one.
+        // Creates a new empty sketch and opens it instead of this one (nothing when unset).
         std::function<void()> onNewProject;
         // The screen was left after a take was committed during the visit: the sketch and its
-        // duration text.
+        // duration text (nothing when unset).
         std::function<void(const QUuid& id, const QString& duration)> onExitSaved;
         // A monotonic clock for the timed log steps; the steady clock when unset.
         std::function<std::chrono::nanoseconds()> clock;
@@ -119,6 +121,8 @@ public:
     ShareController& share() { return *share_; }
     VideoScreenController& video() { return *video_; }
     QUuid sketchId() const { return id_; }
+    // What the screen calls, as it keeps it.
+    const Services& services() const { return services_; }
 
     // ---- The visit ----
     // The appear step: MIDI handlers, motion and ink for the vibe, the view, colour, vibe and loop

@@ -21,8 +21,24 @@ constexpr const char* kLastVibeKey = "sorv.lastVibe";
 constexpr const char* kNormalizeKey = "sorv.normalizePlayback";
 constexpr const char* kMinimalUIKey = "sorv.minimalUI";
 
-RecordingSession::Services withFallbacks(RecordingSession::Services s)
+} // namespace
+
+RecordingSession::Services RecordingSession::Services::completed() const
 {
+    Services s = *this;
+    const auto nothing = [](auto& member) {
+        if (!member)
+            member = [](auto&&...) {};
+    };
+    nothing(s.softImpact);
+    nothing(s.selection);
+    nothing(s.markTraining);
+    nothing(s.applyPickedColor);
+    nothing(s.canvas.clearWaterfall);
+    nothing(s.canvas.resetBlockWall);
+    nothing(s.canvas.resetInk);
+    nothing(s.canvas.resetLeaves);
+    nothing(s.canvas.armCursorArrival);
     if (!s.log)
         s.log = [](std::string_view event, std::string_view detail) { perfLog(event, detail); };
     if (!s.after)
@@ -41,12 +57,10 @@ RecordingSession::Services withFallbacks(RecordingSession::Services s)
     return s;
 }
 
-} // namespace
-
 RecordingSession::RecordingSession(SorvRecording sketch, SorvStore& store, SorvAudioEngine& engine, SorvTweaks& tweaks,
                                    Services services, QObject* parent)
     : QObject(parent), local_(std::move(sketch)), store_(store), engine_(&engine), tweaks_(tweaks),
-      services_(withFallbacks(std::move(services)))
+      services_(services.completed())
 {
     if (services_.defaults) {
         lastVibeRaw_ = services_.defaults->value(kLastVibeKey, QStringLiteral("calm")).toString();

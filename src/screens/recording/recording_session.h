@@ -70,8 +70,8 @@ public:
         std::function<void()> armCursorArrival;
     };
 
-    // What the session does beyond the sketch, the store and the engine. Unset members fall back to
-    // the real thing (perfLog, Qt timers, the global thread pool, the current date) or to nothing.
+    // What the session does beyond the sketch, the store and the engine. The session and its screen
+    // use it completed(): no member they call is ever empty.
     struct Services {
         std::function<void()> softImpact;
         std::function<void()> selection;
@@ -81,7 +81,8 @@ public:
         std::function<void(std::chrono::milliseconds delay, std::function<void()> action)> after;
         // Runs `work` off the main thread, then `done` on the main thread.
         std::function<void(std::function<void()> work, std::function<void()> done)> offload;
-        // The spectral picture (96 columns × 6 bands) of tape frames [from, to).
+        // The spectral picture (96 columns × 6 bands) of tape frames [from, to); none: takes get no
+        // spectral picture.
         std::function<std::vector<float>(const SorvTape& tape, std::int64_t from, std::int64_t to)> analyzeSpectrum;
         std::function<Date()> now;
         CanvasHooks canvas;
@@ -90,6 +91,11 @@ public:
         // The user defaults ("sorv.lastVibe", "sorv.normalizePlayback", "sorv.minimalUI"); none
         // stores nothing.
         QSettings* defaults = nullptr;
+
+        // The same with every unset member filled in: the real thing (perfLog, Qt timers, the
+        // global thread pool, the current date) or nothing (the haptics, the training marks, the
+        // picked colour, the canvas resets).
+        Services completed() const;
     };
 
     RecordingSession(SorvRecording sketch, SorvStore& store, SorvAudioEngine& engine, SorvTweaks& tweaks,
