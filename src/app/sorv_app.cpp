@@ -314,6 +314,7 @@ void SorvApp::finishWork()
 {
     // Quitting (also on SIGTERM) leaves the open screen: a running take is committed and the
     // sketch saved before the wait for the saves.
+    perfLog("app.quit");
     enterBackground();
     screens_->leave();
     // A capture still recording is stopped, and its crop awaited, so it ends as a whole video.

@@ -349,7 +349,9 @@ FileStatus SorvStore::saveNew(SorvRecording recording)
 void SorvStore::deleteRecording(const SorvRecording& recording)
 {
     const QUuid id = recording.id;
+    perfLog("sketch.delete", recording.displayName().toStdString() + "  id=" + uuidText(id).left(8).toStdString());
     takeSaver_->cancel(id);
+    published_.remove(id);
     if (services_.forgetPost)
         services_.forgetPost(id);
     if (services_.forgetVideo)

@@ -119,6 +119,9 @@ private:
     static std::optional<Registration> publishWork(const PublishValues& values, const QString& audioFolder);
     void registerSuiteEntries(const std::vector<Registration>& registrations);
     PublishValues capturePublish(const SorvRecording& recording) const;
+    // True when the sketch's family entry would change (or ours is missing from the registry):
+    // it is then remembered as published. A sketch is published once per change, not per save.
+    bool publishChanges(const PublishValues& values);
     void publishSettledOne(int count = 1);
     void runImport(SorvRecording prepared, const QString& source, bool exactCopy, ImportProgress progress,
                    std::function<void(std::optional<AudioImport>)> done);
@@ -135,6 +138,8 @@ private:
     QThreadPool publishPool_;
     QThreadPool filePool_;
     int publishesInFlight_ = 0;
+    // What each sketch was last published with (main thread); a failed publish forgets it.
+    QHash<QUuid, QByteArray> published_;
     int peakReadsInFlight_ = 0;
     quint64 loadGeneration_ = 0;
 };

@@ -9,6 +9,7 @@
 #include "suite/pellimar_shared.h"
 #include "suite/shared_files.h"
 
+#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -92,6 +93,31 @@ SorvStore::PublishValues SorvStore::capturePublish(const SorvRecording& r) const
     return v;
 }
 
+bool SorvStore::publishChanges(const PublishValues& v)
+{
+    // The entry's values and the audio behind it (the tape, as the render is made from it).
+    QByteArray signature;
+    {
+        QDataStream out(&signature, QIODevice::WriteOnly);
+        const QFileInfo tape(v.tapePath);
+        out << v.title << v.createdAt.unixSeconds() << v.sampleRate << qint64(v.lengthSamples) << qint64(v.channels)
+            << tape.exists() << tape.size() << tape.lastModified().toMSecsSinceEpoch();
+        for (float peak : v.waveform)
+            out << peak;
+    }
+    const auto listed = [&] {
+        const std::vector<SuiteEntry>& entries = suite_->entries();
+        return std::any_of(entries.begin(), entries.end(), [&](const SuiteEntry& e) {
+            return e.id == v.id && std::find(e.apps.begin(), e.apps.end(), kAppTag) != e.apps.end();
+        });
+    };
+    const auto it = published_.constFind(v.id);
+    if (it != published_.constEnd() && *it == signature && listed())
+        return false;
+    published_.insert(v.id, signature);
+    return true;
+}
+
 std::optional<SorvStore::Registration> SorvStore::publishWork(const PublishValues& v, const QString& audioFolder)
 {
     if (!QFileInfo::exists(v.wavPath)) {
@@ -123,13 +149,18 @@ void SorvStore::registerSuiteEntries(const std::vector<Registration>& registrati
 {
     if (!suite_ || registrations.empty())
         return;
-    // Re-read first so changes written by sibling apps survive, then one write for the lot.
+    // Re-read first so changes written by sibling apps survive, then one write for the lot; an
+    // entry that already says all of this is left alone, and with nothing new nothing is written.
     suite_->reloadRegistry();
     std::vector<SuiteEntry> entries = suite_->entries();
+    std::vector<const Registration*> changed;
     for (const Registration& reg : registrations) {
         auto it = std::find_if(entries.begin(), entries.end(), [&](const SuiteEntry& e) { return e.id == reg.id; });
         if (it != entries.end()) {
-            if (std::find(it->apps.begin(), it->apps.end(), kAppTag) == it->apps.end())
+            const bool tagged = std::find(it->apps.begin(), it->apps.end(), kAppTag) != it->apps.end();
+            if (tagged && it->title == reg.title && it->durationSec == reg.durationSec && it->waveform == reg.waveform)
+                continue;
+            if (!tagged)
                 it->apps.push_back(kAppTag);
             it->title = reg.title;
             it->durationSec = reg.durationSec;
@@ -147,11 +178,14 @@ void SorvStore::registerSuiteEntries(const std::vector<Registration>& registrati
             e.wavName = reg.wavName;
             entries.insert(entries.begin(), std::move(e));
         }
+        changed.push_back(&reg);
     }
+    if (changed.empty())
+        return;
     suite_->setEntries(std::move(entries));
     suite_->saveRegistry();
-    for (const Registration& reg : registrations)
-        perfLog("suite.publish.ok", "id=" + id8(reg.id) + " title=" + reg.title.toStdString());
+    for (const Registration* reg : changed)
+        perfLog("suite.publish.ok", "id=" + id8(reg->id) + " title=" + reg->title.toStdString());
 }
 
 void SorvStore::publishSettledOne(int count)
@@ -173,14 +207,18 @@ void SorvStore::publishToSuite(const SorvRecording& recording)
         return;
     }
     PublishValues values = capturePublish(recording);
+    if (!publishChanges(values))
+        return;
     ++publishesInFlight_;
     publishPool_.start([this, values = std::move(values), audio = *audio] {
         std::optional<Registration> reg = publishWork(values, audio);
         QMetaObject::invokeMethod(
             this,
-            [this, reg = std::move(reg)] {
+            [this, reg = std::move(reg), id = values.id] {
                 if (reg)
                     registerSuiteEntries({*reg});
+                else
+                    published_.remove(id);
                 publishSettledOne();
             },
             Qt::QueuedConnection);
@@ -192,22 +230,30 @@ void SorvStore::reconcileSuite()
     if (!suite_ || !suite_->container())
         return;
     const std::optional<QString> audio = suite_->audioFolder();
-    // Every sketch is staged on one worker and registered with a single registry write.
+    // Every sketch whose entry would change is staged on one worker and registered with a single
+    // registry write.
     std::vector<PublishValues> all;
     all.reserve(recordings_.size());
     for (const SorvRecording& r : recordings_)
-        all.push_back(capturePublish(r));
+        if (PublishValues v = capturePublish(r); audio && publishChanges(v))
+            all.push_back(std::move(v));
     const int count = static_cast<int>(all.size());
-    if (count > 0 && audio) {
+    if (count > 0) {
         publishesInFlight_ += count;
         publishPool_.start([this, all = std::move(all), audio = *audio, count] {
             std::vector<Registration> regs;
-            for (const PublishValues& v : all)
+            QSet<QUuid> failed;
+            for (const PublishValues& v : all) {
                 if (auto reg = publishWork(v, audio))
                     regs.push_back(std::move(*reg));
+                else
+                    failed.insert(v.id);
+            }
             QMetaObject::invokeMethod(
                 this,
-                [this, regs = std::move(regs), count] {
+                [this, regs = std::move(regs), failed = std::move(failed), count] {
+                    for (const QUuid& id : failed)
+                        published_.remove(id);
                     registerSuiteEntries(regs);
                     publishSettledOne(count);
                 },

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstdlib>
 
@@ -43,6 +45,17 @@ TEST(Settings, UserDefaultsLiveUnderTheTemporaryConfigHome)
     settings->setValue("sorv.vibe", "calm");
     settings->sync();
     EXPECT_TRUE(settings->fileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+}
+
+TEST(Settings, TheReadmeNamesTheFileTheAppReads)
+{
+    QFile readme(qEnvironmentVariable("SORV_SOURCE_DIR") + "/README.md");
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch named =
+        QRegularExpression("Settings live in `~/\\.config/([^`]+)`").match(QString::fromUtf8(readme.readAll()));
+    ASSERT_TRUE(named.hasMatch());
+    const QString read = Settings::user()->fileName();
+    EXPECT_EQ(qEnvironmentVariable("XDG_CONFIG_HOME") + "/" + named.captured(1), read);
 }
 
 } // namespace

@@ -545,11 +545,61 @@ TEST(SorvStorePublish, ReconcilePrunesOnlyOurGoneEntriesWithOneWrite)
     const int writesBefore = rig.suite->registryWrites();
     store->reconcileSuite();
     ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
-    // One write for the prune, one for the whole re-publish.
-    EXPECT_EQ(rig.suite->registryWrites() - writesBefore, 2);
+    // One write for the prune; our sketches, published as they are, are not published again.
+    EXPECT_EQ(rig.suite->registryWrites() - writesBefore, 1);
     ASSERT_EQ(rig.suite->entries().size(), 4u);
     for (const SuiteEntry& e : rig.suite->entries())
         EXPECT_NE(e.id, gone.id);
+}
+
+TEST(SorvStorePublish, ASketchIsPublishedOncePerChangeOfWhatTheFamilySees)
+{
+    StoreRig rig;
+    auto store = rig.open();
+    SorvRecording sketch = sketchWithTake(4800);
+    QDir().mkpath(store->folder(sketch.id));
+    std::int64_t bytes = 0;
+    ASSERT_TRUE(filledTape(4800, 0.5f)->writeRawAtomically(store->tapePath(sketch.id), 4800, bytes, {}).ok());
+    const auto writesAfter = [&](const std::function<void()>& change) {
+        const int before = rig.suite->registryWrites();
+        change();
+        EXPECT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        return rig.suite->registryWrites() - before;
+    };
+
+    EXPECT_EQ(writesAfter([&] { store->save(sketch).ok(); }), 1);
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        int writes;
+    } cases[] = {
+        {"saved again as it is", [&] { store->save(sketch).ok(); }, 0},
+        {"a loop handle moved", [&] {
+             sketch.loopStart = 0.01;
+             sketch.loopEnd = 0.05;
+             store->save(sketch).ok();
+         }, 0},
+        {"the library appears again", [&] { store->reconcileSuite(); }, 0},
+        {"renamed", [&] {
+             sketch.name = QStringLiteral("Riff");
+             store->save(sketch).ok();
+         }, 1},
+        {"a new take", [&] {
+             sketch.lengthSamples = 9600;
+             ASSERT_TRUE(filledTape(9600, 0.25f)->writeRawAtomically(store->tapePath(sketch.id), 9600, bytes, {}).ok());
+             QFile::remove(store->wavPath(sketch));
+             store->save(sketch).ok();
+         }, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(writesAfter(c.apply), c.writes) << c.change;
+
+    // Our entry gone from the registry (a sibling rewrote it): the next reconcile puts it back.
+    rig.suite->setEntries({});
+    rig.suite->saveRegistry();
+    EXPECT_EQ(writesAfter([&] { store->reconcileSuite(); }), 1);
+    ASSERT_EQ(rig.suite->entries().size(), 1u);
+    EXPECT_EQ(rig.suite->entries()[0].title, QStringLiteral("Riff"));
 }
 
 namespace {

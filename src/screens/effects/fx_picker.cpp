@@ -1,6 +1,7 @@
 #include "screens/effects/fx_picker.h"
 
 #include "audio/sorv_audio_engine.h"
+#include "platform/event_log.h"
 
 #include <QVariantMap>
 
@@ -91,11 +92,14 @@ void FXPicker::finishLoad(const QString& id, const QString& name, const std::opt
     if (loadingID_ != id)
         return; // a later tap took over
     setLoadingID({});
+    const std::string detail = "slot=" + std::to_string(slot_) + "  " + name.toStdString();
     if (!error) {
+        perfLog("fx.load", detail);
         softImpact();
         emit dismissRequested();
         return;
     }
+    perfLog("fx.load.fail", detail + ": " + error->toStdString());
     setErrorMsg(name + QStringLiteral(": ") + *error);
 }
 

@@ -102,10 +102,11 @@ Item {
         spacing: 1
         TextField {
             id: title
+            objectName: "titleField"
             anchors.horizontalCenter: parent.horizontalCenter
             width: bar.titleWidth
             text: bar.name
-            placeholderText: "Untitled"
+            placeholderText: bar.displayName
             placeholderTextColor: Qt.rgba(SorvTheme.muted.r, SorvTheme.muted.g, SorvTheme.muted.b, 0.7)
             horizontalAlignment: TextInput.AlignHCenter
             color: SorvTheme.text

@@ -106,6 +106,11 @@ void TopBarModel::setName(const QString& name)
         session_->setName(name);
 }
 
+QString TopBarModel::displayName() const
+{
+    return session_ ? session_->sketch().displayName() : QString();
+}
+
 QString TopBarModel::dateText() const
 {
     return session_ ? dateLine(session_->sketch().createdAt.unixSeconds()) : QString();

@@ -56,6 +56,9 @@ class TopBarModel : public QObject {
     Q_PROPERTY(sorv::RecordingSession* session READ session WRITE setSession NOTIFY sessionChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY sketchChanged)
     Q_PROPERTY(QString dateText READ dateText NOTIFY sketchChanged)
+    // What the title field shows while the name is empty: the name the library, the log and the
+    // exports use for the sketch (its date title).
+    Q_PROPERTY(QString displayName READ displayName NOTIFY sketchChanged)
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY inputsChanged)
     Q_PROPERTY(qint64 lengthSamples READ lengthSamples WRITE setLengthSamples NOTIFY inputsChanged)
     Q_PROPERTY(bool ownsVideoCapture READ ownsVideoCapture WRITE setOwnsVideoCapture NOTIFY inputsChanged)
@@ -82,6 +85,7 @@ public:
     QString name() const;
     void setName(const QString& name);
     QString dateText() const;
+    QString displayName() const;
     // The return key in the title field: saves the sketch with its name as typed.
     Q_INVOKABLE void submitName();
 

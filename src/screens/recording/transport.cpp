@@ -28,11 +28,20 @@ void RecordingSession::togglePlay()
         engine_->setIsPlaying(false);
         return;
     }
-    const double t = engine_->currentTime();
+    double t = engine_->currentTime();
     camXUser_.reset();
-    // Before the player holds the tape, loading comes first; without a tape nothing happens.
-    if (engine_->duration() <= 0.0 && !ensurePlayerLoaded())
-        return;
+    const double startOver = loopActive_ ? loopStart_ : 0.0;
+    // Before the player holds the tape, loading comes first; without a tape nothing happens. A
+    // player that never held it means the tape's one take was just recorded into it: the playhead
+    // stands at that take's end, where nothing is left to play, so play starts over.
+    if (engine_->duration() <= 0.0) {
+        if (!ensurePlayerLoaded())
+            return;
+        t = startOver;
+    }
+    // At or past the sketch's end nothing is left to play either.
+    if (local_.lengthSamples > 0 && local_.sampleRate > 0.0 && t * local_.sampleRate >= double(local_.lengthSamples))
+        t = startOver;
     haptic();
     engine_->play(t);
 }

@@ -370,6 +370,28 @@ TEST(Transport, SpaceEndsATakeButNeverStartsOne)
     EXPECT_EQ(fx.h->engine->playPosition(), 24000);
 }
 
+TEST(Transport, PlayRightAfterTheFirstTakePlaysItFromTheStart)
+{
+    SessionFixture fx;
+    RecordingSession& s = *fx.session;
+    s.toggleRecord();
+    fx.record(1.0);
+    s.toggleRecord();
+    fx.settleSaves();
+    ASSERT_GT(s.sketch().lengthSamples, 0);
+    // The take left the playhead at its end; play is the take, not its last moment.
+    s.togglePlay();
+    EXPECT_TRUE(fx.h->engine->isPlaying());
+    EXPECT_EQ(fx.h->engine->playPosition(), 0);
+
+    // Paused at the very end, play starts over too (from the loop's start while it loops).
+    s.togglePlay();
+    fx.h->engine->setPlayhead(double(s.sketch().lengthSamples) / 48000.0);
+    s.setLoop(true, 0.25, 0.75);
+    s.togglePlay();
+    EXPECT_EQ(fx.h->engine->playPosition(), 12000);
+}
+
 TEST(Clearing, WipesTheSketchOntoAFreshTapeAtTheRightRate)
 {
     EXPECT_EQ(RecordingSession::clearConfirmAction(), "Clear everything");

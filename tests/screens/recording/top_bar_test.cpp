@@ -97,4 +97,18 @@ TEST(TopBar, TitleRenamesAndSubmitSavesAsTyped)
     EXPECT_EQ(fx.stored()->name, "");
 }
 
+TEST(TopBar, AnEmptyTitleShowsTheNameTheLibraryUses)
+{
+    SessionFixture fx;
+    TopBarModel bar;
+    bar.setSession(fx.session.get());
+    // Unnamed: the date title, as in the library, the log and the exports; never "Untitled".
+    EXPECT_EQ(bar.displayName(), fx.session->sketch().displayName());
+    EXPECT_TRUE(bar.displayName().startsWith(QStringLiteral("Recording \u00B7 "))) << bar.displayName().toStdString();
+    bar.setName("Riff");
+    EXPECT_EQ(bar.displayName(), "Riff");
+    bar.setName("");
+    EXPECT_EQ(bar.displayName(), fx.session->sketch().displayName());
+}
+
 } // namespace
