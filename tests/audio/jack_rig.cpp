@@ -158,6 +158,11 @@ JackTestClient::~JackTestClient()
     }
 }
 
+std::string JackTestClient::name() const
+{
+    return client_ ? jack_get_client_name(client_) : std::string();
+}
+
 bool JackTestClient::wire(const std::string& engineClient)
 {
     const std::string prefix = "^" + engineClient + ":";

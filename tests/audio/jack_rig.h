@@ -58,6 +58,8 @@ public:
     explicit JackTestClient(const std::string& server, double recordSeconds = 4.0);
     ~JackTestClient();
     bool ok() const { return client_ != nullptr; }
+    // Its client's name on the server ("<name>:out_1", "<name>:in_1" …).
+    std::string name() const;
 
     // Connects the sine outputs to `engineClient`'s inputs and its outputs to our inputs.
     bool wire(const std::string& engineClient);

@@ -82,15 +82,20 @@ void SorvProcess::read()
         log_ += QString::fromUtf8(process_->readAll());
 }
 
-int SorvProcess::eventCount(const QString& event) const
+int countEvents(const QString& log, const QString& event)
 {
     // "⏱  %7.3fs  <event>  <detail>"
     const QRegularExpression line("^\u23F1 +[0-9.]+s  " + QRegularExpression::escape(event) + "  ",
                                   QRegularExpression::MultilineOption);
     int n = 0;
-    for (auto it = line.globalMatch(log_); it.hasNext(); it.next())
+    for (auto it = line.globalMatch(log); it.hasNext(); it.next())
         ++n;
     return n;
+}
+
+int SorvProcess::eventCount(const QString& event) const
+{
+    return countEvents(log_, event);
 }
 
 bool SorvProcess::waitForEvent(const QString& event, int count, int timeoutMs)

@@ -43,6 +43,9 @@ private:
     QString log_;
 };
 
+// How many lines of an event log `log` show `event`.
+int countEvents(const QString& log, const QString& event);
+
 // Leaves what a crashed instance leaves: a socket file at `path` that nothing listens on.
 bool leaveDeadSocket(const QString& path);
 

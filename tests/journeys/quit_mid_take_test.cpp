@@ -1,0 +1,55 @@
+// J9: the program asked to quit (SIGTERM) while it records: it ends cleanly with the take saved,
+// and the next launch opens the sketch and plays it.
+#include "app/sorv_app.h"
+#include "journeys/support/journey_app.h"
+#include "journeys/support/tone_rig.h"
+#include "screens/recording/recording_screen_controller.h"
+#include "screens/recording/recording_screens.h"
+#include "store/sorv_store.h"
+#include "support/sorv_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace sorv;
+using namespace sorv::test;
+
+TEST(Journey, QuitMidTake)
+{
+    // Before the program is made, so it runs on the same server.
+    ToneRig sound;
+    ASSERT_TRUE(sound.ready()) << "no JACK server";
+    QTemporaryDir root;
+    SorvProcess program(root.path());
+    // A cold start that records at once.
+    ASSERT_TRUE(program.start({QStringLiteral("--start-recording")}));
+    ASSERT_TRUE(sound.waitUntilWired()) << "the tone never reached the program's inputs";
+    ASSERT_TRUE(waitForProgramEvent(program, "engine.rec.first")) << program.log().toStdString();
+    QTest::qWait(2000);
+    EXPECT_EQ(program.terminate(), 0) << program.log().toStdString();
+    EXPECT_EQ(program.eventCount("app.quit"), 1);
+    EXPECT_EQ(program.eventCount("take.save.ok"), 1) << program.log().toStdString();
+
+    // The next launch, on the files the program left, opens the sketch with its take.
+    JourneyApp::useFoldersOf(program.environment());
+    JourneyApp app;
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(app.waitFor([&] { return app.root().recordingScreens().current() != nullptr; }))
+        << "no sketch reopened";
+    ASSERT_TRUE(app.waitForEvent("loadTape.done")) << app.log().toStdString();
+    const SorvRecording* sketch = app.root().store().find(app.root().recordingScreens().current()->sketchId());
+    ASSERT_TRUE(sketch);
+    EXPECT_GT(double(sketch->lengthSamples) / sketch->sampleRate, 1.5);
+    ASSERT_TRUE(sound.waitUntilWired());
+    sound.setTone(false);
+
+    ASSERT_TRUE(app.click("clusterPlay"));
+    ASSERT_TRUE(app.waitForEvent("transport.play"));
+    std::vector<float> heard = sound.listen(1500);
+    heard.erase(heard.begin(), heard.begin() + std::ptrdiff_t(std::min(heard.size(), std::size_t(14400))));
+    EXPECT_TRUE(sound.carriesTone(heard)) << ::testing::PrintToString(sound.levels(heard, 250));
+    EXPECT_TRUE(app.screenshot(QStringLiteral("quit-mid-take")));
+    app.quit();
+}

@@ -1,0 +1,134 @@
+#include "journeys/record_and_come_back.h"
+
+#include "app/sorv_app.h"
+#include "journeys/support/journey_app.h"
+#include "journeys/support/tone_rig.h"
+#include "screens/recording/recording_screen_controller.h"
+#include "screens/recording/recording_screens.h"
+#include "store/sorv_store.h"
+#include "support/sorv_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <algorithm>
+
+namespace sorv::test {
+
+namespace {
+
+constexpr int kTakeMs = 3000;
+// What reaches the meter first is the server's latency and the fade in: not judged.
+constexpr int kSettleMs = 300;
+
+const SorvRecording* sketchOf(JourneyApp& app, const QUuid& id)
+{
+    return app.root().store().find(id);
+}
+
+// Plays from where the screen is and listens: the take's tone all along `ms` after it settles.
+void expectPlayCarriesTheTake(JourneyApp& app, ToneRig& sound, int ms, const char* when)
+{
+    const int plays = app.eventCount("transport.play");
+    ASSERT_TRUE(app.click("clusterPlay")) << when;
+    ASSERT_TRUE(app.waitForEvent("transport.play", plays + 1, 5000)) << when << ": play wrote no event-log line";
+    std::vector<float> heard = sound.listen(kSettleMs + ms);
+    const auto settle = std::min(heard.size(), std::size_t(sound.sampleRate() * kSettleMs / 1000));
+    heard.erase(heard.begin(), heard.begin() + std::ptrdiff_t(settle));
+    EXPECT_TRUE(sound.carriesTone(heard)) << when << ": levels every 250 ms "
+                                          << ::testing::PrintToString(sound.levels(heard, 250)) << ", "
+                                          << sound.frequency(heard) << " Hz";
+    // Stopped again, which the log tells too.
+    const int stops = app.eventCount("transport.stop");
+    if (app.root().recordingScreens().current() && app.item("clusterPlay")) {
+        app.click("clusterPlay");
+        EXPECT_TRUE(app.waitForEvent("transport.stop", stops + 1, 5000)) << when << ": stop wrote no event-log line";
+    }
+}
+
+// The recording screen's title shows the name the library uses for the sketch.
+void expectTitleOf(JourneyApp& app, const SorvRecording& sketch)
+{
+    QQuickItem* title = app.waitForItem("titleField");
+    ASSERT_TRUE(title);
+    const QString shown = title->property("text").toString().isEmpty() ? title->property("placeholderText").toString()
+                                                                        : title->property("text").toString();
+    EXPECT_EQ(shown, sketch.displayName());
+}
+
+} // namespace
+
+void recordAndComeBack(QSize size, const QString& shot)
+{
+    ToneRig sound;
+    ASSERT_TRUE(sound.ready()) << "no JACK server";
+    JourneyApp app;
+    ASSERT_TRUE(app.launch(size));
+
+    // First launch: the empty library opens a new sketch on the recording screen.
+    if (!app.waitForItem("clusterRecord", 5000))
+        ASSERT_TRUE(app.click("newRecordingButton"));
+    QQuickItem* record = app.waitForItem("clusterRecord");
+    ASSERT_TRUE(record) << app.log().toStdString();
+    RecordingScreenController* screen = app.root().recordingScreens().current();
+    ASSERT_TRUE(screen);
+    const QUuid id = screen->sketchId();
+    ASSERT_TRUE(sound.waitUntilWired()) << "the tone never reached the app's inputs";
+
+    // 3 s of the tone.
+    app.clickAt(record);
+    ASSERT_TRUE(app.waitForEvent("engine.rec.first", 1, 10000)) << app.log().toStdString();
+    QTest::qWait(kTakeMs);
+    app.clickAt(record);
+    ASSERT_TRUE(app.waitForEvent("take.save.ok", 1, 20000)) << app.log().toStdString();
+    const SorvRecording* taken = sketchOf(app, id);
+    ASSERT_TRUE(taken);
+    EXPECT_NEAR(double(taken->lengthSamples) / taken->sampleRate, kTakeMs / 1000.0, 0.5);
+    expectTitleOf(app, *taken);
+    // From here on the app's outputs carry only what it plays.
+    sound.setTone(false);
+
+    // The first play right after the take plays the take, not half a second of it.
+    expectPlayCarriesTheTake(app, sound, 2000, "right after the take");
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    // The library, and the sketch opened again from its row.
+    ASSERT_TRUE(app.click("topBar.library"));
+    ASSERT_TRUE(app.waitFor([&] { return app.root().recordingScreens().current() == nullptr; }));
+    const int loads = app.eventCount("loadTape.done");
+    ASSERT_TRUE(app.click("row_0"));
+    ASSERT_TRUE(app.waitFor([&] {
+        const RecordingScreenController* open = app.root().recordingScreens().current();
+        return open && open->sketchId() == id;
+    })) << "the row did not open the sketch";
+    ASSERT_TRUE(app.waitForEvent("loadTape.done", loads + 1)) << app.log().toStdString();
+    expectTitleOf(app, *sketchOf(app, id));
+    expectPlayCarriesTheTake(app, sound, 2000, "opened from the library");
+    if (::testing::Test::HasFatalFailure())
+        return;
+    app.quit();
+    const QString firstLog = EventLogTap::instance().text();
+    EXPECT_EQ(countEvents(firstLog, "app.quit"), 1) << "quitting wrote no event-log line";
+
+    // Launched again: the last sketch reopens with its take, and it plays.
+    ASSERT_TRUE(app.launch(size));
+    ASSERT_TRUE(app.waitFor([&] {
+        const RecordingScreenController* open = app.root().recordingScreens().current();
+        return open && open->sketchId() == id;
+    })) << "the last sketch did not reopen";
+    ASSERT_TRUE(app.waitForEvent("loadTape.done")) << app.log().toStdString();
+    const SorvRecording* reopened = sketchOf(app, id);
+    ASSERT_TRUE(reopened);
+    EXPECT_NEAR(double(reopened->lengthSamples) / reopened->sampleRate, kTakeMs / 1000.0, 0.5);
+    expectTitleOf(app, *reopened);
+    ASSERT_TRUE(sound.waitUntilWired());
+    expectPlayCarriesTheTake(app, sound, 2000, "after the launch again");
+    // Nothing the family sees changed since the last launch: the sketch is not published again.
+    EXPECT_EQ(app.eventCount("suite.publish.ok"), 0) << app.log().toStdString();
+    EXPECT_TRUE(app.screenshot(shot));
+    app.quit();
+}
+
+} // namespace sorv::test

@@ -1,0 +1,9 @@
+// J1: record and come back, in the app's own window size.
+#include "journeys/record_and_come_back.h"
+
+#include <gtest/gtest.h>
+
+TEST(Journey, RecordAndComeBack)
+{
+    sorv::test::recordAndComeBack({}, QStringLiteral("record-and-come-back"));
+}

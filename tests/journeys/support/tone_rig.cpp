@@ -1,0 +1,158 @@
+#include "journeys/support/tone_rig.h"
+
+#include "platform/jack_clients.h"
+
+#include <QDeadlineTimer>
+#include <QTest>
+
+#include <cmath>
+
+namespace sorv::test {
+
+namespace {
+
+// The ports of `pattern` with `flags`, as names.
+std::vector<std::string> portsOf(jack_client_t* client, const std::string& pattern, unsigned long flags)
+{
+    std::vector<std::string> names;
+    const char** ports = jack_get_ports(client, pattern.c_str(), JACK_DEFAULT_AUDIO_TYPE, flags);
+    for (int i = 0; ports && ports[i]; ++i)
+        names.emplace_back(ports[i]);
+    jack_free(ports);
+    return names;
+}
+
+// Connects `from` to `to` unless they are already.
+bool ensureConnected(jack_client_t* client, const std::string& from, const std::string& to)
+{
+    jack_port_t* port = jack_port_by_name(client, from.c_str());
+    if (!port)
+        return false;
+    if (jack_port_connected_to(port, to.c_str()))
+        return true;
+    return jack_connect(client, from.c_str(), to.c_str()) == 0;
+}
+
+} // namespace
+
+ToneRig::ToneRig(std::string appClient) : appClient_(std::move(appClient))
+{
+    if (!server_.ready())
+        return;
+    env_ = std::make_unique<ServerEnv>(server_.name());
+    client_ = std::make_unique<JackTestClient>(server_.name(), 30.0);
+    if (!client_->ok())
+        return;
+    {
+        std::lock_guard lock(jackClientLock());
+        jack_status_t status;
+        const std::string name = "sorv-journey-patch-" + std::to_string(::getpid());
+        patch_ = jack_client_open(name.c_str(), jack_options_t(JackNoStartServer | JackServerName), &status,
+                                  server_.name().c_str());
+    }
+    setTone(true);
+    connect(&timer_, &QTimer::timeout, this, &ToneRig::rewire);
+    timer_.start(50);
+}
+
+ToneRig::~ToneRig()
+{
+    timer_.stop();
+    if (patch_) {
+        std::lock_guard lock(jackClientLock());
+        jack_client_close(patch_);
+    }
+}
+
+bool ToneRig::ready() const
+{
+    return client_ && client_->ok() && patch_;
+}
+
+bool ToneRig::wired() const
+{
+    return wired_;
+}
+
+void ToneRig::rewire()
+{
+    if (!ready())
+        return;
+    const std::string app = "^" + appClient_ + ":";
+    const std::string me = client_->name();
+    const auto inputs = portsOf(patch_, app, JackPortIsInput);
+    const auto outputs = portsOf(patch_, app, JackPortIsOutput);
+    bool fed = false;
+    bool heard = false;
+    for (std::size_t c = 0; c < inputs.size() && c < 2; ++c)
+        fed = ensureConnected(patch_, me + ":out_" + std::to_string(c + 1), inputs[c]) || fed;
+    for (std::size_t c = 0; c < outputs.size() && c < 2; ++c)
+        heard = ensureConnected(patch_, outputs[c], me + ":in_" + std::to_string(c + 1)) || heard;
+    wired_ = fed && heard;
+}
+
+bool ToneRig::waitUntilWired(int timeoutMs)
+{
+    return QTest::qWaitFor([this] { return wired_; }, timeoutMs);
+}
+
+void ToneRig::setTone(bool on)
+{
+    if (!client_)
+        return;
+    if (on)
+        client_->playSine(kToneHz, kToneAmplitude);
+    else
+        client_->silence();
+}
+
+std::vector<float> ToneRig::listen(int ms)
+{
+    if (!ready())
+        return {};
+    client_->startRecording();
+    QTest::qWait(ms);
+    client_->stopRecording();
+    return client_->recorded();
+}
+
+std::vector<double> ToneRig::levels(const std::vector<float>& samples, int windowMs) const
+{
+    const auto window = std::size_t(sampleRate() * windowMs / 1000.0);
+    std::vector<double> result;
+    for (std::size_t start = 0; window > 0 && start + window <= samples.size(); start += window) {
+        double sum = 0;
+        for (std::size_t i = start; i < start + window; ++i)
+            sum += double(samples[i]) * samples[i];
+        result.push_back(std::sqrt(sum / double(window)));
+    }
+    return result;
+}
+
+double ToneRig::frequency(const std::vector<float>& samples) const
+{
+    std::size_t first = 0, last = 0, crossings = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i)
+        if (samples[i - 1] <= 0.0f && samples[i] > 0.0f) {
+            if (crossings++ == 0)
+                first = i;
+            last = i;
+        }
+    if (crossings < 2)
+        return 0.0;
+    return double(crossings - 1) * sampleRate() / double(last - first);
+}
+
+bool ToneRig::carriesTone(const std::vector<float>& samples, int windowMs) const
+{
+    const std::vector<double> windows = levels(samples, windowMs);
+    if (windows.empty())
+        return false;
+    const double loud = kToneAmplitude / std::sqrt(2.0) / 5.0;
+    for (double level : windows)
+        if (level < loud)
+            return false;
+    return std::abs(frequency(samples) - kToneHz) < kToneHz * 0.03;
+}
+
+} // namespace sorv::test

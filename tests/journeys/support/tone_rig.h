@@ -1,0 +1,61 @@
+#pragma once
+
+// The sound side of a journey on the live JACK server: a test client plays a sine into the app's
+// inputs and records what the app's outputs carry (the meter). The wiring follows the app's ports
+// as they come and go (checked every 50 ms on the main thread), whether the app keeps one client
+// for its life or opens one per screen. Main thread; the test client's own thread plays and records.
+
+#include "jack_rig.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <jack/jack.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sorv::test {
+
+class ToneRig : public QObject {
+public:
+    static constexpr double kToneHz = 440.0;
+    static constexpr float kToneAmplitude = 0.5f;
+
+    // Points this process's JACK clients (and programs it starts later) at the live server and
+    // starts the tone. `appClient` is the app's client name on the server.
+    explicit ToneRig(std::string appClient = "Sorv");
+    ~ToneRig() override;
+
+    bool ready() const;
+    // True once the tone reaches an input of the app and an output of the app reaches the meter.
+    bool wired() const;
+    bool waitUntilWired(int timeoutMs = 10000);
+    void setTone(bool on);
+
+    // What the app's outputs carry over the next `ms` (the left one), the event loop running.
+    std::vector<float> listen(int ms);
+    double sampleRate() const { return client_ ? client_->sampleRate() : 48000.0; }
+
+    // Root mean square of each window of `windowMs` (a last part window is dropped).
+    std::vector<double> levels(const std::vector<float>& samples, int windowMs) const;
+    // The frequency from the upward zero crossings; 0 for silence.
+    double frequency(const std::vector<float>& samples) const;
+    // Every window of `windowMs` loud (RMS above a fifth of the tone's) and the whole at the tone's
+    // pitch (within 3 %).
+    bool carriesTone(const std::vector<float>& samples, int windowMs = 250) const;
+
+private:
+    void rewire();
+
+    LiveServer server_;
+    std::unique_ptr<ServerEnv> env_;
+    std::unique_ptr<JackTestClient> client_;
+    jack_client_t* patch_ = nullptr;
+    std::string appClient_;
+    bool wired_ = false;
+    QTimer timer_;
+};
+
+} // namespace sorv::test
