@@ -3,13 +3,19 @@ import Sorv.Canvas
 import Sorv.Recording
 
 // The recording screen's canvas host: the vibe's background, the canvas (padded 16 points left
-// and right, 12 top and bottom) under the zoom-pan gesture, and the screen's keys. `canvas` is
+// and right, 12 top and bottom, and ending `bottomInset` points above the host's bottom, where
+// the bottom chrome lies) under the zoom-pan gesture, and the screen's keys. The canvas clips
+// what it paints to its own frame: a zoomed picture, the loop region and the cursor line never
+// reach the chrome. `canvas` is
 // the host's model, made by the screen: its frame tick steps the screen's simulations and eases
 // the camera, and it handles whatever the canvas, the gesture and the timeline strip report.
 Item {
     id: root
 
     property RecordingCanvas canvas
+    // The height of the chrome over the host's bottom edge (the timeline strip, the moons and
+    // the transport).
+    property real bottomInset: 0
     readonly property alias view: view
     readonly property alias gesture: gesture
 
@@ -37,8 +43,9 @@ Item {
             leftMargin: 16
             rightMargin: 16
             topMargin: 12
-            bottomMargin: 12
+            bottomMargin: 12 + root.bottomInset
         }
+        clip: true
         source: root.canvas
         onFrameTick: date => root.canvas && root.canvas.frameTick(date)
         onTapped: (fx, fy) => root.canvas && root.canvas.tap(fx, fy)

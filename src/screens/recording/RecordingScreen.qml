@@ -63,7 +63,8 @@ Item {
         color: SorvTheme.bg
     }
 
-    // ---- Slot: canvas host (the canvas, its gestures and the frame tick), under the bottom chrome ----
+    // ---- Slot: canvas host (the canvas, its gestures and the frame tick); the canvas ends above the
+    // bottom chrome ----
     Item {
         id: canvasHostSlot
         objectName: "canvasHostSlot"
@@ -74,6 +75,7 @@ Item {
             objectName: "canvasHost"
             anchors.fill: parent
             canvas: root.controller ? root.controller.canvas : null
+            bottomInset: bottomBarSlot.height + transportBarSlot.height
         }
     }
 

@@ -1,5 +1,5 @@
 // The whole recording screen over four takes with the loop on, in every vibe: the canvas paints
-// over the vibe's background and the strip sits over the transport. Renders
+// over the vibe's background and stops above the strip, which sits over the transport. Renders
 // build/screenshots/recording-screen-<vibe>.png.
 #include "screen_fixture.h"
 
@@ -10,8 +10,11 @@
 #include "support/qml_theme.h"
 
 #include <QDir>
+#include <QList>
 #include <QQuickItem>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -60,16 +63,35 @@ TEST(ScreenPictures, EveryVibePaintsItsTakesUnderTheChrome)
         const QImage shot = v.view.grabWindow();
         ASSERT_FALSE(shot.isNull());
 
-        // The strip is over the transport, and both are over the canvas's lower edge.
+        // The strip is over the transport, and the canvas ends above the strip, clipped to its
+        // frame.
         QQuickItem* strip = v.find("timelineStrip");
         QQuickItem* transport = v.find("transportBar");
         ASSERT_TRUE(strip && transport);
         EXPECT_LT(strip->mapToScene({0, strip->height()}).y(), transport->mapToScene({0, 0}).y() + 1);
-        EXPECT_GT(canvas->mapToScene({0, canvas->height()}).y(), transport->mapToScene({0, 0}).y());
+        EXPECT_LE(canvas->mapToScene({0, canvas->height()}).y(), strip->mapToScene({0, 0}).y());
+        EXPECT_TRUE(canvas->clip());
+
+        // Neither the canvas's scene, nor the loop region, nor the cursor line shows between the
+        // strip and the window's foot: beside the transport's three controls that band holds
+        // only the vibe's background.
+        const QColor bg = screen.canvas().background();
+        const int stripFoot = int(strip->mapToScene({0, strip->height()}).y()) + 2;
+        QList<QRectF> controls;
+        for (const char* control : {"clusterPlay", "spatialPad", "clusterRecord"}) {
+            QQuickItem* item = v.find(control);
+            ASSERT_TRUE(item) << control;
+            controls.append(item->mapRectToScene(item->boundingRect()).adjusted(-4, -4, 4, 4));
+        }
+        int stray = 0;
+        for (int y = stripFoot; y < shot.height() - 2; y += 2)
+            for (int x = 2; x < shot.width() - 2; ++x)
+                if (std::none_of(controls.begin(), controls.end(), [&](const QRectF& r) { return r.contains(x, y); }))
+                    stray += shot.pixel(x, y) != bg.rgb();
+        EXPECT_EQ(stray, 0);
 
         // The canvas painted its takes over the vibe's background.
-        const QColor bg = screen.canvas().background();
-        const QRectF area = canvas->mapRectToScene(canvas->boundingRect()).adjusted(20, 20, -20, -140);
+        const QRectF area = canvas->mapRectToScene(canvas->boundingRect()).adjusted(20, 20, -20, -20);
         int painted = 0, samples = 0;
         for (int y = int(area.top()); y < int(area.bottom()); y += 6)
             for (int x = int(area.left()); x < int(area.right()); x += 6, ++samples)
