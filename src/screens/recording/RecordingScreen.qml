@@ -235,9 +235,11 @@ Item {
             objectName: "sheetBackdrop"
             anchors.fill: parent
             color: Qt.rgba(0, 0, 0, 0.45)
+            // It takes the wheel too: the canvas behind a sheet neither scrolls nor zooms.
             MouseArea {
                 anchors.fill: parent
                 onClicked: sheetHost.dismissBeside()
+                onWheel: wheel => wheel.accepted = true
             }
         }
 

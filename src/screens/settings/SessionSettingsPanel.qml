@@ -31,9 +31,11 @@ Item {
         objectName: "backdrop"
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.45)
+        // It takes the wheel too: nothing behind the panel scrolls or zooms while it shows.
         MouseArea {
             anchors.fill: parent
             onClicked: { KitServices.haptics.softImpact(); root.closeRequested() }
+            onWheel: wheel => wheel.accepted = true
         }
     }
 

@@ -6,6 +6,7 @@
 
 #include "audio/input_fx_chain.h"
 #include "screen_view.h"
+#include "screens/recording/recording_canvas.h"
 #include "screens/share/share_controller.h"
 
 #include <QQmlComponent>
@@ -258,4 +259,48 @@ TEST_F(ScreenQml, TheSettingsPanelReachesTheScreenAndHandsOver)
     fx.time.advance(RecordingScreenController::kHandOff);
     EXPECT_TRUE(screen.session().confirmClear());
     EXPECT_TRUE(v.find("clearDialog")->isVisible());
+}
+
+// The wheel over the settings (the panel, its backdrop) or over a sheet stays there: the canvas
+// behind neither scrolls nor zooms. Over the canvas itself the same wheel does both.
+TEST_F(ScreenQml, TheWheelOverTheSettingsLeavesTheCanvasAlone)
+{
+    ScreenFixture fx;
+    RecordingScreenController& screen = fx.make(ScreenFixture::newSketch());
+    screen.appear();
+    ScreenView v(screen, {900, 900});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.view));
+    const ZoomPanCamera& camera = screen.canvas().camera();
+    QQuickItem* canvas = v.find("recordingCanvas");
+    ASSERT_TRUE(canvas);
+    const QPointF overCanvas = canvas->mapToScene({canvas->width() / 2, canvas->height() / 2});
+    const auto wheelAll = [&](QPointF at) {
+        v.wheel(at, {0, -120});
+        v.wheel(at, {-120, 0});
+        v.wheel(at, {0, 120}, Qt::ControlModifier);
+    };
+
+    v.tap(withProperty(v.root, "objectName", "topBar.sessionSettings"));
+    ASSERT_TRUE(screen.sessionSettingsPanel());
+    QQuickItem* panel = v.find("settingsPanel");
+    ASSERT_TRUE(panel);
+    // The middle of the panel, its foot, and the backdrop beside it.
+    wheelAll(panel->mapToScene({panel->width() / 2, panel->height() / 2}));
+    wheelAll(panel->mapToScene({panel->width() / 2, panel->height() - 4}));
+    wheelAll(canvas->mapToScene({6, canvas->height() / 2}));
+    EXPECT_DOUBLE_EQ(camera.zoomXTarget, 1.0);
+    EXPECT_FALSE(camera.camXUser);
+
+    // A sheet over the canvas keeps the wheel the same way.
+    screen.setSessionSettingsShown(false);
+    screen.present("effects");
+    ASSERT_TRUE(v.find("sheetHost")->isVisible());
+    wheelAll(overCanvas);
+    EXPECT_DOUBLE_EQ(camera.zoomXTarget, 1.0);
+    EXPECT_FALSE(camera.camXUser);
+    screen.dismiss();
+    QTest::qWait(300);
+
+    wheelAll(overCanvas);
+    EXPECT_GT(camera.zoomXTarget, 1.0);
 }

@@ -24,6 +24,7 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,14 @@ struct ScreenView {
             QTest::keyClick(&view, c.toLatin1());
         QCoreApplication::processEvents();
         return true;
+    }
+    // One wheel notch (angle delta) at a point of the window.
+    void wheel(QPointF scenePoint, QPoint angle, Qt::KeyboardModifiers mods = {})
+    {
+        const QPoint p = scenePoint.toPoint();
+        QWheelEvent e(p, view.mapToGlobal(p), {}, angle, Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&view, &e);
+        QCoreApplication::processEvents();
     }
     void key(Qt::Key key)
     {
