@@ -89,6 +89,7 @@ Rectangle {
                 }
                 Text {
                     id: duration
+                    objectName: "durationText"
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                     text: root.durationText
                     font { family: SorvTheme.fontFamily; pixelSize: 10 }

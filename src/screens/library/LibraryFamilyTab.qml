@@ -104,6 +104,9 @@ Item {
             width: rows.width
             entry: modelData
             isPlaying: root.library.previewID === modelData.id
+            playheadFrac: isPlaying && root.library.preview.duration > 0
+                          ? Math.min(root.library.preview.currentTime / root.library.preview.duration, 1)
+                          : undefined
             opacity: !root.importing || root.pipeline.jobKey === modelData.id ? 1 : 0.4
             Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
             onPlayTapped: root.tab.play(modelData.id)

@@ -101,9 +101,12 @@ Item {
         }
     }
 
+    // While the take-save tab shows at the trailing edge, the tab's content keeps clear of it: no
+    // row's duration and no FILTER button lies under the tab.
     Item {
         id: content
         anchors { left: parent.left; right: parent.right; top: chrome.bottom; bottom: parent.bottom }
+        anchors.rightMargin: saveTab.visible ? saveTab.width + 4 : 0
 
         ListView {
             id: sketchList
@@ -210,6 +213,7 @@ Item {
 
     // The take-save pull-out tab at the trailing edge.
     SorvPulloutTab {
+        id: saveTab
         objectName: "saveTab"
         anchors { right: parent.right; top: chrome.bottom; topMargin: 24 }
         visible: root.library.saveTab.kind !== "none"

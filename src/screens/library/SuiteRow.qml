@@ -11,6 +11,8 @@ Rectangle {
     // A row of `Library.familyTab.rows`: {id, title, owner, color, tags, waveform, duration}.
     property var entry
     property bool isPlaying: false
+    // Where the preview is, as a fraction of the entry; undefined: no head.
+    property var playheadFrac
     // False leaves the play button without effect.
     property bool playable: true
     signal playTapped()
@@ -76,7 +78,8 @@ Rectangle {
                 sections: []
                 color: root.entry.color
                 normalizePerSection: false
-                progress: 0
+                objectName: "suiteWave"
+                progress: root.playheadFrac ?? 0
                 showSeams: false
                 seamColor: Qt.rgba(0.9, 0.6, 0.2, 1)
                 headColor: Qt.rgba(1, 1, 1, 0.92)
@@ -96,6 +99,7 @@ Rectangle {
                 }
                 Text {
                     id: duration
+                    objectName: "durationText"
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                     text: root.entry.duration
                     color: SorvTheme.muted

@@ -102,6 +102,27 @@ struct LibraryTabs : ::testing::Test {
         ASSERT_EQ(library->tab(), index);
     }
     QString status() { return find("statusRow") ? find("statusRow")->property("text").toString() : QString(); }
+    QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(item->boundingRect()); }
+    // Shows the take-save tab's SAVED notice, and checks that it covers none of the visible
+    // items named `name` (at least one).
+    void expectSavedTabClearOf(const QString& name)
+    {
+        library->notices()->show(QUuid::createUuid(), "0:02", "SAVED");
+        QQuickItem* tab = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (tab = find("saveTab")) != nullptr; }, 5000));
+        QTest::qWait(50);
+        QList<QQuickItem*> items;
+        collect(view->contentItem(), items);
+        int checked = 0;
+        for (QQuickItem* item : items) {
+            if (item->objectName() != name || !item->isVisible())
+                continue;
+            ++checked;
+            EXPECT_FALSE(sceneRect(tab).intersects(sceneRect(item)))
+                << name.toStdString() << " at y " << sceneRect(item).y();
+        }
+        EXPECT_GT(checked, 0) << name.toStdString();
+    }
     void shoot(const QString& name)
     {
         EXPECT_TRUE(saveScreenshot(view.get(), name, 250)); // dimming animates for 0.15 s
@@ -252,6 +273,23 @@ TEST_F(LibraryTabs, TheFamilyTabShowsWhatAnotherFamilyAppRegistered)
     EXPECT_EQ(find("filterLabel")->property("text").toString(), "FILTER");
     ASSERT_NO_FATAL_FAILURE(shoot("library-family.png"));
 
+    // A playing entry shows where it is: its waveform's head follows the preview.
+    QQuickItem* first = find("suiteRow_0");
+    QQuickItem* wave = first->findChild<QQuickItem*>("suiteWave");
+    ASSERT_TRUE(wave);
+    ASSERT_NO_FATAL_FAILURE(click(first->findChild<QQuickItem*>("suitePlay")));
+    ASSERT_TRUE(first->property("isPlaying").toBool());
+    rig.play(0.5);
+    EXPECT_NEAR(wave->property("progress").toDouble(), 0.5 / rig.previews.length, 0.05);
+    ASSERT_NO_FATAL_FAILURE(click(first->findChild<QQuickItem*>("suitePlay")));
+    EXPECT_EQ(wave->property("progress").toDouble(), 0.0);
+
+    // The SAVED tab leaves the FILTER button and every duration in sight.
+    ASSERT_NO_FATAL_FAILURE(expectSavedTabClearOf("filterButton"));
+    ASSERT_NO_FATAL_FAILURE(expectSavedTabClearOf("durationText"));
+    ASSERT_NO_FATAL_FAILURE(shoot("library-family-saved.png"));
+    library->notices()->dismiss();
+
     // FILTER → VINDLE off.
     ASSERT_NO_FATAL_FAILURE(click(find("filterButton")));
     QQuickItem* vindle = nullptr;
@@ -268,4 +306,15 @@ TEST_F(LibraryTabs, TheFamilyTabShowsWhatAnotherFamilyAppRegistered)
     ASSERT_NO_FATAL_FAILURE(click(find("suiteRow_0")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return library->selected() == hum; }, 20000));
     EXPECT_EQ(rig.store->find(hum)->name, "Hum at the sink");
+}
+
+TEST_F(LibraryTabs, TheSavedTabLeavesEveryDurationInSight)
+{
+    for (int i = 0; i < 4; ++i)
+        rig.add(QString("Sketch %1").arg(i), 60.0 * i, 48000 * (i + 1));
+    ASSERT_NO_FATAL_FAILURE(show());
+    ASSERT_NO_FATAL_FAILURE(clickTab(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("row_3") != nullptr; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(expectSavedTabClearOf("durationText"));
+    ASSERT_NO_FATAL_FAILURE(shoot("library-rows-saved.png"));
 }
