@@ -373,6 +373,10 @@ void SorvStore::clearTape(const SorvRecording& recording)
     QFile::remove(wavPath(recording));
     QFile::remove(TakeSaver::lostTakePath(sketchFolder));
     SorvTape::sweepPartFiles(sketchFolder);
+    // The wiped audio leaves the family too: the sibling apps stop listing it, and its staged
+    // copy goes with the entry when no other app holds it.
+    if (suite_)
+        suite_->removeApp(recording.id, QStringLiteral("sorv"));
 }
 
 } // namespace sorv

@@ -504,6 +504,49 @@ TEST(SorvStorePublish, RegeneratesTheWavAndRegistersTheSketch)
     EXPECT_EQ(rig.suite->entries()[0].owner, QStringLiteral("vindle"));
 }
 
+TEST(SorvStorePublish, ClearingTheTapeWithdrawsTheSketchFromTheFamily)
+{
+    // Published alone, the entry and its staged audio go; published with a sibling's tag too,
+    // the entry stays the sibling's, without ours.
+    for (const bool siblingHoldsIt : {false, true}) {
+        SCOPED_TRACE(siblingHoldsIt);
+        StoreRig rig;
+        auto store = rig.open();
+        SorvRecording sketch = sketchWithTake(4800);
+        auto tape = filledTape(4800, 0.5f);
+        std::int64_t bytes = 0;
+        QDir().mkpath(store->folder(sketch.id));
+        ASSERT_TRUE(tape->writeRawAtomically(store->tapePath(sketch.id), 4800, bytes, {}).ok());
+        ASSERT_TRUE(store->save(sketch).ok());
+        ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        ASSERT_EQ(rig.suite->entries().size(), 1u);
+        const QString staged = *rig.suite->audioPath(rig.suite->entries()[0]);
+        ASSERT_TRUE(QFileInfo::exists(staged));
+        if (siblingHoldsIt) {
+            std::vector<SuiteEntry> entries = rig.suite->entries();
+            entries[0].apps.push_back("vindle");
+            rig.suite->setEntries(entries);
+            rig.suite->saveRegistry();
+        }
+
+        // CLEAR SKETCH: the tape goes, then the emptied sketch is saved.
+        store->clearTape(sketch);
+        sketch.layerSnapshots.clear();
+        sketch.waveform.clear();
+        sketch.lengthSamples = 0;
+        ASSERT_TRUE(store->save(sketch).ok());
+        ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        rig.suite->reloadRegistry();
+        if (siblingHoldsIt) {
+            ASSERT_EQ(rig.suite->entries().size(), 1u);
+            EXPECT_EQ(rig.suite->entries()[0].apps, std::vector<QString>{"vindle"});
+        } else {
+            EXPECT_TRUE(rig.suite->entries().empty());
+            EXPECT_FALSE(QFileInfo::exists(staged));
+        }
+    }
+}
+
 TEST(SorvStorePublish, SketchWithoutAudioIsNotPublished)
 {
     StoreRig rig;
