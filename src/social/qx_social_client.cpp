@@ -188,6 +188,26 @@ bool claimsHandle(const QJsonObject& doc, const QString& handle)
     });
 }
 
+Session createSession(const QString& handle, const QString& password)
+{
+    const QString did = resolveHandle(handle);
+    const QJsonObject document = didDocument(did);
+    const QString pds = pdsEndpoint(document);
+    // Whoever answers the handle lookup names the DID, and the DID document names the server
+    // the password goes to; only a document that claims the handle back may do that.
+    if (did != handle && !claimsHandle(document, handle))
+        throw Failure::server(QStringLiteral("%1 is not confirmed by its DID document").arg(handle));
+    const QJsonObject body{{QStringLiteral("identifier"), handle}, {QStringLiteral("password"), password}};
+    const QJsonObject reply = request(pds + QStringLiteral("/xrpc/com.atproto.server.createSession"), "POST",
+                                      compact(body), {{"Content-Type", "application/json"}});
+    const QJsonValue replyDid = reply.value(QStringLiteral("did"));
+    const QJsonValue jwt = reply.value(QStringLiteral("accessJwt"));
+    if (!replyDid.isString() || !jwt.isString())
+        throw Failure::badCredentials();
+    const QJsonValue replyHandle = reply.value(QStringLiteral("handle"));
+    return Session{replyDid.toString(), replyHandle.isString() ? replyHandle.toString() : handle, pds, jwt.toString()};
+}
+
 Session session()
 {
     if (auto s = cachedSession())
@@ -198,27 +218,15 @@ Session session()
     const std::optional<QString> password = loadPassword(*handle);
     if (!password)
         throw Failure::notSignedIn();
+    const Session s = createSession(*handle, *password);
+    cacheSession(s);
+    return s;
+}
 
-    const QString did = resolveHandle(*handle);
-    const QJsonObject document = didDocument(did);
-    const QString pds = pdsEndpoint(document);
-    // Whoever answers the handle lookup names the DID, and the DID document names the server
-    // the password goes to; only a document that claims the handle back may do that.
-    if (did != *handle && !claimsHandle(document, *handle))
-        throw Failure::server(QStringLiteral("%1 is not confirmed by its DID document").arg(*handle));
-    const QJsonObject body{{QStringLiteral("identifier"), *handle}, {QStringLiteral("password"), *password}};
-    const QJsonObject reply = request(pds + QStringLiteral("/xrpc/com.atproto.server.createSession"), "POST",
-                                      compact(body), {{"Content-Type", "application/json"}});
-    const QJsonValue replyDid = reply.value(QStringLiteral("did"));
-    const QJsonValue jwt = reply.value(QStringLiteral("accessJwt"));
-    if (!replyDid.isString() || !jwt.isString())
-        throw Failure::badCredentials();
-    const QJsonValue replyHandle = reply.value(QStringLiteral("handle"));
-
-    Session s{replyDid.toString(), replyHandle.isString() ? replyHandle.toString() : *handle, pds, jwt.toString()};
+void cacheSession(const Session& s)
+{
     std::lock_guard lock(stateMutex);
     cached = s;
-    return s;
 }
 
 std::optional<Session> cachedSession()

@@ -51,9 +51,13 @@ QString pdsEndpoint(const QString& did);
 // True when the document's "alsoKnownAs" holds "at://<handle>" (handles compare case-blind).
 bool claimsHandle(const QJsonObject& document, const QString& handle);
 
+// A new session for `handle` with `password`, from the server the handle's DID document names;
+// nothing is stored or cached. A refused password throws badCredentials.
+Session createSession(const QString& handle, const QString& password);
 // The cached session, or a new one made from the stored handle and password.
 Session session();
 std::optional<Session> cachedSession();
+void cacheSession(const Session& session);
 void clearCachedSession();
 
 // The "blob" object of the reply, unchanged.

@@ -35,6 +35,18 @@ void signIn(const QString& handle, const QString& appPassword)
     const QString password = appPassword.trimmed();
     if (account.isEmpty() || password.isEmpty())
         throw Failure::badCredentials();
+    // The server has the first word: a password it refuses is never stored.
+    const Session session = createSession(account, password);
+    storeCredentials(account, password);
+    cacheSession(session);
+}
+
+void storeCredentials(const QString& handle, const QString& appPassword)
+{
+    const QString account = normalisedHandle(handle);
+    const QString password = appPassword.trimmed();
+    if (account.isEmpty() || password.isEmpty())
+        throw Failure::badCredentials();
     savePassword(password, account);
     auto settings = Settings::user();
     settings->setValue(kHandleKey, account);

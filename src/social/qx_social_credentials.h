@@ -1,8 +1,9 @@
 #pragma once
 
 // The one social account of the device: the handle in the user defaults ("plmr.social.handle")
-// and its app password in the keychain, keyed by the handle. Signing in only stores the pair; the
-// first post finds out whether the server accepts it. Any thread.
+// and its app password in the keychain, keyed by the handle. Signing in asks the server for a
+// session first and stores the pair only when the server takes it. Any thread; signIn blocks on
+// the network.
 
 #include <QString>
 
@@ -15,9 +16,14 @@ inline constexpr const char* kHandleKey = "plmr.social.handle";
 std::optional<QString> savedHandle();
 bool isSignedIn();
 
-// Normalises and stores the handle and password; throws badCredentials when either is empty
-// after normalisation, or server("keychain refused the password").
+// Normalises the handle and password, makes a session with them (which becomes the cached one)
+// and stores them. Throws badCredentials when either is empty after normalisation or the server
+// refuses them, any other failure of the session's exchange, or server("keychain refused the
+// password"); nothing is stored then.
 void signIn(const QString& handle, const QString& appPassword);
+// Normalises and stores the handle and password without asking the server; throws as signIn's
+// last steps do.
+void storeCredentials(const QString& handle, const QString& appPassword);
 void signOut();
 
 // The handle as stored: lower case, every "@" removed, trimmed of white space.

@@ -248,9 +248,15 @@ TEST_F(LiveServer, SecondPostReusesTheSessionAndLogsNoSecret)
     EXPECT_FALSE(log.contains(session.value("refreshJwt").toString().toUtf8()));
 }
 
-TEST_F(LiveServer, WrongPasswordAsksToSignIn)
+TEST_F(LiveServer, WrongPasswordIsRefusedAtSignInAndAsksToSignInAtPost)
 {
-    QXSocial::signIn(handle, "not-the-password");
+    // Signing in with it: the server refuses it, and the signed-in account stays as it was.
+    const std::optional<QString> stored = QXSocial::loadPassword(handle);
+    EXPECT_EQ(failureOf([&] { QXSocial::signIn(handle, "not-the-password"); }), QXSocial::Failure::badCredentials());
+    EXPECT_EQ(QXSocial::loadPassword(handle), stored);
+
+    // A stored password the server no longer takes shows at the post.
+    QXSocial::storeCredentials(handle, "not-the-password");
     CapturedOutput output;
     SocialPoster poster;
     const QUuid id = QUuid::createUuid();

@@ -92,7 +92,7 @@ TEST(HostileServer, SignInFailsCleanlyAndKeepsThePasswordHome)
         config.requestDeadline = 1s;
         MemoryKeychain keychain;
         SocialTestScope scope(std::make_shared<NetworkTransport>(), &keychain, config);
-        QXSocial::signIn("ann.test", "app-password");
+        QXSocial::storeCredentials("ann.test", "app-password");
 
         const auto failure = failureOf([] { QXSocial::session(); });
         EXPECT_EQ(failure, c.expected) << (failure ? failure->what() : "no failure");

@@ -50,7 +50,7 @@ TEST_F(SecretServiceKeychain, PasswordRoundTrip)
 
 TEST_F(SecretServiceKeychain, SignInAndOutThroughTheKeychain)
 {
-    QXSocial::signIn(" @Bob.Test ", " app-pass-word ");
+    QXSocial::storeCredentials(" @Bob.Test ", " app-pass-word ");
     EXPECT_EQ(QXSocial::savedHandle(), "bob.test");
     EXPECT_EQ(QXSocial::loadPassword("bob.test"), "app-pass-word");
     QXSocial::signOut();
@@ -60,13 +60,13 @@ TEST_F(SecretServiceKeychain, SignInAndOutThroughTheKeychain)
 
 TEST_F(SecretServiceKeychain, ARefusedNewPasswordLeavesTheOldOneStored)
 {
-    QXSocial::signIn("ann.test", "old-pass");
+    QXSocial::storeCredentials("ann.test", "old-pass");
     ASSERT_EQ(QXSocial::loadPassword("ann.test"), "old-pass");
 
     // The keychain refuses a secret it cannot hand over whole (an embedded NUL).
     bool refused = false;
     try {
-        QXSocial::signIn("ann.test", QString::fromUtf8("new\0pass", 8));
+        QXSocial::storeCredentials("ann.test", QString::fromUtf8("new\0pass", 8));
     } catch (const QXSocial::Failure&) {
         refused = true;
     }

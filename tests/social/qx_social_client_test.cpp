@@ -155,8 +155,12 @@ TEST(QXSocialSession, FailuresOfEachStep)
         auto [server, transport] = FakeServer::make();
         server->fault = c.fault;
         SocialTestScope scope(transport, &keychain);
-        QXSocial::signIn("ann.test", server->password);
+        QXSocial::storeCredentials("ann.test", server->password);
         EXPECT_EQ(failureOf([] { QXSocial::session(); }), c.expected);
+        // Signing in meets the same failure, and stores nothing.
+        keychain.items.clear();
+        EXPECT_EQ(failureOf([&] { QXSocial::signIn("ann.test", server->password); }), c.expected);
+        EXPECT_TRUE(keychain.items.empty());
         EXPECT_FALSE(QXSocial::cachedSession());
     }
 }
@@ -168,7 +172,14 @@ TEST(QXSocialSession, WrongPasswordIsRejectedAndNotSignedInWithoutCredentials)
     SocialTestScope scope(transport, &keychain);
     EXPECT_EQ(failureOf([] { QXSocial::session(); }), Failure::notSignedIn());
 
-    QXSocial::signIn("ann.test", "wrong");
+    // Signing in with a password the server refuses says so, and stores nothing.
+    EXPECT_EQ(failureOf([] { QXSocial::signIn("ann.test", "wrong"); }), Failure::badCredentials());
+    EXPECT_FALSE(QXSocial::isSignedIn());
+    EXPECT_TRUE(keychain.items.empty());
+    EXPECT_FALSE(QXSocial::cachedSession());
+
+    // A stored password the server no longer takes (changed since) is refused at the session.
+    QXSocial::storeCredentials("ann.test", "wrong");
     EXPECT_EQ(failureOf([] { QXSocial::session(); }), Failure::badCredentials());
 
     // A stored handle whose password went missing still reads as signed in, and asks to sign in.
@@ -216,19 +227,27 @@ TEST(QXSocialSession, PdsEndpointShapes)
     EXPECT_TRUE(documentUrl.isEmpty());
 }
 
-TEST(QXSocialSession, SignInAndOutDropTheCachedSession)
+TEST(QXSocialSession, SignInCachesItsSessionAndSignOutDropsIt)
 {
     MemoryKeychain keychain;
     auto [server, transport] = FakeServer::make();
     SocialTestScope scope(transport, &keychain);
+    // The session of a sign-in is the cached one; a new sign-in replaces it, and signing out
+    // drops it.
     QXSocial::signIn("ann.test", server->password);
-    QXSocial::session();
+    ASSERT_TRUE(QXSocial::cachedSession());
+    EXPECT_EQ(QXSocial::session(), *QXSocial::cachedSession());
+    EXPECT_EQ(server->sessions, 1);
+    const QXSocial::Session first = QXSocial::session();
     QXSocial::signIn("ann.test", server->password);
-    EXPECT_FALSE(QXSocial::cachedSession());
-    QXSocial::session();
+    EXPECT_EQ(server->sessions, 2);
+    ASSERT_TRUE(QXSocial::cachedSession());
+    EXPECT_NE(QXSocial::cachedSession()->jwt, first.jwt);
     QXSocial::signOut();
     EXPECT_FALSE(QXSocial::cachedSession());
-    EXPECT_EQ(server->sessions, 2);
+    // Stored without a sign-in, the pair has no session until one is asked for.
+    QXSocial::storeCredentials("ann.test", server->password);
+    EXPECT_FALSE(QXSocial::cachedSession());
 }
 
 TEST(QXSocialRepo, UploadAndCreateRecordReplies)

@@ -39,7 +39,7 @@ TEST_F(Credentials, NormalisesHandleAndPassword)
         {"did:plc:ABC", "p", "did:plc:abc", "p"},
     };
     for (const Case& c : cases) {
-        QXSocial::signIn(c.handle, c.password);
+        QXSocial::storeCredentials(c.handle, c.password);
         EXPECT_EQ(QXSocial::savedHandle(), c.storedHandle);
         EXPECT_EQ(storedPassword(c.storedHandle), c.storedPassword);
         EXPECT_EQ(QXSocial::loadPassword(c.storedHandle), c.storedPassword);
@@ -49,11 +49,11 @@ TEST_F(Credentials, NormalisesHandleAndPassword)
 
 TEST_F(Credentials, EmptyAfterNormalisationStoresNothing)
 {
-    QXSocial::signIn("kept.test", "old");
+    QXSocial::storeCredentials("kept.test", "old");
     for (const auto& [handle, password] :
          std::vector<std::pair<QString, QString>>{{" @ @\n", "pw"}, {"new.test", " \n\t"}, {"", ""}}) {
         try {
-            QXSocial::signIn(handle, password);
+            QXSocial::storeCredentials(handle, password);
             ADD_FAILURE() << "accepted " << handle.toStdString();
         } catch (const Failure& f) {
             EXPECT_EQ(f, Failure::badCredentials());
@@ -65,10 +65,10 @@ TEST_F(Credentials, EmptyAfterNormalisationStoresNothing)
 
 TEST_F(Credentials, KeychainRefusalLeavesTheHandleAlone)
 {
-    QXSocial::signIn("first.test", "one");
+    QXSocial::storeCredentials("first.test", "one");
     keychain.refuseAdd = true;
     try {
-        QXSocial::signIn("second.test", "two");
+        QXSocial::storeCredentials("second.test", "two");
         ADD_FAILURE();
     } catch (const Failure& f) {
         EXPECT_EQ(f, Failure::server("keychain refused the password"));
@@ -79,7 +79,7 @@ TEST_F(Credentials, KeychainRefusalLeavesTheHandleAlone)
 
     // A new password for the same account that the keychain refuses keeps the old one.
     try {
-        QXSocial::signIn("first.test", "replacement");
+        QXSocial::storeCredentials("first.test", "replacement");
         ADD_FAILURE();
     } catch (const Failure& f) {
         EXPECT_EQ(f, Failure::server("keychain refused the password"));
@@ -90,8 +90,8 @@ TEST_F(Credentials, KeychainRefusalLeavesTheHandleAlone)
 
 TEST_F(Credentials, SignOutDeletesOnlyTheCurrentHandlesPassword)
 {
-    QXSocial::signIn("first.test", "one");
-    QXSocial::signIn("second.test", "two");
+    QXSocial::storeCredentials("first.test", "one");
+    QXSocial::storeCredentials("second.test", "two");
     QXSocial::signOut();
     EXPECT_FALSE(QXSocial::isSignedIn());
     EXPECT_FALSE(Settings::user()->contains(QXSocial::kHandleKey));

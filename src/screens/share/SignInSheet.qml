@@ -90,7 +90,7 @@ SorvSheetChrome {
             Accessible.name: "SIGN IN"
             Text {
                 anchors.centerIn: parent
-                text: "SIGN IN"
+                text: model.busy ? "SIGNING IN…" : "SIGN IN"
                 color: SorvTheme.bg
                 font { family: "monospace"; pixelSize: 13; bold: true; letterSpacing: 1 }
             }

@@ -3,6 +3,10 @@
 #include "social/qx_social_credentials.h"
 #include "social/qx_social_failure.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
 namespace sorv {
 namespace {
 
@@ -67,20 +71,55 @@ void SignInForm::setProblem(const QString& problem)
     emit problemChanged();
 }
 
-bool SignInForm::signIn()
+void SignInForm::setBusy(bool busy)
 {
-    try {
-        QXSocial::signIn(trimSpacesAndTabs(handle_), password_);
-    } catch (const QXSocial::Failure& failure) {
-        setProblem(failure.errorDescription());
-        return false;
-    } catch (...) {
-        setProblem(QStringLiteral("sign in failed"));
-        return false;
+    if (busy_ == busy)
+        return;
+    const bool before = canSignIn();
+    busy_ = busy;
+    emit busyChanged();
+    fieldsChanged(before);
+}
+
+void SignInForm::signIn()
+{
+    if (busy_)
+        return;
+    setBusy(true);
+    // The form may go (its sheet closed) before the server answers: the answer then finds no one.
+    QPointer<SignInForm> self(this);
+    // A thread of its own: the exchange may wait on the network for its whole deadline, which
+    // must not hold up the shared pool's painting.
+    QThread* worker = QThread::create([self, handle = trimSpacesAndTabs(handle_), password = password_] {
+        QString problem;
+        try {
+            QXSocial::signIn(handle, password);
+        } catch (const QXSocial::Failure& failure) {
+            problem = failure.errorDescription();
+        } catch (...) {
+            problem = QStringLiteral("sign in failed");
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, problem] {
+                if (self)
+                    self->finish(problem);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void SignInForm::finish(const QString& problem)
+{
+    setBusy(false);
+    if (!problem.isEmpty()) {
+        setProblem(problem);
+        return;
     }
     setPassword(QString());
     emit signedIn();
-    return true;
 }
 
 } // namespace sorv

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -41,12 +43,21 @@ TEST_F(ShareFlow, PostWithoutHandleSignsInThenComposes)
     EXPECT_EQ(share->signInReason(), "");
     EXPECT_EQ(presented, std::vector<QString>{"signIn"});
 
+    auto [server, transport] = FakeServer::make();
+    QXSocial::setTransport(transport);
     SignInForm form;
     form.setReason(share->signInReason());
     form.setHandle(" @Ann.Test ");
     EXPECT_FALSE(form.canSignIn());
-    form.setPassword("app-pass");
-    ASSERT_TRUE(form.signIn());
+    form.setPassword(server->password);
+    QSignalSpy signedIn(&form, &SignInForm::signedIn);
+    form.signIn();
+    EXPECT_TRUE(form.busy());
+    EXPECT_FALSE(form.canSignIn()) << "one attempt at a time";
+    ASSERT_TRUE(signedIn.wait(10000));
+    EXPECT_FALSE(form.busy());
+    EXPECT_EQ(form.password(), "");
+    EXPECT_EQ(server->sessions, 1);
     share->signedIn();
     EXPECT_FALSE(share->showSocialSignIn());
     EXPECT_EQ(QXSocial::savedHandle(), "ann.test");
@@ -75,19 +86,24 @@ TEST_F(ShareFlow, SignInFormShowsWhyAndKeepsItsFields)
     form.setReason("sign in to bluesky first");
     EXPECT_EQ(form.problem(), "sign in to bluesky first");
 
+    auto [server, transport] = FakeServer::make();
+    QXSocial::setTransport(transport);
     struct Case {
         QString handle, password;
         bool refuse;
         QString problem;
     };
     for (const Case& c : std::vector<Case>{{"   ", "pw", false, "handle or app password rejected"},
-                                           {"bob.test", "pw", true, "keychain refused the password"}}) {
+                                           {"ann.test", "not-it", false, "handle or app password rejected"},
+                                           {"ann.test", server->password, true, "keychain refused the password"}}) {
+        SCOPED_TRACE(c.password.toStdString());
         keychain.refuseAdd = c.refuse;
         form.setHandle(c.handle);
         form.setPassword(c.password);
         EXPECT_TRUE(form.canSignIn());
         QSignalSpy signedIn(&form, &SignInForm::signedIn);
-        EXPECT_FALSE(form.signIn());
+        form.signIn();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.busy(); }, 10000));
         EXPECT_EQ(form.problem(), c.problem);
         EXPECT_EQ(form.password(), c.password) << "the fields keep their text";
         EXPECT_EQ(signedIn.count(), 0);

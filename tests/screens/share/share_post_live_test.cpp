@@ -46,6 +46,7 @@ TEST_F(SharePostLive, APostFromTheScreenLandsInTheRepository)
     ASSERT_TRUE(view->type("handleField", rig.handle));
     ASSERT_TRUE(view->type("passwordField", rig.password));
     ASSERT_TRUE(view->click("signInButton"));
+    ASSERT_TRUE(signInAnswered());
     EXPECT_EQ(QXSocial::loadPassword(rig.handle), rig.password) << "the app password is in the keyring";
     time.advance(350ms);
     ASSERT_EQ(sheet(), "compose");

@@ -21,7 +21,9 @@ inline constexpr int kPostTarget = 2; // "→ #PELLIMAR", the third row of the s
 
 struct ShareScreenFixture : ScreenFixture {
     MemoryKeychain keychain;
-    std::unique_ptr<SocialTestScope> scope = std::make_unique<SocialTestScope>(nullptr, &keychain);
+    // The server a sign-in asks (ann.test, with the password below).
+    std::pair<std::shared_ptr<FakeServer>, std::shared_ptr<FakeTransport>> signInServer = FakeServer::make();
+    std::unique_ptr<SocialTestScope> scope = std::make_unique<SocialTestScope>(signInServer.second, &keychain);
     std::shared_ptr<ScriptedNetwork> network = std::make_shared<ScriptedNetwork>();
     std::shared_ptr<ManualScheduler> noticeTimer = std::make_shared<ManualScheduler>();
     SocialPoster scripted{[n = network](const QXSocial::Drop& d) { return (*n)(d); }, noticeTimer};
@@ -31,6 +33,7 @@ struct ShareScreenFixture : ScreenFixture {
     ShareScreenFixture()
     {
         postThrough = &scripted;
+        signInServer.first->password = QStringLiteral("abcd-efgh-ijkl-mnop");
         share.launcher = &launcher;
         Settings::user()->remove(QXSocial::kHandleKey);
         Settings::user()->remove(SocialPoster::kDraftsKey);
@@ -62,6 +65,20 @@ struct ShareScreenFixture : ScreenFixture {
     }
 
     QString sheet() const { return screen->presentedSheet(); }
+    // How many sessions sign-ins have asked the server for.
+    qsizetype sessionAsks() const { return signInServer.second->calls().count("com.atproto.server.createSession"); }
+    // Waits until the sign-in sheet has closed (signed in) or shows `problem`.
+    bool signInAnswered(const QString& problem = {})
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (problem.isEmpty())
+                    return sheet() != "signIn";
+                QQuickItem* line = view->find("problemLine");
+                return line && line->property("text").toString() == problem;
+            },
+            10000);
+    }
     QUuid id() const { return screen->sketchId(); }
 
     // The top bar's share button, then a row of the share targets.

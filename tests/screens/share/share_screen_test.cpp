@@ -36,6 +36,7 @@ TEST_F(ShareScreen, WithoutAStoredHandleSignInComesFirstThenComposeExactly350msL
     view->shoot("share-sign-in");
 
     ASSERT_TRUE(view->click("signInButton"));
+    ASSERT_TRUE(signInAnswered());
     EXPECT_EQ(sheet(), "") << "signing in closes the sheet first";
     EXPECT_EQ(QXSocial::savedHandle(), "ann.test");
     time.advance(349ms);
@@ -79,6 +80,7 @@ TEST_F(ShareScreen, ASignInFailureWhileComposingReturnsToSignInWithTheReason)
     // Signing in again brings the compose sheet back with the draft.
     ASSERT_TRUE(view->type("passwordField", "abcd-efgh-ijkl-mnop"));
     ASSERT_TRUE(view->click("signInButton"));
+    ASSERT_TRUE(signInAnswered());
     EXPECT_EQ(screen->share().signInReason(), "");
     time.advance(350ms);
     ASSERT_EQ(sheet(), "compose");

@@ -108,11 +108,24 @@ TEST_F(ShareSheets, SignInSheetShowsTheReasonThenSignsIn)
     view->type("handleField", "   ");
     view->type("passwordField", "pw");
     view->click("signInButton");
-    EXPECT_EQ(view->find("problemLine")->property("text").toString(), "handle or app password rejected");
+    ASSERT_TRUE(signInAnswered("handle or app password rejected"));
+    EXPECT_EQ(sessionAsks(), 0) << "an empty handle never reaches the server";
 
+    // A password the server refuses is refused here, not at the post, and nothing is kept.
     view->find("handleField")->setProperty("text", "");
     view->type("handleField", "Ann.Test");
     view->click("signInButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sessionAsks() == 1; }, 10000));
+    ASSERT_TRUE(signInAnswered("handle or app password rejected"));
+    QTest::qWait(50);
+    EXPECT_EQ(sheet(), "signIn");
+    EXPECT_FALSE(QXSocial::isSignedIn());
+    EXPECT_TRUE(keychain.items.empty());
+
+    view->find("passwordField")->setProperty("text", "");
+    view->type("passwordField", "abcd-efgh-ijkl-mnop");
+    view->click("signInButton");
+    ASSERT_TRUE(signInAnswered());
     EXPECT_EQ(sheet(), "");
     EXPECT_EQ(QXSocial::savedHandle(), "ann.test");
     time.advance(350ms);
