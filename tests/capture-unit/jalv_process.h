@@ -117,4 +117,18 @@ private:
     std::string output_;
 };
 
+// Records at least `seconds` of what reaches the plug-in, stops and sends the capture. True when
+// the send succeeded; jalv's output tells where it stopped otherwise.
+inline bool recordAndSend(JalvProcess& jalv, double seconds)
+{
+    jalv.command("record = 1");
+    if (!jalv.monitorUntil([&] { return jalv.lastValue("head") >= seconds; }, 60.0))
+        return false;
+    jalv.command("record = 0");
+    jalv.command("send = 1");
+    return jalv.monitorUntil([&] { return jalv.lastValue("send_result") != 0.0 && jalv.lastValue("sending") == 0.0; },
+                             60.0) &&
+        jalv.lastValue("send_result") == 1.0;
+}
+
 } // namespace sorv::capture::test

@@ -513,12 +513,7 @@ TEST(SorvStorePublish, ClearingTheTapeWithdrawsTheSketchFromTheFamily)
         StoreRig rig;
         auto store = rig.open();
         SorvRecording sketch = sketchWithTake(4800);
-        auto tape = filledTape(4800, 0.5f);
-        std::int64_t bytes = 0;
-        QDir().mkpath(store->folder(sketch.id));
-        ASSERT_TRUE(tape->writeRawAtomically(store->tapePath(sketch.id), 4800, bytes, {}).ok());
-        ASSERT_TRUE(store->save(sketch).ok());
-        ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        ASSERT_NO_FATAL_FAILURE(saveWithTape(*store, sketch));
         ASSERT_EQ(rig.suite->entries().size(), 1u);
         const QString staged = *rig.suite->audioPath(rig.suite->entries()[0]);
         ASSERT_TRUE(QFileInfo::exists(staged));

@@ -25,6 +25,7 @@
 using namespace sorv;
 using namespace sorv::test;
 using sorv::capture::test::JalvProcess;
+using sorv::capture::test::recordAndSend;
 
 namespace {
 
@@ -86,14 +87,7 @@ TEST(LibraryCaptureLive, APluginCaptureShowsUpImportsOpensAndPlays)
         ASSERT_TRUE(jalv.started());
         ASSERT_TRUE(jalv.monitorUntil([&] { return tone.feed(host); }, 30.0)) << jalv.output();
         tone.playSine(440.0, 0.5f);
-        jalv.command("record = 1");
-        ASSERT_TRUE(jalv.monitorUntil([&] { return jalv.lastValue("head") >= 1.5; }, 60.0)) << jalv.output();
-        jalv.command("record = 0");
-        jalv.command("send = 1");
-        ASSERT_TRUE(jalv.monitorUntil(
-            [&] { return jalv.lastValue("send_result") != 0.0 && jalv.lastValue("sending") == 0.0; }, 60.0))
-            << jalv.output();
-        ASSERT_EQ(jalv.lastValue("send_result"), 1.0) << jalv.output();
+        ASSERT_TRUE(recordAndSend(jalv, 1.5)) << jalv.output();
         tone.silence();
     }
     ::unsetenv("SORV_CAPTURE_GROUP_DIR");
