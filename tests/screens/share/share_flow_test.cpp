@@ -104,7 +104,7 @@ TEST_F(ShareFlow, SignInFormShowsWhyAndKeepsItsFields)
         QSignalSpy signedIn(&form, &SignInForm::signedIn);
         form.signIn();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form.busy(); }, 10000));
-        EXPECT_EQ(form.problem(), c.problem);
+        EXPECT_EQ(form.problem(), c.problem) << transport->calls().join(",").toStdString();
         EXPECT_EQ(form.password(), c.password) << "the fields keep their text";
         EXPECT_EQ(signedIn.count(), 0);
         EXPECT_EQ(QXSocial::savedHandle(), "kept.test");
