@@ -1,0 +1,190 @@
+// J7: an LV2 effect on the input, added through the app's own effect screens (settings → FX
+// CHAIN → load → MDA Overdrive → its parameters, drive all the way up): a take recorded through
+// it is the tone as the overdrive shapes it (the sine's harmonics, a flattened crest), while a
+// take of the same tone before the effect is a clean sine.
+#include "app/sorv_app.h"
+#include "journeys/support/journey_app.h"
+#include "journeys/support/tone_rig.h"
+#include "screens/recording/recording_screen_controller.h"
+#include "screens/recording/recording_screens.h"
+#include "store/audio_file.h"
+#include "store/sorv_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+constexpr const char* kOverdrive = "http://drobilla.net/plugins/mda/Overdrive";
+
+// The take's render, its first channel, without the first and last 300 ms (fades, latency).
+std::vector<float> renderOf(JourneyApp& app, const QUuid& id)
+{
+    const SorvRecording* sketch = app.root().store().find(id);
+    if (!sketch)
+        return {};
+    auto file = AudioFile::open(app.root().store().wavPath(*sketch));
+    if (!file)
+        return {};
+    const int channels = (*file)->channelCount();
+    std::vector<float> interleaved(std::size_t((*file)->length() * channels));
+    const auto got = (*file)->read(interleaved.data(), (*file)->length());
+    if (!got)
+        return {};
+    std::vector<float> out;
+    const std::int64_t skip = std::int64_t(0.3 * (*file)->sampleRate());
+    for (std::int64_t i = skip; i + skip < *got; ++i)
+        out.push_back(interleaved[std::size_t(i * channels)]);
+    return out;
+}
+
+// The amplitude of the component at `hz` (a Goertzel filter over the whole signal).
+double amplitudeAt(const std::vector<float>& x, double hz, double rate)
+{
+    const double w = 2.0 * std::numbers::pi * hz / rate, c = 2.0 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (float v : x) {
+        const double s0 = v + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+    return 2.0 * std::sqrt(std::max(power, 0.0)) / double(x.size());
+}
+
+struct Shape {
+    double fundamental = 0; // amplitude of the tone
+    double harmonics = 0;   // the 2nd to 7th harmonics' amplitudes over the fundamental's (root of summed squares)
+    double crest = 0;       // peak over RMS: √2 for a sine, less for a flattened one
+};
+
+Shape shapeOf(const std::vector<float>& x, double rate)
+{
+    Shape s;
+    if (x.empty())
+        return s;
+    s.fundamental = amplitudeAt(x, ToneRig::kToneHz, rate);
+    double sum = 0;
+    for (int k = 2; k <= 7; ++k)
+        sum += std::pow(amplitudeAt(x, ToneRig::kToneHz * k, rate), 2);
+    s.harmonics = s.fundamental > 0 ? std::sqrt(sum) / s.fundamental : 0;
+    double peak = 0, energy = 0;
+    for (float v : x) {
+        peak = std::max(peak, double(std::abs(v)));
+        energy += double(v) * v;
+    }
+    s.crest = peak / std::sqrt(energy / double(x.size()));
+    return s;
+}
+
+std::string describe(const Shape& s)
+{
+    return "fundamental " + std::to_string(s.fundamental) + ", harmonics " + std::to_string(s.harmonics) +
+        ", crest " + std::to_string(s.crest);
+}
+
+// Records `ms` of the tone on the open screen and waits for its save.
+void recordTake(JourneyApp& app, int ms)
+{
+    const int firsts = app.eventCount("engine.rec.first"), saves = app.eventCount("take.save.ok");
+    QQuickItem* record = app.waitForItem("clusterRecord");
+    ASSERT_TRUE(record);
+    app.clickAt(record);
+    ASSERT_TRUE(app.waitForEvent("engine.rec.first", firsts + 1, 10000)) << app.log().toStdString();
+    QTest::qWait(ms);
+    app.clickAt(record);
+    ASSERT_TRUE(app.waitForEvent("take.save.ok", saves + 1, 20000)) << app.log().toStdString();
+}
+
+// A click on a slider's track near its far end, as a user sets it all the way up.
+void slideToTheTop(JourneyApp& app, QQuickItem* slider)
+{
+    const QPointF p = slider->mapToScene({slider->width() - 3, slider->height() / 2});
+    QTest::mouseClick(app.window(), Qt::LeftButton, {}, p.toPoint());
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(Journey, Effect)
+{
+    ToneRig sound;
+    ASSERT_TRUE(sound.ready()) << "no JACK server";
+    JourneyApp app;
+    ASSERT_TRUE(app.launch());
+    if (!app.waitForItem("clusterRecord", 5000))
+        ASSERT_TRUE(app.click("newRecordingButton"));
+    ASSERT_TRUE(app.waitForItem("clusterRecord")) << app.log().toStdString();
+    ASSERT_TRUE(sound.waitUntilWired()) << "the tone never reached the app's inputs";
+    const double rate = sound.sampleRate();
+
+    // The dry tone, as a take.
+    const QUuid dryId = app.root().recordingScreens().current()->sketchId();
+    ASSERT_NO_FATAL_FAILURE(recordTake(app, 2000));
+    const Shape dry = shapeOf(renderOf(app, dryId), rate);
+
+    // Settings → FX CHAIN → load the first slot → MDA Overdrive.
+    ASSERT_TRUE(app.click("topBar.sessionSettings"));
+    ASSERT_TRUE(app.click("fxChainRow"));
+    ASSERT_TRUE(app.click("loadButton")) << "no effect chain sheet";
+    QQuickItem* list = app.waitForItem("effectList");
+    ASSERT_TRUE(list) << "no effect picker";
+    const QString overdrive = QStringLiteral("effect:") + kOverdrive;
+    // Scrolled to it, as a user scrolls the list down to the row.
+    const QVariantList effects = list->property("model").toList();
+    int row = -1;
+    for (int i = 0; i < effects.size(); ++i)
+        if (effects[i].toMap().value("id").toString() == kOverdrive)
+            row = i;
+    ASSERT_GE(row, 0) << "MDA Overdrive is not among the " << effects.size() << " effects";
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 1));
+    ASSERT_TRUE(app.click(overdrive)) << "MDA Overdrive is not in the picker";
+    ASSERT_TRUE(app.waitForEvent("fx.load", 1, 20000)) << app.log().toStdString();
+
+    // Its parameters: drive all the way up.
+    ASSERT_TRUE(app.click("parametersButton")) << "the slot shows no loaded effect";
+    QQuickItem* drive = app.waitForItem("param:0");
+    ASSERT_TRUE(drive) << "no parameter view";
+    QQuickItem* slider = drive->findChild<QQuickItem*>("slider");
+    ASSERT_TRUE(slider);
+    slideToTheTop(app, slider);
+    ASSERT_TRUE(app.waitFor([&] { return slider->property("value").toDouble() > 0.95; }, 5000))
+        << "drive at " << slider->property("value").toDouble();
+    EXPECT_TRUE(app.screenshot("effect-drive"));
+    // Escape backs out of the parameters, then closes the sheet.
+    const auto sheetClosed = [&] { return app.root().recordingScreens().current()->presentedSheet().isEmpty(); };
+    for (int i = 0; i < 3 && !sheetClosed(); ++i) {
+        app.key(Qt::Key_Escape);
+        app.waitFor(sheetClosed, 1000);
+    }
+    ASSERT_TRUE(sheetClosed()) << "Escape left the effect sheet up";
+
+    // A new sketch, and the same tone through the overdrive.
+    ASSERT_TRUE(app.click("topBar.newSketch"));
+    ASSERT_TRUE(app.waitFor([&] {
+        const RecordingScreenController* open = app.root().recordingScreens().current();
+        return open && open->sketchId() != dryId;
+    })) << "no new sketch";
+    const QUuid wetId = app.root().recordingScreens().current()->sketchId();
+    ASSERT_TRUE(sound.waitUntilWired());
+    ASSERT_NO_FATAL_FAILURE(recordTake(app, 2000));
+    const Shape wet = shapeOf(renderOf(app, wetId), rate);
+
+    // The dry take is the clean sine; the wet one the same pitch, rich in harmonics and flattened.
+    ASSERT_GT(dry.fundamental, 0.1) << describe(dry);
+    EXPECT_LT(dry.harmonics, 0.02) << describe(dry);
+    EXPECT_NEAR(dry.crest, std::sqrt(2.0), 0.1) << describe(dry);
+    ASSERT_GT(wet.fundamental, 0.05) << describe(wet);
+    EXPECT_GT(wet.harmonics, 0.1) << describe(wet) << " (dry: " << describe(dry) << ")";
+    EXPECT_LT(wet.crest, dry.crest - 0.05) << describe(wet) << " (dry: " << describe(dry) << ")";
+    EXPECT_TRUE(app.screenshot("effect"));
+    app.quit();
+}
