@@ -7,6 +7,10 @@
 
 namespace sorv {
 
+namespace {
+constexpr qint64 kReadBufferBytes = 64 * 1024;
+} // namespace
+
 QByteArray BlockingHttpReply::header(const QByteArray& name) const
 {
     for (const auto& [field, value] : headers)
@@ -30,11 +34,21 @@ BlockingHttpReply exchangeBlocking(QNetworkRequest request, const QByteArray& me
             reply->abort();
         }
     };
+    // With a limit the body is taken in as it arrives, through a small read buffer (the manager
+    // reads no further ahead of it), and cut off as soon as it passes the limit, whatever the
+    // pace of the progress reports.
+    QByteArray received;
     if (const std::optional<qint64> max = limits.maxReplyBytes) {
+        reply->setReadBufferSize(kReadBufferBytes);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&, max = *max] {
+            received += reply->read(max + 1 - received.size());
+            if (received.size() > max)
+                cut(BlockingHttpReply::Cutoff::tooLarge);
+        });
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                         [&, max = *max](qint64 received, qint64 total) {
+                         [&, max = *max](qint64 arrived, qint64 total) {
                              // `total` is the announced length (-1 when none): refuse a long body before it arrives.
-                             if (received > max || total > max)
+                             if (arrived > max || total > max)
                                  cut(BlockingHttpReply::Cutoff::tooLarge);
                          });
     }
@@ -62,7 +76,7 @@ BlockingHttpReply exchangeBlocking(QNetworkRequest request, const QByteArray& me
         out.delivered = true;
         out.http = status.isValid();
         out.status = status.toInt();
-        out.body = reply->readAll();
+        out.body = received + reply->readAll();
         for (const auto& [field, value] : reply->rawHeaderPairs())
             out.headers.append({field, value});
     }

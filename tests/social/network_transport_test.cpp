@@ -113,18 +113,28 @@ TEST(NetworkTransport, EndlessOrOverlongBodiesAreCutOff)
         {"announced far too long",
          "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000000000000\r\n\r\n"},
     };
+    // The cut comes soon after the body passes the limit: the server gets to send little more
+    // than the limit and what the connection's buffers hold, never the gigabytes a late cut lets
+    // pile up in memory (nor does the exchange run into its deadline).
+    constexpr qint64 limit = 1024 * 1024, slack = 32 * 1024 * 1024;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool chunked = QByteArray(c.head).contains("chunked");
         const QByteArray piece(64 * 1024, ' ');
         const QByteArray chunk = chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" : piece;
-        LocalHttpServer server([&](QTcpSocket* s, const QByteArray&) { streamForever(s, c.head, chunk, 0ms); });
+        qint64 sent = 0;
+        LocalHttpServer server([&](QTcpSocket* s, const QByteArray&) {
+            QObject::connect(s, &QTcpSocket::bytesWritten, s, [&sent](qint64 n) { sent += n; });
+            streamForever(s, c.head, chunk, 0ms);
+        });
         HttpRequest request = make(server.url("/xrpc/x"));
-        request.maxReplyBytes = 1024 * 1024;
+        request.maxReplyBytes = limit;
+        request.deadline = 20s;
         const HttpReply r = NetworkTransport().send(request);
         EXPECT_FALSE(r.delivered);
         EXPECT_EQ(r.cutoff, HttpReply::Cutoff::tooLarge);
         EXPECT_TRUE(r.body.isEmpty());
+        EXPECT_LT(sent, limit + slack);
     }
 }
 
