@@ -28,6 +28,11 @@ QByteArray json(const QJsonValue& value)
 
 CloudError notDelivered(const CloudHttpReply& reply)
 {
+    if (reply.tooLarge)
+        return {CloudErrorCode::limitExceeded,
+                QStringLiteral("the cloud server's answer was cut off: ") + reply.failure,
+                {},
+                {}};
     return {CloudErrorCode::networkFailure,
             QStringLiteral("the cloud server did not answer (%1)").arg(reply.failure),
             {},
@@ -87,7 +92,7 @@ CloudServerConfig CloudServerConfig::fromUserDefaults()
 }
 
 CouchCloudBackend::CouchCloudBackend(CloudServerConfig config)
-    : config_(std::move(config)), http_(config_.server, config_.inactivityTimeout)
+    : config_(std::move(config)), http_(config_.server, config_.exchange)
 {}
 
 std::optional<CloudError> CouchCloudBackend::checkTransport() const
@@ -114,10 +119,10 @@ QByteArray CouchCloudBackend::authorization(bool reload)
     return authorization_;
 }
 
-CloudHttpReply CouchCloudBackend::send(const CloudHttpRequest& request)
+CloudHttpReply CouchCloudBackend::send(const CloudHttpRequest& request, std::optional<qint64> maxReplyBytes)
 {
     const QByteArray auth = authorization(false);
-    CloudHttpReply reply = http_.send(request, auth);
+    CloudHttpReply reply = http_.send(request, auth, maxReplyBytes);
     if (reply.delivered && reply.status == 401 && !auth.isEmpty()) {
         std::vector<std::function<void()>> observers;
         {
@@ -352,7 +357,7 @@ std::optional<CloudError> CouchCloudBackend::modifyGroup(const Group& group, con
             slot.error = CloudItemError{record.id, CloudErrorCode::serverRecordChanged,
                                         QStringLiteral("the record changed on the server")};
         } else {
-            DocumentOrError doc = documentFor(record, server, policy == CloudSavePolicy::changedKeys);
+            DocumentOrError doc = documentFor(record, server, policy == CloudSavePolicy::changedKeys, config_.assets);
             slot.error = doc.error;
             if (!doc.error) {
                 pending.push_back({doc.document, &slot, nullptr, &record});
@@ -462,7 +467,8 @@ std::optional<CloudError> CouchCloudBackend::fetchAsset(const QString& database,
                                                         const QString& attachment, CloudAsset& asset)
 {
     const QString id = document.value(QStringLiteral("_id")).toString();
-    const CloudHttpReply reply = send({"GET", {database, id, attachment}, {}, std::nullopt});
+    const CloudHttpReply reply =
+        send({"GET", {database, id, attachment}, {}, std::nullopt}, config_.assets.maxAssetBytes);
     if (!succeeded(reply))
         return errorOf(reply, CloudErrorCode::assetFileNotFound);
     // One file per database, document revision and attachment: a later revision never
@@ -515,7 +521,8 @@ CloudResult<CloudZoneChanges> CouchCloudBackend::zoneChanges(CloudDatabase datab
     }
     query.addQueryItem(QStringLiteral("include_docs"), QStringLiteral("true"));
     query.addQueryItem(QStringLiteral("limit"), QString::number(config_.changesPageSize));
-    const CloudHttpReply reply = send({"GET", {name, QStringLiteral("_changes")}, query, std::nullopt});
+    const CloudHttpReply reply =
+        send({"GET", {name, QStringLiteral("_changes")}, query, std::nullopt}, config_.maxChangesPageBytes);
     if (!succeeded(reply))
         return errorOf(reply, CloudErrorCode::zoneNotFound);
 
@@ -534,7 +541,16 @@ CloudResult<CloudZoneChanges> CouchCloudBackend::zoneChanges(CloudDatabase datab
         }
         const QJsonObject doc = change.value(QStringLiteral("doc")).toObject();
         CloudRecordResult result{recordID, recordFrom(doc, zone), std::nullopt};
-        for (const QString& attachment : attachmentNames(doc)) {
+        const std::vector<QString> attachments = attachmentNames(doc);
+        if (attachments.size() > size_t(config_.assets.maxAssets)) {
+            result.record.reset();
+            result.error =
+                CloudItemError{recordID, CloudErrorCode::limitExceeded,
+                               QStringLiteral("the record has more than %1 assets").arg(config_.assets.maxAssets)};
+            out.changes.push_back(std::move(result));
+            continue;
+        }
+        for (const QString& attachment : attachments) {
             CloudAsset asset;
             if (std::optional<CloudError> error = fetchAsset(name, doc, attachment, asset)) {
                 result.record.reset();

@@ -20,7 +20,12 @@ struct CloudServerConfig {
     bool allowPlainHttp = false; // plain http to other hosts than this one; tests only
     QString assetCache; // where fetched assets are written
     int changesPageSize = 500;
-    std::chrono::milliseconds inactivityTimeout{60000};
+    // Each exchange's inactivity timeout and deadline, and its bound on a document (any JSON
+    // answer but a changes page).
+    CloudHttpLimits exchange;
+    qint64 maxChangesPageBytes = qint64(64) * 1024 * 1024;
+    // A record's assets, both ways: a record with more, or an asset larger, fails alone.
+    CloudAssetLimits assets;
 
     // From the user defaults (keys below); the asset cache under the user's cache folder.
     static CloudServerConfig fromUserDefaults();
@@ -55,7 +60,7 @@ private:
     std::optional<CloudError> checkTransport() const;
     // The Authorization header from the keychain; empty without a stored password.
     QByteArray authorization(bool reload);
-    CloudHttpReply send(const CloudHttpRequest& request);
+    CloudHttpReply send(const CloudHttpRequest& request, std::optional<qint64> maxReplyBytes = std::nullopt);
     QString ownerOf(const CloudZoneID& zone) const;
     std::optional<CloudError> databaseFor(CloudDatabase database, const CloudZoneID& zone, QString& name) const;
     std::optional<CloudError> applyAccess(const QString& database, const QString& owner,

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMimeDatabase>
 
 namespace sorv::CouchDocuments {
 namespace {
@@ -39,12 +40,18 @@ bool isValidRecordName(const QString& recordName)
     return !recordName.isEmpty() && !recordName.startsWith('_');
 }
 
-DocumentOrError documentFor(const CloudRecord& record, const std::optional<QJsonObject>& base, bool keepBase)
+DocumentOrError documentFor(const CloudRecord& record, const std::optional<QJsonObject>& base, bool keepBase,
+                            const CloudAssetLimits& limits)
 {
     DocumentOrError out;
     if (!isValidRecordName(record.id.recordName)) {
         out.error = CloudItemError{record.id, CloudErrorCode::invalidArguments,
                                    QStringLiteral("record name \"%1\" is reserved").arg(record.id.recordName)};
+        return out;
+    }
+    if (record.assets.size() > size_t(limits.maxAssets)) {
+        out.error = CloudItemError{record.id, CloudErrorCode::limitExceeded,
+                                   QStringLiteral("a record carries at most %1 assets").arg(limits.maxAssets)};
         return out;
     }
     QJsonObject fields = keepBase && base ? base->value(fieldsKey).toObject() : QJsonObject();
@@ -58,9 +65,19 @@ DocumentOrError documentFor(const CloudRecord& record, const std::optional<QJson
                                        QStringLiteral("asset \"%1\" cannot be read").arg(name)};
             return out;
         }
+        // Read no further than one byte past the bound, even from a file still growing.
+        const qint64 size = file.size();
+        const QByteArray bytes = size > limits.maxAssetBytes ? QByteArray() : file.read(size + 1);
+        if (size > limits.maxAssetBytes || bytes.size() > limits.maxAssetBytes) {
+            out.error = CloudItemError{
+                record.id, CloudErrorCode::limitExceeded,
+                QStringLiteral("asset \"%1\" is larger than %2 bytes").arg(name).arg(limits.maxAssetBytes)};
+            return out;
+        }
+        const QString type = QMimeDatabase().mimeTypeForFileNameAndData(asset.filePath, bytes).name();
         attachments.insert(name,
-                           QJsonObject{{QStringLiteral("content_type"), QStringLiteral("application/octet-stream")},
-                                       {QStringLiteral("data"), QString::fromLatin1(file.readAll().toBase64())}});
+                           QJsonObject{{QStringLiteral("content_type"), type},
+                                       {QStringLiteral("data"), QString::fromLatin1(bytes.toBase64())}});
     }
     QJsonObject& doc = out.document;
     doc.insert(QStringLiteral("_id"), record.id.recordName);

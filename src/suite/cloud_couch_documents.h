@@ -20,14 +20,16 @@ QString databaseName(const QString& ownerName, const QString& zoneName);
 // Record names become document ids; ids the server reserves are refused.
 bool isValidRecordName(const QString& recordName);
 
-// A record as a document: its type, its fields and its assets as attachments (the files are
-// read here). `base` is the server's document the save builds on: its revision, and for a
-// changed-keys save its other fields and attachments. Fails with the record's error.
+// A record as a document: its type, its fields and its assets as attachments, each with the
+// content type its file has (the files are read here). `base` is the server's document the save
+// builds on: its revision, and for a changed-keys save its other fields and attachments. Fails
+// with the record's error, also for more or larger assets than `limits` allow.
 struct DocumentOrError {
     QJsonObject document;
     std::optional<CloudItemError> error;
 };
-DocumentOrError documentFor(const CloudRecord& record, const std::optional<QJsonObject>& base, bool keepBase);
+DocumentOrError documentFor(const CloudRecord& record, const std::optional<QJsonObject>& base, bool keepBase,
+                            const CloudAssetLimits& limits);
 
 // A document (without attachment bodies) as a record; attachments become assets whose files
 // the caller fills in.

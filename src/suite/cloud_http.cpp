@@ -7,8 +7,7 @@
 
 namespace sorv {
 
-CloudHttp::CloudHttp(QUrl server, std::chrono::milliseconds inactivityTimeout)
-    : server_(std::move(server)), inactivityTimeout_(inactivityTimeout)
+CloudHttp::CloudHttp(QUrl server, CloudHttpLimits limits) : server_(std::move(server)), limits_(limits)
 {}
 
 bool CloudHttp::transportAllowed(const QUrl& server, bool allowPlainHttp)
@@ -25,8 +24,10 @@ bool CloudHttp::transportAllowed(const QUrl& server, bool allowPlainHttp)
     return server.host() == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
 }
 
-CloudHttpReply CloudHttp::send(const CloudHttpRequest& request, const QByteArray& authorization) const
+CloudHttpReply CloudHttp::send(const CloudHttpRequest& request, const QByteArray& authorization,
+                               std::optional<qint64> maxReplyBytes) const
 {
+    const qint64 bound = maxReplyBytes.value_or(limits_.maxDocumentBytes);
     QByteArray address = server_.toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
     for (const QString& segment : request.path)
         address += '/' + QUrl::toPercentEncoding(segment);
@@ -42,7 +43,8 @@ CloudHttpReply CloudHttp::send(const CloudHttpRequest& request, const QByteArray
     if (request.body)
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
-    const BlockingHttpReply reply = exchangeBlocking(req, request.method, request.body, {inactivityTimeout_});
+    const BlockingHttpReply reply =
+        exchangeBlocking(req, request.method, request.body, {limits_.inactivityTimeout, limits_.deadline, bound});
     CloudHttpReply out;
     if (reply.delivered && reply.http) {
         out.delivered = true;
@@ -52,6 +54,12 @@ CloudHttpReply CloudHttp::send(const CloudHttpRequest& request, const QByteArray
         const double seconds = reply.header("Retry-After").trimmed().toDouble(&ok);
         if (ok)
             out.retryAfterSeconds = seconds;
+    } else if (reply.cutoff == BlockingHttpReply::Cutoff::tooLarge) {
+        out.tooLarge = true;
+        out.failure = QStringLiteral("the answer is larger than %1 bytes").arg(bound);
+    } else if (reply.cutoff == BlockingHttpReply::Cutoff::deadline) {
+        out.pastDeadline = true;
+        out.failure = QStringLiteral("no whole answer within %1 s").arg(limits_.deadline.count() / 1000.0);
     } else {
         out.failure = QStringLiteral("network error %1").arg(reply.networkError);
     }

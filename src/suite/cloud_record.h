@@ -30,6 +30,12 @@ struct CloudAsset {
     QString filePath;
 };
 
+// What one record may carry either way: how many assets, and how large each may be.
+struct CloudAssetLimits {
+    int maxAssets = 32;
+    qint64 maxAssetBytes = qint64(256) * 1024 * 1024;
+};
+
 // One record. The module knows no record types or fields of its own: callers fill them in.
 struct CloudRecord {
     CloudRecordID id;

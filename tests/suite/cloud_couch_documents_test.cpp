@@ -57,19 +57,62 @@ TEST(CouchDocuments, ChangedKeysKeepTheServersOtherFieldsAndAttachments)
                              {"fields", QJsonObject{{"title", "old"}, {"bpm", 120}}},
                              {"_attachments", QJsonObject{{"audio", QJsonObject{{"stub", true}}}}}};
 
-    const QJsonObject merged = documentFor(record, server, true).document;
+    const QJsonObject merged = documentFor(record, server, true, CloudAssetLimits{}).document;
     EXPECT_EQ(merged.value("_rev").toString(), "3-abc");
     EXPECT_EQ(merged.value("fields").toObject(), (QJsonObject{{"title", "new"}, {"bpm", 120}}));
     EXPECT_TRUE(merged.value("_attachments").toObject().contains("audio"));
 
-    const QJsonObject replaced = documentFor(record, server, false).document;
+    const QJsonObject replaced = documentFor(record, server, false, CloudAssetLimits{}).document;
     EXPECT_EQ(replaced.value("fields").toObject(), (QJsonObject{{"title", "new"}}));
     EXPECT_FALSE(replaced.contains("_attachments"));
 
     record.id.recordName = "_design/evil";
-    const DocumentOrError refused = documentFor(record, std::nullopt, true);
+    const DocumentOrError refused = documentFor(record, std::nullopt, true, CloudAssetLimits{});
     ASSERT_TRUE(refused.error);
     EXPECT_EQ(refused.error->code, CloudErrorCode::invalidArguments);
+}
+
+TEST(CouchDocuments, AssetsTravelWithTheirTypeAndWithinTheLimits)
+{
+    test::TempDir dir;
+    QByteArray wav = "RIFF";
+    wav += QByteArray("\x24\x00\x00\x00", 4) + "WAVEfmt ";
+    wav += QByteArray(28, '\0');
+    ASSERT_TRUE(test::writeFile(dir.file("take.wav"), wav));
+    ASSERT_TRUE(test::writeFile(dir.file("meta.json"), R"({"bpm":120})"));
+    ASSERT_TRUE(test::writeFile(dir.file("big.bin"), QByteArray(101, 'x')));
+    const CloudAssetLimits limits{2, 100};
+
+    struct Case {
+        const char* what;
+        std::map<QString, CloudAsset> assets;
+        std::optional<CloudErrorCode> error;
+    };
+    const Case cases[] = {
+        {"two typed assets", {{"audio", {dir.file("take.wav")}}, {"meta", {dir.file("meta.json")}}}, std::nullopt},
+        {"one asset too many",
+         {{"a", {dir.file("meta.json")}}, {"b", {dir.file("meta.json")}}, {"c", {dir.file("meta.json")}}},
+         CloudErrorCode::limitExceeded},
+        {"an asset past the size bound", {{"audio", {dir.file("big.bin")}}}, CloudErrorCode::limitExceeded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloudRecord record;
+        record.id = {"take", {"sorv", CloudZoneID::defaultOwner}};
+        record.recordType = "Take";
+        record.assets = c.assets;
+        const DocumentOrError doc = documentFor(record, std::nullopt, false, limits);
+        ASSERT_EQ(doc.error.has_value(), c.error.has_value());
+        if (c.error) {
+            EXPECT_EQ(doc.error->code, *c.error);
+            continue;
+        }
+        const QJsonObject attachments = doc.document.value("_attachments").toObject();
+        EXPECT_EQ(attachments.value("audio").toObject().value("content_type").toString(), "audio/x-wav");
+        EXPECT_EQ(attachments.value("meta").toObject().value("content_type").toString(), "application/json");
+        EXPECT_EQ(QByteArray::fromBase64(attachments.value("audio").toObject().value("data").toString().toLatin1()),
+                  wav);
+    }
 }
 
 TEST(CouchDocuments, WriteGuardQuotesNamesAsData)

@@ -57,7 +57,7 @@ protected:
 
     CloudHttpReply admin(const CloudHttpRequest& request)
     {
-        return CloudHttp(server, std::chrono::seconds(30)).send(request, adminAuth);
+        return CloudHttp(server, {std::chrono::seconds(30)}).send(request, adminAuth);
     }
 
     // A user of this test only, with its password in the keychain.
@@ -117,9 +117,10 @@ TEST_F(CouchCloud, ZonesRecordsAndChanges)
                           "tessiwark, quistrobane"});
     // A new zone is closed to everyone but its owner.
     const QString database = CouchDocuments::databaseName(owner, "sorv");
-    EXPECT_EQ(
-        CloudHttp(server, std::chrono::seconds(30)).send({"GET", {database, "_changes"}, {}, std::nullopt}, {}).status,
-        401);
+    EXPECT_EQ(CloudHttp(server, {std::chrono::seconds(30)})
+                  .send({"GET", {database, "_changes"}, {}, std::nullopt}, {})
+                  .status,
+              401);
 
     std::vector<CloudRecord> records;
     for (int i = 0; i < 401; ++i)

@@ -22,7 +22,7 @@ TEST(CloudHttp, DeliversOnlyWholeAnswersAndFollowsNoRedirect)
         else
             replyCutShort(s, "200 OK", document);
     });
-    const CloudHttp http(QUrl(server.origin()), 5s);
+    const CloudHttp http(QUrl(server.origin()), {5s});
 
     const CloudHttpReply whole = http.send({"GET", {"db", "whole"}, {}, std::nullopt}, "Basic c29ydjpwdw==");
     EXPECT_TRUE(whole.delivered);

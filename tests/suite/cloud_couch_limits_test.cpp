@@ -1,0 +1,124 @@
+// The CouchDB-protocol backend against a small HTTP server in this process that answers too
+// much, too slowly or with too many attachments: every answer is bounded (documents, change
+// pages, assets), every exchange has a deadline, and a record carries a bounded number of assets.
+#include "suite/cloud_couch_backend.h"
+#include "suite/cloud_couch_documents.h"
+#include "support/local_http_server.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace sorv;
+using namespace sorv::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class Fault { none, endlessChangesPage, oversizedDocument, oversizedAsset, drip, manyAttachments };
+
+constexpr qint64 kDocumentLimit = 64 * 1024, kPageLimit = 256 * 1024, kAssetLimit = 64 * 1024;
+constexpr int kAssetsLimit = 4;
+// What the connection's buffers may hold beyond a bound before the cut is seen.
+constexpr qint64 kSlack = 32 * 1024 * 1024;
+
+QByteArray page(int attachments)
+{
+    QJsonObject stubs;
+    for (int i = 0; i < attachments; ++i)
+        stubs.insert(QStringLiteral("asset%1").arg(i), QJsonObject{{"stub", true}, {"length", 10}});
+    const QJsonObject doc{
+        {"_id", "take"}, {"_rev", "1-a"}, {"type", "Take"}, {"fields", QJsonObject()}, {"_attachments", stubs}};
+    const QJsonObject change{{"seq", 1}, {"id", "take"}, {"doc", doc}};
+    return QJsonDocument(QJsonObject{{"results", QJsonArray{change}}, {"last_seq", 1}, {"pending", 0}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// A cloud server whose answers carry one fault; `sent` counts the bytes it wrote.
+struct FaultyServer {
+    explicit FaultyServer(Fault fault)
+        : server([this, fault](QTcpSocket* s, const QByteArray& head) {
+              QObject::connect(s, &QTcpSocket::bytesWritten, s, [this](qint64 n) { sent += n; });
+              const QByteArray line = head.left(head.indexOf("\r\n"));
+              const QByteArray endless =
+                  "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
+              if (line.contains("/_changes")) {
+                  if (fault == Fault::endlessChangesPage)
+                      streamForever(s, endless, QByteArray(64 * 1024, ' '), 0ms);
+                  else if (fault == Fault::drip)
+                      streamForever(
+                          s, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n", " ",
+                          50ms);
+                  else
+                      reply(s, "200 OK", page(fault == Fault::manyAttachments ? 3000 : 1));
+              } else if (line.contains("/_local/")) {
+                  reply(s, "200 OK", R"({"epoch":"e1"})");
+              } else if (line.contains("/take/")) {
+                  if (fault == Fault::oversizedAsset)
+                      streamForever(s, endless, QByteArray(64 * 1024, 'a'), 0ms);
+                  else
+                      reply(s, "200 OK", "0123456789");
+              } else {
+                  const QByteArray padding(fault == Fault::oversizedDocument ? 300 * 1024 : 0, ' ');
+                  reply(s, "200 OK", R"({"instance_start_time":"0","update_seq":1,"pad":")" + padding + "\"}");
+              }
+          })
+    {}
+    qint64 sent = 0;
+    LocalHttpServer server;
+};
+
+} // namespace
+
+TEST(CouchBackendLimits, EveryAnswerIsBoundedAndEveryExchangeEnds)
+{
+    struct Case {
+        const char* what;
+        Fault fault;
+        // The request's error, or (when it goes through) the one record's.
+        std::optional<CloudErrorCode> requestError;
+        std::optional<CloudErrorCode> recordError;
+        int requests; // how many the server saw
+    };
+    const Case cases[] = {
+        {"well-formed", Fault::none, std::nullopt, std::nullopt, 4},
+        {"an endless changes page", Fault::endlessChangesPage, CloudErrorCode::limitExceeded, std::nullopt, 3},
+        {"an oversized document", Fault::oversizedDocument, CloudErrorCode::limitExceeded, std::nullopt, 1},
+        {"an endless asset", Fault::oversizedAsset, std::nullopt, CloudErrorCode::limitExceeded, 4},
+        {"a drip faster than the inactivity timeout", Fault::drip, CloudErrorCode::networkFailure, std::nullopt, 3},
+        {"3000 attachments", Fault::manyAttachments, std::nullopt, CloudErrorCode::limitExceeded, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultyServer faulty(c.fault);
+        CloudServerConfig config;
+        config.server = QUrl(faulty.server.origin());
+        config.exchange = {5s, 2s, kDocumentLimit};
+        config.maxChangesPageBytes = kPageLimit;
+        config.assets = {kAssetsLimit, kAssetLimit};
+        QTemporaryDir cache;
+        config.assetCache = cache.path();
+        CouchCloudBackend backend(config);
+
+        const CloudResult<CloudZoneChanges> changes =
+            backend.zoneChanges(CloudDatabase::privateDB, {"sorv"}, std::nullopt);
+        EXPECT_EQ(faulty.server.heads.size(), c.requests);
+        EXPECT_LT(faulty.sent, kPageLimit + kSlack);
+        if (c.requestError) {
+            ASSERT_FALSE(changes.ok());
+            EXPECT_EQ(changes.error().code, *c.requestError) << changes.error().description.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(changes.ok()) << changes.error().description.toStdString();
+        ASSERT_EQ(changes.value().changes.size(), 1u);
+        const CloudRecordResult& record = changes.value().changes.front();
+        ASSERT_EQ(record.error.has_value(), c.recordError.has_value());
+        if (c.recordError)
+            EXPECT_EQ(record.error->code, *c.recordError);
+        else
+            EXPECT_EQ(record.record->assets.size(), 1u);
+    }
+}
