@@ -48,6 +48,19 @@ std::optional<QByteArray> readAll(const QString& path)
     return std::move(*bytes);
 }
 
+// The drop's files under their fields' names, in upload order.
+std::array<std::pair<const char*, const std::optional<QString>*>, 6> filesOf(const Drop& drop)
+{
+    return {{
+        {"media", &drop.media},
+        {"preview", &drop.preview},
+        {"left", &drop.left},
+        {"right", &drop.right},
+        {"depth", &drop.depth},
+        {"usdz", &drop.usdz},
+    }};
+}
+
 // The feed post must fit the network's limits; checked before anything is uploaded so that a
 // refused post never leaves a drop record or blobs behind.
 void checkPostLimits(const QString& postText, int captionGraphemes)
@@ -110,6 +123,18 @@ QString Posted::postWebURL() const
     return QXSocial::postWebURL(postURI, handle);
 }
 
+std::optional<UnreadableFile> firstUnreadableFile(const Drop& drop)
+{
+    for (const auto& [field, path] : filesOf(drop)) {
+        if (!path->has_value())
+            continue;
+        const FileResult<RegularFile> file = RegularFile::open(**path);
+        if (!file)
+            return UnreadableFile{**path, QString::fromStdString(file.error().describe())};
+    }
+    return std::nullopt;
+}
+
 QString timestamp()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -141,15 +166,7 @@ Posted post(const Drop& drop)
     if (!caption.isEmpty())
         record.insert(QStringLiteral("text"), leftGraphemes(caption, kMaxPostGraphemes));
 
-    const std::array<std::pair<const char*, const std::optional<QString>*>, 6> files{{
-        {"media", &drop.media},
-        {"preview", &drop.preview},
-        {"left", &drop.left},
-        {"right", &drop.right},
-        {"depth", &drop.depth},
-        {"usdz", &drop.usdz},
-    }};
-    for (const auto& [field, path] : files) {
+    for (const auto& [field, path] : filesOf(drop)) {
         if (!path->has_value())
             continue;
         const std::optional<QByteArray> data = readAll(**path);

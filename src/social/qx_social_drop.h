@@ -50,6 +50,15 @@ inline constexpr std::int64_t kMaxPreviewBytes = 1'000'000;
 // that fails after the drop record was made takes the drop record away again.
 Posted post(const Drop& drop);
 
+// The first file the drop names that cannot be read (missing, a folder, anything but a regular
+// file) and why. A drop put together from files the user named is refused for it before anything
+// is uploaded; `post` itself skips a file that vanished since.
+struct UnreadableFile {
+    QString path;
+    QString reason;
+};
+std::optional<UnreadableFile> firstUnreadableFile(const Drop& drop);
+
 // The "createdAt" form: UTC with milliseconds, "2026-01-02T03:04:05.678Z".
 QString timestamp();
 

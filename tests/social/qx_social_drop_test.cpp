@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 
@@ -151,6 +152,22 @@ TEST_F(DropPost, EmptyCaptionAndMissingFiles)
     EXPECT_EQ(external.value("title"), "a 3D · stereo drop");
     EXPECT_EQ(external.value("description"), "3D · stereo — from Sorv · open it in the feed");
     EXPECT_EQ(feed.value("facets").toArray().size(), 2);
+}
+
+TEST_F(DropPost, FilesThatCannotBeReadAreNamedBeforeAnyUpload)
+{
+    ASSERT_TRUE(QDir().mkdir(dir.file("folder.m4a")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("fifo.m4a")).constData(), 0600), 0);
+    EXPECT_FALSE(QXSocial::firstUnreadableFile(audioDrop("")));
+    for (const QString name : {"missing.m4a", "folder.m4a", "fifo.m4a"}) {
+        SCOPED_TRACE(name.toStdString());
+        QXSocial::Drop d = audioDrop("");
+        d.right = dir.file(name);
+        const auto unreadable = QXSocial::firstUnreadableFile(d);
+        ASSERT_TRUE(unreadable);
+        EXPECT_EQ(unreadable->path, dir.file(name));
+        EXPECT_FALSE(unreadable->reason.isEmpty());
+    }
 }
 
 TEST_F(DropPost, PreviewSizeLimit)

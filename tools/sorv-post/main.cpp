@@ -147,6 +147,9 @@ int main(int argc, char** argv)
             drop.preview = parser.value(preview);
         }
 
+        // Every file named here must be there to post: a drop without its media is not what was asked for.
+        if (const auto unreadable = QXSocial::firstUnreadableFile(drop))
+            return fail("cannot read " + unreadable->path + " (" + unreadable->reason + ")");
         const QXSocial::Posted posted = QXSocial::post(drop);
         std::printf("drop: %s\npost: %s\npage: %s\nweb:  %s\n", qPrintable(posted.dropURI), qPrintable(posted.postURI),
                     qPrintable(posted.dropPageURL()), qPrintable(posted.postWebURL()));
