@@ -346,6 +346,12 @@ FileStatus SorvStore::saveNew(SorvRecording recording)
     return {};
 }
 
+FileStatus SorvStore::writeDescription(SorvRecording recording) const
+{
+    prepareForSave(recording, find(recording.id));
+    return writeMeta(recording);
+}
+
 void SorvStore::deleteRecording(const SorvRecording& recording)
 {
     const QUuid id = recording.id;

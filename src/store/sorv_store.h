@@ -84,6 +84,9 @@ public:
     // Like save, but for a sketch that exists nowhere yet (an import): when "meta.json" can't be
     // written the sketch is neither listed nor published, and the error is returned.
     FileStatus saveNew(SorvRecording recording);
+    // Writes "meta.json" alone, leaving the list and the family registry as they are: the take
+    // saver's description of a take whose tape is still to be written.
+    FileStatus writeDescription(SorvRecording recording) const;
     void deleteRecording(const SorvRecording& recording);
     void clearTape(const SorvRecording& recording);
 

@@ -134,6 +134,18 @@ void TakeSaver::proceed(Request request)
     const Flight& flight = it->second;
     const std::int64_t g = request.generation;
     const double total = request.total;
+    // The description naming the new take, still pending, is on disk before the tape: a crash
+    // after the tape is written leaves a take the next load confirms by the tape's time, one
+    // before it a take the next load reports lost, never a layer list a take behind the tape.
+    std::optional<SorvRecording> stored;
+    if (const SorvRecording* r = store_.find(flight.id))
+        stored = *r;
+    const SorvRecording described = mergeSnapshot(stored, request.snapshot);
+    if (std::any_of(described.layerSnapshots.begin(), described.layerSnapshots.end(),
+                    [](const WaveformLayer& l) { return l.pending == std::optional<bool>(true); })) {
+        if (FileStatus written = store_.writeDescription(described); !written)
+            perfLog("take.save.pending.ERR", "id=" + id8(flight.id) + " " + written.error().describe());
+    }
     writer_.start([this, g, total, tape = flight.tape, tapePath = flight.tapePath, wavPath = flight.wavPath,
                    request = std::move(request)]() mutable {
         const QString folder = folderOf(tapePath);

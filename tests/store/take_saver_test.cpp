@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <cerrno>
 #include <dirent.h>
@@ -95,6 +96,41 @@ TEST(TakeSaver, SavesRunStrictlyInRequestOrder)
     EXPECT_FALSE(stored->layerSnapshots[1].pending.has_value());
     EXPECT_FALSE(saver.saving().has_value());
     EXPECT_TRUE(saver.unsaved().isEmpty());
+}
+
+TEST(TakeSaver, AKillAfterTheTapeIsWrittenLeavesTheTakeInTheLayerList)
+{
+    // The tape and its render are written on the worker, the final description afterwards on the
+    // main thread. Here the main thread never gets to it, as after a kill at that moment: the
+    // next load still lists the take the tape holds, with no loss to report.
+    StoreRig rig(false);
+    auto store = rig.open();
+    SorvRecording sketch = sketchWithTake(48000, 48000.0, false);
+    ASSERT_TRUE(store->save(sketch).ok());
+    store->takeSaver().save(filledTape(48000, 0.1f), sketch);
+    ASSERT_TRUE(store->takeSaver().waitForSaves(60000));
+
+    SorvRecording next = sketch;
+    WaveformLayer take = sketch.layerSnapshots[0];
+    take.startSample = 48000;
+    take.createdAt = Date::now();
+    take.pending = true;
+    next.layerSnapshots.push_back(take);
+    next.lengthSamples = 96000;
+    store->takeSaver().save(filledTape(96000, 0.2f), next);
+    const QString tape = store->tapePath(sketch.id), wav = store->wavPath(next);
+    for (int i = 0; i < 1200 && (QFileInfo(tape).size() != 96000 * 8 || QFileInfo(wav).size() != 44 + 96000 * 4); ++i)
+        QThread::msleep(25); // no event is handled meanwhile
+    ASSERT_EQ(QFileInfo(tape).size(), 96000 * 8);
+    ASSERT_EQ(QFileInfo(wav).size(), 44 + 96000 * 4);
+
+    auto relaunched = rig.open();
+    const SorvRecording* found = relaunched->find(sketch.id);
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->layerSnapshots.size(), 2u);
+    EXPECT_FALSE(found->layerSnapshots[1].pending.has_value());
+    EXPECT_EQ(found->lengthSamples, 96000);
+    EXPECT_TRUE(relaunched->takeSaver().lost().isEmpty());
 }
 
 TEST(TakeSaver, TitleEditedDuringTheSaveSurvives)
