@@ -88,7 +88,8 @@ WriteOutcome writeCAFExclusively(const std::string& path, double sampleRate, int
     info.samplerate = int(sampleRate);
     info.channels = 2;
     // The temporary name ends in ".partial", so the container is chosen here, not from the name.
-    info.format = SF_FORMAT_CAF | SF_FORMAT_FLOAT;
+    // Little-endian floats, as the capture format says (libsndfile writes CAF big-endian unless told).
+    info.format = SF_FORMAT_CAF | SF_FORMAT_FLOAT | SF_ENDIAN_LITTLE;
     bool ok = false;
     if (SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE)) {
         ok = writeFrames(file, frames, tape);

@@ -4,8 +4,6 @@
 #include "platform/lv2_unit.h"
 #include "platform/settings.h"
 
-#include <QFileInfo>
-
 namespace sorv {
 
 const QString SharedFXPatch::storageKey = QStringLiteral("com.pellimar.fx.patch");
@@ -77,10 +75,7 @@ std::unique_ptr<QSettings> openSuite()
     const QString container = Folders::groupContainer(AppGroup::family);
     if (container.isEmpty())
         return nullptr;
-    // The whole suite file is parsed on open; refuse one that has grown out of all proportion.
-    const QFileInfo file(container + QStringLiteral("/defaults.ini"));
-    if (file.exists() && file.size() > kMaxJsonFileBytes)
-        return nullptr;
+    // A suite file that is not a regular file, or has grown out of all proportion, is never read.
     return Settings::suite(container);
 }
 

@@ -1,8 +1,9 @@
 #include "kit/reduce_motion.h"
 
+#include "platform/settings.h"
+
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace sorv {
@@ -13,9 +14,9 @@ bool desktopReducesMotion(const DesktopMotionSources& sources)
         ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/kdeglobals"
         : sources.kdeGlobalsPath;
     if (QFile::exists(kde)) {
-        QSettings globals(kde, QSettings::IniFormat);
+        const auto globals = Settings::iniFile(kde); // never waits on a FIFO there
         bool ok = false;
-        const double factor = globals.value(QStringLiteral("KDE/AnimationDurationFactor")).toDouble(&ok);
+        const double factor = globals->value(QStringLiteral("KDE/AnimationDurationFactor")).toDouble(&ok);
         if (ok && factor == 0)
             return true;
     }

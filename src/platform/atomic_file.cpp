@@ -214,9 +214,9 @@ void sweepPartFiles(const QString& folder, std::int64_t minimumAgeSeconds)
     ::closedir(dir);
 }
 
-FileResult<QByteArray> readWholeFile(const QString& path, std::int64_t maxBytes)
+FileResult<QByteArray> readWholeFile(const QString& path, std::int64_t maxBytes, RegularFile::Links links)
 {
-    auto file = RegularFile::open(path, maxBytes);
+    auto file = RegularFile::open(path, maxBytes, links);
     if (!file)
         return file.error();
     QByteArray bytes;

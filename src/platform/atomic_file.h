@@ -10,6 +10,7 @@
 // Any thread may call these functions; none touches shared state (apart from the test hook).
 
 #include "platform/file_error.h"
+#include "platform/regular_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -88,8 +89,9 @@ void sweepPartFiles(const QString& folder, std::int64_t minimumAgeSeconds);
 
 // Reads a whole regular file (platform/regular_file.h: never blocks on a FIFO or a device),
 // refusing files larger than `maxBytes` before reading anything (so an absurd file never turns
-// into an absurd allocation).
-FileResult<QByteArray> readWholeFile(const QString& path, std::int64_t maxBytes);
+// into an absurd allocation). `links` says whether a symbolic link at `path` is followed.
+FileResult<QByteArray> readWholeFile(const QString& path, std::int64_t maxBytes,
+                                     RegularFile::Links links = RegularFile::Links::follow);
 
 // Test hook: replaces the write(2) call the writers use, to inject failures such as ENOSPC.
 // Pass nullptr to restore the real call. Not for production code.

@@ -8,4 +8,4 @@ sorv_add_library(sorv_platform
   event_log.cpp
   clock_text.cpp
 )
-target_link_libraries(sorv_platform PUBLIC Qt6::Core)
+target_link_libraries(sorv_platform PUBLIC sorv_files Qt6::Core)

@@ -1,11 +1,19 @@
 #include "platform/ffmpeg_handles.h"
 
+#include "platform/regular_file.h"
+
 #include <QFile>
 
 namespace sorv::ff {
 
 Input openInput(const QString& path, QString* error)
 {
+    // FFmpeg would wait for ever on a FIFO and never reach the end of a device.
+    if (auto file = RegularFile::open(path); !file) {
+        if (error)
+            *error = QString::fromStdString(file.error().describe());
+        return nullptr;
+    }
     AVFormatContext* raw = nullptr;
     const QByteArray name = QFile::encodeName(path);
     if (int e = avformat_open_input(&raw, name.constData(), nullptr, nullptr); e < 0) {

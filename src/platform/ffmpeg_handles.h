@@ -51,6 +51,7 @@ using Input = std::unique_ptr<AVFormatContext, InputClose>;
 using Output = std::unique_ptr<AVFormatContext, OutputFree>;
 
 // Opens a media file for reading and finds its streams; null when either fails (`error` says why).
+// Anything but a regular file (a FIFO, a device) is refused before FFmpeg sees it.
 Input openInput(const QString& path, QString* error = nullptr);
 
 // An MP4 output context writing to `path`; null when it can't be made.

@@ -1,9 +1,12 @@
 #include "platform/folders.h"
 
+#include "platform/event_log.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace sorv::Folders {
@@ -68,16 +71,53 @@ QString groupFolderName(AppGroup group)
     return {};
 }
 
-bool ensurePrivateFolder(const QString& path)
+namespace {
+
+// Creates `path` and its parents (0700); existing parents are taken as they are, links included.
+bool makeFolders(const QString& path)
 {
     if (QFileInfo(path).isDir())
         return true;
     const QString parent = QFileInfo(path).absolutePath();
-    if (parent != path && !ensurePrivateFolder(parent))
+    if (parent != path && !makeFolders(parent))
         return false;
     if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
         return true;
     return QFileInfo(path).isDir();
+}
+
+bool refuseLink(const QString& path)
+{
+    if (!isLink(path))
+        return false;
+    perfLog("folder.link.refused",
+            path.toStdString() + " is a symbolic link; the app keeps nothing in it and deletes nothing through it");
+    return true;
+}
+
+} // namespace
+
+bool isLink(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool isOwnedFolder(const QString& path)
+{
+    return !refuseLink(path) && QFileInfo(path).isDir();
+}
+
+bool ensurePrivateFolder(const QString& path)
+{
+    // Checked again after the creation: a link put in place meanwhile is refused all the same.
+    return !refuseLink(path) && makeFolders(path) && !refuseLink(path);
+}
+
+QString makePrivateTemporaryFolder(const QString& prefix)
+{
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
+    return ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
 }
 
 QString groupContainer(AppGroup group)

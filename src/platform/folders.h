@@ -30,7 +30,21 @@ QString groupFolderName(AppGroup group);
 QString groupContainer(AppGroup group);
 
 // Creates `path` and its parents with mode 0700 for folders created here. True when it exists after.
+// A folder the app owns is never a symbolic link: when `path` itself is one, it is refused (false,
+// and the event log says so), so nothing the app writes or deletes there lands somewhere else.
+// Its parents may be links (a home folder moved to another disk).
 bool ensurePrivateFolder(const QString& path);
+
+// True when `path` itself is a symbolic link (it is not followed).
+bool isLink(const QString& path);
+
+// True when `path` is a folder the app may act in: a folder that is not a symbolic link. A link is
+// reported in the event log as refused.
+bool isOwnedFolder(const QString& path);
+
+// Makes a new private folder (0700, an unguessable name starting with `prefix`) under the
+// temporary folder. Empty when it can't be made.
+QString makePrivateTemporaryFolder(const QString& prefix);
 
 } // namespace Folders
 } // namespace sorv

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,10 +11,13 @@
 
 namespace sorv {
 
-FileResult<RegularFile> RegularFile::open(const QString& path, std::int64_t maxBytes)
+FileResult<RegularFile> RegularFile::open(const QString& path, std::int64_t maxBytes, Links links)
 {
     std::string shown = path.toStdString();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow);
+    if (fd < 0 && errno == ELOOP && noFollow)
+        return FileError::fromErrno(errno, shown + " is a symbolic link, refused");
     if (fd < 0)
         return FileError::fromErrno(errno, "open " + shown);
     RegularFile file(fd, 0, std::move(shown));
@@ -52,6 +56,32 @@ RegularFile::~RegularFile()
 {
     if (fd_ >= 0)
         ::close(fd_);
+}
+
+std::int64_t RegularFile::heldBytes() const
+{
+    // The search moves the read position: it is put back after.
+    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    std::int64_t held = 0;
+    off_t from = 0;
+    while (from < size_) {
+        const off_t data = ::lseek(fd_, from, SEEK_DATA);
+        if (data < 0) {
+            if (errno != ENXIO) // ENXIO: no data past `from`
+                held = size_;
+            break;
+        }
+        const off_t hole = ::lseek(fd_, data, SEEK_HOLE);
+        if (hole < 0) {
+            held = size_;
+            break;
+        }
+        held = hole;
+        from = hole;
+    }
+    if (position >= 0)
+        ::lseek(fd_, position, SEEK_SET);
+    return std::min(held, size_);
 }
 
 FileResult<std::size_t> RegularFile::read(void* buffer, std::size_t size)

@@ -1,18 +1,64 @@
 #include "platform/settings.h"
 
+#include "platform/event_log.h"
+#include "platform/folders.h"
+#include "platform/regular_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <mutex>
+
 namespace sorv::Settings {
+
+namespace {
+
+// Where refused settings files are stood in for: made once, private, gone with the temporary folder.
+QString standInFolder()
+{
+    static std::once_flag once;
+    static QString folder;
+    std::call_once(once, [] { folder = Folders::makePrivateTemporaryFolder(QStringLiteral("sorv-settings-")); });
+    return folder;
+}
+
+// `path` when QSettings may read and write it, else a stand-in of the same name.
+QString usablePath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return path;
+    auto file = RegularFile::open(path, kMaxFileBytes);
+    if (file)
+        return path;
+    perfLog("settings.refused", file.error().describe() + "; running on defaults, the file is left as it is");
+    QString folder = standInFolder();
+    if (folder.isEmpty()) // no private folder to be had: a file of an unguessable name instead
+        folder =
+            QDir::tempPath() + QStringLiteral("/sorv-settings-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return folder + QLatin1Char('/') + info.fileName();
+}
+
+} // namespace
+
+std::unique_ptr<QSettings> iniFile(const QString& path)
+{
+    return std::make_unique<QSettings>(usablePath(path), QSettings::IniFormat);
+}
 
 std::unique_ptr<QSettings> user()
 {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Sorv"),
-                                       QStringLiteral("Sorv"));
+    return iniFile(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                   QStringLiteral("/Sorv/Sorv.ini"));
 }
 
 std::unique_ptr<QSettings> suite(const QString& groupContainer)
 {
     if (groupContainer.isEmpty())
         return nullptr;
-    return std::make_unique<QSettings>(groupContainer + QStringLiteral("/defaults.ini"), QSettings::IniFormat);
+    return iniFile(groupContainer + QStringLiteral("/defaults.ini"));
 }
 
 } // namespace sorv::Settings

@@ -2,17 +2,31 @@
 
 #include <QSettings>
 
+#include <cstdint>
 #include <memory>
 
 namespace sorv {
 
-// The standard user defaults: QSettings, organisation "Sorv", INI under $XDG_CONFIG_HOME.
+// The standard user defaults: QSettings, INI at $XDG_CONFIG_HOME/Sorv/Sorv.ini.
 // Keys are used exactly as the app names them ("sorv.vibe").
+//
+// QSettings opens and reads its whole file as it is made, and waits for ever on a FIFO. So a
+// settings file is used only when it is missing or a regular file of at most kMaxFileBytes
+// (links are followed to it). Anything else is left as it is, never read and never written: the
+// event log says so, and the app runs on defaults (kept in a private file of this process's own
+// until it quits).
+//
+// Any thread; each QSettings returned belongs to the thread that uses it.
 namespace Settings {
+
+inline constexpr std::int64_t kMaxFileBytes = 16 * 1024 * 1024;
 
 std::unique_ptr<QSettings> user();
 
-// A group's defaults suite: an INI file inside the group's container. Null when the group's
+// Any other INI file read through QSettings (another program's), under the same rule.
+std::unique_ptr<QSettings> iniFile(const QString& path);
+
+// A group's defaults suite: "defaults.ini" inside the group's container. Null when the group's
 // folder is not available.
 std::unique_ptr<QSettings> suite(const QString& groupContainer);
 

@@ -257,7 +257,16 @@ VideoCropOutcome cropVideo(const QString& rawPath, const VideoCropRequest& reque
                            const std::function<void(double)>& progress)
 {
     const QString output = outputFolder + QStringLiteral("/sorv-video-") + uuidText(QUuid::createUuid()) + ".mp4";
-    return Crop(progress).run(rawPath, request, output);
+    VideoCropOutcome outcome;
+    {
+        Crop crop(progress);
+        outcome = crop.run(rawPath, request, output);
+    }
+    // Once the crop has closed it: what a failure (a full disk, the encoder's refusal) left of
+    // the output is of no use.
+    if (outcome.error)
+        QFile::remove(output);
+    return outcome;
 }
 
 } // namespace sorv

@@ -11,7 +11,8 @@ namespace sorv {
 
 // Writes "sorv-video-<UUID>.mp4" into `outputFolder`. `progress` (0 to 1) is called at most every
 // 0.1 s. Fails with exportFailed ("no video track", the arithmetic's refusals, the encoder's
-// text), or with the media library's own text when the recording can't be read.
+// text), or with the media library's own text when the recording can't be read. A failed crop
+// leaves no output behind.
 VideoCropOutcome cropVideo(const QString& rawPath, const VideoCropRequest& request, const QString& outputFolder,
                            const std::function<void(double)>& progress);
 

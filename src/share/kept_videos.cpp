@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdlib>
 #include <mutex>
 
 namespace sorv {
@@ -33,11 +32,7 @@ QString processPrivateTemp()
 {
     static std::once_flag once;
     static QString folder;
-    std::call_once(once, [] {
-        QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/sorv-video-XXXXXX"));
-        if (::mkdtemp(pattern.data()))
-            folder = QFile::decodeName(pattern);
-    });
+    std::call_once(once, [] { folder = Folders::makePrivateTemporaryFolder(QStringLiteral("sorv-video-")); });
     return folder;
 }
 } // namespace
@@ -88,6 +83,8 @@ std::optional<Entry> parse(const QString& name)
 
 void clear(const QString& folder, const QString& keep)
 {
+    if (!Folders::isOwnedFolder(folder))
+        return;
     const QFileInfo kept(keep);
     QDir dir(folder);
     const QFileInfoList entries =

@@ -24,8 +24,9 @@ QString defaultFolder();
 // "<UUID>.<kind>.mp4".
 QString fileName(const QUuid& owner, KeptKind kind);
 
-// Creates `folder` (0700) and returns it; when it can't be made, a private folder of this
-// process's own under the temporary folder (made once, 0700, with an unguessable name).
+// Creates `folder` (0700) and returns it; when it can't be made, or is a symbolic link, a private
+// folder of this process's own under the temporary folder (made once, 0700, with an unguessable
+// name).
 QString prepare(const QString& folder);
 
 // prepare(folder) + "/" + fileName(owner, kind).
@@ -44,7 +45,8 @@ struct Entry {
 std::optional<Entry> parse(const QString& name);
 
 // Removes every entry of the folder except `keep` (a path; empty keeps nothing). Failures are
-// ignored. The folder is neither created nor removed.
+// ignored. The folder is neither created nor removed; a folder that is a symbolic link is left
+// alone (nothing is deleted through a link).
 void clear(const QString& folder, const QString& keep = {});
 
 // Removes a file; a failure is ignored.

@@ -2,6 +2,7 @@
 
 #include "platform/delay_scheduler.h"
 #include "platform/event_log.h"
+#include "platform/folders.h"
 #include "share/kept_videos.h"
 #include "share/video_remux.h"
 
@@ -457,11 +458,12 @@ void VideoCapture::restoreKept(const QSet<QUuid>& sketches)
     if (kept_ || isRecording_ || isProcessing_ || starting_)
         return;
     const QString folder = services_.keptFolder;
-    QDir dir(folder);
-    if (!dir.exists())
+    if (!Folders::isOwnedFolder(folder))
         return;
-    // Hidden entries too: a capture cut short by a crash is ".<UUID>.capture.mp4".
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    QDir dir(folder);
+    // Hidden entries too: a capture cut short by a crash is ".<UUID>.capture.mp4". A link is never
+    // one of ours: it is neither read nor kept.
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort);
     for (const QString& name : names) {
         // What a crash left of our own temporaries (a crop's output, a rebuild's part file) has
         // no owner and no use: the folder is private, so nothing else cleans it.

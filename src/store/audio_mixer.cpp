@@ -40,9 +40,9 @@ void postProgress(const AudioMixer::Progress& progress, double fraction)
 FileResult<std::int64_t> AudioMixer::readChunks(AudioFile& file, std::optional<std::int64_t> frameLimit,
                                                 bool allowPartial, const ChunkSink& sink)
 {
-    std::int64_t limit = file.length();
-    if (frameLimit)
-        limit = std::min(limit, *frameLimit);
+    // A given limit reads to the file's real end (up to the limit): the length in its header is
+    // only a claim.
+    const std::int64_t limit = frameLimit ? *frameLimit : file.length();
     if (limit < 1)
         return std::int64_t{0};
 
@@ -125,7 +125,9 @@ FileResult<std::int64_t> AudioMixer::loadPeaks(AudioFile& file, std::optional<st
         const std::int64_t done = start + frames;
         if (done >= total || done - lastReport >= total / 50) {
             lastReport = done;
-            postProgress(progress, total > 0 ? 0.85 * static_cast<double>(done) / static_cast<double>(total) : 0.85);
+            const double fraction =
+                total > 0 ? std::min(static_cast<double>(done) / static_cast<double>(total), 1.0) : 1.0;
+            postProgress(progress, 0.85 * fraction);
         }
     });
 }
@@ -141,13 +143,19 @@ PeakAccumulator AudioMixer::bucketSize(std::int64_t frames)
 
 void AudioMixer::accumulate(std::span<const float> chunk, PeakAccumulator& acc)
 {
-    const float bucket = static_cast<float>(acc.bucket);
     for (const float x : chunk) {
         acc.sum += std::fabs(x);
         if (++acc.count == acc.bucket) {
-            acc.peaks.push_back(acc.sum / bucket);
+            acc.peaks.push_back(acc.sum / static_cast<float>(acc.bucket));
             acc.sum = 0.0f;
             acc.count = 0;
+            // A file far longer than it claimed: buckets twice as long, so the list stays short.
+            if (static_cast<std::int64_t>(acc.peaks.size()) >= 2 * kPeakBuckets) {
+                for (std::size_t i = 0; i + 1 < acc.peaks.size(); i += 2)
+                    acc.peaks[i / 2] = 0.5f * (acc.peaks[i] + acc.peaks[i + 1]);
+                acc.peaks.resize(acc.peaks.size() / 2);
+                acc.bucket *= 2;
+            }
         }
     }
 }

@@ -43,8 +43,8 @@ public:
 
     using Progress = std::function<void(double fraction)>;
 
-    // Streams the file as one channel into `acc`. At most `frameLimit` frames (none: the
-    // file's length). With `allowPartial`, a read failure after the first frame ends the read
+    // Streams the file as one channel into `acc`: to its real end, at most `frameLimit` frames
+    // (none: the length its header states). With `allowPartial`, a read failure after the first frame ends the read
     // quietly. Returns the frames read.
     static FileResult<std::int64_t> readMono(AudioFile& file, std::optional<std::int64_t> frameLimit, bool allowPartial,
                                              PeakAccumulator& acc);
@@ -52,7 +52,7 @@ public:
     static FileResult<std::int64_t> readMonoChunks(AudioFile& file, std::optional<std::int64_t> frameLimit,
                                                    bool allowPartial, std::vector<float>& samples);
     // The same, writing each one-channel chunk to both sides of `tape` from frame 0 (stopping
-    // at its capacity) and into `acc`. Progress 0.85 × done / total is posted to the main
+    // at its capacity) and into `acc`. Progress 0.85 × min(done / total, 1) is posted to the main
     // thread, at most about 50 times, never waited for; `lastReport` holds the frame count of
     // the last report.
     static FileResult<std::int64_t> loadPeaks(AudioFile& file, std::optional<std::int64_t> frameLimit,

@@ -32,6 +32,18 @@ FileError ffmpegError(const std::string& what, int code)
     return FileError::plain("FFmpeg: " + what + ": " + ff::errorText(code).toStdString());
 }
 
+// An MP4's stated length is trusted to cut off the decoder's padding only when its packets
+// agree: a length that falls short of them by more than the padding can be (a damaged or lying
+// time scale) is no length at all, and the file decodes to its real end.
+bool fallsShortOfItsPackets(const AVStream& stream, std::int64_t frames)
+{
+    const std::int64_t packetFrames = stream.codecpar->frame_size;
+    if (stream.nb_frames <= 0 || packetFrames <= 0)
+        return false;
+    constexpr std::int64_t kMostPadding = 2112; // the longest encoder delay in use
+    return frames + 2 * packetFrames + kMostPadding < stream.nb_frames * packetFrames;
+}
+
 } // namespace
 
 struct FfmpegAudioFile::Decoder {
@@ -125,7 +137,8 @@ FileResult<std::unique_ptr<AudioFile>> FfmpegAudioFile::open(const QString& path
     if (!d->packet || !d->frame)
         return FileError::plain("FFmpeg: out of memory");
     d->channels = channels;
-    if (frames > 0 && d->format->iformat && std::strstr(d->format->iformat->name, "mp4"))
+    if (frames > 0 && d->format->iformat && std::strstr(d->format->iformat->name, "mp4") &&
+        !fallsShortOfItsPackets(*stream, frames))
         d->limit = frames;
     file->d_ = std::move(d);
     return std::unique_ptr<AudioFile>(std::move(file));

@@ -107,7 +107,8 @@ void SketchRepair::migrateLegacyLayers(SorvRecording& recording)
 void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& readFolder, Found& found)
 {
     std::optional<TakeSaver::Lost> record;
-    if (auto bytes = readWholeFile(TakeSaver::lostTakePath(readFolder), kMaxJsonFileBytes)) {
+    if (auto bytes =
+            readWholeFile(TakeSaver::lostTakePath(readFolder), kMaxJsonFileBytes, RegularFile::Links::refuse)) {
         if (auto decoded =
                 TakeSaver::Lost::decode(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size()))))
             record = *decoded;
@@ -170,16 +171,25 @@ void SketchRepair::followTape(SorvRecording& recording, Found& found)
 {
     const QString tapePath = store_.tapePath(recording.id);
     const QFileInfo tape(tapePath);
-    if (!recording.layers.empty() || !tape.isFile() || tape.size() < 8)
+    if (!recording.layers.empty() || !tape.isFile() || tape.isSymLink() || tape.size() < 8)
         return;
     const bool mono = tapeIsLegacyMono(tape.size(), recording);
-    const std::int64_t frames = tape.size() / (mono ? 4 : 8);
+    std::int64_t frames = tape.size() / (mono ? 4 : 8);
     // No tape of ours grows past its capacity; a longer one (a sparse file, say) would have the
     // sketch adopt a length whose render fills the disk.
     if (frames > SorvTape::kMaxCapacityFrames) {
         perfLog("sketch.repair.skip",
                 "id=" + uuidText(recording.id).left(8).toStdString() + " tape longer than any tape");
         return;
+    }
+    // A sparse tape claims more than it holds: only the frames it holds are adopted.
+    if (auto file = RegularFile::open(tapePath, RegularFile::kNoLimit, RegularFile::Links::refuse)) {
+        if (const std::int64_t held = file->heldBytes() / (mono ? 4 : 8); held < frames) {
+            perfLog("sketch.repair.sparse",
+                    "id=" + uuidText(recording.id).left(8).toStdString() + " tape of " + std::to_string(frames) +
+                        " frames holds audio for only " + std::to_string(held));
+            frames = held;
+        }
     }
     // The tape is written first, then its render, then the description: a crash in between
     // leaves the newest audio in the tape, and the others follow it.
@@ -197,7 +207,7 @@ void SketchRepair::followTape(SorvRecording& recording, Found& found)
         return;
     const bool stale = render.size() != 44 + frames * 4 ||
         render.fileTime(QFileDevice::FileModificationTime) < tape.fileTime(QFileDevice::FileModificationTime);
-    if (stale && !SorvTape::renderFile(tapePath, wavPath, recording.sampleRate, mono).ok())
+    if (stale && !SorvTape::renderFile(tapePath, wavPath, recording.sampleRate, mono, frames).ok())
         QFile::remove(wavPath); // a missing render is made again when the sketch is published
 }
 

@@ -192,7 +192,8 @@ void SorvStore::load()
             continue;
         const QString sketchFolder = entry.absoluteFilePath();
         SorvTape::sweepPartFiles(sketchFolder);
-        auto bytes = readWholeFile(sketchFolder + QStringLiteral("/meta.json"), kMaxJsonFileBytes);
+        auto bytes =
+            readWholeFile(sketchFolder + QStringLiteral("/meta.json"), kMaxJsonFileBytes, RegularFile::Links::refuse);
         if (!bytes) {
             // A folder without a description is not a sketch (the exports folder, say); one whose
             // description can't be read is, and the user should be able to find out why it's missing.

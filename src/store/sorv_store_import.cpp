@@ -4,6 +4,7 @@
 #include "store/sorv_store.h"
 
 #include "platform/clock_text.h"
+#include "platform/event_log.h"
 #include "store/audio_file.h"
 #include "store/audio_mixer.h"
 #include "store/sorv_tape.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace sorv {
 namespace {
@@ -43,6 +45,14 @@ QString formatKeptLabel(std::int64_t frames, double sampleRate)
     return minutesSecondsText(static_cast<double>(frames) / std::max(sampleRate, 1.0));
 }
 
+// Whether `frames` decoded falls clearly short of the `claimed` length (a header's estimate may
+// be off by a little: a second, or a tenth).
+bool fallsShortOfItsLength(std::int64_t frames, std::int64_t claimed, double rate)
+{
+    const auto slack = std::max(static_cast<std::int64_t>(rate), claimed / 10);
+    return frames + slack < claimed;
+}
+
 void post(const SorvStore::ImportProgress& progress, double fraction)
 {
     if (!progress)
@@ -64,8 +74,10 @@ std::optional<SorvStore::AudioImport> importAudioWorker(const QString& source, b
     const double rate = file.sampleRate();
     if (!(rate > 0.0))
         return std::nullopt;
-    const std::int64_t keep =
-        std::min({file.length(), static_cast<std::int64_t>(rate * kKeptSeconds), kKeptFramesLimit});
+    // The header's length is only a claim (a damaged or lying one says too little): the file is
+    // read to its real end, up to five minutes. The claim sizes the peaks and the progress.
+    const std::int64_t keep = std::min(static_cast<std::int64_t>(rate * kKeptSeconds), kKeptFramesLimit);
+    const std::int64_t claimed = std::clamp<std::int64_t>(file.length(), 1, std::max<std::int64_t>(keep, 1));
     if (keep < 1)
         return std::nullopt;
     const QDateTime modified = QFileInfo(source).fileTime(QFileDevice::FileModificationTime);
@@ -76,16 +88,23 @@ std::optional<SorvStore::AudioImport> importAudioWorker(const QString& source, b
     if (!made)
         return std::nullopt;
     SorvTape& tape = **made;
-    PeakAccumulator acc = AudioMixer::bucketSize(keep);
+    PeakAccumulator acc = AudioMixer::bucketSize(claimed);
     std::int64_t lastReport = 0;
-    auto read = AudioMixer::loadPeaks(file, keep, !exactCopy, tape, acc, lastReport, keep, [progress](double f) {
+    auto read = AudioMixer::loadPeaks(file, keep, !exactCopy, tape, acc, lastReport, claimed, [progress](double f) {
         if (progress)
             progress(f);
     });
     if (!read || *read < 1)
         return std::nullopt;
     const std::int64_t frames = *read;
-    const bool trimmed = frames < keep ? false : AudioMixer::hasMoreFrames(file);
+    // Kept short of the file: past five minutes, or because less decodes than the file states
+    // (its data is damaged, or laid out so that the decoder stops early). Either way the user is
+    // told only the first part came in.
+    const bool cut = fallsShortOfItsLength(frames, claimed, rate);
+    if (cut)
+        perfLog("import.cut",
+                "the file states " + std::to_string(claimed) + " frames, " + std::to_string(frames) + " decode");
+    const bool trimmed = cut || (frames >= keep && AudioMixer::hasMoreFrames(file));
     if (exactCopy && trimmed)
         return std::nullopt;
 

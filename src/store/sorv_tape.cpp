@@ -141,7 +141,7 @@ FileStatus SorvTape::load(const QString& path, bool legacyMono)
     const std::int64_t bytesPerFrame = legacyMono ? 4 : 8;
     // The file carries no header: its size is the frame count, and it is checked before anything
     // is allocated. (+ bytesPerFrame - 1: a trailing partial frame is allowed.)
-    auto file = readWholeFile(path, kMaxCapacityFrames * bytesPerFrame + bytesPerFrame - 1);
+    auto file = readWholeFile(path, kMaxCapacityFrames * bytesPerFrame + bytesPerFrame - 1, RegularFile::Links::refuse);
     if (!file)
         return file.error();
     const QByteArray& bytes = *file;

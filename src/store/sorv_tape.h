@@ -132,7 +132,8 @@ public:
     FileStatus writeWAVAtomically(const QString& path, std::int64_t frames, std::int64_t& byteCounter,
                                   const Progress& progress) const;
     // Renders the first `maxFrames` frames (at most) of the "tape.f32" at `tapePath` as the WAV
-    // at `wavPath`, streamed and written all-or-nothing; only a regular file is read.
+    // at `wavPath`, streamed and written all-or-nothing; only a regular file is read, never
+    // through a link, and only as far as it holds data (RegularFile::heldBytes).
     static FileStatus renderFile(const QString& tapePath, const QString& wavPath, double sampleRate, bool legacyMono,
                                  std::int64_t maxFrames = kMaxCapacityFrames);
     // Removes the hidden ".part" leftovers of interrupted writes in `folder`. Never fails.

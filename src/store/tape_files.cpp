@@ -246,12 +246,13 @@ FileStatus SorvTape::renderFile(const QString& tapePath, const QString& wavPath,
                                 std::int64_t maxFrames)
 {
     // Streamed chunk by chunk: the memory used stays small whatever size the file claims.
-    auto tape = RegularFile::open(tapePath);
+    auto tape = RegularFile::open(tapePath, RegularFile::kNoLimit, RegularFile::Links::refuse);
     if (!tape)
         return tape.error();
     const std::int64_t bytesPerFrame = legacyMono ? 4 : 8;
+    // A sparse file's trailing hole is no audio, whatever size the file claims.
     const std::int64_t frames =
-        std::clamp<std::int64_t>(tape->size() / bytesPerFrame, 0, std::max<std::int64_t>(maxFrames, 0));
+        std::clamp<std::int64_t>(tape->heldBytes() / bytesPerFrame, 0, std::max<std::int64_t>(maxFrames, 0));
     FileStatus status;
     AtomicFileWriter writer(wavPath);
     if (auto header = wavHeader(frames, sampleRate); !header)

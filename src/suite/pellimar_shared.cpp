@@ -6,6 +6,7 @@
 #include "suite/shared_files.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
@@ -21,6 +22,21 @@ std::optional<QString> resolveContainer()
     if (path.isEmpty())
         return std::nullopt;
     return path;
+}
+
+// Writes cut short by a crash, in every folder of the group that the app writes into: the
+// registry's folder, the staged audio and the pool's item folders. A sibling app's write in
+// progress is younger than kStalePartSeconds; a folder reached through a link is not ours.
+void sweepStaleParts(const QString& container)
+{
+    sweepPartFiles(container, PellimarShared::kStalePartSeconds);
+    const QString audio = container + QStringLiteral("/audio");
+    if (!Folders::isOwnedFolder(audio))
+        return;
+    sweepPartFiles(audio, PellimarShared::kStalePartSeconds);
+    const QFileInfoList items = QDir(audio).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& item : items)
+        sweepPartFiles(item.filePath(), PellimarShared::kStalePartSeconds);
 }
 
 } // namespace
@@ -42,10 +58,8 @@ PellimarShared::PellimarShared(std::optional<QString> container, QObject* parent
     : QObject(parent), container_(std::move(container))
 {
     if (container_) {
-        const QString audio = *container_ + QStringLiteral("/audio");
-        Folders::ensurePrivateFolder(audio);
-        // Copies cut short by a crash; a sibling app's copy in progress is younger than this.
-        sweepPartFiles(audio, kStalePartSeconds);
+        Folders::ensurePrivateFolder(*container_ + QStringLiteral("/audio"));
+        sweepStaleParts(*container_);
     } else {
         printFamilyLine(QStringLiteral("⚠️ PellimarShared: family App Group ") + groupID +
                         QStringLiteral(" did not resolve — ") +

@@ -50,7 +50,8 @@ public:
     // The container's "audio" folder (created when missing); absent without a container, or
     // when it is not a real folder.
     std::optional<QString> audioFolder() const;
-    // Temporaries in the "audio" folder older than this are leftovers of a crash.
+    // Temporaries in the group's folders older than this are leftovers of a crash; they are swept
+    // when an instance is made.
     static constexpr std::int64_t kStalePartSeconds = 600;
 
     // True while the registry file exists but could not be read or decoded: saving then would

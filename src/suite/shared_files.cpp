@@ -18,7 +18,7 @@ namespace sorv {
 
 FileStatus copyFileAtomically(const QString& source, const QString& target, std::int64_t maxBytes)
 {
-    auto in = RegularFile::open(source, maxBytes);
+    auto in = RegularFile::open(source, maxBytes, RegularFile::Links::refuse);
     if (!in)
         return in.error().wrapped("not copied: " + source.toStdString());
     AtomicFileWriter writer(target);
@@ -47,9 +47,11 @@ bool isCopyOf(const QString& copy, const QString& source)
 {
     struct stat a {
     }, b{};
-    if (::stat(QFile::encodeName(copy).constData(), &a) != 0 || ::stat(QFile::encodeName(source).constData(), &b) != 0)
+    if (::lstat(QFile::encodeName(copy).constData(), &a) != 0 ||
+        ::lstat(QFile::encodeName(source).constData(), &b) != 0)
         return false;
-    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+    return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+        a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 bool removeEntryInside(const QString& folder, const QString& name)

@@ -16,15 +16,16 @@ namespace sorv {
 
 // Copies `source` to `target` through a hidden temporary in the target's folder that is renamed
 // over the target, so readers never see a half-copied file and a failed copy keeps the old one.
-// Only a regular file of at most `maxBytes` bytes is copied (a link to a device, or a file
-// grown past what its owner could have written, fails the copy). The copy carries the source's
+// Only a regular file of at most `maxBytes` bytes is copied, never one reached through a
+// symbolic link (a link to a device or to a file outside, or a file grown past what its owner
+// could have written, fails the copy). The copy carries the source's
 // modification time as it was when the copy read it, so a later look can tell whether the copy
 // still holds the source's current version (`isCopyOf`).
 FileStatus copyFileAtomically(const QString& source, const QString& target,
                               std::int64_t maxBytes = std::numeric_limits<std::int64_t>::max());
 
-// True when `copy` was made by copyFileAtomically from `source` as it is now (same size and
-// modification time).
+// True when `copy` was made by copyFileAtomically from `source` as it is now (both regular files,
+// neither a link, of the same size and modification time).
 bool isCopyOf(const QString& copy, const QString& source);
 
 // Removes the entry `name` of `folder` (a file, a symbolic link, or a folder with its contents).

@@ -141,7 +141,7 @@ std::vector<Capture> capturesIn(const fs::path& folder)
 void expectSoundingCapture(const Capture& capture)
 {
     EXPECT_EQ(capture.path.extension(), ".caf") << capture.path;
-    EXPECT_EQ(capture.info.format, SF_FORMAT_CAF | SF_FORMAT_FLOAT) << capture.path;
+    EXPECT_EQ(capture.info.format, SF_FORMAT_CAF | SF_FORMAT_FLOAT | SF_ENDIAN_LITTLE) << capture.path;
     EXPECT_EQ(capture.info.channels, 2) << capture.path;
     EXPECT_EQ(capture.info.samplerate, int(kRate)) << capture.path;
     EXPECT_GT(capture.rms[0], 0.01) << capture.path;

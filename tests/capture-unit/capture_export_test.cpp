@@ -100,11 +100,17 @@ TEST(CaptureFile, WritesInterleavedFloatCafOfExactlyTheFrames)
         ASSERT_TRUE(writeCAF(path, 44100, frames, tape.data())) << frames;
         SF_INFO info;
         const std::vector<float> samples = readCaf(path, &info);
-        EXPECT_EQ(info.format, SF_FORMAT_CAF | SF_FORMAT_FLOAT);
+        EXPECT_EQ(info.format, SF_FORMAT_CAF | SF_FORMAT_FLOAT | SF_ENDIAN_LITTLE);
         EXPECT_EQ(info.channels, 2);
         EXPECT_EQ(info.samplerate, 44100);
         EXPECT_EQ(info.frames, frames);
         EXPECT_TRUE(std::equal(samples.begin(), samples.end(), tape.begin())) << frames;
+        // The description chunk's format flags: float (1), little-endian (2).
+        std::ifstream file(path, std::ios::binary);
+        std::string head(36, '\0');
+        file.read(head.data(), 36);
+        EXPECT_EQ(head.substr(8, 4), "desc");
+        EXPECT_EQ(head.substr(32, 4), std::string("\0\0\0\3", 4)) << "little-endian floats";
     }
     EXPECT_FALSE(writeCAF(dir.str() + "/f1.caf.partial", 44100, 1, tape.data())) << "an existing file is not reused";
 }

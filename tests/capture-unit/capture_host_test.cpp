@@ -154,7 +154,7 @@ TEST_P(CaptureHostTest, RecordsOneSecondAndSendsOneCaptureEqualToTheInput)
     SF_INFO info{};
     SNDFILE* file = sf_open((captures_ + "/" + names[0]).c_str(), SFM_READ, &info);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(info.format, SF_FORMAT_CAF | SF_FORMAT_FLOAT);
+    EXPECT_EQ(info.format, SF_FORMAT_CAF | SF_FORMAT_FLOAT | SF_ENDIAN_LITTLE);
     EXPECT_EQ(info.samplerate, 48000);
     ASSERT_EQ(info.channels, 2);
     ASSERT_EQ(info.frames, int64_t(second));

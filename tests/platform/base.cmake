@@ -1,1 +1,2 @@
-sorv_add_test(platform_tests LABELS app SOURCES folders_test.cpp event_log_test.cpp clock_text_test.cpp LIBS sorv_platform)
+sorv_add_test(platform_tests LABELS app
+  SOURCES folders_test.cpp settings_test.cpp event_log_test.cpp clock_text_test.cpp LIBS sorv_platform)

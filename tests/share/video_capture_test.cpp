@@ -1,5 +1,6 @@
 // VideoCapture's state machine over a scripted recorder, cropper and Videos-folder saver; notice
 // timers in virtual time. Files are real, in a temporary kept folder.
+#include "platform/folders.h"
 #include "platform/json_coding.h"
 #include "share/kept_videos.h"
 #include "share/video_capture.h"
@@ -406,6 +407,43 @@ TEST(VideoCaptureKept, ACaptureStartedWhileACutShortOneIsRebuiltReplacesIt)
     EXPECT_EQ(rig.capture->kept()->owner, rig.sketch);
     QStringList left = QDir(rig.dir.file("VideoKept")).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList{KeptVideos::fileName(rig.sketch, KeptKind::cropped)}) << "the old video is gone";
+}
+
+TEST(VideoCaptureKept, AKeptFolderThatIsALinkIsRefusedAndNothingThroughItIsDeleted)
+{
+    Rig rig;
+    TempDir outside;
+    const QString stranger = uuidText(QUuid::createUuid());
+    // The user's own files, some named as the app names its own.
+    const QStringList files = {"wedding.mp4",
+                               "notes.txt",
+                               "trips/lake.mp4",
+                               uuidText(rig.sketch) + ".raw.mp4",
+                               uuidText(rig.sketch) + ".saved.mp4",
+                               stranger + ".cropped.mp4",
+                               "sorv-video-" + stranger + ".mp4",
+                               ".notes.txt.0000.part"};
+    for (const QString& f : files) {
+        QDir().mkpath(QFileInfo(outside.file(f)).path());
+        writeFile(outside.file(f), "mine");
+    }
+    const QString kept = rig.dir.file("VideoKept");
+    ASSERT_TRUE(QFile::link(outside.path(), kept));
+
+    // At launch, then a capture (its start clears the kept folder) to its end.
+    rig.capture->restoreKept({rig.sketch});
+    EXPECT_FALSE(rig.capture->kept());
+    ASSERT_FALSE(rig.start(rig.sketch));
+    EXPECT_FALSE(rig.recorder->capturePath.startsWith(kept + "/")) << "the capture is written somewhere of our own";
+    rig.stop();
+    ASSERT_TRUE(rig.capture->kept());
+    EXPECT_FALSE(rig.capture->kept()->path.startsWith(kept + "/"));
+    rig.capture->discard();
+
+    for (const QString& f : files)
+        EXPECT_EQ(readFile(outside.file(f)), QByteArray("mine")) << f.toStdString();
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 8);
+    EXPECT_TRUE(Folders::isLink(kept));
 }
 
 TEST(VideoCaptureQuit, QuittingStopsARunningCaptureAndWaitsForItsCrop)

@@ -1,5 +1,6 @@
 // The crop of a recording, on real files that FFmpeg's own tool makes: the picture moved and cut,
 // the sound copied, a steady rate, and the failures.
+#include "platform/small_filesystem.h"
 #include "share/ffmpeg_video_cropper.h"
 #include "support/temp_dir.h"
 #include "video_probe.h"
@@ -117,4 +118,20 @@ TEST(VideoCrop, FailuresSayWhy)
     outcome = cropVideo(dir.file("garbage.mp4"), {QRectF(0, 0, 1, 1), 1, 1}, dir.path(), {});
     ASSERT_TRUE(outcome.error);
     EXPECT_FALSE(outcome.error->description().isEmpty());
+}
+
+TEST(VideoCrop, AFullDiskFailsTheCropAndLeavesNoPartialOutput)
+{
+    TempDir dir;
+    const QString raw = dir.file("raw.mp4");
+    makeRecording(raw);
+    ASSERT_FALSE(HasFatalFailure());
+    // Room for the start of the output, never for 2 s of copied sound.
+    SmallFilesystem disk(16);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.reason().toStdString();
+    const VideoCropOutcome outcome = cropVideo(raw, {QRectF(0, 0, 320, 200), 320, 200}, disk.path(), {});
+    ASSERT_TRUE(outcome.error);
+    EXPECT_FALSE(outcome.path);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
 }

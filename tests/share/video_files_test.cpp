@@ -6,6 +6,7 @@
 #include "share/video_capture.h"
 #include "share/video_crop_geometry.h"
 #include "share/videos_folder_photos.h"
+#include "support/fifo_watchdog.h"
 #include "support/temp_dir.h"
 #include "video_probe.h"
 
@@ -249,6 +250,28 @@ TEST(KeptVideosAtLaunch, ACaptureCutShortIsRebuiltIntoAPlayableRawVideoOrRemoved
         EXPECT_FALSE(c.kept());
         EXPECT_TRUE(QDir(f).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
+}
+
+TEST(KeptVideosAtLaunch, AFifoInPlaceOfACaptureIsRemovedWithoutWaitingForAWriter)
+{
+    TempDir dir;
+    const QString folder = dir.file("VideoKept");
+    QDir().mkpath(folder);
+    const QUuid sketch = QUuid::createUuid();
+    const QString fifo = folder + "/." + uuidText(sketch) + ".capture.mp4";
+    ASSERT_TRUE(makeFifo(fifo));
+    FifoWatchdog watchdog({fifo}, std::chrono::seconds(5));
+    {
+        VideoCapture::Services s;
+        s.keptFolder = folder;
+        VideoCapture capture(std::move(s));
+        capture.restoreKept({sketch});
+        QTest::qWait(200);
+        EXPECT_FALSE(capture.kept());
+    } // quitting waits for the rebuild
+    EXPECT_FALSE(watchdog.fired()) << "the rebuild waited on the FIFO";
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 TEST(VideosFolder, NamesAreOneVisibleBoundedComponent)

@@ -211,6 +211,50 @@ TEST(HostileStoreFolders, PublishingCopiesAndRendersOnlyWhatTheSketchLengthAllow
     EXPECT_EQ(QFileInfo(staged).size(), 44 + 4800 * 4);
 }
 
+TEST(HostileStoreFolders, FilesOfASketchThatLinkOutsideAreNeitherReadNorPublished)
+{
+    struct Case {
+        const char* what;
+        QString (*file)(const SorvStore&, const SorvRecording&);
+    };
+    const Case cases[] = {
+        {"the render", [](const SorvStore& store, const SorvRecording& s) { return store.wavPath(s); }},
+        {"the tape", [](const SorvStore& store, const SorvRecording& s) { return store.tapePath(s.id); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreRig rig;
+        TempDir outside;
+        auto store = rig.open();
+        SorvRecording sketch = sketchWithTake(4800, 48000.0, false);
+        sketch.channels = 2;
+        std::int64_t bytes = 0;
+        QDir().mkpath(store->folder(sketch.id));
+        ASSERT_TRUE(filledTape(4800, 0.25f)->writeRawAtomically(store->tapePath(sketch.id), 4800, bytes, {}).ok());
+        ASSERT_TRUE(store->save(sketch).ok());
+        ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        // Someone else's file of the same shape, linked in its place; no render, no family copy.
+        const QString linked = c.file(*store, sketch);
+        QByteArray theirs = readFile(linked);
+        theirs.replace(theirs.size() - 64, 64, QByteArray(64, 'S'));
+        writeFile(outside.file("theirs"), theirs);
+        QFile::remove(linked);
+        ASSERT_TRUE(QFile::link(outside.file("theirs"), linked));
+        if (linked != store->wavPath(sketch))
+            QFile::remove(store->wavPath(sketch));
+        QDir(rig.group.file("audio")).removeRecursively();
+        rig.suite->setEntries({});
+        rig.suite->saveRegistry();
+
+        store->publishToSuite(sketch);
+        ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        rig.suite->reloadRegistry();
+        EXPECT_TRUE(rig.suite->entries().empty());
+        EXPECT_TRUE(QDir(rig.group.file("audio")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_EQ(readFile(outside.file("theirs")), theirs);
+    }
+}
+
 TEST(HostileStoreFolders, FolderWhoseNameIsNotUtf8IsRenamedAndListed)
 {
     StoreRig rig;
@@ -262,4 +306,37 @@ TEST(HostileStoreFolders, TapeLongerThanAnyTapeIsNotAdoptedAtLoad)
     ASSERT_NE(store->find(sketch.id), nullptr);
     EXPECT_EQ(store->find(sketch.id)->lengthSamples, 4800);
     EXPECT_LE(QFileInfo(store->wavPath(sketch)).size(), 44 + 4800 * 4);
+}
+
+TEST(HostileStoreFolders, ASparseTapeIsAdoptedOnlyAsFarAsItHoldsAudio)
+{
+    StoreRig rig;
+    constexpr std::int64_t held = 4096; // whole blocks of audio: 32 KiB
+    constexpr std::int64_t claimed = std::int64_t{8} << 20; // 64 MiB of tape, all hole past the audio
+    SorvRecording sketch = sketchWithTake(claimed, 48000.0, false);
+    sketch.layers.clear();
+    sketch.layerSnapshots.clear();
+    sketch.channels = 2;
+    const QString staged = rig.group.path() + "/audio/" + uuidText(sketch.id) + ".wav";
+    {
+        auto store = rig.open();
+        QDir().mkpath(store->folder(sketch.id));
+        std::int64_t bytes = 0;
+        ASSERT_TRUE(filledTape(held, 0.25f)->writeRawAtomically(store->tapePath(sketch.id), held, bytes, {}).ok());
+        QFile tape(store->tapePath(sketch.id));
+        ASSERT_TRUE(tape.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(tape.resize(claimed * 8));
+        tape.close();
+        ASSERT_TRUE(store->save(sketch).ok()); // its description claims the whole tape
+        ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        EXPECT_EQ(QFileInfo(store->wavPath(sketch)).size(), 44 + held * 4);
+    }
+    auto store = rig.open();
+    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    ASSERT_NE(store->find(sketch.id), nullptr);
+    EXPECT_EQ(store->find(sketch.id)->lengthSamples, held);
+    EXPECT_EQ(QFileInfo(store->wavPath(sketch)).size(), 44 + held * 4);
+    store->publishToSuite(*store->find(sketch.id));
+    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    EXPECT_EQ(QFileInfo(staged).size(), 44 + held * 4);
 }

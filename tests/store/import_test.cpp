@@ -125,6 +125,53 @@ TEST(AudioImport, CompressedFileComesIn)
     EXPECT_EQ(run.result->recording.name, QStringLiteral("song"));
 }
 
+TEST(AudioImport, AFileThatDecodesShortOfItsStatedLengthIsReportedCut)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    TempDir sources;
+    const QString wav = sources.file("s.wav");
+    ASSERT_TRUE(writeSound(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 88200, ramp));
+    // Patches the big-endian 32-bit field `offset` bytes after `tag`.
+    const auto patch = [](const QString& path, const char* tag, int offset, quint32 value) {
+        QByteArray bytes = readFile(path);
+        const qsizetype at = bytes.indexOf(tag);
+        ASSERT_GE(at, 0) << tag;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + offset + i] = static_cast<char>(value >> (24 - 8 * i));
+        writeFile(path, bytes);
+    };
+    struct Case {
+        const char* what;
+        QString file;
+        QStringList encode;
+        std::function<void(const QString&)> damage;
+    };
+    const Case cases[] = {
+        {"an MP4 whose time scale says 1",
+         sources.file("scale.m4a"),
+         {"-c:a", "aac"},
+         [&](const QString& f) { patch(f, "mdhd", 16, 1); }}, // version 0: after flags and two dates
+        {"AAC inside a WAV", sources.file("aac.wav"), {"-c:a", "aac"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!runTool("ffmpeg", QStringList{"-v", "error", "-y", "-i", wav} + c.encode + QStringList{c.file}))
+            GTEST_SKIP() << "ffmpeg could not make the file";
+        if (c.damage)
+            c.damage(c.file);
+        ASSERT_FALSE(HasFatalFailure());
+        const ImportRun run = runImport([&](auto p, auto d) { store->importAudio(c.file, p, d); });
+        ASSERT_TRUE(run.result.has_value());
+        const std::int64_t length = run.result->recording.lengthSamples;
+        // Either all of it came in, or the user is told only the first part did.
+        if (std::llabs(length - 88200) > 4096) {
+            EXPECT_TRUE(run.result->trimmed) << length << " frames kept without a word";
+            EXPECT_EQ(run.result->keptLabel, "0:00");
+        }
+    }
+}
+
 TEST(AudioImport, UnusableFilesLeaveNothingBehind)
 {
     StoreRig rig(false);
@@ -347,7 +394,7 @@ TEST(CaptureInbox, HostileCapturesAreRefusedAndNothingOutsideIsReadOrRemoved)
     qunsetenv("SORV_CAPTURE_GROUP_DIR");
 }
 
-TEST(CaptureInbox, NonFiniteSamplesBecomeSilenceAtImport)
+TEST(CaptureInbox, NonFiniteSamplesBecomeSilenceAtImportInEitherByteOrder)
 {
     TempDir group;
     qputenv("SORV_CAPTURE_GROUP_DIR", group.path().toUtf8());
@@ -355,19 +402,24 @@ TEST(CaptureInbox, NonFiniteSamplesBecomeSilenceAtImport)
     QDir().mkpath(folder);
     const float bad[] = {std::nanf(""), std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity()};
-    const QString capture = folder + "/Capture 2026-01-02 00.00.00.000.caf";
-    ASSERT_TRUE(writeSound(capture, SF_FORMAT_CAF | SF_FORMAT_FLOAT, 2, 44100, 3000,
-                           [&](long long frame, int) { return frame % 10 == 0 ? bad[frame / 10 % 3] : 0.25f; }));
-    StoreRig rig(false);
-    auto store = rig.open();
-    const auto made = importAndWait(capture, *store);
-    ASSERT_TRUE(made);
-    const QByteArray tape = readFile(store->tapePath(made->id));
-    ASSERT_EQ(tape.size(), 3000 * 8);
-    for (qsizetype i = 0; i < tape.size(); i += 4) {
-        float v;
-        std::memcpy(&v, tape.constData() + i, 4);
-        ASSERT_EQ(v, i / 8 % 10 == 0 ? 0.0f : 0.25f) << i;
+    // Captures are little-endian; older ones (and other hosts') big-endian.
+    for (int endian : {SF_ENDIAN_LITTLE, SF_ENDIAN_BIG}) {
+        SCOPED_TRACE(endian);
+        const QString capture = folder + "/Capture 2026-01-02 00.00.00.000.caf";
+        QFile::remove(capture);
+        ASSERT_TRUE(writeSound(capture, SF_FORMAT_CAF | SF_FORMAT_FLOAT | endian, 2, 44100, 3000,
+                               [&](long long frame, int) { return frame % 10 == 0 ? bad[frame / 10 % 3] : 0.25f; }));
+        StoreRig rig(false);
+        auto store = rig.open();
+        const auto made = importAndWait(capture, *store);
+        ASSERT_TRUE(made);
+        const QByteArray tape = readFile(store->tapePath(made->id));
+        ASSERT_EQ(tape.size(), 3000 * 8);
+        for (qsizetype i = 0; i < tape.size(); i += 4) {
+            float v;
+            std::memcpy(&v, tape.constData() + i, 4);
+            ASSERT_EQ(v, i / 8 % 10 == 0 ? 0.0f : 0.25f) << i;
+        }
     }
     qunsetenv("SORV_CAPTURE_GROUP_DIR");
 }

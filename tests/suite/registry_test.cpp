@@ -223,20 +223,37 @@ TEST(Registry, LinkedAudioFolderIsNeverWrittenOrEmptied)
     EXPECT_EQ(readFile(outside.file(uuidText(ours.id) + ".wav")), QByteArray("canary"));
 }
 
-TEST(Registry, StaleCopyTemporariesAreSweptFreshOnesKept)
+TEST(Registry, StaleTemporariesAreSweptInEveryFolderTheAppWritesFreshOnesAndLinkedOnesKept)
 {
     TempDir dir;
-    QDir().mkpath(dir.file("audio"));
-    const QString stale = dir.file("audio/.A.wav.0000.part");
-    const QString fresh = dir.file("audio/.B.wav.1111.part");
-    writeFile(stale, QByteArray(1024, 'x'));
-    writeFile(fresh, QByteArray(1024, 'x'));
-    QFile file(stale);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-2 * PellimarShared::kStalePartSeconds),
-                                 QFileDevice::FileModificationTime));
-    file.close();
+    TempDir outside;
+    // The registry's folder, the staged audio, a pool item's folder; and a link to a folder outside.
+    const QStringList folders = {dir.path(), dir.file("audio"), dir.file("audio/sorv_6F1C2A3B")};
+    for (const QString& folder : folders)
+        QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::link(outside.path(), dir.file("audio/elsewhere")));
+    const auto age = [](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-2 * PellimarShared::kStalePartSeconds),
+                                     QFileDevice::FileModificationTime));
+    };
+    QStringList stale, fresh;
+    for (const QString& folder : folders) {
+        stale << folder + "/.registry.json.0000.part";
+        fresh << folder + "/.registry.json.1111.part";
+    }
+    stale << dir.file("audio/.A.wav.0000.part");
+    const QString outsideStale = outside.file(".audio.wav.0000.part");
+    for (const QString& path : stale + fresh + QStringList{outsideStale})
+        writeFile(path, QByteArray(1024, 'x'));
+    for (const QString& path : stale + QStringList{outsideStale})
+        age(path);
+
     PellimarShared shared(dir.path());
-    EXPECT_FALSE(QFileInfo::exists(stale));
-    EXPECT_TRUE(QFileInfo::exists(fresh));
+    for (const QString& path : stale)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : fresh)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(outsideStale)) << "nothing is swept through a link";
 }
