@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace sorv::Folders {
@@ -114,10 +115,16 @@ bool ensurePrivateFolder(const QString& path)
     return !refuseLink(path) && makeFolders(path) && !refuseLink(path);
 }
 
-QString makePrivateTemporaryFolder(const QString& prefix)
+QString processPrivateFolder()
 {
-    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
-    return ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
+    static std::once_flag once;
+    static QString folder;
+    std::call_once(once, [] {
+        QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/sorv-XXXXXX"));
+        if (::mkdtemp(pattern.data()))
+            folder = QFile::decodeName(pattern);
+    });
+    return folder;
 }
 
 QString groupContainer(AppGroup group)

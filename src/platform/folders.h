@@ -42,9 +42,10 @@ bool isLink(const QString& path);
 // reported in the event log as refused.
 bool isOwnedFolder(const QString& path);
 
-// Makes a new private folder (0700, an unguessable name starting with `prefix`) under the
-// temporary folder. Empty when it can't be made.
-QString makePrivateTemporaryFolder(const QString& prefix);
+// A private folder of this process's own under the temporary folder, for what has no place of
+// its own (made on first use, 0700, with an unguessable name; never a fixed name in /tmp). Empty
+// when it can't be made.
+QString processPrivateFolder();
 
 } // namespace Folders
 } // namespace sorv

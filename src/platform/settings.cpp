@@ -9,20 +9,10 @@
 #include <QStandardPaths>
 #include <QUuid>
 
-#include <mutex>
 
 namespace sorv::Settings {
 
 namespace {
-
-// Where refused settings files are stood in for: made once, private, gone with the temporary folder.
-QString standInFolder()
-{
-    static std::once_flag once;
-    static QString folder;
-    std::call_once(once, [] { folder = Folders::makePrivateTemporaryFolder(QStringLiteral("sorv-settings-")); });
-    return folder;
-}
 
 // `path` when QSettings may read and write it, else a stand-in of the same name.
 QString usablePath(const QString& path)
@@ -34,10 +24,12 @@ QString usablePath(const QString& path)
     if (file)
         return path;
     perfLog("settings.refused", file.error().describe() + "; running on defaults, the file is left as it is");
-    QString folder = standInFolder();
-    if (folder.isEmpty()) // no private folder to be had: a file of an unguessable name instead
-        folder =
-            QDir::tempPath() + QStringLiteral("/sorv-settings-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // A stand-in for the rest of the session, where nothing else looks.
+    QString folder = Folders::processPrivateFolder();
+    if (folder.isEmpty() || !Folders::ensurePrivateFolder(folder + QStringLiteral("/settings")))
+        folder = QDir::tempPath() + QStringLiteral("/sorv-settings-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    else
+        folder += QStringLiteral("/settings");
     return folder + QLatin1Char('/') + info.fileName();
 }
 

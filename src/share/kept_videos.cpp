@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <mutex>
 
 namespace sorv {
 
@@ -26,16 +25,6 @@ QString keptKindName(KeptKind kind)
 
 namespace KeptVideos {
 
-namespace {
-// The fallback when the kept-video folder can't be made: never a fixed name in /tmp.
-QString processPrivateTemp()
-{
-    static std::once_flag once;
-    static QString folder;
-    std::call_once(once, [] { folder = Folders::makePrivateTemporaryFolder(QStringLiteral("sorv-video-")); });
-    return folder;
-}
-} // namespace
 
 QString defaultFolder()
 {
@@ -51,7 +40,11 @@ QString prepare(const QString& folder)
 {
     if (!folder.isEmpty() && Folders::ensurePrivateFolder(folder))
         return folder;
-    return processPrivateTemp();
+    // The fallback: never a fixed name in /tmp.
+    const QString own = Folders::processPrivateFolder();
+    if (own.isEmpty() || !Folders::ensurePrivateFolder(own + QStringLiteral("/VideoKept")))
+        return own;
+    return own + QStringLiteral("/VideoKept");
 }
 
 QString path(const QString& folder, const QUuid& owner, KeptKind kind)

@@ -202,7 +202,7 @@ TEST(KeptVideosAtLaunch, RestoreKeepsOneVideoOfAKnownSketchAndTidiesTheRest)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
 }
 
-TEST(KeptVideosAtLaunch, ACaptureCutShortIsRebuiltIntoAPlayableRawVideoOrRemoved)
+TEST(KeptVideosAtLaunch, ACaptureCutShortIsRebuiltIntoAPlayableRawVideoOrRemovedWithoutWaiting)
 {
     TempDir dir;
     const QString folder = dir.file("VideoKept");
@@ -231,47 +231,34 @@ TEST(KeptVideosAtLaunch, ACaptureCutShortIsRebuiltIntoAPlayableRawVideoOrRemoved
                    restored.kept()->path}),
               "h264");
 
-    // Nothing readable, or a sketch that is gone: removed.
-    for (bool knownSketch : {true, false}) {
+    // Nothing readable, a FIFO (quitting waits for the rebuild, which must not wait for a
+    // writer), or a sketch that is gone: removed.
+    enum class Left { zeros, fifo, capture };
+    for (Left left : {Left::zeros, Left::fifo, Left::capture}) {
+        SCOPED_TRACE(int(left));
         TempDir other;
         const QString f = other.file("VideoKept");
         QDir().mkpath(f);
         const QUuid id = QUuid::createUuid();
         const QString broken = f + "/." + uuidText(id) + ".capture.mp4";
-        if (knownSketch)
+        if (left == Left::zeros)
             writeFile(broken, QByteArray(4096, '\0'));
+        else if (left == Left::fifo)
+            ASSERT_TRUE(makeFifo(broken));
         else
             makeCapture(broken);
-        VideoCapture::Services s2;
-        s2.keptFolder = f;
-        VideoCapture c(std::move(s2));
-        c.restoreKept(knownSketch ? QSet<QUuid>{id} : QSet<QUuid>{});
-        QTest::qWait(200);
-        EXPECT_FALSE(c.kept());
-        EXPECT_TRUE(QDir(f).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        FifoWatchdog watchdog({broken}, std::chrono::seconds(5));
+        {
+            VideoCapture::Services s2;
+            s2.keptFolder = f;
+            VideoCapture c(std::move(s2));
+            c.restoreKept(left == Left::capture ? QSet<QUuid>{} : QSet<QUuid>{id});
+            QTest::qWait(200);
+            EXPECT_FALSE(c.kept());
+        }
+        EXPECT_FALSE(watchdog.fired()) << "the rebuild waited on the FIFO";
+        EXPECT_TRUE(QDir(f).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
     }
-}
-
-TEST(KeptVideosAtLaunch, AFifoInPlaceOfACaptureIsRemovedWithoutWaitingForAWriter)
-{
-    TempDir dir;
-    const QString folder = dir.file("VideoKept");
-    QDir().mkpath(folder);
-    const QUuid sketch = QUuid::createUuid();
-    const QString fifo = folder + "/." + uuidText(sketch) + ".capture.mp4";
-    ASSERT_TRUE(makeFifo(fifo));
-    FifoWatchdog watchdog({fifo}, std::chrono::seconds(5));
-    {
-        VideoCapture::Services s;
-        s.keptFolder = folder;
-        VideoCapture capture(std::move(s));
-        capture.restoreKept({sketch});
-        QTest::qWait(200);
-        EXPECT_FALSE(capture.kept());
-    } // quitting waits for the rebuild
-    EXPECT_FALSE(watchdog.fired()) << "the rebuild waited on the FIFO";
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList());
 }
 
 TEST(VideosFolder, NamesAreOneVisibleBoundedComponent)
