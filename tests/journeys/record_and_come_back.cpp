@@ -3,6 +3,7 @@
 #include "app/sorv_app.h"
 #include "journeys/support/journey_app.h"
 #include "journeys/support/tone_rig.h"
+#include "screens/library/library_controller.h"
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
 #include "store/sorv_store.h"
@@ -128,6 +129,13 @@ void recordAndComeBack(QSize size, const QString& shot)
     // Nothing the family sees changed since the last launch: the sketch is not published again.
     EXPECT_EQ(app.eventCount("suite.publish.ok"), 0) << app.log().toStdString();
     EXPECT_TRUE(app.screenshot(shot));
+
+    // Deleted from the library (what its row menu's Delete runs): gone, and the log says so.
+    ASSERT_TRUE(app.click("topBar.library"));
+    ASSERT_TRUE(app.waitFor([&] { return app.root().recordingScreens().current() == nullptr; }));
+    app.root().library().deleteRecording(id);
+    EXPECT_EQ(sketchOf(app, id), nullptr);
+    EXPECT_EQ(app.eventCount("sketch.delete"), 1) << "deleting wrote no event-log line";
     app.quit();
 }
 
