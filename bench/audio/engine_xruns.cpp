@@ -9,7 +9,7 @@
 #include "../support/stall_watch.h"
 #include "audio/input_fx_chain.h"
 #include "audio/sorv_audio_engine.h"
-#include "platform/audio_device_rtaudio.h"
+#include "platform/audio_device.h"
 #include "store/sorv_tape.h"
 
 #include <QCoreApplication>
@@ -60,8 +60,8 @@ int main(int argc, char** argv)
     const bool withEffects = argc > 2 && std::strcmp(argv[2], "--effects") == 0;
     const char* tag = withEffects ? "four_effects" : "no_effects";
 
-    auto rtDevice = std::make_unique<RtAudioDevice>();
-    RtAudioDevice* rt = rtDevice.get();
+    auto rtDevice = makeSystemAudioDevice();
+    AudioDevice* rt = rtDevice.get();
     // Room for the whole run at 64-frame periods up to 192 kHz.
     auto device = std::make_unique<bench::CallbackTimingDevice>(std::move(rtDevice),
                                                                 static_cast<std::size_t>((seconds + 15) * 3000));

@@ -26,6 +26,8 @@
 #include "platform/effect_window.h"
 #include "platform/event_log.h"
 #include "platform/folders.h"
+#include "platform/jack_client_services.h"
+#include "platform/midi_ports.h"
 #include "platform/settings.h"
 #include "screens/effects/effects_qml_types.h"
 #include "screens/effects/effects_services.h"
@@ -71,6 +73,35 @@ constexpr int kPostWaitMs = 30000;
 // How long quitting waits for a screen video's stop and crop.
 constexpr int kVideoWaitMs = 60000;
 
+// The JACK connections of the app's ports, by port name: pairs of entries, our port's short name
+// ("inport 0") then the peer's full name. Called on the JACK client's threads: a settings object
+// of their own each time.
+const QString kJackConnectionsKey = QStringLiteral("sorv.jack.connections");
+
+JackClientServices storedJackConnections()
+{
+    JackClientServices services;
+    services.loadConnections = []() -> std::optional<JackClientServices::Connections> {
+        const auto settings = Settings::user();
+        if (!settings->contains(kJackConnectionsKey))
+            return std::nullopt;
+        const QStringList flat = settings->value(kJackConnectionsKey).toStringList();
+        JackClientServices::Connections connections;
+        for (qsizetype i = 0; i + 1 < flat.size(); i += 2)
+            connections.emplace_back(flat[i].toStdString(), flat[i + 1].toStdString());
+        return connections;
+    };
+    services.saveConnections = [](const JackClientServices::Connections& connections) {
+        QStringList flat;
+        for (const auto& [ours, peer] : connections)
+            flat << QString::fromStdString(ours) << QString::fromStdString(peer);
+        const auto settings = Settings::user();
+        settings->setValue(kJackConnectionsKey, flat);
+        settings->sync();
+    };
+    return services;
+}
+
 // The Videos folder (the platform's photo library) in the file manager.
 void showVideosFolder()
 {
@@ -81,6 +112,8 @@ void showVideosFolder()
 SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
 {
     defaults_ = Settings::user();
+    // Opened at once on a thread of its own, so the first engine finds it ready.
+    jack_ = startJackClient("Sorv", storedJackConnections());
     scheduler_ = std::make_unique<TimerScheduler>();
     poster_ = std::make_unique<SocialPoster>();
     videoTap_ = std::make_unique<AudioTap>();
@@ -108,7 +141,7 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
     settings_ = std::make_unique<SettingsEnvironment>(tweaks_.get(), training_.get());
     // Before any screen, so the first one (a cold start-recording opens it during the load)
     // already listens. The ports open on a thread of their own.
-    midi_ = std::make_unique<SorvMIDI>();
+    midi_ = std::make_unique<SorvMIDI>(makeSystemMIDIPorts(jack_));
     midi_->start();
     settings_->setMidi(midi_.get());
     HelpServices::Actions actions;
@@ -119,7 +152,7 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
     request_ = std::make_unique<SorvRecordRequest>();
     gate_ = std::make_unique<SorvRecordRequestGate>(*request_, *whatsNew_, *training_);
     library_ = std::make_unique<LibraryController>(LibraryController::Services{
-        *store_, *request_, *defaults_, *kitScheduler_, devicePreviewStarter(&makeSystemAudioDevice),
+        *store_, *request_, *defaults_, *kitScheduler_, devicePreviewStarter([jack = jack_] { return makeSystemAudioDevice(jack); }),
         Folders::storeRoot() + QStringLiteral("/Exports"), [h = haptics_.get()] { h->softImpact(); }});
     ownership_ = std::make_unique<ScreenOwnership>();
     screens_ = std::make_unique<RecordingScreens>(
@@ -203,7 +236,8 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
 
 std::unique_ptr<SorvAudioEngine> SorvApp::makeEngine()
 {
-    auto engine = std::make_unique<SorvAudioEngine>(std::make_unique<StoredEnginePersistence>());
+    auto engine =
+        std::make_unique<SorvAudioEngine>(std::make_unique<StoredEnginePersistence>(), makeSystemAudioDevice(jack_));
     // What the engine plays goes into the screen video while one records.
     engine->setOutputTap(videoTap_.get());
     // Back in front: restart when owed, check for a stall, take a newer shared patch.

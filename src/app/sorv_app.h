@@ -20,6 +20,7 @@ class QQmlApplicationEngine;
 namespace sorv {
 
 class HelpServices;
+class JackClient;
 class PostPulloutModel;
 class VideoPulloutModel;
 class QXTrainingStore;
@@ -88,6 +89,8 @@ private:
     VideoCapture::Services makeVideoServices();
 
     std::unique_ptr<QSettings> defaults_;
+    // The process's one JACK client: every engine, preview and the MIDI ports share it.
+    std::shared_ptr<JackClient> jack_;
     std::unique_ptr<TimerScheduler> scheduler_;
     std::unique_ptr<SocialPoster> poster_;
     // The screen video's tap on every engine's output: made before and gone after the engines.

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <string>
 #include <utility>
 
 namespace sorv {
@@ -40,6 +41,7 @@ EngineRunner::~EngineRunner()
 {
     device_->setEventHandler(nullptr);
     shutdown();
+    lifecycleQueue_.sync([] {});
 }
 
 bool EngineRunner::unitExists() const
@@ -270,7 +272,7 @@ void EngineRunner::shutdown()
     ++shutdowns_;
     startQueued_ = false;
     stallRebuilds_ = 0;
-    lifecycleQueue_.sync([this] { fullTeardown(); });
+    lifecycleQueue_.async([this] { fullTeardown(); });
     setHealth(Health::idle());
 }
 
@@ -278,6 +280,11 @@ void EngineRunner::shutdown()
 
 void EngineRunner::checkStall()
 {
+    if (const std::uint64_t xruns = core_.xrunBlocks.load(std::memory_order_relaxed); xruns != xruns_) {
+        perfLog("engine.xrun", "count=" + std::to_string(xruns));
+        xruns_ = xruns;
+        emit xrunsChanged();
+    }
     const double now = uptime();
     const double previous = std::exchange(lastTickAt_, now);
     const std::uint64_t passes = core_.renderPasses.load();
@@ -326,6 +333,10 @@ void EngineRunner::handleDeviceEvent(AudioDeviceEvent event)
     case AudioDeviceEvent::interruptionBegan:
         handleInterruption(true);
         break;
+    case AudioDeviceEvent::serverGone:
+        perfLog("engine.server.gone", engine_.isRecording() ? "mid-take — the take so far is kept" : "");
+        handleInterruption(true, StartFailure::serverGone);
+        break;
     case AudioDeviceEvent::interruptionEnded:
         handleInterruption(false);
         break;
@@ -339,7 +350,7 @@ void EngineRunner::handleDeviceEvent(AudioDeviceEvent event)
     }
 }
 
-void EngineRunner::handleInterruption(bool began)
+void EngineRunner::handleInterruption(bool began, StartFailure why)
 {
     if (began) {
         if (engine_.isRecording())
@@ -348,9 +359,9 @@ void EngineRunner::handleInterruption(bool began)
         lifecycleQueue_.sync([&] { wasRunning = interruptTeardown(); });
         if (wasRunning) {
             needsResume_ = true;
-            setHealth(Health::down(StartFailure::busy));
+            setHealth(Health::down(why));
         } else if (needsResume_) {
-            setHealth(Health::down(StartFailure::busy));
+            setHealth(Health::down(why));
         }
         return;
     }

@@ -8,7 +8,8 @@
 // Threads: this object lives on the main thread; every public call is made there and every signal
 // and Engine callback arrives there. A start never waits for the device: it is queued on the
 // lifecycle thread and its result comes back as a Health change (only startNow waits, for a take
-// that can't). Teardowns wait for the lifecycle thread.
+// that can't). A shutdown doesn't wait for the device either; interruption and stall teardowns
+// and the destructor wait for the lifecycle thread.
 
 #include "audio/health.h"
 #include "audio/lifecycle_queue.h"
@@ -51,6 +52,8 @@ public:
     bool rendering() const;
     double sampleRate() const { return sampleRate_.load(); }
     int inputChannelCount() const { return inputChannelCount_.load(); }
+    // The device's xruns this engine has rendered through (counted as the UI ticks).
+    std::uint64_t xruns() const { return xruns_; }
     AudioDevice& device() { return *device_; }
     const AudioDevice& device() const { return *device_; }
 
@@ -64,7 +67,8 @@ public:
     void kickStart();
     // Tears the stream down and opens it again (a new route or rate), without waiting.
     void rebuild();
-    // Tears down and goes idle; nothing that was scheduled restarts it.
+    // Tears down and goes idle, without waiting for the device; nothing that was scheduled
+    // restarts it. The destructor waits.
     void shutdown();
     // Each UI tick: a stream that exists but stopped rendering is rebuilt.
     void checkStall();
@@ -74,6 +78,7 @@ public:
 
 signals:
     void healthChanged();
+    void xrunsChanged();
 
 private:
     // Resets the retry counts after the engine went down; false while a retry is scheduled.
@@ -89,7 +94,8 @@ private:
     bool interruptTeardown();
     void teardownForReset();
     void handleDeviceEvent(AudioDeviceEvent event);
-    void handleInterruption(bool began);
+    // `why`: what the health says while the audio is down.
+    void handleInterruption(bool began, StartFailure why = StartFailure::busy);
     void handleMediaServicesReset();
     void afterForegroundCheck(std::uint64_t mark);
 
@@ -117,6 +123,7 @@ private:
     int stallRebuilds_ = 0;
     double stallRebuiltAt_ = 0;
     double lastTickAt_ = 0;
+    std::uint64_t xruns_ = 0;
 
     // Last, so it is stopped (running what is queued) before the members its jobs use go.
     LifecycleQueue lifecycleQueue_;

@@ -4,7 +4,15 @@ namespace sorv {
 
 QString startFailureName(StartFailure failure)
 {
-    return failure == StartFailure::busy ? QStringLiteral("busy") : QStringLiteral("failed");
+    switch (failure) {
+    case StartFailure::busy:
+        return QStringLiteral("busy");
+    case StartFailure::serverGone:
+        return QStringLiteral("serverGone");
+    case StartFailure::failed:
+        break;
+    }
+    return QStringLiteral("failed");
 }
 
 QString Health::text() const

@@ -13,7 +13,7 @@ namespace sorv {
 class HealthNames {
     Q_GADGET
 public:
-    enum class StartFailure : std::uint8_t { busy, failed };
+    enum class StartFailure : std::uint8_t { busy, failed, serverGone };
     Q_ENUM(StartFailure)
 };
 using StartFailure = HealthNames::StartFailure;
@@ -46,7 +46,7 @@ public:
         return a.kind_ == b.kind_ && (a.kind_ != Kind::down || a.failure_ == b.failure_);
     }
 
-    // "idle", "running", "retrying", "down(busy)", "down(failed)".
+    // "idle", "running", "retrying", "down(busy)", "down(failed)", "down(serverGone)".
     QString text() const;
 
 private:

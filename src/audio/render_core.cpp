@@ -143,6 +143,8 @@ void EngineRenderCore::render(const AudioBlock& block) noexcept
     if (!outL)
         return;
     const Output out{outL, outR};
+    if (block.xrun)
+        xrunBlocks.fetch_add(1, std::memory_order_relaxed);
 
     if (!alive.load(std::memory_order_acquire) || n > maxFrames || !unitPresent.load(std::memory_order_acquire)) {
         std::fill_n(outL, n, 0.0f);

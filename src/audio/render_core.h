@@ -85,6 +85,8 @@ public:
     std::atomic<SorvTape*> layerTape{nullptr};
     std::atomic<double> deviceRate{48000.0};
     std::atomic<std::uint64_t> renderPasses{0};
+    // Blocks the device said came after an over- or underflow (its xruns).
+    std::atomic<std::uint64_t> xrunBlocks{0};
     std::atomic<std::uint64_t> liveTotal{0};
     std::atomic<float> recEnvShared{0.0f}; // the recording envelope, for inspection
     std::atomic<std::uint32_t> takeGen{0}; // bumped by take start and stop

@@ -23,11 +23,14 @@ SorvAudioEngine::SorvAudioEngine(std::unique_ptr<EnginePersistence> persistence,
     if (persistence_)
         persistence_->loadSettings(*this);
     connect(runner_.get(), &EngineRunner::healthChanged, this, &SorvAudioEngine::healthChanged);
+    connect(runner_.get(), &EngineRunner::xrunsChanged, this, &SorvAudioEngine::xrunsChanged);
 }
 
 SorvAudioEngine::~SorvAudioEngine()
 {
     shutdown();
+    // The render pass reads the tapes: the device lets go of it before they go.
+    runner_.reset();
 }
 
 EngineRunner::Engine SorvAudioEngine::runnerCallbacks()

@@ -50,6 +50,7 @@ class SorvAudioEngine final : public QObject {
     Q_PROPERTY(bool isInertiaActive READ isInertiaActive NOTIFY isInertiaActiveChanged)
     Q_PROPERTY(bool isMonitoring READ isMonitoring WRITE setIsMonitoring NOTIFY isMonitoringChanged)
     Q_PROPERTY(bool tapeFull READ tapeFull NOTIFY tapeFullChanged)
+    Q_PROPERTY(qint64 xruns READ xruns NOTIFY xrunsChanged)
 
 public:
     static constexpr std::uint32_t maxFrames = EngineRenderCore::maxFrames;
@@ -61,7 +62,7 @@ public:
     };
 
     // The stored settings are loaded from `persistence` here; without one nothing is stored.
-    // Without a device, the system's (RtAudio) device is used.
+    // Without a device, the system's device is used (JACK on a client of its own, else RtAudio).
     explicit SorvAudioEngine(std::unique_ptr<EnginePersistence> persistence,
                              std::unique_ptr<AudioDevice> device = nullptr, QObject* parent = nullptr);
     ~SorvAudioEngine() override;
@@ -78,6 +79,8 @@ public:
     qint64 elapsedSamples() const { return elapsedSamples_; }
     bool micPermissionDenied() const { return micPermissionDenied_; }
     Health health() const { return runner_->health(); }
+    // Over- and underflows of the device while this engine rendered (each also logs "engine.xrun").
+    qint64 xruns() const { return qint64(runner_->xruns()); }
     bool isScrubbing() const { return isScrubbing_; }
     bool isInertiaActive() const { return isInertiaActive_; }
     bool isMonitoring() const { return isMonitoring_; }
@@ -189,6 +192,7 @@ signals:
     void elapsedSamplesChanged();
     void micPermissionDeniedChanged();
     void healthChanged();
+    void xrunsChanged();
     void isScrubbingChanged();
     void isInertiaActiveChanged();
     void isMonitoringChanged();

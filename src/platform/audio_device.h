@@ -1,8 +1,9 @@
 #pragma once
 
 // The audio device layer: one duplex stream of 32-bit float, non-interleaved channels, with a
-// render callback per hardware block. The engine depends only on this interface; the RtAudio
-// implementation lives in audio_device_rtaudio.*, and tests swap in fakes.
+// render callback per hardware block. The engine depends only on this interface; the JACK
+// implementation (on the process's one JACK client) lives in audio_device_jack.*, the RtAudio one
+// for PulseAudio and ALSA in audio_device_rtaudio.*, and tests swap in fakes.
 //
 // Threads: open/start/stop/close/inputs run on the caller's thread (the engine's lifecycle
 // thread). The render callback runs on the device's real-time thread. Events arrive on any
@@ -67,6 +68,7 @@ enum class AudioDeviceEvent {
     interruptionEnded, // the server is back
     mediaReset, // the backend must be rebuilt from scratch
     oldDeviceUnavailable, // the input or output we opened disappeared
+    serverGone, // the audio server shut down, and the stream with it; the device looks for it again
 };
 
 // One render block: `in` holds inputChannels pointers, `out` outputChannels pointers, each with
@@ -106,9 +108,15 @@ public:
 
     // The text of the last failure, for the log.
     virtual std::string lastError() const = 0;
+
+    // Over- and underflows the device (its server) reported so far.
+    virtual std::uint64_t xruns() const { return 0; }
 };
 
-// The RtAudio device (JACK, then PulseAudio, then ALSA).
-std::unique_ptr<AudioDevice> makeSystemAudioDevice();
+class JackClient;
+
+// The system's device: JACK on `jack` (the process's client; without one the device makes a
+// client of its own), or RtAudio on PulseAudio, then ALSA, where no JACK server answers.
+std::unique_ptr<AudioDevice> makeSystemAudioDevice(std::shared_ptr<JackClient> jack = nullptr);
 
 } // namespace sorv

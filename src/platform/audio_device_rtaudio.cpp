@@ -1,5 +1,6 @@
 #include "platform/audio_device_rtaudio.h"
 
+#include "platform/audio_device_jack.h"
 #include "platform/jack_clients.h"
 #include "platform/rtaudio_jack_client.h"
 
@@ -58,9 +59,9 @@ bool jackServerUp()
 
 } // namespace
 
-std::unique_ptr<AudioDevice> makeSystemAudioDevice()
+std::unique_ptr<AudioDevice> makeSystemAudioDevice(std::shared_ptr<JackClient> jack)
 {
-    return std::make_unique<RtAudioDevice>();
+    return std::make_unique<JackAudioDevice>(std::move(jack), std::make_unique<RtAudioDevice>());
 }
 
 RtAudioDevice::RtAudioDevice() : watcher_([this] { watch(); })

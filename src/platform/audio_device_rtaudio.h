@@ -43,7 +43,7 @@ public:
     std::string lastError() const override;
 
     // Over- and underflows the device reported since the stream opened.
-    std::uint64_t xruns() const { return xruns_.load(std::memory_order_relaxed); }
+    std::uint64_t xruns() const override { return xruns_.load(std::memory_order_relaxed); }
 
 private:
     static int rtCallback(void* out, void* in, unsigned frames, double time, unsigned int status, void* user);

@@ -4,11 +4,11 @@
 
 namespace sorv {
 
-std::unique_ptr<MIDIPorts> makeSystemMIDIPorts()
+std::unique_ptr<MIDIPorts> makeSystemMIDIPorts(std::shared_ptr<JackClient> jack)
 {
     if (QFileInfo::exists(QStringLiteral("/dev/snd/seq")))
         return makeALSAMIDIPorts();
-    return makeJACKMIDIPorts();
+    return makeJACKMIDIPorts(std::move(jack));
 }
 
 } // namespace sorv

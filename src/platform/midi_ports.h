@@ -39,10 +39,13 @@ public:
     virtual int sourceCount() const = 0;
 };
 
-// The ALSA sequencer when /dev/snd/seq exists, else JACK.
-std::unique_ptr<MIDIPorts> makeSystemMIDIPorts();
+class JackClient;
+
+// The ALSA sequencer when /dev/snd/seq exists, else JACK MIDI on `jack` (the process's client;
+// without one, a client of its own named at open).
+std::unique_ptr<MIDIPorts> makeSystemMIDIPorts(std::shared_ptr<JackClient> jack = nullptr);
 std::unique_ptr<MIDIPorts> makeALSAMIDIPorts();
-std::unique_ptr<MIDIPorts> makeJACKMIDIPorts();
+std::unique_ptr<MIDIPorts> makeJACKMIDIPorts(std::shared_ptr<JackClient> jack = nullptr);
 
 // A MIDI 1.0 channel message (status byte and up to two data bytes) as a UMP word of type 2.
 inline std::uint32_t umpWord(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)

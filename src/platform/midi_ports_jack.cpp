@@ -1,8 +1,9 @@
-// JACK MIDI: the client's two input ports ("SorvIn", connected to every MIDI output of the
-// server, and the destination port others connect to). The process callback only copies message
-// bytes into a lock-free ring and posts a semaphore; a dispatch thread turns them into words.
+// JACK MIDI: two input ports on the process's JACK client ("SorvIn", connected to every MIDI
+// output of the server, and the destination port others connect to). The client's process hook
+// only copies message bytes into a lock-free ring and posts a semaphore; a dispatch thread turns
+// them into words.
 
-#include "platform/jack_clients.h"
+#include "platform/jack_client.h"
 #include "platform/midi_ports.h"
 #include "platform/realtime.h"
 #include "platform/spsc_ring.h"
@@ -13,6 +14,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <mutex>
 #include <semaphore>
 #include <thread>
 
@@ -22,55 +24,67 @@ namespace {
 
 class JACKMIDIPorts final : public MIDIPorts {
 public:
+    explicit JACKMIDIPorts(std::shared_ptr<JackClient> client) : client_(std::move(client)), own_(!client_) {}
     ~JACKMIDIPorts() override { close(); }
 
     bool open(const QString& clientName, const QString& inputPortName, const QString& destinationName,
               Callbacks callbacks) override
     {
-        std::lock_guard lock(jackClientLock());
-        if (client_)
+        std::lock_guard lock(mutex_);
+        if (input_ >= 0)
             return true;
-        jack_status_t status{};
-        client_ = jack_client_open(clientName.toUtf8().constData(), JackNoStartServer, &status);
         if (!client_)
-            return false;
-        callbacks_ = std::move(callbacks);
-        input_ =
-            jack_port_register(client_, inputPortName.toUtf8().constData(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        destination_ = jack_port_register(client_, destinationName.toUtf8().constData(), JACK_DEFAULT_MIDI_TYPE,
-                                          JackPortIsInput, 0);
-        jack_set_process_callback(client_, &JACKMIDIPorts::process, this);
-        jack_set_port_registration_callback(client_, &JACKMIDIPorts::portRegistered, this);
-        running_ = true;
-        dispatcher_ = std::thread([this] { dispatch(); });
-        if (jack_activate(client_) != 0) {
-            closeClient();
+            client_ = std::make_shared<JackClient>(clientName.toStdString(), JackClient::rememberingNothing());
+        if (!client_->open()) {
+            if (own_)
+                client_->stopLooking(); // the controller asks again itself
             return false;
         }
+        callbacks_ = std::move(callbacks);
+        input_ = client_->registerPort(inputPortName.toStdString(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+        destination_ = client_->registerPort(destinationName.toStdString(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+        if (input_ < 0 || destination_ < 0) {
+            closePorts();
+            return false;
+        }
+        running_ = true;
+        dispatcher_ = std::thread([this] { dispatch(); });
+        portsSubscription_ = client_->subscribePorts([this] {
+            if (callbacks_.setupChanged)
+                callbacks_.setupChanged();
+        });
+        hook_ = client_->addProcessHook(&JACKMIDIPorts::process, this);
         return true;
     }
 
     void close() override
     {
-        std::lock_guard lock(jackClientLock());
-        closeClient();
+        std::lock_guard lock(mutex_);
+        closePorts();
     }
 
-    bool isOpen() const override { return client_ != nullptr; }
+    bool isOpen() const override
+    {
+        std::lock_guard lock(mutex_);
+        return input_ >= 0 && client_->isOpen();
+    }
 
     QStringList connectSources() override
     {
+        std::lock_guard lock(mutex_);
         QStringList names;
-        if (!client_)
+        jack_client_t* client = client_ && input_ >= 0 ? client_->handle() : nullptr;
+        jack_port_t* input = client ? client_->port(input_) : nullptr;
+        if (!input)
             return names;
-        const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
-        const QByteArray inputName = jack_port_name(input_);
+        const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+        const QByteArray inputName = jack_port_name(input);
         for (int i = 0; ports && ports[i]; ++i) {
-            jack_port_t* port = jack_port_by_name(client_, ports[i]);
-            if (!port || jack_port_is_mine(client_, port))
+            jack_port_t* port = jack_port_by_name(client, ports[i]);
+            if (!port || jack_port_is_mine(client, port))
                 continue;
-            if (!jack_port_connected_to(input_, ports[i]))
-                jack_connect(client_, ports[i], inputName.constData());
+            if (!jack_port_connected_to(input, ports[i]))
+                jack_connect(client, ports[i], inputName.constData());
             names << QString::fromUtf8(ports[i]);
         }
         if (ports)
@@ -80,13 +94,15 @@ public:
 
     int sourceCount() const override
     {
-        if (!client_)
+        std::lock_guard lock(mutex_);
+        jack_client_t* client = client_ && input_ >= 0 ? client_->handle() : nullptr;
+        if (!client)
             return 0;
-        const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+        const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
         int n = 0;
         for (int i = 0; ports && ports[i]; ++i) {
-            jack_port_t* port = jack_port_by_name(client_, ports[i]);
-            n += port && !jack_port_is_mine(client_, port);
+            jack_port_t* port = jack_port_by_name(client, ports[i]);
+            n += port && !jack_port_is_mine(client, port);
         }
         if (ports)
             jack_free(ports);
@@ -94,18 +110,15 @@ public:
     }
 
 private:
-    // Under jackClientLock().
-    void closeClient()
+    // Under mutex_.
+    void closePorts()
     {
-        if (!client_)
+        if (!client_ || (input_ < 0 && destination_ < 0))
             return;
-        // Deactivating and activating again drains the client's notifications (see
-        // jack_clients.h); the close deactivates it and the server drops its ports.
-        jack_deactivate(client_);
-        jack_activate(client_);
-        jack_client_close(client_);
-        client_ = nullptr;
-        input_ = destination_ = nullptr;
+        client_->removeProcessHook(std::exchange(hook_, -1));
+        client_->unsubscribePorts(portsSubscription_);
+        client_->unregisterPort(std::exchange(input_, -1));
+        client_->unregisterPort(std::exchange(destination_, -1));
         running_ = false;
         wake_.release();
         if (dispatcher_.joinable())
@@ -114,11 +127,14 @@ private:
     }
 
     // JACK's real-time thread.
-    SORV_RT static int process(jack_nframes_t frames, void* arg)
+    SORV_RT static void process(void* arg, jack_nframes_t frames) noexcept
     {
         auto* self = static_cast<JACKMIDIPorts*>(arg);
         bool any = false;
-        for (jack_port_t* port : {self->input_, self->destination_}) {
+        for (int index : {self->input_, self->destination_}) {
+            jack_port_t* port = self->client_->port(index);
+            if (!port)
+                continue; // the server went away
             void* buffer = jack_port_get_buffer(port, frames);
             const std::uint32_t count = jack_midi_get_event_count(buffer);
             for (std::uint32_t i = 0; i < count; ++i) {
@@ -136,7 +152,6 @@ private:
         }
         if (any)
             self->wake_.release();
-        return 0;
     }
 
     void dispatch()
@@ -154,16 +169,14 @@ private:
         }
     }
 
-    static void portRegistered(jack_port_id_t, int, void* arg)
-    {
-        auto* self = static_cast<JACKMIDIPorts*>(arg);
-        if (self->callbacks_.setupChanged)
-            self->callbacks_.setupChanged();
-    }
-
-    jack_client_t* client_ = nullptr;
-    jack_port_t* input_ = nullptr;
-    jack_port_t* destination_ = nullptr;
+    mutable std::mutex mutex_;
+    std::shared_ptr<JackClient> client_;
+    const bool own_; // a client of its own (not the process's), made at open
+    // Written under mutex_ while the process hook is off.
+    int input_ = -1;
+    int destination_ = -1;
+    int hook_ = -1;
+    int portsSubscription_ = 0;
     Callbacks callbacks_;
     SpscRing<std::uint32_t, 4096> ring_; // messages from the process callback to the dispatcher
     std::counting_semaphore<> wake_{0};
@@ -173,9 +186,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<MIDIPorts> makeJACKMIDIPorts()
+std::unique_ptr<MIDIPorts> makeJACKMIDIPorts(std::shared_ptr<JackClient> client)
 {
-    return std::make_unique<JACKMIDIPorts>();
+    return std::make_unique<JACKMIDIPorts>(std::move(client));
 }
 
 } // namespace sorv

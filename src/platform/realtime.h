@@ -28,11 +28,12 @@ public:
         saved_ = _mm_getcsr();
         _mm_setcsr(saved_ | 0x8040u); // flush-to-zero | denormals-are-zero
 #endif
+        previous_ = inRenderCallback;
         inRenderCallback = true;
     }
     SORV_RT ~RenderScope() noexcept
     {
-        inRenderCallback = false;
+        inRenderCallback = previous_;
 #if defined(__SSE__) || defined(__x86_64__)
         _mm_setcsr(saved_);
 #endif
@@ -42,6 +43,7 @@ public:
 
 private:
     unsigned saved_ = 0;
+    bool previous_ = false; // scopes nest: the device's callback around the engine's
 };
 
 // The output curve every sample passes through: continuous at ±1 with zero slope there.

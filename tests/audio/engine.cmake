@@ -45,10 +45,17 @@ sorv_add_test(jack_clients_live_test LABELS engine live
 
 sorv_add_test(engine_alloc_test LABELS engine live
   SOURCES engine_alloc_test.cpp
-  LIBS sorv_engine_test_support sorv_jack_rig
+  LIBS sorv_engine_test_support sorv_jack_rig sorv_midi_ports
   RESOURCE_LOCK jack
   TIMEOUT 120)
 
 sorv_add_test(audio_tap_test LABELS engine
   SOURCES audio_tap_test.cpp
   LIBS sorv_engine)
+
+# The process's one JACK client: slots, remembered connections, a server found again.
+sorv_add_test(jack_client_live_test LABELS engine live
+  SOURCES jack_client_live_test.cpp
+  LIBS sorv_audio_device sorv_jack_rig Qt6::Test
+  RESOURCE_LOCK jack
+  TIMEOUT 120)

@@ -1,10 +1,13 @@
-// Counts heap allocations and frees made inside the engine's render callback during a 10 s take on
-// the JACK dummy server, with the screen video's output tap armed and drained by a reader thread.
-// This binary replaces the global allocation functions to count them.
+// Counts heap allocations and frees made inside the JACK client's process callback (the engine's
+// render, a second slot mixed in as a list preview is, and the MIDI ports' hook) during a 10 s take
+// on the JACK dummy server, with the screen video's output tap armed and drained by a reader
+// thread. This binary replaces the global allocation functions to count them.
 #include "engine_harness.h"
 #include "event_wait.h"
 #include "jack_rig.h"
 #include "platform/audio_tap.h"
+#include "platform/jack_client.h"
+#include "platform/midi_ports.h"
 #include "platform/realtime.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +89,18 @@ TEST(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedAllocatesNothingOnTheRend
     ServerEnv env(server.name());
     const std::string name = "sorv-alloc-" + std::to_string(::getpid());
     auto tap = std::make_unique<AudioTap>();
-    SorvAudioEngine engine(nullptr);
+    auto jack = std::make_shared<JackClient>(name, JackClient::rememberingNothing());
+    ASSERT_TRUE(jack->open());
+    auto midi = makeJACKMIDIPorts(jack);
+    ASSERT_TRUE(midi->open(QStringLiteral("SorvMIDI"), QStringLiteral("SorvIn"), QStringLiteral("Sorv"), {}));
+    auto preview = makeSystemAudioDevice(jack);
+    AudioDeviceConfig previewConfig;
+    previewConfig.openInput = false;
+    const auto quiet = [](void*, const AudioBlock& block) noexcept {
+        for (unsigned c = 0; c < block.outputChannels; ++c)
+            std::fill_n(block.out[c], block.frames, 0.0f);
+    };
+    SorvAudioEngine engine(nullptr, makeSystemAudioDevice(jack));
     engine.deviceClientName = name;
     engine.setOutputTap(tap.get());
     engine.ensureRunning();
@@ -111,6 +125,8 @@ TEST(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedAllocatesNothingOnTheRend
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
+    ASSERT_EQ(preview->open(previewConfig, quiet, nullptr), AudioDeviceStatus::ok);
+    ASSERT_EQ(preview->start(), AudioDeviceStatus::ok);
     renderAllocations = 0;
     renderFrees = 0;
     ASSERT_FALSE(engine.startRecording(tape, 0, false, layer).error);
@@ -124,6 +140,8 @@ TEST(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedAllocatesNothingOnTheRend
     reading = false;
     reader.join();
     tap->disarm();
+    preview->close();
+    midi->close();
 
     EXPECT_GT(engine.renderCore().renderPasses.load() - passesBefore, 1000u); // ~1875 blocks of 256
     EXPECT_GT(tape->writeEnd(), 48000);

@@ -3,6 +3,7 @@
 #include "engine_harness.h"
 #include "event_wait.h"
 #include "jack_rig.h"
+#include "platform/jack_client.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,32 @@ std::string uniqueClientName()
     return "sorv-live-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
 }
 
-std::unique_ptr<SorvAudioEngine> runningEngine(const std::string& clientName)
+std::unique_ptr<SorvAudioEngine> runningEngine(const std::string& clientName,
+                                               std::shared_ptr<JackClient> jack = nullptr)
 {
-    auto engine = std::make_unique<SorvAudioEngine>(nullptr);
+    auto engine = std::make_unique<SorvAudioEngine>(nullptr, makeSystemAudioDevice(std::move(jack)));
     engine->deviceClientName = clientName;
     engine->ensureRunning();
     waitUntil([&] { return engine->health() == Health::running(); }, 10000);
     return engine;
+}
+
+// Records `ms` of the engine's input into a fresh tape and tells whether it holds the sine.
+bool recordsTheSine(SorvAudioEngine& engine, double hz, int ms = 1200)
+{
+    auto tape = std::make_shared<SorvTape>(48000.0, 10.0);
+    if (engine.startRecording(tape, 0).error)
+        return false;
+    spin(ms);
+    engine.stopRecording();
+    spin(200);
+    const std::int64_t end = tape->writeEnd();
+    if (end < 30000)
+        return false;
+    std::vector<double> left;
+    for (std::int64_t f = 6000; f < end - 6000; ++f)
+        left.push_back(tape->buffer()[2 * f]);
+    return shareOfSineWindows(left, hz, 48000, 2048, 0.99) > 0.9;
 }
 
 } // namespace
@@ -138,7 +158,9 @@ TEST(EngineLive, KillingTheServerMidTakeKeepsTheTakeReportsItAndRecovers)
     EXPECT_FALSE(engine->isRecording());
     const std::int64_t kept = tape->writeEnd();
     EXPECT_GT(kept, 24000);
-    EXPECT_NE(engine->health(), Health::running());
+    // The screen says the server went away.
+    EXPECT_TRUE(waitUntil([&] { return engine->health() == Health::down(StartFailure::serverGone); }, 5000))
+        << engine->health().text().toStdString();
 
     ASSERT_TRUE(server.start());
     ASSERT_TRUE(waitUntil([&] { return engine->health() == Health::running(); }, 30000))
@@ -146,4 +168,110 @@ TEST(EngineLive, KillingTheServerMidTakeKeepsTheTakeReportsItAndRecovers)
     const std::uint64_t passes = engine->renderCore().renderPasses.load();
     ASSERT_TRUE(waitUntil([&] { return engine->renderCore().renderPasses.load() > passes + 20; }, 10000));
     EXPECT_EQ(tape->writeEnd(), kept); // what was recorded stays
+
+    // The new server's sound reaches a new take.
+    JackTestClient client(server.name());
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(client.wire(engine->deviceClientName));
+    client.playSine(550, 0.5f);
+    EXPECT_TRUE(recordsTheSine(*engine, 550));
+}
+
+TEST(EngineLive, AUsersConnectionSurvivesThreeScreensInARow)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready());
+    ServerEnv env(server.name());
+    const std::string name = uniqueClientName();
+    auto jack = std::make_shared<JackClient>(name, JackClient::rememberingNothing());
+    ASSERT_TRUE(jack->open());
+    JackTestClient client(server.name());
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(client.wire(name));
+    client.playSine(440, 0.5f);
+    for (int screen = 0; screen < 3; ++screen) {
+        auto engine = runningEngine(name, jack);
+        ASSERT_EQ(engine->health(), Health::running());
+        EXPECT_TRUE(recordsTheSine(*engine, 440)) << "screen " << screen;
+        engine.reset();
+        EXPECT_TRUE(client.connected(client.portName("out_1"), name + ":inport 0")) << "screen " << screen;
+        EXPECT_TRUE(client.connected(name + ":outport 0", client.portName("in_1")));
+    }
+}
+
+TEST(EngineLive, ABufferSizeChangeKeepsRecordingAndPlayingWithEveryConnection)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready());
+    ServerEnv env(server.name());
+    const std::string name = uniqueClientName();
+    auto engine = runningEngine(name);
+    ASSERT_EQ(engine->health(), Health::running());
+    JackTestClient client(server.name());
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(client.wire(name));
+    client.playSine(440, 0.5f);
+    const auto wired = [&] {
+        return client.connected(client.portName("out_1"), name + ":inport 0") &&
+               client.connected(name + ":outport 0", client.portName("in_1")) &&
+               client.connected(name + ":inport 0", "system:capture_1");
+    };
+    QSignalSpy interrupted(engine.get(), &SorvAudioEngine::recordingInterrupted);
+
+    // While recording.
+    auto tape = std::make_shared<SorvTape>(48000.0, 20.0);
+    ASSERT_FALSE(engine->startRecording(tape, 0).error);
+    spin(700);
+    ASSERT_TRUE(client.setBufferSize(512));
+    spin(1500);
+    EXPECT_EQ(engine->grantedBufferFrames(), 512);
+    EXPECT_TRUE(engine->isRecording());
+    EXPECT_EQ(engine->health(), Health::running());
+    EXPECT_TRUE(wired());
+    engine->stopRecording();
+    spin(200);
+    const std::int64_t end = tape->writeEnd();
+    EXPECT_GT(end, 48000 * 2);
+    std::vector<double> left;
+    for (std::int64_t f = 6000; f < end - 6000; ++f)
+        left.push_back(tape->buffer()[2 * f]);
+    EXPECT_GT(shareOfSineWindows(left, 440, 48000, 2048, 0.99), 0.9) << "no gap where the period changed";
+
+    // While playing.
+    QSignalSpy loaded(engine.get(), &SorvAudioEngine::tapeLoaded);
+    engine->loadTape(tape);
+    ASSERT_TRUE(loaded.wait(10000));
+    client.silence();
+    engine->play(0);
+    spin(200);
+    ASSERT_TRUE(client.setBufferSize(256));
+    spin(300);
+    client.startRecording();
+    spin(1000);
+    client.stopRecording();
+    EXPECT_TRUE(engine->isPlaying());
+    EXPECT_EQ(engine->grantedBufferFrames(), 256);
+    EXPECT_TRUE(wired());
+    const std::vector<float> heard = client.recorded();
+    ASSERT_GT(heard.size(), 24000u);
+    std::vector<double> x(heard.begin(), heard.begin() + 24000);
+    EXPECT_GT(shareOfSineWindows(x, 440, 48000, 2048, 0.98), 0.9);
+    EXPECT_EQ(interrupted.count(), 0);
+}
+
+TEST(EngineLive, AnXrunShowsInTheEngine)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready());
+    ServerEnv env(server.name());
+    auto engine = runningEngine(uniqueClientName());
+    ASSERT_EQ(engine->health(), Health::running());
+    QSignalSpy xruns(engine.get(), &SorvAudioEngine::xrunsChanged);
+    JackTestClient client(server.name());
+    ASSERT_TRUE(client.ok());
+    spin(200);
+    client.stallOnce(100);
+    ASSERT_TRUE(waitUntil([&] { return engine->xruns() > 0; }, 10000));
+    EXPECT_GE(xruns.count(), 1);
+    EXPECT_EQ(engine->health(), Health::running());
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -205,9 +206,52 @@ void JackTestClient::playSine(double hz, float amplitude)
     amplitude_.store(amplitude);
 }
 
+bool JackTestClient::setBufferSize(unsigned frames)
+{
+    return jack_set_buffer_size(client_, frames) == 0;
+}
+
+unsigned JackTestClient::bufferSize() const
+{
+    return jack_get_buffer_size(client_);
+}
+
+bool JackTestClient::connected(const std::string& a, const std::string& b) const
+{
+    jack_port_t* port = jack_port_by_name(client_, a.c_str());
+    return port && jack_port_connected_to(port, b.c_str());
+}
+
+std::vector<std::string> JackTestClient::connections(const std::string& name) const
+{
+    std::vector<std::string> peers;
+    jack_port_t* port = jack_port_by_name(client_, name.c_str());
+    if (!port)
+        return peers;
+    const char** list = jack_port_get_all_connections(client_, port);
+    for (int i = 0; list && list[i]; ++i)
+        peers.emplace_back(list[i]);
+    if (list)
+        jack_free(list);
+    return peers;
+}
+
+bool JackTestClient::connect(const std::string& source, const std::string& destination)
+{
+    const int result = jack_connect(client_, source.c_str(), destination.c_str());
+    return result == 0 || result == EEXIST;
+}
+
+std::string JackTestClient::portName(const char* shortName) const
+{
+    return std::string(jack_get_client_name(client_)) + ":" + shortName;
+}
+
 int JackTestClient::process(jack_nframes_t frames, void* context)
 {
     auto* self = static_cast<JackTestClient*>(context);
+    if (const int ms = self->stallMs_.exchange(0); ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     auto* l = static_cast<float*>(jack_port_get_buffer(self->out_[0], frames));
     auto* r = static_cast<float*>(jack_port_get_buffer(self->out_[1], frames));
     const float amplitude = self->amplitude_.load();

@@ -78,6 +78,19 @@ public:
     std::vector<float> recorded() const; // the left input
     double sampleRate() const { return rate_; }
 
+    // The server's period, changed as jack_bufsize does; false when the server refused.
+    bool setBufferSize(unsigned frames);
+    unsigned bufferSize() const;
+    // The next cycle of this client takes `ms` milliseconds: the server reports an xrun.
+    void stallOnce(int ms) { stallMs_.store(ms); }
+    // Whether the two ports (full names) are connected, and the full names of a port's peers.
+    bool connected(const std::string& a, const std::string& b) const;
+    std::vector<std::string> connections(const std::string& port) const;
+    // Connects two ports by full name, as jack_connect does.
+    bool connect(const std::string& source, const std::string& destination);
+    // Our own port's full name ("<client>:out_1").
+    std::string portName(const char* shortName) const;
+
 private:
     static int process(jack_nframes_t frames, void* self);
 
@@ -91,6 +104,7 @@ private:
     std::vector<float> record_;
     std::atomic<std::size_t> recordHead_{0};
     std::atomic<bool> recording_{false};
+    std::atomic<int> stallMs_{0};
 };
 
 } // namespace sorv::test

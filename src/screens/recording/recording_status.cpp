@@ -12,7 +12,15 @@ std::optional<EngineCard> engineCardFor(Health health, bool recRefused, bool tak
 {
     switch (health.kind()) {
     case Health::Kind::down:
-        return health.failure() == StartFailure::busy ? EngineCard::downBusy : EngineCard::downFailed;
+        switch (health.failure()) {
+        case StartFailure::busy:
+            return EngineCard::downBusy;
+        case StartFailure::serverGone:
+            return EngineCard::serverGone;
+        case StartFailure::failed:
+            break;
+        }
+        return EngineCard::downFailed;
     case Health::Kind::retrying:
         return EngineCard::waiting;
     case Health::Kind::idle:
@@ -33,6 +41,8 @@ EngineCardFace engineCardFace(EngineCard card)
         return {QStringLiteral("MIC IS BUSY \u2014 ANOTHER APP HAS THE AUDIO"), QStringLiteral("RETRY"), true};
     case EngineCard::downFailed:
         return {QStringLiteral("THE AUDIO WON'T START"), QStringLiteral("RETRY"), true};
+    case EngineCard::serverGone:
+        return {QStringLiteral("THE AUDIO SERVER WENT AWAY \u2014 WAITING FOR IT"), QStringLiteral("RETRY"), true};
     case EngineCard::waiting:
         return {QStringLiteral("WAITING FOR THE MIC\u2026"), QString(), false};
     case EngineCard::refused:
@@ -103,6 +113,7 @@ void RecordingStatus::pressEngineCardButton()
     switch (*card) {
     case EngineCard::downBusy:
     case EngineCard::downFailed:
+    case EngineCard::serverGone:
         engine_->kickStart();
         break;
     case EngineCard::refused:
@@ -146,6 +157,8 @@ QString RecordingStatus::engineCardName() const
         return QStringLiteral("downBusy");
     case EngineCard::downFailed:
         return QStringLiteral("downFailed");
+    case EngineCard::serverGone:
+        return QStringLiteral("serverGone");
     case EngineCard::waiting:
         return QStringLiteral("waiting");
     case EngineCard::refused:

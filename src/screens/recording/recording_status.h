@@ -22,7 +22,7 @@ class SorvAudioEngine;
 class SorvStore;
 class TakeSaveStatusModel;
 
-enum class EngineCard { downBusy, downFailed, waiting, refused, cut };
+enum class EngineCard { downBusy, downFailed, serverGone, waiting, refused, cut };
 enum class ArmStatus { arming, micBusy };
 
 // First match wins: a dead or restarting engine hides a refused or cut take, a refused take
@@ -38,7 +38,7 @@ EngineCardFace engineCardFace(EngineCard card);
 
 class RecordingStatus : public QObject {
     Q_OBJECT
-    // "", "downBusy", "downFailed", "waiting", "refused" or "cut".
+    // "", "downBusy", "downFailed", "serverGone", "waiting", "refused" or "cut".
     Q_PROPERTY(QString engineCard READ engineCardName NOTIFY changed)
     Q_PROPERTY(QString engineCardText READ engineCardText NOTIFY changed)
     Q_PROPERTY(QString engineCardButton READ engineCardButton NOTIFY changed)

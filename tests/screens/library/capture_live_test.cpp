@@ -75,7 +75,7 @@ TEST(LibraryCaptureLive, APluginCaptureShowsUpImportsOpensAndPlays)
                                rig.request,
                                rig.defaults,
                                clock,
-                               devicePreviewStarter(&makeSystemAudioDevice),
+                               devicePreviewStarter([] { return makeSystemAudioDevice(); }),
                                rig.docs.path() + "/Exports",
                                {}});
     ASSERT_EQ(library.captures()->count(), 0);

@@ -43,7 +43,7 @@ TEST(LibraryPreviewLive, ARenderReachesTheServerAndEnds)
                                rig.request,
                                rig.defaults,
                                clock,
-                               devicePreviewStarter(&makeSystemAudioDevice),
+                               devicePreviewStarter([] { return makeSystemAudioDevice(); }),
                                rig.docs.path() + "/Exports",
                                {}});
 

@@ -9,6 +9,7 @@ TEST(EngineCardTable, HealthHidesTakeCardsAndARefusedTakeHidesACutOne)
     using C = EngineCard;
     const Health busy = Health::down(StartFailure::busy);
     const Health failed = Health::down(StartFailure::failed);
+    const Health gone = Health::down(StartFailure::serverGone);
     struct Case {
         Health health;
         bool refused, cut;
@@ -18,6 +19,7 @@ TEST(EngineCardTable, HealthHidesTakeCardsAndARefusedTakeHidesACutOne)
         {busy, false, false, C::downBusy},
         {busy, true, true, C::downBusy},
         {failed, true, false, C::downFailed},
+        {gone, false, true, C::serverGone},
         {Health::retrying(), false, true, C::waiting},
         {Health::retrying(), true, false, C::waiting},
         {Health::running(), true, true, C::refused},
@@ -42,6 +44,7 @@ TEST(EngineCardTable, EachCardHasItsWordsAndButton)
     const Case cases[] = {
         {EngineCard::downBusy, "MIC IS BUSY \u2014 ANOTHER APP HAS THE AUDIO", "RETRY", true},
         {EngineCard::downFailed, "THE AUDIO WON'T START", "RETRY", true},
+        {EngineCard::serverGone, "THE AUDIO SERVER WENT AWAY \u2014 WAITING FOR IT", "RETRY", true},
         {EngineCard::waiting, "WAITING FOR THE MIC\u2026", "", false},
         {EngineCard::refused, "REC DIDN'T START \u2014 NOTHING WAS RECORDED", "OK", false},
         {EngineCard::cut, "THE AUDIO CUT OUT \u2014 THE TAKE STOPS THERE", "OK", false},

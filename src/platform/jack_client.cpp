@@ -1,0 +1,638 @@
+#include "platform/jack_client.h"
+
+#include "platform/realtime.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace sorv {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kFirstBackoff = 250ms;
+constexpr auto kLongestBackoff = 4000ms;
+// How long the watcher lets connection changes settle before it remembers them.
+constexpr auto kSettle = 200ms;
+
+const char* const kPortNames[] = {"inport 0", "inport 1", "outport 0", "outport 1"};
+
+bool isInputPort(const std::string& shortName)
+{
+    return shortName.rfind("inport ", 0) == 0;
+}
+
+std::string clientOf(const std::string& port)
+{
+    return port.substr(0, port.find(':'));
+}
+
+// jack_get_ports and the like hand back arrays that must be given back with jack_free.
+struct PortList {
+    const char** names;
+    explicit PortList(const char** n) : names(n) {}
+    ~PortList()
+    {
+        if (names)
+            jack_free(names);
+    }
+    PortList(const PortList&) = delete;
+    PortList& operator=(const PortList&) = delete;
+    std::vector<std::string> all() const
+    {
+        std::vector<std::string> list;
+        for (int i = 0; names && names[i]; ++i)
+            list.emplace_back(names[i]);
+        return list;
+    }
+};
+
+// Waits (bounded) until `done` holds; for handshakes with the real-time thread.
+template <typename Done>
+void waitBriefly(Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(200us);
+}
+
+} // namespace
+
+std::shared_ptr<JackClient> startJackClient(std::string name, JackClientServices services)
+{
+    auto client = std::make_shared<JackClient>(std::move(name), std::move(services));
+    client->openSoon();
+    return client;
+}
+
+JackClient::Services JackClient::rememberingNothing()
+{
+    Services services;
+    services.loadConnections = [] { return std::optional<Connections>(); };
+    services.saveConnections = [](const Connections&) {};
+    return services;
+}
+
+JackClient::JackClient(std::string name, Services services)
+    : name_(std::move(name)), services_(std::move(services)), mix_(new float[kChannels * kMixFrames]()),
+      watcher_([this] { watch(); })
+{}
+
+JackClient::~JackClient()
+{
+    {
+        std::lock_guard lock(watchMutex_);
+        stopWatch_ = true;
+    }
+    watchWake_.notify_all();
+    watcher_.join();
+    waitForShutdownThread();
+    std::lock_guard lock(mutex_);
+    if (client_.load() && !dead_.load())
+        saveConnectionsLocked();
+    closeLocked();
+}
+
+// ---- Opening and closing ----
+
+bool JackClient::open()
+{
+    const bool opened = openNow();
+    if (!opened) {
+        std::lock_guard lock(watchMutex_);
+        if (!looking_) {
+            looking_ = true;
+            backoff_ = kFirstBackoff;
+        }
+    }
+    watchWake_.notify_all();
+    return opened;
+}
+
+// A client the server shut down is not open: the watcher closes it before another opens.
+bool JackClient::openNow()
+{
+    std::lock_guard lock(mutex_);
+    if (dead_.load())
+        return false;
+    return client_.load() != nullptr || openLocked();
+}
+
+void JackClient::openSoon()
+{
+    {
+        std::lock_guard lock(watchMutex_);
+        openAsked_ = true;
+    }
+    watchWake_.notify_all();
+}
+
+void JackClient::stopLooking()
+{
+    std::lock_guard lock(watchMutex_);
+    looking_ = false;
+}
+
+bool JackClient::openLocked()
+{
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open(name_.c_str(), JackNoStartServer, &status);
+    if (!client)
+        return false;
+    for (std::size_t p = 0; p < ports_.size(); ++p) {
+        const bool input = p < std::size_t(kChannels);
+        ports_[p].store(jack_port_register(client, kPortNames[p], JACK_DEFAULT_AUDIO_TYPE,
+                                           input ? JackPortIsInput : JackPortIsOutput, 0));
+    }
+    for (ExtraPort& extra : extraPorts_)
+        if (!extra.name.empty())
+            extra.port.store(jack_port_register(client, extra.name.c_str(), extra.type.c_str(), extra.flags, 0));
+    jack_set_process_callback(client, &JackClient::process, this);
+    jack_set_buffer_size_callback(client, &JackClient::bufferSizeChanged, this);
+    jack_set_sample_rate_callback(client, &JackClient::sampleRateChanged, this);
+    jack_set_xrun_callback(client, &JackClient::xrun, this);
+    jack_set_port_connect_callback(client, &JackClient::portConnected, this);
+    jack_set_port_registration_callback(client, &JackClient::portRegistered, this);
+    jack_on_info_shutdown(client, &JackClient::shutdown, this);
+    sampleRate_.store(jack_get_sample_rate(client));
+    bufferFrames_.store(jack_get_buffer_size(client));
+    shutdownThread_.store(0);
+    client_.store(client, std::memory_order_release);
+    if (jack_activate(client) != 0) {
+        closeLocked();
+        return false;
+    }
+    restoreConnectionsLocked();
+    open_.store(true);
+    return true;
+}
+
+void JackClient::closeLocked()
+{
+    jack_client_t* client = client_.exchange(nullptr);
+    open_.store(false);
+    if (!client)
+        return;
+    for (auto& port : ports_)
+        port.store(nullptr);
+    for (ExtraPort& extra : extraPorts_)
+        extra.port.store(nullptr);
+    if (!dead_.load()) {
+        // Deactivating and activating again lets the notification thread finish what the server
+        // sent it before the close cuts it off; the close deactivates for good.
+        jack_deactivate(client);
+        jack_activate(client);
+    }
+    jack_client_close(client);
+    dead_.store(false);
+}
+
+// ---- Connections ----
+
+void JackClient::restoreConnectionsLocked()
+{
+    jack_client_t* client = client_.load();
+    if (!loaded_) {
+        remembered_ = services_.loadConnections ? services_.loadConnections() : std::nullopt;
+        loaded_ = true;
+    }
+    const std::string self = jack_get_client_name(client);
+    if (remembered_) {
+        for (const auto& [ours, peer] : *remembered_) {
+            const std::string full = self + ":" + ours;
+            if (isInputPort(ours))
+                jack_connect(client, peer.c_str(), full.c_str());
+            else
+                jack_connect(client, full.c_str(), peer.c_str());
+        }
+        return;
+    }
+    // Nothing was ever remembered: the first open, wired to the hardware.
+    const PortList capture(jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsOutput));
+    const PortList playback(jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput));
+    const auto sources = capture.all();
+    const auto sinks = playback.all();
+    for (int c = 0; c < kChannels; ++c) {
+        if (!sources.empty())
+            jack_connect(client, sources[std::min<std::size_t>(c, sources.size() - 1)].c_str(),
+                         jack_port_name(ports_[std::size_t(c)].load()));
+        if (std::size_t(c) < sinks.size())
+            jack_connect(client, jack_port_name(ports_[std::size_t(kChannels + c)].load()), sinks[std::size_t(c)].c_str());
+    }
+    if (!sources.empty())
+        selectedInput_ = clientOf(sources.front());
+    remembered_.emplace();
+    saveConnectionsLocked();
+}
+
+JackClient::Connections JackClient::currentConnectionsLocked() const
+{
+    Connections list;
+    jack_client_t* client = client_.load();
+    if (!client)
+        return list;
+    for (std::size_t p = 0; p < ports_.size(); ++p) {
+        jack_port_t* port = ports_[p].load();
+        if (!port)
+            continue;
+        const PortList peers(jack_port_get_all_connections(client, port));
+        for (const std::string& peer : peers.all())
+            list.emplace_back(kPortNames[p], peer);
+    }
+    return list;
+}
+
+// What is connected now, plus what was remembered of peers that have gone away with their client
+// (they come back with it, at the next open): only a connection the user broke is forgotten.
+void JackClient::saveConnectionsLocked()
+{
+    jack_client_t* client = client_.load();
+    if (!client || dead_.load())
+        return;
+    Connections now = currentConnectionsLocked();
+    if (remembered_)
+        for (const Connection& old : *remembered_)
+            if (std::find(now.begin(), now.end(), old) == now.end() && !jack_port_by_name(client, old.second.c_str()))
+                now.push_back(old);
+    if (remembered_ == now)
+        return;
+    remembered_ = now;
+    if (services_.saveConnections)
+        services_.saveConnections(now);
+}
+
+std::vector<AudioInputInfo> JackClient::inputs()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<AudioInputInfo> list;
+    jack_client_t* client = client_.load();
+    if (!client)
+        return list;
+    const std::string self = jack_get_client_name(client);
+    const PortList outputs(jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput));
+    for (const std::string& port : outputs.all()) {
+        const std::string owner = clientOf(port);
+        if (owner == self)
+            continue; // our own outputs are no input of ours
+        if (std::none_of(list.begin(), list.end(), [&](const AudioInputInfo& i) { return i.name == owner; }))
+            list.push_back({"jack:" + owner, owner, "jack"});
+    }
+    return list;
+}
+
+void JackClient::selectInput(const std::string& wanted)
+{
+    std::lock_guard lock(mutex_);
+    jack_client_t* client = client_.load();
+    if (!client || wanted.empty() || wanted == selectedInput_)
+        return;
+    if (selectedInput_.empty() && remembered_ && !remembered_->empty()) {
+        // The remembered routing stands; a later choice of another input changes it.
+        selectedInput_ = wanted;
+        return;
+    }
+    const PortList outputs(jack_get_ports(client, ("^" + wanted + ":").c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput));
+    const auto sources = outputs.all();
+    if (sources.empty())
+        return;
+    for (int c = 0; c < kChannels; ++c) {
+        jack_port_t* port = ports_[std::size_t(c)].load();
+        if (!selectedInput_.empty()) {
+            const PortList peers(jack_port_get_all_connections(client, port));
+            for (const std::string& peer : peers.all())
+                if (clientOf(peer) == selectedInput_)
+                    jack_disconnect(client, peer.c_str(), jack_port_name(port));
+        }
+        const std::string& source = sources[std::min<std::size_t>(c, sources.size() - 1)];
+        if (!jack_port_connected_to(port, source.c_str()))
+            jack_connect(client, source.c_str(), jack_port_name(port));
+    }
+    selectedInput_ = wanted;
+}
+
+std::string JackClient::inputPeer()
+{
+    std::lock_guard lock(mutex_);
+    jack_client_t* client = client_.load();
+    if (!client)
+        return {};
+    const PortList peers(jack_port_get_all_connections(client, ports_[0].load()));
+    const auto all = peers.all();
+    return all.empty() ? std::string() : clientOf(all.front());
+}
+
+std::string JackClient::outputPeer()
+{
+    std::lock_guard lock(mutex_);
+    jack_client_t* client = client_.load();
+    if (!client)
+        return {};
+    const PortList peers(jack_port_get_all_connections(client, ports_[kChannels].load()));
+    const auto all = peers.all();
+    return all.empty() ? std::string() : clientOf(all.front());
+}
+
+// ---- Slots, hooks and extra ports ----
+
+int JackClient::attach(AudioRenderFn render, void* context, bool input)
+{
+    std::lock_guard lock(mutex_);
+    for (int s = 0; s < kSlots; ++s) {
+        Slot& slot = slots_[std::size_t(s)];
+        if (slot.taken.load())
+            continue;
+        slot.render.store(render);
+        slot.context.store(context);
+        slot.input.store(input);
+        slot.active.store(false);
+        slot.taken.store(true);
+        return s;
+    }
+    return -1;
+}
+
+void JackClient::enable(int slot)
+{
+    if (slot >= 0)
+        slots_[std::size_t(slot)].active.store(true);
+}
+
+void JackClient::detach(int index)
+{
+    if (index < 0)
+        return;
+    Slot& slot = slots_[std::size_t(index)];
+    // The real-time thread marks a slot busy before it checks it is active, so once it is inactive
+    // and not busy, no cycle runs it any more.
+    slot.active.store(false);
+    waitBriefly([&] { return slot.busy.load() == 0; });
+    std::lock_guard lock(mutex_);
+    slot.taken.store(false);
+}
+
+int JackClient::addProcessHook(ProcessHook hook, void* context)
+{
+    std::lock_guard lock(mutex_);
+    for (int h = 0; h < kSlots; ++h) {
+        Hook& entry = hooks_[std::size_t(h)];
+        if (entry.hook.load())
+            continue;
+        entry.context.store(context);
+        entry.hook.store(hook);
+        entry.active.store(true);
+        return h;
+    }
+    return -1;
+}
+
+void JackClient::removeProcessHook(int index)
+{
+    if (index < 0)
+        return;
+    Hook& entry = hooks_[std::size_t(index)];
+    entry.active.store(false);
+    waitBriefly([&] { return entry.busy.load() == 0; });
+    std::lock_guard lock(mutex_);
+    entry.hook.store(nullptr);
+}
+
+int JackClient::registerPort(const std::string& name, const char* type, unsigned long flags)
+{
+    std::lock_guard lock(mutex_);
+    for (int p = 0; p < kMaxExtraPorts; ++p) {
+        ExtraPort& extra = extraPorts_[std::size_t(p)];
+        if (!extra.name.empty())
+            continue;
+        extra.name = name;
+        extra.type = type;
+        extra.flags = flags;
+        if (jack_client_t* client = client_.load())
+            extra.port.store(jack_port_register(client, name.c_str(), type, flags, 0), std::memory_order_release);
+        return p;
+    }
+    return -1;
+}
+
+void JackClient::unregisterPort(int index)
+{
+    if (index < 0)
+        return;
+    std::lock_guard lock(mutex_);
+    ExtraPort& extra = extraPorts_[std::size_t(index)];
+    jack_port_t* port = extra.port.exchange(nullptr);
+    if (jack_client_t* client = client_.load(); client && port)
+        jack_port_unregister(client, port);
+    extra.name.clear();
+}
+
+// ---- Subscribers ----
+
+int JackClient::subscribe(std::function<void(AudioDeviceEvent)> handler)
+{
+    std::lock_guard lock(handlersMutex_);
+    handlers_[++nextHandler_] = std::move(handler);
+    return nextHandler_;
+}
+
+void JackClient::unsubscribe(int id)
+{
+    std::lock_guard lock(handlersMutex_);
+    handlers_.erase(id);
+}
+
+int JackClient::subscribePorts(std::function<void()> handler)
+{
+    std::lock_guard lock(handlersMutex_);
+    portHandlers_[++nextHandler_] = std::move(handler);
+    return nextHandler_;
+}
+
+void JackClient::unsubscribePorts(int id)
+{
+    std::lock_guard lock(handlersMutex_);
+    portHandlers_.erase(id);
+}
+
+void JackClient::emit(AudioDeviceEvent event)
+{
+    std::lock_guard lock(handlersMutex_);
+    for (auto& [id, handler] : handlers_)
+        handler(event);
+}
+
+// ---- The watcher ----
+
+void JackClient::watch()
+{
+    for (;;) {
+        bool tryOpen = false;
+        {
+            std::unique_lock lock(watchMutex_);
+            const auto pause = looking_ ? backoff_ : std::chrono::milliseconds(3600s);
+            watchWake_.wait_for(lock, pause, [this] {
+                return stopWatch_ || openAsked_ || dead_.load() || connectionsChanged_.load();
+            });
+            if (stopWatch_)
+                return;
+            const bool asked = std::exchange(openAsked_, false);
+            tryOpen = looking_ || asked;
+        }
+        if (dead_.load())
+            handleShutdown();
+        if (tryOpen) {
+            const bool opened = open_.load() || openNow();
+            bool wasLooking;
+            {
+                std::lock_guard lock(watchMutex_);
+                wasLooking = looking_;
+                if (opened) {
+                    looking_ = false;
+                    backoff_ = kFirstBackoff;
+                } else {
+                    looking_ = true;
+                    backoff_ = std::min<std::chrono::milliseconds>(backoff_ * 2, kLongestBackoff);
+                }
+            }
+            if (opened && wasLooking)
+                emit(AudioDeviceEvent::interruptionEnded);
+        }
+        if (connectionsChanged_.load()) {
+            std::this_thread::sleep_for(kSettle); // a burst of changes is remembered once
+            connectionsChanged_.store(false);
+            std::lock_guard lock(mutex_);
+            saveConnectionsLocked();
+        }
+    }
+}
+
+void JackClient::handleShutdown()
+{
+    waitForShutdownThread();
+    {
+        std::lock_guard lock(mutex_);
+        closeLocked();
+    }
+    {
+        std::lock_guard lock(watchMutex_);
+        looking_ = true;
+        backoff_ = kFirstBackoff;
+    }
+    emit(AudioDeviceEvent::serverGone);
+}
+
+// libjack's notification thread may still be busy with the server's last messages when it tells
+// us the server is gone; closing the client cancels that thread, and cancelled midway it can leave
+// one of libjack's locks taken for good. So the dead client is closed only once the thread that
+// brought the notice has ended (it does when the server's socket closes), or after a bounded wait.
+void JackClient::waitForShutdownThread() const
+{
+    const pid_t thread = shutdownThread_.load();
+    if (thread <= 0 || thread == ::gettid())
+        return;
+    const std::string task = "/proc/self/task/" + std::to_string(thread);
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (::access(task.c_str(), F_OK) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+}
+
+// ---- JACK's callbacks ----
+
+SORV_RT int JackClient::process(jack_nframes_t frames, void* arg) noexcept
+{
+    auto* self = static_cast<JackClient*>(arg);
+    rt::RenderScope scope;
+    const float* in[kChannels] = {};
+    float* out[kChannels] = {};
+    for (int c = 0; c < kChannels; ++c) {
+        jack_port_t* input = self->ports_[std::size_t(c)].load(std::memory_order_relaxed);
+        jack_port_t* output = self->ports_[std::size_t(kChannels + c)].load(std::memory_order_relaxed);
+        if (!input || !output)
+            return 0;
+        in[c] = static_cast<const float*>(jack_port_get_buffer(input, frames));
+        out[c] = static_cast<float*>(jack_port_get_buffer(output, frames));
+    }
+    const bool xrun = self->xrunPending_.exchange(false, std::memory_order_relaxed);
+    float* mix[kChannels] = {self->mix_.get(), self->mix_.get() + kMixFrames};
+    bool first = true;
+    for (Slot& slot : self->slots_) {
+        if (!slot.active.load())
+            continue;
+        slot.busy.store(1);
+        if (slot.active.load() && (first || frames <= kMixFrames)) {
+            const bool input = slot.input.load(std::memory_order_relaxed);
+            const AudioBlock block{input ? in : nullptr, input ? unsigned(kChannels) : 0u, first ? out : mix,
+                                   unsigned(kChannels), frames, xrun};
+            slot.render.load(std::memory_order_relaxed)(slot.context.load(std::memory_order_relaxed), block);
+            if (!first)
+                for (int c = 0; c < kChannels; ++c)
+                    for (jack_nframes_t f = 0; f < frames; ++f)
+                        out[c][f] += mix[c][f];
+            first = false;
+        }
+        slot.busy.store(0);
+    }
+    if (first)
+        for (float* channel : out)
+            std::memset(channel, 0, sizeof(float) * frames);
+    for (Hook& hook : self->hooks_) {
+        if (!hook.active.load())
+            continue;
+        hook.busy.store(1);
+        if (hook.active.load())
+            hook.hook.load(std::memory_order_relaxed)(hook.context.load(std::memory_order_relaxed), frames);
+        hook.busy.store(0);
+    }
+    return 0;
+}
+
+int JackClient::bufferSizeChanged(jack_nframes_t frames, void* arg)
+{
+    static_cast<JackClient*>(arg)->bufferFrames_.store(frames);
+    return 0;
+}
+
+int JackClient::sampleRateChanged(jack_nframes_t rate, void* arg)
+{
+    auto* self = static_cast<JackClient*>(arg);
+    const double previous = self->sampleRate_.exchange(rate);
+    if (previous != 0 && previous != double(rate))
+        self->emit(AudioDeviceEvent::mediaReset);
+    return 0;
+}
+
+int JackClient::xrun(void* arg)
+{
+    auto* self = static_cast<JackClient*>(arg);
+    self->xruns_.fetch_add(1, std::memory_order_relaxed);
+    self->xrunPending_.store(true, std::memory_order_relaxed);
+    return 0;
+}
+
+void JackClient::shutdown(jack_status_t, const char*, void* arg)
+{
+    auto* self = static_cast<JackClient*>(arg);
+    pid_t expected = 0;
+    self->shutdownThread_.compare_exchange_strong(expected, ::gettid());
+    self->dead_.store(true);
+    self->watchWake_.notify_all();
+}
+
+void JackClient::portConnected(jack_port_id_t, jack_port_id_t, int, void* arg)
+{
+    auto* self = static_cast<JackClient*>(arg);
+    self->connectionsChanged_.store(true);
+    self->watchWake_.notify_all();
+}
+
+void JackClient::portRegistered(jack_port_id_t, int, void* arg)
+{
+    auto* self = static_cast<JackClient*>(arg);
+    std::lock_guard lock(self->handlersMutex_);
+    for (auto& [id, handler] : self->portHandlers_)
+        handler();
+}
+
+} // namespace sorv

@@ -1,0 +1,33 @@
+#pragma once
+
+// What the process's JACK client keeps between launches, and how the app starts that client,
+// without the JACK headers (only the platform layer includes those).
+//
+// Threads: the services are called on the client's own threads (see jack_client.h).
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sorv {
+
+class JackClient;
+
+struct JackClientServices {
+    // One connection of one of the client's ports: its short name ("inport 0") and the peer's
+    // full name ("system:capture_1").
+    using Connection = std::pair<std::string, std::string>;
+    using Connections = std::vector<Connection>;
+
+    // The connections remembered from an earlier run; nullopt when none were ever stored.
+    std::function<std::optional<Connections>()> loadConnections;
+    std::function<void(const Connections&)> saveConnections;
+};
+
+// The process's JACK client named `name`, already opening on a thread of its own.
+std::shared_ptr<JackClient> startJackClient(std::string name, JackClientServices services);
+
+} // namespace sorv

@@ -1,0 +1,195 @@
+// Live: the process's one JACK client on the dummy server: render slots come and go while its
+// ports and every connection stay; its connections are remembered for the next launch; a server
+// that starts late, goes away and comes back is found again.
+
+#include "event_wait.h"
+#include "jack_rig.h"
+#include "platform/jack_client.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <unistd.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+std::string uniqueName(const char* what)
+{
+    static int count = 0;
+    return std::string("sorv-jc-") + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+}
+
+// Settings in memory, as two launches of the app see them.
+struct StoredConnections {
+    std::mutex mutex;
+    std::optional<JackClient::Connections> stored;
+
+    JackClient::Services services()
+    {
+        JackClient::Services s;
+        s.loadConnections = [this] {
+            std::lock_guard lock(mutex);
+            return stored;
+        };
+        s.saveConnections = [this](const JackClient::Connections& c) {
+            std::lock_guard lock(mutex);
+            stored = c;
+        };
+        return s;
+    }
+    bool holds(const std::string& ours, const std::string& peer)
+    {
+        std::lock_guard lock(mutex);
+        return stored && std::count(stored->begin(), stored->end(), JackClient::Connection{ours, peer}) == 1;
+    }
+};
+
+struct Counter {
+    std::atomic<int> blocks{0};
+    std::atomic<unsigned> frames{0};
+    static void render(void* context, const AudioBlock& block) noexcept
+    {
+        auto* self = static_cast<Counter*>(context);
+        for (unsigned c = 0; c < block.outputChannels; ++c)
+            std::fill_n(block.out[c], block.frames, 0.0f);
+        self->frames.store(block.frames);
+        self->blocks.fetch_add(1);
+    }
+};
+
+struct Events {
+    std::mutex mutex;
+    std::vector<AudioDeviceEvent> seen;
+    int count(AudioDeviceEvent event)
+    {
+        std::lock_guard lock(mutex);
+        return int(std::count(seen.begin(), seen.end(), event));
+    }
+};
+
+} // namespace
+
+TEST(JackClientLive, PortsAndAUsersConnectionOutliveEveryRenderSlot)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ServerEnv env(server.name());
+    const std::string name = uniqueName("slots");
+    JackClient client(name, JackClient::rememberingNothing());
+    ASSERT_TRUE(client.open());
+    // The first open ever is wired to the hardware.
+    JackTestClient user(server.name());
+    ASSERT_TRUE(user.ok());
+    EXPECT_TRUE(user.connected(name + ":inport 0", "system:capture_1"));
+    EXPECT_TRUE(user.connected(name + ":outport 1", "system:playback_2"));
+    ASSERT_TRUE(user.connect(user.portName("out_1"), name + ":inport 0"));
+
+    for (int screen = 0; screen < 3; ++screen) {
+        Counter counter;
+        const int slot = client.attach(&Counter::render, &counter, true);
+        ASSERT_GE(slot, 0);
+        client.enable(slot);
+        ASSERT_TRUE(waitUntil([&] { return counter.blocks.load() > 10; }, 5000));
+        client.detach(slot);
+        const int after = counter.blocks.load();
+        spin(50);
+        EXPECT_EQ(counter.blocks.load(), after) << "a detached slot never renders again";
+        EXPECT_TRUE(user.connected(user.portName("out_1"), name + ":inport 0")) << "screen " << screen;
+        EXPECT_TRUE(user.connected(name + ":inport 0", "system:capture_1"));
+    }
+    // The app's own outputs are no input of its own.
+    const auto inputs = client.inputs();
+    EXPECT_TRUE(std::any_of(inputs.begin(), inputs.end(), [](const auto& i) { return i.uid == "jack:system"; }));
+    EXPECT_TRUE(std::none_of(inputs.begin(), inputs.end(), [&](const auto& i) { return i.name == name; }));
+}
+
+TEST(JackClientLive, ConnectionsAreRememberedForTheNextLaunch)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ServerEnv env(server.name());
+    const std::string name = uniqueName("launch");
+    StoredConnections settings;
+    JackTestClient user(server.name());
+    ASSERT_TRUE(user.ok());
+    std::string passingPort;
+    {
+        JackClient first(name, settings.services());
+        ASSERT_TRUE(first.open());
+        ASSERT_TRUE(user.connect(user.portName("out_1"), name + ":inport 1"));
+        ASSERT_TRUE(user.connect(name + ":outport 0", user.portName("in_1")));
+        // The user breaks one of the app's first connections.
+        ASSERT_EQ(jack_disconnect(first.handle(), (name + ":outport 1").c_str(), "system:playback_2"), 0);
+        // A peer that leaves with its client stays remembered.
+        {
+            JackTestClient passing(server.name());
+            passingPort = passing.portName("out_2");
+            ASSERT_TRUE(passing.connect(passingPort, name + ":inport 0"));
+            ASSERT_TRUE(waitUntil([&] { return settings.holds("inport 0", passingPort); }, 5000));
+        }
+        spin(500);
+    }
+    EXPECT_TRUE(settings.holds("inport 1", user.portName("out_1")));
+    EXPECT_TRUE(settings.holds("outport 0", user.portName("in_1")));
+    EXPECT_TRUE(settings.holds("inport 0", "system:capture_1"));
+    EXPECT_FALSE(settings.holds("outport 1", "system:playback_2"));
+    EXPECT_TRUE(settings.holds("inport 0", passingPort)) << "its peer only went away";
+
+    JackClient second(name, settings.services());
+    ASSERT_TRUE(second.open());
+    EXPECT_TRUE(user.connected(user.portName("out_1"), name + ":inport 1"));
+    EXPECT_TRUE(user.connected(name + ":outport 0", user.portName("in_1")));
+    EXPECT_TRUE(user.connected(name + ":inport 0", "system:capture_1"));
+    EXPECT_TRUE(user.connected(name + ":outport 0", "system:playback_1"));
+    EXPECT_FALSE(user.connected(name + ":outport 1", "system:playback_2")) << "a broken connection stays broken";
+}
+
+TEST(JackClientLive, AServerThatStartsLateGoesAwayAndComesBackIsFoundAgain)
+{
+    JackServer server(uniqueName("server"));
+    ServerEnv env(server.name());
+    const std::string name = uniqueName("found");
+    StoredConnections settings;
+    JackClient client(name, settings.services());
+    Events events;
+    const int id = client.subscribe([&](AudioDeviceEvent event) {
+        std::lock_guard lock(events.mutex);
+        events.seen.push_back(event);
+    });
+    EXPECT_FALSE(client.open()) << "no server yet";
+    spin(1500); // the client keeps looking, with pauses
+
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(waitUntil([&] { return events.count(AudioDeviceEvent::interruptionEnded) == 1; }, 15000));
+    EXPECT_TRUE(client.isOpen());
+    Counter counter;
+    const int slot = client.attach(&Counter::render, &counter, true);
+    client.enable(slot);
+    ASSERT_TRUE(waitUntil([&] { return counter.blocks.load() > 10; }, 5000));
+    {
+        JackTestClient user(server.name());
+        ASSERT_TRUE(user.connected(name + ":inport 0", "system:capture_1"));
+    }
+
+    server.kill();
+    ASSERT_TRUE(waitUntil([&] { return events.count(AudioDeviceEvent::serverGone) == 1; }, 15000));
+    EXPECT_FALSE(client.isOpen());
+    client.detach(slot);
+
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(waitUntil([&] { return events.count(AudioDeviceEvent::interruptionEnded) == 2; }, 15000));
+    JackTestClient user(server.name());
+    EXPECT_TRUE(user.connected(name + ":inport 0", "system:capture_1")) << "its connections are made again";
+    EXPECT_TRUE(user.connected(name + ":outport 1", "system:playback_2"));
+    client.unsubscribe(id);
+}
