@@ -280,12 +280,16 @@ void EngineRunner::shutdown()
 
 void EngineRunner::checkStall()
 {
+    const double now = uptime();
     if (const std::uint64_t xruns = core_.xrunBlocks.load(std::memory_order_relaxed); xruns != xruns_) {
-        perfLog("engine.xrun", "count=" + std::to_string(xruns));
+        // At most a line a second on a server that keeps running late.
+        if (now - xrunLoggedAt_ >= 1.0) {
+            perfLog("engine.xrun", "count=" + std::to_string(xruns));
+            xrunLoggedAt_ = now;
+        }
         xruns_ = xruns;
         emit xrunsChanged();
     }
-    const double now = uptime();
     const double previous = std::exchange(lastTickAt_, now);
     const std::uint64_t passes = core_.renderPasses.load();
     if (passes != heartbeatMark_.load()) {

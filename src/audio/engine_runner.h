@@ -124,6 +124,7 @@ private:
     double stallRebuiltAt_ = 0;
     double lastTickAt_ = 0;
     std::uint64_t xruns_ = 0;
+    double xrunLoggedAt_ = -1e9;
 
     // Last, so it is stopped (running what is queued) before the members its jobs use go.
     LifecycleQueue lifecycleQueue_;

@@ -456,7 +456,7 @@ void JackClient::unsubscribePorts(int id)
     portHandlers_.erase(id);
 }
 
-void JackClient::emit(AudioDeviceEvent event)
+void JackClient::tell(AudioDeviceEvent event)
 {
     std::lock_guard lock(handlersMutex_);
     for (auto& [id, handler] : handlers_)
@@ -471,10 +471,13 @@ void JackClient::watch()
         bool tryOpen = false;
         {
             std::unique_lock lock(watchMutex_);
-            const auto pause = looking_ ? backoff_ : std::chrono::milliseconds(3600s);
-            watchWake_.wait_for(lock, pause, [this] {
+            const auto woken = [this] {
                 return stopWatch_ || openAsked_ || dead_.load() || connectionsChanged_.load();
-            });
+            };
+            if (looking_)
+                watchWake_.wait_for(lock, backoff_, woken);
+            else
+                watchWake_.wait(lock, [&] { return woken() || looking_; });
             if (stopWatch_)
                 return;
             const bool asked = std::exchange(openAsked_, false);
@@ -497,7 +500,7 @@ void JackClient::watch()
                 }
             }
             if (opened && wasLooking)
-                emit(AudioDeviceEvent::interruptionEnded);
+                tell(AudioDeviceEvent::interruptionEnded);
         }
         if (connectionsChanged_.load()) {
             std::this_thread::sleep_for(kSettle); // a burst of changes is remembered once
@@ -520,7 +523,7 @@ void JackClient::handleShutdown()
         looking_ = true;
         backoff_ = kFirstBackoff;
     }
-    emit(AudioDeviceEvent::serverGone);
+    tell(AudioDeviceEvent::serverGone);
 }
 
 // libjack's notification thread may still be busy with the server's last messages when it tells
@@ -599,7 +602,7 @@ int JackClient::sampleRateChanged(jack_nframes_t rate, void* arg)
     auto* self = static_cast<JackClient*>(arg);
     const double previous = self->sampleRate_.exchange(rate);
     if (previous != 0 && previous != double(rate))
-        self->emit(AudioDeviceEvent::mediaReset);
+        self->tell(AudioDeviceEvent::mediaReset);
     return 0;
 }
 

@@ -147,7 +147,7 @@ private:
     void restoreConnectionsLocked();
     Connections currentConnectionsLocked() const;
     void saveConnectionsLocked();
-    void emit(AudioDeviceEvent event);
+    void tell(AudioDeviceEvent event);
     void watch();
     void handleShutdown();
     void waitForShutdownThread() const;

@@ -113,7 +113,7 @@ TEST(JackRouting, AUsersConnectionSurvivesSketchesAndHandOffsAndComesBackAtTheNe
     ASSERT_TRUE(again.start()) << again.log().toStdString();
     for (int i = 0; i < 100 && !toneWired(tone); ++i)
         again.waitForEvent(QStringLiteral("never"), 1, 100);
-    EXPECT_TRUE(toneWired(tone)) << "the routing came back";
+    EXPECT_TRUE(toneWired(tone)) << "the routing came back" << again.log().toStdString();
     EXPECT_TRUE(tone.connected("Sorv:outport 0", tone.portName("in_1")));
     EXPECT_TRUE(tone.connected(kIn0, "system:capture_1"));
     EXPECT_EQ(again.terminate(), 0);
