@@ -371,6 +371,7 @@ Item {
         QXShareSheet {
             objectName: "exportShareSheet"
             urls: root.share.exportShare ? root.share.exportShare.urls : []
+            fileTitle: root.video ? root.video.shareTitle : ""
             onDismissed: root.controller.dismiss()
         }
     }
@@ -388,7 +389,7 @@ Item {
             objectName: "videoShareSheet"
             video: root.video
             urls: root.video.videoShareUrls
-            fileTitle: root.video.videoShareTitle
+            fileTitle: root.video.shareTitle
             onCompleted: root.video.shareCompleted()
             onDismissed: root.controller.dismiss()
         }

@@ -276,9 +276,9 @@ void VideoScreenController::openShare(const QString& path)
         services_.present(QString::fromLatin1(kShareSheet));
 }
 
-QString VideoScreenController::videoShareTitle() const
+QString VideoScreenController::shareTitle() const
 {
-    return capture_ && !shareUrls_.isEmpty() ? capture_->sketchTitle(sketch_) : QString();
+    return capture_ ? capture_->sketchTitle(sketch_) : QString();
 }
 
 void VideoScreenController::shareCompleted()

@@ -72,8 +72,8 @@ class VideoScreenController : public QObject {
     Q_PROPERTY(bool minimalUI READ minimalUI WRITE setMinimalUI NOTIFY chromeChanged)
     // The files of the video share sheet; empty while it is down.
     Q_PROPERTY(QList<QUrl> videoShareUrls READ videoShareUrls NOTIFY videoShareChanged)
-    // The sketch's title, which a saved copy of the video is offered under.
-    Q_PROPERTY(QString videoShareTitle READ videoShareTitle NOTIFY videoShareChanged)
+    // The sketch's title, which a saved copy of the video or of its audio is offered under.
+    Q_PROPERTY(QString shareTitle READ shareTitle NOTIFY videoShareChanged)
     // The window's size in points: a stop keeps all of it.
     Q_PROPERTY(QSizeF windowSize READ windowSize WRITE setWindowSize NOTIFY windowSizeChanged)
 
@@ -133,7 +133,7 @@ public:
     bool minimalUI() const { return minimalUI_; }
     void setMinimalUI(bool minimal);
     QList<QUrl> videoShareUrls() const { return shareUrls_; }
-    QString videoShareTitle() const;
+    QString shareTitle() const;
     QSizeF windowSize() const { return windowSize_; }
     void setWindowSize(const QSizeF& size);
 
