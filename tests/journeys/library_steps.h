@@ -1,0 +1,44 @@
+#pragma once
+
+// The library's steps that several journeys take: files to import, the way back to the library,
+// IMPORT FILE through the picker, a sketch's row and opening it.
+
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+class QQuickItem;
+
+namespace sorv::test {
+
+class JourneyApp;
+
+// Files of the journeys' tone (440 Hz, 3 s) made with ffmpeg in `folder`, one per suffix
+// ("wav", "mp3", "flac"), named "<base>-<suffix>.<suffix>". Their paths; empty when ffmpeg failed.
+QStringList makeToneFiles(const QString& folder, const QString& base, const QStringList& suffixes);
+
+// The app's library, from wherever it is (a first launch opens a new sketch).
+void goToLibrary(JourneyApp& app);
+
+// A first launch of `app` → the library → the tone as "riff-wav.wav" (made in `folder`) imported
+// through the picker: `id` is the new sketch's.
+void launchWithAnImportedRiff(JourneyApp& app, const QString& folder, QUuid& id);
+
+// A tab of the library by its place: 0 the sketches, 1 the family, 2 the folders.
+void showTab(JourneyApp& app, int tab);
+
+// From the library: FOLDERS → IMPORT FILE → the picker shown `folder` → every file in it picked
+// (a click, then Ctrl+click for the others) → IMPORT; waits until they are all in the store and
+// goes back to the list of sketches.
+void importThroughThePicker(JourneyApp& app, const QString& folder, int files);
+
+// The stored sketch named `name` (null when there is none).
+QUuid sketchNamed(JourneyApp& app, const QString& name);
+
+// The library's row of sketch `id` (nullptr when none shows).
+QQuickItem* rowOf(JourneyApp& app, const QUuid& id);
+
+// Opens sketch `id` from its library row and waits until its tape is loaded.
+void openFromLibrary(JourneyApp& app, const QUuid& id);
+
+} // namespace sorv::test

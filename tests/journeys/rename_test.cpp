@@ -1,0 +1,90 @@
+// J3: rename a sketch in the library → the recording screen's title shows the new name, and the
+// sketch keeps one WAV render, under the new name; the same for a rename in the title field.
+#include "app/sorv_app.h"
+#include "journeys/library_steps.h"
+#include "journeys/support/journey_app.h"
+#include "store/sorv_store.h"
+#include "support/qml_items.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+// The WAV files in the sketch's folder.
+QStringList rendersOf(JourneyApp& app, const QUuid& id)
+{
+    return QDir(app.root().store().folder(id)).entryList({"*.wav"}, QDir::Files);
+}
+
+// The one render is named after the sketch and holds its audio (the import's render, moved).
+void expectOneRenderNamedAfter(JourneyApp& app, const QUuid& id, const QByteArray& audio, const char* when)
+{
+    const SorvRecording* sketch = app.root().store().find(id);
+    ASSERT_TRUE(sketch);
+    const QString render = app.root().store().wavPath(*sketch);
+    ASSERT_TRUE(app.waitFor([&] { return QFileInfo::exists(render); })) << when << ": no render named after it";
+    QTest::qWait(300); // any publish of the rename has run
+    EXPECT_EQ(rendersOf(app, id), QStringList{QFileInfo(render).fileName()}) << when;
+    EXPECT_EQ(readFile(render), audio) << when;
+}
+
+} // namespace
+
+TEST(Journey, Rename)
+{
+    TempDir files;
+    JourneyApp app;
+    QUuid id;
+    ASSERT_NO_FATAL_FAILURE(launchWithAnImportedRiff(app, files.path(), id));
+    const SorvRecording* imported = app.root().store().find(id);
+    ASSERT_TRUE(imported);
+    ASSERT_EQ(rendersOf(app, id).size(), 1);
+    const QByteArray audio = readFile(app.root().store().wavPath(*imported));
+    ASSERT_GT(audio.size(), 44);
+
+    // The list's row → Rename → a new name → Save.
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(app.waitFor([&] { return (row = rowOf(app, id)) != nullptr; }));
+    clickCentre(app.window(), row, Qt::RightButton);
+    QQuickItem* rename = nullptr;
+    ASSERT_TRUE(app.waitFor([&] { return (rename = findButton(app.window()->contentItem(), "Rename")) != nullptr; }))
+        << "the row's menu has no Rename";
+    QTest::qWait(200); // the menu's opening transition
+    app.clickAt(rename);
+    QQuickItem* field = app.waitForItem("nameField");
+    ASSERT_TRUE(field) << "Rename showed no sheet";
+    field->forceActiveFocus();
+    app.key(Qt::Key_A, Qt::ControlModifier);
+    app.typeText(QStringLiteral("Evening riff"));
+    ASSERT_TRUE(app.click("saveButton"));
+    ASSERT_TRUE(app.waitFor([&] { return app.root().store().find(id)->name == "Evening riff"; }))
+        << "the rename was not saved";
+    ASSERT_NO_FATAL_FAILURE(expectOneRenderNamedAfter(app, id, audio, "renamed in the library"));
+
+    // The recording screen's title shows it.
+    ASSERT_NO_FATAL_FAILURE(openFromLibrary(app, id));
+    QQuickItem* title = app.waitForItem("titleField");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), "Evening riff");
+
+    // A rename in the title field: the same one render, under that name.
+    title->forceActiveFocus();
+    app.key(Qt::Key_A, Qt::ControlModifier);
+    app.typeText(QStringLiteral("Night riff"));
+    app.key(Qt::Key_Return);
+    ASSERT_TRUE(app.waitFor([&] { return app.root().store().find(id)->name == "Night riff"; }))
+        << "the title field's name was not saved";
+    ASSERT_NO_FATAL_FAILURE(expectOneRenderNamedAfter(app, id, audio, "renamed in the title field"));
+    EXPECT_TRUE(app.screenshot(QStringLiteral("rename")));
+    ASSERT_NO_FATAL_FAILURE(goToLibrary(app));
+    EXPECT_EQ(rowOf(app, id)->property("displayName").toString(), "Night riff");
+    app.quit();
+}

@@ -1,0 +1,91 @@
+#include "journeys/share_sheet_steps.h"
+
+#include "journeys/support/journey_app.h"
+#include "support/qml_items.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QTest>
+
+namespace sorv::test {
+
+QQuickItem* openAudioShareSheet(JourneyApp& app)
+{
+    if (!app.click("topBar.share")) {
+        ADD_FAILURE() << "no share button";
+        return nullptr;
+    }
+    // SHARE…, the last of the share targets.
+    if (!app.click("shareTarget3")) {
+        ADD_FAILURE() << "the share targets never showed";
+        return nullptr;
+    }
+    QQuickItem* sheet = app.waitForItem("exportShareSheet", 20000);
+    if (!sheet)
+        ADD_FAILURE() << "SHARE… showed no share sheet: " << app.log().toStdString();
+    else
+        app.waitFor([&] { return !sharedFiles(sheet).isEmpty(); });
+    return sheet;
+}
+
+QList<QUrl> sharedFiles(QQuickItem* sheet)
+{
+    return sheet->property("urls").value<QList<QUrl>>();
+}
+
+QString outcomeOf(QQuickItem* sheet)
+{
+    QQuickItem* line = findItem(sheet, QStringLiteral("shareSheetOutcome"));
+    return line && line->isVisible() ? line->property("text").toString() : QString();
+}
+
+QString saveACopy(JourneyApp& app, QQuickItem* sheet, const QString& folder, const QString& name)
+{
+    QQuickItem* save = findItem(sheet, QStringLiteral("shareSheet.save"));
+    QObject* dialog = sheet->findChild<QObject*>(QStringLiteral("saveCopyDialog"));
+    if (!save || !dialog) {
+        ADD_FAILURE() << "the sheet has no SAVE A COPY…";
+        return {};
+    }
+    app.clickAt(save);
+    QQuickItem* field = nullptr;
+    if (!app.waitFor([&] { return dialog->property("visible").toBool() && (field = app.item("fileNameTextField")); })) {
+        ADD_FAILURE() << "SAVE A COPY… showed no save dialog";
+        return {};
+    }
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(folder));
+    EXPECT_EQ(field->property("text").toString(), name);
+    EXPECT_FALSE(findButton(app.window()->contentItem(), QStringLiteral("Open"))) << "the save dialog says Open";
+    QTest::qWait(300); // the dialog's opening transition
+    QQuickItem* button = findButton(app.window()->contentItem(), QStringLiteral("Save"));
+    if (!button) {
+        ADD_FAILURE() << "the save dialog has no Save button";
+        return {};
+    }
+    // A saved copy closes the sheet (and may take it away).
+    const QPointer<QQuickItem> shown(sheet);
+    app.clickAt(button);
+    const QString saved = QDir(folder).filePath(name);
+    if (!app.waitFor([&] { return QFileInfo::exists(saved) && (!shown || !shown->isVisible()); }, 20000)) {
+        ADD_FAILURE() << "no copy at " << saved.toStdString() << "; the sheet says \""
+                      << (shown ? outcomeOf(shown) : QString()).toStdString() << "\"";
+        return {};
+    }
+    return saved;
+}
+
+QStringList decodedStreams(const QString& file)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type", "-of",
+                                              "csv=p=0", file});
+    if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(ffprobe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace sorv::test
