@@ -16,11 +16,16 @@
 #include <QSGImageNode>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace sorv {
 
 namespace {
+
+// The main timeline's step: the expensive main canvas redraws at most 24 times a second.
+constexpr std::chrono::nanoseconds kMainStep{1'000'000'000 / 24};
 
 // The painted canvas's picture: an image node over the texture it owns, made again for each new
 // picture. Made with its first texture: the software renderer draws no image node without.
@@ -79,14 +84,15 @@ BrushWaveformView::BrushWaveformView(QQuickItem* parent)
     g.onScrubChange = [this](double fx, double fy) { emit scrubChanged(fx, fy); };
     g.onScrubEnd = [this] { emit scrubEnded(); };
 
-    // The expensive main canvas redraws at most 24 times a second.
-    m_mainTimer.setTimerType(Qt::PreciseTimer);
-    m_mainTimer.setInterval(1000 / 24);
-    connect(&m_mainTimer, &QTimer::timeout, this, &BrushWaveformView::mainFrame);
+    m_ownScheduler = std::make_unique<TimerScheduler>();
+    m_scheduler = m_ownScheduler.get();
+    connect(this, &QQuickItem::visibleChanged, this, &BrushWaveformView::wakeTimeline);
 }
 
 BrushWaveformView::~BrushWaveformView()
 {
+    stopTimeline();
+    m_overlay->stopTimeline();
     // The painting thread ends before anything it would report to goes.
     m_frames.reset();
 }
@@ -94,6 +100,48 @@ BrushWaveformView::~BrushWaveformView()
 void BrushWaveformView::setClock(std::function<double()> clock)
 {
     m_clock = std::move(clock);
+}
+
+void BrushWaveformView::setScheduler(DelayScheduler& scheduler)
+{
+    const bool running = timelineRunning();
+    stopTimeline();
+    m_overlay->stopTimeline();
+    m_scheduler = &scheduler;
+    m_ownScheduler.reset();
+    if (running)
+        scheduleStep(kMainStep);
+    m_overlay->sync();
+}
+
+void BrushWaveformView::scheduleStep(std::chrono::nanoseconds delay)
+{
+    if (m_step)
+        return;
+    m_step = m_scheduler->schedule(delay, [this] {
+        m_step.reset();
+        mainFrame();
+    });
+}
+
+void BrushWaveformView::stopTimeline()
+{
+    if (m_step)
+        m_scheduler->cancel(*std::exchange(m_step, std::nullopt));
+}
+
+void BrushWaveformView::wakeTimeline()
+{
+    if (window() && isVisible())
+        scheduleStep(std::chrono::nanoseconds(0));
+}
+
+bool BrushWaveformView::keepsRunning() const
+{
+    if (!window() || !isVisible())
+        return false;
+    const auto* source = qobject_cast<BrushWaveformSource*>(m_source.data());
+    return !source || source->moving();
 }
 
 void BrushWaveformView::setSource(QObject* source)
@@ -105,9 +153,13 @@ void BrushWaveformView::setSource(QObject* source)
     if (m_source)
         disconnect(m_source, nullptr, this, nullptr);
     m_source = source;
-    if (source)
+    if (source) {
         connect(source, &QObject::destroyed, this, [this] { emit sourceChanged(); });
+        if (source->metaObject()->indexOfSignal("framesWanted()") >= 0)
+            connect(source, SIGNAL(framesWanted()), this, SLOT(wakeTimeline()));
+    }
     snapshotSource();
+    wakeTimeline();
     emit sourceChanged();
 }
 
@@ -127,6 +179,7 @@ void BrushWaveformView::setState(BrushWaveformState state)
     m_state = std::move(state);
     m_waitForFrame = true;
     adoptState(zoomWasInteracting);
+    wakeTimeline();
 }
 
 void BrushWaveformView::adoptState(bool zoomWasInteracting)
@@ -149,6 +202,7 @@ void BrushWaveformView::setZoomInteracting(bool on)
         return;
     m_state.zoomInteracting = on;
     m_stateChanged = true;
+    wakeTimeline();
     emit zoomInteractingChanged();
 }
 
@@ -176,6 +230,14 @@ void BrushWaveformView::mainFrame()
     startMeshFrame();
     if (drawsSceneOnGpu())
         m_scene->update();
+    // The next step a step's length after this one began (on the view's clock); none while
+    // nothing moves.
+    stopTimeline();
+    if (keepsRunning()) {
+        const std::chrono::duration<double> took(std::clamp(m_clock() - date, 0.0, 1.0));
+        scheduleStep(std::max(kMainStep - std::chrono::duration_cast<std::chrono::nanoseconds>(took),
+                              std::chrono::nanoseconds(0)));
+    }
 }
 
 void BrushWaveformView::paintFrame()
@@ -250,6 +312,8 @@ void BrushWaveformView::geometryChange(const QRectF& newGeometry, const QRectF& 
     m_state.height = newGeometry.height();
     m_stateChanged = true;
     syncChildren();
+    if (newGeometry.size() != oldGeometry.size())
+        wakeTimeline();
 }
 
 void BrushWaveformView::itemChange(ItemChange change, const ItemChangeData& value)
@@ -258,10 +322,10 @@ void BrushWaveformView::itemChange(ItemChange change, const ItemChangeData& valu
     if (change == ItemSceneChange) {
         if (value.window) {
             m_state.displayScale = value.window->effectiveDevicePixelRatio();
-            m_mainTimer.start();
+            scheduleStep(kMainStep);
             m_apiSeen = false; // a new window may draw otherwise
         } else {
-            m_mainTimer.stop();
+            stopTimeline();
             m_frames->finish();
             m_frames->dropPicture();
         }

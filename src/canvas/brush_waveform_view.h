@@ -14,6 +14,12 @@
 // `source` on every frame of the main timeline (right after frameTick) and when the source is
 // set; the owner listens to its signals. The view steps no simulation.
 //
+// The timelines sleep while nothing moves: after a step at which the source is not moving
+// (BrushWaveformSource::moving) the main timeline stops, and it starts again when the source
+// emits framesWanted(), a new state is set, or the size, the window or the visibility changes.
+// The gem's timeline runs while the gem turns (Reduce Motion off) or its springs settle. Both
+// run on a DelayScheduler (the view's own precise timers unless one is given).
+//
 // Until the first frame of a window is painted, the item shows nothing (the vibe's background
 // behind it). A frame whose picture would be wrong to show late (the first one, the first after
 // setState(), a new size, or the painted path taking over from the GPU) is painted while the
@@ -32,6 +38,7 @@
 #include "canvas/brush_waveform_state.h"
 #include "canvas/canvas_gesture.h"
 #include "canvas/canvas_path.h"
+#include "platform/delay_scheduler.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -42,6 +49,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -81,6 +89,13 @@ public:
 
     // Seconds since the reference date; tests replace it to drive the timelines.
     void setClock(std::function<double()> clock);
+    // What times the timelines' steps; tests give a virtual one. Must outlive the view.
+    void setScheduler(DelayScheduler& scheduler);
+    DelayScheduler& scheduler() const { return *m_scheduler; }
+    // True while the main timeline has a step to come.
+    bool timelineRunning() const { return m_step.has_value(); }
+    // Starts the main timeline when it sleeps (the next step follows at once).
+    Q_INVOKABLE void wakeTimeline();
     double now() const { return m_clock(); }
     // The date of the main timeline's current frame.
     double frameDate() const { return m_frameDate; }
@@ -162,7 +177,14 @@ private:
     QPointer<QObject> m_source;
     BrushWaveformState m_state;
     std::function<double()> m_clock;
-    QTimer m_mainTimer;
+    // The step to come and its scheduler.
+    std::unique_ptr<TimerScheduler> m_ownScheduler;
+    DelayScheduler* m_scheduler = nullptr;
+    std::optional<DelayScheduler::Id> m_step;
+    void scheduleStep(std::chrono::nanoseconds delay);
+    void stopTimeline();
+    // A step keeps the timeline running: in a window, visible, and the source moving (or none).
+    bool keepsRunning() const;
     double m_frameDate = 0.0;
     bool m_hasFrame = false;
 

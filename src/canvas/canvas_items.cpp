@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace sorv {
@@ -40,6 +41,9 @@ void followFinger(QTouchEvent* event, int& id, Press press, Move move, Lift lift
         }
     }
 }
+
+// The gem's timeline: up to 60 frames a second.
+constexpr std::chrono::nanoseconds kStep{1'000'000'000 / 60};
 
 bool leafPopsAlive(const BrushWaveformState& s)
 {
@@ -203,12 +207,12 @@ CursorOverlayItem::CursorOverlayItem(BrushWaveformView* view) : QQuickItem(view)
 {
     setFlag(ItemHasContents, true);
     setVisible(false);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(1000 / 60);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        place();
-        update();
-    });
+}
+
+bool CursorOverlayItem::animates() const
+{
+    const BrushWaveformState& s = m_view->state();
+    return isVisible() && s.cursorFeel && !gemStill(s, *s.cursorFeel);
 }
 
 void CursorOverlayItem::sync()
@@ -216,15 +220,33 @@ void CursorOverlayItem::sync()
     const BrushWaveformState& s = m_view->state();
     const bool on = s.cursorFeel && s.cursorFrac() && m_view->window();
     setVisible(on);
-    if (on && !m_timer.isActive())
-        m_timer.start();
-    else if (!on)
-        m_timer.stop();
     // A new state reaches the gem in the window's next frame, not only at its timeline's next tick.
     if (on) {
         place();
         update();
     }
+    if (animates() && !m_step)
+        m_step = m_view->scheduler().schedule(kStep, [this] { step(); });
+    else if (!animates())
+        stopTimeline();
+}
+
+void CursorOverlayItem::step()
+{
+    m_step.reset();
+    ++m_steps;
+    place();
+    update();
+    // The springs are stepped as the frame is drawn: a gem that settled with this frame is
+    // drawn once more, then stands.
+    if (animates())
+        m_step = m_view->scheduler().schedule(kStep, [this] { step(); });
+}
+
+void CursorOverlayItem::stopTimeline()
+{
+    if (m_step)
+        m_view->scheduler().cancel(*std::exchange(m_step, std::nullopt));
 }
 
 void CursorOverlayItem::place()

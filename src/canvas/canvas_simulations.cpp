@@ -12,6 +12,28 @@ SceneSimulations CanvasSimulationSet::steppable()
     return SceneSimulations{wake, particles, bees, ships, trail, gnats, birds, ink, wall, waterfall};
 }
 
+bool CanvasSimulationSet::settled(SorvVibe vibe, bool reduceMotion) const
+{
+    if (!wake.settled())
+        return false;
+    switch (vibe) {
+    // Their swarms drift and their layers sway; leaf pops run only without Reduce Motion.
+    case SorvVibe::sorv:
+    case SorvVibe::meadow:
+    case SorvVibe::drive:
+        return reduceMotion;
+    case SorvVibe::strata:
+        return !ink.pixelsChanged;
+    case SorvVibe::wall:
+        return wall.settled();
+    case SorvVibe::waterfall:
+        return waterfall.settled();
+    case SorvVibe::calm:
+        return true;
+    }
+    return false;
+}
+
 void CanvasSimulationSet::lendTo(BrushWaveformState& s)
 {
     s.wakeField = &wake;

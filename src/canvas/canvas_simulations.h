@@ -19,6 +19,12 @@ struct CanvasSimulationSet {
     SceneSimulations steppable();
     // Points every simulation field of `state` at this set.
     void lendTo(BrushWaveformState& state);
+    // True when what `vibe` shows of the set stands still between ticks: the cursor's wake has
+    // settled, the vibe has no ambient motion (the meadow's, the sorv ships' and the drive
+    // birds' stand under Reduce Motion), its scene settled (the strata paper's last step
+    // changed no pixel, the wall stands whole, the waterfall's flashes faded), and no leaf pop
+    // is alive. The gem cursor is the view's own.
+    bool settled(SorvVibe vibe, bool reduceMotion) const;
 
     sim::WakeField wake;
     sim::ParticleField particles{260};

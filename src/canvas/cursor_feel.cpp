@@ -93,6 +93,16 @@ void stepCursorFeel(CursorFeel& feel, const BrushWaveformState& s, double now, d
         feel.spin.advance(h, feel.rate.x, 3.2);
 }
 
+bool gemStill(const BrushWaveformState& s, const CursorFeel& feel)
+{
+    // A thousandth of the gem's size, well under a pixel.
+    constexpr double kRest = 1e-3;
+    const auto rests = [](const QXJuice::Spring& spring, double target) {
+        return std::abs(spring.x - target) < kRest && std::abs(spring.v) < kRest * 10.0;
+    };
+    return s.reduceMotion && rests(feel.breath, 1.0) && rests(feel.halo, 0.0);
+}
+
 CursorGemLayout cursorGemLayout(const BrushWaveformState& s, const CursorFeel& feel, double fraction,
                                 double leftEdgeInWindow)
 {

@@ -51,6 +51,11 @@ double gemReferenceSide();
 // Steps the springs and the spin for the frame at `now` (level already clamped to 0…1).
 void stepCursorFeel(CursorFeel& feel, const BrushWaveformState& s, double now, double level);
 
+// True when the gem's next frame would look like its last one at any later date: Reduce Motion
+// is on (no spin, bob or arrival) and its breath and halo springs have settled where Reduce
+// Motion holds them.
+bool gemStill(const BrushWaveformState& s, const CursorFeel& feel);
+
 // Where the gem and its line go this frame, in canvas coordinates.
 CursorGemLayout cursorGemLayout(const BrushWaveformState& s, const CursorFeel& feel, double fraction,
                                 double leftEdgeInWindow);

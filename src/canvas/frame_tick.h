@@ -4,8 +4,8 @@
 // the cursor wake, steps every simulation the current vibe shows (in a fixed order, the others
 // with an inactive flag or not at all), eases the camera one step toward its targets and
 // refreshes the time readout. The steps themselves are behind FrameSteps, so the order and the
-// gating can be watched; SimulationSteps runs them on the real simulations. Plain C++; main
-// thread only.
+// gating can be watched; SimulationSteps runs them on the real simulations. Under Reduce Motion
+// the ambient simulations are stepped inactive (they stand). Plain C++; main thread only.
 
 #include "canvas/zoom_pan_camera.h"
 #include "look/sorv_vibe.h"
@@ -41,6 +41,8 @@ struct FrameInputs {
     bool cursorMoving = false;
     // The running take's own elapsed time during a take, else the play position.
     double readoutSeconds = 0.0;
+    // Reduce Motion: the vibes' ambient motion (particles, bees, ships, gnats, birds) stands.
+    bool reduceMotion = false;
     WakeTuning tuning;
 
     double timelineSeconds() const;
@@ -87,6 +89,9 @@ public:
 
     std::optional<double> lastWallTick;
     bool wallWasRecording = false;
+    // The last run's easing moved the camera by less than a hundredth of a pixel of a view
+    // 2000 pixels wide: it has reached its targets as far as any picture shows.
+    bool cameraSettled = false;
 };
 
 } // namespace sorv

@@ -204,8 +204,8 @@ void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawIt
     const double centreY = item.midY;
     // The flow wave repeats every unit of q, so only the fraction of the time term counts.
     // Reduce it in double: at a real date now × rate is near 5e8, where a 32-bit float keeps
-    // no fraction at all and the sway would stand still.
-    const double flowTime = now * s.ambientFlowTimeRate;
+    // no fraction at all and the sway would stand still. Reduce Motion holds the drift still.
+    const double flowTime = s.reduceMotion ? 0.0 : now * s.ambientFlowTimeRate;
     const double flowPhase = flowTime - std::floor(flowTime);
 
     LeafJuice* lj = f.leafJuice;

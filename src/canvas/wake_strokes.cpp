@@ -80,7 +80,8 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
     const auto [x0, spacing] = grassSpan(s, layer);
     const double bladeW = std::max(0.3 * spacing, W < H ? 2.4 : 3.4);
     const double now = fr.now;
-    const float tNoise = float(std::fmod(now, 100000.0));
+    // Reduce Motion holds the blades' drift and sway still.
+    const float tNoise = s.reduceMotion ? 0.0f : float(std::fmod(now, 100000.0));
     const double boost = W < H ? s.portraitMotionBoost : 1.0;
     const double duration = double(layer.lengthSamples) / std::max(layer.sampleRate, 1.0);
     const int m = std::max(n, 2);

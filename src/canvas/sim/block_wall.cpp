@@ -96,6 +96,11 @@ void BlockWall::tick(double dt)
     falling.resize(out);
 }
 
+bool BlockWall::settled() const
+{
+    return falling.empty() && std::all_of(intact.begin(), intact.end(), [this](int n) { return n >= rows; });
+}
+
 void BlockWall::reset()
 {
     std::fill(intact.begin(), intact.end(), rows);

@@ -30,6 +30,8 @@ public:
     // Removes column c's top brick (the caller makes sure there is one) and launches it.
     void knock(int c, double strength);
     void tick(double dt);
+    // True when nothing falls and every column stands whole: ticks without hits change nothing.
+    bool settled() const;
     // A whole wall again; the debris generator keeps its state.
     void reset();
 

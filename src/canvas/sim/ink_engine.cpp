@@ -294,14 +294,20 @@ void InkEngine::render()
 {
     const std::size_t n = wet.size();
     const auto toByte = [](float v) { return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+    bool changed = !hasImage;
     for (std::size_t q = 0; q < n; ++q) {
         const float sheen = std::min(wet[q] * 0.08f, 0.1f);
         std::uint8_t* px = pixels.data() + 4 * q;
-        px[0] = toByte(paper[0] * std::exp(-aR[q]) + sheen);
-        px[1] = toByte(paper[1] * std::exp(-aG[q]) + sheen);
-        px[2] = toByte(paper[2] * std::exp(-aB[q]) + sheen);
+        const std::uint8_t r = toByte(paper[0] * std::exp(-aR[q]) + sheen);
+        const std::uint8_t g = toByte(paper[1] * std::exp(-aG[q]) + sheen);
+        const std::uint8_t b = toByte(paper[2] * std::exp(-aB[q]) + sheen);
+        changed = changed || px[0] != r || px[1] != g || px[2] != b || px[3] != 255;
+        px[0] = r;
+        px[1] = g;
+        px[2] = b;
         px[3] = 255;
     }
+    pixelsChanged = changed;
     hasImage = true;
 }
 

@@ -46,6 +46,8 @@ public:
     std::vector<float> aR2, aG2, aB2;
     std::vector<float> hR, hG, hB;
     bool hasImage = false; // `pixels` holds a rendering
+    // The last rendering changed `pixels` (the paper has settled when it no longer does).
+    bool pixelsChanged = true;
     std::vector<std::uint8_t> pixels;
     std::vector<int> depositedCounts;
 

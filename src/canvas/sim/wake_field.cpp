@@ -20,6 +20,14 @@ WakeField::WakeField(int count, float variance, double now)
     }
 }
 
+bool WakeField::settled() const
+{
+    for (std::size_t i = 0; i < velocity.size() && i < energy.size(); ++i)
+        if (std::fabs(velocity[i]) > 0.001f || energy[i] > 0.001f)
+            return false;
+    return true;
+}
+
 void WakeField::tick(double cursorFrac, bool cursorHidden, const std::vector<float>* newHeights, double now)
 {
     const int n = bucketCount;

@@ -17,6 +17,9 @@ public:
 
     // heights: nullptr, or one height per column (any other length is ignored).
     void tick(double cursorFrac, bool cursorHidden, const std::vector<float>* heights, double now);
+    // True when no column moves or glows (each as still as a column the tick skips): further
+    // ticks with the cursor and heights as they are change nothing a reader would show.
+    bool settled() const;
 
     int bucketCount;
     float perColumnVariance;

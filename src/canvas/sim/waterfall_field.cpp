@@ -36,6 +36,11 @@ void WaterfallField::feed(const std::vector<float>& bandLevels, double position)
     }
 }
 
+bool WaterfallField::settled() const
+{
+    return std::all_of(colPop.begin(), colPop.end(), [](float p) { return !(p > 0.0f); });
+}
+
 void WaterfallField::decay(double dt)
 {
     if (!(dt > 0.0))

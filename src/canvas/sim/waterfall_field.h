@@ -24,6 +24,8 @@ public:
     void clear();
     void feed(const std::vector<float>& bandLevels, double position);
     void decay(double dt);
+    // True when no column's flash is left to fade (the grid itself only changes when fed).
+    bool settled() const;
 
     // The windows of frames [start, end) of the tape (end clamped to what is written), taken
     // where the tape lives so the analysis never touches a buffer that the engine writes.

@@ -77,6 +77,12 @@ Item {
             canvas: root.controller ? root.controller.canvas : null
             bottomInset: bottomBarSlot.height + transportBarSlot.height
         }
+        Binding {
+            target: root.controller ? root.controller.canvas : null
+            property: "reduceMotion"
+            value: KitServices.reduceMotion
+            when: root.controller !== null
+        }
     }
 
     // ---- Slot: top bar and toolbar ----

@@ -41,6 +41,7 @@ void RecordingCanvas::tap(double x, double y)
     }
     session_.setOverdubPos(t);
     engine_.setPlayhead(t);
+    emit framesWanted();
 }
 
 void RecordingCanvas::scrubStep(bool begin, double x, double y)
@@ -95,22 +96,26 @@ void RecordingCanvas::pinchZoom(double scale, double scaleX, double scaleY, doub
     pushCamera();
     if (wasZoomed != camera_.zoomInteracting)
         emit frameAdvanced();
+    emit framesWanted();
 }
 
 void RecordingCanvas::pinchEnd()
 {
     camera_.pinchEnd();
     emit frameAdvanced();
+    emit framesWanted();
 }
 
 void RecordingCanvas::pan(double dy)
 {
     camera_.panVertical(dy, calm());
+    emit framesWanted();
 }
 
 void RecordingCanvas::panEnd()
 {
     camera_.panEnd();
+    emit framesWanted();
 }
 
 void RecordingCanvas::scroll(double dxFraction, double dy)
@@ -118,11 +123,13 @@ void RecordingCanvas::scroll(double dxFraction, double dy)
     pullCamera();
     camera_.scroll(dxFraction, dy, calm());
     pushCamera();
+    emit framesWanted();
 }
 
 void RecordingCanvas::scrollEnd()
 {
     camera_.scrollEnd();
+    emit framesWanted();
 }
 
 void RecordingCanvas::setTwoFingers(bool down)
@@ -134,6 +141,7 @@ void RecordingCanvas::setTwoFingers(bool down)
     if (down && engine_.isScrubbing())
         engine_.endScrub(true);
     emit frameAdvanced();
+    emit framesWanted();
 }
 
 void RecordingCanvas::stripSeek(double x)
@@ -145,6 +153,7 @@ void RecordingCanvas::stripSeek(double x)
         session_.relocateTake(t, false);
     else
         engine_.setPlayhead(t);
+    emit framesWanted();
 }
 
 void RecordingCanvas::stripLoopStart(double x)

@@ -8,6 +8,8 @@
 #include "platform/motion_manager.h"
 #include "screens/recording/recording_session.h"
 
+#include <QMetaMethod>
+
 #include <algorithm>
 #include <cmath>
 
@@ -44,6 +46,61 @@ RecordingCanvas::RecordingCanvas(RecordingSession& session, SorvAudioEngine& eng
         ++layerRevision_;
         emit layerRevisionChanged();
     });
+    followChanges();
+}
+
+void RecordingCanvas::followChanges()
+{
+    for (auto changed : {&RecordingSession::takeStateChanged, &RecordingSession::loopChanged,
+                         &RecordingSession::normalizeEnabledChanged, &RecordingSession::paintModeChanged,
+                         &RecordingSession::pickedColorChanged, &RecordingSession::joystickChanged,
+                         &RecordingSession::sketchChanged})
+        connect(&session_, changed, this, &RecordingCanvas::framesWanted);
+    for (auto changed : {&SorvAudioEngine::isPlayingChanged, &SorvAudioEngine::isRecordingChanged,
+                         &SorvAudioEngine::currentTimeChanged, &SorvAudioEngine::durationChanged,
+                         &SorvAudioEngine::levelsChanged, &SorvAudioEngine::isScrubbingChanged,
+                         &SorvAudioEngine::isInertiaActiveChanged, &SorvAudioEngine::tapeLoaded})
+        connect(&engine_, changed, this, &RecordingCanvas::framesWanted);
+    // The wall is knocked by whatever the input hears, even with nothing recording.
+    connect(&engine_, &SorvAudioEngine::currentInputLevelChanged, this, [this] {
+        constexpr float kHeard = 0.02f;
+        if (tweaks_.vibe() == SorvVibe::wall && engine_.currentInputLevel() > kHeard)
+            emit framesWanted();
+    });
+    // Every tweak shows on the canvas (the vibe, the wake's tuning, the triangles' stride).
+    const QMetaMethod wanted = QMetaMethod::fromSignal(&RecordingCanvas::framesWanted);
+    const QMetaObject* tweaks = tweaks_.metaObject();
+    for (int i = tweaks->methodOffset(); i < tweaks->methodCount(); ++i)
+        if (tweaks->method(i).methodType() == QMetaMethod::Signal && tweaks->method(i).parameterCount() == 0)
+            connect(&tweaks_, tweaks->method(i), this, wanted);
+}
+
+void RecordingCanvas::setReduceMotion(bool on)
+{
+    if (reduceMotion_ == on)
+        return;
+    reduceMotion_ = on;
+    emit reduceMotionChanged();
+    emit framesWanted();
+}
+
+bool RecordingCanvas::drying() const
+{
+    const WaveformStyle style = styleOf(tweaks_.vibe());
+    if (style != WaveformStyle::watercolor && style != WaveformStyle::grass)
+        return false;
+    const double dryBefore = lastTick_ - state_.dryingDuration;
+    const auto wet = [dryBefore](const WaveformLayer& l) { return l.createdAt.seconds > dryBefore; };
+    const std::vector<WaveformLayer>& layers = session_.sketch().layerSnapshots;
+    return std::any_of(layers.begin(), layers.end(), wet);
+}
+
+bool RecordingCanvas::moving() const
+{
+    const bool cursorMoves = engine_.isPlaying() || engine_.isRecording() || engine_.isScrubbing() ||
+        engine_.isInertiaActive() || session_.isOverdubbing();
+    return cursorMoves || zoomInteracting() || !tick_.cameraSettled || drying() ||
+        !sims_.settled(tweaks_.vibe(), reduceMotion_);
 }
 
 RecordingCanvas::~RecordingCanvas() = default;
@@ -84,6 +141,7 @@ FrameInputs RecordingCanvas::frameInputs() const
     in.readoutSeconds = session_.isOverdubbing()
         ? double(engine_.elapsedSamples()) / std::max(engine_.sampleRate(), 1.0)
         : engine_.currentTime();
+    in.reduceMotion = reduceMotion_;
     in.tuning = WakeTuning{tweaks_.springK(),           tweaks_.attachedSpringK(), tweaks_.springDamping(),
                            tweaks_.attachRadius(),      tweaks_.maxStretchCols(),  tweaks_.energyDecayPerFrame(),
                            tweaks_.energyFromVelocity()};
@@ -92,6 +150,7 @@ FrameInputs RecordingCanvas::frameInputs() const
 
 void RecordingCanvas::frameTick(double date)
 {
+    lastTick_ = date;
     pullCamera();
 
     SimulationSteps::Sources sources;
@@ -172,6 +231,7 @@ void RecordingCanvas::refreshState() const
     s.loopEndFrac = loop ? std::optional<double>(session_.loopEnd() / T) : std::nullopt;
     s.scrubMovementThreshold = 4.0;
     s.triangleStride = tweaks_.triangleStride();
+    s.reduceMotion = reduceMotion_;
 }
 
 void RecordingCanvas::restoreView(const SorvRecording& sketch)

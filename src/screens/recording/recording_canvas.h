@@ -6,6 +6,8 @@
 // canvas, the zoom-pan gesture and the strip report. The screen makes it with its session,
 // engine, tweaks, simulations and motion reader, all of which outlive it, and hands it to the
 // views; it starts from the view the sketch saved and gives back what the sketch keeps of it.
+// The canvas rests while nothing it shows moves (moving()), and is woken (framesWanted) by
+// whatever the session, the engine, the tweaks or a gesture changes.
 //
 // Threads: main thread only.
 
@@ -50,6 +52,8 @@ class RecordingCanvas : public QObject, public BrushWaveformSource {
     Q_PROPERTY(int layerRevision READ layerRevision NOTIFY layerRevisionChanged)
     // A pinch, a two-finger pan or resting fingers: the canvas stands aside.
     Q_PROPERTY(bool zoomInteracting READ zoomInteracting NOTIFY frameAdvanced)
+    // The desktop's Reduce Motion: the vibes' ambient motion and the gem's turn stand still.
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
 
 public:
     // `motion`: the tilt that blows the meadow's wind; none blows none.
@@ -59,6 +63,13 @@ public:
 
     // The canvas's state for its next frame.
     const BrushWaveformState& brushWaveformState() const override;
+    // Something on the canvas moves by itself: the cursor plays, scrubs or records, the camera
+    // eases, the fingers rest on it, a take dries, or the vibe's simulations move
+    // (CanvasSimulationSet::settled).
+    bool moving() const override;
+
+    bool reduceMotion() const { return reduceMotion_; }
+    void setReduceMotion(bool on);
 
     // ---- The canvas's callbacks ----
     Q_INVOKABLE void frameTick(double date);
@@ -113,6 +124,9 @@ signals:
     void layerRevisionChanged();
     void displayCurrentTimeStrChanged();
     void frameAdvanced();
+    void reduceMotionChanged();
+    // What the canvas shows changed or started to move: the view's timeline wakes.
+    void framesWanted();
 
 private:
     bool calm() const;
@@ -124,6 +138,11 @@ private:
     void scrubStep(bool begin, double x, double y);
     void refreshState() const;
     FrameInputs frameInputs() const;
+    // Emits framesWanted on every signal of the session, the engine and the tweaks that changes
+    // what the canvas shows.
+    void followChanges();
+    // A take painted less than the drying time ago still dries on screen.
+    bool drying() const;
 
     RecordingSession& session_;
     SorvAudioEngine& engine_;
@@ -136,6 +155,9 @@ private:
     SorvSpectrum spectrum_;
     QString timeText_ = QStringLiteral("0:00");
     int layerRevision_ = 0;
+    bool reduceMotion_ = false;
+    // The date of the last frame tick.
+    double lastTick_ = 0.0;
     mutable BrushWaveformState state_;
 };
 

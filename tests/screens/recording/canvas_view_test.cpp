@@ -1,16 +1,18 @@
 // The canvas host's views on an offscreen window over a session on the offline engine: the
 // zoom-pan gesture through synthetic touch, wheel and touchpad events (pinch limits and axis
 // weights, the two-finger pan, scroll pinning, the region test, the two-touch gate), a scrub
-// by mouse, and the screen's keys.
+// by mouse, the screen's keys, and the timelines sleeping while nothing moves (in virtual time).
 
 #include "audio/sorv_audio_engine.h"
 #include "canvas/brush_waveform_view.h"
+#include "canvas/canvas_items.h"
 #include "canvas/canvas_qml_types.h"
 #include "canvas/canvas_simulations.h"
 #include "canvas/synthetic_scene.h"
 #include "screens/recording/canvas_host_qml.h"
 #include "screens/recording/recording_canvas.h"
 #include "session_fixture.h"
+#include "support/manual_scheduler.h"
 #include "support/qml_theme.h"
 #include "support/temp_dir.h"
 
@@ -110,6 +112,10 @@ protected:
     SessionFixture fx;
     CanvasSimulationSet sims{1.0};
     std::unique_ptr<RecordingCanvas> canvas;
+    // Virtual time for the canvas's timelines, when a test hands them these (before the view,
+    // which goes first).
+    ManualScheduler scheduler;
+    double now = 1000.0;
     QQuickView view;
     QQuickItem* root = nullptr;
 };
@@ -302,6 +308,73 @@ TEST_F(CanvasView, RendersEveryVibeWithItsLayers)
         EXPECT_GT(painted, 200) << rawValue(vibe);
         shot.save(folder + "/recording-" + QString::fromUtf8(rawValue(vibe).data(), int(rawValue(vibe).size())) +
                   ".png");
+    }
+}
+
+// The canvas's timeline and the gem step only while something moves: over a virtual second of a
+// still screen (nothing playing, after the camera and the wake have settled) the frame tick runs
+// not at all in a vibe without ambient motion or under Reduce Motion, and the gem stands under
+// Reduce Motion; a vibe's ambient motion steps at the canvas's 24 frames a second, the turning
+// gem at its 60; a tap wakes a still canvas for a moment, and playing keeps it stepping.
+TEST_F(CanvasView, TimelinesStepOnlyWhileSomethingMoves)
+{
+    const struct {
+        SorvVibe vibe;
+        bool reduceMotion;
+        int ticks; // frame ticks in the virtual second
+        int gemSteps;
+    } cases[] = {
+        {SorvVibe::calm, true, 0, 0},      {SorvVibe::calm, false, 0, 60},     {SorvVibe::waterfall, true, 0, 0},
+        {SorvVibe::waterfall, false, 0, 60}, {SorvVibe::sorv, true, 0, 0},     {SorvVibe::sorv, false, 24, 60},
+        {SorvVibe::meadow, true, 0, 0},    {SorvVibe::meadow, false, 24, 60},  {SorvVibe::drive, true, 0, 0},
+        {SorvVibe::drive, false, 24, 60},  {SorvVibe::strata, true, 0, 0},     {SorvVibe::wall, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const std::string what = std::string(rawValue(c.vibe)) + (c.reduceMotion ? ", reduce motion" : "");
+        auto* canvasView = root->property("host").value<QQuickItem*>()->property("view").value<BrushWaveformView*>();
+        ASSERT_TRUE(canvasView);
+        canvasView->setClock([this] { return now; });
+        canvasView->setScheduler(scheduler);
+        fx.tweaks.setVibe(c.vibe);
+        canvas->setReduceMotion(c.reduceMotion);
+        int ticks = 0;
+        QObject::connect(canvasView, &BrushWaveformView::frameTick, canvasView, [&ticks] { ++ticks; });
+        const auto run = [&](double seconds) {
+            for (int ms = 0; ms < int(seconds * 1000); ++ms) {
+                now += 0.001;
+                scheduler.advance(std::chrono::milliseconds(1));
+                // The gem's springs step as its frames are drawn.
+                if (ms % 16 == 0)
+                    QCoreApplication::processEvents();
+            }
+        };
+        run(8.0); // the camera eases to its place, the wake and the springs settle
+        ASSERT_TRUE(canvasView->overlayItem()->isVisible()) << what;
+        ticks = 0;
+        const int gemBefore = canvasView->overlayItem()->steps();
+        run(1.0);
+        EXPECT_NEAR(ticks, c.ticks, 1) << what;
+        EXPECT_NEAR(canvasView->overlayItem()->steps() - gemBefore, c.gemSteps, 2) << what;
+        EXPECT_EQ(canvasView->timelineRunning(), c.ticks > 0) << what;
+
+        if (c.ticks > 0)
+            continue;
+        // A tap moves the cursor: the canvas draws it, the camera eases, then all rests again.
+        canvas->tap(0.5, 0.5);
+        ticks = 0;
+        run(0.2);
+        EXPECT_GT(ticks, 0) << what;
+        run(8.0);
+        ticks = 0;
+        run(1.0);
+        EXPECT_EQ(ticks, 0) << what;
+        // Playing keeps the timeline stepping.
+        fx.h->engine->setIsPlaying(true);
+        ticks = 0;
+        run(1.0);
+        EXPECT_NEAR(ticks, 24, 1) << what;
+        fx.h->engine->setIsPlaying(false);
     }
 }
 
