@@ -47,6 +47,7 @@
 #include "screens/showcase/showcase_qml_types.h"
 #include "screens/video/video_pullout_model.h"
 #include "share/ffmpeg_video_cropper.h"
+#include "share/rendered_frames.h"
 #include "share/video_capture.h"
 #include "share/video_qml_types.h"
 #include "share/videos_folder_photos.h"
@@ -257,7 +258,8 @@ VideoCapture::Services SorvApp::makeVideoServices()
             QQuickWindow* window = window_.data();
             if (!window || !window->isVisible())
                 return std::nullopt;
-            return WindowFrames{[window] { return window->grabWindow(); }, window->size() * window->devicePixelRatio()};
+            auto frames = std::make_shared<RenderedFrames>(*window);
+            return WindowFrames{[frames] { return frames->grab(); }, window->size() * window->devicePixelRatio()};
         },
         videoTap_.get());
     services.crop = cropVideo;

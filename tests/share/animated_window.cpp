@@ -1,5 +1,7 @@
 #include "animated_window.h"
 
+#include "share/rendered_frames.h"
+
 #include <QQmlComponent>
 
 namespace sorv::test {
@@ -42,7 +44,9 @@ std::function<std::optional<WindowFrames>()> AnimatedWindow::frames() const
     return [w]() -> std::optional<WindowFrames> {
         if (!w || !w->isVisible())
             return std::nullopt;
-        return WindowFrames{[w] { return w->grabWindow(); }, w->size() * w->devicePixelRatio()};
+        // As the app takes them: copies of what the render thread draws.
+        auto frames = std::make_shared<RenderedFrames>(*w);
+        return WindowFrames{[frames] { return frames->grab(); }, w->size() * w->devicePixelRatio()};
     };
 }
 

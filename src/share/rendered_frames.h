@@ -1,0 +1,41 @@
+#pragma once
+
+// The pictures a Qt Quick window shows, for the screen video. Where the window's scene graph
+// draws with OpenGL, a copy is read back on its render thread right after a frame is drawn, and
+// only when one was asked for since the last: nothing is drawn for the copy, and the GUI thread
+// never waits for it. A window still since the last copy is still that picture. Elsewhere (the
+// software scene graph, other APIs) the window is grabbed (QQuickWindow::grabWindow).
+//
+// Threads: made, asked and destroyed on the GUI thread; the copy is taken on the window's render
+// thread and handed over under a lock.
+
+#include <QImage>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <memory>
+
+class QQuickWindow;
+
+namespace sorv {
+
+class RenderedFrames {
+public:
+    explicit RenderedFrames(QQuickWindow& window);
+    ~RenderedFrames();
+    RenderedFrames(const RenderedFrames&) = delete;
+    RenderedFrames& operator=(const RenderedFrames&) = delete;
+
+    // The newest copy of what the window shows, and a copy of the next frame asked for (the
+    // window draws once more when it showed frames that were not copied). Grabs the window
+    // while there is no copy yet, or where copies can't be read back.
+    QImage grab();
+
+private:
+    struct Shared;
+    QPointer<QQuickWindow> window_;
+    std::shared_ptr<Shared> shared_;
+    QMetaObject::Connection rendered_;
+};
+
+} // namespace sorv
