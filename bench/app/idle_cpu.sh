@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# What the app costs while nobody touches it: the real `sorv` in a 1180 × 820 window on an Xvfb
+# display of its own (Mesa's llvmpipe), on the JACK dummy server, left alone for IDLE seconds
+# (10 by default) after SETTLE seconds (4). The CPU time of every thread of the process is read
+# from /proc/<pid>/task/*/stat before and after; the figure is cores (CPU seconds per second).
+# Cases: the recording screen on a new sketch in each vibe with the desktop's animations on,
+# then with them off (KDE's animation speed 0: Reduce Motion), the library, and a sketch of six
+# takes over 60 s (scene M's size) playing. Prints "name: value unit" lines, and the busiest
+# threads of each case.
+# Goals: still (Reduce Motion, or a vibe without ambient motion) ≤ 0.05 core; a vibe's ambient
+# motion ≤ 0.3 core; the library ≤ 0.02 core; playing ≤ 0.6 core.
+#   bench/app/idle_cpu.sh [build dir]      (VIBES="calm sorv" to pick vibes; CASES="vibes rm
+#                                           library playing" to pick cases; SHOTS=dir keeps a
+#                                           screenshot of each case there)
+# Uses the server named by $JACK_DEFAULT_SERVER, or starts a dummy server of its own.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$top/build}
+sorv="$build/src/app/sorv"
+maker="$build/bench/bench_idle_sketch"
+idle=${IDLE:-10}
+settle=${SETTLE:-4}
+vibes=${VIBES:-calm waterfall sorv meadow drive strata wall}
+cases=${CASES:-vibes rm library playing}
+[ -x "$sorv" ] || { echo "no $sorv: build the sorv target first" >&2; exit 1; }
+command -v xdotool >/dev/null || { echo "xdotool missing" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/sorv-idle-XXXXXX)
+app=
+xvfb=
+jack_pid=
+cleanup() {
+  if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+  if [ -n "$jack_pid" ]; then kill "$jack_pid" 2>/dev/null || true; wait "$jack_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
+  export SORV_RIG_DIR="$work/rig"
+  mkdir -p "$SORV_RIG_DIR"
+  touch "$SORV_RIG_DIR/pids"
+  eval "$(bash "$top/scripts/rigs/10-jack.sh" start)"
+  jack_pid=${SORV_JACK_PID:-}
+  [ -n "${JACK_DEFAULT_SERVER:-}" ] || { echo "no JACK server" >&2; exit 1; }
+fi
+export JACK_NO_AUDIO_RESERVATION=1
+
+fifo="$work/displayfd"
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" &
+xvfb=$!
+read -r display <"$fifo"
+export DISPLAY=":$display"
+
+hz=$(getconf CLK_TCK)
+# utime + stime of every thread as "tid name ticks" lines.
+thread_ticks() {
+  local pid=$1 stat rest
+  for stat in /proc/"$pid"/task/*/stat; do
+    # The name sits in parentheses and may hold spaces; the fields after it are fixed.
+    read -r stat_line <"$stat" 2>/dev/null || continue
+    local tid=${stat_line%% *}
+    local name=${stat_line#*(}; name=${name%)*}
+    rest=${stat_line##*) }
+    set -- $rest
+    echo "$tid ${name// /_} $(( ${12} + ${13} ))"
+  done
+}
+# Waits until the log holds the event; fails after 30 s.
+wait_event() {
+  local file=$1 event=$2 deadline=$(( $(date +%s) + 30 ))
+  until grep -q "  $event  " "$file" 2>/dev/null; do
+    [ "$(date +%s)" -lt "$deadline" ] || { echo "timed out waiting for $event in $file" >&2; return 1; }
+    sleep 0.05
+  done
+}
+environment() {
+  local root=$1
+  mkdir -p "$root/home" "$root/docs" "$root/run" "$root/config/Sorv" "$root/data"
+  chmod 700 "$root/run"
+  echo "HOME=$root/home XDG_CONFIG_HOME=$root/config XDG_DATA_HOME=$root/data SORV_DOCUMENTS_DIR=$root/docs XDG_RUNTIME_DIR=$root/run QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe"
+}
+# Launches the app in `root` and sizes its window; sets $app.
+launch() {
+  local root=$1
+  env $(environment "$root") "$sorv" >"$root/log" 2>&1 &
+  app=$!
+  wait_event "$root/log" app.window
+  local win=""
+  for _ in $(seq 1 100); do
+    win=$(xdotool search --pid "$app" --onlyvisible --name Sorv 2>/dev/null | head -1 || true)
+    [ -n "$win" ] && break
+    sleep 0.05
+  done
+  [ -n "$win" ] || { echo "no window" >&2; return 1; }
+  xdotool windowsize "$win" 1180 820 windowmove "$win" 0 0
+  echo "$win" >"$root/window"
+}
+stop_app() {
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  app=
+}
+# Measures the running app for $idle seconds; prints the case's line and its busiest threads.
+measure() {
+  local name=$1 root=$2
+  sleep "$settle"
+  thread_ticks "$app" | sort >"$root/before"
+  local t0; t0=$(date +%s.%N)
+  sleep "$idle"
+  thread_ticks "$app" | sort >"$root/after"
+  local t1; t1=$(date +%s.%N)
+  join "$root/before" "$root/after" | awk -v hz="$hz" -v s="$(awk -v a="$t0" -v b="$t1" 'BEGIN{print b-a}')" \
+    '{ d = ($5 - $3) / hz / s; total += d; if (d >= 0.005) printf "  %-16s %.3f\n", $2, d | "sort -k2 -gr" }
+     END { printf "%.4f\n", total > "/dev/stderr" }' 2>"$root/total"
+  printf 'idle_cpu_%s: %.3f cores\n' "$name" "$(cat "$root/total")"
+  if [ -n "${SHOTS:-}" ]; then
+    mkdir -p "$SHOTS"
+    import -window root -display "$DISPLAY" -crop 1180x820+0+0 "$SHOTS/$name.png" 2>/dev/null || true
+  fi
+}
+write_config() {
+  local root=$1 vibe=$2
+  mkdir -p "$root/config/Sorv"
+  printf '[General]\nsorv.vibe=%s\nsorv.lastVibe=%s\nsorv.experimentalMode=true\n' "$vibe" "$vibe" >"$root/config/Sorv/Sorv.ini"
+}
+reduce_motion() {
+  printf '[KDE]\nAnimationDurationFactor=0\n' >"$1/config/kdeglobals"
+}
+
+echo "machine: $(nproc) cores, $(uptime)"
+n=0
+for c in $cases; do
+  case $c in
+  vibes | rm)
+    for vibe in $vibes; do
+      n=$((n + 1))
+      root="$work/r$n"
+      environment "$root" >/dev/null
+      write_config "$root" "$vibe"
+      suffix=""
+      if [ "$c" = rm ]; then reduce_motion "$root"; suffix="_reduce_motion"; fi
+      launch "$root"
+      measure "recording_${vibe}${suffix}" "$root"
+      stop_app
+    done
+    ;;
+  library)
+    n=$((n + 1))
+    root="$work/r$n"
+    environment "$root" >/dev/null
+    write_config "$root" calm
+    launch "$root"
+    sleep 2
+    # The top bar's first button: back to the library.
+    xdotool mousemove --window "$(cat "$root/window")" 30 28 click 1
+    measure library "$root"
+    stop_app
+    ;;
+  playing)
+    [ -x "$maker" ] || { echo "no $maker: build bench_idle_sketch for the playing case" >&2; continue; }
+    for vibe in $vibes; do
+      n=$((n + 1))
+      root="$work/r$n"
+      environment "$root" >/dev/null
+      write_config "$root" "$vibe"
+      env $(environment "$root") "$maker" "$vibe"
+      launch "$root"
+      sleep 2
+      xdotool key --window "$(cat "$root/window")" space
+      measure "playing_m_${vibe}" "$root"
+      stop_app
+    done
+    ;;
+  esac
+done
+echo "machine after: $(uptime)"

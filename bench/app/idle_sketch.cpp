@@ -1,0 +1,61 @@
+// Saves a sketch of scene M's size (six takes of 60 s over a 120 s tape, a quiet tone on it) into
+// the app's store (Documents from the environment, as the app finds it), for the idle CPU
+// benchmark to open and play (a sketch opens in its own vibe: the one given, as its raw value;
+// sorv when none or unknown).
+//   bench_idle_sketch [vibe]
+
+#include "canvas/synthetic_scene.h"
+#include "store/sorv_recording.h"
+#include "store/sorv_store.h"
+#include "store/sorv_tape.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QUuid>
+
+#include <cmath>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    using namespace sorv;
+    const double now = Date::now().seconds;
+    const SyntheticScene scene(SceneSize::M, now);
+
+    SorvRecording sketch;
+    sketch.id = QUuid::createUuid();
+    sketch.name = QStringLiteral("Scene M");
+    sketch.createdAt = Date{now - 3600.0};
+    sketch.sampleRate = 48000.0;
+    sketch.channels = 2;
+    sketch.lengthSamples = scene.totalSamples;
+    sketch.layerSnapshots = scene.layers;
+    sketch.vibe = sorvVibeFromStored(argc > 1 ? argv[1] : "sorv");
+    sketch.waveform = SorvRecording::flattenWaveform(sketch.layerSnapshots, sketch.lengthSamples, 96);
+
+    SorvStore store;
+    if (!store.saveNew(sketch)) {
+        std::fprintf(stderr, "can't save the sketch\n");
+        return 1;
+    }
+    auto tape = SorvTape::make(sketch.lengthSamples, sketch.sampleRate, 0.0);
+    if (!tape) {
+        std::fprintf(stderr, "can't make the tape\n");
+        return 1;
+    }
+    float* samples = (*tape)->buffer();
+    for (std::int64_t f = 0; f < sketch.lengthSamples; ++f) {
+        const float v = 0.1f * float(std::sin(2.0 * M_PI * 220.0 * double(f) / sketch.sampleRate));
+        samples[2 * f] = v;
+        samples[2 * f + 1] = v;
+    }
+    (*tape)->setWriteEnd(sketch.lengthSamples);
+    std::int64_t bytes = 0;
+    if (!(*tape)->writeTapeAndRender(store.tapePath(sketch.id), store.wavPath(sketch), sketch.lengthSamples, bytes,
+                                     [](std::int64_t) {})) {
+        std::fprintf(stderr, "can't write the tape\n");
+        return 1;
+    }
+    return 0;
+}
