@@ -133,7 +133,7 @@ void BrushWaveformView::stopTimeline()
 void BrushWaveformView::wakeTimeline()
 {
     if (window() && isVisible())
-        scheduleStep(std::chrono::nanoseconds(0));
+        scheduleStep(kMainStep);
 }
 
 bool BrushWaveformView::keepsRunning() const

@@ -94,7 +94,7 @@ public:
     DelayScheduler& scheduler() const { return *m_scheduler; }
     // True while the main timeline has a step to come.
     bool timelineRunning() const { return m_step.has_value(); }
-    // Starts the main timeline when it sleeps (the next step follows at once).
+    // Starts the main timeline when it sleeps (its next step a step's length from now).
     Q_INVOKABLE void wakeTimeline();
     double now() const { return m_clock(); }
     // The date of the main timeline's current frame.

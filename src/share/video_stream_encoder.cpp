@@ -331,17 +331,16 @@ double VideoStreamEncoder::elapsed() const
 bool VideoStreamEncoder::ready() const
 {
     std::lock_guard guard(lock_);
-    return state_ && !pending_ && !busy_ && !stopping_;
+    return state_ && pending_.size() < kMaxPending && !stopping_;
 }
 
 bool VideoStreamEncoder::submit(QImage picture, double seconds)
 {
     {
         std::lock_guard guard(lock_);
-        if (!state_ || pending_ || busy_ || stopping_)
+        if (!state_ || pending_.size() >= kMaxPending || stopping_)
             return false;
-        pending_ = std::move(picture);
-        pendingSeconds_ = seconds;
+        pending_.push_back({std::move(picture), seconds});
     }
     wake_.notify_one();
     return true;
@@ -356,12 +355,11 @@ void VideoStreamEncoder::run()
         bool stopping = false;
         {
             std::unique_lock guard(lock_);
-            wake_.wait_for(guard, std::chrono::milliseconds(20), [this] { return pending_ || stopping_; });
-            if (pending_) {
-                picture = std::move(pending_);
-                pending_.reset();
-                seconds = pendingSeconds_;
-                busy_ = true;
+            wake_.wait_for(guard, std::chrono::milliseconds(20), [this] { return !pending_.empty() || stopping_; });
+            if (!pending_.empty()) {
+                picture = std::move(pending_.front().first);
+                seconds = pending_.front().second;
+                pending_.pop_front();
             }
             stopping = stopping_;
         }
@@ -377,8 +375,7 @@ void VideoStreamEncoder::run()
         }
         {
             std::lock_guard guard(lock_);
-            busy_ = false;
-            if (stopping && !pending_)
+            if (stopping && pending_.empty())
                 break;
         }
     }

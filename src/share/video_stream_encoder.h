@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,7 +50,7 @@ public:
     // text when the file or an encoder can't be made.
     std::optional<QString> open(const QString& path, const Settings& settings);
 
-    // True when the encoder can take a picture now (the last one is done).
+    // True when the encoder can take a picture now (fewer than a few wait to be encoded).
     bool ready() const;
     // Hands over a picture taken `seconds` after open(); false (nothing taken) when not ready.
     // A picture of another size is scaled to the video's size.
@@ -75,9 +76,10 @@ private:
     std::thread thread_;
     mutable std::mutex lock_;
     std::condition_variable wake_;
-    std::optional<QImage> pending_;
-    double pendingSeconds_ = 0;
-    bool busy_ = false;
+    // Pictures handed over and not yet encoded, with their times: a few, so that a picture that
+    // takes long to encode (a busy machine) costs no frame.
+    static constexpr std::size_t kMaxPending = 4;
+    std::deque<std::pair<QImage, double>> pending_;
     bool stopping_ = false;
     double stopSeconds_ = 0;
     std::optional<QString> failure_;
