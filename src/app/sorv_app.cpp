@@ -6,6 +6,7 @@
 #include "audio/sorv_audio_engine.h"
 #include "audio/stored_engine_persistence.h"
 #include "canvas/canvas_qml_types.h"
+#include "canvas/sim/waterfall_field.h"
 #include "kit/kit_qml_types.h"
 #include "kit/kit_services.h"
 #include "kit/preview_output_device.h"
@@ -282,6 +283,9 @@ std::unique_ptr<RecordingScreenController> SorvApp::makeRecordingScreen(const So
     services.session.markTraining = [t = training_.get()](const QString& step) { t->mark(step); };
     services.session.applyPickedColor = [theme = theme_.get()](std::optional<Rgba> color) {
         theme->setPickedColor(color);
+    };
+    services.session.analyzeSpectrum = [](const SorvTape& tape, std::int64_t from, std::int64_t to) {
+        return [audio = sim::WaterfallField::snapshot(tape, from, to)] { return WaterfallSpectrum::analyze(audio); };
     };
     services.session.defaults = defaults_.get();
     services.request = request_.get();

@@ -81,9 +81,12 @@ public:
         std::function<void(std::chrono::milliseconds delay, std::function<void()> action)> after;
         // Runs `work` off the main thread, then `done` on the main thread.
         std::function<void(std::function<void()> work, std::function<void()> done)> offload;
-        // The spectral picture (96 columns × 6 bands) of tape frames [from, to); none: takes get no
-        // spectral picture.
-        std::function<std::vector<float>(const SorvTape& tape, std::int64_t from, std::int64_t to)> analyzeSpectrum;
+        // The spectral picture (96 columns × 6 bands) of tape frames [from, to), in two steps:
+        // called on the main thread, it copies out the audio it reads (the engine may write the
+        // tape meanwhile) and returns the analysis, which runs off the main thread. None: layers
+        // get no spectral picture.
+        std::function<std::function<std::vector<float>()>(const SorvTape& tape, std::int64_t from, std::int64_t to)>
+            analyzeSpectrum;
         std::function<Date()> now;
         CanvasHooks canvas;
         // The picked take colour for the palette's accents (the theme); nothing leaves the vibe's own.
@@ -115,6 +118,10 @@ public:
     // (an empty name stays empty). A failed save is ignored: the exit commit saves it again.
     void setName(const QString& name);
     void submitName();
+    // Gives every layer saved without a spectral picture its picture, made from the sketch's tape
+    // over the layer's span, one layer after another in the background; the sketch is saved
+    // once they are all in. Called once the tape is open.
+    void analyzeMissingSpectra();
     // Hands the engine's loop wraps and take splits to this session (at every appearance).
     void connectTakeCuts();
 
@@ -272,6 +279,12 @@ private:
                                std::pair<std::vector<WaveformStroke>, float> strokes) const;
     void refreshLayerSnapshot(std::shared_ptr<SorvTape> layerTape, std::int64_t from, std::int64_t to,
                               std::size_t index);
+    // Analyses frames [from, to) of `tape` for layer `index`, then calls `landed` on the main
+    // thread with whether the picture landed on that layer (false when the layer changed or the
+    // sketch was cleared meanwhile, or the session is gone: then `landed` is not called).
+    void analyzeLayer(const SorvTape& tape, std::int64_t from, std::int64_t to, std::size_t index,
+                      std::function<void(bool landed)> landed);
+    void analyzeMissingFrom(std::size_t index, std::size_t end, std::uint64_t generation, bool anyLanded);
     void setTakeFlags(bool overdubbing, const QUuid& arm);
 
     // layer_cuts.cpp

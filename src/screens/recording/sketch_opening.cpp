@@ -142,6 +142,7 @@ void RecordingScreenController::tapeRead(std::shared_ptr<SorvTape> tape, bool fr
     }
     installTape(tape, stereoOnDisk);
     addOverviewLayer(*tape);
+    session_->analyzeMissingSpectra();
 
     const auto start = now();
     engine_->loadTape(tape);

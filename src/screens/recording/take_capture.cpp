@@ -1,6 +1,5 @@
 // The life of one take: the record trigger, the serialised arm, the undo of an arm the user
-// overtook, the commit that cuts the final layer and hands the tape to the take saver, and the
-// spectral picture each new layer receives later.
+// overtook, and the commit that cuts the final layer and hands the tape to the take saver.
 #include "screens/recording/recording_session.h"
 
 #include "audio/sorv_audio_engine.h"
@@ -334,32 +333,6 @@ std::shared_ptr<SorvTape> RecordingSession::commitTake()
         waitForTail(engine, after, std::move(ready), 0);
     });
     return tape_;
-}
-
-void RecordingSession::refreshLayerSnapshot(std::shared_ptr<SorvTape> layerTape, std::int64_t from, std::int64_t to,
-                                            std::size_t index)
-{
-    if (!services_.analyzeSpectrum)
-        return;
-    // The picture lands on the layer it was made for: same clear generation, same layer.
-    const std::uint64_t generation = clearGeneration_;
-    const WaveformLayer& target = local_.layerSnapshots[index];
-    const std::int64_t start = target.startSample;
-    const Date created = target.createdAt;
-    auto spectral = std::make_shared<std::vector<float>>();
-    auto analyze = services_.analyzeSpectrum;
-    QPointer<RecordingSession> self(this);
-    services_.offload([layerTape, from, to, spectral, analyze] { *spectral = analyze(*layerTape, from, to); },
-                      [self, spectral, index, generation, start, created] {
-                          if (!self || self->clearGeneration_ != generation ||
-                              index >= self->local_.layerSnapshots.size())
-                              return;
-                          WaveformLayer& layer = self->local_.layerSnapshots[index];
-                          if (layer.startSample != start || !(layer.createdAt == created))
-                              return;
-                          layer.spectral = std::move(*spectral);
-                          self->saveSketch();
-                      });
 }
 
 } // namespace sorv

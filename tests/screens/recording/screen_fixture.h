@@ -52,6 +52,7 @@ struct ScreenFixture {
     VirtualTime time;
     std::vector<std::pair<std::function<void()>, std::function<void()>>> offloaded;
     std::vector<std::pair<std::string, std::string>> logs;
+    std::vector<std::pair<std::int64_t, std::int64_t>> analyzed;
     SorvRecordRequest request;
     ScreenOwnership ownership;
     std::vector<std::pair<QUuid, QString>> exits;
@@ -80,7 +81,11 @@ struct ScreenFixture {
         s.session.offload = [this](std::function<void()> work, std::function<void()> done) {
             offloaded.emplace_back(std::move(work), std::move(done));
         };
-        s.session.analyzeSpectrum = [](const SorvTape&, std::int64_t, std::int64_t) { return std::vector<float>{}; };
+        // A recognisable picture: the analysed range's length; the ranges are kept in order.
+        s.session.analyzeSpectrum = [this](const SorvTape&, std::int64_t from, std::int64_t to) {
+            analyzed.emplace_back(from, to);
+            return [n = float(to - from)] { return std::vector<float>{n}; };
+        };
         s.session.now = [] { return Date{2000.0}; };
         s.session.applyPickedColor = [this](std::optional<Rgba> c) { colors.push_back(c); };
         s.session.defaults = &defaults;
@@ -128,6 +133,17 @@ struct ScreenFixture {
         screen->appear();
         screen->startup();
         return *screen;
+    }
+
+    // Runs the jobs handed off so far, not the ones they hand off in turn.
+    void runOffloadedOnce()
+    {
+        auto jobs = std::move(offloaded);
+        offloaded.clear();
+        for (auto& [work, done] : jobs) {
+            work();
+            done();
+        }
     }
 
     void flushOffloaded()

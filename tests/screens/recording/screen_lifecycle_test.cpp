@@ -181,7 +181,9 @@ TEST(ScreenOpening, ATakeStillBeingSavedWinsOverTheFile)
     fx.store->takeSaver().save(pending, sketch, [&](std::function<void()> ready) { release = std::move(ready); });
 
     RecordingScreenController& screen = fx.open(sketch);
-    EXPECT_TRUE(fx.offloaded.empty()); // no file read
+    // No file read: the one job handed off is the overview layer's spectral picture.
+    EXPECT_EQ(fx.offloaded.size(), 1u);
+    EXPECT_EQ(fx.analyzed.size(), 1u);
     EXPECT_EQ(startupLines(fx),
               withStartup({"loadTape.start bytes=192000 legacyMono=true", "loadTape.loaded writeEnd=96000",
                            "loadTape.playerLoad (0.0ms)", "loadTape.done"}));
@@ -211,6 +213,56 @@ TEST(ScreenOpening, AnOverviewLayerHasEighteenStrokesASecondAndAtLeastEight)
         EXPECT_EQ(layers[0].lengthSamples, frames);
         EXPECT_EQ(fx.store->find(sketch.id)->layerSnapshots.size(), 1u);
     }
+}
+
+TEST(ScreenOpening, LayersSavedWithoutSpectraGainThemInTheBackgroundOnceAndKeepThem)
+{
+    ScreenFixture fx;
+    SorvRecording sketch = ScreenFixture::newSketch();
+    sketch.lengthSamples = 2 * kSecond;
+    auto layer = [](std::int64_t start, std::int64_t length, std::optional<std::vector<float>> spectral) {
+        WaveformLayer l;
+        l.startSample = start;
+        l.lengthSamples = length;
+        l.sampleRate = 48000;
+        l.createdAt = Date{1000.0 + double(start)};
+        l.spectral = std::move(spectral);
+        return l;
+    };
+    sketch.layerSnapshots = {layer(0, kSecond, std::nullopt), layer(kSecond / 2, kSecond, std::nullopt),
+                             layer(kSecond, kSecond / 2, std::vector<float>{7.0f}),
+                             layer(3 * kSecond, kSecond, std::nullopt)}; // past the tape's end
+    ASSERT_TRUE(fx.store->save(sketch));
+    fx.writeTapeFile(sketch.id, 2 * kSecond, 2);
+    RecordingScreenController& screen = fx.open(sketch);
+
+    // The file read brings the tape in; the first picture is then made off the main thread.
+    fx.runOffloadedOnce();
+    ASSERT_TRUE(screen.session().tape());
+    EXPECT_FALSE(screen.session().sketch().layerSnapshots[0].spectral);
+    EXPECT_EQ(fx.offloaded.size(), 1u);
+
+    fx.flushOffloaded();
+    using Range = std::pair<std::int64_t, std::int64_t>;
+    EXPECT_EQ(fx.analyzed, (std::vector<Range>{{0, kSecond}, {kSecond / 2, 3 * kSecond / 2}}));
+    const SorvStore reread(fx.dir.path(), &fx.noFamily); // what "meta.json" holds now
+    const SorvRecording* stored = reread.find(sketch.id);
+    ASSERT_TRUE(stored);
+    for (const SorvRecording* s : {&screen.session().sketch(), stored}) {
+        const auto& layers = s->layerSnapshots;
+        ASSERT_EQ(layers.size(), 4u);
+        EXPECT_EQ(layers[0].spectral, std::vector<float>{float(kSecond)});
+        EXPECT_EQ(layers[1].spectral, std::vector<float>{float(kSecond)});
+        EXPECT_EQ(layers[2].spectral, std::vector<float>{7.0f});
+        EXPECT_FALSE(layers[3].spectral);
+    }
+
+    // The next visit has nothing left to analyse.
+    fx.screen.reset();
+    fx.analyzed.clear();
+    fx.open(*stored);
+    fx.flushOffloaded();
+    EXPECT_TRUE(fx.analyzed.empty());
 }
 
 TEST(ScreenOpening, ConstructionLogsTheIdentifiersFirstBlockAndMakesTheTunedSimulations)

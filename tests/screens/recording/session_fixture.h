@@ -97,7 +97,7 @@ struct SessionFixture {
         };
         // A recognisable picture: the analysed range's length.
         s.analyzeSpectrum = [](const SorvTape&, std::int64_t from, std::int64_t to) {
-            return std::vector<float>{float(to - from)};
+            return [n = float(to - from)] { return std::vector<float>{n}; };
         };
         s.now = [] { return Date{2000.0}; };
         s.canvas.clearWaterfall = [this] { ++waterfallClears; };
