@@ -4,8 +4,9 @@ import Sorv.Look
 import Sorv.Kit
 import Sorv.Recording
 
-// The full layout's row of controls: the vibe moon, the input moon (its context menu opens the
-// audio settings), the spatial pad and the monitor moon.
+// The full layout's row of controls, 6 apart: the vibe moon, the input moon (its context menu
+// opens the audio settings), the spatial pad and the monitor moon. The bottom bar lays it on its
+// glass capsule.
 Item {
     id: root
 
@@ -20,7 +21,7 @@ Item {
     readonly property alias monitorMoon: monitor
 
     implicitHeight: 80
-    implicitWidth: 340
+    implicitWidth: row.implicitWidth
 
     function openAudioSettings() {
         if (root.sheetHost)
@@ -28,8 +29,10 @@ Item {
     }
 
     Row {
+        id: row
+        objectName: "moonRow"
         anchors.centerIn: parent
-        spacing: 18
+        spacing: 6
 
         MoonPicker {
             id: vibe

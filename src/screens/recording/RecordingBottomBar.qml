@@ -53,22 +53,11 @@ Item {
             }
         }
 
-        // The full variant's moon row: on a glass capsule with a soft shadow.
-        Item {
+        MoonCapsule {
             visible: !root.minimal && root.moons !== null
             width: parent.width
-            height: visible ? moonGlass.height + 24 : 0
-            SorvGlass {
-                id: moonGlass
-                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 8; rightMargin: 8 }
-                height: Math.max(moonLoader.implicitHeight, 44)
-                radius: height / 2
-                Loader {
-                    id: moonLoader
-                    anchors { fill: parent; leftMargin: 12; rightMargin: 12 }
-                    sourceComponent: root.moons
-                }
-            }
+            height: visible ? implicitHeight : 0
+            moons: root.moons
         }
 
         Item {

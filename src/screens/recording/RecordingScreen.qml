@@ -110,11 +110,15 @@ Item {
         }
     }
 
-    // ---- Slot: status stack and engine card (under the top bar) ----
+    // ---- Slot: status stack and engine card, 64 from the top (just under the top bar); 104 while
+    // this sketch's screen video records, and always clear of the video's stop control ----
     Item {
         id: statusSlot
         objectName: "statusSlot"
-        anchors { horizontalCenter: parent.horizontalCenter; top: topBarSlot.bottom; topMargin: 8 }
+        readonly property bool capturing: root.video ? root.video.ownsCapture && root.video.isRecording : false
+        readonly property real topInset: capturing ? Math.max(104, videoStop.y + videoStop.height + 8) : 64
+        anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: topInset }
+        Behavior on anchors.topMargin { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
         width: Math.min(parent.width - 32, 520)
         height: statusStack.height + videoCard.height + (videoCard.visible ? 8 : 0)
 
@@ -143,8 +147,6 @@ Item {
             objectName: "transportBar"
             anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 12; rightMargin: 12 }
             transport: transportControls
-            moons: moonMenus
-            menuState: activeMoon
             sheetHost: root.controller
             minimal: root.bottomChrome === "minimal"
             // The frame tick refreshes the readout.
@@ -152,7 +154,7 @@ Item {
         }
     }
 
-    // ---- Slot: bottom bar, the timeline strip over the transport ----
+    // ---- Slot: bottom bar, the timeline strip and (full) the moon row over the transport ----
     Item {
         id: bottomBarSlot
         objectName: "bottomBarSlot"
@@ -165,6 +167,15 @@ Item {
             objectName: "bottomBar"
             anchors.fill: parent
             canvas: canvasHost.canvas
+            minimalUI: root.bottomChrome === "minimal"
+            moons: Component {
+                MoonMenuRow {
+                    moons: moonMenus
+                    transport: transportControls
+                    menuState: activeMoon
+                    sheetHost: root.controller
+                }
+            }
         }
     }
 
@@ -189,6 +200,7 @@ Item {
             tint: transportControls.sketchColor
         }
         VideoStopControl {
+            id: videoStop
             anchors { right: parent.right; rightMargin: 18 }
             y: Math.max(54, canvasHostSlot.y + 8)
             visible: root.video ? root.video.stopControlShown : false

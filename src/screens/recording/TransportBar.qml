@@ -3,22 +3,19 @@ import Sorv.Look
 import Sorv.Kit
 import Sorv.Recording
 
-// The transport under the timeline strip. Minimal: play, the spatial pad and record. Full: the
-// moon row, the time readout and the glass capsule of seven buttons. A right-click on its
+// The transport under the bottom bar. Minimal: play, the spatial pad and record. Full: the time
+// readout and the glass capsule of seven buttons (the moon row sits on the bottom bar's capsule). A right-click on its
 // background offers what a long press on the input moon does: the audio settings.
 Item {
     id: root
 
     required property var transport
-    property var moons: null
-    property var menuState: null
     property var sheetHost: null
     property bool minimal: true
     // The elapsed time ("m:ss"), written by the frame tick.
     property string currentTimeText: "0:00"
     readonly property var barButtons: buttonRow.children
     readonly property alias cluster: clusterItem
-    readonly property alias moonRow: moonRowLoader.item
 
     implicitWidth: 390
     implicitHeight: minimal ? clusterItem.implicitHeight : full.implicitHeight
@@ -45,18 +42,6 @@ Item {
         visible: !root.minimal
         anchors { left: parent.left; right: parent.right }
         spacing: 12
-
-        Loader {
-            id: moonRowLoader
-            anchors.horizontalCenter: parent.horizontalCenter
-            active: !root.minimal && root.moons !== null && root.menuState !== null
-            sourceComponent: MoonMenuRow {
-                moons: root.moons
-                transport: root.transport
-                menuState: root.menuState
-                sheetHost: root.sheetHost
-            }
-        }
 
         Item {
             id: readout

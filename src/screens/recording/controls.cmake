@@ -18,6 +18,7 @@ if(SORV_BUILD_APP)
     MoonDisc.qml
     MoonPicker.qml
     MoonMenuRow.qml
+    MoonCapsule.qml
     SpatialPad.qml
     TransportBar.qml
     TransportCluster.qml

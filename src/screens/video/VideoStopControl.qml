@@ -21,20 +21,8 @@ Item {
         root.stopRequested()
     }
 
-    // The shadow: black at 0.65, 4 pt down, spread like a 10 pt blur.
-    Repeater {
-        model: 4
-        Rectangle {
-            required property int index
-            x: -index * 2.5
-            y: 4 - index * 2.5
-            width: root.width + index * 5
-            height: root.height + index * 5
-            radius: 10 + index * 2.5
-            color: "black"
-            opacity: 0.65 / (4 + index * 3)
-        }
-    }
+    // Black at 0.65, 4 pt down, spread like a 10 pt blur.
+    SorvShadow { radius: 10 }
     Rectangle {
         anchors.fill: parent
         radius: 10

@@ -19,6 +19,7 @@ Rectangle {
     readonly property alias sheetHost: host
     readonly property alias topBar: topBar
     readonly property alias transportBar: transportBar
+    readonly property alias moonCapsule: moonCapsule
     readonly property alias moonOverlay: moonOverlay
     readonly property alias spatialOverlay: spatialOverlay
 
@@ -69,12 +70,25 @@ Rectangle {
         tint: transportControls.sketchColor
     }
 
+    // The bottom bar's moon row (the strip above it is the canvas's).
+    MoonCapsule {
+        id: moonCapsule
+        anchors { left: parent.left; right: parent.right; bottom: transportBar.top }
+        visible: !root.minimal
+        moons: Component {
+            MoonMenuRow {
+                moons: moonMenus
+                transport: transportControls
+                menuState: activeMoon
+                sheetHost: host
+            }
+        }
+    }
+
     TransportBar {
         id: transportBar
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom; bottomMargin: 24 }
         transport: transportControls
-        moons: moonMenus
-        menuState: activeMoon
         sheetHost: host
         minimal: root.minimal
         currentTimeText: root.currentTimeText

@@ -89,6 +89,38 @@ TEST_F(ControlsViews, TransportStates)
     fx.settleSaves();
 }
 
+TEST_F(ControlsViews, TheMoonRowSitsSixApartOnAFullWidthGlassCapsuleOverItsShadow)
+{
+    open(false);
+    auto rect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    std::vector<QRectF> row;
+    for (const char* name : {"vibeMoon", "inputMoon", "spatialPad", "monitorMoon"}) {
+        QQuickItem* item = window->item(name);
+        ASSERT_TRUE(item) << name;
+        row.push_back(rect(item));
+    }
+    for (std::size_t i = 1; i < row.size(); ++i)
+        EXPECT_DOUBLE_EQ(row[i].left() - row[i - 1].right(), 6.0) << i;
+
+    QQuickItem* glass = window->item("moonGlass");
+    ASSERT_TRUE(glass);
+    const QRectF capsule = rect(glass);
+    EXPECT_DOUBLE_EQ(capsule.left(), 8.0);
+    EXPECT_DOUBLE_EQ(capsule.right(), 390.0 - 8.0);
+    EXPECT_DOUBLE_EQ(glass->property("radius").toDouble(), capsule.height() / 2);
+    for (const QRectF& r : row)
+        EXPECT_TRUE(capsule.contains(r)) << r.left();
+
+    // The shadow darkens the background just under the capsule, not far below it.
+    window->settle(100);
+    const QImage shot = window->view.grabWindow();
+    const int x = int(capsule.center().x());
+    const QColor under = shot.pixelColor(x, int(capsule.bottom()) + 3);
+    const QColor clear = shot.pixelColor(x, int(capsule.bottom()) + 30);
+    EXPECT_LT(under.lightness(), clear.lightness());
+    shoot("moon-row");
+}
+
 TEST_F(ControlsViews, MoonDragCommitsAndTheMenuShows)
 {
     fx.tweaks.setExperimentalMode(false);

@@ -52,7 +52,7 @@ private:
         for (const QString& folder : {src + "/src/kit", src + "/src/look"})
             for (const QString& f : QDir(folder).entryList({"*.qml"}))
                 QFile::link(folder + "/" + f, module.path() + "/" + f);
-        const QStringList controls = {"MoonDisc.qml",       "MoonPicker.qml",           "MoonMenuRow.qml",
+        const QStringList controls = {"MoonDisc.qml",       "MoonPicker.qml",           "MoonMenuRow.qml", "MoonCapsule.qml",
                                       "SpatialPad.qml",     "TransportBar.qml",         "TransportCluster.qml",
                                       "TransportGlyph.qml", "TransportGlyphButton.qml", "AudioSettingsMenu.qml",
                                       "RecordDisc.qml",     "MoonMenuOverlay.qml",      "SpatialOverlay.qml",

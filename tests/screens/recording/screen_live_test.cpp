@@ -23,6 +23,9 @@
 #include <QDirIterator>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -30,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 
@@ -52,6 +56,19 @@ QQuickItem* findItem(QQuickItem* item, const QString& name)
 void click(QQuickWindow* window, QQuickItem* item)
 {
     QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(item->boundingRect().center()).toPoint());
+}
+
+// The first layer's spectral picture as "meta.json" holds it.
+std::vector<float> savedSpectrum(const QString& folder)
+{
+    QFile file(folder + "/meta.json");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonArray layers = QJsonDocument::fromJson(file.readAll()).object()["layerSnapshots"].toArray();
+    std::vector<float> out;
+    for (const QJsonValue v : layers.at(0).toObject()["spectral"].toArray())
+        out.push_back(float(v.toDouble()));
+    return out;
 }
 
 double rms(const std::vector<float>& samples)
@@ -89,6 +106,14 @@ TEST(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAudi
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (newButton = findItem(window->contentItem(), "newRecordingButton")) && newButton->isVisible(); },
         5000));
+    const QString shots = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(shots);
+    // The wordmark over the library's help button, four times its size.
+    QQuickItem* help = findItem(window->contentItem(), "helpButton");
+    ASSERT_TRUE(help);
+    const QRect helpRect = help->mapRectToScene(help->boundingRect()).toAlignedRect().adjusted(-8, -4, 8, 4);
+    const QImage library = window->grabWindow();
+    library.copy(helpRect).scaled(helpRect.size() * 4).save(shots + "/library-live-wordmark.png");
     click(window, newButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return root.recordingScreens().current(); }, 5000));
     RecordingScreenController* screen = root.recordingScreens().current();
@@ -115,12 +140,32 @@ TEST(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAudi
     EXPECT_LT(seconds, 2.8);
     QTest::qWait(200); // a few frames
     EXPECT_EQ(screen->canvas().brushWaveformState().layers.size(), 1u);
-    const QString shots = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
-    QDir().mkpath(shots);
     window->grabWindow().save(shots + "/recording-live-take.png");
     ASSERT_TRUE(root.store().takeSaver().waitForSaves(60000));
     EXPECT_TRUE(QFileInfo::exists(root.store().folder(sketch.id) + "/meta.json"));
     EXPECT_GE(QFileInfo(root.store().tapePath(sketch.id)).size(), sketch.lengthSamples * 8);
+
+    // The take's spectral picture (96 columns × 6 bands of the sine) comes in off the main thread
+    // and is saved with the sketch.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sketch.layerSnapshots[0].spectral.has_value(); }, 10000));
+    const std::vector<float> spectral = *sketch.layerSnapshots[0].spectral;
+    ASSERT_EQ(spectral.size(), 576u);
+    EXPECT_FLOAT_EQ(*std::max_element(spectral.begin(), spectral.end()), 1.0f);
+    const std::vector<float> saved = savedSpectrum(root.store().folder(sketch.id));
+    ASSERT_EQ(saved.size(), spectral.size());
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        EXPECT_NEAR(saved[i], spectral[i], 1e-5) << i;
+
+    // The waterfall vibe draws the take from its picture, on the canvas and in the strip; the full
+    // bottom bar lays the moon row on its glass capsule.
+    const SorvVibe vibe = screen->session().vibe();
+    screen->session().setVibe(SorvVibe::waterfall);
+    screen->session().setMinimalUI(false);
+    QTest::qWait(600);
+    window->grabWindow().save(shots + "/recording-live-waterfall.png");
+    screen->session().setMinimalUI(true);
+    screen->session().setVibe(vibe);
+    QTest::qWait(200);
 
     // Back to zero, then a slow drag across the canvas scrubs the take: the playhead moves and
     // the sine comes out again.

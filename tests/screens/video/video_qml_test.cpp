@@ -298,4 +298,44 @@ TEST(VideoQml, UIHiddenLeavesOnlyTheCanvasWhileRecordingAndTheChromeComesBackAtT
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
 }
 
+TEST(VideoQml, TheStatusStackMovesDownWhileThisSketchsVideoRecordsAndNeverCoversTheStopControl)
+{
+    // A compact window and a wide one; with the bar kept (FULL) and with the interface hidden.
+    for (const auto& [size, ui] : {std::pair{QSize(390, 844), 0}, std::pair{QSize(390, 844), 2},
+                                   std::pair{QSize(1180, 820), 0}}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " UI " << ui);
+        CaptureRig rig;
+        ScreenFixture fixture;
+        fixture.video = rig.capture.get();
+        RecordingScreenController& screen = fixture.open(ScreenFixture::newSketch());
+        ScreenView view(screen, size);
+        ASSERT_TRUE(view.root);
+        QQuickItem* stack = view.find("statusSlot");
+        ASSERT_TRUE(stack);
+        EXPECT_EQ(stack->y(), 64);
+
+        screen.video().setVideoSetting(0, ui);
+        screen.video().start();
+        ASSERT_TRUE(rig.capture->isRecording());
+        QTest::qWait(300); // the stack eases down over 0.2 s
+        ASSERT_TRUE(view.shows("videoStopControl"));
+        QQuickItem* stop = view.find("videoStopControl");
+        const QRectF stopRect = stop->mapRectToScene(QRectF(0, 0, stop->width(), stop->height()));
+        const QRectF stackRect = stack->mapRectToScene(QRectF(0, 0, stack->width(), std::max(stack->height(), 1.0)));
+        EXPECT_GE(stack->y(), 104);
+        EXPECT_GT(stackRect.top(), stopRect.bottom()) << "the stack under the stop control";
+        if (ui == 2) {
+            EXPECT_EQ(stack->y(), 104); // nothing above it but the stop control
+        }
+
+        // Stopped: back up to 64 once the stack has eased.
+        ASSERT_TRUE(view.click("videoStopControl"));
+        QTest::qWait(300);
+        EXPECT_EQ(stack->y(), 64);
+        rig.recorder->finishStop();
+        rig.crop->release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
+    }
+}
+
 } // namespace

@@ -1,0 +1,29 @@
+import QtQuick
+import Sorv.Look
+import Sorv.Kit
+
+// The full bottom bar's moon row on its glass capsule: as wide as its place less 8 on each side,
+// 12 clear above and below, the row 12 in from the capsule's ends, over a soft shadow (black at
+// 0.65, 10 blur, 4 down). Nothing shows without a row.
+Item {
+    id: root
+
+    // The row to lay on the capsule (a MoonMenuRow).
+    property Component moons: null
+
+    implicitHeight: moons ? glass.height + 24 : 0
+
+    SorvGlass {
+        id: glass
+        objectName: "moonGlass"
+        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 8; rightMargin: 8 }
+        height: Math.max(loader.implicitHeight, 44)
+        radius: height / 2
+        SorvShadow { radius: glass.radius }
+        Loader {
+            id: loader
+            anchors { fill: parent; leftMargin: 12; rightMargin: 12 }
+            sourceComponent: root.moons
+        }
+    }
+}
