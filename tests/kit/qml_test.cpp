@@ -194,6 +194,72 @@ TEST_F(KitQml, SaveACopyGoesThroughASaveDialogWhereTheFileBelongs)
     EXPECT_EQ(outcome->property("text").toString(), "");
 }
 
+namespace {
+
+double distance(const QColor& a, const Rgba& b)
+{
+    return std::hypot(a.redF() - b.r, a.greenF() - b.g, a.blueF() - b.b);
+}
+
+} // namespace
+
+TEST_F(KitQml, TheWordmarkRunsFromTheAccentUpToTheSoftAccentAndShinesWithASoftAccentShadow)
+{
+    registerTestQmlLook().tweaks.setVibe(SorvVibe::sorv);
+    const Rgba accent = Palette::currentAccent();
+    const Rgba soft = Palette::currentAccentSoft();
+    const QColor bg = toQColor(Palette::current().bg);
+    QQuickView view;
+    view.setSource(file("WordmarkHarness.qml"));
+    ASSERT_TRUE(view.rootObject()) << view.errors().value(0).toString().toStdString();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QQuickItem* mark = view.rootObject()->property("mark").value<QQuickItem*>();
+    const QRect box = mark->mapRectToScene(QRectF(0, 0, mark->width(), mark->height())).toAlignedRect();
+    const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(out);
+
+    // No shine: the letters' top rows lean to the soft accent, their bottom rows to the accent, and
+    // nothing shows around them.
+    QTest::qWait(100);
+    QImage shot = view.grabWindow();
+    int top = -1, bottom = -1;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (shot.pixelColor(x, y) != bg) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+    ASSERT_LT(top + 4, bottom);
+    auto inkRow = [&](int y) {
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (distance(shot.pixelColor(x, y), Palette::current().bg) > 0.3)
+                return shot.pixelColor(x, y);
+        return QColor();
+    };
+    const QColor high = inkRow(top + 1), low = inkRow(bottom - 1);
+    ASSERT_TRUE(high.isValid() && low.isValid());
+    EXPECT_LT(distance(high, soft), distance(high, accent));
+    EXPECT_LT(distance(low, accent), distance(low, soft));
+    const int mid = (top + bottom) / 2;
+    EXPECT_EQ(shot.pixelColor(box.left() - 4, mid), bg);
+    EXPECT_TRUE(shot.scaled(shot.size() * 4).save(out + "/kit-wordmark.png"));
+
+    // Full shine: a glow of the soft accent just outside the letters.
+    mark->setProperty("shine", 1.0);
+    QTest::qWait(250); // the 80 ms ease
+    shot = view.grabWindow();
+    int left = box.right();
+    for (int x = box.left(); x <= box.right(); ++x)
+        for (int y = top; y <= bottom; ++y)
+            if (distance(shot.pixelColor(x, y), Palette::current().bg) > 0.3)
+                left = std::min(left, x);
+    const QColor glow = shot.pixelColor(left - 2, mid);
+    EXPECT_NE(glow, bg);
+    EXPECT_LT(distance(glow, soft), distance(bg, soft)); // tinted toward the soft accent
+    EXPECT_TRUE(shot.scaled(shot.size() * 4).save(out + "/kit-wordmark-shine.png"));
+}
+
 TEST_F(KitQml, ControlsAnswerThePointer)
 {
     Gallery gallery(file("KitGallery.qml"));
