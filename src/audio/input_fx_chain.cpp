@@ -145,7 +145,7 @@ std::vector<InputFXChain::ComponentInfo> InputFXChain::availableEffects() const
     std::vector<ComponentInfo> list;
     for (EffectInfo& info : host_.installedEffects())
         list.push_back({componentID(info.description), std::move(info.name), std::move(info.manufacturerName),
-                        std::move(info.description)});
+                        std::move(info.description), std::move(info.category)});
     return list;
 }
 

@@ -38,6 +38,8 @@ public:
         QString name;
         QString manufacturerName;
         ComponentDescription componentDescription;
+        // The plug-in's class label, empty for none narrower than a plug-in.
+        QString category;
     };
 
     // What the render thread sees of a loaded slot: published as one pointer.

@@ -52,6 +52,22 @@ bool providesRequiredFeatures(const LilvPlugin* plugin)
     return ok;
 }
 
+// The label of the plug-in's own class without the word "Plugin"; none for the base class every
+// plug-in has. Call with the
+// world's mutex held.
+QString classLabel(const LilvPlugin* plugin)
+{
+    const LilvPluginClass* cls = lilv_plugin_get_class(plugin);
+    if (!cls || lilv_node_equals(lilv_plugin_class_get_uri(cls), LV2World::instance().node(LV2_CORE__Plugin)))
+        return {};
+    const LilvNode* label = lilv_plugin_class_get_label(cls);
+    QString text = label ? QString::fromUtf8(lilv_node_as_string(label)) : QString();
+    // The schema says "Delay Plugin", "Amplifier Plugin" …; a list of plug-ins says "Delay".
+    if (text.endsWith(QLatin1String(" Plugin")))
+        text.chop(7);
+    return text;
+}
+
 QString nodeText(LilvNode* node)
 {
     QString text = node ? QString::fromUtf8(lilv_node_as_string(node)) : QString();
@@ -84,6 +100,7 @@ public:
                     lilv_plugin_has_extension_data(plugin, stateInterface) ? kEffectFlagFullState : 0;
                 info.name = nodeText(lilv_plugin_get_name(plugin));
                 info.manufacturerName = nodeText(lilv_plugin_get_author_name(plugin));
+                info.category = classLabel(plugin);
                 list.push_back(std::move(info));
             }
         }

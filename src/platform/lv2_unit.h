@@ -31,6 +31,9 @@ struct EffectInfo {
     EffectDescription description;
     QString name;
     QString manufacturerName;
+    // The plug-in's class as hosts group by it ("Delay", "Reverb", "Filter" …); empty for a
+    // plug-in of no narrower class.
+    QString category;
 };
 
 // How a parameter's control moves over its range.

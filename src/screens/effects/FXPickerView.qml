@@ -4,7 +4,9 @@ import Sorv.Look
 import Sorv.Kit
 import Sorv.Effects
 
-// The effect picker of one slot: the installed effects; a tap loads one into the slot.
+// The effect picker of one slot: the installed effects, grouped by plug-in class; typing narrows
+// them by name or maker, the arrow keys move through them and Return loads the one marked. A tap
+// loads one into the slot.
 SorvSheetChrome {
     id: view
 
@@ -25,19 +27,61 @@ SorvSheetChrome {
         slot: view.slot
         onDismissRequested: view.closed()
     }
-    Component.onCompleted: picker.appear()
+    Component.onCompleted: {
+        picker.appear()
+        search.forceActiveFocus()
+    }
     Component.onDestruction: picker.disappear()
 
     Rectangle { anchors.fill: parent; color: SorvTheme.bg }
 
+    function loadCurrent() {
+        const row = picker.effects[list.currentIndex]
+        if (row)
+            picker.loadEffect(row.id)
+    }
+
+    TextField {
+        id: search
+        objectName: "effectSearch"
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+        placeholderText: "Filter by name or maker"
+        color: SorvTheme.text
+        placeholderTextColor: SorvTheme.muted
+        font { family: SorvTheme.fontFamily; pixelSize: 15 }
+        background: Rectangle { color: SorvTheme.surface; border.color: SorvTheme.border; border.width: 1 }
+        Accessible.name: "Filter effects"
+        onTextEdited: {
+            picker.filter = text
+            list.currentIndex = 0
+            list.positionViewAtBeginning()
+        }
+        onAccepted: view.loadCurrent()
+        Keys.onUpPressed: list.decrementCurrentIndex()
+        Keys.onDownPressed: list.incrementCurrentIndex()
+        Keys.onPressed: event => {
+            const page = Math.max(1, Math.floor(list.height / 54))
+            if (event.key === Qt.Key_PageDown) {
+                list.currentIndex = Math.min(list.count - 1, list.currentIndex + page)
+                event.accepted = true
+            } else if (event.key === Qt.Key_PageUp) {
+                list.currentIndex = Math.max(0, list.currentIndex - page)
+                event.accepted = true
+            }
+        }
+    }
+
     ListView {
         id: list
         objectName: "effectList"
-        anchors.fill: parent
-        anchors.margins: 16
+        anchors { left: parent.left; right: parent.right; top: search.bottom; bottom: parent.bottom; margins: 16 }
         spacing: 4
         clip: true
         model: picker.effects
+        currentIndex: 0
+        keyNavigationWraps: false
+        // The marked row stays in sight as the keys move it.
+        onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
         header: Rectangle {
             objectName: "pickerError"
             width: list.width
@@ -53,43 +97,72 @@ SorvSheetChrome {
                 color: SorvTheme.danger
             }
         }
-        delegate: Rectangle {
-            id: effectRow
-            objectName: "effect:" + modelData.id
+        delegate: Column {
+            id: entry
+            required property var modelData
+            required property int index
             width: list.width
-            height: 50
-            color: Qt.rgba(SorvTheme.surface.r, SorvTheme.surface.g, SorvTheme.surface.b, 0.5)
-            Accessible.role: Accessible.Button
-            Accessible.name: modelData.name
+            spacing: 4
 
-            Column {
-                anchors { left: parent.left; leftMargin: 12; right: spinner.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
-                spacing: 2
-                Text {
-                    width: parent.width
-                    text: modelData.name
-                    elide: Text.ElideRight
-                    font { family: SorvTheme.fontFamilyFor(Font.DemiBold); pixelSize: 14; weight: Font.DemiBold }
-                    color: SorvTheme.text
+            // The first effect of a plug-in class carries the class's heading.
+            Text {
+                objectName: "effectGroup:" + entry.modelData.category
+                visible: entry.modelData.groupStart
+                height: visible ? implicitHeight + (entry.index > 0 ? 10 : 0) : 0
+                verticalAlignment: Text.AlignBottom
+                leftPadding: 4
+                text: entry.modelData.category.toUpperCase()
+                font { family: SorvTheme.boldFontFamily; pixelSize: 11; bold: true; letterSpacing: 2 }
+                color: SorvTheme.muted
+            }
+
+            Rectangle {
+                id: effectRow
+                objectName: "effect:" + entry.modelData.id
+                readonly property bool marked: entry.ListView.isCurrentItem
+                width: list.width
+                height: 50
+                color: Qt.rgba(SorvTheme.surface.r, SorvTheme.surface.g, SorvTheme.surface.b, 0.5)
+                border.width: effectRow.marked ? 1 : 0
+                border.color: SorvTheme.currentAccent
+                Accessible.role: Accessible.Button
+                Accessible.name: entry.modelData.name
+
+                Column {
+                    anchors { left: parent.left; leftMargin: 12; right: spinner.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                    spacing: 2
+                    Text {
+                        width: parent.width
+                        text: entry.modelData.name
+                        elide: Text.ElideRight
+                        font { family: SorvTheme.fontFamilyFor(Font.DemiBold); pixelSize: 14; weight: Font.DemiBold }
+                        color: SorvTheme.text
+                    }
+                    Text {
+                        width: parent.width
+                        text: entry.modelData.manufacturerName
+                        elide: Text.ElideRight
+                        font { family: "monospace"; pixelSize: 10 }
+                        color: SorvTheme.muted
+                    }
                 }
-                Text {
-                    width: parent.width
-                    text: modelData.manufacturerName
-                    elide: Text.ElideRight
-                    font { family: "monospace"; pixelSize: 10 }
-                    color: SorvTheme.muted
+                BusyIndicator {
+                    id: spinner
+                    objectName: "loadingSpinner"
+                    anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
+                    width: 24
+                    height: 24
+                    running: picker.loadingID === entry.modelData.id
+                    visible: running
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        list.currentIndex = entry.index
+                        picker.loadEffect(entry.modelData.id)
+                    }
                 }
             }
-            BusyIndicator {
-                id: spinner
-                objectName: "loadingSpinner"
-                anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
-                width: 24
-                height: 24
-                running: picker.loadingID === modelData.id
-                visible: running
-            }
-            MouseArea { anchors.fill: parent; onClicked: picker.loadEffect(modelData.id) }
         }
     }
 }

@@ -3,9 +3,23 @@
 #include "audio/sorv_audio_engine.h"
 #include "platform/event_log.h"
 
+#include <QCollator>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace sorv {
+
+namespace {
+
+bool matches(const InputFXChain::ComponentInfo& info, const QStringList& words)
+{
+    return std::all_of(words.begin(), words.end(), [&](const QString& word) {
+        return info.name.contains(word, Qt::CaseInsensitive) || info.manufacturerName.contains(word, Qt::CaseInsensitive);
+    });
+}
+
+} // namespace
 
 FXPicker::FXPicker(QObject* parent) : EffectsSheetBase(parent)
 {}
@@ -32,14 +46,47 @@ QString FXPicker::title(int slot)
                      : QStringLiteral("PATCH B · SLOT %1").arg(slot - 1);
 }
 
+QString FXPicker::groupLabel(const QString& category)
+{
+    return category.isEmpty() ? QStringLiteral("Other") : category;
+}
+
+void FXPicker::setFilter(const QString& filter)
+{
+    if (filter_ == filter)
+        return;
+    filter_ = filter;
+    emit filterChanged();
+    emit effectsChanged();
+}
+
 QVariantList FXPicker::effects() const
 {
+    // The chain lists effects by name; the groups keep that order within them.
+    const QStringList words = filter_.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    std::vector<const InputFXChain::ComponentInfo*> shown;
+    for (const InputFXChain::ComponentInfo& info : effects_)
+        if (matches(info, words))
+            shown.push_back(&info);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(shown.begin(), shown.end(), [&](const auto* a, const auto* b) {
+        if (a->category.isEmpty() != b->category.isEmpty())
+            return b->category.isEmpty();
+        return collator.compare(a->category, b->category) < 0;
+    });
+
     QVariantList list;
-    for (const InputFXChain::ComponentInfo& info : effects_) {
+    QString group;
+    for (const InputFXChain::ComponentInfo* info : shown) {
+        const QString label = groupLabel(info->category);
         QVariantMap row;
-        row[QStringLiteral("id")] = info.id;
-        row[QStringLiteral("name")] = info.name;
-        row[QStringLiteral("manufacturerName")] = info.manufacturerName;
+        row[QStringLiteral("id")] = info->id;
+        row[QStringLiteral("name")] = info->name;
+        row[QStringLiteral("manufacturerName")] = info->manufacturerName;
+        row[QStringLiteral("category")] = label;
+        row[QStringLiteral("groupStart")] = list.isEmpty() || label != group;
+        group = label;
         list.append(row);
     }
     return list;

@@ -21,7 +21,11 @@ class FXPicker : public EffectsSheetBase {
     Q_OBJECT
     Q_PROPERTY(int slot READ slot WRITE setSlot NOTIFY slotChanged)
     Q_PROPERTY(QString title READ title NOTIFY slotChanged)
-    // One map per effect, sorted by name: id, name, manufacturerName.
+    // What the user typed: only effects whose name or maker holds every word of it are listed.
+    Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
+    // One map per listed effect, grouped by plug-in class (groups by label, "Other" last), by
+    // name within a group: id, name, manufacturerName, category (the group's label) and
+    // groupStart (the first of its group).
     Q_PROPERTY(QVariantList effects READ effects NOTIFY effectsChanged)
     Q_PROPERTY(QString loadingID READ loadingID NOTIFY loadingChanged)
     Q_PROPERTY(QString errorMsg READ errorMsg NOTIFY errorChanged)
@@ -36,6 +40,10 @@ public:
     QString title() const { return title(slot_); }
     static QString title(int slot);
     QVariantList effects() const;
+    QString filter() const { return filter_; }
+    void setFilter(const QString& filter);
+    // The group an effect of that plug-in class is listed under.
+    static QString groupLabel(const QString& category);
     QString loadingID() const { return loadingID_; }
     QString errorMsg() const { return errorMsg_; }
 
@@ -47,6 +55,7 @@ public:
 
 signals:
     void slotChanged();
+    void filterChanged();
     void effectsChanged();
     void loadingChanged();
     void errorChanged();
@@ -60,6 +69,7 @@ private:
 
     int slot_ = -1;
     std::vector<InputFXChain::ComponentInfo> effects_;
+    QString filter_;
     QString loadingID_;
     QString errorMsg_;
 };

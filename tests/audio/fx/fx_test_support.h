@@ -122,12 +122,12 @@ public:
     {
         const bool fullState = uri.rfind("state-", 0) == 0;
         return {EffectDescription{uri, fullState ? kEffectFlagFullState : 0u}, QString::fromStdString(uri),
-                QStringLiteral("Scripted")};
+                QStringLiteral("Scripted"), {}};
     }
     static InputFXChain::ComponentInfo component(const std::string& uri)
     {
         EffectInfo i = info(uri);
-        return {QString::fromStdString(uri), i.name, i.manufacturerName, i.description};
+        return {QString::fromStdString(uri), i.name, i.manufacturerName, i.description, i.category};
     }
 
     std::atomic<int> instantiations{0};

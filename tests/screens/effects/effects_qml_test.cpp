@@ -7,6 +7,7 @@
 #include "kit/kit_services.h"
 #include "screens/effects/effects_qml_types.h"
 #include "screens/effects/fx_chain_sheet.h"
+#include "screens/effects/fx_picker.h"
 #include "support/qml_module.h"
 #include "support/qml_items.h"
 #include "support/qml_theme.h"
@@ -152,3 +153,39 @@ TEST_F(EffectsQml, AudioSheet)
 }
 
 } // namespace
+
+TEST_F(EffectsQml, ThePickerFiltersAsYouTypeAndTheKeysLoadTheMarkedEffect)
+{
+    auto view = show("EffectChainSheet.qml");
+    auto* sheet = view->rootObject()->property("model").value<FXChainSheet*>();
+    ASSERT_TRUE(sheet);
+    click(*view, find(*view, "slotRow3"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(*view, "effectList") != nullptr; }, 5000));
+    auto* picker = view->rootObject()->findChild<FXPicker*>();
+    ASSERT_TRUE(picker);
+    QQuickItem* search = find(*view, "effectSearch");
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(search->hasActiveFocus()); // typing goes straight into the filter
+
+    for (const char c : std::string("sorv test"))
+        QTest::keyClick(view.get(), c);
+    EXPECT_EQ(picker->filter(), "sorv test");
+    QQuickItem* list = find(*view, "effectList");
+    ASSERT_GE(picker->effects().size(), 2);
+    EXPECT_EQ(list->property("count").toInt(), picker->effects().size());
+    QTest::qWait(50);
+    QQuickItem* heading = find(*view, "effectGroup:Amplifier");
+    ASSERT_TRUE(heading);
+    EXPECT_TRUE(heading->isVisible());
+    shoot(*view, "effects-picker-filtered.png");
+
+    // Down marks the second effect; Return loads it and the picker closes.
+    EXPECT_EQ(list->property("currentIndex").toInt(), 0);
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 1);
+    const QVariantMap second = picker->effects().at(1).toMap();
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->pickerSlot() == -1; }, 10000));
+    ASSERT_TRUE(chain().isSlotLoaded(3));
+    EXPECT_EQ(chain().fxSlots[3].name, second["name"].toString());
+}

@@ -38,35 +38,83 @@ TEST_F(Picker, TitleCountsWithinThePatch)
     EXPECT_EQ(FXPicker::title(3), "PATCH B · SLOT 2");
 }
 
-TEST_F(Picker, ListsTheInstalledEffectsOnceSortedByName)
+TEST_F(Picker, ListsTheInstalledEffectsOnceGroupedByClassAndByNameWithin)
 {
     auto p = picker(0);
     std::map<QString, QVariantMap> byId;
-    QStringList names;
+    QList<QVariantMap> rows;
     for (const QVariant& v : p->effects()) {
         const QVariantMap e = v.toMap();
         EXPECT_TRUE(byId.emplace(e["id"].toString(), e).second) << "listed twice: " << e["id"].toString().toStdString();
-        names << e["name"].toString();
+        rows << e;
     }
     struct Case {
         const char* id;
         const char* name;
+        const char* group;
     };
-    for (const Case c : {Case{"http://lv2plug.in/plugins/eg-amp", "Simple Amplifier"},
-                         Case{"http://drobilla.net/plugins/mda/Delay", "MDA Delay"},
-                         Case{"http://plugin.org.uk/swh-plugins/delayorama", "Delayorama"},
-                         Case{"urn:sorv:test:state-gain", "Sorv Test State Gain"}}) {
+    for (const Case c : {Case{"http://lv2plug.in/plugins/eg-amp", "Simple Amplifier", "Amplifier"},
+                         Case{"http://drobilla.net/plugins/mda/Delay", "MDA Delay", "Delay"},
+                         Case{"http://plugin.org.uk/swh-plugins/delayorama", "Delayorama", "Delay"},
+                         Case{"urn:sorv:test:state-gain", "Sorv Test State Gain", "Amplifier"},
+                         Case{"urn:sorv:test:odd-layout", "Sorv Test Odd Layout", "Utility"}}) {
         SCOPED_TRACE(c.id);
         ASSERT_TRUE(byId.count(c.id));
         EXPECT_EQ(byId[c.id]["name"].toString(), c.name);
+        EXPECT_EQ(byId[c.id]["category"].toString(), c.group);
     }
     EXPECT_FALSE(byId.count("http://lv2plug.in/plugins/eg-sampler")) << "instruments are not effects";
     EXPECT_EQ(byId["urn:sorv:test:state-gain"]["manufacturerName"].toString(), "Sorv Tests");
+
+    // Groups by label ("Other" last), each once, its first row marked; names in order within.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    for (int i = 1; i < names.size(); ++i)
-        EXPECT_LE(collator.compare(names[i - 1], names[i]), 0)
-            << names[i - 1].toStdString() << " / " << names[i].toStdString();
+    std::set<QString> groupsSeen;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString group = rows[i]["category"].toString();
+        const bool starts = i == 0 || rows[i - 1]["category"].toString() != group;
+        EXPECT_EQ(rows[i]["groupStart"].toBool(), starts) << i;
+        if (starts) {
+            EXPECT_TRUE(groupsSeen.insert(group).second) << "group twice: " << group.toStdString();
+            if (i > 0 && group != "Other") {
+                EXPECT_LT(collator.compare(rows[i - 1]["category"].toString(), group), 0) << group.toStdString();
+            }
+            continue;
+        }
+        EXPECT_LE(collator.compare(rows[i - 1]["name"].toString(), rows[i]["name"].toString()), 0)
+            << rows[i - 1]["name"].toString().toStdString() << " / " << rows[i]["name"].toString().toStdString();
+    }
+    EXPECT_GE(groupsSeen.size(), 4u);
+}
+
+TEST_F(Picker, TypingNarrowsTheListByNameOrMakerWordByWord)
+{
+    auto p = picker(0);
+    const int all = int(p->effects().size());
+    auto ids = [&](const char* filter) {
+        p->setFilter(QString::fromUtf8(filter));
+        QStringList out;
+        for (const QVariant& v : p->effects())
+            out << v.toMap()["id"].toString();
+        return out;
+    };
+    // By maker: only the fixture bundle's.
+    const QStringList ours = ids("sorv tests");
+    EXPECT_FALSE(ours.isEmpty());
+    for (const QString& id : ours)
+        EXPECT_TRUE(id.startsWith("urn:sorv:test:")) << id.toStdString();
+    // Every word must match, in the name or the maker, whatever the case.
+    EXPECT_EQ(ids("STATE gain tests"),
+              QStringList({"urn:sorv:test:state-gain"}));
+    EXPECT_TRUE(ids("mda delay").contains("http://drobilla.net/plugins/mda/Delay"));
+    EXPECT_FALSE(ids("mda delay").contains("http://plugin.org.uk/swh-plugins/delayorama"));
+    EXPECT_TRUE(ids("no such effect anywhere").isEmpty());
+    // A filtered list still starts its groups where they start.
+    p->setFilter("gain");
+    ASSERT_FALSE(p->effects().isEmpty());
+    EXPECT_TRUE(p->effects().front().toMap()["groupStart"].toBool());
+    EXPECT_EQ(ids("  ").size(), all);
+    EXPECT_EQ(ids("").size(), all);
 }
 
 TEST_F(Picker, AnEffectWithoutStateLoadsWithinTheTapAndClosesThePicker)
