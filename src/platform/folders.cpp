@@ -127,11 +127,15 @@ QString processPrivateFolder()
     return folder;
 }
 
+QString groupContainerPath(AppGroup group)
+{
+    const QString path = environmentPath(groupEnvironmentVariable(group));
+    return path.isEmpty() ? dataHome() + "/" + groupFolderName(group) : path;
+}
+
 QString groupContainer(AppGroup group)
 {
-    QString path = environmentPath(groupEnvironmentVariable(group));
-    if (path.isEmpty())
-        path = dataHome() + "/" + groupFolderName(group);
+    const QString path = groupContainerPath(group);
     return ensurePrivateFolder(path) ? path : QString();
 }
 

@@ -26,6 +26,8 @@ QString storeRoot();
 const char* groupEnvironmentVariable(AppGroup group);
 QString groupFolderName(AppGroup group);
 
+// Where the group's container folder is: the override's path, else dataHome()/<name>.
+QString groupContainerPath(AppGroup group);
 // The group's container folder, created (0700) when missing. Empty when it can't be created.
 QString groupContainer(AppGroup group);
 

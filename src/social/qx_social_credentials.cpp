@@ -71,7 +71,7 @@ void savePassword(const QString& password, const QString& account)
     // The add replaces the account's item in place; removing it first would lose the stored
     // password whenever the keychain then refuses the new one.
     if (!keychain.add(service, account, password.toUtf8(), QStringLiteral("Sorv social account %1").arg(account)))
-        throw Failure::server(QStringLiteral("keychain refused the password"));
+        throw Failure::server(QStringLiteral("the keyring refused the password"));
 }
 
 std::optional<QString> loadPassword(const QString& account)

@@ -18,8 +18,8 @@ bool isSignedIn();
 
 // Normalises the handle and password, makes a session with them (which becomes the cached one)
 // and stores them. Throws badCredentials when either is empty after normalisation or the server
-// refuses them, any other failure of the session's exchange, or server("keychain refused the
-// password"); nothing is stored then.
+// refuses them, any other failure of the session's exchange, or server("the keyring refused
+// the password"); nothing is stored then.
 void signIn(const QString& handle, const QString& appPassword);
 // Normalises and stores the handle and password without asking the server; throws as signIn's
 // last steps do.

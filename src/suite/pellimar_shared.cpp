@@ -61,10 +61,12 @@ PellimarShared::PellimarShared(std::optional<QString> container, QObject* parent
         Folders::ensurePrivateFolder(*container_ + QStringLiteral("/audio"));
         sweepStaleParts(*container_);
     } else {
-        printFamilyLine(QStringLiteral("⚠️ PellimarShared: family App Group ") + groupID +
-                        QStringLiteral(" did not resolve — ") +
-                        QStringLiteral("is the entitlement wired into the app's entitlements + project.yml? "
-                                       "Suite tab will be empty."));
+        const QString path = Folders::groupContainerPath(AppGroup::family);
+        printFamilyLine(QStringLiteral("⚠️ PellimarShared: the family folder ") + path +
+                        QStringLiteral(" is not a folder this user can create or write (something else in its "
+                                       "place, or no write access to its parent) — make it a writable folder, or "
+                                       "point %1 at one. The PELLIMAR tab will be empty.")
+                            .arg(QLatin1String(Folders::groupEnvironmentVariable(AppGroup::family))));
     }
     reloadRegistry();
 }

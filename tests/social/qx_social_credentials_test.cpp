@@ -71,7 +71,7 @@ TEST_F(Credentials, KeychainRefusalLeavesTheHandleAlone)
         QXSocial::storeCredentials("second.test", "two");
         ADD_FAILURE();
     } catch (const Failure& f) {
-        EXPECT_EQ(f, Failure::server("keychain refused the password"));
+        EXPECT_EQ(f, Failure::server("the keyring refused the password"));
     }
     EXPECT_EQ(QXSocial::savedHandle(), "first.test");
     EXPECT_EQ(storedPassword("first.test"), "one");
@@ -82,7 +82,7 @@ TEST_F(Credentials, KeychainRefusalLeavesTheHandleAlone)
         QXSocial::storeCredentials("first.test", "replacement");
         ADD_FAILURE();
     } catch (const Failure& f) {
-        EXPECT_EQ(f, Failure::server("keychain refused the password"));
+        EXPECT_EQ(f, Failure::server("the keyring refused the password"));
     }
     EXPECT_EQ(storedPassword("first.test"), "one");
     EXPECT_EQ(QXSocial::loadPassword("first.test"), "one");

@@ -120,6 +120,7 @@ SorvSheetChrome {
             }
             HelpLinkRow {
                 objectName: "communityRow"
+                visible: controller.hasCommunity
                 Layout.fillWidth: true
                 Layout.bottomMargin: 30
                 spacing: 14

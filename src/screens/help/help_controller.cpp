@@ -90,10 +90,15 @@ void HelpController::openSettings()
     setShowSettings(true);
 }
 
+bool HelpController::hasCommunity() const
+{
+    return services_ && !services_->links.community.isEmpty();
+}
+
 void HelpController::openCommunity()
 {
     tap();
-    if (services_ && services_->actions.openUrl)
+    if (hasCommunity() && services_->actions.openUrl)
         services_->actions.openUrl(services_->links.community);
 }
 

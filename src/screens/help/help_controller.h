@@ -20,6 +20,8 @@ class HelpController : public QObject {
     Q_PROPERTY(QString trainingSubtitle READ trainingSubtitle NOTIFY trainingSubtitleChanged)
     Q_PROPERTY(QString whatsNewSubtitle READ whatsNewSubtitle NOTIFY servicesChanged)
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
+    // Whether a community address is set (the row shows only then).
+    Q_PROPERTY(bool hasCommunity READ hasCommunity NOTIFY servicesChanged)
 
 public:
     explicit HelpController(QObject* parent = nullptr);
@@ -31,6 +33,7 @@ public:
     QString whatsNewSubtitle() const;
     bool showSettings() const { return showSettings_; }
     void setShowSettings(bool on);
+    bool hasCommunity() const;
 
     Q_INVOKABLE void openTraining();
     // The newest notes become pending again (nothing when there are none); the last seen

@@ -2,6 +2,21 @@
 
 namespace sorv {
 
+namespace {
+
+// Where the feed can be read, for the pages that are set: ": <feed> → FEED, or <tag page>".
+QString feedPlaces(const HelpLinks& links)
+{
+    QStringList places;
+    if (!links.feed.isEmpty())
+        places << links.feed.toString() + QStringLiteral(" → FEED");
+    if (!links.hashtag.isEmpty())
+        places << links.hashtag.toString();
+    return places.isEmpty() ? QString() : QStringLiteral(": ") + places.join(QStringLiteral(", or "));
+}
+
+} // namespace
+
 std::vector<HelpItem> helpItems(const HelpLinks& links)
 {
     return {
@@ -97,7 +112,7 @@ std::vector<HelpItem> helpItems(const HelpLinks& links)
         {QStringLiteral("入"), QStringLiteral("IMPORT"),
          QStringLiteral(
              "In the library, FOLDERS → IMPORT FILE brings any audio file in as a new loop; ADD FOLDER keeps a folder "
-             "of samples linked — tap a file in it to import. CAPTURES are takes from the Sorv Capture LV2 plug-in "
+             "of samples linked — tap a file in it to import. CAPTURES are takes from the SorvAU LV2 plug-in "
              "(in Ardour, Carla, jalv …): IMPORT brings one in as it is, however long, and opens it. PELLIMAR shows "
              "the other apps' files: tap one to multitrack it — the tap copies it in and leaves the shared file alone "
              "(renaming it doesn't touch it either); your takes are what change it, for every app — or long-press or "
@@ -120,8 +135,8 @@ std::vector<HelpItem> helpItems(const HelpLinks& links)
              "RETRY; if you'd closed it, a DIDN'T POST tab brings the reason back — tap it and you're back in the "
              "sheet. A rejected app password opens sign-in with the reason. Your caption waits with the sketch until "
              "it posts, even if Sorv closes. One post at a time — another sketch's sheet says ANOTHER SKETCH IS "
-             "POSTING until it lands. The tag is the feed: %1 → FEED, or %2.")
-             .arg(links.feed.toString(), links.hashtag.toString())},
+             "POSTING until it lands. The tag is the feed%1.")
+             .arg(feedPlaces(links))},
         {QStringLiteral("♪"), QStringLiteral("MIDI"),
          QStringLiteral("Any controller drives the tape — USB, Bluetooth, or another app on the computer (no network "
                         "sessions: they would let any host start the mic). Out of the box the C1 pad row is the "

@@ -1,8 +1,8 @@
 #pragma once
 
-// The outside addresses the help pages point at. None is known to the app, so each is a user
-// setting whose default is a placeholder; a value that is not an absolute http(s) address falls
-// back to the placeholder. Any thread.
+// The outside addresses the help pages point at. The project has no pages of its own for them, so
+// each is a user setting, empty (no link shown) unless set; a value that is not an absolute
+// http(s) address counts as unset. Any thread.
 
 #include <QUrl>
 
@@ -21,7 +21,6 @@ struct HelpLinks {
     QUrl hashtag; // the social network's page of the family's tag
     QUrl macBuild; // the page of the 1.2.1 release
 
-    static HelpLinks placeholders();
     static HelpLinks fromSettings(const QSettings& settings);
 };
 

@@ -180,7 +180,7 @@ Flickable {
             width: parent.width
             topPadding: 4
             wrapMode: Text.WordWrap
-            text: "Captures recorded through the “Sorv Capture” LV2 plug-in in other hosts (Ardour, Carla, Qtractor…) land here. IMPORT brings any audio file in as a new loop; ADD FOLDER keeps a folder of samples linked for good."
+            text: "Captures recorded through the SorvAU LV2 plug-in in other hosts (Ardour, Carla, Qtractor…) land here. IMPORT brings any audio file in as a new loop; ADD FOLDER keeps a folder of samples linked for good."
             color: SorvTheme.muted
             font { family: "monospace"; pixelSize: 11 }
         }

@@ -20,7 +20,7 @@ const std::array<SettingsCard, 8>& settingsCards()
          "Paint mode pins each take at the height you tap and paints it in the picked colour, instead of "
          "letting it stack automatically."},
         {"MIDI",
-         "Any controller drives the tape — USB, Bluetooth, network, or another app. The C1 pad row is the "
+         "Any controller drives the tape — USB, Bluetooth, or another app on this computer. The C1 pad row is the "
          "transport (REC · PLAY · |< · LOOP · IN · OUT), CC 10 and CC 74 move the XY mixer, program change "
          "picks the vibe. LEARN: tap a slot, then hit the pad or turn the knob you want there."},
         {"MORE", nullptr},

@@ -108,18 +108,28 @@ TEST_F(Help, EveryActionTapsFirst)
         tapsAtOpen = haptics.softImpactCount();
         opened << url;
     };
+    settings->setValue(HelpLinks::kCommunityKey, "https://chat.example.net/invite/abc");
     open(releaseNotes(), "1.3.0", actions);
     help.setServices(svc());
+    EXPECT_TRUE(help.hasCommunity());
     help.openTraining();
     help.openWhatsNew();
     help.openSettings();
     help.openCommunity();
     EXPECT_EQ(haptics.softImpactCount(), 4);
     EXPECT_EQ(tapsAtOpen, 4);
-    EXPECT_EQ(opened, QList<QUrl>{HelpLinks::placeholders().community});
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://chat.example.net/invite/abc")});
+
+    // Without an address there is no community to open.
+    settings->remove(HelpLinks::kCommunityKey);
+    open(releaseNotes(), "1.3.0", actions);
+    help.setServices(svc());
+    EXPECT_FALSE(help.hasCommunity());
+    help.openCommunity();
+    EXPECT_EQ(opened.size(), 1);
 }
 
-TEST(HelpLinks, SettingsOrPlaceholders)
+TEST(HelpLinks, OnlyWebAddressesFromTheSettingsCount
 {
     test::TempDir dir;
     QSettings settings(dir.path() + "/links.ini", QSettings::IniFormat);
@@ -138,13 +148,13 @@ TEST(HelpLinks, SettingsOrPlaceholders)
     for (const auto& c : cases) {
         settings.setValue(HelpLinks::kCommunityKey, QString::fromUtf8(c.stored));
         const QUrl community = HelpLinks::fromSettings(settings).community;
-        EXPECT_EQ(community, c.used ? QUrl(c.stored) : HelpLinks::placeholders().community) << c.stored;
+        EXPECT_EQ(community, c.used ? QUrl(c.stored) : QUrl()) << c.stored;
     }
 }
 
 TEST(HelpItems, SixteenInOrderWithTheFeedAddresses)
 {
-    HelpLinks links = HelpLinks::placeholders();
+    HelpLinks links;
     links.feed = QUrl("https://feed.example.net/pellimar");
     const std::vector<HelpItem> items = helpItems(links);
     QStringList titles;
@@ -154,8 +164,12 @@ TEST(HelpItems, SixteenInOrderWithTheFeedAddresses)
               QStringList({"● RECORD", "↔ SCRUB", "◆ THE CURSOR", "↻ LOOP", "✦ PAINT", "◐ VIBE", "効 FX", "聞 MONITOR",
                            "✦ XY MIXER", "◎ AUDIO SETUP", "⌖ ZOOM", "↑ SHARE", "映 VIDEO", "入 IMPORT", "# #PELLIMAR",
                            "♪ MIDI"}));
-    EXPECT_TRUE(items[14].body.endsWith("The tag is the feed: https://feed.example.net/pellimar → FEED, or "
-                                        "https://example.org/sorv/hashtag/pellimar."));
+    EXPECT_TRUE(items[14].body.endsWith("The tag is the feed: https://feed.example.net/pellimar → FEED."));
+    // Only the pages that are set are named.
+    links.hashtag = QUrl("https://social.example.net/tag/pellimar");
+    EXPECT_TRUE(helpItems(links)[14].body.endsWith("The tag is the feed: https://feed.example.net/pellimar → FEED, or "
+                                                   "https://social.example.net/tag/pellimar."));
+    EXPECT_TRUE(helpItems(HelpLinks{})[14].body.endsWith("POSTING until it lands. The tag is the feed."));
     // Nothing in the texts points at another platform's features.
     for (const HelpItem& item : items)
         for (const char* word : {"Siri", "AirDrop", "AUv3", "keychain", "Photos", "Reduce Motion"})

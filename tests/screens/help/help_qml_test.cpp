@@ -101,6 +101,8 @@ TEST_F(HelpQml, EveryFileLoadsWithoutWarnings)
 
 TEST_F(HelpQml, HelpRowsReachTheStores)
 {
+    app->settings->setValue(HelpLinks::kCommunityKey, "https://chat.example.net/invite/abc");
+    app->open();
     Window w(file("HelpView.qml"));
     ASSERT_TRUE(w.root) << w.view.errors().value(0).toString().toStdString();
     auto* help = w.root->property("help").value<HelpController*>();

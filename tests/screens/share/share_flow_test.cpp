@@ -95,7 +95,7 @@ TEST_F(ShareFlow, SignInFormShowsWhyAndKeepsItsFields)
     };
     for (const Case& c : std::vector<Case>{{"   ", "pw", false, "handle or app password rejected"},
                                            {"ann.test", "not-it", false, "handle or app password rejected"},
-                                           {"ann.test", server->password, true, "keychain refused the password"}}) {
+                                           {"ann.test", server->password, true, "the keyring refused the password"}}) {
         SCOPED_TRACE(c.password.toStdString());
         keychain.refuseAdd = c.refuse;
         form.setHandle(c.handle);
