@@ -198,7 +198,7 @@ namespace {
 
 double distance(const QColor& a, const Rgba& b)
 {
-    return std::hypot(a.redF() - b.r, a.greenF() - b.g, a.blueF() - b.b);
+    return std::hypot(a.redF() - b.red, a.greenF() - b.green, a.blueF() - b.blue);
 }
 
 } // namespace

@@ -4,7 +4,7 @@ import Sorv.Kit
 
 // The full bottom bar's moon row on its glass capsule: as wide as its place less 8 on each side,
 // 12 clear above and below, the row 12 in from the capsule's ends, over a soft shadow (black at
-// 0.65, 10 blur, 4 down). Nothing shows without a row.
+// 0.65, 10 blur, 4 down).
 Item {
     id: root
 
@@ -23,6 +23,8 @@ Item {
         Loader {
             id: loader
             anchors { fill: parent; leftMargin: 12; rightMargin: 12 }
+            // Made only while it shows, as the minimal layout has no moons.
+            active: root.visible
             sourceComponent: root.moons
         }
     }

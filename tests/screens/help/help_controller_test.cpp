@@ -129,7 +129,7 @@ TEST_F(Help, EveryActionTapsFirst)
     EXPECT_EQ(opened.size(), 1);
 }
 
-TEST(HelpLinks, OnlyWebAddressesFromTheSettingsCount
+TEST(HelpLinks, OnlyWebAddressesFromTheSettingsCount)
 {
     test::TempDir dir;
     QSettings settings(dir.path() + "/links.ini", QSettings::IniFormat);
