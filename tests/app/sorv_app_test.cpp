@@ -267,6 +267,7 @@ TEST_F(RootOnItsWindow, EveryServiceTheScreensAndServicesCallIsWired)
                                    {"session.after", bool(session.after)},
                                    {"session.offload", bool(session.offload)},
                                    {"session.now", bool(session.now)},
+                                   {"session.analyzeSpectrum", bool(session.analyzeSpectrum)},
                                    {"session.applyPickedColor", bool(session.applyPickedColor)},
                                    {"session.canvas.clearWaterfall", bool(session.canvas.clearWaterfall)},
                                    {"session.canvas.resetBlockWall", bool(session.canvas.resetBlockWall)},
