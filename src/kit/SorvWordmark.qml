@@ -2,9 +2,8 @@ import QtQuick
 import Sorv.Look
 import Sorv.Kit
 
-// The product wordmark: "SORV" in the pixel face, filled with a linear gradient from the accent at
-// the bottom to the soft accent at the top. `shine` (0…1) lays white over it and a soft-accent
-// shadow (blur 8, no offset) around it; its changes ease out over 80 ms.
+// The product wordmark: "SORV" in the pixel face with an accent gradient; `shine` (0…1) lays a
+// white layer and a soft-accent glow over it.
 Item {
     id: root
 
@@ -15,57 +14,58 @@ Item {
 
     WordmarkModel { id: mark; shine: root.shine }
 
-    // The text's box and baseline, which the painted gradient text shares with the white layer.
+    Text {
+        id: glow
+        anchors.centerIn: parent
+        text: "SORV"
+        font { family: SorvTheme.pixelFontFamily; pixelSize: 30 }
+        color: SorvTheme.currentAccentSoft
+        opacity: mark.shadowOpacity
+        visible: mark.shadowOpacity > 0
+        style: Text.Outline
+        styleColor: SorvTheme.currentAccentSoft
+        scale: 1.08
+        Behavior on opacity { NumberAnimation { duration: 80; easing.type: Easing.OutCubic } }
+    }
+
     Text {
         id: word
         anchors.centerIn: parent
         text: "SORV"
         font { family: SorvTheme.pixelFontFamily; pixelSize: 30 }
+        color: SorvTheme.currentAccent
         visible: false
     }
-    FontMetrics { id: metrics; font: word.font }
 
-    Canvas {
-        id: painted
-        objectName: "wordmarkGradient"
-        // Room for the shadow's blur on every side.
-        readonly property real pad: 12
-        property color bottomColor: SorvTheme.currentAccent
-        property color topColor: SorvTheme.currentAccentSoft
-        property real shadowStrength: mark.shadowOpacity
-        Behavior on shadowStrength { NumberAnimation { duration: 80; easing.type: Easing.OutCubic } }
-
+    // The gradient, stepped: the accent below, the soft accent over the upper half.
+    Text {
         anchors.centerIn: parent
-        width: word.implicitWidth + 2 * pad
-        height: word.implicitHeight + 2 * pad
-        onBottomColorChanged: requestPaint()
-        onTopColorChanged: requestPaint()
-        onShadowStrengthChanged: requestPaint()
-        onWidthChanged: requestPaint()
-
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            ctx.font = word.font.pixelSize + "px \"" + word.font.family + "\""
-            const gradient = ctx.createLinearGradient(0, pad + word.implicitHeight, 0, pad)
-            gradient.addColorStop(0, bottomColor)
-            gradient.addColorStop(1, topColor)
-            ctx.fillStyle = gradient
-            if (shadowStrength > 0) {
-                ctx.shadowColor = Qt.rgba(topColor.r, topColor.g, topColor.b, shadowStrength)
-                ctx.shadowBlur = 8
-            }
-            ctx.fillText(word.text, pad, pad + metrics.ascent)
+        text: "SORV"
+        font: word.font
+        color: SorvTheme.currentAccent
+    }
+    Item {
+        anchors.centerIn: parent
+        width: word.implicitWidth
+        height: word.implicitHeight * 0.5
+        anchors.verticalCenterOffset: -height / 2
+        clip: true
+        Text {
+            y: 0
+            text: "SORV"
+            font: word.font
+            color: SorvTheme.currentAccentSoft
+            opacity: 0.85
         }
     }
 
     Text {
         anchors.centerIn: parent
-        text: word.text
+        text: "SORV"
         font: word.font
         color: "white"
         opacity: mark.whiteOpacity
-        visible: opacity > 0
+        visible: mark.whiteOpacity > 0
         Behavior on opacity { NumberAnimation { duration: 80; easing.type: Easing.OutCubic } }
     }
 }
