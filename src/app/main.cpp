@@ -2,6 +2,8 @@
 #include "app/sorv_app.h"
 #include "app/sorv_record_request.h"
 #include "platform/event_log.h"
+#include "platform/folder_lock.h"
+#include "platform/folders.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
 
@@ -9,13 +11,17 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QThread>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
 
 const QByteArray kActivate = QByteArrayLiteral("activate");
 const QByteArray kStartRecording = QByteArrayLiteral("start-recording");
+// How often a launch that finds the store held knocks on the holder's socket, 100 ms apart.
+constexpr int kHandOverAttempts = 50;
 
 QStringList argumentsOf(int argc, char* argv[])
 {
@@ -57,7 +63,8 @@ int main(int argc, char* argv[])
 
     // A Sorv already running takes the request (and comes to the front); this launch ends.
     const QString socketPath = sorv::SingleInstance::defaultSocketPath();
-    if (sorv::SingleInstance::send(socketPath, startRecording ? kStartRecording : kActivate))
+    const QByteArray request = startRecording ? kStartRecording : kActivate;
+    if (sorv::SingleInstance::send(socketPath, request))
         return 0;
 
     QGuiApplication::setOrganizationName(QStringLiteral("Sorv"));
@@ -72,15 +79,42 @@ int main(int argc, char* argv[])
     sorv::TerminationSignals termination;
     QObject::connect(&termination, &sorv::TerminationSignals::received, &app, &QCoreApplication::quit);
 
+    // The store is this process's alone while it runs, so no second process ever writes the same
+    // sketches. The Sorv holding it (perhaps still starting) takes the request instead.
+    const QString storeRoot = sorv::Folders::storeRoot();
+    const sorv::FileResult<sorv::FolderLock> storeLock = sorv::FolderLock::acquire(storeRoot);
+    if (!storeLock && storeLock.error().code == EWOULDBLOCK) {
+        for (int attempt = 0; attempt < kHandOverAttempts; ++attempt) {
+            if (sorv::SingleInstance::send(socketPath, request))
+                return 0;
+            QThread::msleep(100);
+        }
+        sorv::perfLog("app.store.locked", storeRoot.toStdString());
+        std::fprintf(stderr, "sorv: another Sorv is using the library in %s\n", qPrintable(storeRoot));
+        return 1;
+    }
+    if (!storeLock)
+        sorv::perfLog("app.store.lock.unavailable", storeLock.error().describe());
+
+    // Listening (and answering, from a thread of its own) before the store loads, so a later
+    // launch meanwhile is taken in rather than left to start a Sorv of its own.
     sorv::SingleInstance instance(socketPath, {kActivate, kStartRecording});
-    if (!instance.listen())
-        sorv::perfLog("app.singleInstance.unavailable", socketPath.toStdString());
+    if (!instance.listen()) {
+        sorv::perfLog("app.singleInstance.unavailable", instance.error().toStdString());
+        std::fprintf(stderr, "sorv: %s\n", qPrintable(instance.error()));
+    }
 
     sorv::SorvApp root(app);
     // Before the library first appears, so a cold start opens the armed sketch and nothing else.
     if (startRecording)
         root.recordRequest().startRecording();
     QQmlApplicationEngine engine;
+    // Requests answered while the store loaded arrive once the event loop runs.
+    QObject::connect(&instance, &sorv::SingleInstance::requestReceived, &app, [&](const QByteArray& what) {
+        raise(engine);
+        if (what == kStartRecording)
+            root.recordRequest().startRecording();
+    });
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
@@ -88,10 +122,5 @@ int main(int argc, char* argv[])
         return 1;
     sorv::perfLog("app.window", "");
 
-    QObject::connect(&instance, &sorv::SingleInstance::requestReceived, &app, [&](const QByteArray& what) {
-        raise(engine);
-        if (what == kStartRecording)
-            root.recordRequest().startRecording();
-    });
     return app.exec();
 }

@@ -1,10 +1,14 @@
 #include "platform/single_instance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace sorv {
 
@@ -17,7 +21,16 @@ SingleInstance::SingleInstance(QString socketPath, QSet<QByteArray> accepted, QO
     : QObject(parent), path_(std::move(socketPath)), accepted_(std::move(accepted))
 {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (!thread_)
+        return;
+    // The server and its clients end on their own thread.
+    QMetaObject::invokeMethod(
+        server_, [server = server_] { delete server; }, Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+}
 
 QString SingleInstance::defaultSocketPath()
 {
@@ -44,19 +57,43 @@ bool SingleInstance::send(const QString& socketPath, const QByteArray& request, 
 
 bool SingleInstance::listen()
 {
-    if (server_)
-        return server_->isListening();
+    if (thread_)
+        return error_.isEmpty();
     // Someone answers there: a live instance. No one: at most a socket left behind by a crash.
     // (Qt puts its socket in place by a rename, so listening alone would not notice either.)
     QLocalSocket probe;
     probe.connectToServer(path_);
-    if (probe.waitForConnected(500))
+    if (probe.waitForConnected(500)) {
+        error_ = QStringLiteral("another instance listens on ") + path_;
         return false;
-    QLocalServer::removeServer(path_);
-    server_ = new QLocalServer(this);
+    }
+    // Only a socket is ours to remove; anything else in its place stays as it is.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path_).constData(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            error_ = path_ + QStringLiteral(" is not a socket; it is left as it is");
+            return false;
+        }
+        QLocalServer::removeServer(path_);
+    }
+    thread_ = new QThread(this);
+    thread_->setObjectName(QStringLiteral("sorv-instance"));
+    thread_->start();
+    server_ = new QLocalServer;
+    server_->moveToThread(thread_);
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        server_, [this, &listening] { listening = startServer(); }, Qt::BlockingQueuedConnection);
+    if (!listening)
+        error_ = QStringLiteral("cannot listen on ") + path_;
+    return listening;
+}
+
+bool SingleInstance::startServer()
+{
     // The runtime folder is the user's own; the socket is too.
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::serve);
+    QObject::connect(server_, &QLocalServer::newConnection, server_, [this] { serve(); });
     return server_->listen(path_);
 }
 
@@ -66,7 +103,7 @@ void SingleInstance::serve()
         connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
         // A client that never finishes its line is dropped.
         QTimer::singleShot(kClientTimeoutMs, client, [client] { client->abort(); });
-        connect(client, &QLocalSocket::readyRead, this, [this, client] {
+        connect(client, &QLocalSocket::readyRead, client, [this, client] {
             QByteArray buffer = client->property("sorvBuffer").toByteArray();
             buffer += client->read(kMaxRequest + 1 - buffer.size());
             const qsizetype end = buffer.indexOf('\n');
@@ -82,10 +119,12 @@ void SingleInstance::serve()
                 client->abort();
                 return;
             }
+            // Handed on before the answer, so a sender that heard "ok" knows it is on its way.
+            QMetaObject::invokeMethod(
+                this, [this, request] { emit requestReceived(request); }, Qt::QueuedConnection);
             client->write(kAnswer);
             client->flush();
             client->disconnectFromServer();
-            emit requestReceived(request);
         });
     }
 }

@@ -3,7 +3,10 @@
 // One running Sorv per user: the first launch listens on a local socket in the runtime folder; a
 // later launch hands its request to it and ends. Requests are whole, fixed words; the listener
 // accepts only the words it was given and answers "ok" to each one it accepts, so a sender
-// knows its request arrived before it exits. Main thread only.
+// knows its request arrived before it exits.
+// The object is the main thread's; the socket is served on a thread of its own, so a later launch
+// is answered at once even while the main thread is still loading, and each accepted request
+// reaches requestReceived on the main thread once its event loop runs.
 
 #include <QByteArray>
 #include <QObject>
@@ -11,6 +14,7 @@
 #include <QString>
 
 class QLocalServer;
+class QThread;
 
 namespace sorv {
 
@@ -30,8 +34,10 @@ public:
     static bool send(const QString& socketPath, const QByteArray& request, int timeoutMs = 2000);
 
     // Starts listening. A socket left by an instance that died is removed first; false when a
-    // live instance already listens there or the socket can't be made.
+    // live instance already listens there, something other than a socket is in its place (it is
+    // left alone), or the socket can't be made. `error` then says which.
     bool listen();
+    QString error() const { return error_; }
 
     // The longest request accepted; a longer one is cut off unanswered.
     static constexpr int kMaxRequest = 64;
@@ -40,11 +46,15 @@ signals:
     void requestReceived(const QByteArray& request);
 
 private:
+    // On the serving thread.
+    bool startServer();
     void serve();
 
-    QString path_;
-    QSet<QByteArray> accepted_;
-    QLocalServer* server_ = nullptr;
+    const QString path_;
+    const QSet<QByteArray> accepted_;
+    QString error_;
+    QThread* thread_ = nullptr;
+    QLocalServer* server_ = nullptr; // lives on thread_
 };
 
 } // namespace sorv

@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace sorv;
 
 namespace {
@@ -72,6 +76,22 @@ TEST(StartRecording, ColdStartArmsAndAStaleSocketDoesNotBlockIt)
     EXPECT_EQ(sorv.runOnce({"--start-recording"}), 0);
     ASSERT_TRUE(waitForArms(sorv, 2));
     EXPECT_EQ(sorv.terminate(), 0);
+}
+
+TEST(StartRecording, ALaunchThatFindsTheStoreHeldNeverOpensIt)
+{
+    // Another process holds the store (a Sorv whose socket is gone, say): this launch knocks on
+    // the socket for a while, then ends without reading or writing a sketch.
+    test::TempDir dir;
+    test::SorvProcess sorv(dir.path());
+    ASSERT_TRUE(QDir().mkpath(sorv.sketchesPath()));
+    const int fd =
+        ::open(QFile::encodeName(sorv.sketchesPath() + "/.sorv.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(sorv.runOnce({}, 30000), 1);
+    EXPECT_EQ(sketchCount(sorv), 0);
+    ::close(fd);
 }
 
 TEST(StartRecording, VersionAndHelpStartNothing)

@@ -1,3 +1,4 @@
+#include "platform/folder_lock.h"
 #include "platform/single_instance.h"
 
 #include "support/sorv_process.h"
@@ -6,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <thread>
 
 using namespace sorv;
@@ -100,6 +105,63 @@ TEST(SingleInstance, StaleSocketIsReplaced)
     SingleInstance instance(path, kRequests);
     ASSERT_TRUE(instance.listen());
     EXPECT_TRUE(sendWhileServing(path, "activate\n"));
+}
+
+TEST(SingleInstance, AnswersWhileItsMainThreadIsBusy)
+{
+    // A first instance still loading its store (its main thread busy for longer than a later
+    // launch waits) answers all the same; the request reaches the main thread once it is free.
+    test::TempDir dir;
+    const QString path = dir.path() + "/sorv.socket";
+    SingleInstance instance(path, kRequests);
+    ASSERT_TRUE(instance.listen());
+    QSignalSpy received(&instance, &SingleInstance::requestReceived);
+    std::atomic<bool> answered = false;
+    std::thread secondLaunch([&] { answered = SingleInstance::send(path, "activate", 1000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // busy: no event loop runs
+    secondLaunch.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(received.count(), 0);
+    EXPECT_TRUE(received.wait(2000));
+    EXPECT_EQ(received.count(), 1);
+}
+
+TEST(SingleInstance, OnlyASocketIsEverRemovedFromItsPlace)
+{
+    // Whatever else stands where the socket goes is left alone, and listening says why it can't.
+    test::TempDir dir;
+    const QString file = dir.path() + "/file.socket", folder = dir.path() + "/folder.socket";
+    ASSERT_TRUE(test::writeFile(file, "the user's own"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString& path : {file, folder}) {
+        SCOPED_TRACE(path.toStdString());
+        SingleInstance instance(path, kRequests);
+        EXPECT_FALSE(instance.listen());
+        EXPECT_TRUE(instance.error().contains(path)) << instance.error().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path));
+    }
+    EXPECT_EQ(test::readFile(file), "the user's own");
+}
+
+TEST(StoreLock, OneHolderAtATimeUntilItLetsGo)
+{
+    // flock holds between open files, so a second acquire in this process stands for a second
+    // process; a hold ends with its holder.
+    test::TempDir dir;
+    const QString store = dir.path() + "/Sorv";
+    {
+        FileResult<FolderLock> first = FolderLock::acquire(store);
+        ASSERT_TRUE(first) << first.error().describe();
+        const FileResult<FolderLock> second = FolderLock::acquire(store);
+        ASSERT_FALSE(second);
+        EXPECT_EQ(second.error().code, EWOULDBLOCK);
+    }
+    EXPECT_TRUE(FolderLock::acquire(store));
+    // Never through a link.
+    ASSERT_TRUE(QFile::remove(store + "/" + FolderLock::kFileName));
+    ASSERT_TRUE(QFile::link(dir.path() + "/elsewhere", store + "/" + FolderLock::kFileName));
+    EXPECT_FALSE(FolderLock::acquire(store));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/elsewhere"));
 }
 
 TEST(SingleInstance, SendWithoutListenerFailsQuickly)
