@@ -272,6 +272,9 @@ void EngineRunner::shutdown()
     ++shutdowns_;
     startQueued_ = false;
     stallRebuilds_ = 0;
+    // Not running from now on for every caller (a take, the route readouts), though the device is
+    // let go of on the lifecycle thread a moment later.
+    running_ = false;
     lifecycleQueue_.async([this] { fullTeardown(); });
     setHealth(Health::idle());
 }

@@ -172,7 +172,7 @@ void SorvAudioEngine::saveFXChain()
 
 AudioStreamInfo SorvAudioEngine::streamInfo() const
 {
-    return unitExists() ? runner_->device().info() : AudioStreamInfo{};
+    return unitExists() && engineRunning() ? runner_->device().info() : AudioStreamInfo{};
 }
 
 std::vector<InputOption> SorvAudioEngine::availableInputs() const
