@@ -26,15 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
-  export SORV_RIG_DIR="$work/rig"
-  mkdir -p "$SORV_RIG_DIR"
-  touch "$SORV_RIG_DIR/pids"
-  eval "$(bash "$top/scripts/rigs/10-jack.sh" start)"
-  jack_pid=${SORV_JACK_PID:-}
-  [ -n "${JACK_DEFAULT_SERVER:-}" ] || { echo "no JACK server" >&2; exit 1; }
-fi
-export JACK_NO_AUDIO_RESERVATION=1
+. "$top/bench/app/jack_server.sh"
 
 now() { date +%s.%N; }
 # Waits until `file` holds `count` lines with the event; fails after 20 s.
