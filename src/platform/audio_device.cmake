@@ -1,8 +1,8 @@
-# The audio device layer: an interface the engine depends on, and its RtAudio implementation.
+# The audio device layer: an interface the engine depends on, its JACK implementation on the
+# process's one client, and RtAudio for PulseAudio and ALSA.
 sorv_add_library(sorv_audio_device
   audio_device_jack.cpp
   audio_device_rtaudio.cpp
   jack_client.cpp
-  rtaudio_jack_client.cpp
 )
-target_link_libraries(sorv_audio_device PUBLIC Threads::Threads PRIVATE PkgConfig::rtaudio PkgConfig::jack)
+target_link_libraries(sorv_audio_device PUBLIC Threads::Threads PRIVATE PkgConfig::jack PkgConfig::rtaudio)

@@ -1,12 +1,8 @@
 #include "platform/audio_device_rtaudio.h"
 
 #include "platform/audio_device_jack.h"
-#include "platform/jack_clients.h"
-#include "platform/rtaudio_jack_client.h"
 
 #include <rtaudio/RtAudio.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,7 +28,7 @@ std::vector<RtAudio::Api> apiOrder()
     std::vector<RtAudio::Api> compiled;
     RtAudio::getCompiledApi(compiled);
     std::vector<RtAudio::Api> order;
-    for (RtAudio::Api api : {RtAudio::UNIX_JACK, RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA})
+    for (RtAudio::Api api : {RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA})
         if (std::find(compiled.begin(), compiled.end(), api) != compiled.end())
             order.push_back(api);
     return order;
@@ -42,20 +38,6 @@ std::vector<RtAudio::Api> apiOrder()
 // stops running, which the watcher sees, so the callback only has to keep RtAudio from throwing.
 void rtErrorCallback(RtAudioError::Type, const std::string&)
 {}
-
-// Under JACK every RtAudio object that lists devices is a client of its own (opened and closed
-// again), so probes, opens and closes all take jackClientLock().
-bool jackServerUp()
-{
-    std::lock_guard jackLock(jackClientLock());
-    try {
-        RtAudio probe(RtAudio::UNIX_JACK);
-        probe.showWarnings(false);
-        return probe.getDeviceCount() > 0;
-    } catch (const RtAudioError&) {
-        return false;
-    }
-}
 
 } // namespace
 
@@ -109,8 +91,7 @@ AudioDeviceStatus RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& 
     }
     const std::string apiName = RtAudio::getApiName(api);
 
-    // Each device is probed once: under JACK every probe is a client of its own on the server,
-    // which costs a few of its cycles.
+    // Each device is probed once.
     std::vector<RtAudio::DeviceInfo> devices(count);
     std::vector<bool> probed(count, false);
     const auto info = [&](unsigned d) -> const RtAudio::DeviceInfo& {
@@ -122,12 +103,6 @@ AudioDeviceStatus RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& 
     };
     unsigned outDevice = std::min(rt->getDefaultOutputDevice(), count - 1);
     unsigned inDevice = std::min(rt->getDefaultInputDevice(), count - 1);
-    if (api == RtAudio::UNIX_JACK) {
-        // JACK lists every client with ports as a device; the hardware is "system".
-        for (unsigned d = 0; d < count; ++d)
-            if (info(d).name == "system")
-                outDevice = inDevice = d;
-    }
     const std::string prefix = apiName + ":";
     if (config.inputUID.rfind(prefix, 0) == 0) {
         const std::string wanted = config.inputUID.substr(prefix.size());
@@ -147,13 +122,11 @@ AudioDeviceStatus RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& 
     }
 
     unsigned rate = outInfo.preferredSampleRate;
-    if (api != RtAudio::UNIX_JACK) {
-        const auto& rates = outInfo.sampleRates;
-        if (std::find(rates.begin(), rates.end(), config.preferredRate) != rates.end() || rates.empty())
-            rate = config.preferredRate;
-        else if (std::find(rates.begin(), rates.end(), 48000u) != rates.end())
-            rate = 48000;
-    }
+    const auto& rates = outInfo.sampleRates;
+    if (std::find(rates.begin(), rates.end(), config.preferredRate) != rates.end() || rates.empty())
+        rate = config.preferredRate;
+    else if (std::find(rates.begin(), rates.end(), 48000u) != rates.end())
+        rate = 48000;
     if (rate == 0)
         rate = config.preferredRate;
 
@@ -183,27 +156,6 @@ AudioDeviceStatus RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& 
         lastError_ = apiName + ": stream did not open";
         return AudioDeviceStatus::failed;
     }
-    serverShutDown_.store(false);
-    for (auto& thread : shutdownThreads_)
-        thread.store(0);
-    if (api == RtAudio::UNIX_JACK) {
-        // Ours in place of RtAudio's: the notice only marks the stream dead, and the watcher closes
-        // the client when it is safe to. libjack gives the notice with reason first and the plain
-        // one if it notices again (on another of its threads), so both are taken.
-        jack_client_t* client = jackClientOf(*rt);
-        if (!client) {
-            lastError_ = apiName + ": no client behind the stream";
-            rt->closeStream();
-            return AudioDeviceStatus::failed;
-        }
-        jack_on_shutdown(
-            client, [](void* self) { static_cast<RtAudioDevice*>(self)->noteServerShutdown(); }, this);
-        jack_on_info_shutdown(
-            client,
-            [](jack_status_t, const char*, void* self) { static_cast<RtAudioDevice*>(self)->noteServerShutdown(); },
-            this);
-    }
-
     info_ = {};
     info_.sampleRate = rt->getStreamSampleRate();
     info_.bufferFrames = frames;
@@ -220,10 +172,8 @@ AudioDeviceStatus RtAudioDevice::tryOpen(int apiValue, const AudioDeviceConfig& 
 
 AudioDeviceStatus RtAudioDevice::open(const AudioDeviceConfig& config, AudioRenderFn render, void* context)
 {
-    waitForShutdownThread();
-    std::lock_guard jackLock(jackClientLock());
     std::lock_guard lock(mutex_);
-    if (rt_ && rt_->isStreamOpen() && !serverShutDown_.load())
+    if (rt_ && rt_->isStreamOpen())
         return AudioDeviceStatus::ok;
     closeLocked();
     render_ = render;
@@ -239,7 +189,6 @@ AudioDeviceStatus RtAudioDevice::open(const AudioDeviceConfig& config, AudioRend
         }
         if (status == AudioDeviceStatus::ok) {
             ++streamGeneration_;
-            lost_ = false;
             return AudioDeviceStatus::ok;
         }
     }
@@ -269,45 +218,8 @@ AudioDeviceStatus RtAudioDevice::start()
 
 void RtAudioDevice::close()
 {
-    waitForShutdownThread();
-    std::lock_guard jackLock(jackClientLock());
     std::lock_guard lock(mutex_);
     closeLocked();
-}
-
-// After the server shut our client down, libjack's notification thread may still be handling the
-// server's last messages (the ports and clients it takes away as it goes). Closing the client
-// cancels that thread, asynchronously: cancelled halfway through a message it leaves a lock of
-// libjack's (or one inside libc) held for good, and every later client open or close in the
-// process, and its exit, hangs on it. So the dead client is closed only after the thread that
-// brought the notice has ended, which it does when the server closes its socket. A server that
-// stays up leaves the thread waiting on that socket, where cancelling it is harmless: the wait
-// is bounded.
-void RtAudioDevice::waitForShutdownThread() const
-{
-    if (!serverShutDown_.load())
-        return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    for (const auto& slot : shutdownThreads_) {
-        const pid_t thread = slot.load();
-        if (thread <= 0 || thread == ::gettid())
-            continue;
-        const std::string task = "/proc/self/task/" + std::to_string(thread);
-        while (::access(task.c_str(), F_OK) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
-// On a libjack thread (the notification thread, or the real-time one as it gives up): atomics only.
-void RtAudioDevice::noteServerShutdown()
-{
-    const pid_t self = ::gettid();
-    for (auto& slot : shutdownThreads_) {
-        pid_t expected = 0;
-        if (slot.compare_exchange_strong(expected, self) || expected == self)
-            break;
-    }
-    serverShutDown_.store(true);
 }
 
 void RtAudioDevice::closeLocked()
@@ -316,21 +228,9 @@ void RtAudioDevice::closeLocked()
     if (!rt_)
         return;
     try {
-        // abortStream, not stopStream: RtAudio's JACK stopStream waits for the output to drain on
-        // a condition it does not lock, which can miss its wake-up and hang. Nothing needs to
-        // drain here; the stream is going away.
+        // Nothing needs to drain: the stream is going away.
         if (rt_->isStreamRunning())
             rt_->abortStream();
-        // Starting a JACK stream activates its client, which drains the client's notifications
-        // before it is closed (see jack_clients.h); the render callback is told to be silent by
-        // now. A client the server shut down has nothing left to drain (its notification thread
-        // has ended, see waitForShutdownThread()), and activating it would only start a
-        // real-time thread for a server that is gone.
-        if (rt_->isStreamOpen() && rt_->getCurrentApi() == RtAudio::UNIX_JACK && !serverShutDown_.load()) {
-            try {
-                rt_->startStream();
-            } catch (const RtAudioError&) {} // a server gone away has nothing left to send
-        }
         if (rt_->isStreamOpen())
             rt_->closeStream();
     } catch (const RtAudioError& e) {
@@ -347,13 +247,11 @@ AudioStreamInfo RtAudioDevice::info() const
 
 bool RtAudioDevice::canChooseRate() const
 {
-    std::lock_guard lock(mutex_);
-    return info_.api != RtAudio::getApiName(RtAudio::UNIX_JACK);
+    return true; // PulseAudio and ALSA take the rate asked for
 }
 
 std::vector<AudioInputInfo> RtAudioDevice::inputs()
 {
-    std::lock_guard jackLock(jackClientLock());
     std::vector<AudioInputInfo> list;
     for (RtAudio::Api api : apiOrder()) {
         try {
@@ -401,40 +299,28 @@ void RtAudioDevice::watch()
                 return;
         }
         ++tick;
-        bool died = false, checkServer = false, watchDevice = false;
+        bool died = false, watchDevice = false;
         std::uint64_t deadStream = 0;
         std::string apiInUse, inputName;
         {
             std::lock_guard lock(mutex_);
-            if (started_ && rt_ && (serverShutDown_.load() || !rt_->isStreamRunning())) {
-                // Nobody here stopped it: the server shut the client down.
+            if (started_ && rt_ && !rt_->isStreamRunning()) {
+                // Nobody here stopped it: the server took it away.
                 started_ = false;
-                lost_ = true;
                 deadStream = streamGeneration_;
-                lostApi_ = info_.api == RtAudio::getApiName(RtAudio::UNIX_JACK) ? int(RtAudio::UNIX_JACK) : 0;
                 died = true;
             }
-            checkServer = lost_ && lostApi_ == int(RtAudio::UNIX_JACK);
-            watchDevice = started_ && info_.api != RtAudio::getApiName(RtAudio::UNIX_JACK) && !openInputName_.empty();
+            watchDevice = started_ && !openInputName_.empty();
             apiInUse = info_.api;
             inputName = openInputName_;
         }
         if (died) {
-            waitForShutdownThread();
             {
-                std::lock_guard jackLock(jackClientLock());
                 std::lock_guard lock(mutex_);
                 if (streamGeneration_ == deadStream) // not closed and reopened meanwhile
                     closeLocked();
             }
             emitEvent(AudioDeviceEvent::interruptionBegan);
-        }
-        if (checkServer && !died && jackServerUp()) {
-            {
-                std::lock_guard lock(mutex_);
-                lost_ = false;
-            }
-            emitEvent(AudioDeviceEvent::interruptionEnded);
         }
         if (!watchDevice) {
             missingChecks = 0;
@@ -442,7 +328,6 @@ void RtAudioDevice::watch()
             // A device we hold open may fail its probe, so only its name counts, and only a name
             // missing from two lists in a row (two seconds apart) counts as unplugged.
             bool present = false;
-            std::lock_guard jackLock(jackClientLock());
             try {
                 RtAudio rt(RtAudio::getCompiledApiByName(apiInUse));
                 rt.showWarnings(false);

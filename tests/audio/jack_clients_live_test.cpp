@@ -1,16 +1,16 @@
-// Live: the JACK clients of one process (the engine's device and the MIDI client) are closed
-// right after one another, over and over, the way a screen switch and quitting do, while a
-// thread of their own opens and closes MIDI alongside. Each close used to risk waiting for ever
-// inside libjack (a notification thread cut off while it held the process's client lock); the
-// churn runs on a worker, and a close that does not come back within the limit fails the test
-// instead of hanging it.
+// Live: engines' devices and the MIDI ports come and go on the process's one JACK client, over
+// and over, the way screen switches do, while a thread of their own registers and drops MIDI
+// ports alongside. The churn runs on a worker, and a step that does not come back within the
+// limit fails the test instead of hanging it.
 
 #include "jack_rig.h"
 #include "platform/audio_device.h"
+#include "platform/jack_client.h"
 #include "platform/midi_ports.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +50,7 @@ void finishOrFail(Work work, std::chrono::seconds limit)
 
 } // namespace
 
-TEST(JackClientsLive, ClientsClosedRightAfterOneAnotherAlwaysClose)
+TEST(JackClientsLive, DevicesAndMIDIComeAndGoOnTheOneClient)
 {
     test::LiveServer server;
     if (!server.ready())
@@ -59,46 +59,28 @@ TEST(JackClientsLive, ClientsClosedRightAfterOneAnotherAlwaysClose)
 
     finishOrFail(
         [] {
-            auto midi = makeJACKMIDIPorts();
-            ASSERT_TRUE(openMIDI(*midi));
-            // A second MIDI client arriving and leaving on its own thread, as the app's opener does.
+            auto jack = std::make_shared<JackClient>("Sorv", JackClient::rememberingNothing());
+            ASSERT_TRUE(jack->open());
+            // MIDI ports registered and dropped on a thread of their own, as the controller's
+            // opener does, while screens come and go.
             std::atomic<bool> stop{false};
             std::thread other([&] {
-                auto ports = makeJACKMIDIPorts();
+                auto ports = makeJACKMIDIPorts(jack);
                 while (!stop.load()) {
                     if (openMIDI(*ports))
                         ports->close();
                 }
             });
             for (int i = 0; i < 20; ++i) {
-                auto device = makeSystemAudioDevice();
+                auto device = makeSystemAudioDevice(jack);
                 AudioDeviceConfig config;
-                config.clientName = "Sorv";
-                // Another program opening a client of the same name at the same moment (JACK keeps
-                // a client's socket under its name alone) fails an open now and then; the engine
-                // retries, and so does this.
-                AudioDeviceStatus opened = device->open(config, &silence, nullptr);
-                for (int retry = 0; retry < 5 && opened != AudioDeviceStatus::ok; ++retry) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    opened = device->open(config, &silence, nullptr);
-                }
-                EXPECT_EQ(opened, AudioDeviceStatus::ok) << device->lastError();
+                EXPECT_EQ(device->open(config, &silence, nullptr), AudioDeviceStatus::ok) << device->lastError();
                 EXPECT_EQ(device->info().api, "jack");
                 EXPECT_EQ(device->start(), AudioDeviceStatus::ok);
                 device->close();
-                midi->close(); // just after the engine's client left
-                bool reopened = openMIDI(*midi);
-                for (int retry = 0; retry < 5 && !reopened; ++retry) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    reopened = openMIDI(*midi);
-                }
-                EXPECT_TRUE(reopened);
-                if (opened != AudioDeviceStatus::ok || !reopened)
-                    break;
             }
             stop.store(true);
             other.join();
-            midi->close();
         },
         std::chrono::seconds(60));
 }

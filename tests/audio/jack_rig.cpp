@@ -1,7 +1,5 @@
 #include "jack_rig.h"
 
-#include "platform/jack_clients.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,19 +9,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 #include <numbers>
 #include <thread>
 
 namespace sorv::test {
 
 namespace {
-// The rig's clients live in the process under test, so they open and close under its JACK client
-// lock like the engine's own (see platform/jack_clients.h): a probe arriving while the engine's
-// watcher closes one of its probes would otherwise leave libjack's client lock taken for good.
 bool serverAnswers(const std::string& name)
 {
-    std::lock_guard lock(jackClientLock());
     jack_status_t status;
     jack_client_t* probe =
         jack_client_open("sorv-probe", jack_options_t(JackNoStartServer | JackServerName), &status, name.c_str());
@@ -129,7 +122,6 @@ ServerEnv::~ServerEnv()
 
 JackTestClient::JackTestClient(const std::string& server, double recordSeconds)
 {
-    std::lock_guard lock(jackClientLock());
     jack_status_t status;
     const std::string name = "sorv-test-client-" + std::to_string(::getpid());
     client_ =
@@ -150,7 +142,6 @@ JackTestClient::JackTestClient(const std::string& server, double recordSeconds)
 
 JackTestClient::~JackTestClient()
 {
-    std::lock_guard lock(jackClientLock());
     if (client_) {
         // Deactivating and activating again drains the client's notifications before the close.
         jack_deactivate(client_);

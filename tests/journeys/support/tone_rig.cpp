@@ -1,7 +1,5 @@
 #include "journeys/support/tone_rig.h"
 
-#include "platform/jack_clients.h"
-
 #include <QDeadlineTimer>
 #include <QTest>
 
@@ -43,13 +41,10 @@ ToneRig::ToneRig(std::string appClient) : appClient_(std::move(appClient))
     client_ = std::make_unique<JackTestClient>(server_.name(), 30.0);
     if (!client_->ok())
         return;
-    {
-        std::lock_guard lock(jackClientLock());
-        jack_status_t status;
-        const std::string name = "sorv-journey-patch-" + std::to_string(::getpid());
-        patch_ = jack_client_open(name.c_str(), jack_options_t(JackNoStartServer | JackServerName), &status,
-                                  server_.name().c_str());
-    }
+    jack_status_t status;
+    const std::string name = "sorv-journey-patch-" + std::to_string(::getpid());
+    patch_ = jack_client_open(name.c_str(), jack_options_t(JackNoStartServer | JackServerName), &status,
+                              server_.name().c_str());
     setTone(true);
     connect(&timer_, &QTimer::timeout, this, &ToneRig::rewire);
     timer_.start(50);
@@ -58,10 +53,8 @@ ToneRig::ToneRig(std::string appClient) : appClient_(std::move(appClient))
 ToneRig::~ToneRig()
 {
     timer_.stop();
-    if (patch_) {
-        std::lock_guard lock(jackClientLock());
+    if (patch_)
         jack_client_close(patch_);
-    }
 }
 
 bool ToneRig::ready() const
