@@ -4,7 +4,7 @@
 // order they depend on each other, wires them, makes them reachable from QML and owns quitting
 // (which waits for takes still being written and a post still being sent). Main thread only.
 
-#include "share/video_capture.h"
+#include "video/video_capture.h"
 
 #include <QObject>
 #include <QPointer>

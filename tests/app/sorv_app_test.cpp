@@ -3,7 +3,7 @@
 #include "screens/library/library_controller.h"
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
-#include "share/video_capture.h"
+#include "video/video_capture.h"
 
 #include "onboarding/qx_training_store.h"
 #include "onboarding/qx_whats_new_store.h"

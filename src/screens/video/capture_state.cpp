@@ -1,6 +1,6 @@
 #include "screens/video/capture_state.h"
 
-#include "share/video_capture.h"
+#include "video/video_capture.h"
 
 namespace sorv {
 

@@ -1,7 +1,7 @@
 #include "screens/video/video_pullout_model.h"
 
 #include "screens/video/capture_state.h"
-#include "share/video_capture.h"
+#include "video/video_capture.h"
 
 namespace sorv {
 

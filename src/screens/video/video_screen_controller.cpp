@@ -2,7 +2,7 @@
 
 #include "platform/event_log.h"
 #include "screens/video/capture_state.h"
-#include "share/video_capture.h"
+#include "video/video_capture.h"
 
 #include <QRectF>
 

@@ -4,7 +4,7 @@
 // scripts: the recorder writes small files and answers when told, the crop reports its progress
 // and waits for a go-ahead. Files are real, in a temporary kept folder.
 
-#include "share/video_capture.h"
+#include "video/video_capture.h"
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
 

@@ -6,9 +6,9 @@
 #include "event_wait.h"
 #include "jack_rig.h"
 #include "platform/audio_tap.h"
-#include "share/ffmpeg_video_cropper.h"
-#include "share/video_capture.h"
-#include "share/videos_folder_photos.h"
+#include "video/ffmpeg_video_cropper.h"
+#include "video/video_capture.h"
+#include "video/videos_folder_photos.h"
 #include "support/temp_dir.h"
 #include "video_probe.h"
 

@@ -1,6 +1,6 @@
-#include "share/video_qml_types.h"
+#include "video/video_qml_types.h"
 
-#include "share/video_capture.h"
+#include "video/video_capture.h"
 
 #include <QQmlEngine>
 #include <QtQml/qqml.h>

@@ -1,7 +1,7 @@
 // The crop of a recording, on real files that FFmpeg's own tool makes: the picture moved and cut,
 // the sound copied, a steady rate, and the failures.
 #include "platform/small_filesystem.h"
-#include "share/ffmpeg_video_cropper.h"
+#include "video/ffmpeg_video_cropper.h"
 #include "support/temp_dir.h"
 #include "video_probe.h"
 

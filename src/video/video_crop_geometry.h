@@ -3,7 +3,7 @@
 // The crop's arithmetic: from a rectangle in window points to whole, even video pixels, and the
 // frame rate of the cropped video. Pure functions; any thread.
 
-#include "share/video_capture.h"
+#include "video/video_capture.h"
 
 #include <QRectF>
 

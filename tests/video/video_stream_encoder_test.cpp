@@ -1,8 +1,8 @@
 // The encoder alone, fed from the test: pictures from a painter, sound through a real output tap
 // written at the pace a device would play it. FFmpeg's tools check the file.
 #include "platform/audio_tap.h"
-#include "share/frame_recorder.h"
-#include "share/video_stream_encoder.h"
+#include "video/frame_recorder.h"
+#include "video/video_stream_encoder.h"
 #include "support/temp_dir.h"
 #include "video_probe.h"
 

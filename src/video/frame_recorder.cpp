@@ -1,6 +1,6 @@
-#include "share/frame_recorder.h"
+#include "video/frame_recorder.h"
 
-#include "share/video_stream_encoder.h"
+#include "video/video_stream_encoder.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "share/rendered_frames.h"
+#include "video/rendered_frames.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>

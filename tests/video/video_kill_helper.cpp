@@ -2,7 +2,7 @@
 // kill test shoots mid-capture. Arguments: <kept folder> <sketch UUID>. Prints "recording" once
 // the capture runs.
 #include "animated_window.h"
-#include "share/video_capture.h"
+#include "video/video_capture.h"
 
 #include <QGuiApplication>
 #include <QUuid>

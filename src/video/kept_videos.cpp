@@ -1,4 +1,4 @@
-#include "share/kept_videos.h"
+#include "video/kept_videos.h"
 
 #include "platform/folders.h"
 #include "platform/json_coding.h"

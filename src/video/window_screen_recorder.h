@@ -7,7 +7,7 @@
 //
 // Threads: main (GUI) thread only; completions come back there.
 
-#include "share/video_capture.h"
+#include "video/video_capture.h"
 
 #include <QImage>
 #include <QObject>

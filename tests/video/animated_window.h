@@ -3,7 +3,7 @@
 // A window whose picture changes all the time (a box moving across stripes), for the screen
 // video's tests, and the recorder's view of it.
 
-#include "share/window_screen_recorder.h"
+#include "video/window_screen_recorder.h"
 
 #include <QQmlEngine>
 #include <QQuickWindow>

@@ -1,10 +1,10 @@
-#include "share/video_capture.h"
+#include "video/video_capture.h"
 
 #include "platform/delay_scheduler.h"
 #include "platform/event_log.h"
 #include "platform/folders.h"
-#include "share/kept_videos.h"
-#include "share/video_remux.h"
+#include "video/kept_videos.h"
+#include "video/video_remux.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "share/video_crop_geometry.h"
+#include "video/video_crop_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "share/video_stream_encoder.h"
+#include "video/video_stream_encoder.h"
 
 #include "platform/audio_tap.h"
 #include "platform/ffmpeg_handles.h"

@@ -2,8 +2,8 @@
 // timers in virtual time. Files are real, in a temporary kept folder.
 #include "platform/folders.h"
 #include "platform/json_coding.h"
-#include "share/kept_videos.h"
-#include "share/video_capture.h"
+#include "video/kept_videos.h"
+#include "video/video_capture.h"
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
 #include "video_probe.h"

@@ -6,8 +6,8 @@
 //   bench_video_frames [grab] [seconds]      (under Xvfb: Mesa's llvmpipe)
 
 #include "animated_window.h"
-#include "share/rendered_frames.h"
-#include "share/window_screen_recorder.h"
+#include "video/rendered_frames.h"
+#include "video/window_screen_recorder.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // A capture killed with SIGKILL: after a relaunch its video plays, or it is gone; never a broken
 // file. The capture runs in a helper process of its own.
-#include "share/kept_videos.h"
-#include "share/video_capture.h"
+#include "video/kept_videos.h"
+#include "video/video_capture.h"
 #include "support/temp_dir.h"
 #include "video_probe.h"
 

@@ -1,8 +1,8 @@
-#include "share/ffmpeg_video_cropper.h"
+#include "video/ffmpeg_video_cropper.h"
 
 #include "platform/json_coding.h"
 #include "platform/ffmpeg_handles.h"
-#include "share/video_crop_geometry.h"
+#include "video/video_crop_geometry.h"
 
 #include <QFile>
 #include <QUuid>

@@ -1,4 +1,4 @@
-#include "share/video_remux.h"
+#include "video/video_remux.h"
 
 #include "platform/atomic_file.h"
 #include "platform/ffmpeg_handles.h"

@@ -5,7 +5,7 @@
 // rate of at least 24; the sound is copied as it is. Runs on the caller's thread (the capture's
 // worker).
 
-#include "share/video_capture.h"
+#include "video/video_capture.h"
 
 namespace sorv {
 

@@ -1,4 +1,4 @@
-#include "share/videos_folder_photos.h"
+#include "video/videos_folder_photos.h"
 
 #include "platform/safe_name.h"
 

@@ -2,10 +2,10 @@
 // copy into the Videos folder. Real files in temporary folders; FFmpeg's command-line tools make
 // and probe the videos.
 #include "platform/json_coding.h"
-#include "share/kept_videos.h"
-#include "share/video_capture.h"
-#include "share/video_crop_geometry.h"
-#include "share/videos_folder_photos.h"
+#include "video/kept_videos.h"
+#include "video/video_capture.h"
+#include "video/video_crop_geometry.h"
+#include "video/videos_folder_photos.h"
 #include "support/fifo_watchdog.h"
 #include "support/temp_dir.h"
 #include "video_probe.h"

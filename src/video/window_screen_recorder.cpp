@@ -1,10 +1,10 @@
-#include "share/window_screen_recorder.h"
+#include "video/window_screen_recorder.h"
 
 #include "platform/audio_tap.h"
 #include "platform/event_log.h"
-#include "share/frame_recorder.h"
-#include "share/kept_videos.h"
-#include "share/video_stream_encoder.h"
+#include "video/frame_recorder.h"
+#include "video/kept_videos.h"
+#include "video/video_stream_encoder.h"
 
 #include <QFile>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "animated_window.h"
 
-#include "share/rendered_frames.h"
+#include "video/rendered_frames.h"
 
 #include <QQmlComponent>
 

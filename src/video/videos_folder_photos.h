@@ -4,7 +4,7 @@
 // copied in under a name made from its sketch's title, never over a file already there. Any
 // thread (the capture's worker calls it).
 
-#include "share/video_capture.h"
+#include "video/video_capture.h"
 
 #include <QString>
 
