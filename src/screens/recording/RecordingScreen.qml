@@ -14,6 +14,7 @@ Item {
     // The open screen, handed over by the root view.
     property RecordingScreenController controller
     readonly property var session: controller ? controller.session : null
+    readonly property var look: controller ? controller.look : null
     readonly property var engine: controller ? controller.engine : null
     readonly property var status: controller ? controller.status : null
     // The ways out: share targets, sign-in, compose, the share sheet and the sibling-app alert.
@@ -30,7 +31,7 @@ Item {
 
     // Zen mode, the transport's layout: play, the pad and record (the stored default), or the moon
     // row with the full transport bar.
-    readonly property bool minimalUI: session ? session.minimalUI : true
+    readonly property bool minimalUI: look ? look.minimalUI : true
 
     // The controls' shared state: the open moon menu, the transport, the moons. The transport lets
     // go of the session and the engine before they go.
@@ -333,7 +334,7 @@ Item {
         id: settingsSheet
         SessionSettingsSheet {
             engine: root.engine
-            session: root.session
+            look: root.look
             // Whether any effect slot works, as it is when the settings are built.
             fxActive: moonMenus.fxActive()
             // The sheet's close button, as a sheet or as the panel (the sheet gives the haptic).

@@ -29,8 +29,8 @@ double scrubRateScale(double y)
 
 void RecordingCanvas::tap(double x, double y)
 {
-    if (session_.paintModeEnabled())
-        session_.setPaintMode(true, y);
+    if (session_.look().paintModeEnabled())
+        session_.look().setPaintMode(true, y);
     double t = std::max(x * timelineSeconds(), 0.0);
     const double duration = session_.sketch().duration();
     if (duration > 0.0)

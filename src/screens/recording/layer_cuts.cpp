@@ -1,5 +1,5 @@
 // The layers cut while a take runs (at every loop wrap and every relocation of the playhead), the
-// let-it-loop task, and the loop and take colour stored with the sketch.
+// let-it-loop task, and the loop stored with the sketch.
 #include "screens/recording/recording_session.h"
 
 #include "audio/sorv_audio_engine.h"
@@ -103,7 +103,7 @@ void RecordingSession::letItLoopTask()
     ensurePlayerLoaded();
     engine_->refreshDuration();
     const std::shared_ptr<SorvTape> playing = engine_->tape();
-    engine_->setNormalizationGain(playing ? normalizationGain(playing->peak(), normalizeEnabled_) : 1.0f);
+    engine_->setNormalizationGain(playing ? normalizationGain(playing->peak(), look_.normalizeEnabled()) : 1.0f);
     pushLoop();
     persistLoop();
     camXUser_.reset();
@@ -135,24 +135,6 @@ void RecordingSession::persistLoop()
     local_.loopStart = loopStart_;
     local_.loopEnd = loopEnd_;
     local_.loopActive = loopActive_;
-    saveSketch();
-}
-
-void RecordingSession::restorePickedColor(std::optional<Rgba> color)
-{
-    const bool changed = color != pickedColor_;
-    pickedColor_ = color;
-    if (services_.applyPickedColor)
-        services_.applyPickedColor(color);
-    if (changed)
-        emit pickedColorChanged();
-}
-
-void RecordingSession::persistPickedColor(std::optional<Rgba> color)
-{
-    restorePickedColor(color);
-    local_.pickedColor =
-        color ? std::optional<WaveformColor>(WaveformColor{color->red, color->green, color->blue}) : std::nullopt;
     saveSketch();
 }
 

@@ -117,7 +117,7 @@ void MoonMenus::rewire()
         disconnect(c);
     connections_.clear();
     if (session_) {
-        SorvTweaks* tweaks = &session_->tweaks();
+        SorvTweaks* tweaks = &session_->look().tweaks();
         connections_.push_back(connect(tweaks, &SorvTweaks::vibeChanged, this, &MoonMenus::vibeChanged));
         connections_.push_back(connect(tweaks, &SorvTweaks::experimentalModeChanged, this, &MoonMenus::vibeChanged));
     }
@@ -143,7 +143,7 @@ VibeMoon MoonMenus::currentVibeMoon() const
 {
     if (!session_)
         return vibeMoon(false, SorvVibe::calm);
-    return vibeMoon(session_->tweaks().experimentalMode(), session_->tweaks().vibe());
+    return vibeMoon(session_->look().tweaks().experimentalMode(), session_->look().tweaks().vibe());
 }
 
 QVariantList MoonMenus::vibeOptions() const
@@ -176,7 +176,7 @@ void MoonMenus::commitVibe(int index)
     const VibeMoon moon = currentVibeMoon();
     if (!session_ || index < 0 || index >= int(moon.vibes.size()))
         return;
-    session_->setVibe(moon.vibes[std::size_t(index)]);
+    session_->look().setVibe(moon.vibes[std::size_t(index)]);
 }
 
 void MoonMenus::commitRouting(int index)

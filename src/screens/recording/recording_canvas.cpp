@@ -52,10 +52,11 @@ RecordingCanvas::RecordingCanvas(RecordingSession& session, SorvAudioEngine& eng
 void RecordingCanvas::followChanges()
 {
     for (auto changed : {&RecordingSession::takeStateChanged, &RecordingSession::loopChanged,
-                         &RecordingSession::normalizeEnabledChanged, &RecordingSession::paintModeChanged,
-                         &RecordingSession::pickedColorChanged, &RecordingSession::joystickChanged,
-                         &RecordingSession::sketchChanged})
+                         &RecordingSession::joystickChanged, &RecordingSession::sketchChanged})
         connect(&session_, changed, this, &RecordingCanvas::framesWanted);
+    for (auto changed :
+         {&RecordingLook::normalizeEnabledChanged, &RecordingLook::paintModeChanged, &RecordingLook::pickedColorChanged})
+        connect(&session_.look(), changed, this, &RecordingCanvas::framesWanted);
     for (auto changed : {&SorvAudioEngine::isPlayingChanged, &SorvAudioEngine::isRecordingChanged,
                          &SorvAudioEngine::currentTimeChanged, &SorvAudioEngine::durationChanged,
                          &SorvAudioEngine::levelsChanged, &SorvAudioEngine::isScrubbingChanged,
@@ -204,7 +205,7 @@ void RecordingCanvas::refreshState() const
     BrushWaveformState& s = state_;
     const SorvRecording& sketch = session_.sketch();
     const double T = timelineSeconds();
-    const std::optional<Rgba> picked = session_.pickedColor();
+    const std::optional<Rgba> picked = session_.look().pickedColor();
     s.layers = sketch.layerSnapshots;
     s.liveLayer = session_.liveTakeLayer();
     s.totalSamples = session_.timelineFrames();
@@ -221,8 +222,8 @@ void RecordingCanvas::refreshState() const
     s.zoomCenter = camera_.canvasCentreX();
     s.zoomCenterY = camera_.canvasCentreY(calm());
     s.zoomInteracting = zoomInteracting();
-    const bool paint = session_.paintModeEnabled();
-    s.liveExplicitY = paint ? session_.paintRecordY() : std::nullopt;
+    const bool paint = session_.look().paintModeEnabled();
+    s.liveExplicitY = paint ? session_.look().paintRecordY() : std::nullopt;
     s.paintCursorY = s.liveExplicitY;
     s.paintCursorLevel = double(engine_.currentInputLevel());
     s.liveColorOverride = picked;

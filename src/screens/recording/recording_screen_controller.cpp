@@ -77,6 +77,11 @@ QObject* RecordingScreenController::sessionObject() const
     return session_.get();
 }
 
+QObject* RecordingScreenController::lookObject() const
+{
+    return &session_->look();
+}
+
 QObject* RecordingScreenController::engineObject() const
 {
     return engine_.get();

@@ -50,6 +50,8 @@ struct CanvasSimulationSet;
 class RecordingScreenController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* session READ sessionObject CONSTANT)
+    // The screen's look (zen mode, paint mode, the picked colour, loudness): the session's.
+    Q_PROPERTY(QObject* look READ lookObject CONSTANT)
     Q_PROPERTY(QObject* engine READ engineObject CONSTANT)
     // The canvas host's model: the camera, the frame tick over the screen's simulations, and
     // the handlers of the canvas, its gestures and the timeline strip.
@@ -172,6 +174,7 @@ signals:
 
 private:
     QObject* sessionObject() const;
+    QObject* lookObject() const;
     QObject* engineObject() const;
     QObject* canvasObject() const;
     QObject* statusObject() const;

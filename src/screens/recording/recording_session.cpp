@@ -15,14 +15,6 @@
 
 namespace sorv {
 
-namespace {
-
-constexpr const char* kLastVibeKey = "sorv.lastVibe";
-constexpr const char* kNormalizeKey = "sorv.normalizePlayback";
-constexpr const char* kMinimalUIKey = "sorv.minimalUI";
-
-} // namespace
-
 RecordingSession::Services RecordingSession::Services::completed() const
 {
     Services s = *this;
@@ -60,16 +52,15 @@ RecordingSession::Services RecordingSession::Services::completed() const
 RecordingSession::RecordingSession(SorvRecording sketch, SorvStore& store, SorvAudioEngine& engine, SorvTweaks& tweaks,
                                    Services services, QObject* parent)
     : QObject(parent), local_(std::move(sketch)), store_(store), engine_(&engine), tweaks_(tweaks),
-      services_(services.completed())
+      services_(services.completed()), look_(tweaks, services_.defaults, services_.applyPickedColor, this)
 {
-    if (services_.defaults) {
-        lastVibeRaw_ = services_.defaults->value(kLastVibeKey, QStringLiteral("calm")).toString();
-        normalizeEnabled_ = services_.defaults->value(kNormalizeKey, true).toBool();
-        minimalUI_ = services_.defaults->value(kMinimalUIKey, true).toBool();
-    } else {
-        lastVibeRaw_ = QStringLiteral("calm");
-    }
-    engine.setNormalizePlayback(normalizeEnabled_);
+    engine.setNormalizePlayback(look_.normalizeEnabled());
+    connect(&look_, &RecordingLook::normalizeEnabledChanged, this, [this] {
+        if (engine_)
+            engine_->setNormalizePlayback(look_.normalizeEnabled());
+        recomputeNormalization();
+    });
+    connect(&look_, &RecordingLook::colorPicked, this, &RecordingSession::keepPickedColor);
 }
 
 RecordingSession::~RecordingSession()
@@ -129,36 +120,6 @@ void RecordingSession::setConfirmClear(bool shown)
     emit confirmClearChanged();
 }
 
-void RecordingSession::setNormalizeEnabled(bool on)
-{
-    if (on == normalizeEnabled_)
-        return;
-    normalizeEnabled_ = on;
-    writeDefault(kNormalizeKey, on);
-    if (engine_)
-        engine_->setNormalizePlayback(on);
-    emit normalizeEnabledChanged();
-    recomputeNormalization();
-}
-
-void RecordingSession::setMinimalUI(bool on)
-{
-    if (on == minimalUI_)
-        return;
-    minimalUI_ = on;
-    writeDefault(kMinimalUIKey, on);
-    emit minimalUIChanged();
-}
-
-void RecordingSession::setPaintMode(bool enabled, std::optional<double> recordY)
-{
-    paintRecordY_ = recordY;
-    if (enabled == paintModeEnabled_)
-        return;
-    paintModeEnabled_ = enabled;
-    emit paintModeChanged();
-}
-
 // ---- Helpers ----
 
 void RecordingSession::saveSketch()
@@ -209,10 +170,11 @@ void RecordingSession::canvas(const std::function<void()>& hook) const
         hook();
 }
 
-void RecordingSession::writeDefault(const char* key, const QVariant& value)
+void RecordingSession::keepPickedColor(std::optional<Rgba> color)
 {
-    if (services_.defaults)
-        services_.defaults->setValue(QString::fromLatin1(key), value);
+    local_.pickedColor =
+        color ? std::optional<WaveformColor>(WaveformColor{color->red, color->green, color->blue}) : std::nullopt;
+    saveSketch();
 }
 
 // ---- Timeline ----
@@ -260,7 +222,7 @@ std::vector<float> RecordingSession::columnPeaks(int count) const
 
 std::vector<InkBand> RecordingSession::inkBands() const
 {
-    return sorv::inkBands(timelineInputs(), InkColors{displayColor(), pickedColor_}, liveTakeLayer());
+    return sorv::inkBands(timelineInputs(), InkColors{displayColor(), look_.pickedColor()}, liveTakeLayer());
 }
 
 // ---- Loudness ----
@@ -270,13 +232,13 @@ void RecordingSession::recomputeNormalization()
     if (!engine_)
         return;
     std::shared_ptr<SorvTape> tape = engine_->tape();
-    if (!normalizeEnabled_ || !tape) {
+    const bool enabled = look_.normalizeEnabled();
+    if (!enabled || !tape) {
         engine_->setNormalizationGain(1.0f);
         return;
     }
     auto peak = std::make_shared<float>(0.0f);
     QPointer<SorvAudioEngine> engine = engine_;
-    const bool enabled = normalizeEnabled_;
     services_.offload([tape, peak] { *peak = tape->peak(); },
                       [engine, peak, enabled] {
                           if (engine)

@@ -2,8 +2,10 @@
 
 // The recording screen's logic for one open sketch, without its views: the take (arm, record,
 // commit, the layers cut at loop wraps and relocations, let it loop), the transport and its keys,
-// the loop and vibe actions, MIDI, and clearing the sketch. The views bind to the properties; the
-// frame tick and the canvas read the timeline through timeline().
+// the loop and vibe actions, MIDI, and clearing the sketch. It holds the screen's look
+// (RecordingLook), which it reads when it cuts a layer and follows into the engine (loudness) and
+// the sketch (a picked colour). The views bind to the properties; the frame tick and the canvas
+// read the timeline through timeline().
 //
 // Threads: main thread only. The engine's calls are synchronous; the waits of a take (the save of
 // the previous take, the record tail) go through the injected scheduler and the take saver, and
@@ -14,6 +16,7 @@
 #include "audio/midi/sorv_midi_action.h"
 #include "look/rgba.h"
 #include "look/sorv_vibe.h"
+#include "screens/recording/recording_look.h"
 #include "screens/recording/timeline_mapping.h"
 #include "store/sorv_recording.h"
 
@@ -51,11 +54,6 @@ class RecordingSession : public QObject {
     Q_PROPERTY(bool loopActive READ loopActive NOTIFY loopChanged)
     Q_PROPERTY(double loopStart READ loopStart NOTIFY loopChanged)
     Q_PROPERTY(double loopEnd READ loopEnd NOTIFY loopChanged)
-    Q_PROPERTY(bool normalizeEnabled READ normalizeEnabled WRITE setNormalizeEnabled NOTIFY normalizeEnabledChanged)
-    // Zen mode: the minimal bottom bar (stored, on by default) or the full one.
-    Q_PROPERTY(bool minimalUI READ minimalUI WRITE setMinimalUI NOTIFY minimalUIChanged)
-    // Paint mode lasts for the visit: every screen starts with it off.
-    Q_PROPERTY(bool paintModeEnabled READ paintModeEnabled WRITE setPaintModeEnabled NOTIFY paintModeChanged)
     Q_PROPERTY(bool joystickActive READ joystickActive NOTIFY joystickChanged)
     Q_PROPERTY(bool confirmClear READ confirmClear WRITE setConfirmClear NOTIFY confirmClearChanged)
 
@@ -179,24 +177,14 @@ public:
     Q_INVOKABLE void setLoopOut();
     void persistLoop();
 
-    // ---- Colour, vibe, pad ----
-    std::optional<Rgba> pickedColor() const { return pickedColor_; }
-    void persistPickedColor(std::optional<Rgba> color);
-    // The sketch's own colour when the screen appears: shown, not written.
-    void restorePickedColor(std::optional<Rgba> color);
-    void setPaintMode(bool enabled, std::optional<double> recordY);
-    bool paintModeEnabled() const { return paintModeEnabled_; }
-    // The settings' toggle: the row picked for paint mode stays.
-    void setPaintModeEnabled(bool enabled) { setPaintMode(enabled, paintRecordY_); }
-    std::optional<double> paintRecordY() const { return paintRecordY_; }
+    // ---- Look, vibe, pad ----
+    // The screen's look (zen mode, paint mode, the picked colour, loudness, the vibe); a colour
+    // picked there is kept with the sketch, the loudness switch reaches the engine.
+    RecordingLook& look() { return look_; }
+    const RecordingLook& look() const { return look_; }
     // The sketch's own colour in the current vibe.
     Rgba displayColor() const;
     Q_INVOKABLE void stepVibe(int step);
-    SorvVibe vibe() const;
-    // The app-wide look settings the session changes (the vibe) and reads (experimental mode).
-    SorvTweaks& tweaks() const { return tweaks_; }
-    void setVibe(SorvVibe vibe); // the settings sheet's and the vibe moon's binding
-    QString lastVibeRaw() const { return lastVibeRaw_; }
     bool joystickActive() const { return joystickActive_; }
     std::pair<double, double> joystickValue() const { return joystickValue_; }
     void padPressChange(bool pressed);
@@ -233,13 +221,7 @@ public:
     std::vector<InkBand> inkBands() const;
 
     // ---- Playback loudness ----
-    bool normalizeEnabled() const { return normalizeEnabled_; }
-    void setNormalizeEnabled(bool on);
     void recomputeNormalization();
-
-    // ---- Zen mode ----
-    bool minimalUI() const { return minimalUI_; }
-    void setMinimalUI(bool on);
 
     void markTraining(const QString& step) const;
     void softImpact() const { haptic(); }
@@ -253,10 +235,6 @@ signals:
     void takeStateChanged();
     void showMicDeniedAlertChanged();
     void loopChanged();
-    void normalizeEnabledChanged();
-    void minimalUIChanged();
-    void paintModeChanged();
-    void pickedColorChanged();
     void joystickChanged();
     void confirmClearChanged();
     // The sketch's layers or length changed (a cut, a commit, a spectral picture, a clear).
@@ -295,13 +273,14 @@ private:
     void log(std::string_view event, const QString& detail) const;
     void canvas(const std::function<void()>& hook) const;
     void pushLoop();
-    void writeDefault(const char* key, const QVariant& value);
+    void keepPickedColor(std::optional<Rgba> color);
 
     SorvRecording local_;
     SorvStore& store_;
     QPointer<SorvAudioEngine> engine_;
     SorvTweaks& tweaks_;
     Services services_;
+    RecordingLook look_;
 
     std::shared_ptr<SorvTape> tape_;
     bool isOverdubbing_ = false;
@@ -324,12 +303,6 @@ private:
     double loopStart_ = 0.0;
     double loopEnd_ = 0.0;
 
-    std::optional<Rgba> pickedColor_;
-    bool paintModeEnabled_ = false;
-    std::optional<double> paintRecordY_;
-    bool normalizeEnabled_ = true;
-    bool minimalUI_ = true;
-    QString lastVibeRaw_;
     bool joystickActive_ = false;
     std::pair<double, double> joystickValue_{0.0, 0.0};
     double zoomX_ = 1.0;

@@ -35,10 +35,10 @@ void RecordingScreenController::appear()
     session_->connectTakeCuts();
 
     const SorvRecording& local = session_->sketch();
-    std::optional<Rgba> color = session_->pickedColor();
+    std::optional<Rgba> color = session_->look().pickedColor();
     if (local.pickedColor)
         color = Rgba::rgb(local.pickedColor->r, local.pickedColor->g, local.pickedColor->b);
-    session_->restorePickedColor(color);
+    session_->look().restorePickedColor(color);
 
     // From here on every vibe change, the one just below included, reaches the sketch.
     vibeConnection_ = connect(&tweaks_, &SorvTweaks::vibeChanged, this, &RecordingScreenController::onVibeChange);
@@ -90,7 +90,7 @@ void RecordingScreenController::restoreVibe()
         return;
     }
     // An empty sketch takes the vibe last chosen here; "brick" is the waterfall's old name.
-    const QByteArray raw = session_->lastVibeRaw().toUtf8();
+    const QByteArray raw = session_->look().lastVibeRaw().toUtf8();
     SorvVibe vibe = tweaks_.vibe();
     if (const auto named = sorvVibeFromRawValue(std::string_view(raw.constData(), std::size_t(raw.size()))))
         vibe = *named;

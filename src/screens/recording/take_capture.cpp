@@ -277,10 +277,10 @@ WaveformLayer RecordingSession::newTakeLayer(std::int64_t start, std::int64_t le
     layer.strokes = std::move(strokes.first);
     layer.peak = strokes.second;
     layer.createdAt = services_.now();
-    if (paintModeEnabled_)
-        layer.explicitY = paintRecordY_;
-    if (pickedColor_)
-        layer.explicitColor = WaveformColor{pickedColor_->red, pickedColor_->green, pickedColor_->blue};
+    if (look_.paintModeEnabled())
+        layer.explicitY = look_.paintRecordY();
+    if (const std::optional<Rgba> picked = look_.pickedColor())
+        layer.explicitColor = WaveformColor{picked->red, picked->green, picked->blue};
     layer.pending = true;
     return layer;
 }

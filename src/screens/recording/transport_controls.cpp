@@ -172,9 +172,9 @@ void TransportControls::refresh()
     QString duration = durationText_;
     if (session_) {
         duration = session_->sketch().durationText();
-        const auto picked = session_->pickedColor();
-        color =
-            toQColor(picked ? *picked : session_->sketch().displayColor(Palette::of(session_->vibe()).waveformPalette));
+        const auto picked = session_->look().pickedColor();
+        color = toQColor(
+            picked ? *picked : session_->sketch().displayColor(Palette::of(session_->look().vibe()).waveformPalette));
     }
     if (looks == looks_ && color == sketchColor_ && duration == durationText_)
         return;

@@ -1,4 +1,4 @@
-// The vibe step and binding, the MIDI handlers and the vertical pan clamp.
+// The vibe step, the MIDI handlers and the vertical pan clamp.
 #include "screens/recording/recording_session.h"
 
 #include "audio/sorv_audio_engine.h"
@@ -7,18 +7,6 @@
 #include <algorithm>
 
 namespace sorv {
-
-SorvVibe RecordingSession::vibe() const
-{
-    return tweaks_.vibe();
-}
-
-void RecordingSession::setVibe(SorvVibe vibe)
-{
-    tweaks_.setVibe(vibe);
-    lastVibeRaw_ = QString::fromLatin1(rawValue(vibe).data(), qsizetype(rawValue(vibe).size()));
-    writeDefault("sorv.lastVibe", lastVibeRaw_);
-}
 
 void RecordingSession::stepVibe(int step)
 {

@@ -5,19 +5,15 @@ import Sorv.Kit
 import Sorv.Settings
 
 // The recording screen's "SETTINGS": one scrolling column of eight cards. It edits values that
-// belong to others (the screen's, the engine's, the tuning values, MIDI) through its controller;
-// the screen binds its own values in and hears the edits and the four ways out as signals.
+// belong to others (the screen's look, the engine's, the tuning values, MIDI) through its
+// controller; the screen hands in its look and hears the four ways out as signals.
 SorvSheetChrome {
     id: root
 
     // ---- Given by the recording screen ----
     property alias engine: ctl.engine
-    property alias session: ctl.session
+    property alias look: ctl.look
     property alias fxActive: ctl.fxActive
-    property alias minimalUI: ctl.minimalUI
-    property alias paintMode: ctl.paintMode
-    property alias pickedColor: ctl.pickedColor
-    property alias normalize: ctl.normalize
     readonly property alias controller: ctl
     readonly property alias midiCard: midiContent.model
     readonly property alias flick: scroller

@@ -5,7 +5,6 @@
 #include "look/palette.h"
 #include "look/sorv_tweaks.h"
 #include "onboarding/qx_training_store.h"
-#include "screens/recording/recording_session.h"
 #include "screens/settings/settings_catalog.h"
 
 #include <algorithm>
@@ -47,29 +46,29 @@ void SessionSettingsController::setEngine(SorvAudioEngine* engine)
     emit engineChanged();
 }
 
-void SessionSettingsController::setSession(RecordingSession* session)
+void SessionSettingsController::setLook(RecordingLook* look)
 {
-    if (session_ == session)
+    if (look_ == look)
         return;
-    for (const auto& c : sessionConnections_)
+    for (const auto& c : lookConnections_)
         disconnect(c);
-    sessionConnections_.clear();
-    session_ = session;
+    lookConnections_.clear();
+    look_ = look;
     // The screen's values show here as they are, however they change (a MIDI action, another
     // control), for as long as the sheet is shown.
-    if (session_) {
-        auto follow = [this] {
-            setMinimalUI(session_->minimalUI());
-            setPaintMode(session_->paintModeEnabled());
-            setPickedColor(session_->pickedColor());
-            setNormalize(session_->normalizeEnabled());
+    if (look_) {
+        lookConnections_ = {
+            connect(look_, &RecordingLook::minimalUIChanged, this, &SessionSettingsController::minimalUIChanged),
+            connect(look_, &RecordingLook::paintModeChanged, this, &SessionSettingsController::paintModeChanged),
+            connect(look_, &RecordingLook::pickedColorChanged, this, &SessionSettingsController::pickedColorChanged),
+            connect(look_, &RecordingLook::normalizeEnabledChanged, this, &SessionSettingsController::normalizeChanged),
         };
-        for (auto changed : {&RecordingSession::minimalUIChanged, &RecordingSession::paintModeChanged,
-                             &RecordingSession::pickedColorChanged, &RecordingSession::normalizeEnabledChanged})
-            sessionConnections_.push_back(connect(session_, changed, this, follow));
-        follow();
     }
-    emit sessionChanged();
+    emit lookChanged();
+    emit minimalUIChanged();
+    emit paintModeChanged();
+    emit pickedColorChanged();
+    emit normalizeChanged();
 }
 
 void SessionSettingsController::setTweaks(SorvTweaks* tweaks)
@@ -118,48 +117,12 @@ void SessionSettingsController::setFxActive(bool active)
     emit fxActiveChanged();
 }
 
-// ---- The recording screen's values ----
-
-void SessionSettingsController::setMinimalUI(bool on)
-{
-    if (minimalUI_ == on)
-        return;
-    minimalUI_ = on;
-    emit minimalUIChanged();
-}
-
-void SessionSettingsController::setPaintMode(bool on)
-{
-    if (paintMode_ == on)
-        return;
-    paintMode_ = on;
-    emit paintModeChanged();
-}
-
-void SessionSettingsController::setPickedColor(std::optional<Rgba> color)
-{
-    if (pickedColor_ == color)
-        return;
-    pickedColor_ = color;
-    emit pickedColorChanged();
-}
+// ---- The recording screen's look ----
 
 QColor SessionSettingsController::pickedColorValue() const
 {
-    return pickedColor_ ? toQColor(*pickedColor_) : QColor();
-}
-
-void SessionSettingsController::setPickedColorValue(const QColor& color)
-{
-    setPickedColor(color.isValid() ? std::optional<Rgba>(fromQColor(color)) : std::nullopt);
-}
-
-void SessionSettingsController::setNormalize(bool on)
-{
-    if (normalize_ == on)
-        return;
-    normalize_ = on;
-    emit normalizeChanged();
+    const std::optional<Rgba> picked = pickedColor();
+    return picked ? toQColor(*picked) : QColor();
 }
 
 int SessionSettingsController::vibe() const
@@ -239,10 +202,10 @@ QVariantList SessionSettingsController::swatches() const
 
 int SessionSettingsController::selectedSwatch() const
 {
-    if (!pickedColor_)
+    if (!pickedColor())
         return -1;
     // Compared as the colour objects the view draws, so a colour read back from a sketch matches.
-    const QColor picked = toQColor(*pickedColor_);
+    const QColor picked = pickedColorValue();
     const auto& colors = paintColors();
     for (std::size_t i = 0; i < colors.size(); ++i)
         if (toQColor(colors[i]) == picked)
@@ -291,16 +254,15 @@ void SessionSettingsController::toggleInfo(const QString& title)
 
 void SessionSettingsController::flipZen()
 {
-    setMinimalUI(!minimalUI_);
-    if (session_)
-        session_->setMinimalUI(minimalUI_);
-    emit minimalUIEdited(minimalUI_);
+    if (look_)
+        look_->setMinimalUI(!look_->minimalUI());
     softImpact();
 }
 
 void SessionSettingsController::flipPaint()
 {
-    writePaintMode(!paintMode_);
+    if (look_)
+        look_->setPaintModeEnabled(!look_->paintModeEnabled());
     softImpact();
 }
 
@@ -330,11 +292,10 @@ void SessionSettingsController::pickVibe(int index)
     if (index != vibe() && training_)
         training_->mark(QStringLiteral("change-vibe"));
     // Written also when it is already current: the screen stores it as its last vibe again.
-    if (session_)
-        session_->setVibe(picked);
+    if (look_)
+        look_->setVibe(picked);
     else if (tweaks_)
         tweaks_->setVibe(picked);
-    emit vibeEdited(index);
 }
 
 void SessionSettingsController::pickSwatch(int index)
@@ -342,8 +303,10 @@ void SessionSettingsController::pickSwatch(int index)
     const auto& colors = paintColors();
     if (index < 0 || index >= int(colors.size()))
         return;
-    writePickedColor(colors[std::size_t(index)]);
-    writePaintMode(true);
+    if (look_) {
+        look_->pickColor(colors[std::size_t(index)]);
+        look_->setPaintModeEnabled(true);
+    }
     softImpact();
 }
 
@@ -365,10 +328,8 @@ void SessionSettingsController::pickRouting(int routing)
 void SessionSettingsController::pickNormalize(bool on)
 {
     selection();
-    setNormalize(on);
-    if (session_)
-        session_->setNormalizeEnabled(on);
-    emit normalizeEdited(on);
+    if (look_)
+        look_->setNormalizeEnabled(on);
 }
 
 void SessionSettingsController::openFXChain()
@@ -411,22 +372,6 @@ void SessionSettingsController::selection()
 {
     if (haptics_)
         haptics_->selection();
-}
-
-void SessionSettingsController::writePaintMode(bool on)
-{
-    setPaintMode(on);
-    if (session_)
-        session_->setPaintModeEnabled(on);
-    emit paintModeEdited(on);
-}
-
-void SessionSettingsController::writePickedColor(std::optional<Rgba> color)
-{
-    setPickedColor(color);
-    if (session_)
-        session_->persistPickedColor(color);
-    emit pickedColorEdited(pickedColorValue());
 }
 
 } // namespace sorv

@@ -1,17 +1,16 @@
 #pragma once
 
 // The session settings sheet's state and actions, without its view: the help texts that are open,
-// the five values the recording screen hands in (zen mode, vibe, paint mode, picked colour,
-// playback normalisation), the sound card's copies of the engine's routing and monitoring, the
-// vibe tiles, the density choice, the paint swatches, and the four ways out (effect chain, audio
-// settings, video export, clearing).
+// the recording screen's look it edits (zen mode, vibe, paint mode, picked colour, playback
+// normalisation), the sound card's copies of the engine's routing and monitoring, the vibe tiles,
+// the density choice, the paint swatches, and the four ways out (effect chain, audio settings,
+// video export, clearing).
 //
-// The sheet owns almost nothing. The recording screen binds the values it owns into the
-// properties and hears every user edit as an `…Edited` signal, sent after the value is written
-// here and before the haptic; with a recording session set, every edit of those values is also
-// written through it (which stores what it keeps), and the sheet follows the session's values.
-// The tuning values, the MIDI controller, the training store, the haptics and the engine are
-// handed in.
+// The sheet owns almost nothing. The screen's look values are read from and written to the
+// screen's RecordingLook, which stores what it keeps; every edit is written there before the
+// haptic, and the sheet shows the look's values however they change. Without a look they read as
+// off (normalisation on) and edits of them do nothing. The tuning values, the MIDI controller,
+// the training store, the haptics and the engine are handed in.
 //
 // Main thread only: the engine's routing and monitoring flags are written as single values that the
 // render thread reads.
@@ -21,7 +20,7 @@
 #include "look/rgba.h"
 #include "look/sorv_tweaks.h"
 #include "onboarding/qx_training_store.h"
-#include "screens/recording/recording_session.h"
+#include "screens/recording/recording_look.h"
 
 #include <QColor>
 #include <QObject>
@@ -39,18 +38,18 @@ class SessionSettingsController : public QObject {
 
     // ---- What the sheet is given ----
     Q_PROPERTY(sorv::SorvAudioEngine* engine READ engine WRITE setEngine NOTIFY engineChanged)
-    Q_PROPERTY(sorv::RecordingSession* session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(sorv::RecordingLook* look READ look WRITE setLook NOTIFY lookChanged)
     Q_PROPERTY(sorv::SorvTweaks* tweaks READ tweaks WRITE setTweaks NOTIFY tweaksChanged)
     Q_PROPERTY(sorv::QXTrainingStore* training READ training WRITE setTraining NOTIFY trainingChanged)
     Q_PROPERTY(sorv::Haptics* haptics READ haptics WRITE setHaptics NOTIFY hapticsChanged)
     Q_PROPERTY(bool fxActive READ fxActive WRITE setFxActive NOTIFY fxActiveChanged)
 
-    // ---- The recording screen's values ----
-    Q_PROPERTY(bool minimalUI READ minimalUI WRITE setMinimalUI NOTIFY minimalUIChanged)
-    Q_PROPERTY(bool paintMode READ paintMode WRITE setPaintMode NOTIFY paintModeChanged)
+    // ---- The recording screen's look ----
+    Q_PROPERTY(bool minimalUI READ minimalUI NOTIFY minimalUIChanged)
+    Q_PROPERTY(bool paintMode READ paintMode NOTIFY paintModeChanged)
     // An invalid colour: no picked colour.
-    Q_PROPERTY(QColor pickedColor READ pickedColorValue WRITE setPickedColorValue NOTIFY pickedColorChanged)
-    Q_PROPERTY(bool normalize READ normalize WRITE setNormalize NOTIFY normalizeChanged)
+    Q_PROPERTY(QColor pickedColor READ pickedColorValue NOTIFY pickedColorChanged)
+    Q_PROPERTY(bool normalize READ normalize NOTIFY normalizeChanged)
     // The vibe's index; read from the tuning values.
     Q_PROPERTY(int vibe READ vibe NOTIFY vibeChanged)
 
@@ -80,8 +79,8 @@ public:
 
     SorvAudioEngine* engine() const { return engine_; }
     void setEngine(SorvAudioEngine* engine);
-    RecordingSession* session() const { return session_; }
-    void setSession(RecordingSession* session);
+    RecordingLook* look() const { return look_; }
+    void setLook(RecordingLook* look);
     SorvTweaks* tweaks() const { return tweaks_; }
     void setTweaks(SorvTweaks* tweaks);
     QXTrainingStore* training() const { return training_; }
@@ -91,16 +90,11 @@ public:
     bool fxActive() const { return fxActive_; }
     void setFxActive(bool active);
 
-    bool minimalUI() const { return minimalUI_; }
-    void setMinimalUI(bool on);
-    bool paintMode() const { return paintMode_; }
-    void setPaintMode(bool on);
-    std::optional<Rgba> pickedColor() const { return pickedColor_; }
-    void setPickedColor(std::optional<Rgba> color);
+    bool minimalUI() const { return look_ && look_->minimalUI(); }
+    bool paintMode() const { return look_ && look_->paintModeEnabled(); }
+    std::optional<Rgba> pickedColor() const { return look_ ? look_->pickedColor() : std::nullopt; }
     QColor pickedColorValue() const;
-    void setPickedColorValue(const QColor& color);
-    bool normalize() const { return normalize_; }
-    void setNormalize(bool on);
+    bool normalize() const { return !look_ || look_->normalizeEnabled(); }
     int vibe() const;
 
     QStringList openInfo() const { return openInfo_; }
@@ -144,7 +138,7 @@ public:
 
 signals:
     void engineChanged();
-    void sessionChanged();
+    void lookChanged();
     void tweaksChanged();
     void trainingChanged();
     void hapticsChanged();
@@ -161,13 +155,6 @@ signals:
     void vibeTilesChanged();
     void triangleStrideChanged();
 
-    // The user's edits of the recording screen's values, for the screen to store.
-    void minimalUIEdited(bool on);
-    void paintModeEdited(bool on);
-    void pickedColorEdited(const QColor& color);
-    void normalizeEdited(bool on);
-    void vibeEdited(int vibe);
-
     // The four ways out; the recording screen closes the settings and shows what was asked.
     void openFXRequested();
     void openAudioRequested();
@@ -177,25 +164,18 @@ signals:
 private:
     void softImpact();
     void selection();
-    void writePaintMode(bool on);
-    void writePickedColor(std::optional<Rgba> color);
     void copyEngineValues();
 
     QPointer<SorvAudioEngine> engine_;
-    QPointer<RecordingSession> session_;
+    QPointer<RecordingLook> look_;
     QPointer<SorvTweaks> tweaks_;
     QPointer<QXTrainingStore> training_;
     QPointer<Haptics> haptics_;
     QMetaObject::Connection tweaksVibe_, tweaksMode_, tweaksStride_;
-    std::vector<QMetaObject::Connection> sessionConnections_;
+    std::vector<QMetaObject::Connection> lookConnections_;
     QMetaObject::Connection engineMonitoring_, engineRouting_;
     bool appeared_ = false;
     bool fxActive_ = false;
-
-    bool minimalUI_ = false;
-    bool paintMode_ = false;
-    std::optional<Rgba> pickedColor_;
-    bool normalize_ = true;
 
     QStringList openInfo_;
     bool showDesignSystem_ = false;

@@ -125,7 +125,7 @@ TEST(ScreenAppear, TheSketchFollowsEveryVibeChangeUntilTheScreenLeaves)
     fx.make(sketch).appear();
     fx.tweaks.setVibe(SorvVibe::strata);
     EXPECT_EQ(fx.store->find(sketch.id)->vibe, SorvVibe::strata);
-    fx.screen->session().setVibe(SorvVibe::meadow); // the settings' binding
+    fx.screen->session().look().setVibe(SorvVibe::meadow); // the settings' binding
     EXPECT_EQ(fx.store->find(sketch.id)->vibe, SorvVibe::meadow);
     EXPECT_EQ(fx.defaults.value("sorv.lastVibe").toString(), "meadow");
 
@@ -143,5 +143,5 @@ TEST(ScreenAppear, TheSketchsColourIsShown)
     ASSERT_FALSE(fx.colors.empty());
     ASSERT_TRUE(fx.colors.back());
     EXPECT_EQ(fx.colors.back()->green, 0.4);
-    EXPECT_EQ(fx.screen->session().pickedColor()->blue, 0.6);
+    EXPECT_EQ(fx.screen->session().look().pickedColor()->blue, 0.6);
 }

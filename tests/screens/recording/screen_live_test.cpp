@@ -158,13 +158,13 @@ TEST(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAudi
 
     // The waterfall vibe draws the take from its picture, on the canvas and in the strip; the full
     // bottom bar lays the moon row on its glass capsule.
-    const SorvVibe vibe = screen->session().vibe();
-    screen->session().setVibe(SorvVibe::waterfall);
-    screen->session().setMinimalUI(false);
+    const SorvVibe vibe = screen->session().look().vibe();
+    screen->session().look().setVibe(SorvVibe::waterfall);
+    screen->session().look().setMinimalUI(false);
     QTest::qWait(600);
     window->grabWindow().save(shots + "/recording-live-waterfall.png");
-    screen->session().setMinimalUI(true);
-    screen->session().setVibe(vibe);
+    screen->session().look().setMinimalUI(true);
+    screen->session().look().setVibe(vibe);
     QTest::qWait(200);
 
     // Back to zero, then a slow drag across the canvas scrubs the take: the playhead moves and

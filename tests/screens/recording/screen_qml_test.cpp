@@ -228,7 +228,7 @@ TEST_F(ScreenQml, TheSettingsPanelReachesTheScreenAndHandsOver)
     EXPECT_FALSE(transport->property("minimal").toBool());
     EXPECT_FALSE(fx.defaults.value("sorv.minimalUI").toBool());
     v.tap(withProperty(settings(), "label", "PAINT MODE"));
-    EXPECT_TRUE(screen.session().paintModeEnabled());
+    EXPECT_TRUE(screen.session().look().paintModeEnabled());
     v.shoot("settings-panel");
 
     // The close button closes the panel with one soft haptic.

@@ -265,9 +265,9 @@ TEST(Vibe, StepsThroughTheVisibleVibes)
     }
     // The binding's setter also remembers the vibe for the next empty sketch.
     SessionFixture fx;
-    fx.session->setVibe(SorvVibe::meadow);
+    fx.session->look().setVibe(SorvVibe::meadow);
     EXPECT_EQ(fx.tweaks.vibe(), SorvVibe::meadow);
-    EXPECT_EQ(fx.session->lastVibeRaw(), "meadow");
+    EXPECT_EQ(fx.session->look().lastVibeRaw(), "meadow");
     EXPECT_EQ(fx.defaults.value("sorv.lastVibe").toString(), "meadow");
 }
 

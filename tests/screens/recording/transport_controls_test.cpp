@@ -170,9 +170,9 @@ TEST_F(Transport, SketchColourIsThePickedColourWhenSet)
 {
     const QColor own = controls.sketchColor();
     EXPECT_TRUE(own.isValid());
-    fx.session->persistPickedColor(Rgba{0.1, 0.8, 0.3, 1});
+    fx.session->look().pickColor(Rgba{0.1, 0.8, 0.3, 1});
     EXPECT_EQ(controls.sketchColor(), toQColor(Rgba{0.1, 0.8, 0.3, 1}));
-    fx.session->persistPickedColor(std::nullopt);
+    fx.session->look().pickColor(std::nullopt);
     EXPECT_EQ(controls.sketchColor(), own);
 }
 

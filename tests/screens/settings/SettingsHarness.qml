@@ -2,15 +2,14 @@ import QtQuick
 import Sorv.Look
 import Sorv.Settings
 
-// The settings sheet alone, as the recording screen would show it, with the screen's values kept
-// here; `open()` builds it over the engine set beforehand. A panel host lays the floating panel.
+// The settings sheet alone, as the recording screen would show it; `open()` builds it over the
+// engine and the screen's look set beforehand. A panel host lays the floating panel.
 Rectangle {
     id: harness
 
     property var engine: null
+    property var look: null
     property bool panel: false
-    property bool minimalUI: false
-    property bool paintMode: false
     property bool fxActive: true
     readonly property var sheet: loader.item ? (panel ? loader.item.content : loader.item) : null
     property var asked: []
@@ -26,8 +25,7 @@ Rectangle {
         SessionSettingsSheet {
             engine: harness.engine
             fxActive: harness.fxActive
-            minimalUI: harness.minimalUI
-            paintMode: harness.paintMode
+            look: harness.look
             onOpenFX: harness.asked = harness.asked.concat(["fx"])
             onClear: harness.asked = harness.asked.concat(["clear"])
             onDismissRequested: harness.asked = harness.asked.concat(["dismiss"])
@@ -63,11 +61,5 @@ Rectangle {
         anchors.fill: parent
         active: false
         sourceComponent: harness.panel ? panelComponent : sheetComponent
-    }
-
-    Connections {
-        target: harness.sheet ? harness.sheet.controller : null
-        function onMinimalUIEdited(on) { harness.minimalUI = on }
-        function onPaintModeEdited(on) { harness.paintMode = on }
     }
 }

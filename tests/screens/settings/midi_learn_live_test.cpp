@@ -36,7 +36,7 @@ TEST(MIDILearnLive, ANoteFromAJackControllerBindsTheSlotAndThenFiresItsAction)
     card.setHaptics(&haptics);
     SessionSettingsController sheet;
     sheet.setTweaks(&f.tweaks);
-    sheet.setSession(f.session.get());
+    sheet.setLook(&f.session->look());
 
     test::JackMIDISender controller("sorv-learn-pads");
     ASSERT_TRUE(controller.ok());

@@ -23,7 +23,7 @@ using namespace sorv;
 
 namespace {
 
-// Records what happened, in order: edits, haptics, engine writes.
+// Records what happened, in order: the look's changes as the sheet shows them, haptics.
 struct Trace {
     QStringList events;
     void attach(SessionSettingsController& c, Haptics& h)
@@ -32,12 +32,12 @@ struct Trace {
             // fired does not say which one; the counts do.
             events << QStringLiteral("haptic:%1/%2").arg(h.softImpactCount()).arg(h.selectionCount());
         });
-        QObject::connect(&c, &SessionSettingsController::minimalUIEdited,
-                         [this](bool v) { events << QStringLiteral("zen=%1").arg(v); });
-        QObject::connect(&c, &SessionSettingsController::paintModeEdited,
-                         [this](bool v) { events << QStringLiteral("paint=%1").arg(v); });
-        QObject::connect(&c, &SessionSettingsController::pickedColorEdited,
-                         [this](const QColor& col) { events << QStringLiteral("color=%1").arg(col.name()); });
+        QObject::connect(&c, &SessionSettingsController::minimalUIChanged,
+                         [this, &c] { events << QStringLiteral("zen=%1").arg(c.minimalUI()); });
+        QObject::connect(&c, &SessionSettingsController::paintModeChanged,
+                         [this, &c] { events << QStringLiteral("paint=%1").arg(c.paintMode()); });
+        QObject::connect(&c, &SessionSettingsController::pickedColorChanged,
+                         [this, &c] { events << QStringLiteral("color=%1").arg(c.pickedColorValue().name()); });
     }
 };
 
@@ -49,6 +49,8 @@ struct SettingsSheet : ::testing::Test {
     test::ManualScheduler scheduler;
     std::unique_ptr<QXTrainingStore> training;
     Haptics haptics;
+    // The screen's look, kept nowhere.
+    RecordingLook look{tweaks, nullptr, {}};
     SessionSettingsController sheet;
     Trace trace;
 
@@ -65,6 +67,7 @@ struct SettingsSheet : ::testing::Test {
         sheet.setTweaks(&tweaks);
         sheet.setTraining(training.get());
         sheet.setHaptics(&haptics);
+        sheet.setLook(&look);
         trace.attach(sheet, haptics);
     }
 
@@ -211,7 +214,7 @@ TEST_F(SettingsSheet, SwatchTapsPickThenPaintThenHaptic)
 
     for (int i : {0, 7, 11, 7}) {
         SCOPED_TRACE(i);
-        sheet.setPaintMode(false);
+        look.setPaintModeEnabled(false);
         trace.events.clear();
         const int impacts = haptics.softImpactCount();
         sheet.pickSwatch(i);
@@ -223,7 +226,7 @@ TEST_F(SettingsSheet, SwatchTapsPickThenPaintThenHaptic)
         EXPECT_EQ(sheet.pickedColor(), colors[std::size_t(i)]);
     }
     // A colour that is none of the twelve selects none; switching paint mode off keeps the colour.
-    sheet.setPickedColor(Rgba::rgb(0.1, 0.2, 0.3));
+    look.restorePickedColor(Rgba::rgb(0.1, 0.2, 0.3));
     EXPECT_EQ(sheet.selectedSwatch(), -1);
     sheet.pickSwatch(3);
     sheet.flipPaint();
@@ -234,8 +237,8 @@ TEST_F(SettingsSheet, SwatchTapsPickThenPaintThenHaptic)
 TEST_F(SettingsSheet, TogglesFlipThenHaptic)
 {
     for (bool start : {false, true}) {
-        sheet.setMinimalUI(start);
-        sheet.setPaintMode(start);
+        look.setMinimalUI(start);
+        look.setPaintModeEnabled(start);
         trace.events.clear();
         sheet.flipZen();
         sheet.flipPaint();
@@ -372,24 +375,27 @@ TEST(SettingsPanel, Size)
         EXPECT_EQ(settingsPanelSize(c.host), c.panel) << c.host.width() << "x" << c.host.height();
 }
 
-// The values a recording session owns go through it, so they are stored where it stores them.
-TEST(SettingsOverSession, VibeNormalisationAndColourGoThroughTheSession)
+// The screen's look values go through the session's look, so they are stored where it stores them
+// and reach the engine and the sketch.
+TEST(SettingsOverSession, VibeNormalisationAndColourGoThroughTheLook)
 {
     test::SessionFixture f;
     Haptics haptics;
     SessionSettingsController sheet;
     sheet.setTweaks(&f.tweaks);
     sheet.setHaptics(&haptics);
-    f.session->setNormalizeEnabled(true);
-    sheet.setSession(f.session.get());
+    RecordingLook& look = f.session->look();
+    look.setNormalizeEnabled(true);
+    sheet.setLook(&look);
     EXPECT_TRUE(sheet.normalize());
 
     sheet.pickNormalize(false);
-    EXPECT_FALSE(f.session->normalizeEnabled());
+    EXPECT_FALSE(look.normalizeEnabled());
+    EXPECT_FALSE(f.h->engine->normalizePlayback());
     EXPECT_FALSE(f.defaults.value("sorv.normalizePlayback").toBool());
     EXPECT_FALSE(sheet.normalize());
     // A change made elsewhere shows at once.
-    f.session->setNormalizeEnabled(true);
+    look.setNormalizeEnabled(true);
     EXPECT_TRUE(sheet.normalize());
 
     sheet.pickVibe(vibeIndexOf(SorvVibe::drive));
@@ -397,13 +403,16 @@ TEST(SettingsOverSession, VibeNormalisationAndColourGoThroughTheSession)
     EXPECT_EQ(f.defaults.value("sorv.lastVibe").toString(), "drive");
 
     sheet.pickSwatch(2);
-    EXPECT_EQ(f.session->pickedColor(), paintColors()[2]);
+    EXPECT_EQ(look.pickedColor(), paintColors()[2]);
     EXPECT_EQ(f.appliedColor, paintColors()[2]);
+    const WaveformColor kept = *f.session->sketch().pickedColor;
+    EXPECT_EQ(Rgba::rgb(kept.r, kept.g, kept.b), paintColors()[2]);
+    EXPECT_EQ(f.store->find(f.session->sketch().id)->pickedColor, f.session->sketch().pickedColor);
     EXPECT_EQ(haptics.selectionCount(), 2);
 }
 
-// Zen mode and paint mode reach the screen's session; zen mode is stored, paint mode lasts for the
-// visit. The sheet shows the session's values however they change.
+// Zen mode and paint mode reach the screen's look; zen mode is stored, paint mode lasts for the
+// visit. The sheet shows the look's values however they change.
 TEST(SettingsOverSession, ZenIsStoredPaintLastsForTheVisitAndOutsideChangesShow)
 {
     test::SessionFixture f;
@@ -411,35 +420,35 @@ TEST(SettingsOverSession, ZenIsStoredPaintLastsForTheVisitAndOutsideChangesShow)
     SessionSettingsController sheet;
     sheet.setTweaks(&f.tweaks);
     sheet.setHaptics(&haptics);
-    sheet.setSession(f.session.get());
+    sheet.setLook(&f.session->look());
     EXPECT_TRUE(sheet.minimalUI()); // on until the user turns it off
     EXPECT_FALSE(sheet.paintMode());
 
-    f.session->setPaintMode(true, 0.3); // a tap in paint mode picked a row
+    f.session->look().setPaintMode(true, 0.3); // a tap in paint mode picked a row
     sheet.flipPaint();
     sheet.flipZen();
-    EXPECT_FALSE(f.session->minimalUI());
-    EXPECT_FALSE(f.session->paintModeEnabled());
+    EXPECT_FALSE(f.session->look().minimalUI());
+    EXPECT_FALSE(f.session->look().paintModeEnabled());
     sheet.flipPaint();
-    EXPECT_TRUE(f.session->paintModeEnabled());
-    EXPECT_EQ(f.session->paintRecordY(), 0.3); // the toggle keeps the row
+    EXPECT_TRUE(f.session->look().paintModeEnabled());
+    EXPECT_EQ(f.session->look().paintRecordY(), 0.3); // the toggle keeps the row
     EXPECT_EQ(f.defaults.allKeys(), QStringList{"sorv.minimalUI"});
     EXPECT_FALSE(f.defaults.value("sorv.minimalUI").toBool());
     EXPECT_EQ(haptics.softImpactCount(), 3);
 
-    f.session->setMinimalUI(true);
+    f.session->look().setMinimalUI(true);
     EXPECT_TRUE(sheet.minimalUI());
-    f.session->setPaintModeEnabled(false);
+    f.session->look().setPaintModeEnabled(false);
     EXPECT_FALSE(sheet.paintMode());
-    f.session->restorePickedColor(paintColors()[5]);
+    f.session->look().restorePickedColor(paintColors()[5]);
     EXPECT_EQ(sheet.selectedSwatch(), 5);
 
     // The next visit: zen mode as stored, paint mode off.
-    f.session->setMinimalUI(false);
-    f.session->setPaintModeEnabled(true);
+    f.session->look().setMinimalUI(false);
+    f.session->look().setPaintModeEnabled(true);
     f.open(test::SessionFixture::newSketch());
-    EXPECT_FALSE(f.session->minimalUI());
-    EXPECT_FALSE(f.session->paintModeEnabled());
+    EXPECT_FALSE(f.session->look().minimalUI());
+    EXPECT_FALSE(f.session->look().paintModeEnabled());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "onboarding/qx_training_store.h"
 #include "onboarding/training_tracks.h"
 #include "platform/settings.h"
+#include "screens/recording/recording_look.h"
 #include "screens/settings/midi_settings_model.h"
 #include "screens/settings/session_settings_controller.h"
 #include "screens/settings/settings_environment.h"
@@ -91,16 +92,19 @@ struct SettingsQml : ::testing::Test {
 
     std::shared_ptr<test::FakeAudioDevice::Shared> device = std::make_shared<test::FakeAudioDevice::Shared>();
     SorvAudioEngine engine{nullptr, std::make_unique<test::FakeAudioDevice>(device)};
+    // The screen's look, kept nowhere; zen mode starts off.
+    RecordingLook look{registerTestQmlLook().tweaks, nullptr, {}};
+    void SetUp() override { look.setMinimalUI(false); }
 };
 
-// The harness shown in a window, the sheet built over the test's engine.
+// The harness shown in a window, the sheet built over the test's engine and look.
 struct Shown {
     QQuickView view;
     QQuickItem* root = nullptr;
     QObject* sheet = nullptr;
     SessionSettingsController* ctl = nullptr;
 
-    Shown(const QUrl& url, SorvAudioEngine& engine, bool panel = false, QSize size = {440, 2600})
+    Shown(const QUrl& url, SorvAudioEngine& engine, RecordingLook& look, bool panel = false, QSize size = {440, 2600})
     {
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.setSource(url);
@@ -108,6 +112,7 @@ struct Shown {
         if (!root)
             return;
         root->setProperty("engine", QVariant::fromValue(&engine));
+        root->setProperty("look", QVariant::fromValue(&look));
         root->setProperty("panel", panel);
         view.resize(size);
         QMetaObject::invokeMethod(root, "open");
@@ -161,7 +166,7 @@ TEST_F(SettingsQml, TapsReachTheSheet)
     engine.processor().setInputRouting(InputRouting::left);
     gWarnings.clear();
     const auto previous = qInstallMessageHandler(collect);
-    Shown shown(file("SettingsHarness.qml"), engine);
+    Shown shown(file("SettingsHarness.qml"), engine, look);
     ASSERT_TRUE(shown.ctl) << shown.view.errors().value(0).toString().toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.view));
 
@@ -186,9 +191,9 @@ TEST_F(SettingsQml, TapsReachTheSheet)
     EXPECT_EQ(haptics->selectionCount(), ticks + 1);
     EXPECT_TRUE(shown.withProperty("label", "MEADOW")->property("selected").toBool());
 
-    // Zen mode goes back to the screen's value through the edit.
+    // Zen mode reaches the screen's look.
     shown.tap(shown.withProperty("label", "ZEN MODE"));
-    EXPECT_TRUE(shown.root->property("minimalUI").toBool());
+    EXPECT_TRUE(look.minimalUI());
 
     // A learn slot arms learn mode.
     shown.tap(shown.withProperty("label", "LOOP"));
@@ -207,7 +212,7 @@ TEST_F(SettingsQml, TapsReachTheSheet)
 
 TEST_F(SettingsQml, ComponentsShowTheCatalogueOverTheSheet)
 {
-    Shown shown(file("SettingsHarness.qml"), engine, false, {440, 900});
+    Shown shown(file("SettingsHarness.qml"), engine, look, false, {440, 900});
     ASSERT_TRUE(shown.ctl);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.view));
     shown.ctl->toggleInfo("VIEW");
@@ -240,7 +245,7 @@ TEST_F(SettingsQml, ComponentsShowTheCatalogueOverTheSheet)
 
 TEST_F(SettingsQml, PanelClosesFromTheBackdropAndFadesOutWithItsSheet)
 {
-    Shown shown(file("SettingsHarness.qml"), engine, true, {460, 700});
+    Shown shown(file("SettingsHarness.qml"), engine, look, true, {460, 700});
     ASSERT_TRUE(shown.ctl);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.view));
     QQuickItem* panel = shown.find("settingsPanel");
@@ -275,7 +280,7 @@ TEST_F(SettingsQml, EveryCardInTwoVibes)
     const char* cards[] = {"VIEW", "VIBE", "SOUND", "PAINT", "MIDI", "MORE", "SESSION", "DESIGN SYSTEM"};
     for (const auto& [vibe, name] : {std::pair{SorvVibe::sorv, "sorv"}, std::pair{SorvVibe::meadow, "meadow"}}) {
         tweaks.setVibe(vibe);
-        Shown shown(file("SettingsHarness.qml"), engine);
+        Shown shown(file("SettingsHarness.qml"), engine, look);
         ASSERT_TRUE(shown.ctl);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.view));
         // The second vibe shows the help texts open and a picked swatch.
@@ -301,7 +306,7 @@ TEST_F(SettingsQml, EveryCardInTwoVibes)
         midi->setLearning(std::nullopt);
     }
     tweaks.setVibe(SorvVibe::drive);
-    Shown panel(file("SettingsHarness.qml"), engine, true, {1000, 900});
+    Shown panel(file("SettingsHarness.qml"), engine, look, true, {1000, 900});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.view));
     QTest::qWait(400);
     EXPECT_TRUE(panel.view.grabWindow().save(out + "/settings-panel-drive.png"));
