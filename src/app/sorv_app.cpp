@@ -185,8 +185,8 @@ void SorvApp::applyPalette(QGuiApplication& app)
 {
     // Once, from the vibe current at launch: a later vibe change recolours what reads the theme,
     // not the platform's own controls.
-    const Palette& palette = Palette::current();
-    const QColor accent = toQColor(Palette::currentAccent());
+    const Palette& palette = theme_->palette();
+    const QColor accent = theme_->currentAccent();
     QPalette platform = app.palette();
     platform.setColor(QPalette::Window, toQColor(palette.bg));
     platform.setColor(QPalette::Base, toQColor(palette.bg));

@@ -27,6 +27,10 @@ Item {
     WaterfallTimelineItem {
         id: strip
         anchors.fill: parent
+        surfaceColor: SorvTheme.surface
+        mutedColor: SorvTheme.muted
+        accentColor: SorvTheme.currentAccent
+        foamColor: SorvTheme.currentFoam
         onScrub: fraction => root.scrub(fraction)
         onRegionStartChange: fraction => root.regionStartChange(fraction)
         onRegionEndChange: fraction => root.regionEndChange(fraction)

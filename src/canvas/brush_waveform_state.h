@@ -5,6 +5,7 @@
 // a QImage with no window. The simulations are borrowed; painters only read them, except the
 // leaf-pop engine and the cursor feel, whose per-frame bookkeeping the painters write back.
 
+#include "look/palette.h"
 #include "look/rgba.h"
 #include "look/sorv_vibe.h"
 #include "store/waveform_layer.h"
@@ -45,6 +46,8 @@ struct BrushWaveformState {
     std::optional<double> playhead;
     std::optional<double> overdubMarker;
     Rgba baseColor = Rgba::white(1.0);
+    // The scenes' foam (puffs, pollen): the picked take colour, else the vibe's foam.
+    Rgba foam = Palette::sorv().foam;
     WaveformStyle style = WaveformStyle::watercolor;
     double windBias = 0.0;
 

@@ -6,7 +6,6 @@
 #include "canvas/sim/particle_field.h"
 #include "canvas/sim/ship_puff_trail.h"
 #include "canvas/starfield.h"
-#include "look/palette.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -92,7 +91,7 @@ void shipShapes(ShapeSink& sink, const BrushWaveformState& s)
     if (trail) {
         const int N = int(trail->puffs.size());
         const int fadeSlots = trail->fadeOutSlots >= 1 ? trail->fadeOutSlots : 1;
-        const Rgba foam = Palette::currentFoam();
+        const Rgba foam = s.foam;
         for (int i = 0; i < N; ++i) {
             const auto& puff = trail->puffs[std::size_t(i)];
             if (!puff.alive)
@@ -168,7 +167,7 @@ void meadowShapes(ShapeSink& sink, const BrushWaveformState& s, bool behind)
         return;
     const Camera cam(s);
     if (const sim::ParticleField* pf = s.particleField) {
-        const Rgba foam = Palette::currentFoam();
+        const Rgba foam = s.foam;
         for (int i = 0; i < pf->count; ++i) {
             const double z = pf->z[std::size_t(i)];
             if ((z >= 0.45) == behind)

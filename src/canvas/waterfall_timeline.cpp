@@ -1,7 +1,6 @@
 #include "canvas/waterfall_timeline.h"
 
 #include "canvas/scene_styles.h"
-#include "look/palette.h"
 
 #include <QPainter>
 
@@ -19,7 +18,7 @@ double clamp01(double v)
     return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
 }
 
-void paintRow(QPainter& p, const WaveformLayer& l, double total, double W, double rowTop, double rowH)
+void paintRow(QPainter& p, const WaveformLayer& l, Rgba mutedToken, double total, double W, double rowTop, double rowH)
 {
     const double s = clamp01(double(l.startSample) / total);
     const double e = clamp01(double(l.startSample + l.lengthSamples) / total);
@@ -45,7 +44,7 @@ void paintRow(QPainter& p, const WaveformLayer& l, double total, double W, doubl
         return;
     const double colW = span / double(m);
     const double middle = rowTop + rowH / 2.0;
-    const QColor muted = toQColor(Palette::current().muted.withOpacity(0.55));
+    const QColor muted = toQColor(mutedToken.withOpacity(0.55));
     for (std::size_t k = 0; k < m; ++k) {
         const double a = std::min(double(l.strokes[k].amplitude), 1.0) * rowH * 0.45;
         if (a > 0.3)
@@ -67,15 +66,14 @@ std::pair<double, double> timelineWindowSpan(double windowCentre, double windowW
 void paintWaterfallTimeline(QPainter& p, const WaterfallTimelineInput& in, double W, double H)
 {
     p.save();
-    const Palette& pal = Palette::current();
-    p.fillRect(QRectF(0, 0, W, H), toQColor(pal.surface.withOpacity(0.35)));
+    p.fillRect(QRectF(0, 0, W, H), toQColor(in.surface.withOpacity(0.35)));
     const double total = double(std::max<std::int64_t>(in.totalSamples, 1));
     const double rowH = H / double(std::max<std::size_t>(in.layers.size(), 1));
     for (std::size_t i = 0; i < in.layers.size(); ++i)
-        paintRow(p, in.layers[i], total, W, H - rowH * double(i + 1), rowH);
+        paintRow(p, in.layers[i], in.muted, total, W, H - rowH * double(i + 1), rowH);
 
     p.setRenderHint(QPainter::Antialiasing, true);
-    const Rgba accent = Palette::currentAccent(), foam = Palette::currentFoam();
+    const Rgba accent = in.accent, foam = in.foam;
     const auto [wx, ww] = timelineWindowSpan(in.windowCentre, in.windowWidth, W);
     p.fillRect(QRectF(wx, 0, ww, H), toQColor(foam.withOpacity(0.1)));
     QPen outline(toQColor(accent.withOpacity(0.75)));

@@ -5,6 +5,7 @@
 // play cursor, with one drag that scrubs or moves a loop point. The strip moves nothing
 // itself; it reports, and the screen feeds the new values back.
 
+#include "look/palette.h"
 #include "store/waveform_layer.h"
 
 #include <cstdint>
@@ -24,9 +25,14 @@ struct WaterfallTimelineInput {
     double regionStart = 0.0;
     double regionEnd = 1.0;
     bool regionActive = false;
+    // The look's colours: the vibe's surface and muted tokens, the current accent and foam.
+    Rgba surface = Palette::sorv().surface;
+    Rgba muted = Palette::sorv().muted;
+    Rgba accent = Palette::sorv().accent;
+    Rgba foam = Palette::sorv().foam;
 };
 
-// The strip at width × height, colours from the current palette.
+// The strip at width × height, in the input's colours.
 void paintWaterfallTimeline(QPainter& p, const WaterfallTimelineInput& in, double width, double height);
 
 // The visible window's rectangle on the strip: (x, width).

@@ -24,6 +24,15 @@ void WaterfallTimelineItem::changed()
     update();
 }
 
+void WaterfallTimelineItem::setColour(Rgba& field, const QColor& c)
+{
+    const Rgba next = fromQColor(c);
+    if (!(next == field)) {
+        field = next;
+        changed();
+    }
+}
+
 void WaterfallTimelineItem::setLayers(std::vector<WaveformLayer> layers)
 {
     in_.layers = std::move(layers);

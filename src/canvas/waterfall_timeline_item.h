@@ -5,6 +5,7 @@
 
 #include "canvas/waterfall_timeline.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QQuickPaintedItem>
 
@@ -19,6 +20,11 @@ class WaterfallTimelineItem : public QQuickPaintedItem {
     Q_PROPERTY(qreal regionStart READ regionStart WRITE setRegionStart NOTIFY inputChanged)
     Q_PROPERTY(qreal regionEnd READ regionEnd WRITE setRegionEnd NOTIFY inputChanged)
     Q_PROPERTY(bool regionActive READ regionActive WRITE setRegionActive NOTIFY inputChanged)
+    // The look's colours (the view binds them to the theme).
+    Q_PROPERTY(QColor surfaceColor READ surfaceColor WRITE setSurfaceColor NOTIFY inputChanged)
+    Q_PROPERTY(QColor mutedColor READ mutedColor WRITE setMutedColor NOTIFY inputChanged)
+    Q_PROPERTY(QColor accentColor READ accentColor WRITE setAccentColor NOTIFY inputChanged)
+    Q_PROPERTY(QColor foamColor READ foamColor WRITE setFoamColor NOTIFY inputChanged)
     // A BrushWaveformSource whose layers the strip shows; they are copied again whenever
     // `layerRevision` changes (the owner bumps it when the takes change).
     Q_PROPERTY(QObject* layerSource READ layerSource WRITE setLayerSource NOTIFY layerSourceChanged)
@@ -46,6 +52,14 @@ public:
     void setRegionEnd(qreal v);
     bool regionActive() const { return in_.regionActive; }
     void setRegionActive(bool v);
+    QColor surfaceColor() const { return toQColor(in_.surface); }
+    void setSurfaceColor(const QColor& c) { setColour(in_.surface, c); }
+    QColor mutedColor() const { return toQColor(in_.muted); }
+    void setMutedColor(const QColor& c) { setColour(in_.muted, c); }
+    QColor accentColor() const { return toQColor(in_.accent); }
+    void setAccentColor(const QColor& c) { setColour(in_.accent, c); }
+    QColor foamColor() const { return toQColor(in_.foam); }
+    void setFoamColor(const QColor& c) { setColour(in_.foam, c); }
     QObject* layerSource() const { return layerSource_; }
     void setLayerSource(QObject* source);
     int layerRevision() const { return layerRevision_; }
@@ -67,6 +81,7 @@ protected:
 private:
     void report(double x);
     void changed();
+    void setColour(Rgba& field, const QColor& c);
 
     void copySourceLayers();
 

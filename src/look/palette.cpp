@@ -2,9 +2,6 @@
 
 namespace sorv {
 
-std::uint8_t vibeIndex = 2;
-std::optional<Rgba> pickedColorOverride;
-
 namespace {
 
 constexpr Rgba rgb(double r, double g, double b)
@@ -158,26 +155,6 @@ const Palette& Palette::of(SorvVibe vibe)
         return wall();
     }
     return sorv();
-}
-
-const Palette& Palette::current()
-{
-    return of(vibeAtIndex(vibeIndex));
-}
-
-Rgba Palette::currentAccent()
-{
-    return pickedColorOverride ? *pickedColorOverride : current().accent;
-}
-
-Rgba Palette::currentAccentSoft()
-{
-    return pickedColorOverride ? *pickedColorOverride : current().accentSoft;
-}
-
-Rgba Palette::currentFoam()
-{
-    return pickedColorOverride ? *pickedColorOverride : current().foam;
 }
 
 const std::array<Rgba, 5>& overdubPalette()

@@ -6,8 +6,7 @@
 namespace sorv {
 
 SorvTheme::SorvTheme(SorvTweaks& tweaks, QObject* parent)
-    : QObject(parent), m_tweaks(tweaks), m_vibe(tweaks.vibe()), m_palette(Palette::of(tweaks.vibe())),
-      m_picked(pickedColorOverride)
+    : QObject(parent), m_tweaks(tweaks), m_vibe(tweaks.vibe()), m_palette(Palette::of(tweaks.vibe()))
 {
     connect(&tweaks, &SorvTweaks::vibeChanged, this, &SorvTheme::followVibe);
 }
@@ -40,7 +39,6 @@ QString SorvTheme::fontFamilyFor(int weight) const
 
 void SorvTheme::setPickedColor(std::optional<Rgba> color)
 {
-    pickedColorOverride = color;
     if (m_picked == color)
         return;
     const Accents before = accents();

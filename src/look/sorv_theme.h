@@ -2,8 +2,8 @@
 
 // The look as one observable object for QML: the vibe, every token of its palette, the
 // current accents (the picked take colour shows through them) and the app's font families.
-// It follows SorvTweaks' vibe and is the one writer of pickedColorOverride, so every change of
-// either reaches bindings; each signal fires only when a value it covers really moved.
+// It follows SorvTweaks' vibe and holds the picked take colour, so every change of either
+// reaches bindings; each signal fires only when a value it covers really moved.
 // The composition root creates one and hands it to registerLookQmlTypes, which gives it to QML
 // as the singleton "SorvTheme" of "Sorv.Look"; QML never creates its own. Main thread only.
 
@@ -74,8 +74,12 @@ public:
     Q_INVOKABLE QString fontFamilyFor(int weight) const;
 
     std::optional<Rgba> pickedColor() const { return m_picked; }
+    // The vibe's palette, and the accents as currentAccent/currentFoam give them.
+    const Palette& palette() const { return m_palette; }
+    Rgba currentAccentRgba() const { return m_picked.value_or(m_palette.accent); }
+    Rgba currentFoamRgba() const { return m_picked.value_or(m_palette.foam); }
     // The open sketch's picked take colour while its screen shows; nothing restores the vibe's
-    // own accents. Writes pickedColorOverride, so painters see it too.
+    // own accents.
     void setPickedColor(std::optional<Rgba> color);
 
 signals:

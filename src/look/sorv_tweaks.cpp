@@ -1,6 +1,5 @@
 #include "look/sorv_tweaks.h"
 
-#include "look/palette.h"
 #include "platform/settings.h"
 
 #include <algorithm>
@@ -35,7 +34,6 @@ SorvTweaks::SorvTweaks(QObject* parent) : QObject(parent)
     setExperimentalMode(settings->value(kExperimentalModeKey, false).toBool());
     if (settings->contains(kTriangleStrideKey))
         setTriangleStride(std::clamp(settings->value(kTriangleStrideKey).toInt(), 1, 8));
-    vibeIndex = std::uint8_t(m_vibe);
 }
 
 void SorvTweaks::setSpringK(float v)
@@ -69,7 +67,6 @@ void SorvTweaks::setEnergyFromVelocity(float v)
 
 void SorvTweaks::setVibe(SorvVibe v)
 {
-    vibeIndex = std::uint8_t(v);
     Settings::user()->setValue(kVibeKey, QString::fromUtf8(rawValue(v).data(), qsizetype(rawValue(v).size())));
     assign(this, m_vibe, v, &SorvTweaks::vibeChanged);
 }

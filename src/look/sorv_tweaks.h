@@ -1,7 +1,7 @@
 #pragma once
 
 // The app-wide look settings that outlive a screen: the vibe, experimental mode, the canvas's
-// triangle density and the wake's seven tuning values. The only writer of vibeIndex.
+// triangle density and the wake's seven tuning values.
 // Main thread only.
 
 #include "look/sorv_vibe.h"
@@ -51,7 +51,7 @@ public:
     void setMaxStretchCols(float v);
     void setEnergyDecayPerFrame(float v);
     void setEnergyFromVelocity(float v);
-    // Every assignment sets vibeIndex and writes "sorv.vibe"; only a change notifies.
+    // Every assignment writes "sorv.vibe"; only a change notifies.
     void setVibe(SorvVibe v);
     void setExperimentalMode(bool on);
     // Stored as given; only loading clamps to 1…8.

@@ -9,15 +9,7 @@
 namespace sorv {
 namespace {
 
-// Restores the process-wide look state around each test.
-class PaletteTest : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        vibeIndex = 2;
-        pickedColorOverride.reset();
-    }
-};
+class PaletteTest : public ::testing::Test {};
 
 TEST_F(PaletteTest, VibesKeepTheirIndexOrderRawValuesAndStyles)
 {
@@ -95,30 +87,6 @@ TEST_F(PaletteTest, PalettesHoldTheirTokens)
     EXPECT_EQ(overdubPalette()[0], Rgba::rgb(0.55, 0.18, 0.75));
     EXPECT_EQ(paintColors().size(), 12u);
     EXPECT_EQ(paintColors()[11], Rgba::rgb(0.55, 0.18, 0.75));
-}
-
-TEST_F(PaletteTest, CurrentLookupsFollowTheVibeAndThePickedColour)
-{
-    EXPECT_EQ(Palette::currentAccent(), Rgba::rgb(0.18, 0.78, 0.72)); // sorv before any tweaks
-
-    vibeIndex = 0;
-    EXPECT_EQ(Palette::currentAccent(), Rgba::rgb(0.56, 0.7, 0.95));
-    EXPECT_EQ(Palette::currentAccentSoft(), Rgba::rgb(0.7, 0.82, 0.98));
-    EXPECT_EQ(Palette::currentFoam(), Rgba::rgb(0.94, 0.95, 0.99));
-
-    const Rgba picked = Rgba::rgb(0.9, 0.72, 0.28);
-    pickedColorOverride = picked;
-    EXPECT_EQ(Palette::currentAccent(), picked);
-    EXPECT_EQ(Palette::currentAccentSoft(), picked);
-    EXPECT_EQ(Palette::currentFoam(), picked);
-    EXPECT_EQ(Palette::current().text, Rgba::rgb(0.9, 0.92, 0.97));
-    EXPECT_EQ(Palette::current().accent, Rgba::rgb(0.56, 0.7, 0.95));
-
-    pickedColorOverride.reset();
-    EXPECT_EQ(Palette::currentAccent(), Rgba::rgb(0.56, 0.7, 0.95));
-    vibeIndex = 3;
-    EXPECT_EQ(Palette::currentAccent(), Palette::meadow().accent);
-    EXPECT_EQ(&Palette::current(), &Palette::meadow());
 }
 
 TEST_F(PaletteTest, HsbaComponents)

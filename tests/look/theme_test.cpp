@@ -15,12 +15,7 @@ namespace {
 class ThemeTest : public ::testing::Test {
 protected:
     void SetUp() override { Settings::user()->clear(); }
-    void TearDown() override
-    {
-        Settings::user()->clear();
-        vibeIndex = 2;
-        pickedColorOverride.reset();
-    }
+    void TearDown() override { Settings::user()->clear(); }
 };
 
 struct Spies {
@@ -89,19 +84,21 @@ TEST_F(ThemeTest, NotifiesOnlyRealChanges)
     }
 }
 
-TEST_F(ThemeTest, PickedColourReachesThePaintersLookups)
+TEST_F(ThemeTest, PickedColourShowsThroughTheAccentsOnly)
 {
     SorvTweaks tweaks;
+    tweaks.setVibe(SorvVibe::calm);
     SorvTheme theme(tweaks);
     const Rgba picked = Rgba::rgb(0.9, 0.2, 0.1);
     theme.setPickedColor(picked);
-    EXPECT_EQ(Palette::currentAccent(), picked);
-    EXPECT_EQ(Palette::currentFoam(), picked);
+    EXPECT_EQ(theme.currentAccentRgba(), picked);
+    EXPECT_EQ(theme.currentFoamRgba(), picked);
     EXPECT_EQ(theme.currentAccentSoft(), toQColor(picked));
-    EXPECT_EQ(theme.accent(), toQColor(Palette::current().accent));
+    EXPECT_EQ(theme.accent(), toQColor(Palette::calm().accent));
+    EXPECT_EQ(theme.palette(), Palette::calm());
     theme.setPickedColor(std::nullopt);
-    EXPECT_FALSE(pickedColorOverride);
-    EXPECT_EQ(theme.currentAccent(), toQColor(Palette::current().accent));
+    EXPECT_EQ(theme.currentAccentRgba(), Palette::calm().accent);
+    EXPECT_EQ(theme.currentFoamRgba(), Palette::calm().foam);
 }
 
 } // namespace

@@ -1,4 +1,3 @@
-#include "look/palette.h"
 #include "look/sorv_tweaks.h"
 #include "platform/settings.h"
 
@@ -11,25 +10,19 @@ namespace {
 class TweaksTest : public ::testing::Test {
 protected:
     void SetUp() override { Settings::user()->clear(); }
-    void TearDown() override
-    {
-        Settings::user()->clear();
-        vibeIndex = 2;
-    }
+    void TearDown() override { Settings::user()->clear(); }
     static QVariant stored(const char* key) { return Settings::user()->value(key); }
     static void store(const char* key, const QVariant& v) { Settings::user()->setValue(key, v); }
 };
 
 TEST_F(TweaksTest, NothingStoredGivesTheDefaults)
 {
-    vibeIndex = 4;
     SorvTweaks t;
     EXPECT_EQ(t.vibe(), SorvVibe::calm);
     EXPECT_FALSE(t.experimentalMode());
     EXPECT_EQ(t.triangleStride(), 3);
     EXPECT_EQ(t.springK(), 64.0f);
     EXPECT_EQ(t.energyDecayPerFrame(), 0.961f);
-    EXPECT_EQ(vibeIndex, 0);
     EXPECT_EQ(stored(SorvTweaks::kExperimentalModeKey).toBool(), false);
     EXPECT_TRUE(Settings::user()->contains(SorvTweaks::kExperimentalModeKey));
     EXPECT_FALSE(Settings::user()->contains(SorvTweaks::kVibeKey));
@@ -54,7 +47,6 @@ TEST_F(TweaksTest, StoredVibeIsLoadedAndNormalised)
         store(SorvTweaks::kVibeKey, QString::fromUtf8(c.stored));
         SorvTweaks t;
         EXPECT_EQ(t.vibe(), c.vibe) << c.stored;
-        EXPECT_EQ(vibeIndex, std::uint8_t(c.vibe)) << c.stored;
         EXPECT_EQ(stored(SorvTweaks::kVibeKey).toString(), QString::fromUtf8(c.after)) << c.stored;
     }
 }
@@ -85,14 +77,10 @@ TEST_F(TweaksTest, AssignmentsWriteAlwaysAndNotifyOnChange)
     QSignalSpy vibeSpy(&t, &SorvTweaks::vibeChanged);
     t.setVibe(SorvVibe::drive);
     EXPECT_EQ(vibeSpy.count(), 1);
-    EXPECT_EQ(vibeIndex, 4);
-    EXPECT_EQ(Palette::currentAccent(), Palette::drive().accent);
 
     Settings::user()->remove(SorvTweaks::kVibeKey);
-    vibeIndex = 0;
     t.setVibe(SorvVibe::drive); // same value: written again, no notification
     EXPECT_EQ(vibeSpy.count(), 1);
-    EXPECT_EQ(vibeIndex, 4);
     EXPECT_EQ(stored(SorvTweaks::kVibeKey).toString(), "drive");
 
     QSignalSpy modeSpy(&t, &SorvTweaks::experimentalModeChanged);

@@ -141,7 +141,7 @@ Item {
                 RecordingListItem {
                     width: row.width
                     sketch: row.recording
-                    displayColor: root.library.sketchColor(row.sketchId)
+                    displayColor: root.library.sketchColor(row.sketchId, SorvTheme.vibeIndex)
                     displayName: row.displayName
                     durationText: row.durationText
                     hasWaveform: row.waveform.length > 0

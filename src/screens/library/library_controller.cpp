@@ -374,12 +374,11 @@ void LibraryController::retrySave(const QUuid& id)
         notices_->show(id, label, QString::fromLatin1(LibraryNotice::kSaved));
 }
 
-QColor LibraryController::sketchColor(const QUuid& id) const
+QColor LibraryController::sketchColor(const QUuid& id, int vibeIndex) const
 {
+    const Palette& palette = Palette::of(vibeAtIndex(vibeIndex));
     const SorvRecording* recording = services_.store.find(id);
-    if (!recording)
-        return toQColor(Palette::currentAccent());
-    return toQColor(recording->displayColor(Palette::current().waveformPalette));
+    return toQColor(recording ? recording->displayColor(palette.waveformPalette) : palette.accent);
 }
 
 QVariant LibraryController::playheadFrac(const QUuid& id) const

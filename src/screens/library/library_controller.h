@@ -180,8 +180,9 @@ public:
     Q_INVOKABLE void openSavedSketch(const QUuid& id);
     Q_INVOKABLE void retrySave(const QUuid& id);
 
-    // The row's colour (picked, else from the current palette by id) and playhead.
-    Q_INVOKABLE QColor sketchColor(const QUuid& id) const;
+    // The row's colour (picked, else from the palette of the vibe at vibeIndex; its accent for an
+    // unknown id) and playhead.
+    Q_INVOKABLE QColor sketchColor(const QUuid& id, int vibeIndex) const;
     Q_INVOKABLE QVariant playheadFrac(const QUuid& id) const;
     Q_INVOKABLE bool canSend(const QUuid& id) const;
 

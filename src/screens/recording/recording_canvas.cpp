@@ -212,6 +212,7 @@ void RecordingCanvas::refreshState() const
     s.playhead = session_.cursorFraction();
     s.overdubMarker = session_.overdubPos() ? std::optional<double>(*session_.overdubPos() / T) : std::nullopt;
     s.baseColor = picked.value_or(session_.displayColor());
+    s.foam = picked.value_or(Palette::of(tweaks_.vibe()).foam);
     s.style = styleOf(tweaks_.vibe());
     // The meadow's grass leans with the sideways tilt.
     s.windBias = motion_ && tweaks_.vibe() == SorvVibe::meadow ? motion_->tilt().x() : 0.0;

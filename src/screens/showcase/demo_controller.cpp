@@ -41,9 +41,14 @@ void DemoController::setHaptics(Haptics* haptics)
     emit hapticsChanged();
 }
 
+const Palette& DemoController::palette() const
+{
+    return Palette::of(tweaks_ ? tweaks_->vibe() : SorvVibe::sorv);
+}
+
 QColor DemoController::displayColor() const
 {
-    return toQColor(recording_.displayColor(Palette::current().waveformPalette));
+    return toQColor(recording_.displayColor(palette().waveformPalette));
 }
 
 void DemoController::setTweakSweepDurationSec(double seconds)
@@ -199,7 +204,8 @@ const BrushWaveformState& DemoController::brushWaveformState() const
     state_.layers = recording_.layerSnapshots;
     state_.totalSamples = recording_.lengthSamples;
     state_.playhead = playheadFrac_;
-    state_.baseColor = recording_.displayColor(Palette::current().waveformPalette);
+    state_.baseColor = recording_.displayColor(palette().waveformPalette);
+    state_.foam = palette().foam;
     state_.style = WaveformStyle::watercolor;
     state_.windBias = 0.0;
     state_.wakeField = &wake_;

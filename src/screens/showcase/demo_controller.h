@@ -9,6 +9,7 @@
 #include "canvas/brush_waveform_source.h"
 #include "canvas/sim/wake_field.h"
 #include "kit/haptics.h"
+#include "look/palette.h"
 #include "look/sorv_tweaks.h"
 #include "store/sorv_recording.h"
 
@@ -108,6 +109,8 @@ signals:
     void visibleVibesChanged();
 
 private:
+    // The palette of the tweaks' vibe (sorv's without tweaks).
+    const Palette& palette() const;
     void setPlayheadFrac(double frac);
     void setTimeText(const QString& text);
 

@@ -165,6 +165,38 @@ TEST(Scenes, ColourSamples)
     }
 }
 
+TEST(Scenes, FoamAndStripColoursComeFromWhatThePainterIsHanded)
+{
+    // The frame worker paints from its own copy of the state: the meadow's pollen and the
+    // ships' puffs wear the state's foam, the strip its input's accent and foam.
+    const Rgba red = Rgba::rgb(1, 0, 0), blue = Rgba::rgb(0, 0, 1);
+    for (const WaveformStyle style : {WaveformStyle::grass, WaveformStyle::watercolor}) {
+        SCOPED_TRACE(int(style));
+        SceneFixture f;
+        BrushWaveformState s = f.state(style);
+        QImage pictures[2] = {blank(), blank()};
+        for (int i = 0; i < 2; ++i) {
+            s.foam = i == 0 ? red : blue;
+            QPainter p(&pictures[i]);
+            for (const RowsSide side : {RowsSide::behind, RowsSide::inFront})
+                paintMovingRows(p, s, side);
+        }
+        EXPECT_NE(pictures[0], pictures[1]);
+    }
+    WaterfallTimelineInput in;
+    in.totalSamples = 1000;
+    in.cursorFrac = 0.5;
+    in.accent = red;
+    in.foam = blue;
+    QImage strip = blank(kW, 30);
+    QPainter p(&strip);
+    paintWaterfallTimeline(p, in, kW, 30);
+    p.end();
+    const QRgb cursor = strip.pixel(kW / 2, 15), grip = strip.pixel(3, 3);
+    EXPECT_TRUE(qBlue(cursor) > 150 && qRed(cursor) < 60) << std::hex << cursor;
+    EXPECT_TRUE(qRed(grip) > 100 && qBlue(grip) < 60) << std::hex << grip;
+}
+
 TEST(Scenes, AShortStoredSpectralRowIsDrawnFromTheStrokes)
 {
     WaveformLayer l;
