@@ -140,7 +140,9 @@ TEST_F(Demo, CanvasSeesTheSketchUnderTheCursor)
     EXPECT_EQ(s.style, WaveformStyle::watercolor);
     EXPECT_EQ(s.wakeField, &demo.wakeField());
     EXPECT_TRUE(s.cameraFollows);
-    EXPECT_EQ(s.baseColor, demo.recording().displayColor(Palette::current().waveformPalette));
+    const Palette& palette = Palette::of(tweaks.vibe());
+    EXPECT_EQ(s.baseColor, demo.recording().displayColor(palette.waveformPalette));
+    EXPECT_EQ(s.foam, palette.foam);
 }
 
 TEST_F(Demo, SliderTextsFreshAndAtTheEnds)
