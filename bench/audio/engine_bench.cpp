@@ -40,8 +40,8 @@ struct Rig {
         for (std::int64_t f = 0; f < 48000 * 20; ++f)
             tape->buffer()[2 * f] = tape->buffer()[2 * f + 1] = 0.2f * static_cast<float>(std::sin(f * 0.01));
         tape->setWriteEnd(48000 * 20);
-        core.unitPresent = true;
-        core.alive = true;
+        core.setUnitPresent(true);
+        core.setAlive(true);
     }
 
     AudioTap tap;
@@ -55,8 +55,8 @@ struct Rig {
         // What the main thread does at its own pace: drain the hand-off rings.
         RenderHandOff message;
         float level;
-        while (core.handOffs.pop(message)) {}
-        while (core.levelRing.pop(level)) {}
+        while (core.popHandOff(message)) {}
+        while (core.popLevel(level)) {}
         while (tap.read(tapOut, kFrames) > 0) {}
     }
 };
@@ -64,7 +64,7 @@ struct Rig {
 void idleMonitor(benchmark::State& state)
 {
     Rig rig;
-    rig.core.monitorOn = true;
+    rig.core.setMonitor(true);
     for (auto _ : state)
         rig.block();
     benchmark::DoNotOptimize(rig.outL.data());
@@ -73,14 +73,12 @@ void idleMonitor(benchmark::State& state)
 void playOverdub(benchmark::State& state)
 {
     Rig rig;
-    rig.core.monitorOn = true;
-    rig.core.tape = rig.tape.get();
-    rig.core.layerTape = rig.layer.get();
-    rig.core.loopStartSample = 0;
-    rig.core.loopEndSample = 48000 * 10;
-    rig.core.loopActiveFlag = true;
-    rig.core.isPlaying = true;
-    rig.core.isRecording = true;
+    rig.core.setMonitor(true);
+    rig.core.setTape(rig.tape.get());
+    rig.core.setLayerTape(rig.layer.get());
+    rig.core.setLoop(0, 48000 * 10, true);
+    rig.core.setPlaying(true);
+    rig.core.setRecording(true);
     for (auto _ : state)
         rig.block();
     benchmark::DoNotOptimize(rig.tape->buffer());
@@ -90,14 +88,12 @@ void playOverdubTapped(benchmark::State& state)
 {
     // The tap is a megabyte: on the heap, like the app's.
     auto rig = std::make_unique<Rig>();
-    rig->core.monitorOn = false; // the input goes into the tap too
-    rig->core.tape = rig->tape.get();
-    rig->core.layerTape = rig->layer.get();
-    rig->core.loopStartSample = 0;
-    rig->core.loopEndSample = 48000 * 10;
-    rig->core.loopActiveFlag = true;
-    rig->core.isPlaying = true;
-    rig->core.isRecording = true;
+    rig->core.setMonitor(false); // the input goes into the tap too
+    rig->core.setTape(rig->tape.get());
+    rig->core.setLayerTape(rig->layer.get());
+    rig->core.setLoop(0, 48000 * 10, true);
+    rig->core.setPlaying(true);
+    rig->core.setRecording(true);
     rig->core.attachTap(&rig->tap);
     rig->tap.arm(true);
     for (auto _ : state)
@@ -108,15 +104,14 @@ void playOverdubTapped(benchmark::State& state)
 void scrub(benchmark::State& state)
 {
     Rig rig;
-    rig.core.tape = rig.tape.get();
-    rig.core.scrubBeginPosition = 48000.0;
-    rig.core.scrubBeginGen = 1;
-    rig.core.scrubYScale = 2.0;
-    rig.core.isScrubbing = true;
+    rig.core.setTape(rig.tape.get());
+    rig.core.beginScrub(48000.0);
+    rig.core.setScrubYScale(2.0);
+    rig.core.setScrubbing(true);
     long n = 0;
     for (auto _ : state) {
         // The finger sweeps back and forth across two seconds of tape.
-        rig.core.scrubTarget = 48000.0 + 48000.0 * std::sin(double(++n) * 0.01);
+        rig.core.setScrubTarget(48000.0 + 48000.0 * std::sin(double(++n) * 0.01));
         rig.block();
     }
     benchmark::DoNotOptimize(rig.outL.data());

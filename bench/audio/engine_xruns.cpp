@@ -98,10 +98,10 @@ int main(int argc, char** argv)
                             traceStop ? traceStop : "");
     // The first second (plug-ins touching their buffers, caches warming) is not timed.
     QTimer::singleShot(1000, &app, [&] { timing->restart(); });
-    const std::uint64_t passesBefore = engine.renderCore().renderPasses.load();
+    const std::uint64_t passesBefore = engine.renderCore().renderPasses();
     QTimer::singleShot(static_cast<int>((seconds + 1) * 1000), &app, [&] {
         engine.stopRecording();
-        const std::uint64_t blocks = engine.renderCore().renderPasses.load() - passesBefore;
+        const std::uint64_t blocks = engine.renderCore().renderPasses() - passesBefore;
         const unsigned long long xruns = rt->xruns();
         engine.shutdown();
         watch.stop();

@@ -46,12 +46,12 @@ EngineRunner::~EngineRunner()
 
 bool EngineRunner::unitExists() const
 {
-    return core_.unitPresent.load();
+    return core_.unitPresent();
 }
 
 bool EngineRunner::rendering() const
 {
-    return core_.renderPasses.load() != heartbeatMark_.load() || uptime() - heartbeatAt_.load() <= 0.5;
+    return core_.renderPasses() != heartbeatMark_.load() || uptime() - heartbeatAt_.load() <= 0.5;
 }
 
 // ---- Starts ----
@@ -106,7 +106,7 @@ void EngineRunner::queueStart()
 void EngineRunner::startOnLifecycleQueue(const AudioDeviceConfig& config)
 {
     if (unitExists()) {
-        core_.alive.store(true, std::memory_order_release);
+        core_.setAlive(true);
         return;
     }
     // The device's own open call is both "session" and "unit" here: its status decides whether a
@@ -122,17 +122,17 @@ void EngineRunner::startOnLifecycleQueue(const AudioDeviceConfig& config)
     const AudioStreamInfo info = device_->info();
     sampleRate_.store(info.sampleRate > 0 ? info.sampleRate : 48000.0);
     inputChannelCount_.store(info.inputChannels >= 2 ? 2 : 1);
-    core_.deviceRate.store(sampleRate_.load());
-    core_.unitPresent.store(true, std::memory_order_release);
+    core_.setDeviceRate(sampleRate_.load());
+    core_.setUnitPresent(true);
 
-    core_.zeroEnvelope.store(true, std::memory_order_release);
+    core_.zeroEnvelopeAtNextBlock();
     const AudioDeviceStatus startStatus = device_->start();
     if (startStatus == AudioDeviceStatus::ok) {
-        heartbeatMark_.store(core_.renderPasses.load());
+        heartbeatMark_.store(core_.renderPasses());
         heartbeatAt_.store(uptime());
         stallRestartPending_ = false;
         running_ = true;
-        core_.alive.store(true, std::memory_order_release);
+        core_.setAlive(true);
         needsResume_ = false;
         startRetries_ = 0;
         startPending_ = false;
@@ -140,7 +140,7 @@ void EngineRunner::startOnLifecycleQueue(const AudioDeviceConfig& config)
         return;
     }
     perfLog("engine.start.fail", std::string(audioDeviceStatusName(startStatus)) + " — retrying");
-    core_.unitPresent.store(false, std::memory_order_release);
+    core_.setUnitPresent(false);
     device_->close();
     startFailed(startFailureFor(startStatus));
 }
@@ -217,10 +217,10 @@ void EngineRunner::kickStart()
 
 void EngineRunner::teardownUnit()
 {
-    core_.alive.store(false, std::memory_order_release);
+    core_.setAlive(false);
     if (unitExists() || device_->isOpen()) {
         device_->close();
-        core_.unitPresent.store(false, std::memory_order_release);
+        core_.setUnitPresent(false);
         running_ = false;
     }
 }
@@ -236,10 +236,10 @@ void EngineRunner::fullTeardown()
 bool EngineRunner::interruptTeardown()
 {
     bool wasRunning = running_;
-    core_.alive.store(false, std::memory_order_release);
+    core_.setAlive(false);
     if (unitExists()) {
         device_->close();
-        core_.unitPresent.store(false, std::memory_order_release);
+        core_.setUnitPresent(false);
         running_ = false;
         wasRunning = true;
     }
@@ -250,10 +250,10 @@ bool EngineRunner::interruptTeardown()
 
 void EngineRunner::teardownForReset()
 {
-    core_.alive.store(false, std::memory_order_release);
+    core_.setAlive(false);
     if (unitExists())
         device_->abandon();
-    core_.unitPresent.store(false, std::memory_order_release);
+    core_.setUnitPresent(false);
     running_ = false;
 }
 
@@ -284,7 +284,7 @@ void EngineRunner::shutdown()
 void EngineRunner::checkStall()
 {
     const double now = uptime();
-    if (const std::uint64_t xruns = core_.xrunBlocks.load(std::memory_order_relaxed); xruns != xruns_) {
+    if (const std::uint64_t xruns = core_.xrunBlocks(); xruns != xruns_) {
         // At most a line a second on a server that keeps running late.
         if (now - xrunLoggedAt_ >= 1.0) {
             perfLog("engine.xrun", "count=" + std::to_string(xruns));
@@ -294,7 +294,7 @@ void EngineRunner::checkStall()
         emit xrunsChanged();
     }
     const double previous = std::exchange(lastTickAt_, now);
-    const std::uint64_t passes = core_.renderPasses.load();
+    const std::uint64_t passes = core_.renderPasses();
     if (passes != heartbeatMark_.load()) {
         heartbeatMark_.store(passes);
         heartbeatAt_.store(now);
@@ -384,7 +384,7 @@ void EngineRunner::handleInterruption(bool began, StartFailure why)
 
 void EngineRunner::handleMediaServicesReset()
 {
-    const bool wasRunning = running_ || core_.alive.load();
+    const bool wasRunning = running_ || core_.alive();
     lifecycleQueue_.sync([this] { teardownForReset(); });
     startRetries_ = 0;
     if (wasRunning)
@@ -404,13 +404,13 @@ void EngineRunner::handleDidBecomeActive()
         }
         return;
     }
-    const std::uint64_t mark = core_.renderPasses.load();
+    const std::uint64_t mark = core_.renderPasses();
     QTimer::singleShot(300, this, [this, mark] { afterForegroundCheck(mark); });
 }
 
 void EngineRunner::afterForegroundCheck(std::uint64_t mark)
 {
-    if (unitExists() && running_ && core_.renderPasses.load() == mark)
+    if (unitExists() && running_ && core_.renderPasses() == mark)
         stalled(QStringLiteral("after foreground"));
 }
 

@@ -41,14 +41,14 @@ void SorvAudioEngine::loadTape(std::shared_ptr<SorvTape> tape)
     else if (tape && tape->sampleRate() != sampleRate() && runner_->device().canChooseRate())
         rebuild(); // reopen at the tape's rate
     installTape(tape);
-    core_.playPosition.store(0);
+    core_.setPlayPosition(0);
     if (!tape)
         return;
     assign(duration_, static_cast<double>(tape->writeEnd()) / std::max(tape->sampleRate(), 1.0),
            &SorvAudioEngine::durationChanged);
     const std::uint64_t gen = ++loadGen_;
     if (!normalizePlayback_) {
-        core_.normalizationGain.store(1.0f);
+        core_.setNormalizationGain(1.0f);
         QMetaObject::invokeMethod(this, &SorvAudioEngine::tapeLoaded, Qt::QueuedConnection);
         return;
     }
@@ -63,7 +63,7 @@ void SorvAudioEngine::loadTape(std::shared_ptr<SorvTape> tape)
                 const float gain = peak > 0.001f
                     ? std::min(EngineRenderCore::normalizationTarget / peak, EngineRenderCore::maxNormalizationGain)
                     : 1.0f;
-                self->core_.normalizationGain.store(gain);
+                self->core_.setNormalizationGain(gain);
                 emit self->tapeLoaded();
             },
             Qt::QueuedConnection);
@@ -74,7 +74,7 @@ void SorvAudioEngine::play(double fromSeconds)
 {
     if (!tape_)
         return;
-    core_.playPosition.store(framesFor(fromSeconds, tape_->sampleRate()));
+    core_.setPlayPosition(framesFor(fromSeconds, tape_->sampleRate()));
     setIsPlaying(true);
     setCurrentTime(fromSeconds);
     startUITimer();
@@ -83,7 +83,7 @@ void SorvAudioEngine::play(double fromSeconds)
 void SorvAudioEngine::stop()
 {
     setIsPlaying(false);
-    core_.playPosition.store(0);
+    core_.setPlayPosition(0);
     setCurrentTime(0);
 }
 
@@ -92,14 +92,14 @@ void SorvAudioEngine::seek(double seconds)
     if (!tape_)
         return;
     setCurrentTime(seconds);
-    core_.pendingSeekSample.store(framesFor(seconds, tape_->sampleRate()), std::memory_order_release);
+    core_.requestSeek(framesFor(seconds, tape_->sampleRate()));
 }
 
 void SorvAudioEngine::setPlayhead(double seconds)
 {
     if (!tape_)
         return;
-    core_.playPosition.store(framesFor(seconds, tape_->sampleRate()));
+    core_.setPlayPosition(framesFor(seconds, tape_->sampleRate()));
     setCurrentTime(seconds);
 }
 
@@ -110,10 +110,8 @@ void SorvAudioEngine::setLoop(bool active, double startSeconds, double endSecond
     const double r = std::max(tape_ ? tape_->sampleRate() : sampleRate(), 1.0);
     const std::int64_t start = framesFor(startSeconds, r);
     const std::int64_t end = framesFor(endSeconds, r);
-    core_.loopStartSample.store(start);
-    core_.loopEndSample.store(end);
     const bool on = active && start < end;
-    core_.loopActiveFlag.store(on, std::memory_order_release);
+    core_.setLoop(start, end, on);
     recordLoopActive_ = on;
 }
 
@@ -155,14 +153,11 @@ SorvAudioEngine::StartRecordingResult SorvAudioEngine::startRecording(std::share
     if (!engineRunning() || !rendering())
         return {nullptr, EngineError::notRunning};
 
-    // The render thread resets its take counters, meter reference and layer head when it sees the
-    // generations move, which it checks after reading isRecording.
-    core_.takeGen.fetch_add(1, std::memory_order_release);
-    core_.layerGen.fetch_add(1, std::memory_order_release);
+    core_.beginTake();
     installTape(take);
     installLayerTape(std::move(layerTape));
     if (!keepPosition)
-        core_.playPosition.store(std::max<std::int64_t>(startSample, 0));
+        core_.setPlayPosition(std::max<std::int64_t>(startSample, 0));
     assign(elapsedSamples_, qint64{0}, &SorvAudioEngine::elapsedSamplesChanged);
     takeHasSamples_ = false;
     if (!levels_.isEmpty()) {
@@ -178,7 +173,7 @@ SorvAudioEngine::StartRecordingResult SorvAudioEngine::startRecording(std::share
 std::int64_t SorvAudioEngine::stopRecording()
 {
     setIsRecordingFlag(false);
-    core_.takeGen.fetch_add(1, std::memory_order_release);
+    core_.endTake();
     const std::int64_t result = std::exchange(elapsedSamples_, 0);
     if (result != 0)
         emit elapsedSamplesChanged();

@@ -34,7 +34,7 @@ int EngineRenderCore::copyLive(float* destination, int n) const
 {
     if (n <= 0)
         return 0;
-    const std::int64_t total = static_cast<std::int64_t>(liveTotal.load(std::memory_order_acquire));
+    const std::int64_t total = static_cast<std::int64_t>(liveTotal_.load(std::memory_order_acquire));
     const std::int64_t k = std::min<std::int64_t>({n, total, liveCap});
     for (std::int64_t j = 0; j < k; ++j)
         destination[j] = liveRing_[static_cast<std::size_t>((total - k + j) % liveCap)];
@@ -96,6 +96,10 @@ void EngineRenderCore::processInput(std::uint32_t n) noexcept
     }
 }
 
+// Every 8th frame only: the peak draws the meter and the take's level strip, which need no more,
+// and the render thread reads an eighth of the block for it. Over a block of a few hundred frames
+// the stride meets most sounds near their crest; a pure tone whose period is one or two 8-frame
+// steps (6 kHz, 3 kHz at 48 kHz) meets it at the same phases every time and may read low.
 float EngineRenderCore::blockPeak(std::uint32_t n) const noexcept
 {
     float peak = 0.0f;
@@ -111,12 +115,12 @@ void EngineRenderCore::feedLiveRing(std::uint32_t n) noexcept
         if (++liveWrite_ == liveCap)
             liveWrite_ = 0;
     }
-    liveTotal.fetch_add(n, std::memory_order_release);
+    liveTotal_.fetch_add(n, std::memory_order_release);
 }
 
 void EngineRenderCore::syncTakeState() noexcept
 {
-    const std::uint32_t gen = takeGen.load(std::memory_order_acquire);
+    const std::uint32_t gen = takeGen_.load(std::memory_order_acquire);
     if (gen != seenTakeGen_) {
         seenTakeGen_ = gen;
         // Level entries already in the ring belong to the old take: the main thread drops them.
@@ -124,15 +128,15 @@ void EngineRenderCore::syncTakeState() noexcept
         pending_ = RenderHandOff{};
         pending_.discardLevels = discard;
     }
-    const std::uint32_t start = layerGen.load(std::memory_order_acquire);
+    const std::uint32_t start = layerGen_.load(std::memory_order_acquire);
     if (start != seenLayerGen_) {
         seenLayerGen_ = start;
         layerHead_ = 0;
-        observedPeak = 0.0f;
-        maxLevel = 1.0f;
+        observedPeak_ = 0.0f;
+        maxLevel_ = 1.0f;
     }
-    if (zeroEnvelope.exchange(false, std::memory_order_acq_rel))
-        recEnv = 0.0f;
+    if (zeroEnvelope_.exchange(false, std::memory_order_acq_rel))
+        recEnv_ = 0.0f;
 }
 
 void EngineRenderCore::render(const AudioBlock& block) noexcept
@@ -144,19 +148,19 @@ void EngineRenderCore::render(const AudioBlock& block) noexcept
         return;
     const Output out{outL, outR};
     if (block.xrun)
-        xrunBlocks.fetch_add(1, std::memory_order_relaxed);
+        xrunBlocks_.fetch_add(1, std::memory_order_relaxed);
 
-    if (!alive.load(std::memory_order_acquire) || n > maxFrames || !unitPresent.load(std::memory_order_acquire)) {
+    if (!alive_.load(std::memory_order_acquire) || n > maxFrames || !unitPresent_.load(std::memory_order_acquire)) {
         std::fill_n(outL, n, 0.0f);
         if (outR != outL)
             std::fill_n(outR, n, 0.0f);
         return;
     }
-    renderPasses.fetch_add(1, std::memory_order_release);
+    renderPasses_.fetch_add(1, std::memory_order_release);
 
     // Read the recording flag before the take generations, so a take that starts between the two
     // reads has its counters reset before this block counts into them.
-    const bool recording = isRecording.load(std::memory_order_acquire);
+    const bool recording = isRecording_.load(std::memory_order_acquire);
     syncTakeState();
 
     stereoInput_ = block.in && block.inputChannels >= 2;
@@ -164,51 +168,51 @@ void EngineRenderCore::render(const AudioBlock& block) noexcept
     processInput(n);
 
     const float peak = blockPeak(n);
-    observedPeak = std::max(observedPeak, peak);
-    const float reference = observedPeak >= 0.15f ? observedPeak : 1.0f;
-    maxLevel += (reference - maxLevel) * peakRelaxRate;
+    observedPeak_ = std::max(observedPeak_, peak);
+    const float reference = observedPeak_ >= loudPeak ? observedPeak_ : 1.0f;
+    maxLevel_ += (reference - maxLevel_) * peakRelaxRate;
     feedLiveRing(n);
 
-    const bool monitor = monitorOn.load(std::memory_order_relaxed);
-    const bool playing = isPlaying.load(std::memory_order_relaxed);
+    const bool monitor = monitorOn_.load(std::memory_order_relaxed);
+    const bool playing = isPlaying_.load(std::memory_order_relaxed);
     const bool scrubbing =
-        isScrubbing.load(std::memory_order_relaxed) || isInertiaActive.load(std::memory_order_relaxed);
-    const float gain = normalizationGain.load(std::memory_order_relaxed);
-    SorvTape* t = tape.load(std::memory_order_acquire);
+        isScrubbing_.load(std::memory_order_relaxed) || isInertiaActive_.load(std::memory_order_relaxed);
+    const float gain = normalizationGain_.load(std::memory_order_relaxed);
+    SorvTape* t = tape_.load(std::memory_order_acquire);
 
     // A pending seek, and the recording envelope's target and rate.
     float target = 0.0f;
-    const std::int64_t seek = pendingSeekSample.load(std::memory_order_acquire);
+    const std::int64_t seek = pendingSeekSample_.load(std::memory_order_acquire);
     if (seek < 0) {
-        target = recording && !seekFading ? 1.0f : 0.0f;
+        target = recording && !seekFading_ ? 1.0f : 0.0f;
     } else if (!recording) {
-        playPosition.store(seek, std::memory_order_relaxed);
+        playPosition_.store(seek, std::memory_order_relaxed);
         std::int64_t expected = seek;
-        pendingSeekSample.compare_exchange_strong(expected, -1);
-        seekFading = seekResuming = false;
+        pendingSeekSample_.compare_exchange_strong(expected, -1);
+        seekFading_ = seekResuming_ = false;
         target = 0.0f;
-    } else if (recEnv > 0.02f) {
-        seekFading = true;
+    } else if (recEnv_ > seekQuietLevel) {
+        seekFading_ = true;
         target = 0.0f;
     } else {
-        playPosition.store(seek, std::memory_order_relaxed);
+        playPosition_.store(seek, std::memory_order_relaxed);
         std::int64_t expected = seek;
-        pendingSeekSample.compare_exchange_strong(expected, -1);
-        seekFading = false;
-        seekResuming = true;
+        pendingSeekSample_.compare_exchange_strong(expected, -1);
+        seekFading_ = false;
+        seekResuming_ = true;
         endBatchAtJump(HandOffCut::split, seek, peak);
         target = 1.0f;
     }
-    const float rate = (seekFading || seekResuming) ? 0.02f : 0.0015f;
+    const float rate = (seekFading_ || seekResuming_) ? seekFadeRate : recordFadeRate;
 
     if (scrubbing && t) {
         renderScrub(*t, n, out, monitor, gain);
-    } else if (!t || (!playing && !recording && recEnv <= 0.0005f)) {
+    } else if (!t || (!playing && !recording && recEnv_ <= envelopeSilence)) {
         renderIdle(n, out, monitor);
     } else {
         renderTape(*t, n, out, recording, monitor, gain, target, rate, peak);
     }
-    recEnvShared.store(recEnv, std::memory_order_relaxed);
+    recEnvShared_.store(recEnv_, std::memory_order_relaxed);
     sampleTime_ += n;
     feedTap(out, n, monitor);
     handOff(peak, n);
@@ -222,9 +226,39 @@ void EngineRenderCore::feedTap(Output out, std::uint32_t n, bool monitor) noexce
     if (AudioTap* t = tap_.load(std::memory_order_seq_cst)) {
         // The input goes in only when the speakers don't already carry it: never doubled.
         t->write(out.left, out.right, monitor ? nullptr : procL_.get(), monitor ? nullptr : procR_.get(), n,
-                 deviceRate.load(std::memory_order_relaxed));
+                 deviceRate_.load(std::memory_order_relaxed));
     }
     tapUsers_.fetch_sub(1, std::memory_order_release);
+}
+
+void EngineRenderCore::setLoop(std::int64_t startFrame, std::int64_t endFrame, bool active) noexcept
+{
+    loopStartSample_.store(startFrame);
+    loopEndSample_.store(endFrame);
+    loopActiveFlag_.store(active, std::memory_order_release);
+}
+
+void EngineRenderCore::beginTake() noexcept
+{
+    // The render thread resets its take counters, meter reference and layer head when it sees the
+    // generations move, which it checks after reading the recording flag.
+    takeGen_.fetch_add(1, std::memory_order_release);
+    layerGen_.fetch_add(1, std::memory_order_release);
+}
+
+void EngineRenderCore::beginScrub(double frame) noexcept
+{
+    scrubTarget_.store(frame);
+    scrubBeginPosition_.store(frame);
+    scrubPositionShared_.store(frame);
+    scrubSmoothedShared_.store(0.0);
+    scrubBeginGen_.fetch_add(1, std::memory_order_release);
+}
+
+void EngineRenderCore::startGlide(double framesPerFrame) noexcept
+{
+    inertiaStart_.store(framesPerFrame);
+    inertiaGen_.fetch_add(1, std::memory_order_release);
 }
 
 void EngineRenderCore::attachTap(AudioTap* tap) noexcept
@@ -248,7 +282,7 @@ void EngineRenderCore::renderIdle(std::uint32_t n, Output out, bool monitor) noe
         if (out.right != out.left)
             out.right[i] = r;
     }
-    recEnv = 0.0f;
+    recEnv_ = 0.0f;
 }
 
 void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool recording, bool monitor, float gain,
@@ -257,13 +291,13 @@ void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool
     // Positions are tape frames. When the tape's rate differs from the device's, the head moves
     // `ratio` tape frames per device frame: reads interpolate between tape frames, and the input
     // is interpolated onto every tape frame the block passes.
-    const double ratio = t.sampleRate() / std::max(deviceRate.load(std::memory_order_relaxed), 1.0);
-    std::int64_t whole = playPosition.load(std::memory_order_relaxed);
+    const double ratio = t.sampleRate() / std::max(deviceRate_.load(std::memory_order_relaxed), 1.0);
+    std::int64_t whole = playPosition_.load(std::memory_order_relaxed);
     if (whole != lastPlayPosition_)
         playPhase_ = 0.0; // moved by the main thread: start on its frame
-    const std::int64_t loopStart = loopStartSample.load(std::memory_order_relaxed);
-    const std::int64_t loopEnd = loopEndSample.load(std::memory_order_relaxed);
-    if (loopActiveFlag.load(std::memory_order_relaxed) && loopStart < loopEnd && loopEnd <= whole) {
+    const std::int64_t loopStart = loopStartSample_.load(std::memory_order_relaxed);
+    const std::int64_t loopEnd = loopEndSample_.load(std::memory_order_relaxed);
+    if (loopActiveFlag_.load(std::memory_order_relaxed) && loopStart < loopEnd && loopEnd <= whole) {
         whole = loopStart;
         playPhase_ = 0.0;
         if (recording)
@@ -276,8 +310,8 @@ void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool
 
     float* env = envScratch_.get();
     for (std::uint32_t i = 0; i < n; ++i) {
-        recEnv += rate * (target - recEnv);
-        env[i] = recEnv;
+        recEnv_ += rate * (target - recEnv_);
+        env[i] = recEnv_;
         const double p = start + static_cast<double>(i) * ratio;
         const auto ip = static_cast<std::int64_t>(std::floor(p));
         float tL = 0.0f, tR = 0.0f;
@@ -300,7 +334,7 @@ void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool
     const double end = start + static_cast<double>(n) * ratio;
     const auto firstK = static_cast<std::int64_t>(std::ceil(start));
     const auto endK = static_cast<std::int64_t>(std::ceil(end));
-    SorvTape* layer = recording ? layerTape.load(std::memory_order_acquire) : nullptr;
+    SorvTape* layer = recording ? layerTape_.load(std::memory_order_acquire) : nullptr;
     std::int64_t highest = -1, layerHighest = -1;
     bool clamped = false;
     const float* pL = procL_.get();
@@ -313,7 +347,7 @@ void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool
         const std::uint32_t i1 = i0 + 1 < n ? i0 + 1 : i0;
         const auto f = static_cast<float>(x - static_cast<double>(i0));
         const float e = env[i0];
-        if (e <= 0.0005f)
+        if (e <= envelopeSilence)
             continue;
         const float sL = e * (pL[i0] + (pL[i1] - pL[i0]) * f);
         const float sR = e * (pR[i0] + (pR[i1] - pR[i0]) * f);
@@ -345,16 +379,16 @@ void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool
 
     const auto newWhole = static_cast<std::int64_t>(std::floor(end));
     playPhase_ = end - static_cast<double>(newWhole);
-    playPosition.store(newWhole, std::memory_order_relaxed);
+    playPosition_.store(newWhole, std::memory_order_relaxed);
     lastPlayPosition_ = newWhole;
 
-    if (seekResuming && recEnv > 0.9f)
-        seekResuming = false;
+    if (seekResuming_ && recEnv_ > seekResumedLevel)
+        seekResuming_ = false;
     if (recording) {
         const std::int64_t frames = endK - firstK;
         layerHead_ += frames;
         pending_.samples += frames;
-        if (levelRing.push(peak))
+        if (levelRing_.push(peak))
             ++pending_.levelCount;
     }
 }
@@ -362,7 +396,7 @@ void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool
 void EngineRenderCore::handOff(float peak, std::uint32_t n) noexcept
 {
     framesSinceHandOff_ += n;
-    const double rateNow = std::max(deviceRate.load(std::memory_order_relaxed), 1.0);
+    const double rateNow = std::max(deviceRate_.load(std::memory_order_relaxed), 1.0);
     if (static_cast<double>(framesSinceHandOff_) < handOffSeconds * rateNow)
         return;
     pushPending(peak);
@@ -379,10 +413,10 @@ void EngineRenderCore::endBatchAtJump(HandOffCut cut, std::int64_t jumpedTo, flo
 
 bool EngineRenderCore::pushPending(float peak) noexcept
 {
-    pending_.level = peak / std::max(maxLevel, 0.1f);
+    pending_.level = peak / std::max(maxLevel_, minMeterReference);
     pending_.takeGen = seenTakeGen_;
     // A full ring keeps the counts for the next try.
-    if (!handOffs.push(pending_))
+    if (!handOffs_.push(pending_))
         return false;
     framesSinceHandOff_ = 0;
     pending_ = RenderHandOff{};

@@ -1,8 +1,12 @@
 #pragma once
 
-// Everything the audio render callback touches, in one place. The main thread talks to it only
-// through the atomics below and the hand-off rings; the render thread owns the plain members.
-// render() runs one hardware block; an offline harness calls it directly, block by block.
+// Everything the audio render callback touches, in one place. render() runs one hardware block;
+// an offline harness calls it directly, block by block.
+//
+// Threads: the render thread runs render() and owns every plain member. The main thread (and the
+// engine's lifecycle queue, for the lifecycle flags) talks to it only through the named calls
+// below, each a lock-free atomic, and reads its results from the hand-off rings. The render
+// thread picks up what the main thread set at the top of its next block.
 
 #include "platform/audio_device.h"
 #include "platform/realtime.h"
@@ -42,16 +46,28 @@ public:
     static constexpr std::int64_t liveCap = 48000;
     static constexpr float normalizationTarget = 0.95f;
     static constexpr float maxNormalizationGain = 16.0f;
-    static constexpr float peakRelaxRate = 0.02f;
     static constexpr double handOffSeconds = 0.033;
+
+    // Meter: the reference level the block peaks are shown against relaxes towards the loudest
+    // peak seen in the take, once that peak is loud enough to stand for the input's level.
+    static constexpr float peakRelaxRate = 0.02f;
+    static constexpr float loudPeak = 0.15f;
+    static constexpr float minMeterReference = 0.1f;
+
+    // Recording envelope, eased towards its target by a rate per frame: a take fades in and out
+    // with a time constant of some 14 ms at 48 kHz; a seek while recording fades out faster until
+    // quiet, jumps, and fades back in as fast until nearly full. Under envelopeSilence nothing is
+    // written, and a stopped head renders idle.
+    static constexpr float recordFadeRate = 0.0015f;
+    static constexpr float seekFadeRate = 0.02f;
+    static constexpr float seekQuietLevel = 0.02f;
+    static constexpr float seekResumedLevel = 0.9f;
+    static constexpr float envelopeSilence = 0.0005f;
 
     // Scrub and inertia tuning.
     static constexpr double scrubMaxRatePerFrame = 3.0;
     static constexpr double scrubSilenceThreshold = 0.05;
     static constexpr double scrubInnerEaseAlpha = 0.0015;
-    static constexpr double scrubAccelKnee = 0.006;
-    static constexpr double scrubAccelGain = 1.4;
-    static constexpr double scrubSecondsPerCanvasSweep = 3.0;
     static constexpr double scrubRateErrorAdaptiveScale = 0.18;
     static constexpr double scrubInnerEaseAlphaMax = 0.012;
     static constexpr float scrubEnvelopeFadeAlpha = 0.0015f;
@@ -67,60 +83,76 @@ public:
     // Newest min(n, liveTotal, 48000) samples of the live ring, oldest first. Main thread.
     int copyLive(float* destination, int n) const;
 
-    // ---- Shared with the main thread ----
-    std::atomic<bool> alive{false};
-    std::atomic<bool> unitPresent{false};
-    std::atomic<bool> isPlaying{false};
-    std::atomic<bool> isRecording{false};
-    std::atomic<bool> isScrubbing{false};
-    std::atomic<bool> isInertiaActive{false};
-    std::atomic<bool> monitorOn{false};
-    std::atomic<bool> loopActiveFlag{false};
-    std::atomic<std::int64_t> playPosition{0};
-    std::atomic<std::int64_t> pendingSeekSample{-1};
-    std::atomic<std::int64_t> loopStartSample{0};
-    std::atomic<std::int64_t> loopEndSample{0};
-    std::atomic<float> normalizationGain{1.0f};
-    std::atomic<SorvTape*> tape{nullptr};
-    std::atomic<SorvTape*> layerTape{nullptr};
-    std::atomic<double> deviceRate{48000.0};
-    std::atomic<std::uint64_t> renderPasses{0};
-    // Blocks the device said came after an over- or underflow (its xruns).
-    std::atomic<std::uint64_t> xrunBlocks{0};
-    std::atomic<std::uint64_t> liveTotal{0};
-    std::atomic<float> recEnvShared{0.0f}; // the recording envelope, for inspection
-    std::atomic<std::uint32_t> takeGen{0}; // bumped by take start and stop
-    std::atomic<std::uint32_t> layerGen{0}; // bumped when a take resets the layer head
-    std::atomic<bool> zeroEnvelope{false}; // set before a unit starts
+    // ---- The stream's life (lifecycle queue) ----
+    // Rendering happens only while the stream is alive and has a unit; otherwise blocks are silent.
+    void setAlive(bool alive) noexcept { alive_.store(alive, std::memory_order_release); }
+    bool alive() const noexcept { return alive_.load(); }
+    void setUnitPresent(bool present) noexcept { unitPresent_.store(present, std::memory_order_release); }
+    bool unitPresent() const noexcept { return unitPresent_.load(); }
+    void setDeviceRate(double rate) noexcept { deviceRate_.store(rate); }
+    double deviceRate() const noexcept { return deviceRate_.load(); }
+    // The next block starts the recording envelope from silence (a unit about to start).
+    void zeroEnvelopeAtNextBlock() noexcept { zeroEnvelope_.store(true, std::memory_order_release); }
+    // Blocks rendered so far, and those the device said came after an over- or underflow.
+    std::uint64_t renderPasses() const noexcept { return renderPasses_.load(); }
+    std::uint64_t xrunBlocks() const noexcept { return xrunBlocks_.load(std::memory_order_relaxed); }
 
-    // Scrub: the main thread moves the target and begins/ends; the render thread follows.
-    std::atomic<double> scrubTarget{0.0};
-    std::atomic<double> scrubYScale{1.0};
-    std::atomic<double> scrubBeginPosition{0.0};
-    std::atomic<std::uint32_t> scrubBeginGen{0};
-    std::atomic<double> inertiaStart{0.0};
-    std::atomic<std::uint32_t> inertiaGen{0};
-    std::atomic<double> scrubPositionShared{0.0};
-    std::atomic<double> scrubSmoothedShared{0.0};
+    // ---- Transport (main thread) ----
+    void setPlaying(bool playing) noexcept { isPlaying_.store(playing, std::memory_order_release); }
+    void setRecording(bool recording) noexcept { isRecording_.store(recording, std::memory_order_release); }
+    void setMonitor(bool on) noexcept { monitorOn_.store(on); }
+    bool monitor() const noexcept { return monitorOn_.load(); }
+    void setNormalizationGain(float gain) noexcept { normalizationGain_.store(gain); }
+    float normalizationGain() const noexcept { return normalizationGain_.load(); }
+    // The tapes the render thread plays and records into; a replaced one may still be in the
+    // running block (see renderPasses()).
+    void setTape(SorvTape* tape) noexcept { tape_.store(tape, std::memory_order_release); }
+    void setLayerTape(SorvTape* tape) noexcept { layerTape_.store(tape, std::memory_order_release); }
+    // The play head in tape frames; the render thread moves it while playing or recording.
+    void setPlayPosition(std::int64_t frame) noexcept { playPosition_.store(frame); }
+    std::int64_t playPosition() const noexcept { return playPosition_.load(); }
+    // A seek the render thread carries out at its next block, fading a take out and in around it.
+    void requestSeek(std::int64_t frame) noexcept { pendingSeekSample_.store(frame, std::memory_order_release); }
+    bool seekPending() const noexcept { return pendingSeekSample_.load() >= 0; }
+    void setLoop(std::int64_t startFrame, std::int64_t endFrame, bool active) noexcept;
+    std::int64_t loopStart() const noexcept { return loopStartSample_.load(); }
+    std::int64_t loopEnd() const noexcept { return loopEndSample_.load(); }
+    bool loopActive() const noexcept { return loopActiveFlag_.load(); }
+    // The recording envelope after the newest block.
+    float recordEnvelope() const noexcept { return recEnvShared_.load(); }
+    // A take starts (its counters, meter reference and layer head reset at the next block) or
+    // ends (its pending counts are dropped); hand-offs carry the take they belong to.
+    void beginTake() noexcept;
+    void endTake() noexcept { takeGen_.fetch_add(1, std::memory_order_release); }
+    std::uint32_t currentTake() const noexcept { return takeGen_.load(); }
+
+    // ---- Scrub and inertia (main thread) ----
+    // The head starts following the finger from `frame` at the next block.
+    void beginScrub(double frame) noexcept;
+    void setScrubbing(bool scrubbing) noexcept { isScrubbing_.store(scrubbing, std::memory_order_release); }
+    void setScrubTarget(double frame) noexcept { scrubTarget_.store(frame); }
+    double scrubTarget() const noexcept { return scrubTarget_.load(); }
+    void setScrubYScale(double scale) noexcept { scrubYScale_.store(scale); }
+    double scrubYScale() const noexcept { return scrubYScale_.load(); }
+    // After a flick: the head glides on from `framesPerFrame`, slowing down by itself, and clears
+    // the inertia flag when it stops.
+    void startGlide(double framesPerFrame) noexcept;
+    void setInertiaActive(bool active) noexcept { isInertiaActive_.store(active, std::memory_order_release); }
+    bool inertiaActive() const noexcept { return isInertiaActive_.load(std::memory_order_acquire); }
+    // Where the scrubbing head is and its smoothed speed (frames per frame), after the newest block.
+    double scrubPosition() const noexcept { return scrubPositionShared_.load(); }
+    double scrubSpeed() const noexcept { return scrubSmoothedShared_.load(); }
+    // The scrub's fade gain: the render thread's own, for a test to read between blocks.
+    float scrubEnvelopeGain() const noexcept { return scrubEnvelopeGain_; }
+
+    // ---- Results (main thread) ----
+    bool popHandOff(RenderHandOff& message) noexcept { return handOffs_.pop(message); }
+    bool popLevel(float& level) noexcept { return levelRing_.pop(level); }
 
     // The screen video's tap on the output; attach and detach from the main thread only.
     void attachTap(AudioTap* tap) noexcept;
     // After this returns, no render pass touches the tap any more.
     void detachTap() noexcept;
-
-    SpscRing<RenderHandOff, 256> handOffs;
-    SpscRing<float, 16384> levelRing;
-
-    // ---- Render thread only (readable by tests between blocks) ----
-    float recEnv = 0.0f;
-    float observedPeak = 0.0f;
-    float maxLevel = 1.0f;
-    bool seekFading = false;
-    bool seekResuming = false;
-    double scrubPosition = 0.0;
-    double scrubSmoothedPerFrame = 0.0;
-    float scrubEnvelopeGain = 0.0f;
-    double inertiaPerFrame = 0.0;
 
 private:
     struct Output {
@@ -142,15 +174,64 @@ private:
     SORV_RT bool pushPending(float peak) noexcept;
     SORV_RT void feedTap(Output out, std::uint32_t n, bool monitor) noexcept;
 
+    // ---- Shared with the main thread ----
+    std::atomic<bool> alive_{false};
+    std::atomic<bool> unitPresent_{false};
+    std::atomic<bool> isPlaying_{false};
+    std::atomic<bool> isRecording_{false};
+    std::atomic<bool> isScrubbing_{false};
+    std::atomic<bool> isInertiaActive_{false};
+    std::atomic<bool> monitorOn_{false};
+    std::atomic<bool> loopActiveFlag_{false};
+    std::atomic<std::int64_t> playPosition_{0};
+    std::atomic<std::int64_t> pendingSeekSample_{-1};
+    std::atomic<std::int64_t> loopStartSample_{0};
+    std::atomic<std::int64_t> loopEndSample_{0};
+    std::atomic<float> normalizationGain_{1.0f};
+    std::atomic<SorvTape*> tape_{nullptr};
+    std::atomic<SorvTape*> layerTape_{nullptr};
+    std::atomic<double> deviceRate_{48000.0};
+    std::atomic<std::uint64_t> renderPasses_{0};
+    std::atomic<std::uint64_t> xrunBlocks_{0};
+    std::atomic<std::uint64_t> liveTotal_{0};
+    std::atomic<float> recEnvShared_{0.0f};
+    std::atomic<std::uint32_t> takeGen_{0}; // bumped by take start and stop
+    std::atomic<std::uint32_t> layerGen_{0}; // bumped when a take resets the layer head
+    std::atomic<bool> zeroEnvelope_{false};
+
+    // Scrub: the main thread moves the target and begins/ends; the render thread follows.
+    std::atomic<double> scrubTarget_{0.0};
+    std::atomic<double> scrubYScale_{1.0};
+    std::atomic<double> scrubBeginPosition_{0.0};
+    std::atomic<std::uint32_t> scrubBeginGen_{0};
+    std::atomic<double> inertiaStart_{0.0};
+    std::atomic<std::uint32_t> inertiaGen_{0};
+    std::atomic<double> scrubPositionShared_{0.0};
+    std::atomic<double> scrubSmoothedShared_{0.0};
+
+    SpscRing<RenderHandOff, 256> handOffs_;
+    SpscRing<float, 16384> levelRing_;
+
     std::atomic<AudioTap*> tap_{nullptr};
     std::atomic<int> tapUsers_{0}; // render passes inside feedTap right now
 
+    // ---- Render thread only ----
     InputFXChain* inputFX_;
     InputProcessor& processor_;
 
     std::unique_ptr<float[]> inL_, inR_, procL_, procR_, routedScratch_, envScratch_;
     std::unique_ptr<float[]> liveRing_;
     std::int64_t liveWrite_ = 0;
+
+    float recEnv_ = 0.0f;
+    float observedPeak_ = 0.0f;
+    float maxLevel_ = 1.0f;
+    bool seekFading_ = false;
+    bool seekResuming_ = false;
+    double scrubPosition_ = 0.0;
+    double scrubSmoothedPerFrame_ = 0.0;
+    float scrubEnvelopeGain_ = 0.0f;
+    double inertiaPerFrame_ = 0.0;
 
     bool stereoInput_ = false;
     // Fractional part of the play position when the tape's rate differs from the device's.

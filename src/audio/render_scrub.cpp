@@ -12,53 +12,53 @@ namespace sorv {
 
 void EngineRenderCore::renderScrub(SorvTape& t, std::uint32_t n, Output out, bool monitor, float gain) noexcept
 {
-    const std::uint32_t begin = scrubBeginGen.load(std::memory_order_acquire);
+    const std::uint32_t begin = scrubBeginGen_.load(std::memory_order_acquire);
     if (begin != seenScrubBeginGen_) {
         seenScrubBeginGen_ = begin;
-        scrubPosition = scrubBeginPosition.load(std::memory_order_relaxed);
-        scrubSmoothedPerFrame = 0.0;
-        scrubEnvelopeGain = 0.0f;
-        inertiaPerFrame = 0.0;
+        scrubPosition_ = scrubBeginPosition_.load(std::memory_order_relaxed);
+        scrubSmoothedPerFrame_ = 0.0;
+        scrubEnvelopeGain_ = 0.0f;
+        inertiaPerFrame_ = 0.0;
     }
-    const std::uint32_t glide = inertiaGen.load(std::memory_order_acquire);
+    const std::uint32_t glide = inertiaGen_.load(std::memory_order_acquire);
     if (glide != seenInertiaGen_) {
         seenInertiaGen_ = glide;
-        inertiaPerFrame = inertiaStart.load(std::memory_order_relaxed);
+        inertiaPerFrame_ = inertiaStart_.load(std::memory_order_relaxed);
     }
 
     const std::int64_t e0 = t.writeEnd();
     const float* buf = t.buffer();
     const double frames = static_cast<double>(n);
-    double pos = scrubPosition;
+    double pos = scrubPosition_;
     double desired = 0.0;
-    if (isScrubbing.load(std::memory_order_relaxed)) {
-        const double rmax = std::max(std::min(scrubYScale.load(std::memory_order_relaxed), scrubMaxRatePerFrame), 0.01);
+    if (isScrubbing_.load(std::memory_order_relaxed)) {
+        const double rmax = std::max(std::min(scrubYScale_.load(std::memory_order_relaxed), scrubMaxRatePerFrame), 0.01);
         const double delta =
-            std::clamp(scrubTarget.load(std::memory_order_relaxed) - pos, -rmax * frames, rmax * frames);
+            std::clamp(scrubTarget_.load(std::memory_order_relaxed) - pos, -rmax * frames, rmax * frames);
         desired = n > 0 ? delta / frames : 0.0;
     } else {
-        inertiaPerFrame *= inertiaDecayPerBlock;
-        desired = inertiaPerFrame;
+        inertiaPerFrame_ *= inertiaDecayPerBlock;
+        desired = inertiaPerFrame_;
         if (std::fabs(desired) < scrubSilenceThreshold) {
-            isInertiaActive.store(false, std::memory_order_release);
+            isInertiaActive_.store(false, std::memory_order_release);
             const auto committed = std::clamp<std::int64_t>(static_cast<std::int64_t>(pos), 0, e0);
-            playPosition.store(committed, std::memory_order_relaxed);
+            playPosition_.store(committed, std::memory_order_relaxed);
         }
     }
 
-    double sm = scrubSmoothedPerFrame;
-    float env = scrubEnvelopeGain;
+    double sm = scrubSmoothedPerFrame_;
+    float env = scrubEnvelopeGain_;
     const float envTarget =
         (std::fabs(desired) < scrubSilenceThreshold && std::fabs(sm) < scrubSilenceThreshold) ? 0.0f : 1.0f;
 
-    if (envTarget == 0.0f && env < 0.0005f && !monitor) {
+    if (envTarget == 0.0f && env < envelopeSilence && !monitor) {
         std::fill_n(out.left, n, 0.0f);
         if (out.right != out.left)
             std::fill_n(out.right, n, 0.0f);
         // One linearised step for the whole block. The factor is held at 1 so that long blocks
         // land on the desired speed instead of overshooting it (or diverging past 2).
         const double a = std::min(frames * scrubInnerEaseAlpha, 1.0);
-        scrubSmoothedPerFrame = a * desired + (1.0 - a) * sm;
+        scrubSmoothedPerFrame_ = a * desired + (1.0 - a) * sm;
     } else {
         for (std::uint32_t i = 0; i < n; ++i) {
             const double fl = std::floor(pos);
@@ -82,12 +82,12 @@ void EngineRenderCore::renderScrub(SorvTape& t, std::uint32_t n, Output out, boo
             sm += (desired - sm) * alpha;
             pos += sm;
         }
-        scrubSmoothedPerFrame = sm;
-        scrubPosition = pos;
+        scrubSmoothedPerFrame_ = sm;
+        scrubPosition_ = pos;
     }
-    scrubEnvelopeGain = env;
-    scrubPositionShared.store(scrubPosition, std::memory_order_relaxed);
-    scrubSmoothedShared.store(scrubSmoothedPerFrame, std::memory_order_relaxed);
+    scrubEnvelopeGain_ = env;
+    scrubPositionShared_.store(scrubPosition_, std::memory_order_relaxed);
+    scrubSmoothedShared_.store(scrubSmoothedPerFrame_, std::memory_order_relaxed);
 }
 
 } // namespace sorv

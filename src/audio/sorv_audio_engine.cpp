@@ -123,13 +123,13 @@ void SorvAudioEngine::handleDidBecomeActive()
 
 void SorvAudioEngine::setIsPlaying(bool playing)
 {
-    core_.isPlaying.store(playing, std::memory_order_release);
+    core_.setPlaying(playing);
     assign(isPlaying_, playing, &SorvAudioEngine::isPlayingChanged);
 }
 
 void SorvAudioEngine::setIsRecordingFlag(bool recording)
 {
-    core_.isRecording.store(recording, std::memory_order_release);
+    core_.setRecording(recording);
     assign(isRecording_, recording, &SorvAudioEngine::isRecordingChanged);
 }
 
@@ -148,13 +148,13 @@ void SorvAudioEngine::setTapeFull(bool full)
 
 void SorvAudioEngine::setIsScrubbingFlag(bool scrubbing)
 {
-    core_.isScrubbing.store(scrubbing, std::memory_order_release);
+    core_.setScrubbing(scrubbing);
     assign(isScrubbing_, scrubbing, &SorvAudioEngine::isScrubbingChanged);
 }
 
 void SorvAudioEngine::setIsInertiaFlag(bool active)
 {
-    core_.isInertiaActive.store(active, std::memory_order_release);
+    core_.setInertiaActive(active);
     assign(isInertiaActive_, active, &SorvAudioEngine::isInertiaActiveChanged);
 }
 
@@ -205,14 +205,14 @@ int SorvAudioEngine::grantedBufferFrames() const
 void SorvAudioEngine::retire(std::shared_ptr<SorvTape> tape)
 {
     if (tape)
-        retired_.push_back({std::move(tape), core_.renderPasses.load()});
+        retired_.push_back({std::move(tape), core_.renderPasses()});
 }
 
 // A replaced tape may still be in the block the render thread is running; it is released once two
 // more blocks have begun, or once no stream is running.
 void SorvAudioEngine::releaseRetired()
 {
-    const std::uint64_t passes = core_.renderPasses.load();
+    const std::uint64_t passes = core_.renderPasses();
     const bool streamStopped = !unitExists();
     std::erase_if(retired_, [&](const Retired& r) { return streamStopped || passes >= r.passes + 2; });
 }
@@ -221,7 +221,7 @@ void SorvAudioEngine::installTape(std::shared_ptr<SorvTape> tape)
 {
     if (tape == tape_)
         return;
-    core_.tape.store(tape.get(), std::memory_order_release);
+    core_.setTape(tape.get());
     retire(std::exchange(tape_, std::move(tape)));
 }
 
@@ -229,7 +229,7 @@ void SorvAudioEngine::installLayerTape(std::shared_ptr<SorvTape> tape)
 {
     if (tape == layerTape_)
         return;
-    core_.layerTape.store(tape.get(), std::memory_order_release);
+    core_.setLayerTape(tape.get());
     retire(std::exchange(layerTape_, std::move(tape)));
 }
 
@@ -239,18 +239,18 @@ void SorvAudioEngine::drainRenderHandOff()
 {
     RenderHandOff message;
     QList<float> batch;
-    while (core_.handOffs.pop(message)) {
+    while (core_.popHandOff(message)) {
         float dropped;
         for (std::uint32_t i = 0; i < message.discardLevels; ++i)
-            core_.levelRing.pop(dropped);
+            core_.popLevel(dropped);
         batch.clear();
         batch.reserve(static_cast<qsizetype>(message.levelCount));
         float level;
-        for (std::uint32_t i = 0; i < message.levelCount && core_.levelRing.pop(level); ++i)
+        for (std::uint32_t i = 0; i < message.levelCount && core_.popLevel(level); ++i)
             batch.push_back(level);
         publishFromRender(message, batch);
     }
-    if (isInertiaActive_ && !core_.isInertiaActive.load(std::memory_order_acquire))
+    if (isInertiaActive_ && !core_.inertiaActive())
         assign(isInertiaActive_, false, &SorvAudioEngine::isInertiaActiveChanged);
     releaseRetired();
 }
@@ -259,7 +259,7 @@ void SorvAudioEngine::publishFromRender(const RenderHandOff& message, const QLis
 {
     assign(currentInputLevel_, message.level, &SorvAudioEngine::currentInputLevelChanged);
     // Take data of an earlier take (stopped or restarted since) is dropped.
-    if (!isRecording_ || message.takeGen != core_.takeGen.load())
+    if (!isRecording_ || message.takeGen != core_.currentTake())
         return;
     elapsedSamples_ += message.samples;
     if (message.samples != 0 && !takeHasSamples_) {
@@ -268,7 +268,7 @@ void SorvAudioEngine::publishFromRender(const RenderHandOff& message, const QLis
         // the batch's length ago.
         char detail[64];
         std::snprintf(detail, sizeof detail, "samples=%lld recorded %.1fms ago", (long long)message.samples,
-                      double(message.samples) / std::max(core_.deviceRate.load(), 1.0) * 1000.0);
+                      double(message.samples) / std::max(core_.deviceRate(), 1.0) * 1000.0);
         perfLog("engine.rec.first", detail);
     }
     for (float level : batch)
@@ -309,7 +309,7 @@ void SorvAudioEngine::mapTapesAhead()
     constexpr double kAheadSeconds = 2.0;
     if (tape_) {
         const auto ahead = static_cast<std::int64_t>(tape_->sampleRate() * kAheadSeconds);
-        tape_->mapAhead(core_.playPosition.load(), ahead);
+        tape_->mapAhead(core_.playPosition(), ahead);
     }
     if (layerTape_) {
         const auto ahead = static_cast<std::int64_t>(layerTape_->sampleRate() * kAheadSeconds);
@@ -329,18 +329,18 @@ void SorvAudioEngine::tick()
     const double r = std::max(t.sampleRate(), 1.0);
     setTapeFull(t.didClampAtCapacity());
     if (isScrubbing_ || isInertiaActive_) {
-        setCurrentTime(core_.scrubPositionShared.load() / r);
+        setCurrentTime(core_.scrubPosition() / r);
         wasInScrubOrInertia_ = true;
     } else if (wasInScrubOrInertia_) {
         const auto p =
-            std::clamp<std::int64_t>(static_cast<std::int64_t>(core_.scrubPositionShared.load()), 0, t.writeEnd());
-        core_.playPosition.store(p);
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(core_.scrubPosition()), 0, t.writeEnd());
+        core_.setPlayPosition(p);
         setCurrentTime(static_cast<double>(p) / r);
         wasInScrubOrInertia_ = false;
     } else if (isPlaying_ || isRecording_) {
-        const std::int64_t p = core_.playPosition.load();
+        const std::int64_t p = core_.playPosition();
         setCurrentTime(static_cast<double>(p) / r);
-        if (!core_.loopActiveFlag.load() && !isRecording_ && t.writeEnd() > 0 && p >= t.writeEnd())
+        if (!core_.loopActive() && !isRecording_ && t.writeEnd() > 0 && p >= t.writeEnd())
             stop();
     }
 }

@@ -88,8 +88,8 @@ public:
     bool tapeFull() const { return tapeFull_; }
 
     // The render flag for monitoring; callers set it together with isMonitoring.
-    bool monitorOn() const { return core_.monitorOn.load(); }
-    void setMonitorOn(bool on) { core_.monitorOn.store(on); }
+    bool monitorOn() const { return core_.monitor(); }
+    void setMonitorOn(bool on) { core_.setMonitor(on); }
 
     // ---- Transport (main thread; positions in frames of the tape's rate) ----
     // Makes `tape` the engine's tape; the loudness scan runs on a worker and tapeLoaded() follows.
@@ -108,18 +108,18 @@ public:
 
     std::shared_ptr<SorvTape> tape() const { return tape_; }
     std::shared_ptr<SorvTape> layerTape() const { return layerTape_; }
-    std::int64_t playPosition() const { return core_.playPosition.load(); }
+    std::int64_t playPosition() const { return core_.playPosition(); }
     // The playback gain the render pass applies (1 = none); written directly, not observed.
-    float normalizationGain() const { return core_.normalizationGain.load(); }
-    void setNormalizationGain(float gain) { core_.normalizationGain.store(gain); }
+    float normalizationGain() const { return core_.normalizationGain(); }
+    void setNormalizationGain(float gain) { core_.setNormalizationGain(gain); }
     // Whether a loaded tape's peak sets the gain; off keeps it at 1 (the user's RAW playback).
     bool normalizePlayback() const { return normalizePlayback_; }
     void setNormalizePlayback(bool on) { normalizePlayback_ = on; }
     // The record envelope (0 to 1): after a take stops it fades out while input still reaches the tape.
-    float recordEnvelope() const { return core_.recEnvShared.load(); }
-    std::int64_t loopStartSample() const { return core_.loopStartSample.load(); }
-    std::int64_t loopEndSample() const { return core_.loopEndSample.load(); }
-    bool loopActive() const { return core_.loopActiveFlag.load(); }
+    float recordEnvelope() const { return core_.recordEnvelope(); }
+    std::int64_t loopStartSample() const { return core_.loopStart(); }
+    std::int64_t loopEndSample() const { return core_.loopEnd(); }
+    bool loopActive() const { return core_.loopActive(); }
     bool recordLoopActive() const { return recordLoopActive_; }
 
     // Called on the main thread at every jump of a take's playhead, once per jump: a loop wrap and a
@@ -134,7 +134,7 @@ public:
     void beginScrub(double fingerFrac, double rateScale);
     void updateScrub(double fingerFrac, double rateScale);
     void endScrub(bool resume);
-    double scrubPosition() const { return core_.scrubPositionShared.load(); }
+    double scrubPosition() const { return core_.scrubPosition(); }
 
     // ---- Life cycle and health (main thread) ----
     // Warm-up: queue a start and return at once; the outcome arrives as a health change, then the

@@ -41,8 +41,8 @@ struct Core {
 
     Core()
     {
-        core.unitPresent = true;
-        core.alive = true;
+        core.setUnitPresent(true);
+        core.setAlive(true);
     }
     void block()
     {
@@ -73,7 +73,7 @@ TEST(AudioTap, CarriesWhatPlaysAndTheInputOnlyWhenTheSpeakersDont)
         SCOPED_TRACE(testing::Message() << "monitor " << c.monitor << " input " << c.includeInput);
         auto rig = std::make_unique<Core>();
         auto tap = std::make_unique<AudioTap>();
-        rig->core.monitorOn = c.monitor;
+        rig->core.setMonitor(c.monitor);
         rig->core.attachTap(tap.get());
         tap->arm(c.includeInput);
         for (int i = 0; i < 20; ++i)
@@ -98,13 +98,13 @@ TEST(AudioTap, DisarmedOrDetachedItIsLeftAlone)
 {
     auto rig = std::make_unique<Core>();
     auto tap = std::make_unique<AudioTap>();
-    rig->core.monitorOn = true;
+    rig->core.setMonitor(true);
     rig->core.attachTap(tap.get());
-    rig->core.deviceRate = 44100.0;
+    rig->core.setDeviceRate(44100.0);
     rig->block();
     EXPECT_EQ(tap->readableFrames(), 0u) << "not armed";
     EXPECT_EQ(tap->sampleRate(), 44100.0) << "known before a capture opens its file";
-    rig->core.deviceRate = 48000.0;
+    rig->core.setDeviceRate(48000.0);
     tap->arm(false);
     rig->block();
     EXPECT_EQ(tap->readableFrames(), 256u);
@@ -120,7 +120,7 @@ TEST(AudioTap, AReaderThatFallsBehindLosesTheNewestFramesAndCountsThem)
 {
     auto rig = std::make_unique<Core>();
     auto tap = std::make_unique<AudioTap>();
-    rig->core.monitorOn = true;
+    rig->core.setMonitor(true);
     rig->core.attachTap(tap.get());
     tap->arm(false);
     const std::size_t blocks = AudioTap::capacityFrames / 256 + 3;

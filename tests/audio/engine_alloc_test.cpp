@@ -113,7 +113,7 @@ TEST(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedAllocatesNothingOnTheRend
     auto layer = std::make_shared<SorvTape>(48000.0, 30.0);
     engine.setMonitorOn(true);
     engine.setIsMonitoring(true);
-    const std::uint64_t passesBefore = engine.renderCore().renderPasses.load();
+    const std::uint64_t passesBefore = engine.renderCore().renderPasses();
     // The video's reader: drains the tap as the encoder would.
     tap->arm(true);
     std::atomic<bool> reading{true};
@@ -143,7 +143,7 @@ TEST(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedAllocatesNothingOnTheRend
     preview->close();
     midi->close();
 
-    EXPECT_GT(engine.renderCore().renderPasses.load() - passesBefore, 1000u); // ~1875 blocks of 256
+    EXPECT_GT(engine.renderCore().renderPasses() - passesBefore, 1000u); // ~1875 blocks of 256
     EXPECT_GT(tape->writeEnd(), 48000);
     EXPECT_GT(tapped.load(), 48000u * 9) << "the tap carried the take";
     EXPECT_EQ(tap->droppedFrames(), 0u);

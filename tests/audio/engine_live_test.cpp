@@ -165,8 +165,8 @@ TEST(EngineLive, KillingTheServerMidTakeKeepsTheTakeReportsItAndRecovers)
     ASSERT_TRUE(server.start());
     ASSERT_TRUE(waitUntil([&] { return engine->health() == Health::running(); }, 30000))
         << engine->health().text().toStdString();
-    const std::uint64_t passes = engine->renderCore().renderPasses.load();
-    ASSERT_TRUE(waitUntil([&] { return engine->renderCore().renderPasses.load() > passes + 20; }, 10000));
+    const std::uint64_t passes = engine->renderCore().renderPasses();
+    ASSERT_TRUE(waitUntil([&] { return engine->renderCore().renderPasses() > passes + 20; }, 10000));
     EXPECT_EQ(tape->writeEnd(), kept); // what was recorded stays
 
     // The new server's sound reaches a new take.

@@ -44,13 +44,13 @@ TEST(EngineRender, OversizedBlockIsSilentAndDoesNotCountAsARenderPass)
 {
     EngineHarness h;
     h.engine->setMonitorOn(true);
-    const std::uint64_t before = h.engine->renderCore().renderPasses.load();
+    const std::uint64_t before = h.engine->renderCore().renderPasses();
     h.run(1, 4097, [](std::int64_t, int) { return 0.5f; });
-    EXPECT_EQ(h.engine->renderCore().renderPasses.load(), before);
+    EXPECT_EQ(h.engine->renderCore().renderPasses(), before);
     for (float s : h.outL)
         ASSERT_EQ(s, 0.0f);
     h.run(1, 4096, [](std::int64_t, int) { return 0.5f; });
-    EXPECT_EQ(h.engine->renderCore().renderPasses.load(), before + 1);
+    EXPECT_EQ(h.engine->renderCore().renderPasses(), before + 1);
     EXPECT_FLOAT_EQ(h.outL.back(), 0.6875f);
 }
 
@@ -147,12 +147,12 @@ TEST(EngineRender, SeekDuringATakeFadesOutJumpsAndSplitsOnceWithItsTarget)
     };
     ASSERT_FALSE(h.engine->startRecording(tape, 0).error);
     h.run(200, 256, [](std::int64_t, int) { return 0.5f; }); // envelope ≈ 1
-    ASSERT_GT(h.engine->renderCore().recEnv, 0.99f);
+    ASSERT_GT(h.engine->renderCore().recordEnvelope(), 0.99f);
     const std::int64_t before = h.engine->playPosition();
 
     h.engine->seek(3.0);
     int fadeBlocks = 0;
-    while (h.engine->renderCore().pendingSeekSample.load() >= 0 && fadeBlocks < 10) {
+    while (h.engine->renderCore().seekPending() && fadeBlocks < 10) {
         h.run(1, 64, [](std::int64_t, int) { return 0.5f; });
         ++fadeBlocks;
     }
@@ -248,7 +248,7 @@ TEST(EngineRender, EverySeekOfATakeIsReportedWithItsOwnTargetEvenWithoutLevels)
     h.run(60, 64, half); // envelope up
     log.cuts.clear();
     auto settle = [&] {
-        for (int i = 0; i < 10 && h.engine->renderCore().pendingSeekSample.load() >= 0; ++i)
+        for (int i = 0; i < 10 && h.engine->renderCore().seekPending(); ++i)
             h.run(1, 64, half);
     };
     h.engine->seek(2.0);
@@ -295,7 +295,7 @@ TEST(EngineRender, RecordTailKeepsAddingTheFadingInputAfterStop)
     const std::int64_t tail = tape->writeEnd() - stoppedAt;
     EXPECT_GE(tail, 4900);
     EXPECT_LE(tail, 5400);
-    EXPECT_EQ(h.engine->renderCore().recEnv, 0.0f);
+    EXPECT_EQ(h.engine->renderCore().recordEnvelope(), 0.0f);
     const std::int64_t parked = h.engine->playPosition();
     h.run(4, 256, [](std::int64_t, int) { return 0.5f; });
     EXPECT_EQ(h.engine->playPosition(), parked); // idle path: the position no longer moves

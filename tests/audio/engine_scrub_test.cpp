@@ -24,7 +24,7 @@ struct ScrubHarness : EngineHarness {
     void dragAhead(double frames, double rateScale)
     {
         double frac = 0.0;
-        while (core().scrubTarget.load() < frames) {
+        while (core().scrubTarget() < frames) {
             frac += 0.005;
             engine->updateScrub(frac, rateScale);
         }
@@ -49,14 +49,14 @@ TEST(EngineScrub, HeadFollowsTheTargetNoFasterThanTheRateLimit)
         ScrubHarness h;
         h.engine->beginScrub(0.0, c.rateScale);
         EXPECT_TRUE(h.engine->isScrubbing());
-        EXPECT_DOUBLE_EQ(h.core().scrubYScale.load(), std::max(c.rateScale, 0.01));
+        EXPECT_DOUBLE_EQ(h.core().scrubYScale(), std::max(c.rateScale, 0.01));
         h.dragAhead(48000, c.rateScale);
         double previous = 0.0, moved = 0.0;
         for (int b = 0; b < 40; ++b) {
             h.run(1, 256);
-            const double step = h.core().scrubPosition - previous;
+            const double step = h.core().scrubPosition() - previous;
             ASSERT_LE(step, c.limit * 256 + 1e-9) << c.rateScale;
-            previous = h.core().scrubPosition;
+            previous = h.core().scrubPosition();
             moved += step;
         }
         // Under 0.05 frames per frame a scrub counts as still and stays silent where it is.
@@ -77,7 +77,7 @@ TEST(EngineScrub, FingerStepsAboveTheKneeAccelerate)
         h.engine->setPlayhead(2.0);
         h.engine->beginScrub(0.5, 1.0);
         h.engine->updateScrub(0.5 + c.step, 1.0);
-        EXPECT_NEAR(h.core().scrubTarget.load() - 96000.0, c.expectedMove, 1e-6) << c.step;
+        EXPECT_NEAR(h.core().scrubTarget() - 96000.0, c.expectedMove, 1e-6) << c.step;
     }
 }
 
@@ -87,13 +87,13 @@ TEST(EngineScrub, AHeldFingerFadesOutAndThenStaysPut)
     h.engine->beginScrub(0.0, 1.0);
     h.dragAhead(2000, 1.0);
     h.run(60, 256);
-    EXPECT_FALSE(h.silent() && h.core().scrubEnvelopeGain == 0.0f);
+    EXPECT_FALSE(h.silent() && h.core().scrubEnvelopeGain() == 0.0f);
     h.run(200, 256); // target reached long ago: speeds under 0.05, envelope decays
-    const double parked = h.core().scrubPosition;
+    const double parked = h.core().scrubPosition();
     h.run(4, 256);
     EXPECT_TRUE(h.silent());
-    EXPECT_LT(h.core().scrubEnvelopeGain, 0.0005f);
-    EXPECT_EQ(h.core().scrubPosition, parked);
+    EXPECT_LT(h.core().scrubEnvelopeGain(), 0.0005f);
+    EXPECT_EQ(h.core().scrubPosition(), parked);
 
     // Monitoring still mixes the live input into a silent scrub.
     h.engine->setMonitorOn(true);
@@ -109,11 +109,11 @@ TEST(EngineScrub, LongBlocksNeverOvershootTheSmoothedSpeed)
     h.engine->setPlayhead(1.0);
     h.engine->beginScrub(0.0, 1.0);
     h.run(1, 256);
-    h.core().scrubTarget.store(48000.0 + 0.04 * 4096);
+    h.core().setScrubTarget(48000.0 + 0.04 * 4096);
     for (int b = 0; b < 6; ++b) {
         h.run(1, 4096);
         ASSERT_TRUE(h.silent()) << b;
-        ASSERT_LE(h.core().scrubSmoothedPerFrame, 0.04 + 1e-12) << b;
+        ASSERT_LE(h.core().scrubSpeed(), 0.04 + 1e-12) << b;
     }
 }
 
@@ -130,7 +130,7 @@ TEST(EngineScrub, AFlickGlidesAndCommitsThePlayheadWhereItStops)
     ASSERT_TRUE(h.engine->isInertiaActive());
     h.engine->tick(); // the screen follows the gliding head
     int blocks = 0;
-    while (h.core().isInertiaActive.load() && blocks < 1000) {
+    while (h.core().inertiaActive() && blocks < 1000) {
         h.run(1, 256);
         ++blocks;
     }
@@ -138,7 +138,7 @@ TEST(EngineScrub, AFlickGlidesAndCommitsThePlayheadWhereItStops)
     EXPECT_FALSE(h.engine->isInertiaActive()); // drained after the render thread ended the glide
     EXPECT_EQ(inertia.count(), 2);
     h.engine->tick(); // the first tick after the glide commits where the head came to rest
-    const auto expected = static_cast<std::int64_t>(h.core().scrubPosition);
+    const auto expected = static_cast<std::int64_t>(h.core().scrubPosition());
     EXPECT_EQ(h.engine->playPosition(), expected);
     EXPECT_NEAR(h.engine->currentTime(), double(expected) / 48000.0, 1e-9);
 }
@@ -148,12 +148,11 @@ TEST(EngineScrub, AGlideOfOneFramePerFrameEndsAfter49Blocks)
     ScrubHarness h;
     h.engine->beginScrub(0.0, 1.0);
     auto& core = h.core();
-    core.inertiaStart.store(1.0);
-    core.inertiaGen.fetch_add(1);
-    core.isInertiaActive.store(true);
-    core.isScrubbing.store(false);
+    core.startGlide(1.0);
+    core.setInertiaActive(true);
+    core.setScrubbing(false);
     int blocks = 0;
-    while (core.isInertiaActive.load() && blocks < 100) {
+    while (core.inertiaActive() && blocks < 100) {
         h.run(1, 256);
         ++blocks;
     }

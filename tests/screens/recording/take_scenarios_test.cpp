@@ -162,7 +162,7 @@ TEST(TakeScenario, RelocationsDuringATakeStartTheNextSegmentsWhereTheEngineJumpe
     fx.record(0.5, 0.5f, 64);
     // Two relocations inside one 0.033 s stretch of audio.
     const auto settle = [&] {
-        for (int i = 0; i < 10 && fx.h->engine->renderCore().pendingSeekSample.load() >= 0; ++i)
+        for (int i = 0; i < 10 && fx.h->engine->renderCore().seekPending(); ++i)
             fx.record(64.0 / 48000, 0.5f, 64);
     };
     s.relocate(0.5);
