@@ -45,7 +45,7 @@ sorv_add_test(jack_clients_live_test LABELS engine live
 
 sorv_add_test(engine_alloc_test LABELS engine live
   SOURCES engine_alloc_test.cpp
-  LIBS sorv_engine_test_support sorv_jack_rig sorv_midi_ports
+  LIBS sorv_engine_test_support sorv_test_live_jack sorv_midi_ports
   RESOURCE_LOCK jack
   TIMEOUT 120)
 

@@ -4,11 +4,11 @@
 // thread. This binary replaces the global allocation functions to count them.
 #include "engine_harness.h"
 #include "event_wait.h"
-#include "jack_rig.h"
 #include "platform/audio_tap.h"
 #include "platform/jack_client.h"
 #include "platform/midi_ports.h"
 #include "platform/realtime.h"
+#include "support/live_jack.h"
 
 #include <gtest/gtest.h>
 
@@ -82,11 +82,10 @@ void operator delete[](void* p, std::size_t) noexcept
 using namespace sorv;
 using namespace sorv::test;
 
-TEST(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedAllocatesNothingOnTheRenderThread)
+using EngineRealtime = LiveJackTest;
+
+TEST_F(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedAllocatesNothingOnTheRenderThread)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
-    ServerEnv env(server.name());
     const std::string name = "sorv-alloc-" + std::to_string(::getpid());
     auto tap = std::make_unique<AudioTap>();
     auto jack = std::make_shared<JackClient>(name, JackClient::rememberingNothing());
@@ -101,13 +100,10 @@ TEST(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedAllocatesNothingOnTheRend
             std::fill_n(block.out[c], block.frames, 0.0f);
     };
     SorvAudioEngine engine(nullptr, makeSystemAudioDevice(jack));
-    engine.deviceClientName = name;
     engine.setOutputTap(tap.get());
-    engine.ensureRunning();
-    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, 10000));
-    JackTestClient client(server.name());
-    ASSERT_TRUE(client.ok() && client.wire(name));
-    client.playSine(330, 0.4f);
+    ASSERT_EQ(startEngine(engine, "sorv-alloc"), name);
+    auto client = playInto(name, 330, 0.4f);
+    ASSERT_TRUE(client);
 
     auto tape = std::make_shared<SorvTape>(48000.0, 30.0);
     auto layer = std::make_shared<SorvTape>(48000.0, 30.0);

@@ -4,12 +4,12 @@
 #include "animated_window.h"
 #include "audio/sorv_audio_engine.h"
 #include "event_wait.h"
-#include "jack_rig.h"
 #include "platform/audio_tap.h"
+#include "support/live_jack.h"
+#include "support/temp_dir.h"
 #include "video/ffmpeg_video_cropper.h"
 #include "video/video_capture.h"
 #include "video/videos_folder_photos.h"
-#include "support/temp_dir.h"
 #include "video_probe.h"
 
 #include <gtest/gtest.h>
@@ -18,26 +18,21 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <unistd.h>
 
 using namespace sorv;
 using namespace sorv::test;
 
-TEST(VideoCaptureLive, ThreeSecondsOfAnAnimatedWindowWithAToneBecomeACroppedVideoInTheVideosFolder)
+using VideoCaptureLive = LiveJackTest;
+
+TEST_F(VideoCaptureLive, ThreeSecondsOfAnAnimatedWindowWithAToneBecomeACroppedVideoInTheVideosFolder)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
-    ServerEnv env(server.name());
-    const std::string name = "sorv-video-" + std::to_string(::getpid());
     auto tap = std::make_unique<AudioTap>();
     SorvAudioEngine engine(nullptr);
-    engine.deviceClientName = name;
     engine.setOutputTap(tap.get());
-    engine.ensureRunning();
-    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, 10000));
-    JackTestClient client(server.name());
-    ASSERT_TRUE(client.ok() && client.wire(name));
-    client.playSine(440, 0.4f);
+    const std::string name = startEngine(engine, "sorv-video");
+    ASSERT_FALSE(name.empty()) << "the engine did not run";
+    auto client = playInto(name, 440, 0.4f);
+    ASSERT_TRUE(client);
     engine.setMonitorOn(true);
     engine.setIsMonitoring(true);
 

@@ -15,7 +15,7 @@ endif()
 if(TARGET sorv)
   sorv_add_test(recording_screen_live_test LABELS screens live GUI
     SOURCES screen_live_test.cpp
-    LIBS sorv_app_root sorv_jack_rig sorv_test_process Qt6::Quick Qt6::Test
+    LIBS sorv_app_root sorv_test_live_jack sorv_test_process Qt6::Quick Qt6::Test
     RESOURCE_LOCK jack
     TIMEOUT 180)
   add_dependencies(recording_screen_live_test sorv)

@@ -7,13 +7,13 @@
 #include "audio/midi/jack_midi_sender.h"
 #include "audio/sorv_audio_engine.h"
 #include "canvas/brush_waveform_state.h"
-#include "jack_rig.h"
 #include "screens/recording/recording_canvas.h"
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
 #include "screens/recording/recording_session.h"
 #include "store/sorv_store.h"
 #include "store/take_saver.h"
+#include "support/live_jack.h"
 #include "support/qml_module.h"
 #include "support/sorv_process.h"
 #include "support/temp_dir.h"
@@ -79,13 +79,12 @@ double rms(const std::vector<float>& samples)
     return samples.empty() ? 0.0 : std::sqrt(sum / double(samples.size()));
 }
 
+using RecordingLive = LiveJackTest;
+
 } // namespace
 
-TEST(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAudibly)
+TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAudibly)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
-    ServerEnv env(server.name());
     SorvApp root(*qGuiApp);
     QQmlApplicationEngine engine;
     QTemporaryDir module;
@@ -118,10 +117,8 @@ TEST(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAudi
     ASSERT_TRUE(QTest::qWaitFor([&] { return root.recordingScreens().current(); }, 5000));
     RecordingScreenController* screen = root.recordingScreens().current();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().engineRunning(); }, 20000));
-    JackTestClient client(server.name());
-    ASSERT_TRUE(client.ok());
-    ASSERT_TRUE(client.wire(screen->engine().deviceClientName));
-    client.playSine(440, 0.5f);
+    auto client = playInto(screen->engine().deviceClientName, 440, 0.5f);
+    ASSERT_TRUE(client);
     QTest::qWait(300);
 
     QTest::keyClick(window, Qt::Key_R);
@@ -129,7 +126,7 @@ TEST(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAudi
     QTest::qWait(2000);
     QTest::keyClick(window, Qt::Key_R);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->session().isOverdubbing(); }, 5000));
-    client.silence();
+    client->silence();
 
     // One layer of about 2 s, which the canvas is handed to paint.
     const SorvRecording& sketch = screen->session().sketch();
@@ -175,11 +172,11 @@ TEST(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAudi
     QQuickItem* canvas = findItem(window->contentItem(), "recordingCanvas");
     ASSERT_TRUE(canvas);
     auto at = [&](double fx) { return canvas->mapToScene({fx * canvas->width(), 0.5 * canvas->height()}).toPoint(); };
-    client.startRecording();
+    client->startRecording();
     QTest::qWait(300);
-    client.stopRecording();
-    EXPECT_LT(rms(client.recorded()), 0.001); // nothing plays before the drag
-    client.startRecording();
+    client->stopRecording();
+    EXPECT_LT(rms(client->recorded()), 0.001); // nothing plays before the drag
+    client->startRecording();
     QTest::mousePress(window, Qt::LeftButton, {}, at(0.02));
     bool scrubbed = false;
     for (int step = 1; step <= 24; ++step) {
@@ -189,17 +186,14 @@ TEST(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAudi
     }
     const double during = screen->engine().currentTime();
     QTest::mouseRelease(window, Qt::LeftButton, {}, at(0.26));
-    client.stopRecording();
+    client->stopRecording();
     EXPECT_TRUE(scrubbed);
     EXPECT_GT(during, 0.1);
-    EXPECT_GT(rms(client.recorded()), 0.01);
+    EXPECT_GT(rms(client->recorded()), 0.01);
 }
 
-TEST(RecordingLive, ANewSketchRecordedAndLeftIsListedWithItsTake)
+TEST_F(RecordingLive, ANewSketchRecordedAndLeftIsListedWithItsTake)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
-    ServerEnv env(server.name());
     SorvApp root(*qGuiApp);
     QQmlApplicationEngine engine;
     QTemporaryDir module;
@@ -212,10 +206,8 @@ TEST(RecordingLive, ANewSketchRecordedAndLeftIsListedWithItsTake)
     RecordingScreenController* screen = root.recordingScreens().current();
     ASSERT_TRUE(screen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().engineRunning(); }, 20000));
-    JackTestClient client(server.name());
-    ASSERT_TRUE(client.ok());
-    ASSERT_TRUE(client.wire(screen->engine().deviceClientName));
-    client.playSine(440, 0.5f);
+    auto client = playInto(screen->engine().deviceClientName, 440, 0.5f);
+    ASSERT_TRUE(client);
     QTest::qWait(300);
 
     screen->session().toggleRecord();
@@ -267,20 +259,15 @@ void expectOneSavedTake(const SorvProcess& sorv)
 
 } // namespace
 
-TEST(RecordingLive, SigtermDuringATakeAndAgainAsItEndsSavesTheTake)
+TEST_F(RecordingLive, SigtermDuringATakeAndAgainAsItEndsSavesTheTake)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
-    ServerEnv env(server.name());
     TempDir dir;
     SorvProcess sorv(dir.path());
     ASSERT_TRUE(sorv.start({"--start-recording"})) << sorv.log().toStdString();
     // The arm starts the take as soon as the engine runs.
     ASSERT_TRUE(sorv.waitForEvent("detail.intent.arm")) << sorv.log().toStdString();
-    JackTestClient client(server.name());
-    ASSERT_TRUE(client.ok());
-    ASSERT_TRUE(client.wire("Sorv"));
-    client.playSine(440, 0.5f);
+    auto client = playInto("Sorv", 440, 0.5f);
+    ASSERT_TRUE(client);
     QTest::qWait(1500);
 
     // The first asks to quit mid-take; the second comes while the take is being saved.
@@ -294,11 +281,8 @@ TEST(RecordingLive, SigtermDuringATakeAndAgainAsItEndsSavesTheTake)
     expectOneSavedTake(sorv);
 }
 
-TEST(RecordingLive, AMIDINoteEndsTheTakeOfAColdStartRecording)
+TEST_F(RecordingLive, AMIDINoteEndsTheTakeOfAColdStartRecording)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
-    ServerEnv env(server.name());
     TempDir dir;
     SorvProcess sorv(dir.path());
     // Cold: the screen opened during the launch's first appearance must already listen to MIDI.

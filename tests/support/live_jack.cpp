@@ -1,0 +1,36 @@
+#include "support/live_jack.h"
+
+#include "audio/sorv_audio_engine.h"
+
+#include <QTest>
+
+#include <unistd.h>
+
+namespace sorv::test {
+
+void LiveJackTest::SetUp()
+{
+    ASSERT_TRUE(server_.ready()) << "no JACK server";
+    env_.emplace(server_.name());
+}
+
+std::string LiveJackTest::startEngine(SorvAudioEngine& engine, const std::string& prefix)
+{
+    const std::string name = prefix + "-" + std::to_string(::getpid());
+    engine.deviceClientName = name;
+    engine.ensureRunning();
+    const bool running = QTest::qWaitFor([&] { return engine.health() == Health::running(); }, 10000);
+    return running ? name : std::string();
+}
+
+std::unique_ptr<JackTestClient> LiveJackTest::playInto(const std::string& client, double hz, float amplitude,
+                                                       double recordSeconds)
+{
+    auto tone = std::make_unique<JackTestClient>(server_.name(), recordSeconds);
+    if (!tone->ok() || !tone->wire(client))
+        return nullptr;
+    tone->playSine(hz, amplitude);
+    return tone;
+}
+
+} // namespace sorv::test
