@@ -1,9 +1,12 @@
 import QtQuick
+import QtQuick.Shapes
 import Sorv.Look
 import Sorv.Kit
 
-// The product wordmark: "SORV" in the pixel face with an accent gradient; `shine` (0…1) lays a
-// white layer and a soft-accent glow over it.
+// The product wordmark: "SORV" in the pixel face, filled with a gradient from the accent at the
+// bottom of the letters to the soft accent at their top; `shine` (0…1) lays a white layer and a
+// soft-accent shadow of radius 8 over and around it. Drawn as shapes (no shader effects), so it
+// shows with every scene graph backend.
 Item {
     id: root
 
@@ -12,60 +15,63 @@ Item {
     implicitWidth: word.implicitWidth
     implicitHeight: word.implicitHeight
 
-    WordmarkModel { id: mark; shine: root.shine }
-
-    Text {
-        id: glow
-        anchors.centerIn: parent
-        text: "SORV"
-        font { family: SorvTheme.pixelFontFamily; pixelSize: 30 }
-        color: SorvTheme.currentAccentSoft
-        opacity: mark.shadowOpacity
-        visible: mark.shadowOpacity > 0
-        style: Text.Outline
-        styleColor: SorvTheme.currentAccentSoft
-        scale: 1.08
-        Behavior on opacity { NumberAnimation { duration: 80; easing.type: Easing.OutCubic } }
+    WordmarkModel {
+        id: mark
+        shine: root.shine
+        Behavior on shine { NumberAnimation { duration: 80; easing.type: Easing.OutCubic } }
     }
 
+    // Lays the letters out where a plain Text would put them; the shapes draw them.
     Text {
         id: word
-        anchors.centerIn: parent
         text: "SORV"
         font { family: SorvTheme.pixelFontFamily; pixelSize: 30 }
-        color: SorvTheme.currentAccent
         visible: false
     }
-
-    // The gradient, stepped: the accent below, the soft accent over the upper half.
-    Text {
-        anchors.centerIn: parent
-        text: "SORV"
+    TextMetrics {
+        id: ink
         font: word.font
-        color: SorvTheme.currentAccent
+        text: word.text
     }
-    Item {
-        anchors.centerIn: parent
-        width: word.implicitWidth
-        height: word.implicitHeight * 0.5
-        anchors.verticalCenterOffset: -height / 2
-        clip: true
-        Text {
-            y: 0
-            text: "SORV"
-            font: word.font
-            color: SorvTheme.currentAccentSoft
-            opacity: 0.85
+    readonly property real inkTop: word.baselineOffset + ink.tightBoundingRect.y
+    readonly property real inkBottom: inkTop + ink.tightBoundingRect.height
+    readonly property color soft: SorvTheme.currentAccentSoft
+
+    // The shadow: rings around the letters, wider ones fainter, stacking into a blurred edge.
+    Repeater {
+        model: mark.shadowOpacity > 0 ? mark.glowRings : []
+        Shape {
+            required property int index
+            required property real modelData
+            anchors.fill: parent
+            ShapePath {
+                strokeWidth: 2 * (index + 1)
+                strokeColor: Qt.rgba(root.soft.r, root.soft.g, root.soft.b, root.soft.a * modelData)
+                fillColor: "transparent"
+                joinStyle: ShapePath.RoundJoin
+                capStyle: ShapePath.RoundCap
+                PathText { y: root.inkTop; text: word.text; font: word.font }
+            }
         }
     }
 
-    Text {
-        anchors.centerIn: parent
-        text: "SORV"
-        font: word.font
-        color: "white"
-        opacity: mark.whiteOpacity
-        visible: mark.whiteOpacity > 0
-        Behavior on opacity { NumberAnimation { duration: 80; easing.type: Easing.OutCubic } }
+    Shape {
+        objectName: "wordmarkLetters"
+        anchors.fill: parent
+        ShapePath {
+            strokeColor: "transparent"
+            fillGradient: LinearGradient {
+                x1: 0; y1: root.inkBottom
+                x2: 0; y2: root.inkTop
+                GradientStop { position: 0; color: SorvTheme.currentAccent }
+                GradientStop { position: 1; color: root.soft }
+            }
+            PathText { y: root.inkTop; text: word.text; font: word.font }
+        }
+        ShapePath {
+            strokeColor: "transparent"
+            fillColor: Qt.rgba(1, 1, 1, mark.whiteOpacity)
+            PathText { y: root.inkTop; text: word.text; font: word.font }
+        }
     }
 }

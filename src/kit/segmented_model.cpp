@@ -115,6 +115,33 @@ double WordmarkModel::strength(double shine)
     return std::min(shine, 1.0);
 }
 
+double WordmarkModel::blurredEdge(double distance)
+{
+    const double deviation = glowRadius / 2.0;
+    return 0.5 * std::erfc(distance / (deviation * std::sqrt(2.0)));
+}
+
+std::vector<double> WordmarkModel::ringOpacities(double shadowOpacity)
+{
+    // Outermost first: ring k must bring what rings k+1… leave uncovered up to the target.
+    std::vector<double> rings(glowRadius, 0.0);
+    double outside = 0; // what the rings beyond k cover
+    for (int k = glowRadius; k >= 1; --k) {
+        const double target = shadowOpacity * blurredEdge(k - 0.5);
+        rings[std::size_t(k - 1)] = outside < 1 ? std::max(0.0, (target - outside) / (1 - outside)) : 0.0;
+        outside = std::max(outside, target);
+    }
+    return rings;
+}
+
+QVariantList WordmarkModel::glowRings() const
+{
+    QVariantList list;
+    for (double opacity : ringOpacities(shadowOpacity()))
+        list.append(opacity);
+    return list;
+}
+
 void WordmarkModel::setShine(qreal shine)
 {
     if (shine_ == shine)

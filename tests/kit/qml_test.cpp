@@ -124,6 +124,71 @@ TEST_F(KitQml, GalleryInTwoVibes)
     tweaks.setVibe(SorvVibe::sorv);
 }
 
+// The wordmark paints its letters with the accent at the bottom and the soft accent at the top,
+// and with shine a soft-accent glow around them; written to build/screenshots/kit-wordmark.png.
+TEST_F(KitQml, WordmarkFadesFromAccentToSoftAccentAndGlowsWithShine)
+{
+    const Palette& palette = Palette::of(SorvVibe::sorv);
+    registerTestQmlLook().tweaks.setVibe(SorvVibe::sorv);
+    const QString qml = module->path() + "/WordmarkOnBlack.qml";
+    ASSERT_TRUE(test::writeFile(qml, "import QtQuick\nimport Sorv.Kit\nRectangle { width: 120; height: 60; color: 'black'\n"
+                                     "  property alias shine: mark.shine\n"
+                                     "  SorvWordmark { id: mark; anchors.centerIn: parent } }\n"));
+    const auto shot = [&](double shine) {
+        QQuickView view;
+        view.setSource(QUrl::fromLocalFile(qml));
+        if (!view.rootObject())
+            return QImage();
+        view.rootObject()->setProperty("shine", shine);
+        view.resize(120, 60);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            return QImage();
+        QTest::qWait(250); // the shine's easing
+        return view.grabWindow();
+    };
+    const QImage plain = shot(0), shining = shot(1);
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_FALSE(shining.isNull());
+    const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(out);
+    shining.scaled(shining.size() * 4).save(out + "/kit-wordmark.png");
+
+    // The lettering's rows, top to bottom: the first lit row leans to the soft accent, the last to
+    // the accent.
+    const auto distance = [](QColor a, Rgba rgba) {
+        const QColor b = toQColor(rgba);
+        return std::abs(a.redF() - b.redF()) + std::abs(a.greenF() - b.greenF()) + std::abs(a.blueF() - b.blueF());
+    };
+    int top = -1, bottom = -1;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (qGray(plain.pixel(x, y)) > 40) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+    // The brightest pixel of a row, clear of the letters' soft edges.
+    const auto brightest = [&](int y) {
+        QColor best = Qt::black;
+        for (int x = 0; x < plain.width(); ++x)
+            if (qGray(plain.pixel(x, y)) > qGray(best.rgb()))
+                best = plain.pixelColor(x, y);
+        return best;
+    };
+    const QColor topColour = brightest(top + 1), bottomColour = brightest(bottom - 1);
+    ASSERT_GE(top, 0) << "no letters drawn";
+    EXPECT_LT(distance(topColour, palette.accentSoft), distance(topColour, palette.accent));
+    EXPECT_LT(distance(bottomColour, palette.accent), distance(bottomColour, palette.accentSoft));
+
+    // Three pixels above the letters: black without shine, lit with it.
+    int lit = 0;
+    for (int x = 0; x < plain.width(); ++x) {
+        EXPECT_EQ(qGray(plain.pixel(x, top - 3)), 0) << x;
+        lit += qGray(shining.pixel(x, top - 3)) > 8;
+    }
+    EXPECT_GT(lit, 20);
+}
+
 // A sketch imported from a file has only its overview (no takes yet): its card still shows it.
 TEST_F(KitQml, ASketchWithOnlyAnOverviewIsPainted)
 {

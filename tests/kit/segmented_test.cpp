@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 #include <limits>
 
@@ -95,6 +97,24 @@ TEST(Wordmark, ShineIsClamped)
         mark.setShine(c.shine);
         EXPECT_NEAR(mark.whiteOpacity(), c.white, 1e-12) << c.shine;
         EXPECT_NEAR(mark.shadowOpacity(), c.shadow, 1e-12) << c.shine;
+    }
+}
+
+// The glow's rings, stacked, cover each ring's middle as a blur of radius 8 covers it there,
+// times the shadow's opacity: 0.5 on the edge, next to nothing at the radius.
+TEST(Wordmark, GlowRingsStackIntoABlurredEdge)
+{
+    EXPECT_NEAR(WordmarkModel::blurredEdge(0), 0.5, 1e-12);
+    EXPECT_LT(WordmarkModel::blurredEdge(8), 0.03);
+    for (const double shadow : {0.0, 0.33, 0.6, 1.0}) {
+        const std::vector<double> rings = WordmarkModel::ringOpacities(shadow);
+        ASSERT_EQ(rings.size(), std::size_t(WordmarkModel::glowRadius));
+        for (int k = 1; k <= WordmarkModel::glowRadius; ++k) {
+            double uncovered = 1;
+            for (int j = k; j <= WordmarkModel::glowRadius; ++j)
+                uncovered *= 1 - rings[std::size_t(j - 1)];
+            EXPECT_NEAR(1 - uncovered, shadow * WordmarkModel::blurredEdge(k - 0.5), 1e-9) << shadow << " ring " << k;
+        }
     }
 }
 
