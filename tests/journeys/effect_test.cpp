@@ -160,7 +160,9 @@ TEST(Journey, Effect)
         << "drive at " << slider->property("value").toDouble();
     EXPECT_TRUE(app.screenshot("effect-drive"));
     // Escape backs out of the parameters, then closes the sheet.
-    const auto sheetClosed = [&] { return app.root().recordingScreens().current()->presentedSheet().isEmpty(); };
+    const auto sheetClosed = [&] {
+        return app.root().recordingScreens().current()->sheets().presentedSheet().isEmpty();
+    };
     for (int i = 0; i < 3 && !sheetClosed(); ++i) {
         app.key(Qt::Key_Escape);
         app.waitFor(sheetClosed, 1000);

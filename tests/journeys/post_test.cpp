@@ -95,7 +95,7 @@ TEST(Journey, Post)
         return line && line->property("text").toString() == "handle or app password rejected";
     })) << "a wrong password was not refused at sign-in";
     EXPECT_FALSE(QXSocial::isSignedIn());
-    EXPECT_EQ(screen->presentedSheet(), "signIn");
+    EXPECT_EQ(screen->sheets().presentedSheet(), "signIn");
     EXPECT_TRUE(app.screenshot("post-sign-in-refused"));
 
     retype(app, "passwordField", rig->password);

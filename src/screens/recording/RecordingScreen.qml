@@ -15,6 +15,8 @@ Item {
     property RecordingScreenController controller
     readonly property var session: controller ? controller.session : null
     readonly property var look: controller ? controller.look : null
+    // The sheet shown over the screen, and the session settings as a sheet or a panel.
+    readonly property var sheets: controller ? controller.sheets : null
     readonly property var engine: controller ? controller.engine : null
     readonly property var status: controller ? controller.status : null
     // The ways out: share targets, sign-in, compose, the share sheet and the sibling-app alert.
@@ -25,7 +27,7 @@ Item {
     readonly property bool barShown: video ? video.navigationBarShown : true
     readonly property string bottomChrome: video ? video.bottomChrome : (minimalUI ? "minimal" : "full")
     // Compact width: sheets cover the window instead of floating as a panel.
-    readonly property bool compact: controller ? controller.compact : false
+    readonly property bool compact: sheets ? sheets.compact : false
 
     focus: true
 
@@ -53,11 +55,11 @@ Item {
         target: root.controller
         function onLeaveRequested() { transportControls.detach() }
     }
-    onWidthChanged: if (controller) controller.setWidth(width)
+    onWidthChanged: if (sheets) sheets.setWidth(width)
     Binding { target: root.video; property: "minimalUI"; value: root.minimalUI; when: root.video !== null }
     // A stop keeps the whole window.
     Binding { target: root.video; property: "windowSize"; value: Qt.size(root.width, root.height); when: root.video !== null }
-    onControllerChanged: if (controller) controller.setWidth(width)
+    onControllerChanged: if (sheets) sheets.setWidth(width)
 
     Rectangle {
         anchors.fill: parent
@@ -99,10 +101,10 @@ Item {
             objectName: "topBar"
             anchors.fill: parent
             session: root.session
-            sheetHost: root.controller
+            sheetHost: root.sheets
             onLibraryRequested: if (root.controller) root.controller.leave()
             onNewSketchRequested: if (root.controller) root.controller.newProject()
-            onSessionSettingsRequested: if (root.controller) root.controller.sessionSettingsShown = true
+            onSessionSettingsRequested: if (root.sheets) root.sheets.sessionSettingsShown = true
             ownsVideoCapture: root.video ? root.video.ownsCapture : false
             videoRecording: root.video ? root.video.isRecording : false
             videoProcessing: root.video ? root.video.isProcessing : false
@@ -148,7 +150,7 @@ Item {
             objectName: "transportBar"
             anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 12; rightMargin: 12 }
             transport: transportControls
-            sheetHost: root.controller
+            sheetHost: root.sheets
             minimal: root.bottomChrome === "minimal"
             // The frame tick refreshes the readout.
             currentTimeText: canvasHost.canvas ? canvasHost.canvas.displayCurrentTimeStr : "0:00"
@@ -174,7 +176,7 @@ Item {
                     moons: moonMenus
                     transport: transportControls
                     menuState: activeMoon
-                    sheetHost: root.controller
+                    sheetHost: root.sheets
                 }
             }
         }
@@ -214,19 +216,19 @@ Item {
         objectName: "sessionSettingsPanel"
         anchors.fill: canvasHostSlot
         z: 50
-        shown: root.controller ? root.controller.sessionSettingsPanel : false
+        shown: root.sheets ? root.sheets.sessionSettingsPanel : false
         sheet: settingsSheet
-        onCloseRequested: root.controller.sessionSettingsShown = false
+        onCloseRequested: root.sheets.sessionSettingsShown = false
     }
 
-    // ---- Sheet host: the sheet named by controller.presentedSheet ----
+    // ---- Sheet host: the sheet named by sheets.presentedSheet ----
     Item {
         id: sheetHost
         objectName: "sheetHost"
         anchors.fill: parent
         visible: sheetLoader.item !== null
 
-        // Sheet names and what each shows; a sheet closes through controller.dismiss().
+        // Sheet names and what each shows; a sheet closes through sheets.dismiss().
         readonly property var sheets: ({
             "settings": settingsSheet,
             "effects": effectsSheet,
@@ -238,7 +240,7 @@ Item {
             "videoConfig": exportVideoSheet,
             "videoShare": videoShareSheet
         })
-        readonly property string name: root.controller ? root.controller.presentedSheet : ""
+        readonly property string name: root.sheets ? root.sheets.presentedSheet : ""
         // The ways out's sheets stand at half the window's height (taller only when their content needs it).
         readonly property bool halfHeight: ["shareTargets", "signIn", "compose", "exportShare", "videoConfig", "videoShare"].indexOf(name) >= 0
         // A post that renders or uploads keeps its compose sheet up against Escape and a click beside it;
@@ -247,7 +249,7 @@ Item {
 
         function dismissBeside() {
             if (!sheetHost.holds)
-                root.controller.dismiss()
+                root.sheets.dismiss()
         }
 
         Rectangle {
@@ -296,7 +298,7 @@ Item {
             Connections {
                 target: sheetLoader.item
                 ignoreUnknownSignals: true
-                function onDismissRequested() { root.controller.dismiss() }
+                function onDismissRequested() { root.sheets.dismiss() }
             }
         }
     }
@@ -338,13 +340,13 @@ Item {
             // Whether any effect slot works, as it is when the settings are built.
             fxActive: moonMenus.fxActive()
             // The sheet's close button, as a sheet or as the panel (the sheet gives the haptic).
-            sheetClose: function () { root.controller.dismiss() }
+            sheetClose: function () { root.sheets.dismiss() }
             // Each way out closes the settings and shows what it asked for once they have gone.
-            onOpenFX: root.controller.presentAfterHandOff("effects")
-            onOpenAudio: root.controller.presentAfterHandOff("audioSettings")
+            onOpenFX: root.sheets.presentAfterHandOff("effects")
+            onOpenAudio: root.sheets.presentAfterHandOff("audioSettings")
             // The settings close; the export video panel opens once they have gone.
             onOpenExport: {
-                root.controller.dismiss()
+                root.sheets.dismiss()
                 root.video.openExportPanel()
             }
             onClear: root.controller.confirmClearAfterHandOff()
@@ -352,11 +354,11 @@ Item {
     }
     Component {
         id: effectsSheet
-        EffectChainSheet { engine: root.engine; sheetClose: function () { root.controller.dismiss() } }
+        EffectChainSheet { engine: root.engine; sheetClose: function () { root.sheets.dismiss() } }
     }
     Component {
         id: audioSettingsSheet
-        AudioSettingsSheet { engine: root.engine; sheetClose: function () { root.controller.dismiss() } }
+        AudioSettingsSheet { engine: root.engine; sheetClose: function () { root.sheets.dismiss() } }
     }
     Component {
         id: shareTargetsSheet
@@ -391,7 +393,7 @@ Item {
             objectName: "exportShareSheet"
             urls: root.share.exportShare ? root.share.exportShare.urls : []
             fileTitle: root.video ? root.video.shareTitle : ""
-            onDismissed: root.controller.dismiss()
+            onDismissed: root.sheets.dismiss()
         }
     }
     Component {
@@ -410,7 +412,7 @@ Item {
             urls: root.video.videoShareUrls
             fileTitle: root.video.shareTitle
             onCompleted: root.video.shareCompleted()
-            onDismissed: root.controller.dismiss()
+            onDismissed: root.sheets.dismiss()
         }
     }
 }

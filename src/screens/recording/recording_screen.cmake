@@ -3,6 +3,7 @@
 # between the library and it.
 sorv_add_library(sorv_recording_screen
   recording_screen_controller.cpp
+  sheet_presenter.cpp
   sketch_opening.cpp
   screen_visit.cpp
   recording_status.cpp

@@ -18,13 +18,6 @@
 
 namespace sorv {
 
-namespace {
-
-const QString kSettingsSheet = QStringLiteral("settings");
-const QString kEffectsSheet = QStringLiteral("effects");
-
-} // namespace
-
 RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvStore& store,
                                                      std::unique_ptr<SorvAudioEngine> engine, SorvTweaks& tweaks,
                                                      Services services, QObject* parent)
@@ -45,6 +38,20 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
     log("detail.init", QStringLiteral("id=") + id_.toString(QUuid::WithoutBraces).left(8));
     installCanvasHooks();
     session_ = std::make_unique<RecordingSession>(std::move(sketch), store_, *engine_, tweaks, services_.session);
+    sheets_ = std::make_unique<SheetPresenter>(SheetPresenter::Services{
+        [this](std::chrono::milliseconds delay, std::function<void()> action) { after(delay, std::move(action)); },
+        // The share targets are the share wiring's sheet: it asks for the sibling app first.
+        [this](SheetPresenter::Sheet sheet) {
+            if (sheet != SheetPresenter::Sheet::shareTargets || share_->showShareTargets())
+                return true;
+            share_->openShareTargets();
+            return false;
+        }});
+    // The effect chain is saved once its sheet has gone, however it was closed.
+    connect(sheets_.get(), &SheetPresenter::dismissed, this, [this](SheetPresenter::Sheet sheet) {
+        if (sheet == SheetPresenter::Sheet::effects)
+            engine_->saveFXChain();
+    });
     canvas_ = std::make_unique<RecordingCanvas>(*session_, *engine_, tweaks_, *simulations_, motion_.get());
     status_ = std::make_unique<RecordingStatus>(*engine_, *session_, store_, services_.session.softImpact);
     connectShare();
@@ -69,6 +76,7 @@ RecordingScreenController::~RecordingScreenController()
     video_.reset();
     canvas_.reset();
     status_.reset();
+    sheets_.reset();
     session_.reset();
 }
 
@@ -80,6 +88,11 @@ QObject* RecordingScreenController::sessionObject() const
 QObject* RecordingScreenController::lookObject() const
 {
     return &session_->look();
+}
+
+QObject* RecordingScreenController::sheetsObject() const
+{
+    return sheets_.get();
 }
 
 QObject* RecordingScreenController::engineObject() const
@@ -141,79 +154,9 @@ void RecordingScreenController::after(std::chrono::milliseconds delay, std::func
 
 // ---- Presentation ----
 
-QString RecordingScreenController::presentedSheet() const
-{
-    if (!presentedSheet_.isEmpty())
-        return presentedSheet_;
-    return sessionSettingsShown_ && compact_ ? kSettingsSheet : QString();
-}
-
-void RecordingScreenController::present(const QString& name)
-{
-    if (name == kSettingsSheet) {
-        setSessionSettingsShown(true);
-        return;
-    }
-    // The share targets are the share wiring's sheet: it asks for the sibling app first.
-    if (name == QLatin1String("shareTargets") && !share_->showShareTargets()) {
-        share_->openShareTargets();
-        return;
-    }
-    if (presentedSheet_ == name)
-        return;
-    // One sheet at a time: the one showing goes the way every dismissal goes.
-    if (!presentedSheet_.isEmpty())
-        dismiss();
-    presentedSheet_ = name;
-    emit presentationChanged();
-}
-
-void RecordingScreenController::dismiss()
-{
-    const QString shown = presentedSheet();
-    // The session settings go the same way as a sheet or as the canvas's panel.
-    if (shown.isEmpty() || shown == kSettingsSheet) {
-        setSessionSettingsShown(false);
-        return;
-    }
-    presentedSheet_.clear();
-    emit presentationChanged();
-    // What goes with each sheet once it has gone, however it was closed.
-    if (shown == kEffectsSheet)
-        engine_->saveFXChain();
-    emit sheetDismissed(shown);
-}
-
-void RecordingScreenController::presentAfterHandOff(const QString& name)
-{
-    dismiss();
-    after(kHandOff, [this, name] { present(name); });
-}
-
 void RecordingScreenController::confirmClearAfterHandOff()
 {
-    dismiss();
-    after(kHandOff, [this] { session_->setConfirmClear(true); });
-}
-
-void RecordingScreenController::setSessionSettingsShown(bool shown)
-{
-    if (shown == sessionSettingsShown_)
-        return;
-    const bool wasSheet = presentedSheet() == kSettingsSheet;
-    sessionSettingsShown_ = shown;
-    emit presentationChanged();
-    if (wasSheet && !shown)
-        emit sheetDismissed(kSettingsSheet);
-}
-
-void RecordingScreenController::setWidth(double width)
-{
-    const bool compact = width < kCompactWidth;
-    if (compact == compact_)
-        return;
-    compact_ = compact;
-    emit presentationChanged();
+    sheets_->afterHandOff([this] { session_->setConfirmClear(true); });
 }
 
 QVariantMap RecordingScreenController::dialogTexts()

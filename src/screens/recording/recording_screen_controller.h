@@ -3,11 +3,11 @@
 // One open sketch's screen, without its views: it owns the screen's audio engine, the recording
 // session on it, the canvas simulations with the canvas host's model, and the status stack, runs
 // the visit (appear, the startup task with the App-Intent arm, vibe changes, going to the
-// background, an interrupted take, the leave step) and says which sheet, alert or dialog is
-// presented. Its ways out (share targets, sign-in, compose, the share sheet) are the `share`
-// controller's, which asks this screen to present and close their sheets. The QML binds to the
-// properties; the components in the screen's slots get `session`, `engine`, `canvas`, `status`
-// and `share` from here.
+// background, an interrupted take, the leave step). Which sheet shows is its `sheets`
+// presenter's. Its ways out (share targets, sign-in, compose, the share sheet) are the `share`
+// controller's, which asks the presenter to present and close their sheets. The QML binds to the
+// properties; the components in the screen's slots get `session`, `engine`, `canvas`, `status`,
+// `sheets` and `share` from here.
 //
 // Threads: main thread only. The tape file is read through the session's offload and comes back
 // on the main thread; the arm poll and the sheet hand-offs wait through the session's `after`.
@@ -15,6 +15,7 @@
 
 #include "screens/recording/recording_session.h"
 #include "screens/recording/screen_ownership.h"
+#include "screens/recording/sheet_presenter.h"
 #include "screens/share/share_services.h"
 #include "store/sorv_recording.h"
 
@@ -64,14 +65,8 @@ class RecordingScreenController : public QObject {
     Q_PROPERTY(QObject* video READ videoObject CONSTANT)
     Q_PROPERTY(QString sketchId READ sketchIdText CONSTANT)
     Q_PROPERTY(bool engineReady READ isEngineReady NOTIFY engineReadyChanged)
-    // The sheet shown over the screen by its key ("settings", "effects", "audioSettings",
-    // "shareTargets", "signIn", "compose", "exportShare", "videoConfig", "videoShare"), "" for none. The session
-    // settings are a sheet only in a compact width; otherwise they are the canvas host's panel.
-    Q_PROPERTY(QString presentedSheet READ presentedSheet NOTIFY presentationChanged)
-    Q_PROPERTY(
-        bool sessionSettingsShown READ sessionSettingsShown WRITE setSessionSettingsShown NOTIFY presentationChanged)
-    Q_PROPERTY(bool sessionSettingsPanel READ sessionSettingsPanel NOTIFY presentationChanged)
-    Q_PROPERTY(bool compact READ compact NOTIFY presentationChanged)
+    // The sheet shown over the screen, and the session settings as a sheet or a panel.
+    Q_PROPERTY(QObject* sheets READ sheetsObject CONSTANT)
     // The words of the clear confirmation.
     Q_PROPERTY(QVariantMap dialogTexts READ dialogTexts CONSTANT)
 
@@ -104,8 +99,6 @@ public:
         std::function<std::chrono::nanoseconds()> clock;
     };
 
-    static constexpr double kCompactWidth = 600.0;
-    static constexpr std::chrono::milliseconds kHandOff{350};
     static constexpr std::chrono::milliseconds kArmPoll{100};
     static constexpr int kArmPolls = 60;
     static constexpr std::chrono::milliseconds kMicBusyShown{4000};
@@ -115,6 +108,7 @@ public:
     ~RecordingScreenController() override;
 
     RecordingSession& session() { return *session_; }
+    SheetPresenter& sheets() { return *sheets_; }
     SorvAudioEngine& engine() { return *engine_; }
     RecordingStatus& status() { return *status_; }
     CanvasSimulationSet& simulations() { return *simulations_; }
@@ -144,20 +138,9 @@ public:
     bool isEngineReady() const { return engineReady_; }
 
     // ---- Presentation ----
-    QString presentedSheet() const;
-    Q_INVOKABLE void present(const QString& name);
-    // Closes the sheet shown, or the session settings in whichever form they show.
-    Q_INVOKABLE void dismiss();
-    // Closes what is shown (a sheet or the settings panel) and presents `name` once it has gone
-    // (through the guarded delay).
-    Q_INVOKABLE void presentAfterHandOff(const QString& name);
-    // The same, for the clear confirmation.
+    // Closes what is shown (a sheet or the settings panel) and asks for the clear confirmation
+    // once it has gone (through the guarded delay).
     Q_INVOKABLE void confirmClearAfterHandOff();
-    bool sessionSettingsShown() const { return sessionSettingsShown_; }
-    void setSessionSettingsShown(bool shown);
-    bool sessionSettingsPanel() const { return sessionSettingsShown_ && !compact_; }
-    bool compact() const { return compact_; }
-    Q_INVOKABLE void setWidth(double width);
     static QVariantMap dialogTexts();
 
     // ---- Navigation ----
@@ -167,14 +150,12 @@ public:
 
 signals:
     void engineReadyChanged();
-    void presentationChanged();
-    // A sheet went away, whatever closed it.
-    void sheetDismissed(const QString& name);
     void leaveRequested();
 
 private:
     QObject* sessionObject() const;
     QObject* lookObject() const;
+    QObject* sheetsObject() const;
     QObject* engineObject() const;
     QObject* canvasObject() const;
     QObject* statusObject() const;
@@ -223,6 +204,7 @@ private:
     std::unique_ptr<CanvasSimulationSet> simulations_;
     std::unique_ptr<MotionManager> motion_;
     std::unique_ptr<RecordingSession> session_;
+    std::unique_ptr<SheetPresenter> sheets_;
     std::unique_ptr<RecordingCanvas> canvas_;
     std::unique_ptr<RecordingStatus> status_;
     std::unique_ptr<ShareController> share_;
@@ -233,9 +215,6 @@ private:
     int armPolls_ = -1; // polls of the arm so far; -1 when no arm waits
     bool engineReady_ = false;
     bool exited_ = false;
-    QString presentedSheet_;
-    bool sessionSettingsShown_ = false;
-    bool compact_ = false;
 };
 
 } // namespace sorv

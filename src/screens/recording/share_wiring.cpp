@@ -1,21 +1,19 @@
 // The screen's side of its ways out: the share controller is built on this screen's session and
 // the app's poster, waits through this screen's guarded delay, and has its sheets shown and
-// closed by this screen's sheet host.
+// closed by this screen's sheet presenter.
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/share/share_controller.h"
-
-#include <QSet>
 
 namespace sorv {
 
 namespace {
 
 // The share controller's sheets that the sheet host shows (its install prompt is an alert).
-bool isShareSheet(const QString& name)
+bool isShareSheet(SheetPresenter::Sheet sheet)
 {
-    static const QSet<QString> names{QStringLiteral("shareTargets"), QStringLiteral("signIn"),
-                                     QStringLiteral("compose"), QStringLiteral("exportShare")};
-    return names.contains(name);
+    using Sheet = SheetPresenter::Sheet;
+    return sheet == Sheet::shareTargets || sheet == Sheet::signIn || sheet == Sheet::compose ||
+        sheet == Sheet::exportShare;
 }
 
 } // namespace
@@ -39,15 +37,14 @@ void RecordingScreenController::connectShare()
     share_ = std::make_unique<ShareController>(*session_, store_, *services_.poster, tweaks_, std::move(share));
 
     connect(share_.get(), &ShareController::presentRequested, this, [this](const QString& name) {
-        if (isShareSheet(name))
-            present(name);
+        if (const SheetPresenter::Sheet sheet = SheetPresenter::named(name); isShareSheet(sheet))
+            sheets_->present(sheet);
     });
-    connect(share_.get(), &ShareController::dismissRequested, this, [this](const QString& name) {
-        if (presentedSheet_ == name)
-            dismiss();
-    });
+    connect(share_.get(), &ShareController::dismissRequested, this,
+            [this](const QString& name) { sheets_->close(SheetPresenter::named(name)); });
     // However a sheet went (its close button, Escape, another sheet), the wiring hears of it.
-    connect(this, &RecordingScreenController::sheetDismissed, share_.get(), &ShareController::sheetClosed);
+    connect(sheets_.get(), &SheetPresenter::dismissed, share_.get(),
+            [share = share_.get()](SheetPresenter::Sheet sheet) { share->sheetClosed(SheetPresenter::nameOf(sheet)); });
 }
 
 QObject* RecordingScreenController::shareObject() const

@@ -1,6 +1,6 @@
 // The screen's side of the app's screen video: the video controller waits through this screen's
 // guarded delay, has its export panel and share sheet shown and closed by this screen's sheet
-// host, and hears of every closing of them.
+// presenter, and hears of every closing of them.
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/share/share_controller.h"
 #include "screens/video/video_screen_controller.h"
@@ -14,11 +14,8 @@ void RecordingScreenController::connectVideo()
     video.after = [this](std::chrono::milliseconds delay, std::function<void()> action) {
         after(delay, std::move(action));
     };
-    video.present = [this](const QString& sheet) { present(sheet); };
-    video.close = [this](const QString& sheet) {
-        if (presentedSheet_ == sheet)
-            dismiss();
-    };
+    video.present = [this](const QString& sheet) { sheets_->present(SheetPresenter::named(sheet)); };
+    video.close = [this](const QString& sheet) { sheets_->close(SheetPresenter::named(sheet)); };
     video.showVideosFolder = services_.showVideosFolder;
     video.softImpact = services_.session.softImpact;
     video.selection = services_.session.selection;
@@ -26,7 +23,8 @@ void RecordingScreenController::connectVideo()
         log(event, detail);
     };
     video_ = std::make_unique<VideoScreenController>(id_, std::move(video));
-    connect(this, &RecordingScreenController::sheetDismissed, video_.get(), &VideoScreenController::sheetClosed);
+    connect(sheets_.get(), &SheetPresenter::dismissed, video_.get(),
+            [video = video_.get()](SheetPresenter::Sheet sheet) { video->sheetClosed(SheetPresenter::nameOf(sheet)); });
     // "→ VIDEO" of the share targets.
     connect(share_.get(), &ShareController::videoPanelRequested, video_.get(), &VideoScreenController::openExportPanel);
 }

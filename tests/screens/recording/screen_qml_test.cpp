@@ -118,7 +118,7 @@ TEST_F(ScreenQml, TheSheetHostShowsOneSheetAndClosesItWithOneHaptic)
             : QStringList{"settings", "effects", "audioSettings", "shareTargets", "signIn", "compose", "exportShare"};
         for (const QString& name : names) {
             SCOPED_TRACE(name.toStdString());
-            screen.present(name);
+            screen.sheets().present(name);
             // In a wide window the session settings are the canvas's panel, not a sheet.
             const bool sheet = !(name == "settings" && !compact);
             EXPECT_EQ(host->isVisible(), sheet);
@@ -133,7 +133,7 @@ TEST_F(ScreenQml, TheSheetHostShowsOneSheetAndClosesItWithOneHaptic)
                 // Escape closes the panel with one soft haptic.
                 const int impacts = haptics->softImpactCount();
                 QTest::keyClick(&v.view, Qt::Key_Escape);
-                EXPECT_FALSE(screen.sessionSettingsShown());
+                EXPECT_FALSE(screen.sheets().sessionSettingsShown());
                 EXPECT_EQ(haptics->softImpactCount(), impacts + 1);
                 continue;
             }
@@ -144,13 +144,13 @@ TEST_F(ScreenQml, TheSheetHostShowsOneSheetAndClosesItWithOneHaptic)
             for (const bool button : {false, true}) {
                 SCOPED_TRACE(button ? "close button" : "Escape");
                 if (button)
-                    screen.present(name);
+                    screen.sheets().present(name);
                 const int impacts = haptics->softImpactCount();
                 if (button)
                     v.tap(ScreenView::findVisual(frame, "sheetCloseButton"));
                 else
                     QTest::keyClick(&v.view, Qt::Key_Escape);
-                EXPECT_EQ(screen.presentedSheet(), "");
+                EXPECT_EQ(screen.sheets().presentedSheet(), "");
                 EXPECT_FALSE(host->isVisible());
                 EXPECT_EQ(haptics->softImpactCount(), impacts + 1);
             }
@@ -214,7 +214,7 @@ TEST_F(ScreenQml, TheSettingsPanelReachesTheScreenAndHandsOver)
     const auto settings = [&] { return panel->property("content").value<QQuickItem*>(); };
     const auto open = [&] {
         v.tap(withProperty(v.root, "objectName", "topBar.sessionSettings"));
-        EXPECT_TRUE(screen.sessionSettingsPanel());
+        EXPECT_TRUE(screen.sheets().sessionSettingsPanel());
         EXPECT_TRUE(settings());
     };
 
@@ -234,19 +234,19 @@ TEST_F(ScreenQml, TheSettingsPanelReachesTheScreenAndHandsOver)
     // The close button closes the panel with one soft haptic.
     int impacts = haptics->softImpactCount();
     v.tap(settings()->findChild<QQuickItem*>("sheetCloseButton"));
-    EXPECT_FALSE(screen.sessionSettingsShown());
+    EXPECT_FALSE(screen.sheets().sessionSettingsShown());
     EXPECT_EQ(haptics->softImpactCount(), impacts + 1);
 
     // FX CHAIN: the panel goes at once, the chain comes 0.35 s later.
     open();
     v.tap(settings()->findChild<QQuickItem*>("fxChainRow"));
-    EXPECT_FALSE(screen.sessionSettingsShown());
-    fx.time.advance(RecordingScreenController::kHandOff - std::chrono::milliseconds(1));
-    EXPECT_EQ(screen.presentedSheet(), "");
+    EXPECT_FALSE(screen.sheets().sessionSettingsShown());
+    fx.time.advance(SheetPresenter::kHandOff - std::chrono::milliseconds(1));
+    EXPECT_EQ(screen.sheets().presentedSheet(), "");
     fx.time.advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(screen.presentedSheet(), "effects");
+    EXPECT_EQ(screen.sheets().presentedSheet(), "effects");
     EXPECT_TRUE(v.find("sheetHost")->isVisible());
-    screen.dismiss();
+    screen.sheets().dismiss();
 
     // CLEAR SKETCH, at the foot of the settings: the confirmation follows the same way.
     open();
@@ -254,9 +254,9 @@ TEST_F(ScreenQml, TheSettingsPanelReachesTheScreenAndHandsOver)
     flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
     QTest::qWait(50);
     v.tap(settings()->findChild<QQuickItem*>("clearRow"));
-    EXPECT_FALSE(screen.sessionSettingsShown());
+    EXPECT_FALSE(screen.sheets().sessionSettingsShown());
     EXPECT_FALSE(screen.session().confirmClear());
-    fx.time.advance(RecordingScreenController::kHandOff);
+    fx.time.advance(SheetPresenter::kHandOff);
     EXPECT_TRUE(screen.session().confirmClear());
     EXPECT_TRUE(v.find("clearDialog")->isVisible());
 }
@@ -281,7 +281,7 @@ TEST_F(ScreenQml, TheWheelOverTheSettingsLeavesTheCanvasAlone)
     };
 
     v.tap(withProperty(v.root, "objectName", "topBar.sessionSettings"));
-    ASSERT_TRUE(screen.sessionSettingsPanel());
+    ASSERT_TRUE(screen.sheets().sessionSettingsPanel());
     QQuickItem* panel = v.find("settingsPanel");
     ASSERT_TRUE(panel);
     // The middle of the panel, its foot, and the backdrop beside it.
@@ -292,13 +292,13 @@ TEST_F(ScreenQml, TheWheelOverTheSettingsLeavesTheCanvasAlone)
     EXPECT_FALSE(camera.camXUser);
 
     // A sheet over the canvas keeps the wheel the same way.
-    screen.setSessionSettingsShown(false);
-    screen.present("effects");
+    screen.sheets().setSessionSettingsShown(false);
+    screen.sheets().present("effects");
     ASSERT_TRUE(v.find("sheetHost")->isVisible());
     wheelAll(overCanvas);
     EXPECT_DOUBLE_EQ(camera.zoomXTarget, 1.0);
     EXPECT_FALSE(camera.camXUser);
-    screen.dismiss();
+    screen.sheets().dismiss();
     QTest::qWait(300);
 
     wheelAll(overCanvas);

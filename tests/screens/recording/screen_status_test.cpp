@@ -128,18 +128,18 @@ TEST(Presentation, OneSheetAtATimeAndEachDismissalRunsItsHandler)
 {
     ScreenFixture fx;
     RecordingScreenController& screen = fx.make(ScreenFixture::newSketch());
-    QSignalSpy dismissed(&screen, &RecordingScreenController::sheetDismissed);
-    screen.present("effects");
-    EXPECT_EQ(screen.presentedSheet(), "effects");
-    screen.present("signIn"); // the effect chain goes, and is saved as on any dismissal
+    QSignalSpy dismissed(&screen.sheets(), &SheetPresenter::dismissed);
+    screen.sheets().present("effects");
+    EXPECT_EQ(screen.sheets().presentedSheet(), "effects");
+    screen.sheets().present("signIn"); // the effect chain goes, and is saved as on any dismissal
     EXPECT_EQ(fx.persistence->chainSaves, 1);
-    EXPECT_EQ(screen.presentedSheet(), "signIn");
-    screen.dismiss();
-    EXPECT_EQ(screen.presentedSheet(), "");
+    EXPECT_EQ(screen.sheets().presentedSheet(), "signIn");
+    screen.sheets().dismiss();
+    EXPECT_EQ(screen.sheets().presentedSheet(), "");
     ASSERT_EQ(dismissed.count(), 2);
-    EXPECT_EQ(dismissed[0][0].toString(), "effects");
-    EXPECT_EQ(dismissed[1][0].toString(), "signIn");
-    screen.dismiss();
+    EXPECT_EQ(dismissed[0][0].value<SheetPresenter::Sheet>(), SheetPresenter::Sheet::effects);
+    EXPECT_EQ(dismissed[1][0].value<SheetPresenter::Sheet>(), SheetPresenter::Sheet::signIn);
+    screen.sheets().dismiss();
     EXPECT_EQ(dismissed.count(), 2);
 }
 
@@ -153,13 +153,13 @@ TEST(Presentation, SessionSettingsAreASheetOnlyInACompactWidth)
     for (const Case& c : {Case{599, "settings", false}, Case{600, "", true}, Case{1180, "", true}}) {
         ScreenFixture fx;
         RecordingScreenController& screen = fx.make(ScreenFixture::newSketch());
-        screen.setWidth(c.width);
-        screen.present("settings");
-        EXPECT_EQ(screen.presentedSheet(), c.sheet) << c.width;
-        EXPECT_EQ(screen.sessionSettingsPanel(), c.panel) << c.width;
+        screen.sheets().setWidth(c.width);
+        screen.sheets().present("settings");
+        EXPECT_EQ(screen.sheets().presentedSheet(), c.sheet) << c.width;
+        EXPECT_EQ(screen.sheets().sessionSettingsPanel(), c.panel) << c.width;
         // The settings' close button closes them in either form.
-        screen.dismiss();
-        EXPECT_FALSE(screen.sessionSettingsShown()) << c.width;
+        screen.sheets().dismiss();
+        EXPECT_FALSE(screen.sheets().sessionSettingsShown()) << c.width;
     }
 }
 
@@ -172,23 +172,23 @@ TEST(Presentation, TheSettingsWaysOutCloseThemThenShowTheNextSurface)
             SCOPED_TRACE(way.toStdString() + " at " + std::to_string(int(width)));
             ScreenFixture fx;
             RecordingScreenController& screen = fx.make(ScreenFixture::newSketch());
-            screen.setWidth(width);
-            screen.present("settings");
-            ASSERT_TRUE(screen.sessionSettingsShown());
+            screen.sheets().setWidth(width);
+            screen.sheets().present("settings");
+            ASSERT_TRUE(screen.sheets().sessionSettingsShown());
             const auto shown = [&] {
-                return way == "clear" ? screen.session().confirmClear() : screen.presentedSheet() == way;
+                return way == "clear" ? screen.session().confirmClear() : screen.sheets().presentedSheet() == way;
             };
             if (way == "clear")
                 screen.confirmClearAfterHandOff();
             else
-                screen.presentAfterHandOff(way);
-            EXPECT_FALSE(screen.sessionSettingsShown());
-            EXPECT_EQ(screen.presentedSheet(), "");
-            fx.time.advance(RecordingScreenController::kHandOff - std::chrono::milliseconds(1));
+                screen.sheets().presentAfterHandOff(way);
+            EXPECT_FALSE(screen.sheets().sessionSettingsShown());
+            EXPECT_EQ(screen.sheets().presentedSheet(), "");
+            fx.time.advance(SheetPresenter::kHandOff - std::chrono::milliseconds(1));
             EXPECT_FALSE(shown());
             fx.time.advance(std::chrono::milliseconds(1));
             EXPECT_TRUE(shown());
-            EXPECT_FALSE(screen.sessionSettingsShown());
+            EXPECT_FALSE(screen.sheets().sessionSettingsShown());
         }
     }
 }
@@ -197,19 +197,19 @@ TEST(Presentation, AHandOffPresentsTheNextSheetOnlyOnceTheFirstHasGone)
 {
     ScreenFixture fx;
     RecordingScreenController& screen = fx.make(ScreenFixture::newSketch());
-    screen.present("signIn");
-    screen.presentAfterHandOff("compose");
-    EXPECT_EQ(screen.presentedSheet(), "");
-    fx.time.advance(RecordingScreenController::kHandOff - std::chrono::milliseconds(1));
-    EXPECT_EQ(screen.presentedSheet(), "");
+    screen.sheets().present("signIn");
+    screen.sheets().presentAfterHandOff("compose");
+    EXPECT_EQ(screen.sheets().presentedSheet(), "");
+    fx.time.advance(SheetPresenter::kHandOff - std::chrono::milliseconds(1));
+    EXPECT_EQ(screen.sheets().presentedSheet(), "");
     fx.time.advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(screen.presentedSheet(), "compose");
+    EXPECT_EQ(screen.sheets().presentedSheet(), "compose");
 
-    screen.dismiss();
-    screen.presentAfterHandOff("shareTargets");
+    screen.sheets().dismiss();
+    screen.sheets().presentAfterHandOff("shareTargets");
     screen.confirmClearAfterHandOff();
     screen.exitCommit();
     fx.time.advance(std::chrono::seconds(1));
-    EXPECT_EQ(screen.presentedSheet(), "");
+    EXPECT_EQ(screen.sheets().presentedSheet(), "");
     EXPECT_FALSE(screen.session().confirmClear());
 }

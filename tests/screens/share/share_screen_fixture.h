@@ -64,7 +64,7 @@ struct ShareScreenFixture : ScreenFixture {
         return *screen;
     }
 
-    QString sheet() const { return screen->presentedSheet(); }
+    QString sheet() const { return screen->sheets().presentedSheet(); }
     // How many sessions sign-ins have asked the server for.
     qsizetype sessionAsks() const { return signInServer.second->calls().count("com.atproto.server.createSession"); }
     // Waits until the sign-in sheet has closed (signed in) or shows `problem`.

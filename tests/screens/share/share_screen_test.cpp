@@ -167,7 +167,7 @@ TEST_F(ShareScreen, OpeningASketchBringsBackItsFailedPostWhenAskedTo)
         open(*store->find(sketch));
         EXPECT_EQ(sheet(), c.sheet);
         EXPECT_EQ(scripted.reopenID(), std::nullopt);
-        screen->dismiss();
+        screen->sheets().dismiss();
         scripted.clearFailure(sketch);
         screen.reset();
     }

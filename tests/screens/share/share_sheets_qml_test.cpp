@@ -66,7 +66,7 @@ TEST_F(ShareSheets, TargetRowsActOnlyWithAudio)
             // The top bar's share button is dimmed and takes no press without audio; the
             // sheet, shown anyway, takes none either.
             EXPECT_FALSE(view->click("topBar.share") && sheet() == "shareTargets");
-            screen->present("shareTargets");
+            screen->sheets().present("shareTargets");
             ASSERT_EQ(sheet(), "shareTargets");
             view->shoot("share-targets-no-audio");
         }

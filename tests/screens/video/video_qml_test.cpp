@@ -182,21 +182,21 @@ TEST(VideoWiring, ShareTargetsVideoOpensThePanelAfterTheHandOverWithTheCaptionAn
     screen.video().start();
     ASSERT_TRUE(screen.video().panelLineDanger());
     fixture.time.advance(350ms);
-    screen.dismiss();
+    screen.sheets().dismiss();
 
     screen.share().pickVideo();
     EXPECT_FALSE(screen.video().panelLineDanger()) << "the caption, not the old reason";
     fixture.time.advance(349ms);
-    EXPECT_EQ(screen.presentedSheet(), "");
+    EXPECT_EQ(screen.sheets().presentedSheet(), "");
     fixture.time.advance(1ms);
-    EXPECT_EQ(screen.presentedSheet(), "videoConfig");
-    screen.dismiss();
+    EXPECT_EQ(screen.sheets().presentedSheet(), "videoConfig");
+    screen.sheets().dismiss();
 
     // A hand-over still pending when the screen is left shows nothing.
     screen.share().pickVideo();
     screen.exitCommit();
     fixture.time.advance(1s);
-    EXPECT_EQ(screen.presentedSheet(), "");
+    EXPECT_EQ(screen.sheets().presentedSheet(), "");
 }
 
 TEST(VideoQml, SettingsExportVideoStartStopCropThenTheShareSheet)
@@ -215,18 +215,18 @@ TEST(VideoQml, SettingsExportVideoStartStopCropThenTheShareSheet)
     ASSERT_TRUE(exportRow);
     scrollIntoView(exportRow, view.view.height());
     view.tap(exportRow);
-    EXPECT_FALSE(screen.sessionSettingsShown());
+    EXPECT_FALSE(screen.sheets().sessionSettingsShown());
     fixture.time.advance(349ms);
-    EXPECT_NE(screen.presentedSheet(), "videoConfig");
+    EXPECT_NE(screen.sheets().presentedSheet(), "videoConfig");
     fixture.time.advance(1ms);
-    EXPECT_EQ(screen.presentedSheet(), "videoConfig");
+    EXPECT_EQ(screen.sheets().presentedSheet(), "videoConfig");
     QTest::qWait(400); // the settings panel's fade, which the hand-over waits out in real time
     ASSERT_TRUE(view.shows("exportVideoPanel"));
 
     // START, clicked on the gear shift's button: the panel closes and the capture records, with
     // the UI row, MIC and SAVE as they were (FULL, OFF, ON), and no row shifted by the click.
     ASSERT_TRUE(view.click("gearAction"));
-    EXPECT_EQ(screen.presentedSheet(), "");
+    EXPECT_EQ(screen.sheets().presentedSheet(), "");
     ASSERT_TRUE(rig.capture->isRecording());
     EXPECT_EQ(screen.video().settings(), (std::array<int, 3>{0, 0, 1}));
     EXPECT_FALSE(rig.recorder->lastMicrophone);
@@ -249,7 +249,7 @@ TEST(VideoQml, SettingsExportVideoStartStopCropThenTheShareSheet)
     // Cropped and saved to the Videos folder: the share sheet opens with the file, its notice
     // tab over it.
     rig.crop->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.presentedSheet() == "videoShare"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.sheets().presentedSheet() == "videoShare"; }, 5000));
     QTest::qWait(50);
     ASSERT_TRUE(view.shows("videoShareSheet"));
     EXPECT_EQ(screen.video().videoShareUrls(), QList<QUrl>{QUrl::fromLocalFile(*rig.capture->exportedPath())});
@@ -260,7 +260,7 @@ TEST(VideoQml, SettingsExportVideoStartStopCropThenTheShareSheet)
     // Closing it reports a share that was not completed; the saved copy's temporary goes.
     const QString exported = *rig.capture->exportedPath();
     ASSERT_TRUE(view.click("sheetCloseButton"));
-    EXPECT_EQ(screen.presentedSheet(), "");
+    EXPECT_EQ(screen.sheets().presentedSheet(), "");
     EXPECT_FALSE(QFileInfo::exists(exported));
     EXPECT_FALSE(rig.capture->noticeCovered());
 }
