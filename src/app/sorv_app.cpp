@@ -27,6 +27,7 @@
 #include "platform/effect_window.h"
 #include "platform/event_log.h"
 #include "platform/folders.h"
+#include "platform/jack_client.h"
 #include "platform/jack_client_services.h"
 #include "platform/midi_ports.h"
 #include "platform/settings.h"
@@ -174,6 +175,10 @@ SorvApp::~SorvApp()
 {
     // The open screen is left (its take committed, its sketch saved) while the store still exists.
     screens_.reset();
+    // An engine still letting go of its device may hold the JACK client a little longer; its
+    // connections are remembered now, while the settings can still be written.
+    if (jack_)
+        jack_->retire();
 }
 
 bool SorvApp::isDemoMode()

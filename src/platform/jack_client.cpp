@@ -83,17 +83,25 @@ JackClient::JackClient(std::string name, Services services)
 
 JackClient::~JackClient()
 {
-    {
-        std::lock_guard lock(watchMutex_);
-        stopWatch_ = true;
-    }
-    watchWake_.notify_all();
-    watcher_.join();
-    waitForShutdownThread();
-    std::lock_guard lock(mutex_);
-    if (client_.load() && !dead_.load())
-        saveConnectionsLocked();
-    closeLocked();
+    retire();
+}
+
+void JackClient::retire()
+{
+    std::call_once(retireOnce_, [this] {
+        retired_.store(true);
+        {
+            std::lock_guard lock(watchMutex_);
+            stopWatch_ = true;
+        }
+        watchWake_.notify_all();
+        watcher_.join();
+        waitForShutdownThread();
+        std::lock_guard lock(mutex_);
+        if (client_.load() && !dead_.load())
+            saveConnectionsLocked();
+        closeLocked();
+    });
 }
 
 // ---- Opening and closing ----
@@ -101,7 +109,7 @@ JackClient::~JackClient()
 bool JackClient::open()
 {
     const bool opened = openNow();
-    if (!opened) {
+    if (!opened && !retired_.load()) {
         std::lock_guard lock(watchMutex_);
         if (!looking_) {
             looking_ = true;
@@ -116,7 +124,7 @@ bool JackClient::open()
 bool JackClient::openNow()
 {
     std::lock_guard lock(mutex_);
-    if (dead_.load())
+    if (dead_.load() || retired_.load())
         return false;
     return client_.load() != nullptr || openLocked();
 }

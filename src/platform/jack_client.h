@@ -78,6 +78,11 @@ public:
     bool isOpen() const { return open_.load() && !dead_.load(); }
     // No longer looks for a server (the audio went elsewhere).
     void stopLooking();
+    // Remembers the connections a last time, closes the client and stops the watcher for good:
+    // once it returns no service is called again and open() refuses. The owner calls it while
+    // what the services use (the settings) still exists, since render slots and MIDI may keep
+    // the client alive a little longer; the destructor does it too.
+    void retire();
 
     // A render slot: silent until enabled. -1 when every slot is taken.
     int attach(AudioRenderFn render, void* context, bool input);
@@ -192,6 +197,8 @@ private:
     std::mutex watchMutex_;
     std::condition_variable watchWake_;
     bool stopWatch_ = false;
+    std::atomic<bool> retired_{false};
+    std::once_flag retireOnce_;
     bool looking_ = false; // a server is wanted and none is open
     bool openAsked_ = false; // openSoon() was called
     std::chrono::milliseconds backoff_{250};

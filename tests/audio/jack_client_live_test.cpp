@@ -154,6 +154,39 @@ TEST(JackClientLive, ConnectionsAreRememberedForTheNextLaunch)
     EXPECT_FALSE(user.connected(name + ":outport 1", "system:playback_2")) << "a broken connection stays broken";
 }
 
+// The app retires its client on the way out while engines may still hold it: the connections are
+// remembered then, and nothing is remembered (or opened) afterwards, when the settings are gone.
+TEST(JackClientLive, ARetiredClientRemembersOnceAndThenCallsNoService)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ServerEnv env(server.name());
+    const std::string name = uniqueName("retire");
+    StoredConnections settings;
+    std::atomic<int> saves{0};
+    JackClient::Services services = settings.services();
+    services.saveConnections = [&settings, &saves, save = services.saveConnections](const JackClient::Connections& c) {
+        saves.fetch_add(1);
+        save(c);
+    };
+    auto client = std::make_shared<JackClient>(name, services);
+    ASSERT_TRUE(client->open());
+    JackTestClient user(server.name());
+    ASSERT_TRUE(user.ok());
+    ASSERT_TRUE(user.connect(user.portName("out_1"), name + ":inport 1"));
+
+    std::shared_ptr<JackClient> engine = client; // an engine still letting go of it
+    client->retire();
+    EXPECT_TRUE(settings.holds("inport 1", user.portName("out_1"))) << "remembered on the way out";
+    EXPECT_FALSE(engine->isOpen());
+    EXPECT_FALSE(engine->open()) << "a retired client stays closed";
+    const int saved = saves.load();
+    client.reset();
+    spin(500);
+    engine.reset();
+    EXPECT_EQ(saves.load(), saved);
+}
+
 TEST(JackClientLive, AServerThatStartsLateGoesAwayAndComesBackIsFoundAgain)
 {
     JackServer server(uniqueName("server"));
