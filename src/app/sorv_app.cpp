@@ -52,7 +52,7 @@
 #include "video/rendered_frames.h"
 #include "video/video_capture.h"
 #include "video/video_qml_types.h"
-#include "video/videos_folder_photos.h"
+#include "video/videos_folder.h"
 #include "video/window_screen_recorder.h"
 #include "social/social_poster.h"
 #include "store/sorv_store.h"
@@ -138,7 +138,7 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
     effects_ = std::make_unique<EffectsServices>(*haptics_, *scheduler_, &lv2WindowHost());
 
     const HelpLinks links = HelpLinks::fromSettings(*defaults_);
-    auto releases = withReleasePage(releaseNotes(), links.macBuild);
+    auto releases = withReleasePage(releaseNotes(), links.releasePage);
     whatsNew_ = std::make_unique<QXWhatsNewStore>(releases, *defaults_, QXWhatsNew::appVersion());
     training_ = std::make_unique<QXTrainingStore>(trainingTracks(), *defaults_, *scheduler_);
     settings_ = std::make_unique<SettingsEnvironment>(tweaks_.get(), training_.get());
@@ -251,7 +251,7 @@ std::unique_ptr<SorvAudioEngine> SorvApp::makeEngine()
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, engine.get(),
             [e = engine.get()](Qt::ApplicationState s) {
                 if (s == Qt::ApplicationActive)
-                    e->handleDidBecomeActive();
+                    e->handleApplicationActive();
             });
     return engine;
 }
@@ -269,7 +269,7 @@ VideoCapture::Services SorvApp::makeVideoServices()
         },
         videoTap_.get());
     services.crop = cropVideo;
-    services.saveToPhotos = [](const QString& video, const QString& title) {
+    services.saveToVideosFolder = [](const QString& video, const QString& title) {
         return VideosFolder::save(video, title, VideosFolder::location());
     };
     services.scheduler = scheduler_.get();

@@ -393,7 +393,7 @@ void EngineRunner::handleMediaServicesReset()
         needsResume_ = true;
 }
 
-void EngineRunner::handleDidBecomeActive()
+void EngineRunner::handleApplicationActive()
 {
     heartbeatAt_.store(uptime());
     stallRebuilds_ = 0;

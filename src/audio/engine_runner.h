@@ -74,7 +74,7 @@ public:
     void checkStall();
     void stalled(const QString& reason);
     // The app became active again: resume what an interruption stopped, check for a stall.
-    void handleDidBecomeActive();
+    void handleApplicationActive();
 
 signals:
     void healthChanged();

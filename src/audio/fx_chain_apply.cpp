@@ -23,7 +23,7 @@ FXChainState InputFXChain::snapshot() const
         if (loaded->fullState) {
             // A unit whose state can't be saved is kept without state: a later apply loads it
             // with its default settings.
-            entry.auv3State = loaded->unit->fullState();
+            entry.pluginState = loaded->unit->fullState();
         } else {
             std::map<std::string, float> params;
             for (const V2Param& p : loaded->unit->params())
@@ -54,7 +54,7 @@ std::optional<std::uint32_t> parseParamID(const std::string& text)
 
 void InputFXChain::restoreInto(EffectUnit& unit, bool fullState, const FXSlotState& entry)
 {
-    if (entry.auv3State && fullState && unit.setFullState(*entry.auv3State))
+    if (entry.pluginState && fullState && unit.setFullState(*entry.pluginState))
         return;
     if (!entry.v2Params)
         return;

@@ -9,8 +9,8 @@ Json toJson(const FXSlotState& s)
     j["componentID"] = jsonString(s.componentID);
     j["name"] = jsonString(s.name);
     j["bypass"] = s.bypass;
-    if (s.auv3State)
-        j["auv3State"] = jsonBase64(*s.auv3State);
+    if (s.pluginState)
+        j["auv3State"] = jsonBase64(*s.pluginState);
     if (s.v2Params) {
         Json params = Json::object();
         for (const auto& [id, value] : *s.v2Params)
@@ -52,7 +52,7 @@ FXSlotState fxSlotStateFromJson(const Json& json)
     s.name = decodeQString(requiredField(o, "name"), "name");
     s.bypass = decodeBool(requiredField(o, "bypass"), "bypass");
     if (const Json* state = optionalField(o, "auv3State"))
-        s.auv3State = decodeBase64(*state, "auv3State");
+        s.pluginState = decodeBase64(*state, "auv3State");
     if (const Json* params = optionalField(o, "v2Params")) {
         std::map<std::string, float> map;
         for (const auto& [key, value] : expectObject(*params, "v2Params").items())

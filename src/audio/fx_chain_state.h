@@ -22,7 +22,7 @@ struct FXSlotState {
     QString componentID;
     QString name;
     bool bypass = false;
-    std::optional<QByteArray> auv3State; // the unit's full state
+    std::optional<QByteArray> pluginState; // the unit's full state
     std::optional<std::map<std::string, float>> v2Params; // parameter id (decimal) → value
 
     friend bool operator==(const FXSlotState&, const FXSlotState&) = default;

@@ -96,8 +96,8 @@ std::optional<SharedFXPatch> SharedFXPatch::load()
     if (!patch)
         return std::nullopt;
     for (FXSlotState& slot : patch->chain.slotStates)
-        if (slot.auv3State && !lv2StateIsConfined(*slot.auv3State))
-            slot.auv3State.reset();
+        if (slot.pluginState && !lv2StateIsConfined(*slot.pluginState))
+            slot.pluginState.reset();
     return patch;
 }
 

@@ -114,11 +114,11 @@ void SorvAudioEngine::shutdown()
     releaseRetired();
 }
 
-void SorvAudioEngine::handleDidBecomeActive()
+void SorvAudioEngine::handleApplicationActive()
 {
     if (persistence_)
         persistence_->applyNewerSharedPatch(*this);
-    runner_->handleDidBecomeActive();
+    runner_->handleApplicationActive();
 }
 
 void SorvAudioEngine::setIsPlaying(bool playing)

@@ -147,7 +147,7 @@ public:
     void shutdown();
     bool engineRunning() const { return runner_->running(); }
     // The app became active again (wired by the app to its state changes).
-    void handleDidBecomeActive();
+    void handleApplicationActive();
 
     // ---- Settings, routes and the live input ----
     std::optional<QString> preferredInputUID;

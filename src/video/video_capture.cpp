@@ -37,27 +37,27 @@ QString CaptureError::description() const
     return message;
 }
 
-QString photosSaveName(PhotosSave outcome)
+QString videosFolderSaveName(VideosFolderSave outcome)
 {
     switch (outcome) {
-    case PhotosSave::saved:
+    case VideosFolderSave::saved:
         return QStringLiteral("saved");
-    case PhotosSave::accessOff:
+    case VideosFolderSave::accessOff:
         return QStringLiteral("accessOff");
-    case PhotosSave::failed:
+    case VideosFolderSave::failed:
         return QStringLiteral("failed");
     }
     return {};
 }
 
-VideoCapture::Notice VideoCapture::noticeFor(PhotosSave outcome)
+VideoCapture::Notice VideoCapture::noticeFor(VideosFolderSave outcome)
 {
     switch (outcome) {
-    case PhotosSave::saved:
+    case VideosFolderSave::saved:
         return {true, QStringLiteral("SAVED TO VIDEOS"), false};
-    case PhotosSave::accessOff:
+    case VideosFolderSave::accessOff:
         return {false, QStringLiteral("CAN'T WRITE TO VIDEOS"), true};
-    case PhotosSave::failed:
+    case VideosFolderSave::failed:
         break;
     }
     return {false, QStringLiteral("VIDEOS WOULDN'T TAKE IT"), false};
@@ -136,9 +136,9 @@ void VideoCapture::setIsProcessing(bool v)
 {
     assign(this, isProcessing_, v, &VideoCapture::isProcessingChanged);
 }
-void VideoCapture::setSavingToPhotos(bool v)
+void VideoCapture::setSavingToVideosFolder(bool v)
 {
-    assign(this, savingToPhotos_, v, &VideoCapture::savingToPhotosChanged);
+    assign(this, savingToVideosFolder_, v, &VideoCapture::savingToVideosFolderChanged);
 }
 void VideoCapture::setExportedPath(std::optional<QString> v)
 {
@@ -230,7 +230,7 @@ void VideoCapture::start(const QUuid& sketch, StartDone done)
 
 // ---- Stop ----
 
-void VideoCapture::stop(bool saveToPhotos, const QRectF& crop, double screenWidth, double screenHeight,
+void VideoCapture::stop(bool saveToVideosFolder, const QRectF& crop, double screenWidth, double screenHeight,
                         std::function<void()> done)
 {
     if (starting_ && !isRecording_) {
@@ -241,8 +241,8 @@ void VideoCapture::stop(bool saveToPhotos, const QRectF& crop, double screenWidt
                 done();
             return;
         }
-        stopWhenStarted_ = [this, saveToPhotos, crop, screenWidth, screenHeight, done] {
-            stop(saveToPhotos, crop, screenWidth, screenHeight, done);
+        stopWhenStarted_ = [this, saveToVideosFolder, crop, screenWidth, screenHeight, done] {
+            stop(saveToVideosFolder, crop, screenWidth, screenHeight, done);
         };
         return;
     }
@@ -257,12 +257,12 @@ void VideoCapture::stop(bool saveToPhotos, const QRectF& crop, double screenWidt
     setProgress(std::nullopt);
     const QString raw = KeptVideos::path(services_.keptFolder, *owner_, KeptKind::raw);
     const VideoCropRequest request{crop, screenWidth, screenHeight};
-    services_.recorder->stop(raw, [this, raw, saveToPhotos, request, done](std::optional<QString> error) {
-        afterRecorderStopped(std::move(error), raw, saveToPhotos, request, done);
+    services_.recorder->stop(raw, [this, raw, saveToVideosFolder, request, done](std::optional<QString> error) {
+        afterRecorderStopped(std::move(error), raw, saveToVideosFolder, request, done);
     });
 }
 
-void VideoCapture::afterRecorderStopped(std::optional<QString> error, QString rawPath, bool saveToPhotos,
+void VideoCapture::afterRecorderStopped(std::optional<QString> error, QString rawPath, bool saveToVideosFolder,
                                         VideoCropRequest request, std::function<void()> done)
 {
     if (error) {
@@ -298,10 +298,10 @@ void VideoCapture::afterRecorderStopped(std::optional<QString> error, QString ra
             if (!outcome->path && !outcome->error)
                 outcome->error = CaptureError::exportFailed(QStringLiteral("no output"));
         },
-        [this, outcome, rawPath, saveToPhotos, done] { afterCrop(std::move(*outcome), rawPath, saveToPhotos, done); });
+        [this, outcome, rawPath, saveToVideosFolder, done] { afterCrop(std::move(*outcome), rawPath, saveToVideosFolder, done); });
 }
 
-void VideoCapture::afterCrop(VideoCropOutcome outcome, QString rawPath, bool saveToPhotos, std::function<void()> done)
+void VideoCapture::afterCrop(VideoCropOutcome outcome, QString rawPath, bool saveToVideosFolder, std::function<void()> done)
 {
     const QUuid owner = owner_.value_or(QUuid());
     if (outcome.error || !outcome.path) {
@@ -322,11 +322,11 @@ void VideoCapture::afterCrop(VideoCropOutcome outcome, QString rawPath, bool sav
                 *finalPath = target;
             KeptVideos::remove(rawPath);
         },
-        [this, owner, finalPath, saveToPhotos, done] {
+        [this, owner, finalPath, saveToVideosFolder, done] {
             setKept(Kept{owner, *finalPath, true});
             setProgress(std::nullopt);
-            if (saveToPhotos)
-                saveFinalToPhotos(*finalPath, done);
+            if (saveToVideosFolder)
+                saveFinalToVideosFolder(*finalPath, done);
             else
                 finishStop(*finalPath, done);
         });
@@ -337,22 +337,22 @@ QString VideoCapture::sketchTitle(const QUuid& id) const
     return services_.sketchTitle ? services_.sketchTitle(id) : QString();
 }
 
-void VideoCapture::saveFinalToPhotos(QString finalPath, std::function<void()> done)
+void VideoCapture::saveFinalToVideosFolder(QString finalPath, std::function<void()> done)
 {
-    setSavingToPhotos(true);
+    setSavingToVideosFolder(true);
     const QUuid owner = owner_.value_or(QUuid());
     const QString title = sketchTitle(owner);
-    auto outcome = std::make_shared<PhotosSave>(PhotosSave::failed);
+    auto outcome = std::make_shared<VideosFolderSave>(VideosFolderSave::failed);
     offMain(
         [this, outcome, finalPath, title] {
-            if (services_.saveToPhotos)
-                *outcome = services_.saveToPhotos(finalPath, title);
-            perfLog("video.photos", photosSaveName(*outcome).toStdString());
+            if (services_.saveToVideosFolder)
+                *outcome = services_.saveToVideosFolder(finalPath, title);
+            perfLog("video.photos", videosFolderSaveName(*outcome).toStdString());
         },
         [this, outcome, owner, finalPath, done] {
-            setSavingToPhotos(false);
+            setSavingToVideosFolder(false);
             showNotice(noticeFor(*outcome));
-            if (*outcome != PhotosSave::saved) {
+            if (*outcome != VideosFolderSave::saved) {
                 finishStop(finalPath, done);
                 return;
             }

@@ -80,12 +80,12 @@ using VideoCropper =
                                    const std::function<void(double)>& progress)>;
 
 // The outcome of a copy into the Videos folder (the platform's photo library).
-enum class PhotosSave { saved, accessOff, failed };
-QString photosSaveName(PhotosSave outcome); // "saved", "accessOff", "failed"
+enum class VideosFolderSave { saved, accessOff, failed };
+QString videosFolderSaveName(VideosFolderSave outcome); // "saved", "accessOff", "failed"
 
 // Copies a finished video into the Videos folder under a name made from the sketch's title. Runs
 // on the capture's worker thread.
-using PhotosSaver = std::function<PhotosSave(const QString& videoPath, const QString& title)>;
+using VideosFolderSaver = std::function<VideosFolderSave(const QString& videoPath, const QString& title)>;
 
 class VideoCapture : public QObject {
     Q_OBJECT
@@ -93,7 +93,7 @@ class VideoCapture : public QObject {
     Q_PROPERTY(QString owner READ ownerText NOTIFY ownerChanged)
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
     Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY isProcessingChanged)
-    Q_PROPERTY(bool savingToPhotos READ savingToPhotos NOTIFY savingToPhotosChanged)
+    Q_PROPERTY(bool savingToVideosFolder READ savingToVideosFolder NOTIFY savingToVideosFolderChanged)
     Q_PROPERTY(QString exportedPath READ exportedPathText NOTIFY exportedPathChanged)
     Q_PROPERTY(bool hasLastError READ hasLastError NOTIFY lastErrorChanged)
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
@@ -133,7 +133,7 @@ public:
     struct Services {
         std::unique_ptr<ScreenRecorder> recorder;
         VideoCropper crop;
-        PhotosSaver saveToPhotos;
+        VideosFolderSaver saveToVideosFolder;
         // The sketch's title, for the name of its video in the Videos folder.
         std::function<QString(const QUuid&)> sketchTitle;
         // Runs the notice timers (main thread).
@@ -151,7 +151,7 @@ public:
     const std::optional<QUuid>& owner() const { return owner_; }
     bool isRecording() const { return isRecording_; }
     bool isProcessing() const { return isProcessing_; }
-    bool savingToPhotos() const { return savingToPhotos_; }
+    bool savingToVideosFolder() const { return savingToVideosFolder_; }
     const std::optional<QString>& exportedPath() const { return exportedPath_; }
     const std::optional<QString>& lastError() const { return lastError_; }
     const std::optional<Kept>& kept() const { return kept_; }
@@ -174,7 +174,7 @@ public:
     // Stops the running capture, crops it, keeps the result and, when asked, copies it into the
     // Videos folder. `done` runs once the result is final (at once when nothing records). A stop
     // while the capture is still starting waits for the start and then stops it.
-    void stop(bool saveToPhotos, const QRectF& crop, double screenWidth, double screenHeight,
+    void stop(bool saveToVideosFolder, const QRectF& crop, double screenWidth, double screenHeight,
               std::function<void()> done = {});
     // A share sheet of a video file closed; `completed`: the user finished the share.
     void shareFinished(const QString& path, bool completed);
@@ -219,13 +219,13 @@ public:
     Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
 
     // Test hooks: the lines of the notices.
-    static Notice noticeFor(PhotosSave outcome);
+    static Notice noticeFor(VideosFolderSave outcome);
 
 signals:
     void ownerChanged();
     void isRecordingChanged();
     void isProcessingChanged();
-    void savingToPhotosChanged();
+    void savingToVideosFolderChanged();
     void exportedPathChanged();
     void lastErrorChanged();
     void keptChanged();
@@ -243,7 +243,7 @@ private:
     void setOwner(std::optional<QUuid> owner);
     void setIsRecording(bool value);
     void setIsProcessing(bool value);
-    void setSavingToPhotos(bool value);
+    void setSavingToVideosFolder(bool value);
     void setExportedPath(std::optional<QString> path);
     void setKept(std::optional<Kept> kept);
     void setProgress(std::optional<double> progress);
@@ -252,10 +252,10 @@ private:
     void showNotice(const Notice& notice);
     void dropIfOrphaned();
     void finishStop(const QString& finalPath, std::function<void()> done);
-    void afterRecorderStopped(std::optional<QString> error, QString rawPath, bool saveToPhotos, VideoCropRequest crop,
+    void afterRecorderStopped(std::optional<QString> error, QString rawPath, bool saveToVideosFolder, VideoCropRequest crop,
                               std::function<void()> done);
-    void afterCrop(VideoCropOutcome outcome, QString rawPath, bool saveToPhotos, std::function<void()> done);
-    void saveFinalToPhotos(QString finalPath, std::function<void()> done);
+    void afterCrop(VideoCropOutcome outcome, QString rawPath, bool saveToVideosFolder, std::function<void()> done);
+    void saveFinalToVideosFolder(QString finalPath, std::function<void()> done);
     void rebuildKept(const QUuid& owner, const QString& capture, const QString& raw);
     // Runs `work` on the worker thread, then `then` on the main thread (dropped once destroyed).
     void offMain(std::function<void()> work, std::function<void()> then);
@@ -268,7 +268,7 @@ private:
     std::optional<QUuid> owner_;
     bool isRecording_ = false;
     bool isProcessing_ = false;
-    bool savingToPhotos_ = false;
+    bool savingToVideosFolder_ = false;
     std::optional<QString> exportedPath_;
     std::optional<QString> lastError_;
     std::optional<Kept> kept_;

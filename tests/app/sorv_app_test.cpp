@@ -249,7 +249,7 @@ TEST_F(RootOnItsWindow, EveryServiceTheScreensAndServicesCallIsWired)
     const VideoCapture::Services& video = root.videoCapture().services();
     expectAll("video capture", {{"recorder", bool(video.recorder)},
                                 {"crop", bool(video.crop)},
-                                {"saveToPhotos", bool(video.saveToPhotos)},
+                                {"saveToVideosFolder", bool(video.saveToVideosFolder)},
                                 {"sketchTitle", bool(video.sketchTitle)},
                                 {"scheduler", video.scheduler != nullptr}});
 

@@ -223,7 +223,7 @@ TEST(EngineHealth, WarmingUpOnASlowDeviceLeavesTheGUIThreadFreeAndRestoresEffect
     EXPECT_EQ(shared->opens.load(), 1);
     EXPECT_EQ(log->calls.size(), 2u);
 
-    engine.handleDidBecomeActive();
+    engine.handleApplicationActive();
     EXPECT_EQ(log->calls.back(), "applyNewerSharedPatch");
 }
 

@@ -9,7 +9,7 @@
 #include "support/temp_dir.h"
 #include "video/ffmpeg_video_cropper.h"
 #include "video/video_capture.h"
-#include "video/videos_folder_photos.h"
+#include "video/videos_folder.h"
 #include "video_probe.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ TEST_F(VideoCaptureLive, ThreeSecondsOfAnAnimatedWindowWithAToneBecomeACroppedVi
         return outcome;
     };
     const QString videos = dir.file("Videos");
-    s.saveToPhotos = [&](const QString& path, const QString& title) { return VideosFolder::save(path, title, videos); };
+    s.saveToVideosFolder = [&](const QString& path, const QString& title) { return VideosFolder::save(path, title, videos); };
     s.sketchTitle = [](const QUuid&) { return QStringLiteral("Tone test"); };
     s.keptFolder = dir.file("VideoKept");
     VideoCapture capture(std::move(s));

@@ -96,7 +96,7 @@ struct Rig {
     ManualScheduler scheduler;
     ScriptedRecorder* recorder = nullptr;
     std::shared_ptr<ScriptedCrop> crop = std::make_shared<ScriptedCrop>();
-    PhotosSave photos = PhotosSave::saved;
+    VideosFolderSave photos = VideosFolderSave::saved;
     QStringList savedTitles;
     std::unique_ptr<VideoCapture> capture;
     QUuid sketch = QUuid::createUuid();
@@ -109,7 +109,7 @@ struct Rig {
         s.recorder = std::move(r);
         s.crop = [c = crop](const QString& raw, const VideoCropRequest& req, const QString& folder,
                             const std::function<void(double)>& progress) { return c->run(raw, req, folder, progress); };
-        s.saveToPhotos = [this](const QString&, const QString& title) {
+        s.saveToVideosFolder = [this](const QString&, const QString& title) {
             savedTitles << title;
             return photos;
         };
@@ -236,12 +236,12 @@ TEST(VideoCaptureStop, GoesStoppingCroppingKeptAndNeverReadsIdleOnTheWay)
         const auto& c = *rig.capture;
         seen << (c.isRecording()          ? "recording"
                      : !c.isProcessing()  ? "idle"
-                     : c.savingToPhotos() ? "saving"
+                     : c.savingToVideosFolder() ? "saving"
                      : c.progress()       ? "cropping"
                                           : "stopping");
     };
     for (auto signal : {&VideoCapture::isRecordingChanged, &VideoCapture::isProcessingChanged,
-                        &VideoCapture::progressChanged, &VideoCapture::savingToPhotosChanged})
+                        &VideoCapture::progressChanged, &VideoCapture::savingToVideosFolderChanged})
         QObject::connect(rig.capture.get(), signal, watch);
     rig.stop();
     seen.removeDuplicates();
@@ -290,15 +290,15 @@ TEST(VideoCaptureStop, FailuresKeepWhatCanBeKept)
 TEST(VideoCaptureStop, TheVideosFolderSaveAndItsNotices)
 {
     struct Case {
-        PhotosSave outcome;
+        VideosFolderSave outcome;
         const char* line;
         bool opensSettings;
         std::chrono::milliseconds shown;
         bool stillKept;
     };
-    for (const Case& c : {Case{PhotosSave::saved, "SAVED TO VIDEOS", false, 4500ms, false},
-                          Case{PhotosSave::accessOff, "CAN'T WRITE TO VIDEOS", true, 8000ms, true},
-                          Case{PhotosSave::failed, "VIDEOS WOULDN'T TAKE IT", false, 8000ms, true}}) {
+    for (const Case& c : {Case{VideosFolderSave::saved, "SAVED TO VIDEOS", false, 4500ms, false},
+                          Case{VideosFolderSave::accessOff, "CAN'T WRITE TO VIDEOS", true, 8000ms, true},
+                          Case{VideosFolderSave::failed, "VIDEOS WOULDN'T TAKE IT", false, 8000ms, true}}) {
         SCOPED_TRACE(c.line);
         Rig rig;
         rig.photos = c.outcome;
@@ -308,7 +308,7 @@ TEST(VideoCaptureStop, TheVideosFolderSaveAndItsNotices)
         ASSERT_TRUE(rig.capture->notice());
         EXPECT_EQ(rig.capture->notice()->line, c.line);
         EXPECT_EQ(rig.capture->notice()->opensSettings, c.opensSettings);
-        EXPECT_FALSE(rig.capture->savingToPhotos());
+        EXPECT_FALSE(rig.capture->savingToVideosFolder());
         if (c.stillKept) {
             EXPECT_EQ(rig.capture->kept()->path, rig.kept(KeptKind::cropped));
             EXPECT_EQ(rig.capture->exportedPath(), rig.kept(KeptKind::cropped));
@@ -327,11 +327,11 @@ TEST(VideoCaptureStop, TheVideosFolderSaveAndItsNotices)
 TEST(VideoCaptureNotice, ASecondNoticeRestartsTheTimerAndDismissIsAtOnce)
 {
     Rig rig;
-    rig.photos = PhotosSave::failed;
+    rig.photos = VideosFolderSave::failed;
     ASSERT_FALSE(rig.start(rig.sketch));
     rig.stop(true);
     rig.scheduler.advance(7000ms);
-    rig.photos = PhotosSave::saved;
+    rig.photos = VideosFolderSave::saved;
     ASSERT_FALSE(rig.start(rig.sketch));
     rig.stop(true);
     EXPECT_EQ(rig.capture->notice()->line, "SAVED TO VIDEOS");
@@ -355,7 +355,7 @@ TEST(VideoCaptureKept, ShareDiscardAndForget)
     EXPECT_FALSE(QFileInfo::exists(file));
 
     // A file that went to the Videos folder is deleted when its sheet closes, completed or not.
-    rig.photos = PhotosSave::saved;
+    rig.photos = VideosFolderSave::saved;
     ASSERT_FALSE(rig.start(rig.sketch));
     rig.stop(true);
     const QString saved = *rig.capture->exportedPath();

@@ -5,7 +5,7 @@
 #include "video/kept_videos.h"
 #include "video/video_capture.h"
 #include "video/video_crop_geometry.h"
-#include "video/videos_folder_photos.h"
+#include "video/videos_folder.h"
 #include "support/fifo_watchdog.h"
 #include "support/temp_dir.h"
 #include "video_probe.h"
@@ -291,14 +291,14 @@ TEST(VideosFolder, ASaveNeverReplacesAFileAndSaysWhenTheFolderCantBeWritten)
     const QString videos = dir.file("Videos");
     QDir().mkpath(videos);
     writeFile(videos + "/Morning idea.mp4", "someone else's");
-    EXPECT_EQ(VideosFolder::save(video, "Morning idea", videos), PhotosSave::saved);
-    EXPECT_EQ(VideosFolder::save(video, "Morning idea", videos), PhotosSave::saved);
+    EXPECT_EQ(VideosFolder::save(video, "Morning idea", videos), VideosFolderSave::saved);
+    EXPECT_EQ(VideosFolder::save(video, "Morning idea", videos), VideosFolderSave::saved);
     EXPECT_EQ(readFile(videos + "/Morning idea.mp4"), "someone else's");
     EXPECT_EQ(readFile(videos + "/Morning idea 2.mp4"), "the video");
     EXPECT_EQ(readFile(videos + "/Morning idea 3.mp4"), "the video");
     EXPECT_TRUE(QFileInfo::exists(video)) << "the kept file is copied, not moved";
     // A title at the length limit still saves (the hidden temporary has a short name of its own).
-    EXPECT_EQ(VideosFolder::save(video, QString(250, u'x'), videos), PhotosSave::saved);
+    EXPECT_EQ(VideosFolder::save(video, QString(250, u'x'), videos), VideosFolderSave::saved);
     QStringList all = QDir(videos).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(all.size(), 4) << all.join(", ").toStdString();
 
@@ -316,8 +316,8 @@ TEST(VideosFolder, ASaveNeverReplacesAFileAndSaysWhenTheFolderCantBeWritten)
     } else {
         QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
     }
-    EXPECT_EQ(VideosFolder::save(video, "Morning idea", readOnly), PhotosSave::accessOff);
-    EXPECT_EQ(VideoCapture::noticeFor(PhotosSave::accessOff).line, "CAN'T WRITE TO VIDEOS");
+    EXPECT_EQ(VideosFolder::save(video, "Morning idea", readOnly), VideosFolderSave::accessOff);
+    EXPECT_EQ(VideoCapture::noticeFor(VideosFolderSave::accessOff).line, "CAN'T WRITE TO VIDEOS");
     EXPECT_TRUE(QDir(readOnly).entryList(QDir::Files | QDir::Hidden).isEmpty());
     if (::geteuid() == 0)
         ::umount(QFile::encodeName(readOnly).constData());
@@ -325,9 +325,9 @@ TEST(VideosFolder, ASaveNeverReplacesAFileAndSaysWhenTheFolderCantBeWritten)
         QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // The folder is made when missing; one that can't be made is access off.
-    EXPECT_EQ(VideosFolder::save(video, "x", dir.file("New/Videos")), PhotosSave::saved);
+    EXPECT_EQ(VideosFolder::save(video, "x", dir.file("New/Videos")), VideosFolderSave::saved);
     writeFile(dir.file("plainfile"), "x");
-    EXPECT_EQ(VideosFolder::save(video, "x", dir.file("plainfile/Videos")), PhotosSave::accessOff);
+    EXPECT_EQ(VideosFolder::save(video, "x", dir.file("plainfile/Videos")), VideosFolderSave::accessOff);
 }
 
 TEST(VideosFolder, TheLocationFollowsXdgVideosDir)

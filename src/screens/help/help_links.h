@@ -14,12 +14,12 @@ struct HelpLinks {
     static constexpr const char* kCommunityKey = "sorv.link.community";
     static constexpr const char* kFeedKey = "sorv.link.feed";
     static constexpr const char* kHashtagKey = "sorv.link.hashtag";
-    static constexpr const char* kMacBuildKey = "sorv.link.macBuild";
+    static constexpr const char* kReleasePageKey = "sorv.link.macBuild";
 
     QUrl community; // the family's chat-server invite
     QUrl feed; // the drops' feed page
     QUrl hashtag; // the social network's page of the family's tag
-    QUrl macBuild; // the page of the 1.2.1 release
+    QUrl releasePage; // the page of the 1.2.1 release
 
     static HelpLinks fromSettings(const QSettings& settings);
 };

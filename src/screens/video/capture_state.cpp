@@ -8,7 +8,7 @@ VideoState videoState(const VideoCapture& capture)
 {
     VideoState state;
     state.isProcessing = capture.isProcessing();
-    state.savingToFolder = capture.savingToPhotos();
+    state.savingToFolder = capture.savingToVideosFolder();
     state.progress = capture.progress();
     state.owner = capture.owner();
     if (const auto& n = capture.notice())

@@ -9,7 +9,7 @@ VideoPulloutModel::VideoPulloutModel(VideoCapture& capture, std::function<void()
     : PulloutTabModel(parent), capture_(&capture), showVideosFolder_(std::move(showVideosFolder))
 {
     for (auto signal :
-         {&VideoCapture::ownerChanged, &VideoCapture::isProcessingChanged, &VideoCapture::savingToPhotosChanged,
+         {&VideoCapture::ownerChanged, &VideoCapture::isProcessingChanged, &VideoCapture::savingToVideosFolderChanged,
           &VideoCapture::progressChanged, &VideoCapture::noticeChanged, &VideoCapture::noticeCoveredChanged,
           &VideoCapture::keptChanged, &VideoCapture::lastErrorChanged})
         connect(capture_, signal, this, &VideoPulloutModel::refresh);

@@ -24,7 +24,7 @@ VideoScreenController::VideoScreenController(const QUuid& sketch, Services servi
     if (capture_) {
         for (auto signal :
              {&VideoCapture::ownerChanged, &VideoCapture::isRecordingChanged, &VideoCapture::isProcessingChanged,
-              &VideoCapture::savingToPhotosChanged, &VideoCapture::lastErrorChanged, &VideoCapture::keptChanged,
+              &VideoCapture::savingToVideosFolderChanged, &VideoCapture::lastErrorChanged, &VideoCapture::keptChanged,
               &VideoCapture::progressChanged, &VideoCapture::noticeChanged})
             connect(capture_, signal, this, &VideoScreenController::refresh);
         connect(capture_, &VideoCapture::exportedPathChanged, this, &VideoScreenController::exportedPathChanged);

@@ -237,7 +237,7 @@ TEST(FXChainApply, NamedSlotsLoadOthersAreClearedAndMixDefaultsApply)
     ASSERT_EQ(snap.slotStates.size(), 2u);
     EXPECT_EQ(snap.slotStates[1].slot, 2);
     EXPECT_TRUE(snap.slotStates[1].bypass);
-    EXPECT_FALSE(snap.slotStates[1].auv3State);
+    EXPECT_FALSE(snap.slotStates[1].pluginState);
     EXPECT_EQ(*snap.slotStates[1].v2Params, (std::map<std::string, float>{{"0", 1.5f}, {"42", 0.75f}}));
     EXPECT_EQ(snap.crossfade, 0.5f);
 }
@@ -254,10 +254,10 @@ TEST(FXChainApply, FullStateIsRestoredBeforeTheUnitRendersAndSnapshotsCarryIt)
     ASSERT_TRUE(waitUntil([&] { return chain.isSlotLoaded(0) && chain.isSlotLoaded(2); }, kWaitMs));
     const FXChainState snap = chain.snapshot();
     ASSERT_EQ(snap.slotStates.size(), 2u);
-    EXPECT_EQ(snap.slotStates[0].auv3State, QByteArray("0.125"));
+    EXPECT_EQ(snap.slotStates[0].pluginState, QByteArray("0.125"));
     EXPECT_FALSE(snap.slotStates[0].v2Params);
     // Unreadable state falls back to the parameter values.
-    EXPECT_EQ(snap.slotStates[1].auv3State, QByteArray("2"));
+    EXPECT_EQ(snap.slotStates[1].pluginState, QByteArray("2"));
 
     chain.crossfade = 1.0f;
     chain.wetDry = 1.0f;

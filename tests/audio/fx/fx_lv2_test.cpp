@@ -160,11 +160,11 @@ TEST_F(FXLV2, ChainStateRoundTripsThroughJsonAndAFreshChain)
 
     const FXChainState state = chain.snapshot();
     ASSERT_EQ(state.slotStates.size(), 2u);
-    ASSERT_TRUE(state.slotStates[0].auv3State);
+    ASSERT_TRUE(state.slotStates[0].pluginState);
     EXPECT_FALSE(state.slotStates[0].v2Params);
     // What lilv writes for a plug-in's own state passes the check made on shared patches.
-    EXPECT_TRUE(lv2StateIsConfined(*state.slotStates[0].auv3State)) << state.slotStates[0].auv3State->toStdString();
-    EXPECT_FALSE(state.slotStates[1].auv3State);
+    EXPECT_TRUE(lv2StateIsConfined(*state.slotStates[0].pluginState)) << state.slotStates[0].pluginState->toStdString();
+    EXPECT_FALSE(state.slotStates[1].pluginState);
     ASSERT_TRUE(state.slotStates[1].v2Params);
     EXPECT_FLOAT_EQ(state.slotStates[1].v2Params->at("0"), -6.0206f);
 

@@ -192,8 +192,8 @@ TEST_F(FXState, SharedPatchFromOutsideIsBoundedAndLosesStateThatPointsOutsideIts
     storeSuiteValue(QByteArray::fromStdString(*encodeSharedFXPatch(patch)));
     const auto loaded = SharedFXPatch::load();
     ASSERT_TRUE(loaded);
-    EXPECT_FALSE(loaded->chain.slotStates[0].auv3State);
-    EXPECT_EQ(loaded->chain.slotStates[1].auv3State, inside);
+    EXPECT_FALSE(loaded->chain.slotStates[0].pluginState);
+    EXPECT_EQ(loaded->chain.slotStates[1].pluginState, inside);
 
     for (const char* turtle :
          {"\"../x\"^^atom:Path", "<file:///tmp/x>", "\"~/x\"^^atom:Path", "\"a/../../b\"^^atom:Path"})

@@ -92,7 +92,7 @@ struct CaptureRig {
     ManualScheduler scheduler;
     HeldRecorder* recorder = nullptr;
     std::shared_ptr<HeldCrop> crop = std::make_shared<HeldCrop>();
-    PhotosSave photos = PhotosSave::saved;
+    VideosFolderSave photos = VideosFolderSave::saved;
     std::unique_ptr<VideoCapture> capture;
 
     CaptureRig()
@@ -103,7 +103,7 @@ struct CaptureRig {
         s.recorder = std::move(r);
         s.crop = [c = crop](const QString& raw, const VideoCropRequest& req, const QString& folder,
                             const std::function<void(double)>& progress) { return c->run(raw, req, folder, progress); };
-        s.saveToPhotos = [this](const QString&, const QString&) { return photos; };
+        s.saveToVideosFolder = [this](const QString&, const QString&) { return photos; };
         s.sketchTitle = [](const QUuid&) { return QStringLiteral("Idea"); };
         s.scheduler = &scheduler;
         s.keptFolder = dir.file("VideoKept");

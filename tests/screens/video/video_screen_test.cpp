@@ -258,7 +258,7 @@ TEST(VideoScreen, ARecorderThatFailsToStopLeavesTheErrorCardWhoseCloseChangesNot
 TEST(VideoScreen, ANoticeThatCouldntWriteShowsTheFolderWhenTappedOthersOnlyGo)
 {
     CaptureRig rig;
-    for (const PhotosSave outcome : {PhotosSave::accessOff, PhotosSave::failed}) {
+    for (const VideosFolderSave outcome : {VideosFolderSave::accessOff, VideosFolderSave::failed}) {
         Screen screen(rig);
         rig.photos = outcome;
         screen.startRecording();
@@ -271,7 +271,7 @@ TEST(VideoScreen, ANoticeThatCouldntWriteShowsTheFolderWhenTappedOthersOnlyGo)
         EXPECT_TRUE(screen.video->noticeDanger());
         screen.video->tapNotice();
         EXPECT_FALSE(screen.video->noticeShown());
-        EXPECT_EQ(screen.foldersShown, outcome == PhotosSave::accessOff ? 1 : 0);
+        EXPECT_EQ(screen.foldersShown, outcome == VideosFolderSave::accessOff ? 1 : 0);
         // The tapped notice's timer clears nothing later.
         rig.scheduler.advance(10s);
         EXPECT_FALSE(rig.capture->notice());

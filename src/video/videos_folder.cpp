@@ -1,4 +1,4 @@
-#include "video/videos_folder_photos.h"
+#include "video/videos_folder.h"
 
 #include "platform/safe_name.h"
 
@@ -91,23 +91,23 @@ QString videoFileName(const QString& title, int attempt)
     return boundedFileName(visible, suffix);
 }
 
-PhotosSave save(const QString& video, const QString& title, const QString& folder)
+VideosFolderSave save(const QString& video, const QString& title, const QString& folder)
 {
     if (!QDir().mkpath(folder))
-        return PhotosSave::accessOff;
+        return VideosFolderSave::accessOff;
     // A short name of its own: a title near the length limit must not make it too long.
     const QString part =
         folder + QStringLiteral("/.sorv-") + QUuid::createUuid().toString(QUuid::Id128).left(12) + ".part";
     if (const int e = copyNew(video, part)) {
         QFile::remove(part);
-        return cannotWrite(e) ? PhotosSave::accessOff : PhotosSave::failed;
+        return cannotWrite(e) ? VideosFolderSave::accessOff : VideosFolderSave::failed;
     }
-    PhotosSave outcome = PhotosSave::failed;
+    VideosFolderSave outcome = VideosFolderSave::failed;
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
         const QString target = folder + "/" + videoFileName(title, attempt);
         // link() never replaces: a name already taken fails with EEXIST and the next is tried.
         if (::link(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) == 0) {
-            outcome = PhotosSave::saved;
+            outcome = VideosFolderSave::saved;
             break;
         }
         if (errno == EEXIST)
@@ -117,9 +117,9 @@ PhotosSave save(const QString& video, const QString& title, const QString& folde
             if (QFileInfo::exists(target))
                 continue;
             if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) == 0)
-                return PhotosSave::saved;
+                return VideosFolderSave::saved;
         }
-        outcome = cannotWrite(errno) ? PhotosSave::accessOff : PhotosSave::failed;
+        outcome = cannotWrite(errno) ? VideosFolderSave::accessOff : VideosFolderSave::failed;
         break;
     }
     QFile::remove(part);

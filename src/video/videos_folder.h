@@ -22,6 +22,6 @@ QString videoFileName(const QString& title, int attempt = 1);
 // first n whose name is free. The copy is written under a short hidden name of its own and then
 // linked to its final name, so a name is never replaced and never half-written.
 // accessOff: the folder can't be made or written; failed: the copy itself failed.
-PhotosSave save(const QString& video, const QString& title, const QString& folder);
+VideosFolderSave save(const QString& video, const QString& title, const QString& folder);
 
 } // namespace sorv::VideosFolder
