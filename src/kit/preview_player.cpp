@@ -3,62 +3,110 @@
 #include "kit/kit_scheduler.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace sorv {
 
-QXPreviewPlayer::QXPreviewPlayer(PreviewStarter starter, KitScheduler& scheduler, QObject* parent)
+PreviewPlayer::PreviewPlayer(PreviewStarter starter, KitScheduler& scheduler, QObject* parent)
     : QObject(parent), starter_(std::move(starter)), scheduler_(scheduler)
 {}
 
-QXPreviewPlayer::~QXPreviewPlayer()
+PreviewPlayer::~PreviewPlayer()
 {
     if (ticker_)
         scheduler_.cancel(*ticker_);
 }
 
-bool QXPreviewPlayer::play(const QUuid& id, const QUrl& file)
+std::optional<double> PreviewPlayer::playheadFraction(const QUuid& id) const
 {
-    stop();
-    player_ = starter_ ? starter_(file) : nullptr;
-    if (!player_)
-        return false; // stop() above already published the idle state
-    playingID_ = id;
-    emit playingIDChanged();
-    ticker_ = scheduler_.schedule(kTickSeconds, [this] { tick(); });
+    if (id.isNull() || id != nowPlaying_ || !(duration_ > 0))
+        return std::nullopt;
+    return std::clamp(currentTime_ / duration_, 0.0, 1.0);
+}
+
+void PreviewPlayer::toggle(const QUuid& id, const QUrl& file)
+{
+    if (!nowPlaying_.isNull() && nowPlaying_ == id)
+        stop();
+    else
+        play(id, file);
+}
+
+bool PreviewPlayer::play(const QUuid& id, const QUrl& file)
+{
+    // The old sound ends before the new one is opened; what is published waits for the outcome,
+    // so a replacement goes straight from one item to the next.
+    output_.reset();
+    auto next = starter_ ? starter_(file) : nullptr;
+    if (!next) {
+        stop();
+        return false;
+    }
+    output_ = std::move(next);
+    ++generation_;
+    publish(id, 0, std::max(output_->duration(), 0.0));
+    startTicker();
     return true;
 }
 
-void QXPreviewPlayer::stop()
+void PreviewPlayer::stop()
 {
+    output_.reset();
+    ++generation_;
+    publish(QUuid(), 0, 0);
     if (ticker_)
         scheduler_.cancel(*ticker_);
     ticker_.reset();
-    player_.reset();
-    playingID_ = QUuid();
-    progress_ = 0;
-    // Published also when already idle, as observers of the idle player expect.
-    emit playingIDChanged();
-    emit progressChanged();
 }
 
-void QXPreviewPlayer::tick()
+void PreviewPlayer::publish(const QUuid& id, double time, double duration)
+{
+    const bool idChanged = id != nowPlaying_;
+    const bool timeChanged = time != currentTime_;
+    const bool durationMoved = duration != duration_;
+    nowPlaying_ = id;
+    currentTime_ = time;
+    duration_ = duration;
+    // The idle values are announced again when already idle, as observers of a stop expect.
+    if (idChanged || id.isNull())
+        emit nowPlayingChanged();
+    if (timeChanged || id.isNull())
+        emit currentTimeChanged();
+    if (durationMoved || id.isNull())
+        emit durationChanged();
+}
+
+void PreviewPlayer::startTicker()
+{
+    if (ticker_)
+        scheduler_.cancel(*ticker_);
+    const std::uint64_t generation = generation_;
+    ticker_ = scheduler_.schedule(kTickSeconds, [this, generation] { tick(generation); });
+}
+
+void PreviewPlayer::tick(std::uint64_t generation)
 {
     ticker_.reset();
-    if (!player_)
+    if (generation != generation_ || !output_)
         return;
-    const double duration = player_->duration();
-    const double p = duration > 0 ? std::clamp(player_->position() / duration, 0.0, 1.0) : 0.0;
-    if (p != progress_) {
-        progress_ = p;
-        emit progressChanged();
+    const double t = output_->position();
+    if (t != currentTime_) {
+        currentTime_ = t;
+        emit currentTimeChanged();
     }
-    if (player_->finished()) {
-        // The end is handled after this tick, as a finished player's own callback would be.
-        QMetaObject::invokeMethod(this, &QXPreviewPlayer::stop, Qt::QueuedConnection);
+    if (output_->finished()) {
+        // Handled one turn later, like a player's own end callback; by then a newer preview may
+        // have started, and the generation tells the two apart.
+        QMetaObject::invokeMethod(
+            this, [this, generation] { ended(generation); }, Qt::QueuedConnection);
         return;
     }
-    ticker_ = scheduler_.schedule(kTickSeconds, [this] { tick(); });
+    ticker_ = scheduler_.schedule(kTickSeconds, [this, generation] { tick(generation); });
+}
+
+void PreviewPlayer::ended(std::uint64_t generation)
+{
+    if (generation == generation_)
+        stop();
 }
 
 } // namespace sorv

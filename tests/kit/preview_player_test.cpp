@@ -1,7 +1,10 @@
-// The list preview's states: a refused start leaves it idle, progress at 24 Hz, the end.
+// The list preview's states in virtual time: toggling, replacing, a refused start, position and
+// progress at 24 Hz, the end of a file, and an end noticed for one preview that must not stop the
+// next.
 
+#include "kit/fake_previews.h"
+#include "kit/manual_kit_scheduler.h"
 #include "kit/preview_player.h"
-#include "manual_kit_scheduler.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -9,76 +12,115 @@
 #include <gtest/gtest.h>
 
 using namespace sorv;
+using namespace sorv::test;
 
 namespace {
 
-struct FakeOutput final : PreviewOutput {
-    const double* clock;
-    double length;
-    double started;
-    double position() const override { return std::min(*clock - started, length); }
-    double duration() const override { return length; }
-    bool finished() const override { return *clock - started >= length; }
-};
-
 struct Preview : ::testing::Test {
-    test::ManualKitScheduler clock;
-    double now = 0;
-    bool refuse = false;
-    QXPreviewPlayer player{[this](const QUrl&) -> std::unique_ptr<PreviewOutput> {
-                               if (refuse)
-                                   return nullptr;
-                               auto o = std::make_unique<FakeOutput>();
-                               o->clock = &now;
-                               o->length = 2.0;
-                               o->started = now;
-                               return o;
-                           },
-                           clock};
-    void advance(double s)
+    ManualKitScheduler clock;
+    FakePreviews files;
+    PreviewPlayer player{files.starter(), clock};
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
+    const QUrl url = QUrl::fromLocalFile("/sketch.wav");
+
+    // Ticks without handling what they queue.
+    void tick(double seconds)
     {
-        for (int i = 0; i < int(s * 24 + 0.5); ++i) {
-            now += 1.0 / 24;
-            clock.advance(1.0 / 24);
+        for (int i = 0; i < int(seconds * 24 + 0.5); ++i) {
+            files.now += PreviewPlayer::kTickSeconds;
+            clock.advance(PreviewPlayer::kTickSeconds);
         }
+    }
+    static void settle()
+    {
         QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    bool idle() const
+    {
+        return player.nowPlaying().isNull() && player.currentTime() == 0 && player.duration() == 0 &&
+               player.progress() == 0;
     }
 };
 
-TEST_F(Preview, RefusedStartLeavesItIdle)
+} // namespace
+
+TEST_F(Preview, ToggleStopsReplacesAndRefuses)
 {
-    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
-    ASSERT_TRUE(player.play(a, QUrl::fromLocalFile("/a.wav")));
-    advance(0.5);
-    EXPECT_GT(player.progress(), 0);
-    refuse = true;
-    EXPECT_FALSE(player.play(b, QUrl::fromLocalFile("/b.wav")));
-    EXPECT_TRUE(player.playingID().isNull());
-    EXPECT_EQ(player.progress(), 0);
+    std::vector<QUuid> published;
+    QObject::connect(&player, &PreviewPlayer::nowPlayingChanged, [&] { published.push_back(player.nowPlaying()); });
+
+    player.toggle(a, url);
+    EXPECT_EQ(player.nowPlaying(), a);
+    EXPECT_EQ(player.duration(), 2.0);
+    tick(0.5);
+    settle();
+    EXPECT_NEAR(player.currentTime(), 0.5, 1e-9);
+    EXPECT_NEAR(*player.playheadFraction(a), 0.25, 1e-9);
+    EXPECT_NEAR(player.progress(), 0.25, 1e-9);
+
+    // Another item: straight from a to b, from 0, with b's length.
+    files.length = 3.0;
+    player.toggle(b, url);
+    EXPECT_EQ(published, (std::vector<QUuid>{a, b}));
+    EXPECT_EQ(player.currentTime(), 0.0);
+    EXPECT_EQ(player.duration(), 3.0);
+
+    // The playing item again: idle, and the next start begins at 0.
+    player.toggle(b, url);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(clock.pending(), 0u);
+
+    // A file that can't be opened while another plays: idle, and play() says so.
+    ASSERT_TRUE(player.play(a, url));
+    files.refuse = true;
+    EXPECT_FALSE(player.play(b, url));
+    EXPECT_TRUE(idle());
     EXPECT_EQ(clock.pending(), 0u);
 }
 
-TEST_F(Preview, ProgressAndEnd)
+TEST_F(Preview, TheEndStopsOnlyThePreviewThatEnded)
 {
-    const QUuid a = QUuid::createUuid();
-    player.play(a, QUrl::fromLocalFile("/a.wav"));
-    EXPECT_EQ(player.playingID(), a);
-    advance(1.0);
-    EXPECT_NEAR(player.progress(), 0.5, 1e-9);
-    advance(1.0);
-    // The end stops the player after the tick that saw it.
-    EXPECT_TRUE(player.playingID().isNull());
-    EXPECT_EQ(player.progress(), 0);
+    // Plays to its end: idle one turn after the tick that saw it, progress at 1 until then.
+    files.length = 1.9;
+    player.toggle(a, url);
+    tick(2.0);
+    EXPECT_EQ(player.nowPlaying(), a);
+    EXPECT_EQ(player.progress(), 1.0);
+    settle();
+    EXPECT_TRUE(idle());
+
+    // The end of a is noticed, then b starts before that end is handled: b keeps playing.
+    player.toggle(a, url);
+    tick(2.0);
+    player.toggle(b, url);
+    settle();
+    EXPECT_EQ(player.nowPlaying(), b);
+    tick(1.0);
+    settle();
+    EXPECT_NEAR(player.currentTime(), 1.0, 1e-9);
 }
 
 TEST_F(Preview, StopWhileIdlePublishesIdleAgain)
 {
-    QSignalSpy ids(&player, &QXPreviewPlayer::playingIDChanged);
-    QSignalSpy progress(&player, &QXPreviewPlayer::progressChanged);
+    player.stop();
+    QSignalSpy ids(&player, &PreviewPlayer::nowPlayingChanged);
+    QSignalSpy times(&player, &PreviewPlayer::currentTimeChanged);
+    QSignalSpy lengths(&player, &PreviewPlayer::durationChanged);
     player.stop();
     EXPECT_EQ(ids.count(), 1);
-    EXPECT_EQ(progress.count(), 1);
-    EXPECT_TRUE(player.playingID().isNull());
+    EXPECT_EQ(times.count(), 1);
+    EXPECT_EQ(lengths.count(), 1);
+    EXPECT_TRUE(idle());
 }
 
-} // namespace
+TEST_F(Preview, NoPlayheadWithoutALength)
+{
+    files.length = 0;
+    player.toggle(a, url);
+    EXPECT_EQ(player.nowPlaying(), a);
+    EXPECT_FALSE(player.playheadFraction(a).has_value());
+    EXPECT_FALSE(player.playheadFraction(b).has_value());
+    tick(0.5);
+    EXPECT_EQ(player.progress(), 0.0);
+}

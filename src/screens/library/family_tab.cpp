@@ -5,7 +5,7 @@
 #include "platform/json_coding.h"
 #include "screens/library/family_rail.h"
 #include "screens/library/import_pipeline.h"
-#include "screens/library/preview_player.h"
+#include "kit/preview_player.h"
 #include "store/sorv_store.h"
 #include "suite/pellimar_shared.h"
 

@@ -12,7 +12,7 @@
 #include "screens/library/folders_tab.h"
 #include "screens/library/import_pipeline.h"
 #include "screens/library/library_notices.h"
-#include "screens/library/preview_player.h"
+#include "kit/preview_player.h"
 #include "store/capture_inbox.h"
 #include "store/sorv_store.h"
 #include "store/sorv_store_list_model.h"

@@ -44,7 +44,7 @@ class TakeSavePulloutModel;
 
 class LibraryController : public QObject {
     Q_OBJECT
-    Q_MOC_INCLUDE("screens/library/preview_player.h")
+    Q_MOC_INCLUDE("kit/preview_player.h")
     Q_MOC_INCLUDE("screens/library/library_notices.h")
     Q_MOC_INCLUDE("screens/library/folder_bookmarks.h")
     Q_MOC_INCLUDE("store/take_save_views.h")

@@ -8,7 +8,7 @@
 #include "screens/library/import_pipeline.h"
 #include "screens/library/library_controller.h"
 #include "screens/library/library_notices.h"
-#include "screens/library/preview_player.h"
+#include "kit/preview_player.h"
 #include "screens/library/wave_thumb_item.h"
 #include "store/take_save_views.h"
 

@@ -4,10 +4,10 @@
 // preview output and the kit's clock in virtual time.
 
 #include "app/sorv_record_request.h"
+#include "kit/fake_previews.h"
 #include "kit/manual_kit_scheduler.h"
 #include "screens/library/library_controller.h"
 #include "screens/library/library_notices.h"
-#include "screens/library/preview_player.h"
 #include "store/sorv_store.h"
 #include "store/take_saver.h"
 #include "suite/pellimar_shared.h"
@@ -22,36 +22,6 @@
 #include <vector>
 
 namespace sorv::test {
-
-// A preview that "plays" in the test's time: `length` seconds, then finished.
-struct FakePreviewOutput final : PreviewOutput {
-    const double* clock = nullptr;
-    double started = 0;
-    double length = 2.0;
-    double position() const override { return std::min(*clock - started, length); }
-    double duration() const override { return length; }
-    bool finished() const override { return *clock - started >= length; }
-};
-
-struct FakePreviews {
-    double now = 0;
-    double length = 2.0;
-    std::vector<QUrl> opened;
-    bool refuse = false;
-    PreviewStarter starter()
-    {
-        return [this](const QUrl& url) -> std::unique_ptr<PreviewOutput> {
-            opened.push_back(url);
-            if (refuse)
-                return nullptr;
-            auto o = std::make_unique<FakePreviewOutput>();
-            o->clock = &now;
-            o->started = now;
-            o->length = length;
-            return o;
-        };
-    }
-};
 
 inline void settle()
 {
