@@ -1,5 +1,6 @@
 #include "app/sorv_app.h"
 
+#include "app/app_qml_types.h"
 #include "app/sorv_record_request.h"
 #include "app/sorv_record_request_gate.h"
 #include "audio/midi/sorv_midi.h"
@@ -48,15 +49,15 @@
 #include "screens/share/share_qml_types.h"
 #include "screens/showcase/showcase_qml_types.h"
 #include "screens/video/video_pullout_model.h"
+#include "social/social_poster.h"
+#include "store/sorv_store.h"
+#include "store/take_saver.h"
 #include "video/ffmpeg_video_cropper.h"
 #include "video/rendered_frames.h"
 #include "video/video_capture.h"
 #include "video/video_qml_types.h"
 #include "video/videos_folder.h"
 #include "video/window_screen_recorder.h"
-#include "social/social_poster.h"
-#include "store/sorv_store.h"
-#include "store/take_saver.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -207,7 +208,7 @@ void SorvApp::applyPalette(QGuiApplication& app)
 
 bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
 {
-    registerLookQmlTypes(*theme_);
+    registerLookQmlTypes(*theme_, *tweaks_);
     registerCanvasQmlTypes();
     registerKitQmlTypes(*kit_);
     registerSettingsQmlTypes(*settings_);
@@ -218,14 +219,7 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
     registerHelpQmlTypes(*help_);
     registerShareQmlTypes();
     registerVideoQmlTypes(*video_);
-    qmlRegisterSingletonInstance("Sorv.App", 1, 0, "PostPullout", postPullout_.get());
-    qmlRegisterSingletonInstance("Sorv.App", 1, 0, "VideoPullout", videoPullout_.get());
-    qmlRegisterSingletonInstance("Sorv.App", 1, 0, "SorvApp", this);
-    qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequest", request_.get());
-    qmlRegisterSingletonInstance("Sorv.App", 1, 0, "RecordRequestGate", gate_.get());
-    qmlRegisterSingletonInstance("Sorv.App", 1, 0, "WhatsNew", whatsNew_.get());
-    qmlRegisterSingletonInstance("Sorv.App", 1, 0, "Training", training_.get());
-    qmlRegisterSingletonInstance("Sorv.Look", 1, 0, "SorvTweaks", tweaks_.get());
+    registerAppQmlTypes({*this, *request_, *gate_, *whatsNew_, *training_, *postPullout_, *videoPullout_});
 
     engine.load(rootView);
     if (engine.rootObjects().isEmpty())

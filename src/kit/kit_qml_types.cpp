@@ -8,6 +8,7 @@
 #include "kit/segmented_model.h"
 #include "kit/share_sheet.h"
 #include "kit/swipe_to_delete_model.h"
+#include "platform/qml_singleton.h"
 
 #include <QQmlEngine>
 #include <QtQml/qqml.h>
@@ -24,12 +25,7 @@ void registerKitQmlTypes(KitServices& services)
 {
     initKitIcons();
     constexpr const char* uri = "Sorv.Kit";
-    // A singleton type over the one instance, not qmlRegisterSingletonInstance, which binds the
-    // instance to the first engine that reads it.
-    qmlRegisterSingletonType<KitServices>(uri, 1, 0, "KitServices", [&services](QQmlEngine*, QJSEngine*) {
-        QQmlEngine::setObjectOwnership(&services, QQmlEngine::CppOwnership);
-        return &services;
-    });
+    registerQmlSingleton(uri, "KitServices", services);
     qmlRegisterUncreatableType<Haptics>(uri, 1, 0, "Haptics",
                                         QStringLiteral("the app's haptics come from KitServices"));
     qmlRegisterType<JoystickModel>(uri, 1, 0, "JoystickModel");

@@ -3,19 +3,17 @@
 #include "look/qx_tool_button_style.h"
 #include "look/qx_work_bar.h"
 #include "look/sorv_theme.h"
+#include "look/sorv_tweaks.h"
+#include "platform/qml_singleton.h"
 
 #include <QQmlEngine>
 
 namespace sorv {
 
-void registerLookQmlTypes(SorvTheme& theme)
+void registerLookQmlTypes(SorvTheme& theme, SorvTweaks& tweaks)
 {
-    // Not qmlRegisterSingletonInstance: Qt binds such an instance to the first engine that reads
-    // it, and views, previews and tests make several engines over one theme.
-    qmlRegisterSingletonType<SorvTheme>("Sorv.Look", 1, 0, "SorvTheme", [&theme](QQmlEngine*, QJSEngine*) {
-        QQmlEngine::setObjectOwnership(&theme, QQmlEngine::CppOwnership);
-        return &theme;
-    });
+    registerQmlSingleton("Sorv.Look", "SorvTheme", theme);
+    registerQmlSingleton("Sorv.Look", "SorvTweaks", tweaks);
     qmlRegisterType<QXWorkBarModel>("Sorv.Look", 1, 0, "QXWorkBarModel");
     qmlRegisterType<QXToolButtonColors>("Sorv.Look", 1, 0, "QXToolButtonColors");
 }

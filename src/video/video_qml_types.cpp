@@ -1,5 +1,6 @@
 #include "video/video_qml_types.h"
 
+#include "platform/qml_singleton.h"
 #include "video/video_capture.h"
 
 #include <QQmlEngine>
@@ -9,10 +10,7 @@ namespace sorv {
 
 void registerVideoQmlTypes(VideoCapture& capture)
 {
-    qmlRegisterSingletonType<VideoCapture>("Sorv.Video", 1, 0, "VideoCapture", [&capture](QQmlEngine*, QJSEngine*) {
-        QQmlEngine::setObjectOwnership(&capture, QQmlEngine::CppOwnership);
-        return &capture;
-    });
+    registerQmlSingleton("Sorv.Video", "VideoCapture", capture);
 }
 
 } // namespace sorv

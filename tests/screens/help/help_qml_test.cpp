@@ -36,7 +36,7 @@ struct HelpQml : ::testing::Test {
 
     static void SetUpTestSuite()
     {
-        registerTestTweaksSingleton();
+        registerTestQmlLook();
         app = new test::HelpFixture;
         app->open();
         static QtKitScheduler kitScheduler;

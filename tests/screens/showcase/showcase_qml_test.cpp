@@ -37,7 +37,7 @@ struct ShowcaseQml : ::testing::Test {
 
     static void SetUpTestSuite()
     {
-        registerTestTweaksSingleton();
+        registerTestQmlLook();
         haptics = new Haptics;
         static QtKitScheduler scheduler;
         static KitServices services(*haptics, scheduler);
