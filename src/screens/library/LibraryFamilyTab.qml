@@ -75,7 +75,7 @@ Item {
 
     ContentUnavailable {
         objectName: "familyEmpty"
-        visible: root.tab.rows.length === 0
+        visible: root.tab.rows.count === 0
         anchors { horizontalCenter: parent.horizontalCenter; verticalCenter: parent.verticalCenter }
         width: Math.min(parent.width - 28, 420)
         symbol: "square.stack.3d.up"
@@ -86,7 +86,7 @@ Item {
     ListView {
         id: rows
         objectName: "familyRows"
-        visible: root.tab.rows.length > 0
+        visible: root.tab.rows.count > 0
         anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom; topMargin: 2; leftMargin: 14; rightMargin: 14 }
         clip: true
         spacing: 14

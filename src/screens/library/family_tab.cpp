@@ -47,9 +47,9 @@ void FamilyTab::rebuild()
         }
     }
     QString empty = railEmptyDescription(services_.suite ? services_.suite->entries() : std::vector<SuiteEntry>());
-    if (rows == rows_ && empty == emptyDescription_)
+    if (rows == rows_.rows() && empty == emptyDescription_)
         return;
-    rows_ = std::move(rows);
+    rows_.setRows(rows);
     emptyDescription_ = std::move(empty);
     emit rowsChanged();
 }

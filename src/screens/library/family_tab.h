@@ -6,6 +6,8 @@
 // library's one import pipeline. The rows follow the registry, the filter, the running import
 // and the store's sketches. Main thread only.
 
+#include "kit/keyed_rows_model.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -26,7 +28,7 @@ class FamilyTab : public QObject {
     Q_OBJECT
     // The visible entries in registry order: {id, title, owner, color, tags: [{tag, color}],
     // waveform, duration}; `id` is the entry's upper-case identifier (the import job's key).
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(sorv::KeyedRowsModel* rows READ rowsModel CONSTANT)
     Q_PROPERTY(QString emptyDescription READ emptyDescription NOTIFY rowsChanged)
     Q_PROPERTY(QString filterLabel READ filterLabel NOTIFY filterChanged)
     // [{owner, label, checked}] in menu order.
@@ -44,7 +46,8 @@ public:
 
     explicit FamilyTab(Services services, QObject* parent = nullptr);
 
-    QVariantList rows() const { return rows_; }
+    KeyedRowsModel* rowsModel() { return &rows_; }
+    const QVariantList& rows() const { return rows_.rows(); }
     QString emptyDescription() const { return emptyDescription_; }
     QString filterLabel() const;
     QVariantList filterOptions() const;
@@ -60,7 +63,7 @@ public:
     Q_INVOKABLE void toggleFilter(const QString& owner);
 
 signals:
-    void rowsChanged();
+    void rowsChanged(); // the rows or the empty description
     void filterChanged();
 
 private:
@@ -70,7 +73,7 @@ private:
 
     Services services_;
     QSet<QString> filter_;
-    QVariantList rows_;
+    KeyedRowsModel rows_{QStringLiteral("id")};
     QString emptyDescription_;
 };
 
