@@ -5,6 +5,7 @@
 #include "app/sorv_app.h"
 #include "journeys/support/journey_app.h"
 #include "journeys/support/tone_rig.h"
+#include "kit/keyed_rows_model.h"
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
 #include "store/audio_file.h"
@@ -139,7 +140,9 @@ TEST(Journey, Effect)
     ASSERT_TRUE(list) << "no effect picker";
     const QString overdrive = QStringLiteral("effect:") + kOverdrive;
     // Scrolled to it, as a user scrolls the list down to the row.
-    const QVariantList effects = list->property("model").toList();
+    auto* listed = qobject_cast<KeyedRowsModel*>(list->property("model").value<QObject*>());
+    ASSERT_TRUE(listed) << "the effect list has no rows";
+    const QVariantList effects = listed->rows();
     int row = -1;
     for (int i = 0; i < effects.size(); ++i)
         if (effects[i].toMap().value("id").toString() == kOverdrive)

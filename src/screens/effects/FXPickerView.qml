@@ -36,8 +36,8 @@ SorvSheetChrome {
     Rectangle { anchors.fill: parent; color: SorvTheme.bg }
 
     function loadCurrent() {
-        const row = picker.effects[list.currentIndex]
-        if (row)
+        const row = picker.effects.get(list.currentIndex)
+        if (row.id)
             picker.loadEffect(row.id)
     }
 

@@ -57,7 +57,7 @@ void FXPicker::setFilter(const QString& filter)
         return;
     filter_ = filter;
     emit filterChanged();
-    emit effectsChanged();
+    listEffects();
 }
 
 QVariantList FXPicker::effects() const
@@ -97,6 +97,12 @@ void FXPicker::appear()
     if (!ready())
         return;
     effects_ = chain().availableEffects();
+    listEffects();
+}
+
+void FXPicker::listEffects()
+{
+    effectsModel_.setRows(effects());
     emit effectsChanged();
 }
 

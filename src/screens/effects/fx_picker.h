@@ -8,6 +8,7 @@
 // failure it stays open with the reason above the list. Main thread.
 
 #include "audio/input_fx_chain.h"
+#include "kit/keyed_rows_model.h"
 #include "screens/effects/effects_sheet_base.h"
 
 #include <QVariantList>
@@ -25,8 +26,8 @@ class FXPicker : public EffectsSheetBase {
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     // One map per listed effect, grouped by plug-in class (groups by label, "Other" last), by
     // name within a group: id, name, manufacturerName, category (the group's label) and
-    // groupStart (the first of its group).
-    Q_PROPERTY(QVariantList effects READ effects NOTIFY effectsChanged)
+    // groupStart (the first of its group); `id` is the row's identity.
+    Q_PROPERTY(sorv::KeyedRowsModel* effects READ effectsModel CONSTANT)
     Q_PROPERTY(QString loadingID READ loadingID NOTIFY loadingChanged)
     Q_PROPERTY(QString errorMsg READ errorMsg NOTIFY errorChanged)
 
@@ -40,6 +41,7 @@ public:
     QString title() const { return title(slot_); }
     static QString title(int slot);
     QVariantList effects() const;
+    KeyedRowsModel* effectsModel() { return &effectsModel_; }
     QString filter() const { return filter_; }
     void setFilter(const QString& filter);
     // The group an effect of that plug-in class is listed under.
@@ -66,10 +68,12 @@ private:
     void finishLoad(const QString& id, const QString& name, const std::optional<QString>& error);
     void setLoadingID(const QString& id);
     void setErrorMsg(const QString& text);
+    void listEffects();
 
     int slot_ = -1;
     std::vector<InputFXChain::ComponentInfo> effects_;
     QString filter_;
+    KeyedRowsModel effectsModel_{QStringLiteral("id")};
     QString loadingID_;
     QString errorMsg_;
 };
