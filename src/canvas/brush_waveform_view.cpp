@@ -429,12 +429,16 @@ void BrushWaveformView::followPath()
 
 void BrushWaveformView::syncChildren()
 {
+    // A hidden item's update still makes the window draw a frame: on the painted path that was a
+    // second frame per step, before the painted picture's own.
     m_mesh->setSize(size());
     m_mesh->setVisible(drawsLayersOnGpu());
-    m_mesh->update();
+    if (drawsLayersOnGpu())
+        m_mesh->update();
     m_scene->setSize(size());
     m_scene->setVisible(drawsSceneOnGpu());
-    m_scene->update();
+    if (drawsSceneOnGpu())
+        m_scene->update();
     for (QQuickItem* child : {static_cast<QQuickItem*>(m_leafPops), static_cast<QQuickItem*>(m_leafPopsGpu),
                               static_cast<QQuickItem*>(m_chrome), static_cast<QQuickItem*>(m_gesture)}) {
         child->setSize(size());
