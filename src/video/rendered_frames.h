@@ -1,9 +1,10 @@
 #pragma once
 
 // The pictures a Qt Quick window shows, for the screen video. Where the window's scene graph
-// draws with OpenGL, a copy is read back on its render thread right after a frame is drawn, and
-// only when one was asked for since the last: nothing is drawn for the copy, and the GUI thread
-// never waits for it. A window still since the last copy is still that picture. Elsewhere (the
+// draws with OpenGL, a copy is read back on its render thread right after a frame is drawn (or,
+// where the window holds a FrameTapItem, at the moment the drawing reaches it, so what stacks
+// above the tap stays out), and only when one was asked for since the last: nothing is drawn for
+// the copy, and the GUI thread never waits for it. A window still since the last copy is still that picture. Elsewhere (the
 // software scene graph, other APIs) the window is grabbed (QQuickWindow::grabWindow).
 //
 // Threads: made, asked and destroyed on the GUI thread; the copy is taken on the window's render
@@ -19,8 +20,12 @@ class QQuickWindow;
 
 namespace sorv {
 
+class FrameTapItem;
+
 class RenderedFrames {
 public:
+    struct Shared;
+
     explicit RenderedFrames(QQuickWindow& window);
     ~RenderedFrames();
     RenderedFrames(const RenderedFrames&) = delete;
@@ -32,8 +37,11 @@ public:
     QImage grab();
 
 private:
-    struct Shared;
+    // Hands the reading to the window's tap when it has one (a new one since the last grab).
+    void followTap(QQuickWindow& window);
+
     QPointer<QQuickWindow> window_;
+    QPointer<FrameTapItem> tap_;
     std::shared_ptr<Shared> shared_;
     QMetaObject::Connection rendered_;
 };

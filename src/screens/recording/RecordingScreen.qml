@@ -4,6 +4,7 @@ import Sorv.Kit
 import Sorv.Recording
 import Sorv.Settings
 import Sorv.Share
+import Sorv.Video
 
 // One open sketch: the canvas with its chrome in marked slots, the status stack, and the sheet
 // host over everything. Each slot's component takes what it needs from `controller`, `session`
@@ -202,6 +203,18 @@ Item {
             engine: root.engine
             tint: transportControls.sketchColor
         }
+    }
+
+    // ---- The screen video's own chrome, over everything in the window (sheets included). The
+    // video's picture is taken just beneath it, so its stop control stays out of the video ----
+    Item {
+        objectName: "videoChrome"
+        // The window's own root item (always the window's size), above its popup layer too.
+        parent: root.Window.window ? root.Window.window.contentItem : root
+        anchors.fill: parent
+        z: 2000000
+
+        VideoFrameTap { anchors.fill: parent }
         VideoStopControl {
             id: videoStop
             anchors { right: parent.right; rightMargin: 18 }

@@ -6,7 +6,7 @@ sorv_add_test(recording_screen_test LABELS screens
 if(TARGET sorv_recording_qml)
   sorv_add_test(recording_screen_qml_test LABELS screens GUI
     SOURCES screen_qml_test.cpp screen_pictures_test.cpp
-    LIBS sorv_recording_qml sorv_canvas_scene sorv_settings_qml sorv_effects_qml sorv_kit_qml sorv_look_qml
+    LIBS sorv_recording_qml sorv_canvas_scene sorv_settings_qml sorv_effects_qml sorv_kit_qml sorv_look_qml sorv_rendered_frames
       sorv_engine_test_support Qt6::Quick Qt6::Qml Qt6::Test
     TIMEOUT 300)
 endif()

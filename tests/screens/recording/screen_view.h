@@ -15,6 +15,7 @@
 #include "screens/settings/settings_environment.h"
 #include "screens/settings/settings_qml_types.h"
 #include "screens/share/share_qml_types.h"
+#include "video/frame_tap_item.h"
 #include "store/sorv_store.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"
@@ -57,6 +58,7 @@ inline QString registerScreenQml()
         static SettingsEnvironment settings(&registerTestQmlLook().tweaks, nullptr);
         registerSettingsQmlTypes(settings);
         registerShareQmlTypes();
+        FrameTapItem::registerQmlType();
         auto* dir = new QTemporaryDir;
         const QString src = qEnvironmentVariable("SORV_SOURCE_DIR") + "/src/";
         linkQmlFiles({src + "screens/recording", src + "screens/settings", src + "screens/effects",

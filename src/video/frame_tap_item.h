@@ -1,0 +1,49 @@
+#pragma once
+
+// Where the screen video's picture is taken in the window's drawing: an item that draws nothing,
+// stacked right under the capture's own controls. The window's frame is read back at the moment
+// the scene graph reaches this item (everything beneath it drawn, nothing above it yet), so the
+// video shows the app without the controls that stop it, and no frame is drawn for the video
+// alone. The window knows its tap (one at a time); RenderedFrames asks it for the readback.
+//
+// Threads: GUI thread, except the node's render(), which runs on the window's render thread
+// while the frame is drawn; the reader is handed to the node while the GUI thread waits (sync).
+
+#include <QPointer>
+#include <QQuickItem>
+
+#include <functional>
+#include <memory>
+
+namespace sorv {
+
+class FrameTapItem : public QQuickItem {
+    Q_OBJECT
+
+public:
+    // Called on the render thread, inside the frame, with the window: the frame as drawn so far is
+    // in the bound framebuffer.
+    using Reader = std::function<void(QQuickWindow& window)>;
+
+    explicit FrameTapItem(QQuickItem* parent = nullptr);
+    ~FrameTapItem() override;
+
+    // Registers the type as "VideoFrameTap" of "Sorv.Video" 1.0.
+    static void registerQmlType();
+    // The window's tap, if one is in it.
+    static FrameTapItem* of(const QQuickWindow& window);
+    // The reader for the frames from the next one on (GUI thread); none stops the readback here.
+    void setReader(Reader reader);
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
+private:
+    void claim(QQuickWindow* window);
+
+    std::shared_ptr<const Reader> reader_;
+    QPointer<QQuickWindow> claimed_;
+};
+
+} // namespace sorv
