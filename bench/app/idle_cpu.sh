@@ -6,12 +6,15 @@
 # Cases: the recording screen on a new sketch in each vibe with the desktop's animations on,
 # then with them off (KDE's animation speed 0: Reduce Motion), the library, and a sketch of six
 # takes over 60 s (scene M's size) playing. Prints "name: value unit" lines, and the busiest
-# threads of each case.
+# threads of each case. The floor: jackd2's own jack_thru (a client that only copies its input to
+# its output), measured alongside each case, costs what any client of the server costs while the
+# server wakes it every period; the app's JACK process thread is compared with it.
 # Goals: still (Reduce Motion, or a vibe without ambient motion) ≤ 0.05 core; a vibe's ambient
 # motion ≤ 0.3 core; the library ≤ 0.02 core; playing ≤ 0.6 core.
 #   bench/app/idle_cpu.sh [build dir]      (VIBES="calm sorv" to pick vibes; CASES="vibes rm
 #                                           library playing" to pick cases; SHOTS=dir keeps a
-#                                           screenshot of each case there)
+#                                           screenshot of each case there; FLOOR=0 leaves the
+#                                           jack_thru floor out)
 # Uses the server named by $JACK_DEFAULT_SERVER, or starts a dummy server of its own.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -29,8 +32,10 @@ work=$(mktemp -d /tmp/sorv-idle-XXXXXX)
 app=
 xvfb=
 jack_pid=
+floor=
 cleanup() {
   if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; fi
+  if [ -n "$floor" ]; then kill "$floor" 2>/dev/null || true; wait "$floor" 2>/dev/null || true; fi
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
   if [ -n "$jack_pid" ]; then kill "$jack_pid" 2>/dev/null || true; wait "$jack_pid" 2>/dev/null || true; fi
   rm -rf "$work"
@@ -100,10 +105,16 @@ measure() {
   local name=$1 root=$2
   sleep "$settle"
   thread_ticks "$app" | sort >"$root/before"
+  [ -z "$floor" ] || thread_ticks "$floor" | sort >"$root/floor_before"
   local t0; t0=$(date +%s.%N)
   sleep "$idle"
   thread_ticks "$app" | sort >"$root/after"
+  [ -z "$floor" ] || thread_ticks "$floor" | sort >"$root/floor_after"
   local t1; t1=$(date +%s.%N)
+  if [ -n "$floor" ]; then
+    join "$root/floor_before" "$root/floor_after" | awk -v hz="$hz" -v a="$t0" -v b="$t1" -v name="$name" \
+      '{ total += ($5 - $3) } END { printf "idle_cpu_%s_jack_floor: %.3f cores\n", name, total / hz / (b - a) }'
+  fi
   join "$root/before" "$root/after" | awk -v hz="$hz" -v s="$(awk -v a="$t0" -v b="$t1" 'BEGIN{print b-a}')" \
     '{ d = ($5 - $3) / hz / s; total += d; if (d >= 0.005) printf "  %-16s %.3f\n", $2, d | "sort -k2 -gr" }
      END { printf "%.4f\n", total > "/dev/stderr" }' 2>"$root/total"
@@ -123,6 +134,10 @@ reduce_motion() {
 }
 
 echo "machine: $(nproc) cores, $(uptime)"
+if [ "${FLOOR:-1}" = 1 ] && command -v jack_thru >/dev/null; then
+  jack_thru >/dev/null 2>&1 &
+  floor=$!
+fi
 n=0
 for c in $cases; do
   case $c in
