@@ -14,10 +14,44 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QImage>
+#include <QProcess>
 #include <QTest>
 
 using namespace sorv;
 using namespace sorv::test;
+
+namespace {
+
+// The picture `seconds` into the video, as FFmpeg's own tool decodes it.
+QImage videoFrame(const QString& video, double seconds, const QString& png)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-ss", QString::number(seconds), "-i", video,
+                                            "-frames:v", "1", png});
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+        return {};
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels of the stop control's red square (the theme's danger colour) in `area` of the picture.
+int stopRed(const QImage& picture, const QRect& area, QColor danger)
+{
+    int count = 0;
+    const QRect r = area.intersected(picture.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - danger.red()) < 30 && std::abs(c.green() - danger.green()) < 30 &&
+                std::abs(c.blue() - danger.blue()) < 30)
+                ++count;
+        }
+    return count;
+}
+
+} // namespace
 
 TEST(Journey, Video)
 {
@@ -47,6 +81,19 @@ TEST(Journey, Video)
     ASSERT_TRUE(app.waitFor([&] { return screen->video().isRecording(); }, 20000))
         << "START did not start the video: " << app.log().toStdString();
     QTest::qWait(2000);
+    // Where the stop control shows on the window, and its red; the video leaves it out.
+    QQuickItem* stop = app.waitForItem("videoStopControl", 1000);
+    QRectF stopRect;
+    QColor danger;
+    // Only the OpenGL scene graph reads the picture back under the chrome; elsewhere (the
+    // offscreen platform's software path) the window is grabbed whole, its stop control included.
+    const bool readBack = app.window() && app.window()->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL;
+    if (readBack && stop && stop->isVisible()) {
+        stopRect = stop->mapRectToScene(QRectF(0, 0, stop->width(), stop->height()));
+        const QImage shown = stop->window()->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const qreal dpr = stop->window()->effectiveDevicePixelRatio();
+        danger = shown.pixelColor((stopRect.center() * dpr).toPoint());
+    }
     if (!app.click("videoStopControl", 1000)) {
         ASSERT_TRUE(app.click("topBar.stopVideo")) << "nothing stops the video";
     }
@@ -57,6 +104,20 @@ TEST(Journey, Video)
     const QString video = saveACopy(app, sheet, videos, QStringLiteral("riff-wav.mp4"));
     ASSERT_FALSE(video.isEmpty());
     EXPECT_TRUE(decodedStreams(video).contains("video")) << "the saved video does not decode";
+    if (!stopRect.isEmpty()) {
+        // The video's picture covers the window: the control's place, scaled onto it, shows the
+        // screen beneath and none of the control's red.
+        const QString png = qEnvironmentVariable("SORV_SOURCE_DIR") + "/docs/screenshots/journey-video-frame.png";
+        const QImage frame = videoFrame(video, 1.0, png);
+        ASSERT_FALSE(frame.isNull()) << "no picture one second into the video";
+        QQuickWindow* window = app.window();
+        ASSERT_TRUE(window);
+        const double sx = double(frame.width()) / window->width();
+        const double sy = double(frame.height()) / window->height();
+        const QRect place(int(stopRect.x() * sx), int(stopRect.y() * sy), int(stopRect.width() * sx) + 1,
+                          int(stopRect.height() * sy) + 1);
+        EXPECT_EQ(stopRed(frame, place, danger), 0) << "the stop control is in the video";
+    }
 
     // The sketch's audio, from the share sheet: the dialog starts in the Music folder.
     QQuickItem* audioSheet = openAudioShareSheet(app);
