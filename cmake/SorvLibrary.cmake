@@ -1,8 +1,30 @@
-# sorv_add_library(<name> <sources...>): a static library of the app, with src/ on its include
-# path, linked into the `sorv` executable automatically.
+# sorv_add_library(<name> <sources...>): a static library of the app, linked into the `sorv`
+# executable automatically. Its include path shows only its own folder: `#include "audio/x.h"`
+# finds src/audio/x.h for the libraries of src/audio and for whoever links one of them, and for
+# nobody else. Each folder gets a folder of its own in the build tree holding one link, named as
+# the folder is under src/ (`audio` or `screens/library`), to the real one.
+# sorv_add_library(<name> INTERFACE) makes a library of headers only, on the same terms.
 function(sorv_add_library name)
-  add_library(${name} STATIC ${ARGN})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  if(ARGV1 STREQUAL "INTERFACE")
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  else()
+    add_library(${name} STATIC ${ARGN})
+    set(scope PUBLIC)
+  endif()
+  file(RELATIVE_PATH area ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  if(area STREQUAL "" OR area MATCHES "^\\.\\.")
+    message(FATAL_ERROR "sorv_add_library(${name}) is for the folders under src/")
+  endif()
+  string(REPLACE "/" "-" flat ${area})
+  set(root ${PROJECT_BINARY_DIR}/include/${flat})
+  if(NOT IS_SYMLINK ${root}/${area})
+    get_filename_component(parent ${root}/${area} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${area} SYMBOLIC)
+  endif()
+  target_include_directories(${name} ${scope} ${root})
+  set_property(TARGET ${name} PROPERTY SORV_AREA ${area})
   set_property(GLOBAL APPEND PROPERTY SORV_APP_LIBS ${name})
 endfunction()
 

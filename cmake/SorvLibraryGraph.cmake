@@ -3,6 +3,12 @@
 # the canvas has no business loading an audio server's client). A breach stops the configure, so CI
 # fails on it.
 #
+# A library's layer follows from its folder under src/ (sorv_add_library records it): platform/ is
+# the platform, app/ the app, screens/<screen>/ a screen, any other folder a core area. A library
+# links only its own layer and the layers below it: the platform links no area, a core area no
+# screen, a screen not the app. Only the app links Qt Quick's root types (Qt6::QuickControls2: the
+# controls' style and the root window), nothing else reaches them.
+#
 #   sorv_forbid_links(<target> <library...>)   records that <target> must never reach <library>
 #   sorv_check_library_graph()                 runs the checks; called once, after every subdirectory
 include(SorvGraphCycles)
@@ -63,6 +69,54 @@ function(_sorv_reachable target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# The layer of a library made by sorv_add_library, as a rank (platform 0, core 1, screen 2, app 3)
+# and a name; "" for other targets (tests, tools, outside libraries).
+function(_sorv_layer target rank_out name_out)
+  set(rank "")
+  set(name "")
+  if(TARGET ${target})
+    get_target_property(area ${target} SORV_AREA)
+    if(area STREQUAL "platform")
+      set(rank 0)
+      set(name "the platform")
+    elseif(area STREQUAL "app")
+      set(rank 3)
+      set(name "the app")
+    elseif(area MATCHES "^screens/")
+      set(rank 2)
+      set(name "a screen (${area})")
+    elseif(area)
+      set(rank 1)
+      set(name "a core area (${area})")
+    endif()
+  endif()
+  set(${rank_out} "${rank}" PARENT_SCOPE)
+  set(${name_out} "${name}" PARENT_SCOPE)
+endfunction()
+
+function(_sorv_check_layers nodes)
+  foreach(node IN LISTS nodes)
+    _sorv_layer(${node} rank name)
+    if(rank STREQUAL "")
+      continue()
+    endif()
+    _sorv_direct_links(${node} links)
+    foreach(link IN LISTS links)
+      _sorv_layer(${link} link_rank link_name)
+      if(NOT link_rank STREQUAL "" AND link_rank GREATER rank)
+        message(FATAL_ERROR "${node}, in ${name}, links ${link}, in ${link_name}: a library links only its own "
+                            "layer and those below it (platform <- core areas <- screens <- app).")
+      endif()
+    endforeach()
+    if(rank LESS 3)
+      _sorv_reachable(${node} reached)
+      if("Qt6::QuickControls2" IN_LIST reached)
+        message(FATAL_ERROR "${node}, in ${name}, links Qt6::QuickControls2: only the app links Qt Quick's root types.")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 function(sorv_check_library_graph)
   _sorv_collect_targets(${PROJECT_SOURCE_DIR} targets)
   set(nodes "")
@@ -82,6 +136,8 @@ function(sorv_check_library_graph)
       endif()
     endforeach()
   endforeach()
+  # The layers first: a link up a layer usually closes a cycle too, and its own message says more.
+  _sorv_check_layers("${nodes}")
   sorv_find_graph_cycle(cycle NODES ${nodes})
   if(cycle)
     string(REPLACE ";" " -> " shown "${cycle}")

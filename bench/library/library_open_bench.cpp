@@ -4,7 +4,7 @@
 //  - library_open_500_max: the slowest of the runs.
 //
 //   bench_library [runs]      (default 7)
-#include "app/sorv_record_request.h"
+#include "launch/sorv_record_request.h"
 #include "kit/manual_kit_scheduler.h"
 #include "screens/library/library_qml_rig.h"
 #include "store/sorv_store.h"

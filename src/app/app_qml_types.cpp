@@ -1,8 +1,8 @@
 #include "app/app_qml_types.h"
 
 #include "app/sorv_app.h"
-#include "app/sorv_record_request.h"
-#include "app/sorv_record_request_gate.h"
+#include "launch/sorv_record_request.h"
+#include "launch/sorv_record_request_gate.h"
 #include "onboarding/qx_training_store.h"
 #include "onboarding/qx_whats_new_store.h"
 #include "platform/qml_singleton.h"

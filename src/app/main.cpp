@@ -1,6 +1,6 @@
-#include "app/command_line.h"
+#include "launch/command_line.h"
 #include "app/sorv_app.h"
-#include "app/sorv_record_request.h"
+#include "launch/sorv_record_request.h"
 #include "platform/event_log.h"
 #include "platform/folder_lock.h"
 #include "platform/folders.h"

@@ -1,8 +1,8 @@
 #include "app/sorv_app.h"
 
 #include "app/app_qml_types.h"
-#include "app/sorv_record_request.h"
-#include "app/sorv_record_request_gate.h"
+#include "launch/sorv_record_request.h"
+#include "launch/sorv_record_request_gate.h"
 #include "audio/midi/sorv_midi.h"
 #include "audio/sorv_audio_engine.h"
 #include "audio/stored_engine_persistence.h"

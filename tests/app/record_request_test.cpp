@@ -1,5 +1,5 @@
-#include "app/sorv_record_request.h"
-#include "app/sorv_record_request_gate.h"
+#include "launch/sorv_record_request.h"
+#include "launch/sorv_record_request_gate.h"
 #include "onboarding/qx_training_store.h"
 #include "onboarding/qx_whats_new_store.h"
 #include "onboarding/release_notes.h"

@@ -1,5 +1,5 @@
 #include "app/sorv_app.h"
-#include "app/sorv_record_request.h"
+#include "launch/sorv_record_request.h"
 #include "screens/library/library_controller.h"
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"

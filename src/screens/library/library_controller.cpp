@@ -1,6 +1,6 @@
 #include "screens/library/library_controller.h"
 
-#include "app/sorv_record_request.h"
+#include "launch/sorv_record_request.h"
 #include "look/palette.h"
 #include "look/rgba.h"
 #include "platform/event_log.h"

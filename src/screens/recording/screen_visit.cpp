@@ -3,7 +3,7 @@
 // leaving.
 #include "screens/recording/recording_screen_controller.h"
 
-#include "app/sorv_record_request.h"
+#include "launch/sorv_record_request.h"
 #include "audio/midi/sorv_midi.h"
 #include "audio/sorv_audio_engine.h"
 #include "canvas/canvas_simulations.h"

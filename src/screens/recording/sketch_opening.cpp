@@ -2,7 +2,7 @@
 // being saved), and the App-Intent arm.
 #include "screens/recording/recording_screen_controller.h"
 
-#include "app/sorv_record_request.h"
+#include "launch/sorv_record_request.h"
 #include "audio/sorv_audio_engine.h"
 #include "screens/recording/recording_status.h"
 #include "screens/share/share_controller.h"

@@ -1,8 +1,8 @@
 // The what's-new sheet's texts for each release, and GOT IT through the root's gate: it stores
 // the running version, and the notes stay back while a start-recording request is under way.
 
-#include "app/sorv_record_request.h"
-#include "app/sorv_record_request_gate.h"
+#include "launch/sorv_record_request.h"
+#include "launch/sorv_record_request_gate.h"
 #include "screens/help/whats_new_sheet.h"
 
 #include "help_fixture.h"

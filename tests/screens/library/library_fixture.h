@@ -3,8 +3,8 @@
 // A library controller over a store in a temporary folder, a settings file of its own, a fake
 // preview output and the kit's clock in virtual time.
 
-#include "app/sorv_record_request.h"
 #include "kit/fake_previews.h"
+#include "launch/sorv_record_request.h"
 #include "kit/manual_kit_scheduler.h"
 #include "screens/library/library_controller.h"
 #include "screens/library/library_notices.h"

@@ -5,7 +5,7 @@
 // test moves the clock, no file is read off the main thread until it flushes, and the step
 // timer never advances.
 
-#include "app/sorv_record_request.h"
+#include "launch/sorv_record_request.h"
 #include "audio/engine_persistence.h"
 #include "fake_audio_device.h"
 #include "look/sorv_tweaks.h"

@@ -1,4 +1,4 @@
-#include "app/sorv_record_request.h"
+#include "launch/sorv_record_request.h"
 
 #include "platform/event_log.h"
 
