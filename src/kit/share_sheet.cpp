@@ -171,6 +171,7 @@ void QXShareSheetModel::setError(const QString& error)
 
 void QXShareSheetModel::setOutcome(const QString& error, const QString& notice)
 {
+    ++outcomesGiven_;
     if (error_ == error && notice_ == notice)
         return;
     error_ = error;
@@ -233,6 +234,7 @@ void QXShareSheetModel::saveCopy(const QUrl& destination)
 void QXShareSheetModel::openEach(const QList<QUrl>& urls, OpenFailure failure)
 {
     setOutcome({}, {});
+    const quint64 asked = outcomesGiven_;
     struct Answers {
         qsizetype waiting = 0;
         QStringList noApp;
@@ -243,12 +245,12 @@ void QXShareSheetModel::openEach(const QList<QUrl>& urls, OpenFailure failure)
     QXShareSheetModel* self = this;
     std::shared_ptr<bool> alive = alive_;
     for (const QUrl& url : urls) {
-        desktop().openUrl(url, [self, alive, answers, failure, name = url.fileName()](ShareDesktop::Opened opened) {
+        desktop().openUrl(url, [self, alive, answers, failure, asked, name = url.fileName()](ShareDesktop::Opened opened) {
             if (opened == ShareDesktop::Opened::noApp)
                 answers->noApp.append(name);
             else if (opened == ShareDesktop::Opened::appFailed)
                 answers->appFailed.append(name);
-            if (--answers->waiting == 0 && *alive)
+            if (--answers->waiting == 0 && *alive && self->outcomesGiven_ == asked)
                 self->setError(failure(answers->noApp, answers->appFailed));
         });
     }

@@ -136,6 +136,8 @@ private:
     std::unique_ptr<SystemShareDesktop> system_;
     // Results of a copy that finishes after the sheet is gone are dropped.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Counts the words the sheet was given, so an app's late answer never replaces a newer one.
+    quint64 outcomesGiven_ = 0;
 };
 
 // Copies `source` to `target` through a hidden part file in the target's folder. Empty on

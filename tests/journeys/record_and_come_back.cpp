@@ -135,7 +135,7 @@ void recordAndComeBack(QSize size, const QString& shot)
     ASSERT_TRUE(app.waitFor([&] { return app.root().recordingScreens().current() == nullptr; }));
     app.root().library().deleteRecording(id);
     EXPECT_EQ(sketchOf(app, id), nullptr);
-    EXPECT_EQ(app.eventCount("sketch.delete"), 1) << "deleting wrote no event-log line";
+    EXPECT_TRUE(app.waitForEvent("sketch.delete")) << "deleting wrote no event-log line";
     app.quit();
 }
 

@@ -26,10 +26,15 @@ struct CountingDesktop final : ShareDesktop {
     QList<QUrl> opened;
     QString clipboard;
     Opened answer = Opened::yes;
+    bool answerLater = false; // as xdg-open does: its exit status comes after the click
+    QList<std::function<void(Opened)>> pending;
     void openUrl(const QUrl& url, std::function<void(Opened)> done) override
     {
         opened.append(url);
-        done(answer);
+        if (answerLater)
+            pending.append(std::move(done));
+        else
+            done(answer);
     }
     void setClipboardText(const QString& text) override { clipboard = text; }
 };
@@ -156,6 +161,23 @@ TEST_F(ShareSheet, SaysWhenNoAppTookTheFileAndConfirmsACopiedPath)
     EXPECT_EQ(desktop.clipboard, source);
     EXPECT_EQ(sheet.error(), "");
     EXPECT_EQ(sheet.notice(), "Path copied");
+}
+
+// The user asks for something else before the default app answers: the late answer is not what
+// the sheet says any more.
+TEST_F(ShareSheet, ALateAnswerFromAnEarlierOpenLeavesTheNewerWordStanding)
+{
+    desktop.answerLater = true;
+    sheet.openWithDefaultApp();
+    sheet.copyPath();
+    ASSERT_EQ(desktop.pending.size(), 1);
+    desktop.pending.takeFirst()(ShareDesktop::Opened::noApp);
+    EXPECT_EQ(sheet.error(), "");
+    EXPECT_EQ(sheet.notice(), "Path copied");
+
+    sheet.openWithDefaultApp();
+    desktop.pending.takeFirst()(ShareDesktop::Opened::noApp);
+    EXPECT_EQ(sheet.error(), "No app opens take.wav") << "an answer nothing came after still shows";
 }
 
 TEST_F(ShareSheet, TheSaveDialogStartsWhereTheFileBelongsUnderTheSketchsTitle)
