@@ -71,22 +71,45 @@ bool waitFor(SorvProcess& sorv, const char* event, int count)
     return sorv.waitForEvent(QString::fromLatin1(event), count, 20000);
 }
 
+// Lets `sorv` run for `ms`, reading its log meanwhile.
+void pause(SorvProcess& sorv, int ms)
+{
+    sorv.waitForEvent(QStringLiteral("never"), 1, ms);
+}
+
+// Checks `done` every 100 ms for up to 10 s while `sorv` runs.
+template <typename Done>
+bool within10s(SorvProcess& sorv, Done done)
+{
+    for (int i = 0; i < 100 && !done(); ++i)
+        pause(sorv, 100);
+    return done();
+}
+
+// A dummy server with a tone client playing 440 Hz, the user's synth, and a home for the app.
+class JackRouting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.ready()) << "no JACK server";
+        ASSERT_TRUE(tone.ok());
+        tone.playSine(440, 0.5f);
+    }
+
+    LiveServer server;
+    ServerEnv env{server.name()};
+    TempDir dir;
+    JackTestClient tone{server.name()};
+};
+
 } // namespace
 
-TEST(JackRouting, AUsersConnectionSurvivesSketchesAndHandOffsAndComesBackAtTheNextLaunch)
+TEST_F(JackRouting, AUsersConnectionSurvivesSketchesAndHandOffsAndComesBackAtTheNextLaunch)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
-    ServerEnv env(server.name());
-    TempDir dir;
-    JackTestClient tone(server.name());
-    ASSERT_TRUE(tone.ok());
-    tone.playSine(440, 0.5f);
     {
         SorvProcess sorv(dir.path());
         ASSERT_TRUE(sorv.start()) << sorv.log().toStdString();
-        for (int i = 0; i < 100 && !tone.connected(kIn0, "system:capture_1"); ++i)
-            sorv.waitForEvent(QStringLiteral("never"), 1, 100);
+        within10s(sorv, [&] { return tone.connected(kIn0, "system:capture_1"); });
         // The first launch ever is wired to the hardware, and the user adds the synth.
         EXPECT_TRUE(tone.connected(kIn0, "system:capture_1"));
         EXPECT_TRUE(tone.connected("Sorv:outport 0", "system:playback_1"));
@@ -97,7 +120,7 @@ TEST(JackRouting, AUsersConnectionSurvivesSketchesAndHandOffsAndComesBackAtTheNe
         for (int sketch = 1; sketch <= 3; ++sketch) {
             ASSERT_EQ(sorv.runOnce({"--start-recording"}), 0);
             ASSERT_TRUE(waitFor(sorv, "engine.rec.first", sketch)) << sorv.log().toStdString();
-            sorv.waitForEvent(QStringLiteral("never"), 1, 800);
+            pause(sorv, 800);
             EXPECT_TRUE(toneWired(tone)) << "sketch " << sketch;
             EXPECT_TRUE(tone.connected("Sorv:outport 0", tone.portName("in_1")));
         }
@@ -111,32 +134,22 @@ TEST(JackRouting, AUsersConnectionSurvivesSketchesAndHandOffsAndComesBackAtTheNe
 
     SorvProcess again(dir.path());
     ASSERT_TRUE(again.start()) << again.log().toStdString();
-    for (int i = 0; i < 100 && !toneWired(tone); ++i)
-        again.waitForEvent(QStringLiteral("never"), 1, 100);
-    EXPECT_TRUE(toneWired(tone)) << "the routing came back" << again.log().toStdString();
+    EXPECT_TRUE(within10s(again, [&] { return toneWired(tone); })) << "the routing came back" << again.log().toStdString();
     EXPECT_TRUE(tone.connected("Sorv:outport 0", tone.portName("in_1")));
     EXPECT_TRUE(tone.connected(kIn0, "system:capture_1"));
     EXPECT_EQ(again.terminate(), 0);
 }
 
 // Journey: `sorv --start-recording` cold, then again while it runs; each take records the synth.
-TEST(JackRouting, StartRecordingColdAndWarmRecordsTheTone)
+TEST_F(JackRouting, StartRecordingColdAndWarmRecordsTheTone)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
-    ServerEnv env(server.name());
-    TempDir dir;
-    JackTestClient tone(server.name());
-    ASSERT_TRUE(tone.ok());
-    tone.playSine(440, 0.5f);
     {
         // An earlier session, where the user wired the synth.
         SorvProcess first(dir.path());
         ASSERT_TRUE(first.start()) << first.log().toStdString();
-        for (int i = 0; i < 100 && !wireTone(tone); ++i)
-            first.waitForEvent(QStringLiteral("never"), 1, 100);
+        within10s(first, [&] { return wireTone(tone); });
         ASSERT_TRUE(toneWired(tone));
-        first.waitForEvent(QStringLiteral("never"), 1, 500);
+        pause(first, 500);
         EXPECT_EQ(first.terminate(), 0);
     }
     const int before = int(takes(SorvProcess(dir.path())).size());
@@ -144,10 +157,10 @@ TEST(JackRouting, StartRecordingColdAndWarmRecordsTheTone)
     SorvProcess sorv(dir.path());
     ASSERT_TRUE(sorv.start({"--start-recording"})) << sorv.log().toStdString();
     ASSERT_TRUE(waitFor(sorv, "engine.rec.first", 1)) << sorv.log().toStdString();
-    sorv.waitForEvent(QStringLiteral("never"), 1, 1500);
+    pause(sorv, 1500);
     ASSERT_EQ(sorv.runOnce({"--start-recording"}), 0);
     ASSERT_TRUE(waitFor(sorv, "engine.rec.first", 2)) << sorv.log().toStdString();
-    sorv.waitForEvent(QStringLiteral("never"), 1, 1500);
+    pause(sorv, 1500);
     EXPECT_EQ(sorv.terminate(), 0) << sorv.log().toStdString();
 
     const QStringList recorded = takes(sorv);
