@@ -23,14 +23,6 @@ const QByteArray kStartRecording = QByteArrayLiteral("start-recording");
 // How often a launch that finds the store held knocks on the holder's socket, 100 ms apart.
 constexpr int kHandOverAttempts = 50;
 
-QStringList argumentsOf(int argc, char* argv[])
-{
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
-}
-
 void raise(QQmlApplicationEngine& engine)
 {
     for (QObject* root : engine.rootObjects())
@@ -47,17 +39,10 @@ int main(int argc, char* argv[])
 {
     // Every event-log line is out at once, also into a pipe or a file.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    const sorv::CommandLine command = sorv::parseCommandLine(argumentsOf(argc, argv));
-    switch (command.action) {
-    case sorv::CommandLine::Action::version:
-        std::printf("%s\n", qPrintable(sorv::versionText()));
+    const sorv::CommandLine command = sorv::parseCommandLine(sorv::argumentsOf(argc, argv));
+    if (const std::string text = sorv::printedText(command); !text.empty()) {
+        std::fputs(text.c_str(), stdout);
         return 0;
-    case sorv::CommandLine::Action::help:
-        std::printf("%s", qPrintable(sorv::usageText()));
-        return 0;
-    case sorv::CommandLine::Action::run:
-    case sorv::CommandLine::Action::startRecording:
-        break;
     }
     const bool startRecording = command.action == sorv::CommandLine::Action::startRecording;
 

@@ -2,33 +2,52 @@
 
 namespace sorv {
 
-CommandLine parseCommandLine(const QStringList& arguments)
+CommandLine parseCommandLine(const std::vector<std::string>& arguments)
 {
     CommandLine line;
-    for (const QString& argument : arguments) {
+    for (const std::string& argument : arguments) {
         // Asking for the version or the help wins over starting anything.
-        if (argument == QLatin1String("--version") || argument == QLatin1String("-v"))
+        if (argument == "--version" || argument == "-v")
             return {CommandLine::Action::version};
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
+        if (argument == "--help" || argument == "-h")
             return {CommandLine::Action::help};
-        if (argument == QLatin1String("--start-recording"))
+        if (argument == "--start-recording")
             line.action = CommandLine::Action::startRecording;
     }
     return line;
 }
 
-QString usageText()
+std::vector<std::string> argumentsOf(int argc, char* argv[])
 {
-    return QStringLiteral("Usage: sorv [--start-recording]\n"
-                          "  --start-recording  open a new sketch and start recording into it\n"
-                          "                     (in the running Sorv when there is one)\n"
-                          "  --version          print the version\n"
-                          "  --help             print this help\n");
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
 
-QString versionText()
+std::string usageText()
 {
-    return QStringLiteral("sorv " SORV_VERSION);
+    return "Usage: sorv [--start-recording]\n"
+           "  --start-recording  open a new sketch and start recording into it\n"
+           "                     (in the running Sorv when there is one)\n"
+           "  --version          print the version\n"
+           "  --help             print this help\n";
+}
+
+std::string versionText()
+{
+    return "sorv " SORV_VERSION;
+}
+
+std::string printedText(const CommandLine& line)
+{
+    switch (line.action) {
+    case CommandLine::Action::version:
+        return versionText() + '\n';
+    case CommandLine::Action::help:
+        return usageText();
+    case CommandLine::Action::run:
+    case CommandLine::Action::startRecording:
+        break;
+    }
+    return {};
 }
 
 } // namespace sorv

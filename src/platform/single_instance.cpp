@@ -1,5 +1,7 @@
 #include "platform/single_instance.h"
 
+#include "platform/instance_client.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -13,7 +15,7 @@
 namespace sorv {
 
 namespace {
-const QByteArray kAnswer = QByteArrayLiteral("ok\n");
+const QByteArray kAnswer(instance_wire::kAnswer.data(), qsizetype(instance_wire::kAnswer.size()));
 constexpr int kClientTimeoutMs = 2000;
 } // namespace
 
@@ -42,17 +44,8 @@ QString SingleInstance::defaultSocketPath()
 
 bool SingleInstance::send(const QString& socketPath, const QByteArray& request, int timeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(request + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    QByteArray answer;
-    while (answer.size() < kAnswer.size() && socket.waitForReadyRead(timeoutMs))
-        answer += socket.readAll();
-    return answer.startsWith(kAnswer);
+    return handOff(QFile::encodeName(socketPath).toStdString(), request.toStdString(), timeoutMs).outcome ==
+           HandOff::Outcome::delivered;
 }
 
 bool SingleInstance::listen()

@@ -1,12 +1,14 @@
 #pragma once
 
 // One running Sorv per user: the first launch listens on a local socket in the runtime folder; a
-// later launch hands its request to it and ends. Requests are whole, fixed words; the listener
-// accepts only the words it was given and answers "ok" to each one it accepts, so a sender
-// knows its request arrived before it exits.
+// later launch hands its request to it and ends. Requests are whole, fixed words (the wire is in
+// instance_client.h); the listener accepts only the words it was given and answers "ok" to each
+// one it accepts, so a sender knows its request arrived before it exits.
 // The object is the main thread's; the socket is served on a thread of its own, so a later launch
 // is answered at once even while the main thread is still loading, and each accepted request
 // reaches requestReceived on the main thread once its event loop runs.
+
+#include "platform/instance_client.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -40,7 +42,7 @@ public:
     QString error() const { return error_; }
 
     // The longest request accepted; a longer one is cut off unanswered.
-    static constexpr int kMaxRequest = 64;
+    static constexpr int kMaxRequest = instance_wire::kMaxRequest;
 
 signals:
     void requestReceived(const QByteArray& request);

@@ -8,7 +8,7 @@ using Action = CommandLine::Action;
 TEST(CommandLine, Actions)
 {
     const struct {
-        QStringList arguments;
+        std::vector<std::string> arguments;
         Action action;
     } cases[] = {
         {{}, Action::run},
@@ -20,6 +20,6 @@ TEST(CommandLine, Actions)
         {{"--start-recordings"}, Action::run}, // left to Qt, like any option Sorv doesn't know
     };
     for (const auto& c : cases)
-        EXPECT_EQ(parseCommandLine(c.arguments).action, c.action) << c.arguments.join(' ').toStdString();
-    EXPECT_EQ(versionText(), QStringLiteral("sorv 1.3.0"));
+        EXPECT_EQ(parseCommandLine(c.arguments).action, c.action) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(versionText(), "sorv 1.3.0");
 }

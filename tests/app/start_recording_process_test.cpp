@@ -5,9 +5,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace sorv;
@@ -32,6 +39,50 @@ bool waitForArms(test::SorvProcess& sorv, int count)
         sorv.waitForEvent("detail.intent.arm", count + 1, 100); // reads the log for a moment
     return armsSettled(sorv) >= count;
 }
+
+// Something other than Sorv listening on its socket: it takes one connection, reads the request
+// and answers `answer`, closes at once (`answer` empty, `silent` false), or says nothing and keeps
+// the connection open until it is destroyed.
+class OddListener {
+public:
+    OddListener(const QString& path, QByteArray answer, bool silent)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(path);
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 4) == 0;
+        thread_ = std::thread([this, answer, silent] {
+            pollfd incoming{fd_, POLLIN, 0};
+            if (::poll(&incoming, 1, 20000) != 1)
+                return;
+            client_ = ::accept(fd_, nullptr, nullptr);
+            char request[128];
+            (void)::recv(client_, request, sizeof request, 0);
+            if (!answer.isEmpty())
+                (void)::send(client_, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
+            if (!silent) {
+                ::close(client_);
+                client_ = -1;
+            }
+        });
+    }
+    ~OddListener()
+    {
+        thread_.join();
+        if (client_ >= 0)
+            ::close(client_);
+        ::close(fd_);
+    }
+    bool listening() const { return listening_; }
+
+private:
+    int fd_ = -1;
+    int client_ = -1;
+    bool listening_ = false;
+    std::thread thread_;
+};
 
 } // namespace
 
@@ -67,6 +118,8 @@ TEST(StartRecording, ColdStartArmsAndAStaleSocketDoesNotBlockIt)
     test::SorvProcess sorv(dir.path());
     ASSERT_TRUE(test::leaveDeadSocket(sorv.socketPath()));
     ASSERT_TRUE(sorv.start({"--start-recording"})) << sorv.log().toStdString();
+    // The launcher found no one to hand over to and became the app (same process).
+    EXPECT_TRUE(QFileInfo(QString("/proc/%1/exe").arg(sorv.pid())).symLinkTarget().endsWith("/libexec/sorv/sorv"));
     ASSERT_TRUE(waitForArms(sorv, 1)) << sorv.log().toStdString();
     EXPECT_EQ(sorv.eventCount("intent.consume"), 1);
     EXPECT_EQ(sorv.eventCount("app.singleInstance.unavailable"), 0);
@@ -105,4 +158,48 @@ TEST(StartRecording, VersionAndHelpStartNothing)
     EXPECT_EQ(once.exitCode(), 0);
     EXPECT_EQ(once.readAllStandardOutput(), QByteArray("sorv 1.3.0\n"));
     EXPECT_FALSE(QFile::exists(sorv.socketPath()));
+}
+
+TEST(StartRecording, ASocketThatDoesNotTakeTheRequestIsAClearError)
+{
+    const struct {
+        const char* name;
+        QByteArray answer;
+        bool silent;
+    } cases[] = {
+        {"wrong answer", "no\n", false},
+        {"closed at once", {}, false},
+        {"half an answer", "o", false},
+        {"no answer", {}, true},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::SorvProcess sorv(dir.path());
+        OddListener listener(sorv.socketPath(), c.answer, c.silent);
+        ASSERT_TRUE(listener.listening());
+        QProcess once;
+        once.setProcessEnvironment(sorv.environment());
+        once.start(test::SorvProcess::program(), {"--start-recording"});
+        ASSERT_TRUE(once.waitForFinished(20000)) << c.name;
+        EXPECT_EQ(once.exitCode(), 1) << c.name;
+        EXPECT_TRUE(once.readAllStandardError().contains("did not take the request")) << c.name;
+        // Nothing of Sorv started.
+        EXPECT_FALSE(QFile::exists(sorv.sketchesPath())) << c.name;
+    }
+}
+
+TEST(StartRecording, ALauncherWithoutTheAppBesideItSaysSo)
+{
+    test::TempDir dir;
+    test::SorvProcess sorv(dir.path());
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/bin"));
+    const QString launcher = dir.path() + "/bin/sorv";
+    ASSERT_TRUE(QFile::copy(test::SorvProcess::program(), launcher));
+    QProcess once;
+    once.setProcessEnvironment(sorv.environment());
+    once.start(launcher, {"--start-recording"});
+    ASSERT_TRUE(once.waitForFinished(20000));
+    EXPECT_EQ(once.exitCode(), 1);
+    const QByteArray error = once.readAllStandardError();
+    EXPECT_TRUE(error.contains("cannot start Sorv") && error.contains("/libexec/sorv/sorv")) << error.constData();
 }
