@@ -31,9 +31,12 @@ void RecordingScreens::show(SorvRecording sketch)
     connect(screen.get(), &RecordingScreenController::leaveRequested, this, &RecordingScreens::leave,
             Qt::QueuedConnection);
     current_ = std::move(screen);
-    emit currentChanged();
+    // The screen starts before its view is built, so a sketch opened to record (a hand-off from
+    // `sorv --start-recording`) records while the view is still being made; the view shows what
+    // the screen holds by then.
     current_->appear();
     current_->startup();
+    emit currentChanged();
 }
 
 bool RecordingScreens::open(const QString& id)
