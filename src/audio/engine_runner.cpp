@@ -281,7 +281,7 @@ void EngineRunner::shutdown()
 
 // ---- Stalls ----
 
-void EngineRunner::checkStall()
+void EngineRunner::checkStall(double interval)
 {
     const double now = uptime();
     if (const std::uint64_t xruns = core_.xrunBlocks(); xruns != xruns_) {
@@ -302,7 +302,7 @@ void EngineRunner::checkStall()
             stallRebuilds_ = 0;
         return;
     }
-    if (now - previous > 0.25) {
+    if (now - previous > interval + 0.25) {
         // The ticks themselves were late (a suspended process): not the device's fault.
         heartbeatAt_.store(now);
         return;

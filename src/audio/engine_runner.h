@@ -70,8 +70,9 @@ public:
     // Tears down and goes idle, without waiting for the device; nothing that was scheduled
     // restarts it. The destructor waits.
     void shutdown();
-    // Each UI tick: a stream that exists but stopped rendering is rebuilt.
-    void checkStall();
+    // Each UI tick, `interval` seconds after the last: a stream that exists but stopped rendering
+    // is rebuilt.
+    void checkStall(double interval);
     void stalled(const QString& reason);
     // The app became active again: resume what an interruption stopped, check for a stall.
     void handleApplicationActive();

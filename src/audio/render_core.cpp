@@ -3,6 +3,7 @@
 #include "audio/input_fx_chain.h"
 #include "audio/input_processor.h"
 #include "platform/audio_tap.h"
+#include "platform/wake_event.h"
 #include "store/sorv_tape.h"
 
 #include <algorithm>
@@ -418,9 +419,30 @@ bool EngineRenderCore::pushPending(float peak) noexcept
     // A full ring keeps the counts for the next try.
     if (!handOffs_.push(pending_))
         return false;
+    if (pending_.level >= stillLevel)
+        wakeMain();
     framesSinceHandOff_ = 0;
     pending_ = RenderHandOff{};
     return true;
+}
+
+// ---- The main thread's wake-up ----
+
+void EngineRenderCore::markMainAsleep() noexcept
+{
+    mainAsleep_.store(true);
+    // Paired with the fence after a hand-off: either the render thread sees the mark, or the
+    // drain that follows this call sees its hand-off.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+void EngineRenderCore::wakeMain() noexcept
+{
+    // Paired with the fence in markMainAsleep().
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (mainAsleep_.load(std::memory_order_relaxed) && mainAsleep_.exchange(false))
+        if (WakeEvent* wake = mainWake_.load(std::memory_order_acquire))
+            wake->notify();
 }
 
 } // namespace sorv

@@ -21,6 +21,7 @@ namespace sorv {
 
 class AudioTap;
 class InputFXChain;
+class WakeEvent;
 class InputProcessor;
 class SorvTape;
 
@@ -47,6 +48,9 @@ public:
     static constexpr float normalizationTarget = 0.95f;
     static constexpr float maxNormalizationGain = 16.0f;
     static constexpr double handOffSeconds = 0.033;
+    // Input below this level (of the hand-off's scale) shows as silence: it neither keeps the main
+    // thread's timer running nor wakes it.
+    static constexpr float stillLevel = 0.01f;
 
     // Meter: the reference level the block peaks are shown against relaxes towards the loudest
     // peak seen in the take, once that peak is loud enough to stand for the input's level.
@@ -96,6 +100,16 @@ public:
     // Blocks rendered so far, and those the device said came after an over- or underflow.
     std::uint64_t renderPasses() const noexcept { return renderPasses_.load(); }
     std::uint64_t xrunBlocks() const noexcept { return xrunBlocks_.load(std::memory_order_relaxed); }
+
+    // ---- The main thread's wake-up (main thread) ----
+    // While the main thread drains the hand-offs only now and then (nothing moves on screen), the
+    // first hand-off that carries a signal clears the mark and notifies `wake`, once. The wake
+    // outlives the render stream.
+    void setMainWake(WakeEvent* wake) noexcept { mainWake_.store(wake, std::memory_order_release); }
+    // Marks the main thread asleep; a hand-off pushed before the render thread could see the mark
+    // is still in the ring, so drain the hand-offs after this call.
+    void markMainAsleep() noexcept;
+    void markMainAwake() noexcept { mainAsleep_.store(false); }
 
     // ---- Transport (main thread) ----
     void setPlaying(bool playing) noexcept { isPlaying_.store(playing, std::memory_order_release); }
@@ -172,6 +186,8 @@ private:
     // Ends the batch at a jump of the take's playhead and sends it at once.
     SORV_RT void endBatchAtJump(HandOffCut cut, std::int64_t jumpedTo, float peak) noexcept;
     SORV_RT bool pushPending(float peak) noexcept;
+    // A hand-off with a signal went out: the main thread, if asleep, is woken.
+    SORV_RT void wakeMain() noexcept;
     SORV_RT void feedTap(Output out, std::uint32_t n, bool monitor) noexcept;
 
     // ---- Shared with the main thread ----
@@ -198,6 +214,8 @@ private:
     std::atomic<std::uint32_t> takeGen_{0}; // bumped by take start and stop
     std::atomic<std::uint32_t> layerGen_{0}; // bumped when a take resets the layer head
     std::atomic<bool> zeroEnvelope_{false};
+    std::atomic<bool> mainAsleep_{false};
+    std::atomic<WakeEvent*> mainWake_{nullptr};
 
     // Scrub: the main thread moves the target and begins/ends; the render thread follows.
     std::atomic<double> scrubTarget_{0.0};

@@ -17,8 +17,10 @@ SorvAudioEngine::SorvAudioEngine(std::unique_ptr<EnginePersistence> persistence,
     : QObject(parent), persistence_(std::move(persistence)),
       inputFX_(std::make_unique<InputFXChain>(static_cast<int>(maxFrames))), core_(inputFX_.get(), processor_),
       runner_(std::make_unique<EngineRunner>(device ? std::move(device) : makeSystemAudioDevice(), core_,
-                                             runnerCallbacks()))
+                                             runnerCallbacks())),
+      wake_([this] { wakeUITimer(); })
 {
+    core_.setMainWake(&wake_);
     qRegisterMetaType<sorv::Health>();
     if (persistence_)
         persistence_->loadSettings(*this);
@@ -111,6 +113,8 @@ void SorvAudioEngine::shutdown()
     runner_->shutdown();
     if (timer_)
         timer_->stop();
+    uiTimerWatching_ = false;
+    core_.markMainAwake();
     releaseRetired();
 }
 
@@ -125,12 +129,16 @@ void SorvAudioEngine::setIsPlaying(bool playing)
 {
     core_.setPlaying(playing);
     assign(isPlaying_, playing, &SorvAudioEngine::isPlayingChanged);
+    if (playing)
+        wakeUITimer();
 }
 
 void SorvAudioEngine::setIsRecordingFlag(bool recording)
 {
     core_.setRecording(recording);
     assign(isRecording_, recording, &SorvAudioEngine::isRecordingChanged);
+    if (recording)
+        wakeUITimer();
 }
 
 void SorvAudioEngine::setIsMonitoring(bool monitoring)
@@ -150,12 +158,16 @@ void SorvAudioEngine::setIsScrubbingFlag(bool scrubbing)
 {
     core_.setScrubbing(scrubbing);
     assign(isScrubbing_, scrubbing, &SorvAudioEngine::isScrubbingChanged);
+    if (scrubbing)
+        wakeUITimer();
 }
 
 void SorvAudioEngine::setIsInertiaFlag(bool active)
 {
     core_.setInertiaActive(active);
     assign(isInertiaActive_, active, &SorvAudioEngine::isInertiaActiveChanged);
+    if (active)
+        wakeUITimer();
 }
 
 void SorvAudioEngine::saveSettings()
@@ -204,8 +216,10 @@ int SorvAudioEngine::grantedBufferFrames() const
 
 void SorvAudioEngine::retire(std::shared_ptr<SorvTape> tape)
 {
-    if (tape)
-        retired_.push_back({std::move(tape), core_.renderPasses()});
+    if (!tape)
+        return;
+    retired_.push_back({std::move(tape), core_.renderPasses()});
+    wakeUITimer();
 }
 
 // A replaced tape may still be in the block the render thread is running; it is released once two
@@ -291,15 +305,45 @@ void SorvAudioEngine::publishFromRender(const RenderHandOff& message, const QLis
 
 // ---- UI timer ----
 
+namespace {
+constexpr int kTickMs = 1000 / 60;
+constexpr int kWatchMs = 1000;
+} // namespace
+
 void SorvAudioEngine::startUITimer()
 {
     if (!timer_) {
         timer_ = std::make_unique<QTimer>();
         timer_->setTimerType(Qt::PreciseTimer);
-        timer_->setInterval(1000 / 60);
         connect(timer_.get(), &QTimer::timeout, this, &SorvAudioEngine::tick);
     }
-    timer_->start();
+    uiTimerWatching_ = false;
+    core_.markMainAwake();
+    timer_->start(kTickMs);
+}
+
+void SorvAudioEngine::wakeUITimer()
+{
+    if (uiTimerWatching_)
+        startUITimer();
+}
+
+bool SorvAudioEngine::still() const
+{
+    return !isPlaying_ && !isRecording_ && !isScrubbing_ && !isInertiaActive_ && !wasInScrubOrInertia_ &&
+        currentInputLevel_ < EngineRenderCore::stillLevel && retired_.empty();
+}
+
+void SorvAudioEngine::watchUITimer()
+{
+    core_.markMainAsleep();
+    drainRenderHandOff();
+    if (!still()) {
+        core_.markMainAwake();
+        return;
+    }
+    uiTimerWatching_ = true;
+    timer_->start(kWatchMs);
 }
 
 void SorvAudioEngine::mapTapesAhead()
@@ -320,11 +364,19 @@ void SorvAudioEngine::mapTapesAhead()
 void SorvAudioEngine::tick()
 {
     drainRenderHandOff();
-    runner_->checkStall();
+    runner_->checkStall((uiTimerWatching_ ? kWatchMs : kTickMs) / 1000.0);
     if (isRecording_)
         mapTapesAhead();
-    if (!tape_)
-        return;
+    if (tape_)
+        followTape();
+    if (uiTimerWatching_ && !still())
+        startUITimer();
+    else if (!uiTimerWatching_ && timer_ && timer_->isActive() && still())
+        watchUITimer();
+}
+
+void SorvAudioEngine::followTape()
+{
     const SorvTape& t = *tape_;
     const double r = std::max(t.sampleRate(), 1.0);
     setTapeFull(t.didClampAtCapacity());

@@ -18,6 +18,7 @@
 #include "audio/level_batch.h"
 #include "audio/render_core.h"
 #include "platform/audio_device.h"
+#include "platform/wake_event.h"
 
 #include <QList>
 #include <QObject>
@@ -103,8 +104,13 @@ public:
     StartRecordingResult startRecording(std::shared_ptr<SorvTape> tape = nullptr, std::int64_t startSample = 0,
                                         bool keepPosition = false, std::shared_ptr<SorvTape> layerTape = nullptr);
     std::int64_t stopRecording();
+    // The UI timer drains the render hand-offs and moves the playhead 60 times a second while
+    // anything changes (playing, recording, scrubbing, input with a signal). When nothing does it
+    // falls to a watch once a second (stalls, xruns), and the first hand-off with a signal wakes it.
     void startUITimer();
     void tick();
+    // True while the UI timer runs at its full rate.
+    bool ticking() const { return timer_ && timer_->isActive() && !uiTimerWatching_; }
 
     std::shared_ptr<SorvTape> tape() const { return tape_; }
     std::shared_ptr<SorvTape> layerTape() const { return layerTape_; }
@@ -205,6 +211,14 @@ private:
     // While a take records: the tape's memory ahead of the recording position and the layer's ahead
     // of its end are mapped, so the render thread never waits on the kernel for a fresh page.
     void mapTapesAhead();
+    // The playhead follows the render thread (or the scrub), and a play that reached the end stops.
+    void followTape();
+    // Nothing the timer looks after changes until the user acts or a signal arrives.
+    bool still() const;
+    // Drops the UI timer to its watch, unless a signal arrived meanwhile.
+    void watchUITimer();
+    // Back to the full rate from the watch (something began to change).
+    void wakeUITimer();
 
     AudioTap* outputTap_ = nullptr;
 
@@ -275,6 +289,9 @@ private:
     bool wasInScrubOrInertia_ = false;
 
     std::unique_ptr<QTimer> timer_;
+    bool uiTimerWatching_ = false;
+    // The render thread's wake-up while the UI timer only watches.
+    WakeEvent wake_;
 };
 
 } // namespace sorv

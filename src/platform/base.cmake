@@ -1,5 +1,5 @@
-# Folders, settings, the system log, the event log and the clock text: the ground every other
-# layer stands on. The real-time markers (realtime.h) and the SPSC ring (spsc_ring.h) are
+# Folders, settings, the system log, the event log, the clock text and the wake-up another thread
+# sends the main thread: the ground every other layer stands on. The real-time markers (realtime.h) and the SPSC ring (spsc_ring.h) are
 # header-only and live here too, so every area can use them without linking an audio library.
 sorv_add_library(sorv_platform
   folders.cpp
@@ -7,5 +7,6 @@ sorv_add_library(sorv_platform
   system_log.cpp
   event_log.cpp
   clock_text.cpp
+  wake_event.cpp
 )
 target_link_libraries(sorv_platform PUBLIC sorv_files Qt6::Core)

@@ -20,6 +20,10 @@ sorv_add_test(engine_routes_test LABELS engine
   SOURCES engine_routes_test.cpp
   LIBS sorv_engine_test_support)
 
+sorv_add_test(engine_ui_timer_test LABELS engine
+  SOURCES engine_ui_timer_test.cpp
+  LIBS sorv_engine_test_support)
+
 sorv_add_test(engine_health_test LABELS engine
   SOURCES engine_health_test.cpp
   LIBS sorv_engine_test_support

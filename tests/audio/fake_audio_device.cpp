@@ -1,5 +1,6 @@
 #include "fake_audio_device.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace sorv::test {
@@ -57,8 +58,10 @@ AudioDeviceStatus FakeAudioDevice::start()
     thread_ = std::thread([this] {
         std::vector<float> in(256, 0.0f), outL(256), outR(256);
         while (!stopThread_) {
-            if (shared_->autoRender)
+            if (shared_->autoRender) {
+                std::fill(in.begin(), in.end(), shared_->autoInput.load());
                 render(in.data(), in.data(), outL.data(), outR.data(), 256);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });

@@ -27,6 +27,7 @@ public:
         std::atomic<int> opens{0};
         std::atomic<int> starts{0};
         std::atomic<bool> autoRender{false};
+        std::atomic<float> autoInput{0.0f}; // the level of every input sample the thread renders
         double sampleRate = 48000;
         unsigned inputChannels = 2;
         bool canChooseRate = false;

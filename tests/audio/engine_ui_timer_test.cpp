@@ -1,0 +1,68 @@
+// The engine's UI timer runs at its full rate only while something changes: a still engine with a
+// silent input leaves the main thread alone, and a signal or the transport brings the timer back.
+#include "engine_harness.h"
+#include "event_wait.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+struct RunningEngine {
+    std::shared_ptr<FakeAudioDevice::Shared> shared = std::make_shared<FakeAudioDevice::Shared>();
+    std::unique_ptr<SorvAudioEngine> engine;
+
+    RunningEngine()
+    {
+        shared->autoRender = true;
+        engine = std::make_unique<SorvAudioEngine>(nullptr, std::make_unique<FakeAudioDevice>(shared));
+        engine->start();
+    }
+};
+
+} // namespace
+
+TEST(EngineUITimer, SleepsWhileStillAndWakesForASignal)
+{
+    RunningEngine h;
+    SorvAudioEngine& engine = *h.engine;
+    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !engine.ticking(); }, 5000)) << "a silent, still engine keeps ticking";
+    spin(1500);
+    EXPECT_FALSE(engine.ticking()) << "the watch woke the full-rate timer with nothing to show";
+    EXPECT_EQ(engine.health(), Health::running()) << "the watch took a rendering stream for a stall";
+
+    // A signal at the input reaches the meter and keeps the timer running while it lasts.
+    h.shared->autoInput = 0.5f;
+    ASSERT_TRUE(waitUntil([&] { return engine.currentInputLevel() >= 0.5f; }, 5000));
+    EXPECT_TRUE(engine.ticking());
+    spin(300);
+    EXPECT_TRUE(engine.ticking());
+
+    // Silence again: the meter falls and the timer sleeps.
+    h.shared->autoInput = 0.0f;
+    ASSERT_TRUE(waitUntil([&] { return !engine.ticking(); }, 5000));
+    EXPECT_LT(engine.currentInputLevel(), EngineRenderCore::stillLevel);
+}
+
+TEST(EngineUITimer, PlayingMovesThePlayheadFromStillUntilTheEnd)
+{
+    RunningEngine h;
+    SorvAudioEngine& engine = *h.engine;
+    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, 5000));
+    QSignalSpy loaded(&engine, &SorvAudioEngine::tapeLoaded);
+    engine.loadTape(EngineHarness::tape(48000, 1.0, 0.1f, 24000));
+    ASSERT_TRUE(loaded.wait(5000));
+    ASSERT_TRUE(waitUntil([&] { return !engine.ticking(); }, 5000));
+
+    // QML starts playback through the property, without asking for the timer.
+    engine.setProperty("isPlaying", true);
+    EXPECT_TRUE(engine.ticking());
+    ASSERT_TRUE(waitUntil([&] { return engine.currentTime() > 0.1; }, 5000)) << "the playhead stood still";
+    ASSERT_TRUE(waitUntil([&] { return !engine.isPlaying(); }, 5000)) << "the play never reached the end";
+    ASSERT_TRUE(waitUntil([&] { return !engine.ticking(); }, 5000));
+}
