@@ -59,6 +59,12 @@ void FrameTapItem::setReader(Reader reader)
 
 QSGNode* FrameTapItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
+    // A render node turns off the renderer's depth buffer for the whole window, so every item is
+    // blended back to front: the node is in the scene only while a video reads the frames.
+    if (!reader_) {
+        delete old;
+        return nullptr;
+    }
     auto* node = static_cast<TapNode*>(old);
     if (!node && window())
         node = new TapNode(*window());

@@ -5,6 +5,7 @@
 // the scene graph reaches this item (everything beneath it drawn, nothing above it yet), so the
 // video shows the app without the controls that stop it, and no frame is drawn for the video
 // alone. The window knows its tap (one at a time); RenderedFrames asks it for the readback.
+// While no reader is set the item puts nothing in the scene graph.
 //
 // Threads: GUI thread, except the node's render(), which runs on the window's render thread
 // while the frame is drawn; the reader is handed to the node while the GUI thread waits (sync).
