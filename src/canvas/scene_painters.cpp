@@ -17,18 +17,24 @@ namespace sorv {
 
 namespace {
 
-// The canvas mapping of simulation positions.
+// The canvas mapping of simulation positions, and what of the canvas the sink can show.
 struct Camera {
     double w, h, W, zoomX, zoomY, cx, cy, pad;
-    explicit Camera(const BrushWaveformState& s)
+    const ShapeSink& sink;
+    Camera(const BrushWaveformState& s, const ShapeSink& sink)
         : w(s.width), h(s.height), W(std::max(s.width - 2 * s.edgePad, 1.0)), zoomX(s.zoomX), zoomY(s.zoomY),
-          cx(s.zoomCenter), cy(s.zoomCenterY), pad(s.edgePad)
+          cx(s.zoomCenter), cy(s.zoomCenterY), pad(s.edgePad), sink(sink)
     {}
     QPointF map(double x, double y) const
     {
         return QPointF(pad + W * ((x - cx) * zoomX + 0.5), ((y - cy) * zoomY + 0.5) * h);
     }
-    bool culled(const QPointF& p, double r) const { return p.x() < -r || p.x() > w + r || p.y() < -r || p.y() > h + r; }
+    // Nothing within r of p shows: off the canvas, or off the strip the sink paints.
+    bool culled(const QPointF& p, double r) const
+    {
+        return p.x() < -r || p.x() > w + r || p.y() < -r || p.y() > h + r ||
+            !sink.reaches(QRectF(p.x() - r, p.y() - r, 2 * r, 2 * r));
+    }
 };
 
 // Whole number nearest to v, halves away from zero.
@@ -86,7 +92,7 @@ void shipShapes(ShapeSink& sink, const BrushWaveformState& s)
 {
     if (!(s.width > 1.0) || !(s.height > 1.0))
         return;
-    const Camera cam(s);
+    const Camera cam(s, sink);
     const sim::ShipPuffTrail* trail = s.shipPuffTrail;
     if (trail) {
         const int N = int(trail->puffs.size());
@@ -165,7 +171,7 @@ void meadowShapes(ShapeSink& sink, const BrushWaveformState& s, bool behind)
 {
     if (!(s.width > 1.0) || !(s.height > 1.0))
         return;
-    const Camera cam(s);
+    const Camera cam(s, sink);
     if (const sim::ParticleField* pf = s.particleField) {
         const Rgba foam = s.foam;
         for (int i = 0; i < pf->count; ++i) {

@@ -155,6 +155,20 @@ void PainterSink::strokeSegment(const QPointF& a, const QPointF& b, const QPen& 
     p_.drawLine(a, b);
 }
 
+bool ShapeSink::reaches(const QRectF&) const
+{
+    return true;
+}
+
+bool PainterSink::reaches(const QRectF& area) const
+{
+    const QPaintDevice* device = p_.device();
+    if (!device)
+        return true;
+    const QRectF onDevice = p_.deviceTransform().mapRect(area).adjusted(-1.0, -1.0, 1.0, 1.0);
+    return onDevice.intersects(QRectF(0.0, 0.0, device->width(), device->height()));
+}
+
 void PainterSink::fill(const QPainterPath& area, const QColor& colour)
 {
     p_.fillPath(area, colour);

@@ -53,6 +53,9 @@ public:
     virtual void fillEllipse(const QPointF& centre, double rx, double ry, const QColor& colour);
     virtual void strokePolygon(std::span<const QPointF> points, const QPen& pen);
     virtual void strokeSegment(const QPointF& a, const QPointF& b, const QPen& pen);
+    // False when nothing drawn inside `area` can show, so the painter may skip working the shape
+    // out: a painter sink whose painter paints one strip of the picture. True by default.
+    virtual bool reaches(const QRectF& area) const;
 
 protected:
     // The paths the defaults fill, built into `path` (cleared first, its memory kept).
@@ -76,6 +79,8 @@ public:
     void fillEllipse(const QPointF& centre, double rx, double ry, const QColor& colour) override;
     void strokePolygon(std::span<const QPointF> points, const QPen& pen) override;
     void strokeSegment(const QPointF& a, const QPointF& b, const QPen& pen) override;
+    // Whether `area`, a pixel wider on every side for antialiasing, meets the painter's device.
+    bool reaches(const QRectF& area) const override;
 
 private:
     QPainter& p_;

@@ -111,6 +111,34 @@ TEST(ShapeRecorder, ReplayPaintsWhatTheLayersPaintDirectly)
     }
 }
 
+TEST(PainterSink, ReachesOnlyAreasThatMeetItsStrip)
+{
+    // A strip of device rows [100, 140) of a picture at device pixel ratio 2, painted in the
+    // picture's logical coordinates as the strips are: logical rows [50, 70).
+    QImage strip(200, 40, QImage::Format_ARGB32_Premultiplied);
+    strip.setDevicePixelRatio(2.0);
+    QPainter p(&strip);
+    p.translate(0.0, -50.0);
+    const PainterSink sink(p);
+    const struct {
+        QRectF area;
+        bool reaches;
+    } cases[] = {
+        {{10, 55, 5, 5}, true}, // inside
+        {{10, 40, 5, 12}, true}, // across the top edge
+        {{10, 69, 5, 10}, true}, // across the bottom edge
+        {{10, 40, 5, 9.7}, true}, // within the antialiasing pixel above
+        {{10, 40, 5, 9}, false}, // a device pixel beyond it
+        {{10, 30, 5, 5}, false}, // above
+        {{10, 75, 5, 5}, false}, // below
+        {{120, 55, 5, 5}, false}, // right of the picture
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sink.reaches(c.area), c.reaches) << c.area.y() << " height " << c.area.height();
+    EXPECT_TRUE(static_cast<const ShapeSink&>(ShapeRecorder()).reaches(QRectF(10, 30, 5, 5)))
+        << "a sink that keeps its shapes for later must be given all of them";
+}
+
 TEST(StripPaint, StripsOnThePoolMatchThePainter)
 {
     QThreadPool pool;
