@@ -35,8 +35,8 @@ void RecordingCanvas::tap(double x, double y)
     const double duration = session_.sketch().duration();
     if (duration > 0.0)
         t = std::min(t, duration);
-    if (session_.isOverdubbing()) {
-        session_.relocateTake(t, true);
+    if (session_.take().isOverdubbing()) {
+        session_.transport().relocateTake(t, true);
         return;
     }
     session_.setOverdubPos(t);
@@ -46,7 +46,7 @@ void RecordingCanvas::tap(double x, double y)
 
 void RecordingCanvas::scrubStep(bool begin, double x, double y)
 {
-    if (session_.isOverdubbing() || camera_.twoFingersDown || camera_.zoomInteracting || camera_.panActive)
+    if (session_.take().isOverdubbing() || camera_.twoFingersDown || camera_.zoomInteracting || camera_.panActive)
         return;
     const double rate = scrubRateScale(y);
     if (begin)
@@ -67,23 +67,23 @@ void RecordingCanvas::scrubChange(double x, double y)
 
 void RecordingCanvas::scrubEnd()
 {
-    if (!session_.isOverdubbing())
+    if (!session_.take().isOverdubbing())
         engine_.endScrub(true);
 }
 
 void RecordingCanvas::loopStartDragged(double x)
 {
-    const double end = session_.loopEnd();
+    const double end = session_.loop().loopEnd();
     const double start = std::max(std::min(x * timelineSeconds(), end - kMinLoopSeconds), 0.0);
-    session_.setLoop(session_.loopActive(), start, end);
+    session_.loop().setLoop(session_.loop().loopActive(), start, end);
 }
 
 void RecordingCanvas::loopEndDragged(double x)
 {
     const double T = timelineSeconds();
-    const double start = session_.loopStart();
+    const double start = session_.loop().loopStart();
     const double end = std::max(std::min(x * T, T), start + kMinLoopSeconds);
-    session_.setLoop(session_.loopActive(), start, end);
+    session_.loop().setLoop(session_.loop().loopActive(), start, end);
 }
 
 void RecordingCanvas::pinchZoom(double scale, double scaleX, double scaleY, double anchorY)
@@ -149,8 +149,8 @@ void RecordingCanvas::stripSeek(double x)
     const double t = x * timelineSeconds();
     camera_.camXUser.reset();
     session_.setCamXUser(std::nullopt);
-    if (session_.isOverdubbing())
-        session_.relocateTake(t, false);
+    if (session_.take().isOverdubbing())
+        session_.transport().relocateTake(t, false);
     else
         engine_.setPlayhead(t);
     emit framesWanted();
@@ -158,22 +158,22 @@ void RecordingCanvas::stripSeek(double x)
 
 void RecordingCanvas::stripLoopStart(double x)
 {
-    const double end = session_.loopActive() ? session_.loopEnd() : session_.sketch().duration();
+    const double end = session_.loop().loopActive() ? session_.loop().loopEnd() : session_.sketch().duration();
     const double start = std::max(std::min(x * timelineSeconds(), end - kMinLoopSeconds), 0.0);
-    session_.setLoop(true, start, end);
+    session_.loop().setLoop(true, start, end);
 }
 
 void RecordingCanvas::stripLoopEnd(double x)
 {
     const double T = timelineSeconds();
-    const double start = session_.loopActive() ? session_.loopStart() : 0.0;
+    const double start = session_.loop().loopActive() ? session_.loop().loopStart() : 0.0;
     const double end = std::max(std::min(x * T, T), start + kMinLoopSeconds);
-    session_.setLoop(true, start, end);
+    session_.loop().setLoop(true, start, end);
 }
 
 bool RecordingCanvas::shortcut(const QString& text)
 {
-    return session_.handleKey(text);
+    return session_.transport().handleKey(text);
 }
 
 } // namespace sorv

@@ -41,7 +41,7 @@ RecordingCanvas::RecordingCanvas(RecordingSession& session, SorvAudioEngine& eng
 {
     // A take start hands the zoom back to the auto-zoom and lets the camera follow again; the
     // session clears both, and the camera picks that up before its next step.
-    connect(&session_, &RecordingSession::takeStateChanged, this, [this] { pullCamera(); });
+    connect(&session_.take(), &TakeRecorder::takeStateChanged, this, [this] { pullCamera(); });
     connect(&session_, &RecordingSession::sketchChanged, this, [this] {
         ++layerRevision_;
         emit layerRevisionChanged();
@@ -51,16 +51,17 @@ RecordingCanvas::RecordingCanvas(RecordingSession& session, SorvAudioEngine& eng
 
 void RecordingCanvas::followChanges()
 {
-    for (auto changed : {&RecordingSession::takeStateChanged, &RecordingSession::loopChanged,
-                         &RecordingSession::joystickChanged, &RecordingSession::sketchChanged})
+    for (auto changed : {&RecordingSession::joystickChanged, &RecordingSession::sketchChanged})
         connect(&session_, changed, this, &RecordingCanvas::framesWanted);
-    for (auto changed :
-         {&RecordingLook::normalizeEnabledChanged, &RecordingLook::paintModeChanged, &RecordingLook::pickedColorChanged})
+    connect(&session_.take(), &TakeRecorder::takeStateChanged, this, &RecordingCanvas::framesWanted);
+    connect(&session_.loop(), &SessionLoop::loopChanged, this, &RecordingCanvas::framesWanted);
+    for (auto changed : {&RecordingLook::normalizeEnabledChanged, &RecordingLook::paintModeChanged,
+                         &RecordingLook::pickedColorChanged})
         connect(&session_.look(), changed, this, &RecordingCanvas::framesWanted);
-    for (auto changed : {&SorvAudioEngine::isPlayingChanged, &SorvAudioEngine::isRecordingChanged,
-                         &SorvAudioEngine::currentTimeChanged, &SorvAudioEngine::durationChanged,
-                         &SorvAudioEngine::levelsChanged, &SorvAudioEngine::isScrubbingChanged,
-                         &SorvAudioEngine::isInertiaActiveChanged, &SorvAudioEngine::tapeLoaded})
+    for (auto changed :
+         {&SorvAudioEngine::isPlayingChanged, &SorvAudioEngine::isRecordingChanged,
+          &SorvAudioEngine::currentTimeChanged, &SorvAudioEngine::durationChanged, &SorvAudioEngine::levelsChanged,
+          &SorvAudioEngine::isScrubbingChanged, &SorvAudioEngine::isInertiaActiveChanged, &SorvAudioEngine::tapeLoaded})
         connect(&engine_, changed, this, &RecordingCanvas::framesWanted);
     // The wall is knocked by whatever the input hears, even with nothing recording.
     connect(&engine_, &SorvAudioEngine::currentInputLevelChanged, this, [this] {
@@ -99,7 +100,7 @@ bool RecordingCanvas::drying() const
 bool RecordingCanvas::moving() const
 {
     const bool cursorMoves = engine_.isPlaying() || engine_.isRecording() || engine_.isScrubbing() ||
-        engine_.isInertiaActive() || session_.isOverdubbing();
+        engine_.isInertiaActive() || session_.take().isOverdubbing();
     return cursorMoves || zoomInteracting() || !tick_.cameraSettled || drying() ||
         !sims_.settled(tweaks_.vibe(), reduceMotion_);
 }
@@ -138,8 +139,8 @@ FrameInputs RecordingCanvas::frameInputs() const
     in.sampleRate = engine_.sampleRate();
     in.overdubPos = session_.overdubPos();
     in.isRecording = engine_.isRecording();
-    in.cursorMoving = engine_.isPlaying() || engine_.isScrubbing() || session_.isOverdubbing();
-    in.readoutSeconds = session_.isOverdubbing()
+    in.cursorMoving = engine_.isPlaying() || engine_.isScrubbing() || session_.take().isOverdubbing();
+    in.readoutSeconds = session_.take().isOverdubbing()
         ? double(engine_.elapsedSamples()) / std::max(engine_.sampleRate(), 1.0)
         : engine_.currentTime();
     in.reduceMotion = reduceMotion_;
@@ -228,9 +229,9 @@ void RecordingCanvas::refreshState() const
     s.paintCursorY = s.liveExplicitY;
     s.paintCursorLevel = double(engine_.currentInputLevel());
     s.liveColorOverride = picked;
-    const bool loop = session_.loopActive() && T > 0.0;
-    s.loopStartFrac = loop ? std::optional<double>(session_.loopStart() / T) : std::nullopt;
-    s.loopEndFrac = loop ? std::optional<double>(session_.loopEnd() / T) : std::nullopt;
+    const bool loop = session_.loop().loopActive() && T > 0.0;
+    s.loopStartFrac = loop ? std::optional<double>(session_.loop().loopStart() / T) : std::nullopt;
+    s.loopEndFrac = loop ? std::optional<double>(session_.loop().loopEnd() / T) : std::nullopt;
     s.scrubMovementThreshold = 4.0;
     s.triangleStride = tweaks_.triangleStride();
     s.reduceMotion = reduceMotion_;
@@ -287,17 +288,17 @@ QVariant RecordingCanvas::cursorFrac() const
 
 double RecordingCanvas::regionStart() const
 {
-    return regionActive() ? session_.loopStart() / timelineSeconds() : 0.0;
+    return regionActive() ? session_.loop().loopStart() / timelineSeconds() : 0.0;
 }
 
 double RecordingCanvas::regionEnd() const
 {
-    return regionActive() ? session_.loopEnd() / timelineSeconds() : 1.0;
+    return regionActive() ? session_.loop().loopEnd() / timelineSeconds() : 1.0;
 }
 
 bool RecordingCanvas::regionActive() const
 {
-    return session_.loopActive();
+    return session_.loop().loopActive();
 }
 
 } // namespace sorv

@@ -63,53 +63,11 @@ RecordingSession::RecordingSession(SorvRecording sketch, SorvStore& store, SorvA
     connect(&look_, &RecordingLook::colorPicked, this, &RecordingSession::keepPickedColor);
 }
 
-RecordingSession::~RecordingSession()
-{
-    // The engine may outlive the screen for a moment; it must not call back into a session that
-    // is gone.
-    if (engine_) {
-        engine_->onTakeSplit = nullptr;
-        engine_->onLoopWrap = nullptr;
-    }
-}
+RecordingSession::~RecordingSession() = default;
 
-void RecordingSession::connectTakeCuts()
+SorvAudioEngine* RecordingSession::engine() const
 {
-    if (!engine_)
-        return;
-    QPointer<RecordingSession> self(this);
-    engine_->onTakeSplit = [self](const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo) {
-        if (self)
-            self->cutSplitLayer(levels, frames, jumpedTo);
-    };
-    engine_->onLoopWrap = [self](const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo) {
-        if (self)
-            self->cutLoopLayer(levels, frames, jumpedTo);
-    };
-}
-
-void RecordingSession::setShowMicDeniedAlert(bool shown)
-{
-    if (shown == showMicDeniedAlert_)
-        return;
-    showMicDeniedAlert_ = shown;
-    emit showMicDeniedAlertChanged();
-}
-
-void RecordingSession::setRecRefused(bool refused)
-{
-    if (refused == recRefused_)
-        return;
-    recRefused_ = refused;
-    emit takeStateChanged();
-}
-
-void RecordingSession::setTakeCut(bool cut)
-{
-    if (cut == takeCut_)
-        return;
-    takeCut_ = cut;
-    emit takeStateChanged();
+    return engine_;
 }
 
 void RecordingSession::setConfirmClear(bool shown)
@@ -131,8 +89,7 @@ void RecordingSession::saveSketch()
 
 void RecordingSession::markTraining(const QString& step) const
 {
-    if (services_.markTraining)
-        services_.markTraining(step);
+    services_.markTraining(step);
 }
 
 Rgba RecordingSession::displayColor() const
@@ -153,23 +110,6 @@ void RecordingSession::submitName()
     saveSketch();
 }
 
-void RecordingSession::haptic() const
-{
-    if (services_.softImpact)
-        services_.softImpact();
-}
-
-void RecordingSession::log(std::string_view event, const QString& detail) const
-{
-    services_.log(event, detail.toStdString());
-}
-
-void RecordingSession::canvas(const std::function<void()>& hook) const
-{
-    if (hook)
-        hook();
-}
-
 void RecordingSession::keepPickedColor(std::optional<Rgba> color)
 {
     local_.pickedColor =
@@ -184,8 +124,8 @@ TimelineInputs RecordingSession::timelineInputs() const
     TimelineInputs in;
     in.lengthSamples = local_.lengthSamples;
     in.layers = &local_.layerSnapshots;
-    in.isOverdubbing = isOverdubbing_;
-    in.liveStartSample = liveStartSample_;
+    in.isOverdubbing = take_.isOverdubbing();
+    in.liveStartSample = take_.liveStartSample();
     if (!engine_)
         return in;
     in.isRecording = engine_->isRecording();
@@ -246,6 +186,58 @@ void RecordingSession::recomputeNormalization()
                       });
 }
 
+// ---- Clearing ----
+
+QString RecordingSession::clearConfirmAction()
+{
+    return QStringLiteral("Clear everything");
+}
+
+QString RecordingSession::clearKeepAction()
+{
+    return QStringLiteral("Keep it");
+}
+
+QString RecordingSession::clearConfirmMessage()
+{
+    return QStringLiteral("Wipes the audio AND every take's artwork. There's no undo — the takes can't be rebuilt.");
+}
+
+void RecordingSession::clearSketch()
+{
+    if (take_.isOverdubbing())
+        take_.finishTake();
+    if (engine_)
+        engine_->stop();
+    // A sketch that never recorded has no rate of its own yet: the new tape takes the engine's.
+    const double rate = local_.sampleRate > 0.0 && local_.lengthSamples > 0
+        ? local_.sampleRate
+        : (engine_ ? engine_->sampleRate() : local_.sampleRate);
+    auto fresh = SorvTape::make(rate, 300.0);
+    tape_ = fresh ? *fresh : nullptr;
+    store_.clearTape(local_);
+    take_.forgetTakes();
+    local_.layerSnapshots.clear();
+    local_.waveformSnapshots.clear();
+    local_.waveform.clear();
+    local_.lengthSamples = 0;
+    local_.loopStart = 0.0;
+    local_.loopEnd = 0.0;
+    local_.loopActive = false;
+    loop_.forgetLoop();
+    services_.canvas.clearWaterfall();
+    services_.canvas.resetBlockWall();
+    services_.canvas.resetInk();
+    services_.canvas.resetLeaves();
+    overdubPos_.reset();
+    saveSketch();
+    if (engine_ && tape_)
+        engine_->loadTape(tape_);
+    softImpact();
+    services_.canvas.armCursorArrival();
+    services_.log("canvas.clear", "id=" + local_.id.toString(QUuid::WithoutBraces).left(8).toStdString());
+}
+
 // ---- Pad ----
 
 void RecordingSession::padPressChange(bool pressed)
@@ -286,6 +278,83 @@ void RecordingSession::setPadY(float y)
 {
     if (engine_)
         engine_->processor().setDistance(y);
+}
+
+// ---- Vibe and MIDI ----
+
+void RecordingSession::stepVibe(int step)
+{
+    const std::vector<SorvVibe> list = visibleCases(tweaks_.experimentalMode());
+    const auto n = static_cast<int>(list.size());
+    const auto found = std::find(list.begin(), list.end(), tweaks_.vibe());
+    // A hidden vibe counts as the first visible one.
+    const int i = found == list.end() ? 0 : static_cast<int>(found - list.begin());
+    const int j = ((i + step) % n + n) % n;
+    services_.markTraining(QStringLiteral("change-vibe"));
+    tweaks_.setVibe(list[std::size_t(j)]);
+    services_.selection();
+}
+
+void RecordingSession::handleMIDIAction(SorvMIDIAction action)
+{
+    services_.markTraining(QStringLiteral("midi-hands"));
+    switch (action) {
+    case SorvMIDIAction::record:
+        take_.toggleRecord();
+        break;
+    case SorvMIDIAction::play:
+        transport_.togglePlay();
+        break;
+    case SorvMIDIAction::rewind:
+        transport_.returnToZero();
+        break;
+    case SorvMIDIAction::loop:
+        loop_.toggleLetItLoop();
+        break;
+    case SorvMIDIAction::loopIn:
+        loop_.setLoopIn();
+        break;
+    case SorvMIDIAction::loopOut:
+        loop_.setLoopOut();
+        break;
+    case SorvMIDIAction::vibeNext:
+        stepVibe(1);
+        break;
+    case SorvMIDIAction::vibePrev:
+        stepVibe(-1);
+        break;
+    case SorvMIDIAction::monitor:
+        if (engine_) {
+            const bool on = !engine_->monitorOn();
+            engine_->setMonitorOn(on);
+            engine_->setIsMonitoring(on);
+        }
+        break;
+    case SorvMIDIAction::xyX:
+    case SorvMIDIAction::xyY:
+        break; // continuous controllers arrive through handleMIDIContinuous
+    }
+}
+
+void RecordingSession::handleMIDIContinuous(SorvMIDIAction action, float value)
+{
+    const float s = 2.0f * value - 1.0f;
+    if (action == SorvMIDIAction::xyX)
+        setPadX(s);
+    else if (action == SorvMIDIAction::xyY)
+        setPadY(s);
+}
+
+void RecordingSession::handleMIDIProgram(int program)
+{
+    const std::vector<SorvVibe> list = visibleCases(tweaks_.experimentalMode());
+    if (program < 0 || program >= static_cast<int>(list.size()))
+        return;
+    const SorvVibe chosen = list[std::size_t(program)];
+    if (chosen == tweaks_.vibe())
+        return;
+    services_.markTraining(QStringLiteral("change-vibe"));
+    tweaks_.setVibe(chosen);
 }
 
 } // namespace sorv

@@ -1,22 +1,26 @@
 #pragma once
 
-// The recording screen's logic for one open sketch, without its views: the take (arm, record,
-// commit, the layers cut at loop wraps and relocations, let it loop), the transport and its keys,
-// the loop and vibe actions, MIDI, and clearing the sketch. It holds the screen's look
-// (RecordingLook), which it reads when it cuts a layer and follows into the engine (loudness) and
-// the sketch (a picked colour). The views bind to the properties; the frame tick and the canvas
-// read the timeline through timeline().
+// One open sketch on the recording screen, without its views: the working copy and its tape, and
+// the parts that work on them: the takes (TakeRecorder), the transport (SessionTransport), the
+// loop (SessionLoop) and the screen's look (RecordingLook), which the takes read when they cut a
+// layer and the session follows into the engine (loudness) and the sketch (a picked colour).
+// Itself it holds what is left between them: the vibe step, the pad and MIDI, the canvas's
+// camera state, clearing the sketch, the playback loudness, and the timeline the frame tick and
+// the canvas read every frame. The views bind to the parts' properties.
 //
 // Threads: main thread only. The engine's calls are synchronous; the waits of a take (the save of
 // the previous take, the record tail) go through the injected scheduler and the take saver, and
 // the heavy scans (spectral pictures, the loudness peak, wiping a tape) through the injected
-// offload, whose results come back on the main thread. Every continuation checks that the session
+// offload, whose results come back on the main thread. Every continuation checks that its part
 // and the engine still exist, so one that outlives the screen does nothing.
 
 #include "audio/midi/sorv_midi_action.h"
 #include "look/rgba.h"
 #include "look/sorv_vibe.h"
 #include "screens/recording/recording_look.h"
+#include "screens/recording/session_loop.h"
+#include "screens/recording/session_transport.h"
+#include "screens/recording/take_recorder.h"
 #include "screens/recording/timeline_mapping.h"
 #include "store/sorv_recording.h"
 
@@ -27,7 +31,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,15 +48,6 @@ class SorvTweaks;
 
 class RecordingSession : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool isOverdubbing READ isOverdubbing NOTIFY takeStateChanged)
-    Q_PROPERTY(bool isArming READ isArming NOTIFY takeStateChanged)
-    Q_PROPERTY(bool recRefused READ recRefused NOTIFY takeStateChanged)
-    Q_PROPERTY(bool takeCut READ takeCut NOTIFY takeStateChanged)
-    Q_PROPERTY(
-        bool showMicDeniedAlert READ showMicDeniedAlert WRITE setShowMicDeniedAlert NOTIFY showMicDeniedAlertChanged)
-    Q_PROPERTY(bool loopActive READ loopActive NOTIFY loopChanged)
-    Q_PROPERTY(double loopStart READ loopStart NOTIFY loopChanged)
-    Q_PROPERTY(double loopEnd READ loopEnd NOTIFY loopChanged)
     Q_PROPERTY(bool joystickActive READ joystickActive NOTIFY joystickChanged)
     Q_PROPERTY(bool confirmClear READ confirmClear WRITE setConfirmClear NOTIFY confirmClearChanged)
 
@@ -105,77 +99,29 @@ public:
 
     // ---- The sketch and its tape ----
     const SorvRecording& sketch() const { return local_; }
-    std::shared_ptr<SorvTape> tape() const { return tape_; }
+    const std::shared_ptr<SorvTape>& tape() const { return tape_; }
     // The tape the screen opened (or nothing for a sketch that never recorded).
     void setTape(std::shared_ptr<SorvTape> tape) { tape_ = std::move(tape); }
     // The working copy, for what the screen's lifecycle brings in (the opened tape's length, the
-    // view and colour restored); saveSketch() writes it, a failure ignored.
+    // view and colour restored) and the parts' changes; saveSketch() writes it, a failure ignored.
     SorvRecording& workingCopy() { return local_; }
     void saveSketch();
     // The title field: every keystroke renames the working copy; submitting saves it as typed
     // (an empty name stays empty). A failed save is ignored: the exit commit saves it again.
     void setName(const QString& name);
     void submitName();
-    // Gives every layer saved without a spectral picture its picture, made from the sketch's tape
-    // over the layer's span, one layer after another in the background; the sketch is saved
-    // once they are all in. Called once the tape is open.
-    void analyzeMissingSpectra();
-    // Hands the engine's loop wraps and take splits to this session (at every appearance).
-    void connectTakeCuts();
 
-    // ---- Take ----
-    bool isOverdubbing() const { return isOverdubbing_; }
-    bool isArming() const { return !pendingArm_.isNull(); }
-    bool recRefused() const { return recRefused_; }
-    void setRecRefused(bool refused);
-    // The audio died during the last take.
-    bool takeCut() const { return takeCut_; }
-    void setTakeCut(bool cut);
-    bool showMicDeniedAlert() const { return showMicDeniedAlert_; }
-    void setShowMicDeniedAlert(bool shown);
-    bool tookThisVisit() const { return tookThisVisit_; }
-    void setTookThisVisit(bool took) { tookThisVisit_ = took; }
-    std::int64_t liveStartSample() const { return liveStartSample_; }
-    std::int64_t liveCaptureStart() const { return liveCaptureStart_; }
-    const std::deque<std::int64_t>& pendingRelocateStarts() const { return pendingRelocateStarts_; }
-    // Seconds recorded in the running take, across its cuts.
-    double takeElapsedSeconds() const;
+    SorvStore& store() const { return store_; }
+    // The engine, or none once it is gone.
+    SorvAudioEngine* engine() const;
+    const Services& services() const { return services_; }
 
-    Q_INVOKABLE void toggleRecord();
-    Q_INVOKABLE void finishTake();
-    // Stops capture and commits the take; the sketch's tape when a take was committed.
-    std::shared_ptr<SorvTape> commitTake();
-    void cutSplitLayer(const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo);
-    void cutLoopLayer(const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo);
-    // Where the take (or playback) is now, in seconds, unwrapped.
-    double takeEndSeconds() const;
-    // The same, folded into the loop during a looped take.
-    double loopPlayheadSeconds() const;
-
-    // ---- Transport ----
-    Q_INVOKABLE void togglePlay();
-    Q_INVOKABLE void stopTransport();
-    Q_INVOKABLE void returnToZero();
-    Q_INVOKABLE void playStopKey();
-    // Relocation to `seconds` (a tap on the canvas or the strip): queued as a split during a take.
-    Q_INVOKABLE void relocate(double seconds);
-    // Moves the running take to `seconds` from the canvas or the strip: the frame is queued as a
-    // split, the engine seeks, the "move-mid-take" step is marked; `withHaptic` adds a soft impact.
-    void relocateTake(double seconds, bool withHaptic);
-    // The screen's keys without modifiers: space, "r", "w". True when the key was taken.
-    bool handleKey(const QString& text);
-    bool ensurePlayerLoaded();
-
-    // ---- Loop ----
-    bool loopActive() const { return loopActive_; }
-    double loopStart() const { return loopStart_; }
-    double loopEnd() const { return loopEnd_; }
-    // A loop change from a marker or strip drag, or the sketch's saved loop: pushed and stored.
-    void setLoop(bool active, double start, double end);
-    Q_INVOKABLE void toggleLetItLoop();
-    Q_INVOKABLE void setLoopIn();
-    Q_INVOKABLE void setLoopOut();
-    void persistLoop();
+    // ---- The parts ----
+    TakeRecorder& take() { return take_; }
+    const TakeRecorder& take() const { return take_; }
+    SessionTransport& transport() { return transport_; }
+    SessionLoop& loop() { return loop_; }
+    const SessionLoop& loop() const { return loop_; }
 
     // ---- Look, vibe, pad ----
     // The screen's look (zen mode, paint mode, the picked colour, loudness, the vibe); a colour
@@ -195,6 +141,7 @@ public:
     void setPadY(float y);
 
     // ---- MIDI ----
+    // A mapped note or controller: the take, transport, loop and vibe actions, and the monitor.
     void handleMIDIAction(SorvMIDIAction action);
     void handleMIDIContinuous(SorvMIDIAction action, float value);
     void handleMIDIProgram(int program);
@@ -224,7 +171,7 @@ public:
     void recomputeNormalization();
 
     void markTraining(const QString& step) const;
-    void softImpact() const { haptic(); }
+    void softImpact() const { services_.softImpact(); }
 
     std::optional<double> overdubPos() const { return overdubPos_; }
     void setOverdubPos(std::optional<double> seconds) { overdubPos_ = seconds; }
@@ -232,47 +179,12 @@ public:
     void setCamXUser(std::optional<double> x) { camXUser_ = x; }
 
 signals:
-    void takeStateChanged();
-    void showMicDeniedAlertChanged();
-    void loopChanged();
     void joystickChanged();
     void confirmClearChanged();
     // The sketch's layers or length changed (a cut, a commit, a spectral picture, a clear).
     void sketchChanged();
 
 private:
-    // take_capture.cpp
-    void startTake();
-    void enqueueArm(const QUuid& arm);
-    void runNextArm();
-    void armAfterSave(const QUuid& arm);
-    void armNewTape(const QUuid& arm);
-    void armOnTape(const QUuid& arm);
-    void armStartFailed(const QUuid& arm, const QString& description);
-    void armDone();
-    bool isArmCurrent(const QUuid& arm);
-    void armFailed();
-    void awaitRecordTail(std::function<void()> done, int polls = 0);
-    WaveformLayer newTakeLayer(std::int64_t start, std::int64_t length, double rate,
-                               std::pair<std::vector<WaveformStroke>, float> strokes) const;
-    void refreshLayerSnapshot(std::shared_ptr<SorvTape> layerTape, std::int64_t from, std::int64_t to,
-                              std::size_t index);
-    // Analyses frames [from, to) of `tape` for layer `index`, then calls `landed` on the main
-    // thread with whether the picture landed on that layer (false when the layer changed or the
-    // sketch was cleared meanwhile, or the session is gone: then `landed` is not called).
-    void analyzeLayer(const SorvTape& tape, std::int64_t from, std::int64_t to, std::size_t index,
-                      std::function<void(bool landed)> landed);
-    void analyzeMissingFrom(std::size_t index, std::size_t end, std::uint64_t generation, bool anyLanded);
-    void setTakeFlags(bool overdubbing, const QUuid& arm);
-
-    // layer_cuts.cpp
-    void letItLoopTask();
-    void appendCutLayer(WaveformLayer layer, std::int64_t captureFrom, std::int64_t captureTo);
-
-    void haptic() const;
-    void log(std::string_view event, const QString& detail) const;
-    void canvas(const std::function<void()>& hook) const;
-    void pushLoop();
     void keepPickedColor(std::optional<Rgba> color);
 
     SorvRecording local_;
@@ -283,25 +195,10 @@ private:
     RecordingLook look_;
 
     std::shared_ptr<SorvTape> tape_;
-    bool isOverdubbing_ = false;
-    QUuid pendingArm_;
-    std::deque<QUuid> armQueue_;
-    bool armRunning_ = false;
-    std::int64_t liveStartSample_ = 0;
-    double overdubStartTime_ = 0.0;
-    std::int64_t liveCaptureStart_ = 0;
-    std::deque<std::int64_t> pendingRelocateStarts_;
-    bool recRefused_ = false;
-    bool takeCut_ = false;
-    bool showMicDeniedAlert_ = false;
-    bool tookThisVisit_ = false;
+    TakeRecorder take_{*this};
+    SessionTransport transport_{*this};
+    SessionLoop loop_{*this};
     std::optional<double> overdubPos_;
-    // Bumped by every clear, so a spectral picture never lands on a layer of the wiped sketch.
-    std::uint64_t clearGeneration_ = 0;
-
-    bool loopActive_ = false;
-    double loopStart_ = 0.0;
-    double loopEnd_ = 0.0;
 
     bool joystickActive_ = false;
     std::pair<double, double> joystickValue_{0.0, 0.0};

@@ -60,10 +60,10 @@ RecordingStatus::RecordingStatus(SorvAudioEngine& engine, RecordingSession& sess
 {
     const QUuid id = session_.sketch().id;
     takeSave_->setSketchID(id);
-    wasOverdubbing_ = session_.isOverdubbing();
+    wasOverdubbing_ = session_.take().isOverdubbing();
     connect(&engine, &SorvAudioEngine::healthChanged, this, &RecordingStatus::healthChanged);
     connect(&engine, &SorvAudioEngine::tapeFullChanged, this, &RecordingStatus::changed);
-    connect(&session, &RecordingSession::takeStateChanged, this, &RecordingStatus::takeStateChanged);
+    connect(&session.take(), &TakeRecorder::takeStateChanged, this, &RecordingStatus::takeStateChanged);
     connect(takeSave_.get(), &TakeSaveStatusModel::retryRequested, this, &RecordingStatus::retryUnsavedTake);
     connect(takeSave_.get(), &TakeSaveStatusModel::lostAcknowledged, this, &RecordingStatus::acknowledgeLostTake);
 }
@@ -74,7 +74,7 @@ std::optional<EngineCard> RecordingStatus::engineCard() const
 {
     if (!engine_)
         return std::nullopt;
-    return engineCardFor(engine_->health(), session_.recRefused(), session_.takeCut());
+    return engineCardFor(engine_->health(), session_.take().recRefused(), session_.take().takeCut());
 }
 
 void RecordingStatus::setArmStatus(std::optional<ArmStatus> status)
@@ -87,7 +87,7 @@ void RecordingStatus::setArmStatus(std::optional<ArmStatus> status)
 
 void RecordingStatus::takeStateChanged()
 {
-    const bool overdubbing = session_.isOverdubbing();
+    const bool overdubbing = session_.take().isOverdubbing();
     takeSave_->setRecording(overdubbing);
     // A take that starts ends the App-Intent arm's line.
     if (overdubbing && !wasOverdubbing_)
@@ -117,10 +117,10 @@ void RecordingStatus::pressEngineCardButton()
         engine_->kickStart();
         break;
     case EngineCard::refused:
-        session_.setRecRefused(false);
+        session_.take().setRecRefused(false);
         break;
     case EngineCard::cut:
-        session_.setTakeCut(false);
+        session_.take().setTakeCut(false);
         break;
     case EngineCard::waiting:
         break;
@@ -130,7 +130,7 @@ void RecordingStatus::pressEngineCardButton()
 
 void RecordingStatus::retryUnsavedTake(const QUuid& id)
 {
-    if (session_.isOverdubbing())
+    if (session_.take().isOverdubbing())
         return;
     if (softImpact_)
         softImpact_();

@@ -3,10 +3,10 @@
 // leaving.
 #include "screens/recording/recording_screen_controller.h"
 
-#include "launch/sorv_record_request.h"
 #include "audio/midi/sorv_midi.h"
 #include "audio/sorv_audio_engine.h"
 #include "canvas/canvas_simulations.h"
+#include "launch/sorv_record_request.h"
 #include "look/sorv_tweaks.h"
 #include "platform/motion_manager.h"
 #include "screens/recording/recording_canvas.h"
@@ -32,7 +32,7 @@ void RecordingScreenController::appear()
         simulations_->ink.reset();
     // The canvas starts from the view the sketch saved, the pan clamped in the vibe showing now.
     canvas_->restoreView(session_->sketch());
-    session_->connectTakeCuts();
+    session_->take().connectTakeCuts();
 
     const SorvRecording& local = session_->sketch();
     std::optional<Rgba> color = session_->look().pickedColor();
@@ -111,7 +111,7 @@ void RecordingScreenController::restoreLoop()
     const double end = local.loopEnd;
     if (!std::isfinite(start) || !std::isfinite(end) || start < 0.0 || !(start < end))
         return;
-    session_->setLoop(local.loopActive, start, end); // pushed to the engine, kept with the sketch
+    session_->loop().setLoop(local.loopActive, start, end); // pushed to the engine, kept with the sketch
 }
 
 void RecordingScreenController::onVibeChange()
@@ -156,22 +156,22 @@ void RecordingScreenController::enterBackground()
 
 void RecordingScreenController::handleRecordingInterrupted()
 {
-    if (exited_ || !session_->isOverdubbing())
+    if (exited_ || !session_->take().isOverdubbing())
         return;
-    session_->finishTake();
-    session_->setTakeCut(true);
+    session_->take().finishTake();
+    session_->take().setTakeCut(true);
 }
 
 // ---- Leaving ----
 
 void RecordingScreenController::finishVisit()
 {
-    if (session_->isOverdubbing()) {
-        session_->finishTake();
+    if (session_->take().isOverdubbing()) {
+        session_->take().finishTake();
         log("detail.exit.commit", session_->sketch().durationText());
     }
-    if (session_->tookThisVisit()) {
-        session_->setTookThisVisit(false);
+    if (session_->take().tookThisVisit()) {
+        session_->take().setTookThisVisit(false);
         if (services_.onExitSaved)
             services_.onExitSaved(id_, session_->sketch().durationText());
     }

@@ -2,8 +2,8 @@
 // being saved), and the App-Intent arm.
 #include "screens/recording/recording_screen_controller.h"
 
-#include "launch/sorv_record_request.h"
 #include "audio/sorv_audio_engine.h"
+#include "launch/sorv_record_request.h"
 #include "screens/recording/recording_status.h"
 #include "screens/share/share_controller.h"
 #include "store/sorv_store.h"
@@ -142,7 +142,7 @@ void RecordingScreenController::tapeRead(std::shared_ptr<SorvTape> tape, bool fr
     }
     installTape(tape, stereoOnDisk);
     addOverviewLayer(*tape);
-    session_->analyzeMissingSpectra();
+    session_->take().analyzeMissingSpectra();
 
     const auto start = now();
     engine_->loadTape(tape);
@@ -202,7 +202,7 @@ void RecordingScreenController::checkArm()
 {
     if (armPolls_ < 0)
         return;
-    if (session_->isOverdubbing()) {
+    if (session_->take().isOverdubbing()) {
         endArm();
         status_->setArmStatus(std::nullopt);
         return;
@@ -233,7 +233,7 @@ void RecordingScreenController::checkArm()
     }
     status_->setArmStatus(std::nullopt);
     log("detail.intent.arm");
-    session_->toggleRecord();
+    session_->take().toggleRecord();
 }
 
 } // namespace sorv

@@ -126,8 +126,8 @@ void TransportControls::rewire()
     connections_.clear();
     auto again = [this] { refresh(); };
     if (session_) {
-        connections_.push_back(connect(session_, &RecordingSession::takeStateChanged, this, again));
-        connections_.push_back(connect(session_, &RecordingSession::loopChanged, this, again));
+        connections_.push_back(connect(&session_->take(), &TakeRecorder::takeStateChanged, this, again));
+        connections_.push_back(connect(&session_->loop(), &SessionLoop::loopChanged, this, again));
         connections_.push_back(connect(session_, &RecordingSession::sketchChanged, this, again));
         connections_.push_back(connect(session_, &QObject::destroyed, this, again));
     }
@@ -155,8 +155,8 @@ TransportInputs TransportControls::inputs() const
     if (session_) {
         in.hasTape = session_->tape() != nullptr;
         in.sketchDuration = session_->sketch().duration();
-        in.isOverdubbing = session_->isOverdubbing();
-        in.loopActive = session_->loopActive();
+        in.isOverdubbing = session_->take().isOverdubbing();
+        in.loopActive = session_->loop().loopActive();
     }
     if (engine_) {
         in.engineDuration = engine_->duration();
@@ -220,25 +220,25 @@ void TransportControls::pressBar(int index)
         return;
     switch (BarButton(index)) {
     case BarButton::returnToZero:
-        session_->returnToZero();
+        session_->transport().returnToZero();
         break;
     case BarButton::stop:
-        session_->stopTransport();
+        session_->transport().stopTransport();
         break;
     case BarButton::loopIn:
-        session_->setLoopIn();
+        session_->loop().setLoopIn();
         break;
     case BarButton::letItLoop:
-        session_->toggleLetItLoop();
+        session_->loop().toggleLetItLoop();
         break;
     case BarButton::loopOut:
-        session_->setLoopOut();
+        session_->loop().setLoopOut();
         break;
     case BarButton::playPause:
-        session_->togglePlay();
+        session_->transport().togglePlay();
         break;
     case BarButton::record:
-        session_->toggleRecord();
+        session_->take().toggleRecord();
         break;
     case BarButton::count:
         break;
@@ -255,7 +255,7 @@ void TransportControls::clusterPlayTap()
     if (engine_->isPlaying())
         engine_->setIsPlaying(false); // a pause: the playhead stays
     else
-        session_->togglePlay();
+        session_->transport().togglePlay();
     refresh();
 }
 

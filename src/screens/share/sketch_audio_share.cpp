@@ -29,8 +29,8 @@ void SketchAudioShare::guarded(std::function<void()> work, std::function<void()>
 
 void SketchAudioShare::afterSaves(std::function<void()> next)
 {
-    if (session_.isOverdubbing())
-        session_.commitTake();
+    if (session_.take().isOverdubbing())
+        session_.take().commitTake();
     store_.takeSaver().whenSaved(session_.sketch().id,
                                  [self = QPointer<SketchAudioShare>(this), next = std::move(next)] {
                                      if (self)
@@ -64,8 +64,8 @@ void SketchAudioShare::prepare(std::function<void(std::optional<QString> file)> 
                 done(QFileInfo::exists(wav) ? std::optional<QString>(wav) : std::nullopt);
             });
         };
-        const auto region = tape ? exportRegion(session_.loopActive(), session_.loopStart(), session_.loopEnd(),
-                                                tape->sampleRate(), tape->writeEnd())
+        const auto region = tape ? exportRegion(session_.loop().loopActive(), session_.loop().loopStart(),
+                                                session_.loop().loopEnd(), tape->sampleRate(), tape->writeEnd())
                                  : std::nullopt;
         if (!region) {
             whole();
@@ -107,8 +107,8 @@ void SketchAudioShare::sendToVindle(HandOffFallbacks fallbacks)
             std::optional<TapeCopy> copy;
             if (const std::shared_ptr<SorvTape> tape = session_.tape()) {
                 copy = copyTapeFrames(*tape,
-                                      exportRegion(session_.loopActive(), session_.loopStart(), session_.loopEnd(),
-                                                   tape->sampleRate(), tape->writeEnd()));
+                                      exportRegion(session_.loop().loopActive(), session_.loop().loopStart(),
+                                                   session_.loop().loopEnd(), tape->sampleRate(), tape->writeEnd()));
                 if (!copy) {
                     services_.log("vindle.export.inbox.fail", "out of memory");
                     openInVindle(std::nullopt, wav, fallbacks);

@@ -26,17 +26,17 @@ struct CanvasFixture {
         sketch.channels = 2;
         sketch.lengthSamples = std::int64_t(seconds * 48000);
         fx.open(sketch, EngineHarness::tape(48000, 300, 0.1f, sketch.lengthSamples));
-        fx.session->ensurePlayerLoaded();
+        fx.session->transport().ensurePlayerLoaded();
         canvas = std::make_unique<RecordingCanvas>(*fx.session, *fx.h->engine, fx.tweaks, sims, &motion);
     }
     SorvAudioEngine& engine() { return *fx.h->engine; }
     RecordingSession& session() { return *fx.session; }
     void startTake()
     {
-        session().toggleRecord();
+        session().take().toggleRecord();
         fx.time.advance(std::chrono::milliseconds(100));
         fx.record(1.0);
-        ASSERT_TRUE(session().isOverdubbing());
+        ASSERT_TRUE(session().take().isOverdubbing());
     }
 
     SessionFixture fx;
@@ -88,13 +88,13 @@ TEST(CanvasHost, RelocationsDuringATakeQueueASplitAndOnlyTheCanvasTapBuzzes)
         CanvasFixture f(10.0);
         f.startTake();
         const int impacts = f.fx.softImpacts;
-        const std::size_t queued = f.session().pendingRelocateStarts().size();
+        const std::size_t queued = f.session().take().pendingRelocateStarts().size();
         if (strip)
             f.canvas->stripSeek(0.2);
         else
             f.canvas->tap(0.2, 0.5);
-        ASSERT_EQ(f.session().pendingRelocateStarts().size(), queued + 1) << strip;
-        EXPECT_EQ(f.session().pendingRelocateStarts().back(), std::int64_t(0.2 * 10.0 * 48000)) << strip;
+        ASSERT_EQ(f.session().take().pendingRelocateStarts().size(), queued + 1) << strip;
+        EXPECT_EQ(f.session().take().pendingRelocateStarts().back(), std::int64_t(0.2 * 10.0 * 48000)) << strip;
         EXPECT_EQ(f.fx.marked("move-mid-take"), 1) << strip;
         EXPECT_EQ(f.fx.softImpacts, impacts + (strip ? 0 : 1)) << strip;
         EXPECT_FALSE(f.session().overdubPos()) << strip;
@@ -179,7 +179,7 @@ TEST(CanvasHost, LoopMarkersAndStripEdgesKeepTheLoopAtLeastAFrameOfFiftyMillisec
     };
     for (const auto& c : cases) {
         CanvasFixture f(10.0);
-        f.session().setLoop(c.active, c.start, c.end);
+        f.session().loop().setLoop(c.active, c.start, c.end);
         switch (c.source) {
         case startMarker:
             f.canvas->loopStartDragged(c.x);
@@ -194,9 +194,9 @@ TEST(CanvasHost, LoopMarkersAndStripEdgesKeepTheLoopAtLeastAFrameOfFiftyMillisec
             f.canvas->stripLoopEnd(c.x);
             break;
         }
-        EXPECT_EQ(f.session().loopActive(), c.activeAfter) << c.what;
-        EXPECT_NEAR(f.session().loopStart(), c.startAfter, 1e-9) << c.what;
-        EXPECT_NEAR(f.session().loopEnd(), c.endAfter, 1e-9) << c.what;
+        EXPECT_EQ(f.session().loop().loopActive(), c.activeAfter) << c.what;
+        EXPECT_NEAR(f.session().loop().loopStart(), c.startAfter, 1e-9) << c.what;
+        EXPECT_NEAR(f.session().loop().loopEnd(), c.endAfter, 1e-9) << c.what;
         ASSERT_TRUE(f.fx.stored()) << c.what;
         EXPECT_NEAR(f.fx.stored()->loopEnd, c.endAfter, 1e-9) << c.what;
     }
@@ -220,7 +220,7 @@ TEST(CanvasHost, ReadoutChangesOnlyWhenItsTextDoes)
 TEST(CanvasHost, TheCanvasGetsTheVibesZoomTheLoopWhenOnAndTheSketchsColour)
 {
     CanvasFixture f(60.0);
-    f.session().setLoop(false, 2.0, 6.0);
+    f.session().loop().setLoop(false, 2.0, 6.0);
     for (SorvVibe vibe : {SorvVibe::calm, SorvVibe::meadow}) {
         f.fx.tweaks.setVibe(vibe);
         f.canvas->pinchZoom(3.0, 3.0, 2.0, 0.5);
@@ -239,7 +239,7 @@ TEST(CanvasHost, TheCanvasGetsTheVibesZoomTheLoopWhenOnAndTheSketchsColour)
         EXPECT_NE(s.wakeField, nullptr);
         EXPECT_EQ(s.totalSamples, 60 * 48000);
     }
-    f.session().setLoop(true, 15.0, 30.0);
+    f.session().loop().setLoop(true, 15.0, 30.0);
     EXPECT_DOUBLE_EQ(*f.canvas->brushWaveformState().loopStartFrac, 0.25);
     EXPECT_DOUBLE_EQ(f.canvas->regionEnd(), 0.5);
 }

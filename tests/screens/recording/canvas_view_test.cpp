@@ -66,7 +66,7 @@ protected:
         sketch.channels = 2;
         sketch.lengthSamples = 60 * 48000;
         fx.open(sketch, EngineHarness::tape(48000, 300, 0.1f, sketch.lengthSamples));
-        fx.session->ensurePlayerLoaded();
+        fx.session->transport().ensurePlayerLoaded();
         fx.marks.clear();
         view.setSource(QUrl::fromLocalFile(module->path() + "/CanvasHarness.qml"));
         ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
@@ -261,17 +261,17 @@ TEST_F(CanvasView, KeysDriveTheTransportUnlessATextFieldHasFocus)
 {
     auto* field = root->property("field").value<QQuickItem*>();
     QTest::keyClick(&view, Qt::Key_R);
-    EXPECT_TRUE(fx.session->isOverdubbing());
+    EXPECT_TRUE(fx.session->take().isOverdubbing());
     fx.record(0.5);
     QTest::keyClick(&view, Qt::Key_Space); // space ends a take
-    EXPECT_FALSE(fx.session->isOverdubbing());
+    EXPECT_FALSE(fx.session->take().isOverdubbing());
 
     field->forceActiveFocus();
     fx.h->run(40, 256);
     QTest::keyClick(&view, Qt::Key_R, {}, -1);
     QTest::keyClick(&view, Qt::Key_Space);
     QTest::keyClick(&view, Qt::Key_W);
-    EXPECT_FALSE(fx.session->isOverdubbing());
+    EXPECT_FALSE(fx.session->take().isOverdubbing());
     EXPECT_EQ(field->property("text").toString(), "r w");
 }
 
@@ -286,7 +286,7 @@ TEST_F(CanvasView, RendersEveryVibeWithItsLayers)
     QDir().mkpath(folder);
     for (SorvVibe vibe : kAllSorvVibes) {
         open(sketch);
-        fx.session->setLoop(true, 12.0, 20.0);
+        fx.session->loop().setLoop(true, 12.0, 20.0);
         fx.h->engine->setPlayhead(21.0);
         fx.tweaks.setVibe(vibe);
         auto* view = root->property("host").value<QQuickItem*>()->property("view").value<BrushWaveformView*>();
@@ -324,10 +324,10 @@ TEST_F(CanvasView, TimelinesStepOnlyWhileSomethingMoves)
         int ticks; // frame ticks in the virtual second
         int gemSteps;
     } cases[] = {
-        {SorvVibe::calm, true, 0, 0},      {SorvVibe::calm, false, 0, 60},     {SorvVibe::waterfall, true, 0, 0},
-        {SorvVibe::waterfall, false, 0, 60}, {SorvVibe::sorv, true, 0, 0},     {SorvVibe::sorv, false, 24, 60},
-        {SorvVibe::meadow, true, 0, 0},    {SorvVibe::meadow, false, 24, 60},  {SorvVibe::drive, true, 0, 0},
-        {SorvVibe::drive, false, 24, 60},  {SorvVibe::strata, true, 0, 0},     {SorvVibe::wall, true, 0, 0},
+        {SorvVibe::calm, true, 0, 0},        {SorvVibe::calm, false, 0, 60},    {SorvVibe::waterfall, true, 0, 0},
+        {SorvVibe::waterfall, false, 0, 60}, {SorvVibe::sorv, true, 0, 0},      {SorvVibe::sorv, false, 24, 60},
+        {SorvVibe::meadow, true, 0, 0},      {SorvVibe::meadow, false, 24, 60}, {SorvVibe::drive, true, 0, 0},
+        {SorvVibe::drive, false, 24, 60},    {SorvVibe::strata, true, 0, 0},    {SorvVibe::wall, true, 0, 0},
     };
     for (const auto& c : cases) {
         SetUp();

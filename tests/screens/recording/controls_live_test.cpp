@@ -46,7 +46,7 @@ TEST(ControlsLive, ClicksDriveTheSessionAndTheEngineOnJack)
     sketch.id = QUuid::createUuid();
     sketch.createdAt = Date::now();
     auto session = std::make_unique<RecordingSession>(sketch, store, *engine, tweaks, RecordingSession::Services{});
-    session->connectTakeCuts();
+    session->take().connectTakeCuts();
 
     ControlsWindow window(session.get(), engine.get());
     ASSERT_TRUE(window.root) << window.errors().toStdString();
@@ -56,12 +56,12 @@ TEST(ControlsLive, ClicksDriveTheSessionAndTheEngineOnJack)
 
     // REC
     window.click("transportBar6");
-    ASSERT_TRUE(session->isOverdubbing());
+    ASSERT_TRUE(session->take().isOverdubbing());
     EXPECT_TRUE(engine->isRecording());
     spin(1500);
     // STOP
     window.click("transportBar1");
-    EXPECT_FALSE(session->isOverdubbing());
+    EXPECT_FALSE(session->take().isOverdubbing());
     ASSERT_EQ(session->sketch().layerSnapshots.size(), 1u);
     EXPECT_GT(session->sketch().lengthSamples, 48000);
     ASSERT_TRUE(session->tape());
@@ -76,7 +76,7 @@ TEST(ControlsLive, ClicksDriveTheSessionAndTheEngineOnJack)
     EXPECT_GT(engine->currentTime(), 0.1);
     // The loop toggle reaches the engine.
     window.click("transportBar3");
-    EXPECT_TRUE(session->loopActive());
+    EXPECT_TRUE(session->loop().loopActive());
     EXPECT_TRUE(engine->loopActive());
     // Pause where it stands.
     window.click("transportBar5");

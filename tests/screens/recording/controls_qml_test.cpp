@@ -67,19 +67,19 @@ TEST_F(ControlsViews, TransportStates)
 
     // A take through the bar's record button.
     window->click("transportBar6");
-    ASSERT_TRUE(fx.session->isOverdubbing());
+    ASSERT_TRUE(fx.session->take().isOverdubbing());
     fx.record(1.5);
     window->root->setProperty("currentTimeText", "0:01");
     shoot("transport-full-recording");
     window->click("transportBar1");
-    ASSERT_FALSE(fx.session->isOverdubbing());
+    ASSERT_FALSE(fx.session->take().isOverdubbing());
     ASSERT_EQ(fx.session->sketch().layerSnapshots.size(), 1u);
 
     // Play and the loop.
     window->click("transportBar5");
     EXPECT_TRUE(fx.h->engine->isPlaying());
     window->click("transportBar3");
-    EXPECT_TRUE(fx.session->loopActive());
+    EXPECT_TRUE(fx.session->loop().loopActive());
     shoot("transport-full-playing-loop");
     window->root->setProperty("minimal", true);
     shoot("transport-minimal-playing");

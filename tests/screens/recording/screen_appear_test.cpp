@@ -109,8 +109,8 @@ TEST(ScreenAppear, AStoredLoopIsPushedToTheEngineOnlyWhenItIsARealSpan)
         sketch.loopActive = c.active;
         fx.make(sketch).appear();
         RecordingSession& s = fx.screen->session();
-        EXPECT_EQ(s.loopActive(), c.pushed && c.active);
-        EXPECT_EQ(s.loopEnd(), c.pushed ? c.end : 0.0);
+        EXPECT_EQ(s.loop().loopActive(), c.pushed && c.active);
+        EXPECT_EQ(s.loop().loopEnd(), c.pushed ? c.end : 0.0);
         EXPECT_EQ(fx.screen->engine().loopActive(), c.pushed && c.active);
     }
 }

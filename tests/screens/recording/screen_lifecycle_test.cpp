@@ -342,11 +342,11 @@ TEST(ScreenArm, AnArmForThisSketchRecordsOnceTheEngineRuns)
     ASSERT_TRUE(fx.waitForEngine());
     // As soon as the engine reports running, without waiting for the next poll.
     EXPECT_TRUE(waitUntil([&] { return fx.count("detail.intent.arm") == 1; }, 10000));
-    EXPECT_TRUE(screen.session().isOverdubbing());
+    EXPECT_TRUE(screen.session().take().isOverdubbing());
     EXPECT_FALSE(screen.status().armStatus());
     fx.time.advance(RecordingScreenController::kArmPoll * 2); // a poll still due does nothing
     EXPECT_EQ(fx.count("detail.intent.arm"), 1);
-    EXPECT_TRUE(screen.session().isOverdubbing());
+    EXPECT_TRUE(screen.session().take().isOverdubbing());
 }
 
 TEST(ScreenArm, AnArmForAnotherSketchOrOvertakenByTheUserStartsNothing)
@@ -369,11 +369,11 @@ TEST(ScreenArm, AnArmForAnotherSketchOrOvertakenByTheUserStartsNothing)
         letOpen.set_value();
         // The user is quicker: the press waits for the queued start, so the take runs before
         // the engine's report of running reaches the arm.
-        screen.session().toggleRecord();
+        screen.session().take().toggleRecord();
         ASSERT_TRUE(fx.waitForEngine());
         QCoreApplication::processEvents();
         fx.time.advance(RecordingScreenController::kArmPoll);
-        EXPECT_TRUE(screen.session().isOverdubbing()); // not stopped by the arm
+        EXPECT_TRUE(screen.session().take().isOverdubbing()); // not stopped by the arm
         EXPECT_EQ(fx.count("detail.intent.arm"), 0);
         EXPECT_FALSE(screen.status().armStatus());
     }
@@ -398,7 +398,7 @@ TEST(ScreenArm, AnEngineThatNeverRunsTimesOutThenShowsMicBusyForFourSeconds)
     EXPECT_EQ(fx.count("detail.intent.arm"), 0);
     EXPECT_GT(fx.device->opens.load(), 1); // the poll kicked the engine
     EXPECT_EQ(screen.status().armStatus(), ArmStatus::micBusy);
-    EXPECT_FALSE(screen.session().isOverdubbing());
+    EXPECT_FALSE(screen.session().take().isOverdubbing());
 
     fx.time.advance(RecordingScreenController::kMicBusyShown - std::chrono::milliseconds(1));
     EXPECT_EQ(screen.status().armStatus(), ArmStatus::micBusy);
@@ -467,14 +467,14 @@ TEST(ScreenLeaving, ARunningTakeIsCommittedAndTheVisitReportedOnce)
         RecordingScreenController& screen = fx.open(sketch);
         ASSERT_TRUE(fx.waitForEngine());
         RecordingSession& s = screen.session();
-        s.toggleRecord();
+        s.take().toggleRecord();
         fx.render(int(kSecond / 256), 0.3f);
-        s.toggleRecord();
+        s.take().toggleRecord();
         fx.settleSaves();
-        s.toggleRecord();
+        s.take().toggleRecord();
         fx.render(int(kSecond / 256), 0.3f);
         if (!runningAtExit) {
-            s.toggleRecord();
+            s.take().toggleRecord();
             fx.settleSaves();
         }
         screen.exitCommit();
@@ -499,13 +499,13 @@ TEST(ScreenLeaving, AnInterruptedTakeIsCommittedAndFlaggedCut)
     RecordingScreenController& screen = fx.open(ScreenFixture::newSketch());
     ASSERT_TRUE(fx.waitForEngine());
     screen.handleRecordingInterrupted(); // nothing records: nothing changes
-    EXPECT_FALSE(screen.session().takeCut());
+    EXPECT_FALSE(screen.session().take().takeCut());
 
-    screen.session().toggleRecord();
+    screen.session().take().toggleRecord();
     fx.render(100, 0.3f);
     screen.handleRecordingInterrupted();
-    EXPECT_FALSE(screen.session().isOverdubbing());
-    EXPECT_TRUE(screen.session().takeCut());
+    EXPECT_FALSE(screen.session().take().isOverdubbing());
+    EXPECT_TRUE(screen.session().take().takeCut());
     EXPECT_EQ(screen.session().sketch().layerSnapshots.size(), 1u);
     EXPECT_EQ(screen.status().engineCard(), EngineCard::cut);
     fx.settleSaves();
@@ -558,7 +558,7 @@ TEST(ScreenView, TheViewTheUserSetIsKeptWithTheSketchAndTheNextVisitStartsFromIt
     EXPECT_EQ(stored->viewPanX, pinned);
 
     // Return to zero lets the camera follow again: the leave step saves no pin.
-    fx.screen->session().returnToZero();
+    fx.screen->session().transport().returnToZero();
     fx.screen->exitCommit();
     stored = fx.store->find(sketch.id);
     ASSERT_TRUE(stored);
@@ -604,7 +604,7 @@ TEST(ScreenLeaving, TheLibrarysSavedNoticeWaitsForTheTakeToBeWritten)
     pullout.setShowWork(false); // only the notice can show
     RecordingScreenController& screen = fx.open(ScreenFixture::newSketch());
     ASSERT_TRUE(fx.waitForEngine());
-    screen.session().toggleRecord();
+    screen.session().take().toggleRecord();
     fx.render(int(kSecond / 256), 0.3f);
     screen.exitCommit(); // the library puts up its notice as soon as it is told
     ASSERT_EQ(fx.exits.size(), 1u);

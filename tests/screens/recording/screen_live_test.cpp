@@ -20,13 +20,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -125,7 +125,7 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().isRecording(); }, 5000));
     QTest::qWait(2000);
     QTest::keyClick(window, Qt::Key_R);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->session().isOverdubbing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->session().take().isOverdubbing(); }, 5000));
     client->silence();
 
     // One layer of about 2 s, which the canvas is handed to paint.
@@ -210,10 +210,10 @@ TEST_F(RecordingLive, ANewSketchRecordedAndLeftIsListedWithItsTake)
     ASSERT_TRUE(client);
     QTest::qWait(300);
 
-    screen->session().toggleRecord();
-    ASSERT_TRUE(screen->session().isOverdubbing());
+    screen->session().take().toggleRecord();
+    ASSERT_TRUE(screen->session().take().isOverdubbing());
     QTest::qWait(2000);
-    screen->session().toggleRecord();
+    screen->session().take().toggleRecord();
 
     // The top bar's way back to the library.
     QQuickItem* back = findItem(window->contentItem(), "topBar.library");
@@ -247,7 +247,8 @@ QStringList lossesUnder(const QString& folder)
 // The one sketch a process left, read back as the next launch would.
 void expectOneSavedTake(const SorvProcess& sorv)
 {
-    EXPECT_TRUE(lossesUnder(sorv.sketchesPath()).isEmpty()) << lossesUnder(sorv.sketchesPath()).join(", ").toStdString();
+    EXPECT_TRUE(lossesUnder(sorv.sketchesPath()).isEmpty())
+        << lossesUnder(sorv.sketchesPath()).join(", ").toStdString();
     SorvStore store(sorv.sketchesPath(), nullptr);
     ASSERT_EQ(store.recordings().size(), 1u);
     const SorvRecording& sketch = store.recordings().front();

@@ -74,8 +74,8 @@ TEST_F(ScreenQml, TheEngineCardFollowsTheEngineAndTheTakes)
     QTest::mouseClick(&v.view, Qt::LeftButton, {}, v.find("engineCardButton")->mapToScene({56, 18}).toPoint());
     ASSERT_TRUE(fx.waitForEngine());
     ASSERT_TRUE(waitUntil([&] { return !card->isVisible(); }, 5000));
-    screen.session().setRecRefused(true);
-    screen.session().setTakeCut(true);
+    screen.session().take().setRecRefused(true);
+    screen.session().take().setTakeCut(true);
     EXPECT_EQ(text->property("text").toString(), QString::fromUtf8("REC DIDN'T START \u2014 NOTHING WAS RECORDED"));
     v.shoot("card-refused");
     screen.status().pressEngineCardButton();

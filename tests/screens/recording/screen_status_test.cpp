@@ -66,8 +66,8 @@ TEST(StatusStack, OkPeelsTheCardsAndTheArmLineWaitsBehindThem)
     RecordingSession& s = screen.session();
     QSignalSpy changes(&status, &RecordingStatus::changed);
 
-    s.setRecRefused(true);
-    s.setTakeCut(true);
+    s.take().setRecRefused(true);
+    s.take().setTakeCut(true);
     status.setArmStatus(ArmStatus::arming);
     EXPECT_EQ(status.property("engineCard").toString(), "refused");
     EXPECT_FALSE(status.property("armLineShown").toBool()); // hidden, not cleared
@@ -92,11 +92,11 @@ TEST(StatusStack, OkPeelsTheCardsAndTheArmLineWaitsBehindThem)
 
     // A take starting clears the line and both take cards.
     status.setArmStatus(ArmStatus::arming);
-    s.setTakeCut(true);
-    s.toggleRecord();
+    s.take().setTakeCut(true);
+    s.take().toggleRecord();
     EXPECT_FALSE(status.armStatus());
     EXPECT_EQ(status.property("engineCard").toString(), "");
-    s.toggleRecord();
+    s.take().toggleRecord();
     fx.settleSaves();
 }
 
@@ -110,10 +110,10 @@ TEST(StatusStack, RetryingASaveUsesTheTapeOnScreenAndNothingDuringATake)
     screen.session().setTape(onScreen);
     screen.session().workingCopy().lengthSamples = 48000;
 
-    screen.session().toggleRecord();
+    screen.session().take().toggleRecord();
     screen.status().retryUnsavedTake(sketch.id);
     EXPECT_EQ(fx.softImpacts, 1); // the record button's only
-    screen.session().toggleRecord();
+    screen.session().take().toggleRecord();
     fx.settleSaves();
 
     fx.softImpacts = 0;

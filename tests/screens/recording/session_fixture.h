@@ -115,7 +115,7 @@ struct SessionFixture {
         session.reset();
         session = std::make_unique<RecordingSession>(std::move(sketch), *store, *h->engine, tweaks, services());
         session->setTape(std::move(tape));
-        session->connectTakeCuts();
+        session->take().connectTakeCuts();
         h->run(2, 256); // the engine has rendered, so it can record
     }
 

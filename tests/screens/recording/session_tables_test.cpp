@@ -36,7 +36,7 @@ std::unique_ptr<SessionFixture> withAudio(double seconds)
     sketch.channels = 2;
     sketch.lengthSamples = std::int64_t(seconds * 48000);
     fx.open(sketch, EngineHarness::tape(48000, 300, 0.1f, sketch.lengthSamples));
-    fx.session->ensurePlayerLoaded();
+    fx.session->transport().ensurePlayerLoaded();
     return owned;
 }
 
@@ -183,29 +183,29 @@ TEST(LoopActions, ToggleInAndOutKeepTheLoopSensible)
         double sketchSeconds;
         double playhead;
         std::pair<double, double> before; // loop region, off
-        void (RecordingSession::*action)();
+        void (SessionLoop::*action)();
         bool active;
         double start, end;
     };
     const Case cases[] = {
-        {"toggle keeps a region that fits", 4, 0, {1, 2}, &RecordingSession::toggleLetItLoop, true, 1, 2},
-        {"toggle replaces one past the end", 4, 0, {1, 5}, &RecordingSession::toggleLetItLoop, true, 0, 4},
-        {"loop in at the very end", 4, 4, {0, 0}, &RecordingSession::setLoopIn, true, 4, 4.5},
-        {"loop in before the out point", 4, 1, {0, 3}, &RecordingSession::setLoopIn, true, 1, 3},
-        {"loop in just before the out point", 4, 2.95, {0, 3}, &RecordingSession::setLoopIn, true, 2.95, 4},
-        {"loop out at the start", 4, 0, {0, 0}, &RecordingSession::setLoopOut, true, 0, 0.1},
-        {"loop out after the in point", 4, 3, {1, 2}, &RecordingSession::setLoopOut, true, 1, 3},
+        {"toggle keeps a region that fits", 4, 0, {1, 2}, &SessionLoop::toggleLetItLoop, true, 1, 2},
+        {"toggle replaces one past the end", 4, 0, {1, 5}, &SessionLoop::toggleLetItLoop, true, 0, 4},
+        {"loop in at the very end", 4, 4, {0, 0}, &SessionLoop::setLoopIn, true, 4, 4.5},
+        {"loop in before the out point", 4, 1, {0, 3}, &SessionLoop::setLoopIn, true, 1, 3},
+        {"loop in just before the out point", 4, 2.95, {0, 3}, &SessionLoop::setLoopIn, true, 2.95, 4},
+        {"loop out at the start", 4, 0, {0, 0}, &SessionLoop::setLoopOut, true, 0, 0.1},
+        {"loop out after the in point", 4, 3, {1, 2}, &SessionLoop::setLoopOut, true, 1, 3},
     };
     for (const Case& c : cases) {
         auto owned = withAudio(c.sketchSeconds);
         SessionFixture& fx = *owned;
         RecordingSession& s = *fx.session;
-        s.setLoop(false, c.before.first, c.before.second);
+        s.loop().setLoop(false, c.before.first, c.before.second);
         fx.h->engine->setPlayhead(c.playhead);
-        (s.*c.action)();
-        EXPECT_EQ(s.loopActive(), c.active) << c.what;
-        EXPECT_DOUBLE_EQ(s.loopStart(), c.start) << c.what;
-        EXPECT_DOUBLE_EQ(s.loopEnd(), c.end) << c.what;
+        (s.loop().*c.action)();
+        EXPECT_EQ(s.loop().loopActive(), c.active) << c.what;
+        EXPECT_DOUBLE_EQ(s.loop().loopStart(), c.start) << c.what;
+        EXPECT_DOUBLE_EQ(s.loop().loopEnd(), c.end) << c.what;
         EXPECT_EQ(fx.h->engine->loopActive(), c.active) << c.what;
         ASSERT_TRUE(fx.stored()) << c.what;
         EXPECT_EQ(fx.stored()->loopActive, c.active) << c.what;
@@ -215,8 +215,8 @@ TEST(LoopActions, ToggleInAndOutKeepTheLoopSensible)
 
     // On an empty sketch the toggle only ticks the training step and the haptic.
     SessionFixture empty;
-    empty.session->toggleLetItLoop();
-    EXPECT_FALSE(empty.session->loopActive());
+    empty.session->loop().toggleLetItLoop();
+    EXPECT_FALSE(empty.session->loop().loopActive());
     EXPECT_EQ(empty.marked("let-it-loop"), 1);
     EXPECT_EQ(empty.softImpacts, 1);
 }
@@ -226,13 +226,13 @@ TEST(LoopActions, LetItLoopDuringATakeLoopsOverTheTakeFromTheStart)
     auto owned = withAudio(1);
     SessionFixture& fx = *owned;
     RecordingSession& s = *fx.session;
-    s.toggleRecord();
+    s.take().toggleRecord();
     fx.record(2.0);
-    s.toggleLetItLoop();
-    EXPECT_FALSE(s.isOverdubbing());
-    EXPECT_TRUE(s.loopActive());
-    EXPECT_DOUBLE_EQ(s.loopStart(), 0);
-    EXPECT_NEAR(s.loopEnd(), 2.0, 0.01);
+    s.loop().toggleLetItLoop();
+    EXPECT_FALSE(s.take().isOverdubbing());
+    EXPECT_TRUE(s.loop().loopActive());
+    EXPECT_DOUBLE_EQ(s.loop().loopStart(), 0);
+    EXPECT_NEAR(s.loop().loopEnd(), 2.0, 0.01);
     EXPECT_TRUE(fx.h->engine->isPlaying());
     EXPECT_EQ(fx.h->engine->playPosition(), 0);
     EXPECT_TRUE(fx.h->engine->loopActive());
@@ -278,14 +278,14 @@ TEST(Midi, EveryActionMarksMidiHandsAndRunsItsCommand)
         std::function<bool(SessionFixture&)> happened;
     };
     const Case cases[] = {
-        {SorvMIDIAction::record, [](SessionFixture& f) { return f.session->isOverdubbing(); }},
+        {SorvMIDIAction::record, [](SessionFixture& f) { return f.session->take().isOverdubbing(); }},
         {SorvMIDIAction::play, [](SessionFixture& f) { return f.h->engine->isPlaying(); }},
         {SorvMIDIAction::rewind, [](SessionFixture& f) { return f.h->engine->currentTime() == 0.0; }},
         {SorvMIDIAction::loop,
-         [](SessionFixture& f) { return f.session->loopActive() && f.session->loopEnd() == 3.0; }},
-        {SorvMIDIAction::loopIn, [](SessionFixture& f) { return f.session->loopStart() == 1.0; }},
+         [](SessionFixture& f) { return f.session->loop().loopActive() && f.session->loop().loopEnd() == 3.0; }},
+        {SorvMIDIAction::loopIn, [](SessionFixture& f) { return f.session->loop().loopStart() == 1.0; }},
         {SorvMIDIAction::loopOut,
-         [](SessionFixture& f) { return f.session->loopActive() && f.session->loopEnd() == 1.0; }},
+         [](SessionFixture& f) { return f.session->loop().loopActive() && f.session->loop().loopEnd() == 1.0; }},
         {SorvMIDIAction::vibeNext, [](SessionFixture& f) { return f.tweaks.vibe() == SorvVibe::waterfall; }},
         {SorvMIDIAction::vibePrev, [](SessionFixture& f) { return f.tweaks.vibe() == SorvVibe::drive; }},
         {SorvMIDIAction::monitor,
@@ -321,7 +321,7 @@ TEST(Midi, ContinuousValuesAndProgramChanges)
         fx.session->handleMIDIContinuous(c.action, c.value);
         EXPECT_NEAR(fx.h->engine->processor().pan(), c.pan, 1e-4) << rawValue(c.action).toStdString();
         EXPECT_NEAR(fx.h->engine->processor().distance(), c.distance, 1e-4);
-        EXPECT_FALSE(fx.session->isOverdubbing());
+        EXPECT_FALSE(fx.session->take().isOverdubbing());
     }
 
     struct Program {
@@ -348,25 +348,25 @@ TEST(Transport, SpaceEndsATakeButNeverStartsOne)
     SessionFixture& fx = *owned;
     RecordingSession& s = *fx.session;
     fx.h->engine->setPlayhead(1.0);
-    EXPECT_TRUE(s.handleKey(" "));
-    EXPECT_FALSE(s.isOverdubbing());
+    EXPECT_TRUE(s.transport().handleKey(" "));
+    EXPECT_FALSE(s.take().isOverdubbing());
     EXPECT_TRUE(fx.h->engine->isPlaying());
-    EXPECT_TRUE(s.handleKey(" "));
+    EXPECT_TRUE(s.transport().handleKey(" "));
     EXPECT_FALSE(fx.h->engine->isPlaying());
     EXPECT_EQ(fx.h->engine->playPosition(), 48000); // stop outside a take only pauses
 
-    EXPECT_TRUE(s.handleKey("r"));
-    ASSERT_TRUE(s.isOverdubbing());
+    EXPECT_TRUE(s.transport().handleKey("r"));
+    ASSERT_TRUE(s.take().isOverdubbing());
     fx.record(0.5);
-    EXPECT_TRUE(s.handleKey(" "));
-    EXPECT_FALSE(s.isOverdubbing());
+    EXPECT_TRUE(s.transport().handleKey(" "));
+    EXPECT_FALSE(s.take().isOverdubbing());
     EXPECT_FALSE(fx.h->engine->isPlaying());
     EXPECT_EQ(s.sketch().layerSnapshots.size(), 1u);
-    EXPECT_FALSE(s.handleKey("x"));
+    EXPECT_FALSE(s.transport().handleKey("x"));
 
     // Return to zero goes to the loop start while the loop is on.
-    s.setLoop(true, 0.5, 1.5);
-    EXPECT_TRUE(s.handleKey("w"));
+    s.loop().setLoop(true, 0.5, 1.5);
+    EXPECT_TRUE(s.transport().handleKey("w"));
     EXPECT_EQ(fx.h->engine->playPosition(), 24000);
 }
 
@@ -374,21 +374,21 @@ TEST(Transport, PlayRightAfterTheFirstTakePlaysItFromTheStart)
 {
     SessionFixture fx;
     RecordingSession& s = *fx.session;
-    s.toggleRecord();
+    s.take().toggleRecord();
     fx.record(1.0);
-    s.toggleRecord();
+    s.take().toggleRecord();
     fx.settleSaves();
     ASSERT_GT(s.sketch().lengthSamples, 0);
     // The take left the playhead at its end; play is the take, not its last moment.
-    s.togglePlay();
+    s.transport().togglePlay();
     EXPECT_TRUE(fx.h->engine->isPlaying());
     EXPECT_EQ(fx.h->engine->playPosition(), 0);
 
     // Paused at the very end, play starts over too (from the loop's start while it loops).
-    s.togglePlay();
+    s.transport().togglePlay();
     fx.h->engine->setPlayhead(double(s.sketch().lengthSamples) / 48000.0);
-    s.setLoop(true, 0.25, 0.75);
-    s.togglePlay();
+    s.loop().setLoop(true, 0.25, 0.75);
+    s.transport().togglePlay();
     EXPECT_EQ(fx.h->engine->playPosition(), 12000);
 }
 
@@ -407,25 +407,25 @@ TEST(Clearing, WipesTheSketchOntoAFreshTapeAtTheRightRate)
         SessionFixture fx(c.engineRate);
         RecordingSession& s = *fx.session;
         if (c.recorded) {
-            s.toggleRecord();
+            s.take().toggleRecord();
             fx.record(1.0);
-            s.toggleRecord();
+            s.take().toggleRecord();
             fx.settleSaves();
-            s.setLoop(true, 0.2, 0.8);
-            s.toggleRecord(); // clearing commits a running take first
+            s.loop().setLoop(true, 0.2, 0.8);
+            s.take().toggleRecord(); // clearing commits a running take first
             fx.record(0.2);
         }
         const int clearsBefore = fx.waterfallClears;
         s.clearSketch();
-        EXPECT_FALSE(s.isOverdubbing()) << c.what;
+        EXPECT_FALSE(s.take().isOverdubbing()) << c.what;
         ASSERT_TRUE(s.tape()) << c.what;
         EXPECT_EQ(s.tape()->sampleRate(), c.engineRate) << c.what;
         EXPECT_EQ(s.tape()->writeEnd(), 0) << c.what;
         EXPECT_TRUE(s.sketch().layerSnapshots.empty()) << c.what;
         EXPECT_EQ(s.sketch().lengthSamples, 0) << c.what;
-        EXPECT_FALSE(s.loopActive() || s.sketch().loopActive) << c.what;
+        EXPECT_FALSE(s.loop().loopActive() || s.sketch().loopActive) << c.what;
         EXPECT_FALSE(fx.h->engine->loopActive()) << c.what;
-        EXPECT_FALSE(s.tookThisVisit()) << c.what;
+        EXPECT_FALSE(s.take().tookThisVisit()) << c.what;
         EXPECT_GT(fx.waterfallClears, clearsBefore) << c.what;
         EXPECT_EQ(fx.canvasResets, 4) << c.what;
         ASSERT_TRUE(fx.stored()) << c.what;

@@ -18,13 +18,13 @@ TEST(TakeScenario, ATwoSecondFirstTakeMakesOneLayerAtTheEnginesRateAndOneSaveAft
         SessionFixture fx(rate);
         RecordingSession& s = *fx.session;
         QSignalSpy saves(&fx.store->takeSaver(), &TakeSaver::saveFinished);
-        s.toggleRecord();
-        ASSERT_TRUE(s.isOverdubbing());
-        ASSERT_FALSE(s.isArming());
+        s.take().toggleRecord();
+        ASSERT_TRUE(s.take().isOverdubbing());
+        ASSERT_FALSE(s.take().isArming());
         ASSERT_TRUE(fx.h->engine->isRecording());
         fx.record(2.0);
-        s.toggleRecord();
-        EXPECT_FALSE(s.isOverdubbing());
+        s.take().toggleRecord();
+        EXPECT_FALSE(s.take().isOverdubbing());
 
         const SorvRecording& sketch = s.sketch();
         ASSERT_EQ(sketch.layerSnapshots.size(), 1u) << rate;
@@ -40,7 +40,7 @@ TEST(TakeScenario, ATwoSecondFirstTakeMakesOneLayerAtTheEnginesRateAndOneSaveAft
         EXPECT_EQ(sketch.lengthSamples, frames);
         ASSERT_TRUE(s.tape());
         EXPECT_EQ(s.tape()->sampleRate(), rate);
-        EXPECT_TRUE(s.tookThisVisit());
+        EXPECT_TRUE(s.take().tookThisVisit());
         EXPECT_EQ(fx.marked("first-note"), 1);
 
         // Nothing is written while the record tail still adds input to the tape.
@@ -64,9 +64,9 @@ TEST(TakeScenario, ArmingWaitsForTheSaveInFlightAndAStopDuringArmingLeavesNoTrac
 {
     SessionFixture fx;
     RecordingSession& s = *fx.session;
-    s.toggleRecord();
+    s.take().toggleRecord();
     fx.record(1.0);
-    s.toggleRecord(); // the first take's save waits for its tail
+    s.take().toggleRecord(); // the first take's save waits for its tail
     ASSERT_TRUE(fx.store->takeSaver().flight(s.sketch().id));
 
     for (const bool stopWhileArming : {false, true}) {
@@ -75,23 +75,23 @@ TEST(TakeScenario, ArmingWaitsForTheSaveInFlightAndAStopDuringArmingLeavesNoTrac
         // it at the tape's end; stopped here, only the arm could start it again.
         if (stopWhileArming)
             fx.h->engine->setIsPlaying(false);
-        s.toggleRecord();
-        EXPECT_TRUE(s.isOverdubbing());
-        EXPECT_TRUE(s.isArming());
+        s.take().toggleRecord();
+        EXPECT_TRUE(s.take().isOverdubbing());
+        EXPECT_TRUE(s.take().isArming());
         EXPECT_FALSE(fx.h->engine->isRecording());
         const std::int64_t writeEnd = s.tape()->writeEnd();
         if (stopWhileArming) {
-            s.toggleRecord();
-            EXPECT_FALSE(s.isOverdubbing());
-            EXPECT_FALSE(s.isArming());
+            s.take().toggleRecord();
+            EXPECT_FALSE(s.take().isOverdubbing());
+            EXPECT_FALSE(s.take().isArming());
         }
         fx.settleSaves();
         if (!stopWhileArming) {
             // The save finished, so the arm went on and the engine records.
-            EXPECT_FALSE(s.isArming());
+            EXPECT_FALSE(s.take().isArming());
             EXPECT_TRUE(fx.h->engine->isRecording());
             fx.record(0.5);
-            s.toggleRecord();
+            s.take().toggleRecord();
             ASSERT_TRUE(fx.store->takeSaver().flight(s.sketch().id));
             continue;
         }
@@ -117,11 +117,11 @@ TEST(TakeScenario, ALoopedTakeCutsOneLayerPerPassFromWhereItsSegmentBegan)
         sketch.lengthSamples = 3 * 48000;
         fx.open(sketch, EngineHarness::tape(48000, 300, 0.0f, 3 * 48000));
         RecordingSession& s = *fx.session;
-        s.setLoop(true, 1.0, 2.0);
-        s.relocate(c.takeStart);
-        s.toggleRecord();
+        s.loop().setLoop(true, 1.0, 2.0);
+        s.transport().relocate(c.takeStart);
+        s.take().toggleRecord();
         ASSERT_TRUE(fx.h->engine->isRecording());
-        EXPECT_EQ(s.liveStartSample(), std::int64_t(c.takeStart * 48000));
+        EXPECT_EQ(s.take().liveStartSample(), std::int64_t(c.takeStart * 48000));
         // Through the first pass, then three more loop lengths, then half of one.
         fx.record(2.0 - c.takeStart + 2.0 + 0.5);
         ASSERT_TRUE(fx.stored());
@@ -130,7 +130,7 @@ TEST(TakeScenario, ALoopedTakeCutsOneLayerPerPassFromWhereItsSegmentBegan)
         const double cursor = *s.cursorFraction() * double(s.timelineFrames());
         EXPECT_GE(cursor, 48000.0);
         EXPECT_LT(cursor, 96000.0);
-        s.toggleRecord();
+        s.take().toggleRecord();
 
         const auto& layers = s.sketch().layerSnapshots;
         ASSERT_EQ(layers.size(), 4u) << c.takeStart;
@@ -151,13 +151,13 @@ TEST(TakeScenario, RelocationsDuringATakeStartTheNextSegmentsWhereTheEngineJumpe
 {
     SessionFixture fx;
     RecordingSession& s = *fx.session;
-    s.toggleRecord();
+    s.take().toggleRecord();
     // A relocation right after REC, before anything was recorded: no layer, but the segment moves.
-    s.relocate(3.0);
+    s.transport().relocate(3.0);
     fx.record(0.01, 0.5f, 64);
-    EXPECT_EQ(s.liveStartSample(), 144000);
+    EXPECT_EQ(s.take().liveStartSample(), 144000);
     EXPECT_TRUE(s.sketch().layerSnapshots.empty());
-    EXPECT_TRUE(s.pendingRelocateStarts().empty());
+    EXPECT_TRUE(s.take().pendingRelocateStarts().empty());
 
     fx.record(0.5, 0.5f, 64);
     // Two relocations inside one 0.033 s stretch of audio.
@@ -165,23 +165,23 @@ TEST(TakeScenario, RelocationsDuringATakeStartTheNextSegmentsWhereTheEngineJumpe
         for (int i = 0; i < 10 && fx.h->engine->renderCore().seekPending(); ++i)
             fx.record(64.0 / 48000, 0.5f, 64);
     };
-    s.relocate(0.5);
+    s.transport().relocate(0.5);
     settle();
     fx.record(128.0 / 48000, 0.5f, 64);
-    s.returnToZero();
+    s.transport().returnToZero();
     settle();
     fx.record(0.5, 0.5f, 64);
     const auto& layers = s.sketch().layerSnapshots;
     ASSERT_EQ(layers.size(), 2u);
     EXPECT_EQ(layers[0].startSample, 144000);
     EXPECT_EQ(layers[1].startSample, 24000);
-    EXPECT_EQ(s.liveStartSample(), 0);
-    EXPECT_TRUE(s.pendingRelocateStarts().empty());
+    EXPECT_EQ(s.take().liveStartSample(), 0);
+    EXPECT_TRUE(s.take().pendingRelocateStarts().empty());
     // The time readout counts the whole take, across its cuts.
     // (Up to one hand-off of 0.033 s may still be on its way from the render thread.)
-    EXPECT_NEAR(s.takeElapsedSeconds(), double(fx.h->engine->layerTape()->writeEnd()) / 48000, 0.034);
-    EXPECT_GT(s.takeElapsedSeconds(), 1.0);
-    s.toggleRecord();
+    EXPECT_NEAR(s.take().takeElapsedSeconds(), double(fx.h->engine->layerTape()->writeEnd()) / 48000, 0.034);
+    EXPECT_GT(s.take().takeElapsedSeconds(), 1.0);
+    s.take().toggleRecord();
     ASSERT_EQ(layers.size(), 3u);
     EXPECT_EQ(layers[2].startSample, 0);
     EXPECT_NEAR(double(layers[2].lengthSamples), 24000.0, 256.0);
@@ -196,10 +196,10 @@ TEST(TakeScenario, AnEngineThatCannotStartRefusesTheTakeAndSaysWhy)
         fx.h->shared->openStatuses.assign(20, AudioDeviceStatus::failed);
     }
     RecordingSession& s = *fx.session;
-    s.toggleRecord();
-    EXPECT_FALSE(s.isOverdubbing());
-    EXPECT_FALSE(s.isArming());
-    EXPECT_TRUE(s.recRefused());
+    s.take().toggleRecord();
+    EXPECT_FALSE(s.take().isOverdubbing());
+    EXPECT_FALSE(s.take().isArming());
+    EXPECT_TRUE(s.take().recRefused());
     EXPECT_FALSE(fx.h->engine->isPlaying());
     ASSERT_EQ(fx.logs.size(), 1u);
     EXPECT_EQ(fx.logs[0].first, "detail.startTake.fail");
@@ -210,11 +210,11 @@ TEST(TakeScenario, AnEngineThatCannotStartRefusesTheTakeAndSaysWhy)
 TEST(TakeScenario, WaitsThatOutliveTheScreenTouchNeitherItNorTheEngine)
 {
     SessionFixture fx;
-    fx.session->toggleRecord();
+    fx.session->take().toggleRecord();
     fx.record(0.5);
-    fx.session->toggleRecord(); // the save waits for the record tail
-    fx.session->toggleRecord(); // and the next arm for the save
-    ASSERT_TRUE(fx.session->isArming());
+    fx.session->take().toggleRecord(); // the save waits for the record tail
+    fx.session->take().toggleRecord(); // and the next arm for the save
+    ASSERT_TRUE(fx.session->take().isArming());
     fx.session.reset();
     fx.h->engine.reset();
     fx.time.advance(std::chrono::milliseconds(20));
@@ -226,15 +226,15 @@ TEST(TakeScenario, ASpectralPictureNeverLandsOnALayerOfTheClearedSketch)
 {
     SessionFixture fx;
     RecordingSession& s = *fx.session;
-    s.toggleRecord();
+    s.take().toggleRecord();
     fx.record(1.0);
-    s.toggleRecord();
+    s.take().toggleRecord();
     s.clearSketch();
     EXPECT_TRUE(s.sketch().layerSnapshots.empty());
     fx.settleSaves();
-    s.toggleRecord();
+    s.take().toggleRecord();
     fx.record(0.5);
-    s.toggleRecord();
+    s.take().toggleRecord();
     fx.flushOffloaded(); // both pictures arrive now: the old one must be dropped
     ASSERT_EQ(s.sketch().layerSnapshots.size(), 1u);
     ASSERT_TRUE(s.sketch().layerSnapshots[0].spectral);

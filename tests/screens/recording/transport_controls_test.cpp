@@ -108,14 +108,14 @@ TEST_F(Transport, ButtonsDriveTheSessionThroughATakeAndPlayback)
     EXPECT_TRUE(controls.recordEnabled());
 
     press(BarButton::record);
-    ASSERT_TRUE(fx.session->isOverdubbing());
+    ASSERT_TRUE(fx.session->take().isOverdubbing());
     EXPECT_TRUE(controls.isOverdubbing());
     EXPECT_TRUE(enabled(BarButton::stop));
     EXPECT_TRUE(enabled(BarButton::letItLoop));
     fx.record(1.0);
 
     press(BarButton::stop);
-    EXPECT_FALSE(fx.session->isOverdubbing());
+    EXPECT_FALSE(fx.session->take().isOverdubbing());
     EXPECT_FALSE(controls.isOverdubbing());
     ASSERT_EQ(fx.session->sketch().layerSnapshots.size(), 1u);
     EXPECT_TRUE(controls.hasAudio());
@@ -138,10 +138,10 @@ TEST_F(Transport, ButtonsDriveTheSessionThroughATakeAndPlayback)
 
     // Let it loop and its colour.
     press(BarButton::letItLoop);
-    EXPECT_TRUE(fx.session->loopActive());
+    EXPECT_TRUE(fx.session->loop().loopActive());
     EXPECT_EQ(controls.looks().bar[std::size_t(BarButton::letItLoop)].tint, kSketch);
     press(BarButton::letItLoop);
-    EXPECT_FALSE(fx.session->loopActive());
+    EXPECT_FALSE(fx.session->loop().loopActive());
 
     // Back to zero, then the cluster's play starts playback.
     press(BarButton::returnToZero);
@@ -157,9 +157,9 @@ TEST_F(Transport, NothingRunsBeforeTheEngineIsReady)
     for (int i = 0; i < int(BarButton::count); ++i)
         controls.pressBar(i);
     controls.clusterPlayTap();
-    EXPECT_FALSE(fx.session->isOverdubbing());
+    EXPECT_FALSE(fx.session->take().isOverdubbing());
     EXPECT_FALSE(fx.h->engine->isPlaying());
-    EXPECT_FALSE(fx.session->loopActive());
+    EXPECT_FALSE(fx.session->loop().loopActive());
     // The pad stays usable.
     controls.padEdited(0.5f, -0.25f);
     EXPECT_FLOAT_EQ(fx.h->engine->processor().pan(), 0.5f);

@@ -287,7 +287,7 @@ TEST_F(ShareFlow, SystemShareTakesTheLoopRegionOrTheWholeSketch)
     };
     for (const Case& c : cases) {
         openWithAudio("a/b:c", 1.0);
-        session->setLoop(c.loop, c.start, c.end);
+        session->loop().setLoop(c.loop, c.start, c.end);
         logs.clear();
         share->pickSystemShare();
         settle();

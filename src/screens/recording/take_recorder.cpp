@@ -1,0 +1,553 @@
+#include "screens/recording/take_recorder.h"
+
+#include "audio/sorv_audio_engine.h"
+#include "screens/recording/recording_session.h"
+#include "screens/recording/take_measures.h"
+#include "store/sorv_store.h"
+#include "store/sorv_tape.h"
+#include "store/take_saver.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cstring>
+
+namespace sorv {
+
+namespace {
+
+constexpr double kLayerTapeSeconds = 300.0;
+constexpr float kTailEnvelope = 0.0005f;
+constexpr int kTailPolls = 50;
+constexpr std::chrono::milliseconds kTailPoll{10};
+
+QString describe(EngineError error)
+{
+    switch (error) {
+    case EngineError::notRunning:
+        return QStringLiteral("EngineError.notRunning");
+    case EngineError::noTape:
+        return QStringLiteral("EngineError.noTape");
+    }
+    return QStringLiteral("EngineError");
+}
+
+// Polls until the record envelope of a stopped take has faded, 10 ms at a time, at most 50 times;
+// at once when the engine is not running or is gone.
+void waitForTail(QPointer<SorvAudioEngine> engine,
+                 const std::function<void(std::chrono::milliseconds, std::function<void()>)>& after,
+                 std::function<void()> done, int polls = 0)
+{
+    if (!engine || !engine->engineRunning() || engine->recordEnvelope() <= kTailEnvelope || polls >= kTailPolls) {
+        done();
+        return;
+    }
+    after(kTailPoll, [engine, after, done = std::move(done), polls]() mutable {
+        waitForTail(engine, after, std::move(done), polls + 1);
+    });
+}
+
+std::pair<std::vector<WaveformStroke>, float> strokesOf(const QList<float>& levels)
+{
+    return WaveformStroke::normalized(std::vector<float>(levels.begin(), levels.end()));
+}
+
+} // namespace
+
+TakeRecorder::TakeRecorder(RecordingSession& session) : QObject(&session), session_(session)
+{}
+
+TakeRecorder::~TakeRecorder()
+{
+    // The engine may outlive the screen for a moment; it must not call back into a recorder that
+    // is gone.
+    if (SorvAudioEngine* e = engine()) {
+        e->onTakeSplit = nullptr;
+        e->onLoopWrap = nullptr;
+    }
+}
+
+SorvAudioEngine* TakeRecorder::engine() const
+{
+    return session_.engine();
+}
+
+const std::shared_ptr<SorvTape>& TakeRecorder::tape() const
+{
+    return session_.tape();
+}
+
+SorvRecording& TakeRecorder::sketch() const
+{
+    return session_.workingCopy();
+}
+
+void TakeRecorder::connectTakeCuts()
+{
+    if (!engine())
+        return;
+    QPointer<TakeRecorder> self(this);
+    engine()->onTakeSplit = [self](const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo) {
+        if (self)
+            self->cutSplitLayer(levels, frames, jumpedTo);
+    };
+    engine()->onLoopWrap = [self](const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo) {
+        if (self)
+            self->cutLoopLayer(levels, frames, jumpedTo);
+    };
+}
+
+void TakeRecorder::setShowMicDeniedAlert(bool shown)
+{
+    if (shown == showMicDeniedAlert_)
+        return;
+    showMicDeniedAlert_ = shown;
+    emit showMicDeniedAlertChanged();
+}
+
+void TakeRecorder::setRecRefused(bool refused)
+{
+    if (refused == recRefused_)
+        return;
+    recRefused_ = refused;
+    emit takeStateChanged();
+}
+
+void TakeRecorder::setTakeCut(bool cut)
+{
+    if (cut == takeCut_)
+        return;
+    takeCut_ = cut;
+    emit takeStateChanged();
+}
+
+void TakeRecorder::forgetTakes()
+{
+    tookThisVisit_ = false;
+    ++clearGeneration_;
+    liveStartSample_ = 0;
+    liveCaptureStart_ = 0;
+    pendingRelocateStarts_.clear();
+}
+
+double TakeRecorder::takeElapsedSeconds() const
+{
+    if (!isOverdubbing_ || !engine())
+        return 0.0;
+    const double frames = static_cast<double>(liveCaptureStart_ + engine()->elapsedSamples());
+    return frames / std::max(engine()->sampleRate(), 1.0);
+}
+
+void TakeRecorder::setTakeFlags(bool overdubbing, const QUuid& arm)
+{
+    if (overdubbing == isOverdubbing_ && arm == pendingArm_)
+        return;
+    isOverdubbing_ = overdubbing;
+    pendingArm_ = arm;
+    emit takeStateChanged();
+}
+
+void TakeRecorder::toggleRecord()
+{
+    session_.softImpact();
+    if (engine() && engine()->micPermissionDenied()) {
+        setShowMicDeniedAlert(true);
+        return;
+    }
+    if (isOverdubbing_)
+        finishTake();
+    else
+        startTake();
+}
+
+void TakeRecorder::startTake()
+{
+    recRefused_ = false;
+    takeCut_ = false;
+    liveStartSample_ = tape() && engine() ? engine()->playPosition() : 0;
+    session_.services().canvas.clearWaterfall();
+    liveCaptureStart_ = 0;
+    pendingRelocateStarts_.clear();
+    session_.setUserZoomed(false);
+    session_.setCamXUser(std::nullopt);
+    const QUuid arm = QUuid::createUuid();
+    setTakeFlags(true, arm);
+    enqueueArm(arm);
+}
+
+// Arms never overlap: each waits until the one before it has finished, its undo included.
+void TakeRecorder::enqueueArm(const QUuid& arm)
+{
+    armQueue_.push_back(arm);
+    if (!armRunning_)
+        runNextArm();
+}
+
+void TakeRecorder::runNextArm()
+{
+    if (armQueue_.empty()) {
+        armRunning_ = false;
+        return;
+    }
+    armRunning_ = true;
+    const QUuid arm = armQueue_.front();
+    armQueue_.pop_front();
+    // A take never starts while the previous take of this sketch is still being written.
+    QPointer<TakeRecorder> self(this);
+    session_.store().takeSaver().whenSaved(sketch().id, [self, arm] {
+        if (self)
+            self->armAfterSave(arm);
+    });
+}
+
+bool TakeRecorder::isArmCurrent(const QUuid& arm)
+{
+    if (isOverdubbing_ && pendingArm_ == arm && engine())
+        return true;
+    if (pendingArm_ == arm)
+        setTakeFlags(isOverdubbing_, QUuid());
+    return false;
+}
+
+void TakeRecorder::armAfterSave(const QUuid& arm)
+{
+    if (!isArmCurrent(arm)) {
+        runNextArm();
+        return;
+    }
+    if (tape())
+        armOnTape(arm);
+    else
+        armNewTape(arm);
+}
+
+void TakeRecorder::armNewTape(const QUuid& arm)
+{
+    SorvAudioEngine& audio = *engine();
+    // The engine makes the sketch's first tape at its own rate; the take's layer tape follows it.
+    auto layer = SorvTape::make(audio.sampleRate(), kLayerTapeSeconds);
+    if (!layer) {
+        armStartFailed(arm, QStringLiteral("EngineError.noTape"));
+        return;
+    }
+    const auto started = audio.startRecording(nullptr, 0, false, *layer);
+    if (started.error || !started.tape) {
+        armStartFailed(arm, describe(started.error.value_or(EngineError::noTape)));
+        return;
+    }
+    if (isArmCurrent(arm)) {
+        session_.setTape(started.tape);
+        setTakeFlags(isOverdubbing_, QUuid());
+        runNextArm();
+        return;
+    }
+    // Overtaken while the engine started: undo, and wipe what reached the new tape once the
+    // record tail has faded. The tape is not kept.
+    audio.stopRecording();
+    QPointer<TakeRecorder> self(this);
+    std::shared_ptr<SorvTape> wiped = started.tape;
+    waitForTail(engine(), session_.services().after, [self, wiped] {
+        if (!self)
+            return;
+        self->session_.services().offload(
+            [wiped] {
+                std::memset(wiped->buffer(), 0, sizeof(float) * std::size_t(2 * wiped->capacity()));
+                wiped->setWriteEnd(0);
+            },
+            [self] {
+                if (!self)
+                    return;
+                if (self->engine())
+                    self->engine()->stop();
+                self->runNextArm();
+            });
+    });
+}
+
+void TakeRecorder::armOnTape(const QUuid& arm)
+{
+    SorvAudioEngine& audio = *engine();
+    // The take starts where the playhead is now, after the waits.
+    const std::int64_t p = audio.playPosition();
+    liveStartSample_ = p;
+    if (audio.duration() <= 0.0)
+        audio.loadTape(tape());
+    else
+        audio.refreshDuration();
+    if (!isArmCurrent(arm)) {
+        runNextArm();
+        return;
+    }
+    if (audio.tape()) {
+        audio.setIsPlaying(true); // playback runs under the take
+        audio.startUITimer();
+    }
+    auto layer = SorvTape::make(tape()->sampleRate(), kLayerTapeSeconds);
+    if (!layer) {
+        armStartFailed(arm, QStringLiteral("EngineError.noTape"));
+        return;
+    }
+    const auto started = audio.startRecording(tape(), p, false, *layer);
+    if (started.error) {
+        armStartFailed(arm, describe(*started.error));
+        return;
+    }
+    if (isArmCurrent(arm))
+        setTakeFlags(isOverdubbing_, QUuid());
+    else
+        audio.stopRecording();
+    runNextArm();
+}
+
+void TakeRecorder::armStartFailed(const QUuid& arm, const QString& description)
+{
+    session_.services().log("detail.startTake.fail", description.toStdString());
+    if (pendingArm_ == arm)
+        armFailed();
+    runNextArm();
+}
+
+void TakeRecorder::armFailed()
+{
+    setTakeFlags(false, QUuid());
+    if (engine())
+        engine()->setIsPlaying(false);
+    if (engine() && engine()->micPermissionDenied()) {
+        setShowMicDeniedAlert(true);
+    } else {
+        recRefused_ = true;
+        emit takeStateChanged();
+    }
+}
+
+void TakeRecorder::finishTake()
+{
+    if (!commitTake())
+        return;
+    session_.markTraining(QStringLiteral("first-note"));
+    if (engine() && engine()->duration() > 0.0) {
+        engine()->refreshDuration();
+        session_.recomputeNormalization();
+    }
+}
+
+WaveformLayer TakeRecorder::newTakeLayer(std::int64_t start, std::int64_t length, double rate,
+                                         std::pair<std::vector<WaveformStroke>, float> strokes) const
+{
+    WaveformLayer layer;
+    layer.startSample = start;
+    layer.lengthSamples = length;
+    layer.sampleRate = rate;
+    layer.strokes = std::move(strokes.first);
+    layer.peak = strokes.second;
+    layer.createdAt = session_.services().now();
+    if (session_.look().paintModeEnabled())
+        layer.explicitY = session_.look().paintRecordY();
+    if (const std::optional<Rgba> picked = session_.look().pickedColor())
+        layer.explicitColor = WaveformColor{picked->red, picked->green, picked->blue};
+    layer.pending = true;
+    return layer;
+}
+
+std::shared_ptr<SorvTape> TakeRecorder::commitTake()
+{
+    if (!pendingArm_.isNull()) {
+        // The arm finds itself overtaken at its next guard and undoes what it started.
+        setTakeFlags(false, QUuid());
+        if (engine() && engine()->isRecording())
+            engine()->stopRecording();
+        return nullptr;
+    }
+    if (!tape() || !engine())
+        return nullptr;
+    const QList<float> levels = engine()->levels();
+    engine()->stopRecording();
+    const std::shared_ptr<SorvTape> layerTape = engine()->layerTape();
+    setTakeFlags(false, QUuid());
+
+    if (sketch().lengthSamples == 0) {
+        sketch().sampleRate = tape()->sampleRate();
+        sketch().channels = 2;
+    }
+    sketch().lengthSamples = tape()->writeEnd();
+
+    const std::int64_t end = layerTape ? layerTape->writeEnd() : 0;
+    // The last segment: what the layer tape holds past the layers already cut from this take.
+    const std::int64_t segment = end - liveCaptureStart_;
+    if (layerTape && end >= 1 && (segment > 0 || !levels.isEmpty())) {
+        auto strokes = levels.isEmpty()
+            ? segmentStrokes(*layerTape, liveCaptureStart_, end,
+                             fallbackStrokeCount(std::max<std::int64_t>(segment, 0), layerTape->sampleRate()))
+            : WaveformStroke::normalized(std::vector<float>(levels.begin(), levels.end()));
+        sketch().layerSnapshots.push_back(newTakeLayer(liveStartSample_, std::max<std::int64_t>(segment, 1),
+                                                       layerTape->sampleRate(), std::move(strokes)));
+        if (liveCaptureStart_ < end)
+            refreshLayerSnapshot(layerTape, liveCaptureStart_, end, sketch().layerSnapshots.size() - 1);
+    }
+    session_.services().canvas.clearWaterfall();
+    session_.setOverdubPos(std::nullopt);
+    tookThisVisit_ = true;
+    emit session_.sketchChanged();
+
+    // The saver writes the tape only once the record tail has stopped adding input to it; an
+    // engine that is gone by then adds nothing.
+    QPointer<SorvAudioEngine> audio = engine();
+    auto after = session_.services().after;
+    session_.store().takeSaver().save(tape(), sketch(), [audio, after](std::function<void()> ready) {
+        waitForTail(audio, after, std::move(ready));
+    });
+    return tape();
+}
+
+// ---- The layers cut while a take runs ----
+
+void TakeRecorder::appendCutLayer(WaveformLayer layer, std::int64_t captureFrom, std::int64_t captureTo)
+{
+    sketch().layerSnapshots.push_back(std::move(layer));
+    session_.saveSketch();
+    const std::shared_ptr<SorvTape> layerTape = engine() ? engine()->layerTape() : nullptr;
+    if (layerTape && captureFrom < captureTo)
+        refreshLayerSnapshot(layerTape, captureFrom, captureTo, sketch().layerSnapshots.size() - 1);
+}
+
+void TakeRecorder::cutSplitLayer(const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo)
+{
+    if (!engine())
+        return;
+    frames = std::max<std::int64_t>(frames, 0);
+    auto strokes = strokesOf(levels);
+    if (!strokes.first.empty()) {
+        const double rate = tape() ? tape()->sampleRate() : engine()->sampleRate();
+        appendCutLayer(newTakeLayer(liveStartSample_, std::max<std::int64_t>(frames, 1), rate, std::move(strokes)),
+                       liveCaptureStart_, liveCaptureStart_ + frames);
+    }
+    // The layer tape holds exactly the frames recorded, so the capture moves on by those.
+    liveCaptureStart_ += frames;
+    // The next segment starts where the engine jumped. Relocations queued before the one it
+    // answers were overtaken by it (the engine performs only the newest seek it has not started).
+    if (jumpedTo >= 0) {
+        liveStartSample_ = jumpedTo;
+        const auto answered = std::find(pendingRelocateStarts_.begin(), pendingRelocateStarts_.end(), jumpedTo);
+        if (answered != pendingRelocateStarts_.end())
+            pendingRelocateStarts_.erase(pendingRelocateStarts_.begin(), answered + 1);
+    } else if (pendingRelocateStarts_.empty()) {
+        liveStartSample_ = engine()->playPosition();
+    } else {
+        liveStartSample_ = pendingRelocateStarts_.front();
+        pendingRelocateStarts_.pop_front();
+    }
+    session_.services().canvas.clearWaterfall();
+}
+
+void TakeRecorder::cutLoopLayer(const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo)
+{
+    if (!engine())
+        return;
+    frames = std::max<std::int64_t>(frames, 0);
+    const std::int64_t loopStart = jumpedTo >= 0 ? jumpedTo : engine()->loopStartSample();
+    const std::int64_t loopEnd = engine()->loopEndSample();
+    auto strokes = strokesOf(levels);
+    if (!strokes.first.empty()) {
+        // A pass runs from where its segment began to the loop end: the whole loop after the first
+        // wrap, and from the take's start for a take that began before or inside the loop.
+        const std::int64_t start = liveStartSample_;
+        const std::int64_t length = start < loopEnd ? loopEnd - start : std::max<std::int64_t>(frames, 1);
+        const double rate = tape() ? tape()->sampleRate() : engine()->sampleRate();
+        appendCutLayer(newTakeLayer(start, std::max<std::int64_t>(length, 1), rate, std::move(strokes)),
+                       liveCaptureStart_, liveCaptureStart_ + frames);
+    }
+    // Even a pass that recorded nothing (a take that began past the loop end) moves the segment to
+    // the loop start, where the take now records.
+    liveStartSample_ = loopStart;
+    liveCaptureStart_ += frames;
+    session_.services().canvas.clearWaterfall();
+}
+
+double TakeRecorder::takeEndSeconds() const
+{
+    if (!engine())
+        return 0.0;
+    if (isOverdubbing_)
+        return static_cast<double>(liveStartSample_ + engine()->elapsedSamples()) /
+            std::max(engine()->sampleRate(), 1.0);
+    return engine()->currentTime();
+}
+
+// ---- Spectral pictures ----
+
+void TakeRecorder::refreshLayerSnapshot(std::shared_ptr<SorvTape> layerTape, std::int64_t from, std::int64_t to,
+                                        std::size_t index)
+{
+    QPointer<TakeRecorder> self(this);
+    analyzeLayer(*layerTape, from, to, index, [self](bool landed) {
+        if (landed)
+            self->session_.saveSketch();
+    });
+}
+
+void TakeRecorder::analyzeMissingSpectra()
+{
+    if (!session_.services().analyzeSpectrum)
+        return;
+    analyzeMissingFrom(0, sketch().layerSnapshots.size(), clearGeneration_, false);
+}
+
+void TakeRecorder::analyzeMissingFrom(std::size_t index, std::size_t end, std::uint64_t generation, bool anyLanded)
+{
+    // One layer at a time, so a sketch of many takes never holds more than one layer's audio in
+    // copies, and the sketch is written once at the end. Only the layers the sketch opened with:
+    // a take of this visit brings its own picture, and a clear ends the run.
+    const auto& layers = sketch().layerSnapshots;
+    const std::int64_t written = tape() ? tape()->writeEnd() : 0;
+    end = std::min(end, layers.size());
+    while (index < end &&
+           (layers[index].spectral || layers[index].lengthSamples < 1 || layers[index].startSample >= written))
+        ++index;
+    if (index >= end || generation != clearGeneration_) {
+        if (anyLanded)
+            session_.saveSketch();
+        return;
+    }
+    const WaveformLayer& layer = layers[index];
+    QPointer<TakeRecorder> self(this);
+    analyzeLayer(*tape(), layer.startSample, layer.startSample + layer.lengthSamples, index,
+                 [self, index, end, generation, anyLanded](bool landed) {
+                     if (landed)
+                         emit self->session_.sketchChanged();
+                     self->analyzeMissingFrom(index + 1, end, generation, anyLanded || landed);
+                 });
+}
+
+void TakeRecorder::analyzeLayer(const SorvTape& tape, std::int64_t from, std::int64_t to, std::size_t index,
+                                std::function<void(bool landed)> landed)
+{
+    if (!session_.services().analyzeSpectrum)
+        return;
+    // The picture lands on the layer it was made for: same clear generation, same layer.
+    const std::uint64_t generation = clearGeneration_;
+    const WaveformLayer& target = sketch().layerSnapshots[index];
+    const std::int64_t start = target.startSample;
+    const Date created = target.createdAt;
+    auto analysis = session_.services().analyzeSpectrum(tape, from, to);
+    auto spectral = std::make_shared<std::vector<float>>();
+    QPointer<TakeRecorder> self(this);
+    session_.services().offload([analysis = std::move(analysis), spectral] { *spectral = analysis(); },
+                                [self, spectral, index, generation, start, created, landed = std::move(landed)] {
+                                    if (!self)
+                                        return;
+                                    if (self->clearGeneration_ != generation ||
+                                        index >= self->sketch().layerSnapshots.size()) {
+                                        landed(false);
+                                        return;
+                                    }
+                                    WaveformLayer& layer = self->sketch().layerSnapshots[index];
+                                    if (layer.startSample != start || !(layer.createdAt == created)) {
+                                        landed(false);
+                                        return;
+                                    }
+                                    layer.spectral = std::move(*spectral);
+                                    landed(true);
+                                });
+}
+
+} // namespace sorv
