@@ -5,6 +5,8 @@ sorv_add_library(sorv_recording_screen
   recording_screen_controller.cpp
   sheet_presenter.cpp
   sketch_opening.cpp
+  tape_loader.cpp
+  intent_arm.cpp
   screen_visit.cpp
   recording_status.cpp
   recording_screens.cpp

@@ -5,8 +5,10 @@
 #include "look/sorv_tweaks.h"
 #include "platform/event_log.h"
 #include "platform/motion_manager.h"
+#include "screens/recording/intent_arm.h"
 #include "screens/recording/recording_canvas.h"
 #include "screens/recording/recording_status.h"
+#include "screens/recording/tape_loader.h"
 #include "screens/share/share_controller.h"
 #include "screens/video/video_screen_controller.h"
 #include "store/sorv_store.h"
@@ -54,6 +56,18 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
     });
     canvas_ = std::make_unique<RecordingCanvas>(*session_, *engine_, tweaks_, *simulations_, motion_.get());
     status_ = std::make_unique<RecordingStatus>(*engine_, *session_, store_, services_.session.softImpact);
+    auto log = [this](std::string_view event, const QString& detail) { this->log(event, detail); };
+    auto visiting = [this] { return !exited_; };
+    tapeLoader_ = std::make_unique<TapeLoader>(
+        *session_, store_, *engine_,
+        TapeLoader::Services{log,
+                             [this](std::string_view event, std::chrono::nanoseconds start) { logTimed(event, start); },
+                             [this] { return now(); }, visiting});
+    intentArm_ = std::make_unique<IntentArm>(
+        *engine_, session_->take(), *status_,
+        IntentArm::Services{
+            [this](std::chrono::milliseconds delay, std::function<void()> action) { after(delay, std::move(action)); },
+            log, visiting});
     connectShare();
     connectVideo();
     connect(engine_.get(), &SorvAudioEngine::recordingInterrupted, this,
@@ -62,8 +76,8 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
     // tape's end, a take's playback).
     connect(engine_.get(), &SorvAudioEngine::isPlayingChanged, this, [this] {
         log(engine_->isPlaying() ? "transport.play" : "transport.stop",
-            QStringLiteral("at=%1s").arg(double(engine_->playPosition()) / std::max(engine_->sampleRate(), 1.0), 0,
-                                         'f', 3));
+            QStringLiteral("at=%1s").arg(double(engine_->playPosition()) / std::max(engine_->sampleRate(), 1.0), 0, 'f',
+                                         3));
     });
 }
 
@@ -72,6 +86,8 @@ RecordingScreenController::~RecordingScreenController()
     exitCommit();
     // The share wiring holds on to the session; the canvas, the status and the session to the
     // engine.
+    intentArm_.reset();
+    tapeLoader_.reset();
     share_.reset();
     video_.reset();
     canvas_.reset();

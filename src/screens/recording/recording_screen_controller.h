@@ -4,7 +4,8 @@
 // session on it, the canvas simulations with the canvas host's model, and the status stack, runs
 // the visit (appear, the startup task with the App-Intent arm, vibe changes, going to the
 // background, an interrupted take, the leave step). Which sheet shows is its `sheets`
-// presenter's. Its ways out (share targets, sign-in, compose, the share sheet) are the `share`
+// presenter's; the tape is opened by its TapeLoader, a start-recording request waits in its
+// IntentArm. Its ways out (share targets, sign-in, compose, the share sheet) are the `share`
 // controller's, which asks the presenter to present and close their sheets. The QML binds to the
 // properties; the components in the screen's slots get `session`, `engine`, `canvas`, `status`,
 // `sheets` and `share` from here.
@@ -33,6 +34,7 @@
 
 namespace sorv {
 
+class IntentArm;
 class MotionManager;
 class RecordingCanvas;
 class RecordingStatus;
@@ -44,6 +46,7 @@ class SorvRecordRequest;
 class SorvStore;
 class SorvTape;
 class SorvTweaks;
+class TapeLoader;
 class VideoCapture;
 class VideoScreenController;
 struct CanvasSimulationSet;
@@ -98,10 +101,6 @@ public:
         // A monotonic clock for the timed log steps; the steady clock when unset.
         std::function<std::chrono::nanoseconds()> clock;
     };
-
-    static constexpr std::chrono::milliseconds kArmPoll{100};
-    static constexpr int kArmPolls = 60;
-    static constexpr std::chrono::milliseconds kMicBusyShown{4000};
 
     RecordingScreenController(SorvRecording sketch, SorvStore& store, std::unique_ptr<SorvAudioEngine> engine,
                               SorvTweaks& tweaks, Services services, QObject* parent = nullptr);
@@ -173,16 +172,7 @@ private:
     void logTimed(std::string_view event, std::chrono::nanoseconds start, const QString& detail = {}) const;
 
     // sketch_opening.cpp
-    void loadExistingTape(std::function<void()> done);
-    void tapeRead(std::shared_ptr<SorvTape> tape, bool fromFile, bool legacyMono, std::function<void()> done);
-    void installTape(std::shared_ptr<SorvTape> tape, bool stereoOnDisk);
-    void addOverviewLayer(const SorvTape& tape);
     void startupDone(bool armed);
-    // The start-recording arm: records as soon as the engine reports running, checked again every
-    // kArmPoll until kArmPolls checks have passed.
-    void intentArm();
-    void checkArm();
-    void endArm();
 
     // screen_visit.cpp
     void installMIDIHandlers();
@@ -209,10 +199,10 @@ private:
     std::unique_ptr<RecordingStatus> status_;
     std::unique_ptr<ShareController> share_;
     std::unique_ptr<VideoScreenController> video_;
+    std::unique_ptr<TapeLoader> tapeLoader_;
+    std::unique_ptr<IntentArm> intentArm_;
     ScreenOwnership::Token ownership_ = 0;
     QMetaObject::Connection vibeConnection_;
-    QMetaObject::Connection armWatch_;
-    int armPolls_ = -1; // polls of the arm so far; -1 when no arm waits
     bool engineReady_ = false;
     bool exited_ = false;
 };

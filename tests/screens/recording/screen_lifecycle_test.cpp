@@ -3,6 +3,7 @@
 #include "screen_fixture.h"
 
 #include "canvas/canvas_simulations.h"
+#include "screens/recording/intent_arm.h"
 #include "screens/recording/recording_canvas.h"
 #include "store/take_save_views.h"
 
@@ -344,7 +345,7 @@ TEST(ScreenArm, AnArmForThisSketchRecordsOnceTheEngineRuns)
     EXPECT_TRUE(waitUntil([&] { return fx.count("detail.intent.arm") == 1; }, 10000));
     EXPECT_TRUE(screen.session().take().isOverdubbing());
     EXPECT_FALSE(screen.status().armStatus());
-    fx.time.advance(RecordingScreenController::kArmPoll * 2); // a poll still due does nothing
+    fx.time.advance(IntentArm::kArmPoll * 2); // a poll still due does nothing
     EXPECT_EQ(fx.count("detail.intent.arm"), 1);
     EXPECT_TRUE(screen.session().take().isOverdubbing());
 }
@@ -372,7 +373,7 @@ TEST(ScreenArm, AnArmForAnotherSketchOrOvertakenByTheUserStartsNothing)
         screen.session().take().toggleRecord();
         ASSERT_TRUE(fx.waitForEngine());
         QCoreApplication::processEvents();
-        fx.time.advance(RecordingScreenController::kArmPoll);
+        fx.time.advance(IntentArm::kArmPoll);
         EXPECT_TRUE(screen.session().take().isOverdubbing()); // not stopped by the arm
         EXPECT_EQ(fx.count("detail.intent.arm"), 0);
         EXPECT_FALSE(screen.status().armStatus());
@@ -389,10 +390,10 @@ TEST(ScreenArm, AnEngineThatNeverRunsTimesOutThenShowsMicBusyForFourSeconds)
     RecordingScreenController& screen = fx.open(sketch);
     ASSERT_TRUE(waitUntil([&] { return screen.engine().health().isDown(); }, 10000));
 
-    for (int poll = 0; poll < RecordingScreenController::kArmPolls; ++poll) {
+    for (int poll = 0; poll < IntentArm::kArmPolls; ++poll) {
         EXPECT_EQ(fx.count("detail.intent.arm.timeout"), 0) << poll;
         QCoreApplication::processEvents();
-        fx.time.advance(RecordingScreenController::kArmPoll);
+        fx.time.advance(IntentArm::kArmPoll);
     }
     EXPECT_EQ(fx.count("detail.intent.arm.timeout"), 1);
     EXPECT_EQ(fx.count("detail.intent.arm"), 0);
@@ -400,7 +401,7 @@ TEST(ScreenArm, AnEngineThatNeverRunsTimesOutThenShowsMicBusyForFourSeconds)
     EXPECT_EQ(screen.status().armStatus(), ArmStatus::micBusy);
     EXPECT_FALSE(screen.session().take().isOverdubbing());
 
-    fx.time.advance(RecordingScreenController::kMicBusyShown - std::chrono::milliseconds(1));
+    fx.time.advance(IntentArm::kMicBusyShown - std::chrono::milliseconds(1));
     EXPECT_EQ(screen.status().armStatus(), ArmStatus::micBusy);
     fx.time.advance(std::chrono::milliseconds(1));
     EXPECT_FALSE(screen.status().armStatus());
