@@ -56,18 +56,18 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
     });
     canvas_ = std::make_unique<RecordingCanvas>(*session_, *engine_, tweaks_, *simulations_, motion_.get());
     status_ = std::make_unique<RecordingStatus>(*engine_, *session_, store_, services_.session.softImpact);
-    auto log = [this](std::string_view event, const QString& detail) { this->log(event, detail); };
+    auto logStep = [this](std::string_view event, const QString& detail) { log(event, detail); };
     auto visiting = [this] { return !exited_; };
     tapeLoader_ = std::make_unique<TapeLoader>(
         *session_, store_, *engine_,
-        TapeLoader::Services{log,
+        TapeLoader::Services{logStep,
                              [this](std::string_view event, std::chrono::nanoseconds start) { logTimed(event, start); },
                              [this] { return now(); }, visiting});
     intentArm_ = std::make_unique<IntentArm>(
         *engine_, session_->take(), *status_,
         IntentArm::Services{
             [this](std::chrono::milliseconds delay, std::function<void()> action) { after(delay, std::move(action)); },
-            log, visiting});
+            logStep, visiting});
     connectShare();
     connectVideo();
     connect(engine_.get(), &SorvAudioEngine::recordingInterrupted, this,
