@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # How fast `sorv --start-recording` records: from the launch until the take's first recorded
 # sample, on the JACK dummy server. The app logs "engine.rec.first" when the first batch of
-# samples reaches it, with how long ago that batch began ("recorded N ms ago"); the time to the
-# first sample is the time to that line less that age (the time to the line is printed too).
-# Cold: no Sorv running (the launch starts it). Warm: a Sorv runs and the launch hands the
-# request over. Prints "name: value unit" lines (medians of RUNS launches; goals: cold 0.5 s,
-# warm 0.15 s).
+# samples reaches its main thread, with how long ago the render thread recorded the first of them
+# ("recorded N ms ago"); the time to the first sample is the time to that line less that age (the
+# time to the line is printed too: it also counts a main thread busy building the screen).
+# Cold: no Sorv running (the launch starts it). Warm: a Sorv runs and the launch (the small
+# launcher) hands the request over. Prints "name: value unit" lines (medians of RUNS launches;
+# goals: cold 0.35 s, warm 0.08 s median and 0.15 s at most).
 #   bench/app/start_recording.sh [build dir]     (RUNS=7 by default)
 # Uses the server named by $JACK_DEFAULT_SERVER, or starts a dummy server of its own.
 set -euo pipefail

@@ -7,6 +7,7 @@
 #include "store/sorv_tape.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -388,6 +389,11 @@ void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool
     if (recording) {
         const std::int64_t frames = endK - firstK;
         layerHead_ += frames;
+        // Reading the clock neither blocks nor allocates (vDSO).
+        if (pending_.samples == 0 && frames > 0)
+            pending_.firstRecordedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           std::chrono::steady_clock::now().time_since_epoch())
+                                           .count();
         pending_.samples += frames;
         if (levelRing_.push(peak))
             ++pending_.levelCount;

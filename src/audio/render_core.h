@@ -39,6 +39,9 @@ struct RenderHandOff {
     HandOffCut cut = HandOffCut::none; // the jump that ended the batch
     std::int64_t jumpedTo = -1; // the frame the playhead jumped to
     std::uint32_t takeGen = 0; // the take the batch belongs to
+    // When the render thread recorded the batch's first frame (steady clock, nanoseconds since
+    // its epoch); 0 while the batch has recorded nothing.
+    std::int64_t firstRecordedAt = 0;
 };
 
 class EngineRenderCore {

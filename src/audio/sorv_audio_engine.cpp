@@ -7,6 +7,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -278,11 +279,16 @@ void SorvAudioEngine::publishFromRender(const RenderHandOff& message, const QLis
     elapsedSamples_ += message.samples;
     if (message.samples != 0 && !takeHasSamples_) {
         takeHasSamples_ = true;
-        // The samples reach this thread in batches: the first of them was recorded at least
-        // the batch's length ago.
+        // The samples reach this thread in batches, late when this thread was busy: the render
+        // thread stamped when it recorded the first of them.
+        const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+        const double ageMs = message.firstRecordedAt > 0
+                                 ? double(now - message.firstRecordedAt) / 1e6
+                                 : double(message.samples) / std::max(core_.deviceRate(), 1.0) * 1000.0;
         char detail[64];
-        std::snprintf(detail, sizeof detail, "samples=%lld recorded %.1fms ago", (long long)message.samples,
-                      double(message.samples) / std::max(core_.deviceRate(), 1.0) * 1000.0);
+        std::snprintf(detail, sizeof detail, "samples=%lld recorded %.1fms ago", (long long)message.samples, ageMs);
         perfLog("engine.rec.first", detail);
     }
     for (float level : batch)

@@ -35,8 +35,9 @@ struct EngineHarness {
     using Input = std::function<float(std::int64_t frame, int channel)>;
 
     // Renders `blocks` blocks of `n` frames; the input is input(frame, channel) with frames counted
-    // from the first block of this run.
-    void run(int blocks, unsigned n, const Input& input = {})
+    // from the first block of this run. The main thread then takes the results, unless `drain`
+    // is false (a main thread busy elsewhere).
+    void run(int blocks, unsigned n, const Input& input = {}, bool drain = true)
     {
         std::vector<float> inL(n), inR(n), bl(n), br(n);
         outL.clear();
@@ -51,7 +52,8 @@ struct EngineHarness {
             outL.insert(outL.end(), bl.begin(), bl.end());
             outR.insert(outR.end(), br.begin(), br.end());
         }
-        engine->drainRenderHandOff();
+        if (drain)
+            engine->drainRenderHandOff();
     }
 
     static std::shared_ptr<SorvTape> tape(double rate, double seconds, float fill = 0.0f, std::int64_t written = 0)

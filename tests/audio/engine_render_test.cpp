@@ -6,8 +6,11 @@
 
 #include <QSignalSpy>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <regex>
+#include <thread>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -73,6 +76,24 @@ TEST(EngineRender, RoutingTableFeedsTheRightChannelsToThePasses)
         EXPECT_FLOAT_EQ(h.outL.back(), rt::softClip(c.left)) << rawValue(c.routing).toStdString() << " " << c.channels;
         EXPECT_FLOAT_EQ(h.outR.back(), rt::softClip(c.right)) << rawValue(c.routing).toStdString() << " " << c.channels;
     }
+}
+
+// The event log's "engine.rec.first" says how long ago the take's first sample was recorded,
+// counting a main thread that came for the samples late, not only the length of their batch.
+TEST(EngineRender, TheFirstSamplesAgeCountsAMainThreadThatCameLate)
+{
+    using namespace std::chrono_literals;
+    EngineHarness h;
+    ASSERT_FALSE(h.engine->startRecording(EngineHarness::tape(48000, 10)).error);
+    testing::internal::CaptureStdout();
+    h.run(14, 256, {}, false); // two batches of 33 ms of audio wait in the ring
+    std::this_thread::sleep_for(300ms);
+    h.engine->drainRenderHandOff();
+    const std::string log = testing::internal::GetCapturedStdout();
+    std::smatch age;
+    ASSERT_TRUE(std::regex_search(log, age, std::regex("engine\\.rec\\.first  samples=[0-9]+ recorded ([0-9.]+)ms ago")))
+        << log;
+    EXPECT_GE(std::stod(age[1]), 300.0) << log;
 }
 
 TEST(EngineRender, OverdubSumsIntoTheTapeAtThePlayPositionAndFillsTheLayer)
