@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace sorv {
 namespace {
@@ -48,6 +50,12 @@ TEST(CanvasFrames, AFramePaintsWithoutHoldingTheCallerFromItsOwnCopyOfTheState)
     pool.setMaxThreadCount(1);
     std::atomic<int> finished{0};
     CanvasFramePainter frames(pool, [&] { ++finished; });
+    // The painting thread tells of a frame just after handing it back, so finish() may return first.
+    const auto told = [&](int count) {
+        for (int i = 0; i < 1000 && finished.load() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return finished.load();
+    };
     SyntheticScene scene(SceneSize::S, kStart);
 
     scene.runTo(kStart + 1.0, kCursor, WaveformStyle::grass, 1.0);
@@ -87,12 +95,12 @@ TEST(CanvasFrames, AFramePaintsWithoutHoldingTheCallerFromItsOwnCopyOfTheState)
     scene.runTo(kStart + 3.0, kCursor, WaveformStyle::grass, 1.0);
     EXPECT_EQ(frames.pictureDate(), kStart + 1.0) << "the finished picture stays up";
     EXPECT_EQ(frames.picture(), firstPicture);
-    EXPECT_EQ(finished.load(), 1);
+    EXPECT_EQ(told(1), 1);
 
     gate.release();
     opened = true;
     frames.finish();
-    EXPECT_EQ(finished.load(), 2);
+    EXPECT_EQ(told(2), 2);
     EXPECT_EQ(frames.pictureDate(), kStart + 2.0);
     EXPECT_EQ(frames.picture(), reference(WaveformStyle::grass, kStart + 2.0))
         << "the picture of the step it started from";
