@@ -9,6 +9,7 @@
 #include "canvas/leaf_juice.h"
 #include "platform/event_log.h"
 #include "platform/json_coding.h"
+#include "platform/thread_handoff.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -61,10 +62,8 @@ BrushWaveformView::BrushWaveformView(QQuickItem* parent)
 {
     setFlag(ItemHasContents, true);
     // The painting thread's news of a finished frame reaches the GUI thread as a queued call.
-    m_frames = std::make_unique<CanvasFramePainter>(*QThreadPool::globalInstance(), [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { adoptFrame(); }, Qt::QueuedConnection);
-    });
+    m_frames = std::make_unique<CanvasFramePainter>(*QThreadPool::globalInstance(),
+                                                    [this] { callQueued(this, [this] { adoptFrame(); }); });
     // Children in stacking order, back to front.
     m_mesh = new CanvasMeshItem(this);
     m_mesh->setVisible(false);
@@ -369,8 +368,7 @@ QSGNode* BrushWaveformView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
                 if (const GLubyte* text = gl->functions()->glGetString(GL_RENDERER))
                     renderer = reinterpret_cast<const char*>(text);
         }
-        QMetaObject::invokeMethod(
-            this, [this, graphics = CanvasGraphics{api, renderer}] { choosePath(graphics); }, Qt::QueuedConnection);
+        callQueued(this, [this, graphics = CanvasGraphics{api, renderer}] { choosePath(graphics); });
     }
     // Where the mesh or scene item draws the whole canvas, the item shows no picture.
     auto* node = static_cast<PictureNode*>(old);

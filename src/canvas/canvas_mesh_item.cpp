@@ -3,6 +3,7 @@
 #include "canvas/brush_waveform_view.h"
 #include "canvas/canvas_node.h"
 #include "canvas/leaf_juice.h"
+#include "platform/thread_handoff.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -13,10 +14,7 @@
 namespace sorv {
 
 CanvasMeshItem::CanvasMeshItem(BrushWaveformView* view)
-    : QQuickItem(view), m_view(view), m_worker([this] {
-          QMetaObject::invokeMethod(
-              this, [this] { frameDone(); }, Qt::QueuedConnection);
-      })
+    : QQuickItem(view), m_view(view), m_worker([this] { callQueued(this, [this] { frameDone(); }); })
 {
     setFlag(ItemHasContents, true);
 }
@@ -117,8 +115,7 @@ QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         m_ready = false;
         m_renewNodes = false;
         if (m_waiting)
-            QMetaObject::invokeMethod(
-                this, [this] { startWaiting(); }, Qt::QueuedConnection);
+            callQueued(this, [this] { startWaiting(); });
     }
 
     const qreal dpr = win->effectiveDevicePixelRatio();

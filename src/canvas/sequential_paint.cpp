@@ -1,5 +1,7 @@
 #include "canvas/sequential_paint.h"
 
+#include "platform/thread_handoff.h"
+
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -15,11 +17,13 @@ void runSerialPaint(const std::function<void()>& paint)
     }
     QSemaphore done;
     pool->reserveThread();
-    pool->startOnReservedThread([&] {
+    pool->startOnReservedThread(handedOver([&] {
         paint();
+        handoffRelease(&done);
         done.release();
-    });
+    }));
     done.acquire();
+    handoffAcquire(&done);
 }
 
 } // namespace sorv

@@ -5,6 +5,7 @@
 #include "canvas/coverage_sink.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/shape_recorder.h"
+#include "platform/thread_handoff.h"
 
 #include <QPainter>
 #include <QSemaphore>
@@ -121,14 +122,16 @@ void runOnPool(QThreadPool& pool, int count, const std::function<void(int)>& tas
     QSemaphore done;
     const int workers = std::clamp(pool.maxThreadCount(), 1, std::max(count, 1));
     for (int w = 0; w < workers && count > 0; ++w) {
-        pool.start([&next, count, &task, &done] {
+        pool.start(handedOver([&next, count, &task, &done] {
             for (int k = next++; k < count; k = next++)
                 task(k);
+            handoffRelease(&done);
             done.release();
-        });
+        }));
     }
     here();
     done.acquire(count > 0 ? workers : 0);
+    handoffAcquire(&done);
 }
 
 void layerShapesOnPool(std::span<const LayerPiece> pieces, const BrushWaveformState& s, const RowsFrame& rows,

@@ -1,6 +1,7 @@
 #include "platform/single_instance.h"
 
 #include "platform/instance_client.h"
+#include "platform/thread_handoff.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,8 +29,7 @@ SingleInstance::~SingleInstance()
     if (!thread_)
         return;
     // The server and its clients end on their own thread.
-    QMetaObject::invokeMethod(
-        server_, [server = server_] { delete server; }, Qt::BlockingQueuedConnection);
+    callBlocking(server_, [server = server_] { delete server; });
     thread_->quit();
     thread_->wait();
 }
@@ -75,8 +75,7 @@ bool SingleInstance::listen()
     server_ = new QLocalServer;
     server_->moveToThread(thread_);
     bool listening = false;
-    QMetaObject::invokeMethod(
-        server_, [this, &listening] { listening = startServer(); }, Qt::BlockingQueuedConnection);
+    callBlocking(server_, [this, &listening] { listening = startServer(); });
     if (!listening)
         error_ = QStringLiteral("cannot listen on ") + path_;
     return listening;
@@ -113,8 +112,7 @@ void SingleInstance::serve()
                 return;
             }
             // Handed on before the answer, so a sender that heard "ok" knows it is on its way.
-            QMetaObject::invokeMethod(
-                this, [this, request] { emit requestReceived(request); }, Qt::QueuedConnection);
+            callQueued(this, [this, request] { emit requestReceived(request); });
             client->write(kAnswer);
             client->flush();
             client->disconnectFromServer();

@@ -1,5 +1,6 @@
 #include "store/audio_mixer.h"
 
+#include "platform/thread_handoff.h"
 #include "store/mono_resampler.h"
 #include "store/sorv_tape.h"
 
@@ -29,8 +30,7 @@ void postProgress(const AudioMixer::Progress& progress, double fraction)
     if (!progress)
         return;
     if (auto* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [progress, fraction] { progress(fraction); }, Qt::QueuedConnection);
+        callQueued(app, [progress, fraction] { progress(fraction); });
     else
         progress(fraction);
 }

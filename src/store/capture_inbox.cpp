@@ -2,6 +2,7 @@
 
 #include "platform/clock_text.h"
 #include "platform/folders.h"
+#include "platform/thread_handoff.h"
 #include "store/audio_file.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
@@ -223,32 +224,29 @@ void importCapture(const QString& capture, SorvStore& store, ImportDone done)
     const QString tapePath = store.tapePath(prepared.id);
     const QString wavPath = store.wavPath(prepared);
     SorvStore* storePtr = &store;
-    store.filePool().start([storePtr, prepared, capture, folder, tapePath, wavPath, done] {
+    store.filePool().start(handedOver([storePtr, prepared, capture, folder, tapePath, wavPath, done] {
         Failure failure;
         auto converted = convert(prepared, capture, folder, tapePath, wavPath, &failure);
         std::optional<SorvRecording> recording;
         if (converted)
             recording = *converted;
-        QMetaObject::invokeMethod(
-            storePtr,
-            [storePtr, recording, failure, capture, folder, done] {
-                if (!recording) {
-                    done(std::nullopt, failure);
-                    return;
-                }
-                // Only a sketch whose description is on disk is listed; the capture stays
-                // in the inbox otherwise, and the half-made folder goes.
-                if (FileStatus saved = storePtr->saveNew(*recording); !saved) {
-                    QDir(folder).removeRecursively();
-                    done(std::nullopt, Failure{std::nullopt, saved.error()});
-                    return;
-                }
-                if (QFileInfo::exists(folder + QStringLiteral("/meta.json")))
-                    remove(capture);
-                done(recording, std::nullopt);
-            },
-            Qt::QueuedConnection);
-    });
+        callQueued(storePtr, [storePtr, recording, failure, capture, folder, done] {
+            if (!recording) {
+                done(std::nullopt, failure);
+                return;
+            }
+            // Only a sketch whose description is on disk is listed; the capture stays
+            // in the inbox otherwise, and the half-made folder goes.
+            if (FileStatus saved = storePtr->saveNew(*recording); !saved) {
+                QDir(folder).removeRecursively();
+                done(std::nullopt, Failure{std::nullopt, saved.error()});
+                return;
+            }
+            if (QFileInfo::exists(folder + QStringLiteral("/meta.json")))
+                remove(capture);
+            done(recording, std::nullopt);
+        });
+    }));
 }
 
 void remove(const QString& file)

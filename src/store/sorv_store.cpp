@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/event_log.h"
 #include "platform/folders.h"
+#include "platform/thread_handoff.h"
 #include "store/sketch_folder_names.h"
 #include "store/sketch_repair.h"
 #include "store/sorv_tape.h"
@@ -16,8 +17,8 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 
 namespace sorv {
 namespace {
@@ -273,14 +274,12 @@ void SorvStore::readMissingPeaks(const std::vector<std::pair<QUuid, QString>>& r
         ++peakReadsInFlight_;
         // The destructor waits for the pool, so `this` outlives the read; a result queued to a
         // store that is gone is dropped by Qt.
-        filePool_.start([this, id = id, wav = wav, generation] {
+        filePool_.start(handedOver([this, id = id, wav = wav, generation] {
             std::vector<float> peaks = readWaveformPeaks(wav, kOverviewCount).peaks;
-            QMetaObject::invokeMethod(
-                this, [this, id, generation, peaks = std::move(peaks)]() mutable {
-                    applyReadPeaks(id, generation, std::move(peaks));
-                },
-                Qt::QueuedConnection);
-        });
+            callQueued(this, [this, id, generation, peaks = std::move(peaks)]() mutable {
+                applyReadPeaks(id, generation, std::move(peaks));
+            });
+        }));
     }
 }
 

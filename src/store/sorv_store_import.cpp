@@ -5,6 +5,7 @@
 
 #include "platform/clock_text.h"
 #include "platform/event_log.h"
+#include "platform/thread_handoff.h"
 #include "store/audio_file.h"
 #include "store/audio_mixer.h"
 #include "store/sorv_tape.h"
@@ -57,8 +58,7 @@ void post(const SorvStore::ImportProgress& progress, double fraction)
 {
     if (!progress)
         return;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [progress, fraction] { progress(fraction); }, Qt::QueuedConnection);
+    callQueued(QCoreApplication::instance(), [progress, fraction] { progress(fraction); });
 }
 
 // Off the main thread; touches nothing of the store. On any failure the folder it made is gone.
@@ -165,23 +165,20 @@ void SorvStore::runImport(SorvRecording prepared, const QString& source, bool ex
     const QString sketchFolder = folder(prepared.id);
     const QString tape = tapePath(prepared.id);
     const QString wav = wavPath(prepared);
-    filePool_.start(
+    filePool_.start(handedOver(
         [this, prepared = std::move(prepared), source, exactCopy, progress, done, sketchFolder, tape, wav]() mutable {
             std::optional<AudioImport> result =
                 importAudioWorker(source, exactCopy, progress, std::move(prepared), sketchFolder, tape, wav);
-            QMetaObject::invokeMethod(
-                this,
-                [this, result = std::move(result), done, sketchFolder]() mutable {
-                    // A sketch whose description could not be written would vanish at the next
-                    // launch: it is not listed, and its folder goes.
-                    if (result && !saveNew(result->recording)) {
-                        QDir(sketchFolder).removeRecursively();
-                        result.reset();
-                    }
-                    done(std::move(result));
-                },
-                Qt::QueuedConnection);
-        });
+            callQueued(this, [this, result = std::move(result), done, sketchFolder]() mutable {
+                // A sketch whose description could not be written would vanish at the next
+                // launch: it is not listed, and its folder goes.
+                if (result && !saveNew(result->recording)) {
+                    QDir(sketchFolder).removeRecursively();
+                    result.reset();
+                }
+                done(std::move(result));
+            });
+        }));
 }
 
 void SorvStore::importAudio(const QString& source, ImportProgress progress, ImportDone done)

@@ -3,6 +3,7 @@
 #include "store/sorv_store.h"
 
 #include "platform/event_log.h"
+#include "platform/thread_handoff.h"
 #include "store/audio_mixer.h"
 #include "store/sorv_tape.h"
 #include "store/tape_layout.h"
@@ -210,19 +211,16 @@ void SorvStore::publishToSuite(const SorvRecording& recording)
     if (!publishChanges(values))
         return;
     ++publishesInFlight_;
-    publishPool_.start([this, values = std::move(values), audio = *audio] {
+    publishPool_.start(handedOver([this, values = std::move(values), audio = *audio] {
         std::optional<Registration> reg = publishWork(values, audio);
-        QMetaObject::invokeMethod(
-            this,
-            [this, reg = std::move(reg), id = values.id] {
-                if (reg)
-                    registerSuiteEntries({*reg});
-                else
-                    published_.remove(id);
-                publishSettledOne();
-            },
-            Qt::QueuedConnection);
-    });
+        callQueued(this, [this, reg = std::move(reg), id = values.id] {
+            if (reg)
+                registerSuiteEntries({*reg});
+            else
+                published_.remove(id);
+            publishSettledOne();
+        });
+    }));
 }
 
 void SorvStore::reconcileSuite()
@@ -240,7 +238,7 @@ void SorvStore::reconcileSuite()
     const int count = static_cast<int>(all.size());
     if (count > 0) {
         publishesInFlight_ += count;
-        publishPool_.start([this, all = std::move(all), audio = *audio, count] {
+        publishPool_.start(handedOver([this, all = std::move(all), audio = *audio, count] {
             std::vector<Registration> regs;
             QSet<QUuid> failed;
             for (const PublishValues& v : all) {
@@ -249,16 +247,13 @@ void SorvStore::reconcileSuite()
                 else
                     failed.insert(v.id);
             }
-            QMetaObject::invokeMethod(
-                this,
-                [this, regs = std::move(regs), failed = std::move(failed), count] {
-                    for (const QUuid& id : failed)
-                        published_.remove(id);
-                    registerSuiteEntries(regs);
-                    publishSettledOne(count);
-                },
-                Qt::QueuedConnection);
-        });
+            callQueued(this, [this, regs = std::move(regs), failed = std::move(failed), count] {
+                for (const QUuid& id : failed)
+                    published_.remove(id);
+                registerSuiteEntries(regs);
+                publishSettledOne(count);
+            });
+        }));
     }
 
     QSet<QUuid> live;

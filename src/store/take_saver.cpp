@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/event_log.h"
+#include "platform/thread_handoff.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 
@@ -146,8 +147,8 @@ void TakeSaver::proceed(Request request)
         if (FileStatus written = store_.writeDescription(described); !written)
             perfLog("take.save.pending.ERR", "id=" + id8(flight.id) + " " + written.error().describe());
     }
-    writer_.start([this, g, total, tape = flight.tape, tapePath = flight.tapePath, wavPath = flight.wavPath,
-                   request = std::move(request)]() mutable {
+    writer_.start(handedOver([this, g, total, tape = flight.tape, tapePath = flight.tapePath, wavPath = flight.wavPath,
+                              request = std::move(request)]() mutable {
         const QString folder = folderOf(tapePath);
         request.replaced = std::make_shared<Replaced>(Replaced{HeldFile(tapePath), HeldFile(wavPath)});
         std::optional<FileError> error;
@@ -163,8 +164,7 @@ void TakeSaver::proceed(Request request)
                 const double f = static_cast<double>(b) / total;
                 if (f - last >= 0.01 || b >= limit) {
                     last = f;
-                    QMetaObject::invokeMethod(
-                        this, [this, g, f] { setFraction(g, std::min(f, 1.0)); }, Qt::QueuedConnection);
+                    callQueued(this, [this, g, f] { setFraction(g, std::min(f, 1.0)); });
                 }
             };
             const std::int64_t frames = tape->writeEnd();
@@ -173,10 +173,8 @@ void TakeSaver::proceed(Request request)
                 error = status.error();
         }
         const Outcome outcome = error ? Outcome::failed : Outcome::written;
-        QMetaObject::invokeMethod(
-            this, [this, request = std::move(request), outcome, error] { finish(request, outcome, error); },
-            Qt::QueuedConnection);
-    });
+        callQueued(this, [this, request = std::move(request), outcome, error] { finish(request, outcome, error); });
+    }));
 }
 
 void TakeSaver::setFraction(std::int64_t generation, double fraction)
@@ -232,10 +230,10 @@ void TakeSaver::finish(const Request& request, Outcome outcome, const std::optio
     if (request.replaced) {
         // Freeing a long take's old files takes tens of milliseconds: on the worker, after the
         // report, before the next save writes.
-        writer_.start([replaced = std::make_shared<Replaced>(std::move(*request.replaced))] {
+        writer_.start(handedOver([replaced = std::make_shared<Replaced>(std::move(*request.replaced))] {
             replaced->tape.release();
             replaced->render.release();
-        });
+        }));
     }
     busy_ = false;
     settleWaiters(g);
