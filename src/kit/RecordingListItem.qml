@@ -30,6 +30,7 @@ Rectangle {
         spacing: 10
 
         Item {
+            objectName: "rowPlay"
             width: 32; height: 56
             anchors.verticalCenter: parent.verticalCenter
             Accessible.role: root.playable ? Accessible.Button : Accessible.Graphic

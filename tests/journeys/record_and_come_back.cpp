@@ -3,6 +3,7 @@
 #include "app/sorv_app.h"
 #include "journeys/support/journey_app.h"
 #include "journeys/support/tone_rig.h"
+#include "look/sorv_vibe.h"
 #include "screens/library/library_controller.h"
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
@@ -11,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <algorithm>
@@ -58,9 +63,71 @@ void expectTitleOf(JourneyApp& app, const SorvRecording& sketch)
     EXPECT_EQ(shown, sketch.displayName());
 }
 
+// How many layers of the sketch's "meta.json" carry a spectral picture.
+int savedSpectra(JourneyApp& app, const QUuid& id)
+{
+    QFile meta(app.root().store().folder(id) + QStringLiteral("/meta.json"));
+    if (!meta.open(QIODevice::ReadOnly))
+        return 0;
+    int spectra = 0;
+    for (const QJsonValue layer : QJsonDocument::fromJson(meta.readAll()).object()["layerSnapshots"].toArray())
+        spectra += layer.toObject()["spectral"].toArray().isEmpty() ? 0 : 1;
+    return spectra;
+}
+
+// Two more takes of the tone, then the sketch in the waterfall vibe (a tap on the vibe moon steps
+// to the next) with the full bottom bar: every take drawn from its spectral picture, which is saved
+// with the sketch, and the moon row on its glass capsule over the transport.
+void takesInTheWaterfall(JourneyApp& app, ToneRig& sound, const QUuid& id)
+{
+    RecordingScreenController* screen = app.root().recordingScreens().current();
+    ASSERT_TRUE(screen);
+    sound.setTone(true);
+    for (int take = 0; take < 2; ++take) {
+        const int starts = app.eventCount("engine.rec.first");
+        const int saves = app.eventCount("take.save.ok");
+        ASSERT_TRUE(app.click("clusterRecord"));
+        ASSERT_TRUE(app.waitForEvent("engine.rec.first", starts + 1, 10000)) << app.log().toStdString();
+        QTest::qWait(1500);
+        ASSERT_TRUE(app.click("clusterRecord"));
+        ASSERT_TRUE(app.waitForEvent("take.save.ok", saves + 1, 20000)) << app.log().toStdString();
+    }
+    sound.setTone(false);
+    const SorvRecording* sketch = sketchOf(app, id);
+    ASSERT_TRUE(sketch);
+    ASSERT_EQ(sketch->layerSnapshots.size(), 3u);
+    EXPECT_TRUE(app.waitFor([&] { return savedSpectra(app, id) == 3; }, 20000))
+        << savedSpectra(app, id) << " of 3 layers saved with a spectral picture";
+
+    screen->session().look().setMinimalUI(false);
+    QQuickItem* moons = app.waitForItem("moonRow");
+    ASSERT_TRUE(moons) << "the full bottom bar shows no moon row";
+    for (int tap = 0; tap < 8 && screen->session().look().vibe() != SorvVibe::waterfall; ++tap)
+        ASSERT_TRUE(app.click("vibeMoon"));
+    ASSERT_EQ(screen->session().look().vibe(), SorvVibe::waterfall);
+    QTest::qWait(600); // the vibe's change and a few frames
+    EXPECT_TRUE(app.screenshot(QStringLiteral("recording-waterfall-spectra")));
+    EXPECT_TRUE(app.screenshotOf(QStringLiteral("recording-moon-row"), app.item(QStringLiteral("bottomBar")), 2));
+}
+
+// In the library, the sketch's row previews: the wordmark over the help button glows meanwhile.
+void wordmarkWhilePreviewing(JourneyApp& app)
+{
+    QQuickItem* play = app.waitForItem(QStringLiteral("rowPlay")); // the one sketch's
+    ASSERT_TRUE(play);
+    app.clickAt(play);
+    LibraryController& library = app.root().library();
+    ASSERT_TRUE(app.waitFor([&] { return !library.previewID().isEmpty(); }, 5000)) << "the row's play did not preview";
+    QTest::qWait(300); // the glow's ease in
+    EXPECT_TRUE(app.screenshot(QStringLiteral("wordmark-in-app")));
+    EXPECT_TRUE(app.screenshotOf(QStringLiteral("wordmark-in-app-close"), app.item(QStringLiteral("helpButton")), 4));
+    app.clickAt(play);
+    EXPECT_TRUE(app.waitFor([&] { return library.previewID().isEmpty(); }, 5000)) << "the row's pause did not stop";
+}
+
 } // namespace
 
-void recordAndComeBack(QSize size, const QString& shot)
+void recordAndComeBack(QSize size, const QString& shot, bool looks)
 {
     ToneRig sound;
     ASSERT_TRUE(sound.ready()) << "no JACK server";
@@ -129,10 +196,17 @@ void recordAndComeBack(QSize size, const QString& shot)
     // Nothing the family sees changed since the last launch: the sketch is not published again.
     EXPECT_EQ(app.eventCount("suite.publish.ok"), 0) << app.log().toStdString();
     EXPECT_TRUE(app.screenshot(shot));
+    if (looks) {
+        takesInTheWaterfall(app, sound, id);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
 
     // Deleted from the library (what its row menu's Delete runs): gone, and the log says so.
     ASSERT_TRUE(app.click("topBar.library"));
     ASSERT_TRUE(app.waitFor([&] { return app.root().recordingScreens().current() == nullptr; }));
+    if (looks)
+        wordmarkWhilePreviewing(app);
     app.root().library().deleteRecording(id);
     EXPECT_EQ(sketchOf(app, id), nullptr);
     EXPECT_TRUE(app.waitForEvent("sketch.delete")) << "deleting wrote no event-log line";

@@ -143,13 +143,28 @@ QString JourneyApp::log() const
 
 bool JourneyApp::screenshot(const QString& name)
 {
+    return screenshotOf(name, nullptr);
+}
+
+bool JourneyApp::screenshotOf(const QString& name, QQuickItem* item, int scale, int margin)
+{
     if (!window_)
         return false;
     QTest::qWait(100);
-    const QImage shot = window_->grabWindow();
+    QImage shot = window_->grabWindow();
+    if (shot.isNull())
+        return false;
+    if (item) {
+        const qreal dpr = shot.devicePixelRatio();
+        const QRectF area = item->mapRectToScene(item->boundingRect()).adjusted(-margin, -margin, margin, margin);
+        const QRect pixels = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect() & shot.rect();
+        shot = shot.copy(pixels);
+    }
+    if (scale > 1)
+        shot = shot.scaled(shot.size() * scale);
     const QString folder = qEnvironmentVariable("SORV_SOURCE_DIR") + QStringLiteral("/docs/screenshots");
     QDir().mkpath(folder);
-    return !shot.isNull() && shot.save(folder + QStringLiteral("/journey-%1.png").arg(name));
+    return shot.save(folder + QStringLiteral("/journey-%1.png").arg(name));
 }
 
 void JourneyApp::useFoldersOf(const QProcessEnvironment& program)

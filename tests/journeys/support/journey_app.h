@@ -62,6 +62,8 @@ public:
 
     // Saves the window's picture as docs/screenshots/journey-<name>.png (in the source tree).
     bool screenshot(const QString& name);
+    // The same for the part of the window under `item` (and `margin` around it), `scale` times its size.
+    bool screenshotOf(const QString& name, QQuickItem* item, int scale = 1, int margin = 8);
 
     // Points this process's home, settings, data, documents and runtime folders at those of a
     // `sorv` program run by SorvProcess, so an in-process launch opens what the program left.
