@@ -105,14 +105,14 @@ Item {
 
                     PatchHeader { title: "PATCH A — PAD UP"; tint: root.patchATint }
                     Repeater {
-                        model: sheet.rows.slice(0, 2)
-                        delegate: SlotRow { row: modelData; tint: root.patchATint }
+                        model: sheet.patchA
+                        delegate: SlotRow { required property var modelData; row: modelData; tint: root.patchATint }
                     }
                     Item { width: 1; height: 8 }
                     PatchHeader { title: "PATCH B — PAD DOWN"; tint: root.patchBTint }
                     Repeater {
-                        model: sheet.rows.slice(2, 4)
-                        delegate: SlotRow { row: modelData; tint: root.patchBTint }
+                        model: sheet.patchB
+                        delegate: SlotRow { required property var modelData; row: modelData; tint: root.patchBTint }
                     }
                     Text {
                         width: parent.width
@@ -203,6 +203,7 @@ Item {
                 Accessible.name: slotRow.row.bypassLabel
                 onClicked: sheet.toggleBypass(slotRow.row.index)
                 Text {
+                    objectName: "bypassLabel"
                     anchors.centerIn: parent
                     text: slotRow.row.bypassLabel
                     font { family: "monospace"; pixelSize: 10; bold: true }

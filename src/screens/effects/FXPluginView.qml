@@ -74,6 +74,8 @@ SorvSheetChrome {
             }
         }
         delegate: Rectangle {
+            // Required, so a row's change reaches the delegate it already has.
+            required property var modelData
             objectName: "param:" + modelData.id
             width: list.width
             height: 64
@@ -96,7 +98,7 @@ SorvSheetChrome {
                         id: valueText
                         objectName: "valueText"
                         anchors { right: parent.right; verticalCenter: nameText.verticalCenter }
-                        text: plugin.valueTexts[String(modelData.id)] || ""
+                        text: modelData.valueText
                         font { family: "monospace"; pixelSize: 10 }
                         color: SorvTheme.muted
                     }
@@ -108,7 +110,7 @@ SorvSheetChrome {
                     height: 24
                     from: modelData.from
                     to: modelData.to
-                    value: plugin.values[String(modelData.id)] || 0
+                    value: modelData.value
                     enabled: modelData.to > modelData.from
                     onMoved: plugin.setParameter(modelData.id, value)
                     background: Rectangle {

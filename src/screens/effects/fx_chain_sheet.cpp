@@ -51,6 +51,18 @@ QVariantList FXChainSheet::rows() const
     return list;
 }
 
+void FXChainSheet::attached()
+{
+    publishRows();
+}
+
+void FXChainSheet::publishRows()
+{
+    const QVariantList all = rows();
+    patchA_.setRows(all.mid(0, 2));
+    patchB_.setRows(all.mid(2));
+}
+
 double FXChainSheet::padX() const
 {
     return ready() ? 2.0 * double(chain().wetDry.load()) - 1.0 : 0.0;
@@ -133,6 +145,7 @@ void FXChainSheet::padReleased()
 void FXChainSheet::changedSlots()
 {
     ++version_;
+    publishRows();
     emit versionChanged();
     emit padChanged();
     save();

@@ -4,11 +4,12 @@
 // that mixes the patches (vertical) and the processed signal against the dry input (horizontal),
 // and which of its two inner sheets (the effect picker, the plug-in view) is shown.
 //
-// The chain is not observable: the rows are read when `version` changes, which every change the
-// sheet makes to the slots does (bypass, clear, the picker closing). Render failures counted later
-// show at the next rebuild. The pad writes the chain on every drag step and saves on release.
+// The chain is not observable: the rows are read again at every change the sheet makes to the
+// slots (bypass, clear, the picker closing), which also steps `version`. Render failures counted
+// later show at the next rebuild. The pad writes the chain on every drag step and saves on release.
 // Main thread.
 
+#include "kit/keyed_rows_model.h"
 #include "screens/effects/effects_sheet_base.h"
 
 #include <QVariantList>
@@ -18,9 +19,10 @@ namespace sorv {
 class FXChainSheet : public EffectsSheetBase {
     Q_OBJECT
     Q_PROPERTY(int version READ version NOTIFY versionChanged)
-    // One map per slot, in slot order: index, number, patch ("A"/"B"), loaded, name, bypassed,
-    // bypassLabel ("ON"/"BYP") and errorText ("" without render failures).
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY versionChanged)
+    // The rows of patch A's slots (0 and 1) and of patch B's (2 and 3), as `rows` has them; a change
+    // to one slot changes its row alone.
+    Q_PROPERTY(sorv::KeyedRowsModel* patchA READ patchA CONSTANT)
+    Q_PROPERTY(sorv::KeyedRowsModel* patchB READ patchB CONSTANT)
     // The pad's position from the chain's mix, each in -1 to 1 (y up).
     Q_PROPERTY(double padX READ padX NOTIFY padChanged)
     Q_PROPERTY(double padY READ padY NOTIFY padChanged)
@@ -33,7 +35,11 @@ public:
     FXChainSheet(SorvAudioEngine* engine, EffectsServices* services, QObject* parent = nullptr);
 
     int version() const { return version_; }
+    // One map per slot, in slot order: index, number, patch ("A"/"B"), loaded, name, bypassed,
+    // bypassLabel ("ON"/"BYP") and errorText ("" without render failures).
     QVariantList rows() const;
+    KeyedRowsModel* patchA() { return &patchA_; }
+    KeyedRowsModel* patchB() { return &patchB_; }
     double padX() const;
     double padY() const;
     int pickerSlot() const { return pickerSlot_; }
@@ -60,13 +66,20 @@ signals:
     void padChanged();
     void presentedChanged();
 
+protected:
+    void attached() override;
+
 private:
     void changedSlots();
+    // The patches' rows read again from the chain.
+    void publishRows();
     void save() const;
 
     int version_ = 0;
     int pickerSlot_ = -1;
     int pluginUISlot_ = -1;
+    KeyedRowsModel patchA_{QStringLiteral("index")};
+    KeyedRowsModel patchB_{QStringLiteral("index")};
 };
 
 } // namespace sorv

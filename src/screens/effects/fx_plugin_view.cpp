@@ -63,41 +63,28 @@ QString FXPluginView::valueText(float value, const std::optional<QString>& unitL
     return QString::asprintf("%.2f", double(value)) + (unitLabel ? QStringLiteral(" ") + *unitLabel : QString());
 }
 
-QVariantList FXPluginView::params() const
-{
-    QVariantList list;
-    for (const InputFXChain::V2Param& p : params_) {
-        QVariantMap row;
-        row[QStringLiteral("id")] = int(p.id);
-        row[QStringLiteral("name")] = p.name;
-        // A unit may report its range upside down; the slider runs from the lower end.
-        row[QStringLiteral("from")] = double(std::min(p.min, p.max));
-        row[QStringLiteral("to")] = double(std::max(p.min, p.max));
-        list.append(row);
-    }
-    return list;
-}
-
 float FXPluginView::shownValue(const InputFXChain::V2Param& param) const
 {
     const auto found = values_.find(param.id);
     return found != values_.end() ? found->second : param.def;
 }
 
-QVariantMap FXPluginView::values() const
+void FXPluginView::publish()
 {
-    QVariantMap map;
-    for (const InputFXChain::V2Param& p : params_)
-        map[QString::number(p.id)] = double(shownValue(p));
-    return map;
-}
-
-QVariantMap FXPluginView::valueTexts() const
-{
-    QVariantMap map;
-    for (const InputFXChain::V2Param& p : params_)
-        map[QString::number(p.id)] = valueText(shownValue(p), p.unitLabel);
-    return map;
+    QVariantList rows;
+    for (const InputFXChain::V2Param& p : params_) {
+        const float value = shownValue(p);
+        rows.append(QVariantMap{
+            {QStringLiteral("id"), int(p.id)},
+            {QStringLiteral("name"), p.name},
+            // A unit may report its range upside down; the slider runs from the lower end.
+            {QStringLiteral("from"), double(std::min(p.min, p.max))},
+            {QStringLiteral("to"), double(std::max(p.min, p.max))},
+            {QStringLiteral("value"), double(value)},
+            {QStringLiteral("valueText"), valueText(value, p.unitLabel)},
+        });
+    }
+    rows_.setRows(rows);
 }
 
 bool FXPluginView::windowAvailable() const
@@ -131,8 +118,8 @@ void FXPluginView::reload()
         for (const auto& p : params_)
             values_[p.id] = chain().v2ParamValue(slot_, p.id).value_or(0.0f);
     }
+    publish();
     emit paramsChanged();
-    emit valuesChanged();
 }
 
 void FXPluginView::setParameter(int id, double value)
@@ -144,7 +131,7 @@ void FXPluginView::setParameter(int id, double value)
     chain().setV2Param(slot_, pid, float(value));
     if (FXPluginWindows* w = windows())
         w->parameterChanged(slot_, pid, float(value));
-    emit valuesChanged();
+    publish();
 }
 
 void FXPluginView::openWindow()
@@ -164,7 +151,7 @@ void FXPluginView::windowEdited(int slot, std::uint32_t id, float value)
     if (slot != slot_)
         return;
     values_[id] = value;
-    emit valuesChanged();
+    publish();
 }
 
 } // namespace sorv

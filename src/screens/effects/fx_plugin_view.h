@@ -7,10 +7,10 @@
 // here: the chain sheet saves when this view closes. Main thread.
 
 #include "audio/input_fx_chain.h"
+#include "kit/keyed_rows_model.h"
 #include "screens/effects/effects_sheet_base.h"
 
 #include <QVariantList>
-#include <QVariantMap>
 
 #include <map>
 #include <vector>
@@ -23,12 +23,10 @@ class FXPluginView : public EffectsSheetBase {
     Q_OBJECT
     Q_PROPERTY(int slot READ slot WRITE setSlot NOTIFY slotChanged)
     Q_PROPERTY(QString title READ title NOTIFY paramsChanged)
-    // One map per parameter, in the unit's order: id, name, from, to (the slider's range, low to
-    // high). Changes only when the parameters are read again, so a slider being dragged stays.
-    Q_PROPERTY(QVariantList params READ params NOTIFY paramsChanged)
-    // By parameter id (as text): the value shown, and its text.
-    Q_PROPERTY(QVariantMap values READ values NOTIFY valuesChanged)
-    Q_PROPERTY(QVariantMap valueTexts READ valueTexts NOTIFY valuesChanged)
+    // One row per parameter, in the unit's order: id, name, from, to (the slider's range, low to
+    // high), value (the one shown) and valueText. A value set or edited changes its row alone, so
+    // a slider being dragged and the list's scroll position stay.
+    Q_PROPERTY(sorv::KeyedRowsModel* params READ paramsModel CONSTANT)
     // The unit has an editor that can be shown in a window of its own.
     Q_PROPERTY(bool windowAvailable READ windowAvailable NOTIFY windowChanged)
     Q_PROPERTY(bool windowOpen READ windowOpen NOTIFY windowChanged)
@@ -43,9 +41,8 @@ public:
     void setSlot(int slot);
     // The slot's name in upper case, or "PLUGIN".
     QString title() const;
-    QVariantList params() const;
-    QVariantMap values() const;
-    QVariantMap valueTexts() const;
+    KeyedRowsModel* paramsModel() { return &rows_; }
+    const QVariantList& params() const { return rows_.rows(); }
     // The value shown for a parameter: the one read or set, else its default.
     float shownValue(const InputFXChain::V2Param& param) const;
     bool windowAvailable() const;
@@ -63,8 +60,8 @@ public:
 
 signals:
     void slotChanged();
+    // The parameters were read again (the title may follow).
     void paramsChanged();
-    void valuesChanged();
     void windowChanged();
 
 protected:
@@ -73,12 +70,15 @@ protected:
 private:
     FXPluginWindows* windows() const;
     void windowEdited(int slot, std::uint32_t id, float value);
+    // The rows from the parameters and their values.
+    void publish();
 
     int slot_ = -1;
     bool requested_ = false;
     bool windowFailed_ = false;
     std::vector<InputFXChain::V2Param> params_;
     std::map<std::uint32_t, float> values_;
+    KeyedRowsModel rows_{QStringLiteral("id")};
 };
 
 } // namespace sorv

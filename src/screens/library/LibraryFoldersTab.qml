@@ -176,7 +176,7 @@ Flickable {
 
         Text {
             objectName: "foldersExplanation"
-            visible: !root.hasCaptures && root.tab.sections.length === 0
+            visible: !root.hasCaptures && root.tab.sections.count === 0
             width: parent.width
             topPadding: 4
             wrapMode: Text.WordWrap

@@ -24,21 +24,21 @@ FoldersTab::~FoldersTab()
 void FoldersTab::foldersChanged()
 {
     // Sections keep their files while the same folders stay linked; a new list is read at once.
+    const QVariantList& shown = sections_.rows();
     QVariantList sections;
-    bool sameFolders = sections_.size() == services_.folders.folders().size();
+    bool sameFolders = shown.size() == services_.folders.folders().size();
     for (qsizetype i = 0; i < services_.folders.folders().size(); ++i) {
         const QXBookmarkFolder& f = services_.folders.folders()[i];
         QVariantMap section{{"id", f.id}, {"name", f.name}, {"listed", false}, {"files", QVariantList()}};
-        if (sameFolders && sections_[i].toMap().value("id").toUuid() == f.id)
-            section = sections_[i].toMap();
+        if (sameFolders && shown[i].toMap().value("id").toUuid() == f.id)
+            section = shown[i].toMap();
         else
             sameFolders = false;
         sections.append(section);
     }
     if (sameFolders)
         return;
-    sections_ = std::move(sections);
-    emit sectionsChanged();
+    sections_.setRows(sections);
     listAll();
 }
 
@@ -53,7 +53,8 @@ void FoldersTab::listed(const QUuid& id, const QStringList& paths)
     QVariantList files;
     for (const QString& path : paths)
         files.append(QVariantMap{{"path", path}, {"name", QFileInfo(path).fileName()}});
-    for (QVariant& value : sections_) {
+    QVariantList sections = sections_.rows();
+    for (QVariant& value : sections) {
         QVariantMap section = value.toMap();
         if (section.value("id").toUuid() != id)
             continue;
@@ -62,7 +63,7 @@ void FoldersTab::listed(const QUuid& id, const QStringList& paths)
         section["listed"] = true;
         section["files"] = files;
         value = section;
-        emit sectionsChanged();
+        sections_.setRows(sections);
         return;
     }
 }

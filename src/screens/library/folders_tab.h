@@ -6,6 +6,8 @@
 // through the library's import pipeline, and a folder whose access has lapsed says so on the
 // status line. Main thread only.
 
+#include "kit/keyed_rows_model.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -25,8 +27,9 @@ class SorvStore;
 class FoldersTab : public QObject {
     Q_OBJECT
     // One section per linked folder, in the order linked: {id, name, listed, files: [{path, name}]};
-    // `listed` once a listing came back.
-    Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
+    // `listed` once a listing came back. A listing that changed one folder's files changes that
+    // section alone.
+    Q_PROPERTY(sorv::KeyedRowsModel* sections READ sectionsModel CONSTANT)
     // The tab is on screen: its folders are listed again every kRelistSeconds.
     Q_PROPERTY(bool showing READ showing WRITE setShowing NOTIFY showingChanged)
     // Where the folder picker opens: the home folder.
@@ -49,7 +52,8 @@ public:
     explicit FoldersTab(Services services, QObject* parent = nullptr);
     ~FoldersTab() override;
 
-    QVariantList sections() const { return sections_; }
+    KeyedRowsModel* sectionsModel() { return &sections_; }
+    const QVariantList& sections() const { return sections_.rows(); }
     bool showing() const { return showing_; }
     void setShowing(bool showing);
     QUrl pickerStart() const;
@@ -62,7 +66,6 @@ public:
     Q_INVOKABLE void unlink(const QUuid& folder);
 
 signals:
-    void sectionsChanged();
     void showingChanged();
 
 private:
@@ -73,7 +76,7 @@ private:
     void haptic();
 
     Services services_;
-    QVariantList sections_;
+    KeyedRowsModel sections_{QStringLiteral("id")};
     bool showing_ = false;
     std::uint64_t relist_ = 0; // the scheduled listing, 0 for none
 };

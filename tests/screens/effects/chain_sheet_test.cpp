@@ -5,6 +5,7 @@
 #include "screens/effects/fx_chain_sheet.h"
 #include "screens/effects/fx_plugin_windows.h"
 
+#include <QSignalSpy>
 #include <QVariantMap>
 
 using namespace sorv;
@@ -16,7 +17,12 @@ class ChainSheet : public EffectsTest {
 protected:
     FXChainSheet sheet{engine.get(), services.get()};
 
-    QVariantMap row(int slot) { return sheet.rows().at(slot).toMap(); }
+    // Slot `slot`'s row as the sheet's view shows it, from its patch's list.
+    static QVariantMap shown(FXChainSheet& sheet, int slot)
+    {
+        return (slot < 2 ? sheet.patchA() : sheet.patchB())->get(slot % 2);
+    }
+    QVariantMap row(int slot) { return shown(sheet, slot); }
 };
 
 TEST_F(ChainSheet, RowsReadEachSlotAsTheChainHoldsIt)
@@ -43,10 +49,15 @@ TEST_F(ChainSheet, RowsReadEachSlotAsTheChainHoldsIt)
         {"3", "B", false, "", "ON", ""},
         {"4", "B", true, "Sorv Test State Gain", "BYP", ""},
     };
-    ASSERT_EQ(sheet.rows().size(), 4);
+    // The sheet opens over the chain as it stands.
+    FXChainSheet opened{engine.get(), services.get()};
+    ASSERT_EQ(opened.rows().size(), 4);
+    ASSERT_EQ(opened.patchA()->count(), 2);
+    ASSERT_EQ(opened.patchB()->count(), 2);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        const QVariantMap r = row(i);
+        const QVariantMap r = shown(opened, i);
+        EXPECT_EQ(r, opened.rows().at(i).toMap());
         EXPECT_EQ(r["index"].toInt(), i);
         EXPECT_EQ(r["number"].toString(), expected[i].number);
         EXPECT_EQ(r["patch"].toString(), expected[i].patch);
@@ -68,10 +79,19 @@ TEST_F(ChainSheet, RenderErrorText)
 TEST_F(ChainSheet, BypassAndClearRebuildSaveAndTap)
 {
     loadNow(1, kAmp);
+    // A bypass changes its slot's row alone: the view keeps the other rows.
+    QSignalSpy changedA(sheet.patchA(), &QAbstractItemModel::dataChanged);
+    QSignalSpy changedB(sheet.patchB(), &QAbstractItemModel::dataChanged);
+    QSignalSpy resetA(sheet.patchA(), &QAbstractItemModel::modelReset);
     sheet.toggleBypass(1);
     EXPECT_TRUE(chain().fxSlots[1].bypass.load());
     EXPECT_TRUE(chain().isSlotLoaded(1)) << "bypass keeps the unit";
     EXPECT_EQ(row(1)["bypassLabel"].toString(), "BYP");
+    ASSERT_EQ(changedA.size(), 1);
+    EXPECT_EQ(changedA[0][0].toModelIndex().row(), 1);
+    EXPECT_EQ(changedA[0][1].toModelIndex().row(), 1);
+    EXPECT_TRUE(changedB.isEmpty());
+    EXPECT_TRUE(resetA.isEmpty());
     EXPECT_EQ(sheet.version(), 1);
     EXPECT_EQ(persistence->fxSaves, 1);
     EXPECT_EQ(haptics.softImpactCount(), 1);

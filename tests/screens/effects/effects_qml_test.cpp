@@ -8,8 +8,9 @@
 #include "screens/effects/effects_qml_types.h"
 #include "screens/effects/fx_chain_sheet.h"
 #include "screens/effects/fx_picker.h"
-#include "support/qml_module.h"
+#include "screens/effects/fx_plugin_view.h"
 #include "support/qml_items.h"
+#include "support/qml_module.h"
 #include "support/qml_theme.h"
 #include "support/temp_dir.h"
 
@@ -130,14 +131,27 @@ TEST_F(EffectsQml, ChainSheetPickerAndPluginView)
     ASSERT_EQ(sheet->pluginUISlot(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return find(*view, "paramList") != nullptr; }, 5000));
     shoot(*view, "effects-plugin-view.png");
+    // A value set (as the plug-in's own window does) shows in the row the list already has.
+    QQuickItem* gain = find(*view, "param:4");
+    ASSERT_TRUE(gain);
+    auto* plugin =
+        find(*view, "effectsPage")->property("item").value<QObject*>()->property("model").value<FXPluginView*>();
+    ASSERT_TRUE(plugin);
+    plugin->setParameter(4, 1.25);
+    EXPECT_EQ(find(*view, "param:4"), gain);
+    EXPECT_EQ(find(gain, "valueText")->property("text").toString(), "1.25");
+    EXPECT_DOUBLE_EQ(find(gain, "slider")->property("value").toDouble(), 1.25);
     // Its close button closes it with one soft haptic.
     click(*view, find(*view, "sheetCloseButton"));
     EXPECT_EQ(sheet->pluginUISlot(), -1);
     EXPECT_EQ(kitHaptics->softImpactCount(), impacts + 2);
 
-    // Bypass from the row.
-    click(*view, find(find(*view, "slotRow0"), "bypassButton"));
+    // Bypass from the row, which says so without being made again.
+    QQuickItem* row0 = find(*view, "slotRow0");
+    click(*view, find(row0, "bypassButton"));
     EXPECT_TRUE(chain().fxSlots[0].bypass.load());
+    EXPECT_EQ(find(*view, "slotRow0"), row0);
+    EXPECT_EQ(find(row0, "bypassLabel")->property("text").toString(), "BYP");
 }
 
 TEST_F(EffectsQml, AudioSheet)

@@ -4,6 +4,7 @@
 #include "effects_fixture.h"
 #include "screens/effects/fx_plugin_view.h"
 
+#include <QSignalSpy>
 #include <QVariantMap>
 
 using namespace sorv;
@@ -21,14 +22,16 @@ protected:
         v->appear();
         return v;
     }
-    static QVariantMap param(const FXPluginView& v, const char* name)
+    // The row of the parameter whose `key` is `value` (its name or id).
+    static QVariantMap param(const FXPluginView& v, const QString& key, const QVariant& value)
     {
         for (const QVariant& p : v.params())
-            if (p.toMap()["name"].toString() == name)
+            if (p.toMap()[key] == value)
                 return p.toMap();
-        ADD_FAILURE() << "no parameter " << name;
+        ADD_FAILURE() << "no parameter with " << key.toStdString() << " " << value.toString().toStdString();
         return {};
     }
+    static QVariantMap param(const FXPluginView& v, int id) { return param(v, QStringLiteral("id"), id); }
 };
 
 TEST_F(PluginView, TitleIsTheSlotsNameInUpperCase)
@@ -53,18 +56,26 @@ TEST_F(PluginView, SlidersStartAtTheUnitsValuesAndWriteThrough)
     chain().setV2Param(0, 4, 2.5f);
     auto v = view(0);
     ASSERT_EQ(v->params().size(), 2);
-    const QVariantMap gain = param(*v, "Gain");
+    const QVariantMap gain = param(*v, QStringLiteral("name"), QStringLiteral("Gain"));
+    EXPECT_EQ(gain["id"].toInt(), 4);
     EXPECT_EQ(gain["from"].toDouble(), 0.0);
     EXPECT_EQ(gain["to"].toDouble(), 4.0);
-    EXPECT_EQ(v->values()["4"].toDouble(), 2.5) << "read from the unit, not the default";
-    EXPECT_EQ(v->valueTexts()["4"].toString(), "2.50");
-    EXPECT_EQ(v->valueTexts()["5"].toString(), "0.00 Hz");
+    EXPECT_EQ(gain["value"].toDouble(), 2.5) << "read from the unit, not the default";
+    EXPECT_EQ(gain["valueText"].toString(), "2.50");
+    EXPECT_EQ(param(*v, 5)["valueText"].toString(), "0.00 Hz");
 
+    // A slider's write changes its own row and no other: the list keeps its delegates.
+    QSignalSpy changed(v->paramsModel(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(v->paramsModel(), &QAbstractItemModel::modelReset);
     v->setParameter(4, 0.75);
     EXPECT_EQ(chain().v2ParamValue(0, 4), 0.75f) << "the unit has it at once";
-    EXPECT_EQ(v->valueTexts()["4"].toString(), "0.75");
+    EXPECT_EQ(param(*v, 4)["valueText"].toString(), "0.75");
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), changed[0][1].toModelIndex().row());
+    EXPECT_EQ(v->params().at(changed[0][0].toModelIndex().row()).toMap()["id"].toInt(), 4);
+    EXPECT_EQ(reset.size(), 0);
     // Closed and opened again: read back from the unit.
-    EXPECT_EQ(view(0)->values()["4"].toDouble(), 0.75);
+    EXPECT_EQ(param(*view(0), 4)["value"].toDouble(), 0.75);
 
     // Nothing to show for an empty slot; writes to it go nowhere.
     auto empty = view(2);

@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace sorv;
@@ -143,7 +144,11 @@ TEST_F(PluginWindow, OpensInItsOwnWindowAndItsControlsReachTheRunningUnit)
     // ARM, in the panel's row at the bottom left.
     sendClick(display, panel, 60, 260);
     ASSERT_TRUE(waitUntil([&] { return chain().v2ParamValue(0, kRecordPort) == 1.0f; }, kWaitMs));
-    EXPECT_EQ(view.values()[QString::number(kRecordPort)].toDouble(), 1.0) << "its slider follows";
+    const auto recordRow = std::find_if(view.params().begin(), view.params().end(), [](const QVariant& row) {
+        return row.toMap()["id"].toInt() == int(kRecordPort);
+    });
+    ASSERT_NE(recordRow, view.params().end());
+    EXPECT_EQ(recordRow->toMap()["value"].toDouble(), 1.0) << "its slider follows";
     renderBlocks(400);
     waitUntil([] { return false; }, 300); // the panel polls the recorder and draws
     shoot(top, "effects-plugin-window.png");

@@ -143,10 +143,16 @@ TEST_F(FoldersTabRig, ListsWhenTheFoldersChangeAndEveryTwoSecondsWhileShowingBut
     EXPECT_FALSE(pipeline.running());
     EXPECT_TRUE(error.isEmpty());
 
-    // A file added outside shows at the next listing.
+    // A file added outside shows at the next listing, in its folder's section alone (the view
+    // keeps the others' rows).
+    QSignalSpy changed(tab->sectionsModel(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(tab->sectionsModel(), &QAbstractItemModel::modelReset);
     ASSERT_TRUE(writeFile(fast + "/c.mp3", "x"));
     clock.advance(2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fileNames(0).size() == 3; }, 10000));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 0);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), 0);
 
     // The hung listing returns: the folder is listed, and asked again at the next turn.
     release.set_value();
@@ -159,8 +165,12 @@ TEST_F(FoldersTabRig, ListsWhenTheFoldersChangeAndEveryTwoSecondsWhileShowingBut
     // A folder linked meanwhile is listed at once, hidden or not.
     tab->setShowing(false);
     const QString added = folder("added");
+    QSignalSpy inserted(tab->sectionsModel(), &QAbstractItemModel::rowsInserted);
     tab->link(QUrl::fromLocalFile(added));
     ASSERT_EQ(tab->sections().size(), 3);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 2);
+    EXPECT_TRUE(reset.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return section(2).value("listed").toBool(); }, 10000));
     EXPECT_TRUE(fileNames(2).isEmpty()); // the view says "No audio files (or access expired …)"
     settle();
