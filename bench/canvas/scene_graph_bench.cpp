@@ -323,7 +323,7 @@ int main(int argc, char** argv)
                 const std::string name = std::string(size == SceneSize::M ? "M_" : "L_") + styleName(style) + "_zoom" +
                     std::to_string(int(zoom));
                 measure(name, s, now);
-                if (scenePainter(style)) {
+                if (sceneShapes(style)) {
                     std::printf("%s_scene_mesh: %.3f ms\n", name.c_str(), sceneMeshMs(s, now, frames));
                 } else {
                     std::printf("%s_mesh: %.3f ms\n", name.c_str(), meshMs(s, now, frames));

@@ -346,12 +346,12 @@ void BrushWaveformView::setGpuUse(GpuUse use)
 
 bool BrushWaveformView::drawsLayersOnGpu() const
 {
-    return m_gpu && !scenePainter(m_state.style);
+    return m_gpu && !sceneShapes(m_state.style);
 }
 
 bool BrushWaveformView::drawsSceneOnGpu() const
 {
-    return m_gpu && scenePainter(m_state.style);
+    return m_gpu && sceneShapes(m_state.style);
 }
 
 QSGNode* BrushWaveformView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)

@@ -21,7 +21,7 @@ CanvasMeshItem::CanvasMeshItem(BrushWaveformView* view)
 
 void CanvasMeshItem::startFrame(const BrushWaveformState& state, double now, qreal dpr, bool wait)
 {
-    if (scenePainter(state.style))
+    if (sceneShapes(state.style))
         return;
     wait = wait || !m_anyBuilt || dpr != m_dpr;
     if ((m_worker.busy() || m_ready) && !wait) {
@@ -86,7 +86,7 @@ QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     const BrushWaveformState& s = m_view->state();
     QQuickWindow* win = window();
-    if (!win || width() <= 0.0 || height() <= 0.0 || scenePainter(s.style)) {
+    if (!win || width() <= 0.0 || height() <= 0.0 || sceneShapes(s.style)) {
         delete old;
         m_renewNodes = true;
         return nullptr;

@@ -55,47 +55,10 @@ SceneShapes sceneShapes(WaveformStyle style)
     return nullptr;
 }
 
-void paintDrive(QPainter& p, const BrushWaveformState& s, double now)
+void paintShapes(QPainter& p, SceneShapes shapes, const BrushWaveformState& s, double now)
 {
     ScenePainterSink sink(p);
-    driveShapes(sink, s, now);
-}
-
-void paintStrata(QPainter& p, const BrushWaveformState& s, double now)
-{
-    ScenePainterSink sink(p);
-    strataShapes(sink, s, now);
-}
-
-void paintWall(QPainter& p, const BrushWaveformState& s, double now)
-{
-    ScenePainterSink sink(p);
-    wallShapes(sink, s, now);
-}
-
-void paintWaterfall(QPainter& p, const BrushWaveformState& s, double now)
-{
-    ScenePainterSink sink(p);
-    waterfallShapes(sink, s, now);
-}
-
-StylePainter scenePainter(WaveformStyle style)
-{
-    switch (style) {
-    case WaveformStyle::drive:
-        return &paintDrive;
-    case WaveformStyle::strata:
-        return &paintStrata;
-    case WaveformStyle::wall:
-        return &paintWall;
-    case WaveformStyle::waterfall:
-        return &paintWaterfall;
-    case WaveformStyle::watercolor:
-    case WaveformStyle::grass:
-    case WaveformStyle::calm:
-        break;
-    }
-    return nullptr;
+    shapes(sink, s, now);
 }
 
 CanvasCamera canvasCamera(const BrushWaveformState& s)
@@ -153,8 +116,8 @@ std::vector<DrawItem> buildDrawList(const BrushWaveformState& s, const RowLayout
 void paintMain(QPainter& p, const BrushWaveformState& s, double now)
 {
     const double waveStart = s.leafJuice ? s.leafJuice->prepareFrame(s.layers, liveOf(s), now) : 0.0;
-    if (StylePainter scene = scenePainter(s.style)) {
-        scene(p, s, now);
+    if (SceneShapes scene = sceneShapes(s.style)) {
+        paintShapes(p, scene, s, now);
         return;
     }
     paintRows(p, s, now, waveStart);

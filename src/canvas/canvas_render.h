@@ -23,7 +23,6 @@ namespace sorv {
 
 class SceneSink;
 
-using StylePainter = void (*)(QPainter&, const BrushWaveformState&, double now);
 using SceneShapes = void (*)(SceneSink&, const BrushWaveformState&, double now);
 
 // The styles with a scene of their own; each hands its shapes alone to a sink in the item's
@@ -34,13 +33,8 @@ void wallShapes(SceneSink& sink, const BrushWaveformState& s, double now);
 void waterfallShapes(SceneSink& sink, const BrushWaveformState& s, double now);
 // The shapes of a scene style, or null for the row styles (watercolor, grass, calm).
 SceneShapes sceneShapes(WaveformStyle style);
-// The same scenes drawn on the untransformed painter.
-void paintDrive(QPainter& p, const BrushWaveformState& s, double now);
-void paintStrata(QPainter& p, const BrushWaveformState& s, double now);
-void paintWall(QPainter& p, const BrushWaveformState& s, double now);
-void paintWaterfall(QPainter& p, const BrushWaveformState& s, double now);
-// The painter of a scene style, or null for the row styles.
-StylePainter scenePainter(WaveformStyle style);
+// A scene's shapes drawn on the untransformed painter.
+void paintShapes(QPainter& p, SceneShapes shapes, const BrushWaveformState& s, double now);
 
 struct CanvasCamera {
     double tx = 0.0, ty = 0.0, sx = 1.0, sy = 1.0;

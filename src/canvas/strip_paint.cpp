@@ -179,7 +179,7 @@ struct MainStripFrame::Parts {
     const BrushWaveformState* s = nullptr;
     double now = 0.0;
     qreal dpr = 1.0;
-    StylePainter scene = nullptr;
+    SceneShapes scene = nullptr;
     RowsFrame rows;
     QTransform toDevice;
     // Each layer's shapes recorded, a long one in parts; the parts in paint order, and where
@@ -206,7 +206,7 @@ void MainStripFrame::prepare(const BrushWaveformState& s, double now, qreal dpr,
     f.recorded.clear();
     const double waveStart =
         s.leafJuice ? s.leafJuice->prepareFrame(s.layers, s.liveLayer ? &*s.liveLayer : nullptr, now) : 0.0;
-    f.scene = scenePainter(s.style);
+    f.scene = sceneShapes(s.style);
     if (f.scene)
         return;
     f.rows = prepareRows(s, now, waveStart);
@@ -249,7 +249,8 @@ void MainStripFrame::paint(QImage& target, QThreadPool& pool, CalmLayerCache* ca
     const double now = f.now;
     if (f.scene) {
         // Scenes are painted whole: one task, so Qt's own per-fill threads stay out of it.
-        paintInRowStrips(target, pool, 0.0, 0.0, clear, [&](QPainter& p, double, double) { f.scene(p, s, now); });
+        paintInRowStrips(target, pool, 0.0, 0.0, clear,
+                         [&](QPainter& p, double, double) { paintShapes(p, f.scene, s, now); });
         return;
     }
     const RowsFrame& rows = f.rows;

@@ -119,7 +119,7 @@ TEST(Scenes, ColourSamples)
         s.style = WaveformStyle::drive;
         QImage img = blank();
         QPainter p(&img);
-        paintDrive(p, s, 0.0);
+        paintShapes(p, driveShapes, s, 0.0);
         p.end();
         EXPECT_TRUE(near(img.pixel(5, kH / 3 + 1), 0.06, 0.04, 0.16)) << std::hex << img.pixel(5, kH / 3 + 1);
         EXPECT_EQ(qAlpha(img.pixel(5, kH / 3 - 2)), 0);
@@ -138,7 +138,7 @@ TEST(Scenes, ColourSamples)
         QImage img = blank();
         img.fill(Qt::black);
         QPainter p(&img);
-        paintWaterfall(p, s, 0.0);
+        paintShapes(p, waterfallShapes, s, 0.0);
         p.end();
         const double bottom = (kH - kH / 3.0) / 2.0 + 0.92 * kH / 3.0;
         // The top cell of the row (16 high) starting at bottom − 18.
@@ -155,7 +155,7 @@ TEST(Scenes, ColourSamples)
         s.blockWall = &wall;
         QImage img = blank();
         QPainter p(&img);
-        paintWall(p, s, 0.0);
+        paintShapes(p, wallShapes, s, 0.0);
         p.end();
         const int y = int((kH + kH / 3.0) / 2.0) - 5;
         for (const auto& [x, hue] : {std::pair{20, 0.02}, std::pair{kW - 20, 0.78}}) {
@@ -220,7 +220,7 @@ TEST(Scenes, AShortStoredSpectralRowIsDrawnFromTheStrokes)
                 s.height = kH;
                 s.totalSamples = 1000;
                 s.layers = {*layer};
-                paintWaterfall(p, s, 0.0);
+                paintShapes(p, waterfallShapes, s, 0.0);
             }
         }
         EXPECT_EQ(got, expected);
