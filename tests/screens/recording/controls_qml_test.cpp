@@ -65,7 +65,9 @@ TEST_F(ControlsViews, TransportStates)
     window->root->setProperty("minimal", false);
     shoot("transport-full-fresh");
 
-    // A take through the bar's record button.
+    // A take through the bar's record button, on a device that renders as a running one does
+    // (this one renders only when asked, and the shots above took a while).
+    fx.h->run(2, 256);
     window->click("transportBar6");
     ASSERT_TRUE(fx.session->take().isOverdubbing());
     fx.record(1.5);
