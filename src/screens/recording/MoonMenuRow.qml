@@ -40,10 +40,10 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             accessibleName: "Vibe"
             menu: root.menuState
-            options: root.moons.vibeOptions
-            currentIndex: root.moons.vibeIndex
+            options: root.moons?.vibeOptions ?? []
+            currentIndex: root.moons?.vibeIndex ?? 0
             accent: SorvTheme.currentAccent
-            onCommit: index => root.moons.commitVibe(index)
+            onCommit: index => root.moons?.commitVibe(index)
         }
         MoonPicker {
             id: input
@@ -51,13 +51,13 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             accessibleName: "Input"
             menu: root.menuState
-            options: root.moons.routingOptions
-            currentIndex: root.moons.routingIndex
-            header: root.moons.routingHeader
-            accent: root.transport.sketchColor
-            onCommit: index => root.moons.commitRouting(index)
+            options: root.moons?.routingOptions ?? []
+            currentIndex: root.moons?.routingIndex ?? 0
+            header: root.moons?.routingHeader ?? ""
+            accent: root.transport?.sketchColor ?? SorvTheme.currentAccent
+            onCommit: index => root.moons?.commitRouting(index)
             onContextMenuRequested: at => inputMenu.popup(input, at)
-            onOpened: root.moons.refresh()
+            onOpened: root.moons?.refresh()
         }
         SpatialPad {
             objectName: "spatialPad"
@@ -70,10 +70,10 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             accessibleName: "Monitor"
             menu: root.menuState
-            options: root.moons.monitorOptions
-            currentIndex: root.moons.monitorIndex
-            accent: root.moons.monitoring ? SorvTheme.currentAccent : SorvTheme.muted
-            onCommit: index => root.moons.commitMonitor(index)
+            options: root.moons?.monitorOptions ?? []
+            currentIndex: root.moons?.monitorIndex ?? 0
+            accent: root.moons?.monitoring ? SorvTheme.currentAccent : SorvTheme.muted
+            onCommit: index => root.moons?.commitMonitor(index)
         }
     }
 

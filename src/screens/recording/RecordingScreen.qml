@@ -36,26 +36,12 @@ Item {
     // row with the full transport bar.
     readonly property bool minimalUI: look ? look.minimalUI : true
 
-    // The controls' shared state: the open moon menu, the transport, the moons. The transport lets
-    // go of the session and the engine before they go.
+    // The controls' shared state: the open moon menu; the transport and the moons are the
+    // controller's.
+    readonly property var transport: controller ? controller.transport : null
+    readonly property var moons: controller ? controller.moons : null
     MoonMenuState { id: activeMoon }
-    TransportControls {
-        id: transportControls
-        haptics: KitServices.haptics
-        session: root.session
-        engine: root.engine
-        engineReady: root.controller ? root.controller.engineReady : false
-    }
-    MoonMenus {
-        id: moonMenus
-        session: root.session
-        engine: root.engine
-    }
-    Component.onDestruction: transportControls.detach()
-    Connections {
-        target: root.controller
-        function onLeaveRequested() { transportControls.detach() }
-    }
+    Binding { target: root.transport; property: "haptics"; value: KitServices.haptics; when: root.transport !== null }
     onWidthChanged: if (sheets) sheets.setWidth(width)
     Binding { target: root.video; property: "minimalUI"; value: root.minimalUI; when: root.video !== null }
     // A stop keeps the whole window.
@@ -150,7 +136,7 @@ Item {
             id: transportBar
             objectName: "transportBar"
             anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 12; rightMargin: 12 }
-            transport: transportControls
+            transport: root.transport
             sheetHost: root.sheets
             minimal: root.bottomChrome === "minimal"
             // The frame tick refreshes the readout.
@@ -174,8 +160,8 @@ Item {
             minimalUI: root.bottomChrome === "minimal"
             moons: Component {
                 MoonMenuRow {
-                    moons: moonMenus
-                    transport: transportControls
+                    moons: root.moons
+                    transport: root.transport
                     menuState: activeMoon
                     sheetHost: root.sheets
                 }
@@ -201,7 +187,7 @@ Item {
             y: canvasHostSlot.y + (canvasHostSlot.height - height) / 2 - 40
             session: root.session
             engine: root.engine
-            tint: transportControls.sketchColor
+            tint: root.transport ? root.transport.sketchColor : SorvTheme.currentAccent
         }
     }
 
@@ -351,7 +337,7 @@ Item {
             engine: root.engine
             look: root.look
             // Whether any effect slot works, as it is when the settings are built.
-            fxActive: moonMenus.fxActive()
+            fxActive: root.moons ? root.moons.fxActive() : false
             // The sheet's close button, as a sheet or as the panel (the sheet gives the haptic).
             sheetClose: function () { root.sheets.dismiss() }
             // Each way out closes the settings and shows what it asked for once they have gone.
@@ -414,7 +400,7 @@ Item {
         ExportVideoPanel {
             objectName: "exportVideoPanel"
             video: root.video
-            accent: transportControls.sketchColor
+            accent: root.transport ? root.transport.sketchColor : SorvTheme.currentAccent
         }
     }
     Component {

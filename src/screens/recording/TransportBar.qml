@@ -55,7 +55,7 @@ Item {
             }
             Text {
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                text: root.transport.durationText
+                text: root.transport?.durationText ?? "0:00"
                 color: SorvTheme.muted
                 font { family: SorvTheme.boldFontFamily; pixelSize: 17; weight: Font.DemiBold }
             }
@@ -79,21 +79,21 @@ Item {
                         objectName: "transportBar" + index
                         readonly property var glyphSizes: [22, 22, 18, 22, 18, 34]
                         readonly property var names: ["Return to start", "Stop", "Loop in", "Let it loop", "Loop out", "Play"]
-                        look: root.transport.bar[index]
+                        look: root.transport?.bar[index] ?? ({ glyph: "", tint: "dim", enabled: false })
                         glyphSize: glyphSizes[index]
-                        sketchColor: root.transport.sketchColor
+                        sketchColor: root.transport?.sketchColor ?? SorvTheme.currentAccent
                         accessibleName: names[index]
-                        onClicked: root.transport.pressBar(index)
+                        onClicked: root.transport?.pressBar(index)
                     }
                 }
                 TransportButton {
                     objectName: "transportBar6"
-                    enabled_: root.transport.recordEnabled
-                    accessibleName: root.transport.isOverdubbing ? "Stop recording" : "Record"
-                    onClicked: root.transport.pressBar(6)
+                    enabled_: root.transport?.recordEnabled ?? false
+                    accessibleName: root.transport?.isOverdubbing ? "Stop recording" : "Record"
+                    onClicked: root.transport?.pressBar(6)
                     RecordDisc {
                         anchors.centerIn: parent
-                        recording: root.transport.isOverdubbing
+                        recording: root.transport?.isOverdubbing ?? false
                     }
                 }
             }

@@ -24,15 +24,15 @@ Item {
         objectName: "clusterPlay"
         width: 64; height: 64
         anchors { left: parent.left; verticalCenter: parent.verticalCenter }
-        enabled_: root.transport.clusterPlay.enabled
-        accessibleName: root.transport.clusterPlay.glyph === "stop.fill" ? "Pause" : "Play"
-        onClicked: root.transport.clusterPlayTap()
+        enabled_: root.transport?.clusterPlay.enabled ?? false
+        accessibleName: root.transport?.clusterPlay.glyph === "stop.fill" ? "Pause" : "Play"
+        onClicked: root.transport?.clusterPlayTap()
         GlassCircle {}
         TransportGlyph {
             anchors.centerIn: parent
-            look: root.transport.clusterPlay
+            look: root.transport?.clusterPlay ?? ({ glyph: "", tint: "dim", enabled: false })
             glyphSize: 26
-            sketchColor: root.transport.sketchColor
+            sketchColor: root.transport?.sketchColor ?? SorvTheme.currentAccent
         }
     }
 
@@ -48,13 +48,13 @@ Item {
         objectName: "clusterRecord"
         width: 64; height: 64
         anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-        enabled_: root.transport.recordEnabled
-        accessibleName: root.transport.isOverdubbing ? "Stop recording" : "Record"
-        onClicked: root.transport.clusterRecord()
+        enabled_: root.transport?.recordEnabled ?? false
+        accessibleName: root.transport?.isOverdubbing ? "Stop recording" : "Record"
+        onClicked: root.transport?.clusterRecord()
         GlassCircle {}
         RecordDisc {
             anchors.centerIn: parent
-            recording: root.transport.isOverdubbing
+            recording: root.transport?.isOverdubbing ?? false
             idleShadow: true
         }
     }

@@ -6,9 +6,11 @@
 #include "platform/event_log.h"
 #include "platform/motion_manager.h"
 #include "screens/recording/intent_arm.h"
+#include "screens/recording/moon_menus.h"
 #include "screens/recording/recording_canvas.h"
 #include "screens/recording/recording_status.h"
 #include "screens/recording/tape_loader.h"
+#include "screens/recording/transport_controls.h"
 #include "screens/share/share_controller.h"
 #include "screens/video/video_screen_controller.h"
 #include "store/sorv_store.h"
@@ -57,6 +59,12 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
     canvas_ = std::make_unique<RecordingCanvas>(*session_, *engine_, tweaks_, *simulations_, motion_.get());
     status_ = std::make_unique<RecordingStatus>(*engine_, *session_, store_, services_.session.softImpact);
     auto logStep = [this](std::string_view event, const QString& detail) { log(event, detail); };
+    transport_ = std::make_unique<TransportControls>();
+    transport_->setSession(session_.get());
+    transport_->setEngine(engine_.get());
+    moons_ = std::make_unique<MoonMenus>();
+    moons_->setSession(session_.get());
+    moons_->setEngine(engine_.get());
     auto visiting = [this] { return !exited_; };
     tapeLoader_ = std::make_unique<TapeLoader>(
         *session_, store_, *engine_,
@@ -84,6 +92,8 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
 RecordingScreenController::~RecordingScreenController()
 {
     exitCommit();
+    // The transport lets go of the session and the engine before they go.
+    transport_->detach();
     // The share wiring holds on to the session; the canvas, the status and the session to the
     // engine.
     intentArm_.reset();
@@ -191,6 +201,8 @@ QVariantMap RecordingScreenController::dialogTexts()
 void RecordingScreenController::leave()
 {
     finishVisit();
+    // The screen may go on the way back to the library: the transport lets go first.
+    transport_->detach();
     emit leaveRequested();
 }
 

@@ -8,7 +8,9 @@
 // IntentArm. Its ways out (share targets, sign-in, compose, the share sheet) are the `share`
 // controller's, which asks the presenter to present and close their sheets. The QML binds to the
 // properties; the components in the screen's slots get `session`, `engine`, `canvas`, `status`,
-// `sheets` and `share` from here.
+// `sheets`, `share`, `transport` and `moons` from here. The transport controls and the moon menus
+// are the screen's too: it tells the transport when the engine is ready and detaches it when the
+// screen is left or goes.
 //
 // Threads: main thread only. The tape file is read through the session's offload and comes back
 // on the main thread; the arm poll and the sheet hand-offs wait through the session's `after`.
@@ -35,6 +37,7 @@
 namespace sorv {
 
 class IntentArm;
+class MoonMenus;
 class MotionManager;
 class RecordingCanvas;
 class RecordingStatus;
@@ -47,12 +50,15 @@ class SorvStore;
 class SorvTape;
 class SorvTweaks;
 class TapeLoader;
+class TransportControls;
 class VideoCapture;
 class VideoScreenController;
 struct CanvasSimulationSet;
 
 class RecordingScreenController : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("screens/recording/transport_controls.h")
+    Q_MOC_INCLUDE("screens/recording/moon_menus.h")
     Q_PROPERTY(QObject* session READ sessionObject CONSTANT)
     // The screen's look (zen mode, paint mode, the picked colour, loudness): the session's.
     Q_PROPERTY(QObject* look READ lookObject CONSTANT)
@@ -70,6 +76,10 @@ class RecordingScreenController : public QObject {
     Q_PROPERTY(bool engineReady READ isEngineReady NOTIFY engineReadyChanged)
     // The sheet shown over the screen, and the session settings as a sheet or a panel.
     Q_PROPERTY(QObject* sheets READ sheetsObject CONSTANT)
+    // The transport bar and cluster's state and actions, and the three moons' (the views bind the
+    // transport's haptics).
+    Q_PROPERTY(sorv::TransportControls* transport READ transportControls CONSTANT)
+    Q_PROPERTY(sorv::MoonMenus* moons READ moonMenus CONSTANT)
     // The words of the clear confirmation.
     Q_PROPERTY(QVariantMap dialogTexts READ dialogTexts CONSTANT)
 
@@ -115,6 +125,8 @@ public:
     MotionManager& motion() { return *motion_; }
     ShareController& share() { return *share_; }
     VideoScreenController& video() { return *video_; }
+    TransportControls* transportControls() const { return transport_.get(); }
+    MoonMenus* moonMenus() const { return moons_.get(); }
     QUuid sketchId() const { return id_; }
     // What the screen calls, as it keeps it.
     const Services& services() const { return services_; }
@@ -199,6 +211,8 @@ private:
     std::unique_ptr<RecordingStatus> status_;
     std::unique_ptr<ShareController> share_;
     std::unique_ptr<VideoScreenController> video_;
+    std::unique_ptr<TransportControls> transport_;
+    std::unique_ptr<MoonMenus> moons_;
     std::unique_ptr<TapeLoader> tapeLoader_;
     std::unique_ptr<IntentArm> intentArm_;
     ScreenOwnership::Token ownership_ = 0;

@@ -7,6 +7,7 @@
 #include "screens/recording/intent_arm.h"
 #include "screens/recording/recording_status.h"
 #include "screens/recording/tape_loader.h"
+#include "screens/recording/transport_controls.h"
 #include "screens/share/share_controller.h"
 
 namespace sorv {
@@ -39,6 +40,7 @@ void RecordingScreenController::startup()
 void RecordingScreenController::startupDone(bool armed)
 {
     engineReady_ = true;
+    transport_->setEngineReady(true);
     emit engineReadyChanged();
     log("detail.task.done", QStringLiteral("isEngineReady=true"));
     if (armed)

@@ -5,6 +5,7 @@
 #include "canvas/canvas_simulations.h"
 #include "screens/recording/intent_arm.h"
 #include "screens/recording/recording_canvas.h"
+#include "screens/recording/transport_controls.h"
 #include "store/take_save_views.h"
 
 #include <QFileInfo>
@@ -18,6 +19,18 @@ using namespace sorv::test;
 namespace {
 
 constexpr std::int64_t kSecond = 48000;
+
+// Opens a saved sketch with a second of stereo tape on disk and lets the tape load.
+RecordingScreenController& openWithOneSecondTape(ScreenFixture& fx)
+{
+    SorvRecording sketch = ScreenFixture::newSketch();
+    sketch.lengthSamples = kSecond;
+    EXPECT_TRUE(fx.store->save(sketch));
+    fx.writeTapeFile(sketch.id, kSecond, 2);
+    RecordingScreenController& screen = fx.open(sketch);
+    fx.flushOffloaded();
+    return screen;
+}
 
 // The startup task's lines, without the construction line and the engine's own.
 std::vector<std::string> startupLines(const ScreenFixture& fx)
@@ -290,6 +303,7 @@ TEST(ScreenOpening, ConstructionLogsTheIdentifiersFirstBlockAndMakesTheTunedSimu
     EXPECT_EQ(state.sorvShipSwarm, &sims.ships);
     EXPECT_EQ(state.waterfall, &sims.waterfall);
     EXPECT_FALSE(fx.screen->isEngineReady());
+    EXPECT_FALSE(fx.screen->transportControls()->recordEnabled());
     EXPECT_FALSE(fx.screen->engine().engineRunning()); // nothing starts before the screen shows
 }
 
@@ -298,14 +312,11 @@ TEST(ScreenOpening, AnAudioDeviceThatHangsWhileOpeningHoldsUpNothing)
     ScreenFixture fx;
     std::promise<void> letOpen;
     fx.device->openGate = letOpen.get_future().share();
-    SorvRecording sketch = ScreenFixture::newSketch();
-    sketch.lengthSamples = kSecond;
-    ASSERT_TRUE(fx.store->save(sketch));
-    fx.writeTapeFile(sketch.id, kSecond, 2);
-    RecordingScreenController& screen = fx.open(sketch);
-    fx.flushOffloaded();
+    RecordingScreenController& screen = openWithOneSecondTape(fx);
     ASSERT_TRUE(waitUntil([&] { return fx.device->opening.load(); }, 10000));
     EXPECT_TRUE(screen.isEngineReady()); // the tape is in, the transport usable
+    EXPECT_TRUE(screen.transportControls()->engineReady());
+    EXPECT_TRUE(screen.transportControls()->recordEnabled());
     EXPECT_TRUE(screen.session().tape());
     EXPECT_FALSE(screen.engine().engineRunning());
     letOpen.set_value();
@@ -457,6 +468,23 @@ TEST(ScreenLeaving, EmptySketchesAreDeletedOthersSaved)
         ASSERT_FALSE(fx.colors.empty());
         EXPECT_FALSE(fx.colors.back()); // the vibe's own accents again
     }
+}
+
+TEST(ScreenLeaving, TheTransportLetsGoBeforeTheScreenAsksToLeave)
+{
+    ScreenFixture fx;
+    RecordingScreenController& screen = openWithOneSecondTape(fx);
+    TransportControls& transport = *screen.transportControls();
+    ASSERT_TRUE(transport.attached());
+    ASSERT_TRUE(transport.recordEnabled());
+
+    bool attachedWhenAsked = true;
+    QObject::connect(&screen, &RecordingScreenController::leaveRequested, [&] { attachedWhenAsked = transport.attached(); });
+    screen.leave();
+    EXPECT_FALSE(attachedWhenAsked);
+    EXPECT_FALSE(transport.recordEnabled());
+    transport.pressBar(int(BarButton::record)); // a late press on the departing view
+    EXPECT_FALSE(screen.session().take().isOverdubbing());
 }
 
 TEST(ScreenLeaving, ARunningTakeIsCommittedAndTheVisitReportedOnce)
