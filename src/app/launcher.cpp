@@ -45,7 +45,7 @@ int main(int argc, char* argv[])
     // fallback folder itself, so the request goes to the app, which tries the hand-off again.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime) {
-        const std::string socketPath = std::string(runtime) + "/sorv.socket";
+        const std::string socketPath = std::string(runtime) + "/" + std::string(sorv::instance_wire::kSocketName);
         const bool startRecording = command.action == sorv::CommandLine::Action::startRecording;
         const sorv::HandOff handOff =
             sorv::handOff(socketPath, startRecording ? "start-recording" : "activate", kHandOffTimeoutMs);

@@ -11,6 +11,8 @@
 namespace sorv {
 
 namespace instance_wire {
+// The socket's file name in the user's runtime folder ($XDG_RUNTIME_DIR).
+inline constexpr std::string_view kSocketName = "sorv.socket";
 inline constexpr std::string_view kAnswer = "ok\n";
 // The longest request accepted; a longer one is cut off unanswered.
 inline constexpr int kMaxRequest = 64;

@@ -39,7 +39,8 @@ QString SingleInstance::defaultSocketPath()
     QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (dir.isEmpty())
         dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return QDir(dir).filePath(QStringLiteral("sorv.socket"));
+    return QDir(dir).filePath(QString::fromLatin1(instance_wire::kSocketName.data(),
+                                                  qsizetype(instance_wire::kSocketName.size())));
 }
 
 bool SingleInstance::send(const QString& socketPath, const QByteArray& request, int timeoutMs)
