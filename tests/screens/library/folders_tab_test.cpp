@@ -115,7 +115,8 @@ TEST_F(FoldersTabRig, ListsWhenTheFoldersChangeAndEveryTwoSecondsWhileShowingBut
     ASSERT_TRUE(QTest::qWaitFor([&] { return section(0).value("listed").toBool(); }, 10000));
     EXPECT_EQ(fileNames(0), (QStringList{"A.aiff", "b.wav"}));
     EXPECT_EQ(askedFor("fast"), 1);
-    EXPECT_EQ(askedFor("slow"), 1);
+    // The two folders are listed on pool threads of their own: the slow one may not have been asked yet.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return askedFor("slow") == 1; }, 10000));
 
     // Hidden: no listing however long.
     clock.advance(10);
