@@ -293,6 +293,8 @@ std::unique_ptr<RecordingScreenController> SorvApp::makeRecordingScreen(const So
     services.poster = poster_.get();
     services.videoCapture = video_.get();
     services.showVideosFolder = &showVideosFolder;
+    services.haptics = haptics_.get();
+    services.training = training_.get();
     services.onNewProject = [this] { library_->createRecording(false); };
     services.onExitSaved = [screens = screens_.get()](const QUuid& id, const QString& duration) {
         emit screens->exitSaved(id.toString(QUuid::WithoutBraces), duration);

@@ -334,10 +334,7 @@ Item {
     Component {
         id: settingsSheet
         SessionSettingsSheet {
-            engine: root.engine
-            look: root.look
-            // Whether any effect slot works, as it is when the settings are built.
-            fxActive: root.moons ? root.moons.fxActive() : false
+            controller: root.controller.settings
             // The sheet's close button, as a sheet or as the panel (the sheet gives the haptic).
             sheetClose: function () { root.sheets.dismiss() }
             // Each way out closes the settings and shows what it asked for once they have gone.

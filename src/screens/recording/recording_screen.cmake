@@ -14,7 +14,7 @@ sorv_add_library(sorv_recording_screen
   video_wiring.cpp
 )
 target_link_libraries(sorv_recording_screen PUBLIC sorv_recording sorv_recording_controls sorv_recording_canvas sorv_launch sorv_engine
-  sorv_sketches sorv_midi sorv_share sorv_video_screen sorv_motion sorv_save_status sorv_sim sorv_scene_sim sorv_painters sorv_dsp
+  sorv_sketches sorv_midi sorv_share sorv_video_screen sorv_motion sorv_save_status sorv_settings sorv_sim sorv_scene_sim sorv_painters sorv_dsp
   Qt6::Core)
 
 # The QML registration and the screen's view (app builds only).

@@ -11,6 +11,7 @@
 #include "screens/recording/recording_status.h"
 #include "screens/recording/tape_loader.h"
 #include "screens/recording/transport_controls.h"
+#include "screens/settings/session_settings_controller.h"
 #include "screens/share/share_controller.h"
 #include "screens/video/video_screen_controller.h"
 #include "store/sorv_store.h"
@@ -65,6 +66,18 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
     moons_ = std::make_unique<MoonMenus>();
     moons_->setSession(session_.get());
     moons_->setEngine(engine_.get());
+    settings_ = std::make_unique<SessionSettingsController>();
+    settings_->setTweaks(&tweaks_);
+    settings_->setTraining(services_.training);
+    settings_->setHaptics(services_.haptics);
+    settings_->setEngine(engine_.get());
+    settings_->setLook(&session_->look());
+    // Whether any effect slot works, as it is when the settings show.
+    connect(sheets_.get(), &SheetPresenter::presentationChanged, this, [this, shown = false]() mutable {
+        if (sheets_->sessionSettingsShown() && !shown)
+            settings_->setFxActive(moons_->fxActive());
+        shown = sheets_->sessionSettingsShown();
+    });
     auto visiting = [this] { return !exited_; };
     tapeLoader_ = std::make_unique<TapeLoader>(
         *session_, store_, *engine_,
@@ -102,6 +115,7 @@ RecordingScreenController::~RecordingScreenController()
     video_.reset();
     canvas_.reset();
     status_.reset();
+    settings_.reset();
     sheets_.reset();
     session_.reset();
 }

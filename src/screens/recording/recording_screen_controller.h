@@ -8,9 +8,10 @@
 // IntentArm. Its ways out (share targets, sign-in, compose, the share sheet) are the `share`
 // controller's, which asks the presenter to present and close their sheets. The QML binds to the
 // properties; the components in the screen's slots get `session`, `engine`, `canvas`, `status`,
-// `sheets`, `share`, `transport` and `moons` from here. The transport controls and the moon menus
-// are the screen's too: it tells the transport when the engine is ready and detaches it when the
-// screen is left or goes.
+// `sheets`, `share`, `transport`, `moons` and `settings` from here. The transport controls, the
+// moon menus and the session settings' controller are the screen's too: it tells the transport when
+// the engine is ready and detaches it when the screen is left or goes, and hands the settings the
+// engine, the look and whether an effect works each time they show.
 //
 // Threads: main thread only. The tape file is read through the session's offload and comes back
 // on the main thread; the arm poll and the sheet hand-offs wait through the session's `after`.
@@ -36,11 +37,14 @@
 
 namespace sorv {
 
+class Haptics;
 class IntentArm;
 class MoonMenus;
 class MotionManager;
 class RecordingCanvas;
 class RecordingStatus;
+class QXTrainingStore;
+class SessionSettingsController;
 class ShareController;
 class SocialPoster;
 class SorvAudioEngine;
@@ -59,6 +63,7 @@ class RecordingScreenController : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("screens/recording/transport_controls.h")
     Q_MOC_INCLUDE("screens/recording/moon_menus.h")
+    Q_MOC_INCLUDE("screens/settings/session_settings_controller.h")
     Q_PROPERTY(QObject* session READ sessionObject CONSTANT)
     // The screen's look (zen mode, paint mode, the picked colour, loudness): the session's.
     Q_PROPERTY(QObject* look READ lookObject CONSTANT)
@@ -80,6 +85,8 @@ class RecordingScreenController : public QObject {
     // transport's haptics).
     Q_PROPERTY(sorv::TransportControls* transport READ transportControls CONSTANT)
     Q_PROPERTY(sorv::MoonMenus* moons READ moonMenus CONSTANT)
+    // The session settings' state and actions, whichever form (sheet or panel) shows them.
+    Q_PROPERTY(sorv::SessionSettingsController* settings READ settingsController CONSTANT)
     // The words of the clear confirmation.
     Q_PROPERTY(QVariantMap dialogTexts READ dialogTexts CONSTANT)
 
@@ -103,6 +110,9 @@ public:
         // Videos folder in the file manager.
         VideoCapture* videoCapture = nullptr;
         std::function<void()> showVideosFolder;
+        // The session settings' haptics and training marks (none: no haptic, no mark).
+        Haptics* haptics = nullptr;
+        QXTrainingStore* training = nullptr;
         // Creates a new empty sketch and opens it instead of this one (nothing when unset).
         std::function<void()> onNewProject;
         // The screen was left after a take was committed during the visit: the sketch and its
@@ -127,6 +137,7 @@ public:
     VideoScreenController& video() { return *video_; }
     TransportControls* transportControls() const { return transport_.get(); }
     MoonMenus* moonMenus() const { return moons_.get(); }
+    SessionSettingsController* settingsController() const { return settings_.get(); }
     QUuid sketchId() const { return id_; }
     // What the screen calls, as it keeps it.
     const Services& services() const { return services_; }
@@ -213,6 +224,7 @@ private:
     std::unique_ptr<VideoScreenController> video_;
     std::unique_ptr<TransportControls> transport_;
     std::unique_ptr<MoonMenus> moons_;
+    std::unique_ptr<SessionSettingsController> settings_;
     std::unique_ptr<TapeLoader> tapeLoader_;
     std::unique_ptr<IntentArm> intentArm_;
     ScreenOwnership::Token ownership_ = 0;

@@ -5,16 +5,13 @@ import Sorv.Kit
 import Sorv.Settings
 
 // The recording screen's "SETTINGS": one scrolling column of eight cards. It edits values that
-// belong to others (the screen's look, the engine's, the tuning values, MIDI) through its
-// controller; the screen hands in its look and hears the four ways out as signals.
+// belong to others (the screen's look, the engine's, the tuning values, MIDI) through the
+// controller the screen hands in, and passes on the four ways out as signals.
 SorvSheetChrome {
     id: root
 
-    // ---- Given by the recording screen ----
-    property alias engine: ctl.engine
-    property alias look: ctl.look
-    property alias fxActive: ctl.fxActive
-    readonly property alias controller: ctl
+    // ---- Given by the recording screen: its settings' controller, which outlives the sheet ----
+    required property SessionSettingsController controller
     readonly property alias midiCard: midiContent.model
     readonly property alias flick: scroller
 
@@ -25,19 +22,16 @@ SorvSheetChrome {
 
     title: "SETTINGS"
     // Escape is the catalogue's while it covers the settings.
-    escapeCloses: !ctl.showDesignSystem
+    escapeCloses: !root.controller.showDesignSystem
     onClosing: KitServices.haptics.softImpact()
-    Component.onCompleted: ctl.appear()
+    Component.onCompleted: root.controller.appear()
 
-    SessionSettingsController {
-        id: ctl
-        tweaks: SettingsEnvironment.tweaks
-        training: SettingsEnvironment.training
-        haptics: KitServices.haptics
-        onOpenFXRequested: root.openFX()
-        onOpenAudioRequested: root.openAudio()
-        onOpenExportRequested: root.openExport()
-        onClearRequested: root.clear()
+    Connections {
+        target: root.controller
+        function onOpenFXRequested() { root.openFX() }
+        function onOpenAudioRequested() { root.openAudio() }
+        function onOpenExportRequested() { root.openExport() }
+        function onClearRequested() { root.clear() }
     }
 
     Rectangle {
@@ -65,14 +59,14 @@ SorvSheetChrome {
             SettingsCard {
                 objectName: "card-VIEW"
                 width: cards.width
-                title: "VIEW"; help: ctl.helpText(title); open: ctl.openInfo.indexOf(title) >= 0
-                onInfoTapped: ctl.toggleInfo(title)
+                title: "VIEW"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0
+                onInfoTapped: root.controller.toggleInfo(title)
                 contentSpacing: 10
                 SettingsToggle {
                     width: parent.width
                     label: "ZEN MODE"
-                    checked: ctl.minimalUI
-                    onFlipRequested: ctl.flipZen()
+                    checked: root.controller.minimalUI
+                    onFlipRequested: root.controller.flipZen()
                 }
                 Column {
                     width: parent.width
@@ -85,10 +79,10 @@ SorvSheetChrome {
                     SorvSegmented {
                         objectName: "density"
                         width: parent.width
-                        options: ctl.densityOptions
-                        selection: ctl.triangleStride
+                        options: root.controller.densityOptions
+                        selection: root.controller.triangleStride
                         tint: SorvTheme.currentAccent
-                        onSelected: value => ctl.setTriangleStride(value)
+                        onSelected: value => root.controller.setTriangleStride(value)
                     }
                 }
             }
@@ -96,8 +90,8 @@ SorvSheetChrome {
             SettingsCard {
                 objectName: "card-VIBE"
                 width: cards.width
-                title: "VIBE"; help: ctl.helpText(title); open: ctl.openInfo.indexOf(title) >= 0
-                onInfoTapped: ctl.toggleInfo(title)
+                title: "VIBE"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0
+                onInfoTapped: root.controller.toggleInfo(title)
                 SettingsTileGrid {
                     id: vibeGrid
                     width: parent.width
@@ -105,14 +99,14 @@ SorvSheetChrome {
                     columnSpacing: 6
                     rowSpacing: 6
                     Repeater {
-                        model: ctl.vibeTiles
+                        model: root.controller.vibeTiles
                         delegate: SettingsChoice {
                             required property var modelData
                             width: vibeGrid.cellWidth
                             glyph: modelData.glyph
                             label: modelData.title
                             selected: modelData.selected
-                            onChosen: ctl.pickVibe(modelData.vibe)
+                            onChosen: root.controller.pickVibe(modelData.vibe)
                         }
                     }
                 }
@@ -121,15 +115,15 @@ SorvSheetChrome {
             SettingsCard {
                 objectName: "card-SOUND"
                 width: cards.width
-                title: "SOUND"; help: ctl.helpText(title); open: ctl.openInfo.indexOf(title) >= 0
-                onInfoTapped: ctl.toggleInfo(title)
+                title: "SOUND"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0
+                onInfoTapped: root.controller.toggleInfo(title)
                 contentSpacing: 6
                 SettingsTextRow {
                     objectName: "fxChainRow"
                     width: parent.width
                     title: qsTr("効 FX CHAIN")
-                    badge: ctl.fxActive ? qsTr("ACTIVE") : ""
-                    onTapped: ctl.openFXChain()
+                    badge: root.controller.fxActive ? qsTr("ACTIVE") : ""
+                    onTapped: root.controller.openFXChain()
                 }
                 SettingsSubhead { text: "INPUT" }
                 SettingsTileGrid {
@@ -139,21 +133,21 @@ SorvSheetChrome {
                     columnSpacing: 6
                     rowSpacing: 6
                     Repeater {
-                        model: ctl.routingTiles
+                        model: root.controller.routingTiles
                         delegate: SettingsChoice {
                             required property var modelData
                             width: routingGrid.cellWidth
                             label: modelData.title
-                            selected: ctl.routing === modelData.routing
-                            onChosen: ctl.pickRouting(modelData.routing)
+                            selected: root.controller.routing === modelData.routing
+                            onChosen: root.controller.pickRouting(modelData.routing)
                         }
                     }
                 }
                 SettingsToggle {
                     width: parent.width
                     label: "聞 MONITOR"
-                    checked: ctl.monitor
-                    onFlipRequested: ctl.flipMonitor()
+                    checked: root.controller.monitor
+                    onFlipRequested: root.controller.flipMonitor()
                 }
                 SettingsSubhead { text: "PLAYBACK" }
                 SettingsTileGrid {
@@ -165,14 +159,14 @@ SorvSheetChrome {
                     SettingsChoice {
                         width: playbackGrid.cellWidth
                         label: "NORM"
-                        selected: ctl.normalize
-                        onChosen: ctl.pickNormalize(true)
+                        selected: root.controller.normalize
+                        onChosen: root.controller.pickNormalize(true)
                     }
                     SettingsChoice {
                         width: playbackGrid.cellWidth
                         label: "RAW"
-                        selected: !ctl.normalize
-                        onChosen: ctl.pickNormalize(false)
+                        selected: !root.controller.normalize
+                        onChosen: root.controller.pickNormalize(false)
                     }
                 }
             }
@@ -180,14 +174,14 @@ SorvSheetChrome {
             SettingsCard {
                 objectName: "card-PAINT"
                 width: cards.width
-                title: "PAINT"; help: ctl.helpText(title); open: ctl.openInfo.indexOf(title) >= 0
-                onInfoTapped: ctl.toggleInfo(title)
+                title: "PAINT"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0
+                onInfoTapped: root.controller.toggleInfo(title)
                 contentSpacing: 8
                 SettingsToggle {
                     width: parent.width
                     label: "PAINT MODE"
-                    checked: ctl.paintMode
-                    onFlipRequested: ctl.flipPaint()
+                    checked: root.controller.paintMode
+                    onFlipRequested: root.controller.flipPaint()
                 }
                 SettingsTileGrid {
                     id: swatchGrid
@@ -196,11 +190,11 @@ SorvSheetChrome {
                     columnSpacing: 8
                     rowSpacing: 8
                     Repeater {
-                        model: ctl.swatches
+                        model: root.controller.swatches
                         delegate: Rectangle {
                             required property int index
                             required property color modelData
-                            readonly property bool picked: ctl.selectedSwatch === index
+                            readonly property bool picked: root.controller.selectedSwatch === index
                             width: swatchGrid.cellWidth
                             height: 34
                             color: modelData
@@ -213,7 +207,7 @@ SorvSheetChrome {
                                 border.width: parent.picked ? 2.5 : 1
                                 border.color: Qt.rgba(1, 1, 1, parent.picked ? 0.95 : 0.12)
                             }
-                            MouseArea { anchors.fill: parent; onClicked: ctl.pickSwatch(parent.index) }
+                            MouseArea { anchors.fill: parent; onClicked: root.controller.pickSwatch(parent.index) }
                         }
                     }
                 }
@@ -222,8 +216,8 @@ SorvSheetChrome {
             SettingsCard {
                 objectName: "card-MIDI"
                 width: cards.width
-                title: "MIDI"; help: ctl.helpText(title); open: ctl.openInfo.indexOf(title) >= 0
-                onInfoTapped: ctl.toggleInfo(title)
+                title: "MIDI"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0
+                onInfoTapped: root.controller.toggleInfo(title)
                 SettingsMIDIContent {
                     id: midiContent
                     width: parent.width
@@ -240,28 +234,28 @@ SorvSheetChrome {
                     width: parent.width
                     icon: "waveform.badge.mic"
                     title: "AUDIO SETTINGS"
-                    onTapped: ctl.openAudioSettings()
+                    onTapped: root.controller.openAudioSettings()
                 }
                 SettingsTextRow {
                     width: parent.width
                     icon: "video"
                     title: "EXPORT VIDEO"
-                    onTapped: ctl.openExport()
+                    onTapped: root.controller.openExport()
                 }
             }
 
             SettingsCard {
                 objectName: "card-SESSION"
                 width: cards.width
-                title: "SESSION"; help: ctl.helpText(title); open: ctl.openInfo.indexOf(title) >= 0
-                onInfoTapped: ctl.toggleInfo(title)
+                title: "SESSION"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0
+                onInfoTapped: root.controller.toggleInfo(title)
                 SettingsTextRow {
                     objectName: "clearRow"
                     width: parent.width
                     icon: "trash"
                     title: qsTr("CLEAR SKETCH")
                     warning: true
-                    onTapped: ctl.clearSketch()
+                    onTapped: root.controller.clearSketch()
                 }
             }
 
@@ -273,7 +267,7 @@ SorvSheetChrome {
                     width: parent.width
                     icon: "square.grid.2x2"
                     title: "COMPONENTS"
-                    onTapped: ctl.openComponents()
+                    onTapped: root.controller.openComponents()
                 }
             }
         }
@@ -294,12 +288,12 @@ SorvSheetChrome {
         anchors.fill: parent
         z: 10
         // The app's design-system catalogue, over the settings until it asks to be dismissed.
-        active: ctl.showDesignSystem
+        active: root.controller.showDesignSystem
         source: "DesignSystemSheet.qml"
         Connections {
             target: designHost.item
             ignoreUnknownSignals: true
-            function onDismissRequested() { ctl.showDesignSystem = false }
+            function onDismissRequested() { root.controller.showDesignSystem = false }
         }
     }
 }

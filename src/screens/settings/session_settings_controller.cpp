@@ -225,6 +225,13 @@ QVariantList SessionSettingsController::routingTiles() const
 
 void SessionSettingsController::appear()
 {
+    // The controller outlives the views that show it: each showing starts with every help text
+    // closed and without the catalogue.
+    if (!openInfo_.isEmpty()) {
+        openInfo_.clear();
+        emit openInfoChanged();
+    }
+    setShowDesignSystem(false);
     appeared_ = true;
     copyEngineValues();
 }

@@ -117,8 +117,8 @@ public:
     QVariantList routingTiles() const;
 
     // ---- Actions (a tap each) ----
-    // The sheet was shown: the sound card's copies take the engine's values and follow them from
-    // then on. Writes nothing.
+    // The sheet was shown: every help text closes, the catalogue too, and the sound card's copies
+    // take the engine's values and follow them from then on. Writes nothing.
     Q_INVOKABLE void appear();
     Q_INVOKABLE void toggleInfo(const QString& title);
     Q_INVOKABLE void flipZen();

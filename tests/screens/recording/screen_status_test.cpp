@@ -1,6 +1,8 @@
 // The status stack's derivations and actions, and which sheet the screen presents when.
 #include "screen_fixture.h"
 
+#include "screens/settings/session_settings_controller.h"
+
 using namespace sorv;
 using namespace sorv::test;
 
@@ -161,6 +163,32 @@ TEST(Presentation, SessionSettingsAreASheetOnlyInACompactWidth)
         screen.sheets().dismiss();
         EXPECT_FALSE(screen.sheets().sessionSettingsShown()) << c.width;
     }
+}
+
+// The settings' controller is the screen's for the whole visit: it edits the screen's engine and
+// look, and each showing starts afresh (help texts closed, no catalogue, the effects' badge as the
+// chain is then).
+TEST(Presentation, TheSettingsControllerIsTheScreensAndStartsAfreshEachShowing)
+{
+    ScreenFixture fx;
+    RecordingScreenController& screen = fx.make(ScreenFixture::newSketch());
+    SessionSettingsController* settings = screen.settingsController();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->engine(), &screen.engine());
+    EXPECT_EQ(settings->look(), &screen.session().look());
+    for (int showing = 0; showing < 2; ++showing) {
+        SCOPED_TRACE(showing);
+        settings->setFxActive(true); // a stale badge: no effect slot works on this engine
+        screen.sheets().present("settings");
+        settings->appear(); // what the view does once it is built
+        EXPECT_FALSE(settings->fxActive());
+        EXPECT_TRUE(settings->openInfo().isEmpty());
+        EXPECT_FALSE(settings->showDesignSystem());
+        settings->toggleInfo("VIEW");
+        settings->openComponents();
+        screen.sheets().dismiss();
+    }
+    EXPECT_EQ(screen.settingsController(), settings);
 }
 
 // FX CHAIN, AUDIO SETTINGS and CLEAR SKETCH close the settings at once, as a sheet or as the panel,

@@ -1,9 +1,11 @@
 import QtQuick
+import Sorv.Kit
 import Sorv.Look
 import Sorv.Settings
 
 // The settings sheet alone, as the recording screen would show it; `open()` builds it over the
-// engine and the screen's look set beforehand. A panel host lays the floating panel.
+// engine and the screen's look set beforehand, with the controller the screen would own. A panel
+// host lays the floating panel.
 Rectangle {
     id: harness
 
@@ -20,12 +22,21 @@ Rectangle {
     height: 2600
     color: SorvTheme.bg
 
+    // What the recording screen's controller owns and hands each sheet it shows.
+    SessionSettingsController {
+        id: settings
+        engine: harness.engine
+        look: harness.look
+        fxActive: harness.fxActive
+        tweaks: SettingsEnvironment.tweaks
+        training: SettingsEnvironment.training
+        haptics: KitServices.haptics
+    }
+
     Component {
         id: sheetComponent
         SessionSettingsSheet {
-            engine: harness.engine
-            fxActive: harness.fxActive
-            look: harness.look
+            controller: settings
             onOpenFX: harness.asked = harness.asked.concat(["fx"])
             onClear: harness.asked = harness.asked.concat(["clear"])
             onDismissRequested: harness.asked = harness.asked.concat(["dismiss"])
