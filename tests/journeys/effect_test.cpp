@@ -3,6 +3,7 @@
 // it is the tone as the overdrive shapes it (the sine's harmonics, a flattened crest), while a
 // take of the same tone before the effect is a clean sine.
 #include "app/sorv_app.h"
+#include "audio/sorv_audio_engine.h"
 #include "journeys/support/journey_app.h"
 #include "journeys/support/tone_rig.h"
 #include "kit/keyed_rows_model.h"
@@ -132,8 +133,30 @@ TEST(Journey, Effect)
     ASSERT_NO_FATAL_FAILURE(recordTake(app, 2000));
     const Shape dry = shapeOf(renderOf(app, dryId), rate);
 
-    // Settings → FX CHAIN → load the first slot → MDA Overdrive.
+    // Settings: the monitor and the input tiles are the engine's, both ways; then back as they were.
     ASSERT_TRUE(app.click("topBar.sessionSettings"));
+    SorvAudioEngine& engine = app.root().recordingScreens().current()->engine();
+    const bool monitoring = engine.isMonitoring();
+    const int routing = int(engine.processor().inputRouting());
+    const int other = routing == int(InputRouting::summed) ? int(InputRouting::left) : int(InputRouting::summed);
+    QQuickItem* monitor = app.waitForItem("monitorToggle");
+    ASSERT_TRUE(monitor) << "no monitor toggle";
+    app.clickAt(monitor);
+    ASSERT_TRUE(app.waitFor([&] { return engine.isMonitoring() != monitoring && engine.monitorOn() != monitoring; }));
+    EXPECT_TRUE(app.waitFor([&] { return monitor->property("checked").toBool() != monitoring; }));
+    ASSERT_TRUE(app.click(QStringLiteral("routing-%1").arg(other)));
+    ASSERT_TRUE(app.waitFor([&] { return int(engine.processor().inputRouting()) == other; }));
+    EXPECT_TRUE(app.waitFor([&] {
+        QQuickItem* tile = app.item(QStringLiteral("routing-%1").arg(other));
+        return tile && tile->property("selected").toBool();
+    }));
+    EXPECT_TRUE(app.screenshot("settings-sound"));
+    app.clickAt(monitor);
+    ASSERT_TRUE(app.click(QStringLiteral("routing-%1").arg(routing)));
+    ASSERT_TRUE(app.waitFor(
+        [&] { return engine.isMonitoring() == monitoring && int(engine.processor().inputRouting()) == routing; }));
+
+    // FX CHAIN → load the first slot → MDA Overdrive.
     ASSERT_TRUE(app.click("fxChainRow"));
     ASSERT_TRUE(app.click("loadButton")) << "no effect chain sheet";
     QQuickItem* list = app.waitForItem("effectList");

@@ -136,6 +136,7 @@ SorvSheetChrome {
                         model: root.controller.routingTiles
                         delegate: SettingsChoice {
                             required property var modelData
+                            objectName: "routing-" + modelData.routing
                             width: routingGrid.cellWidth
                             label: modelData.title
                             selected: root.controller.routing === modelData.routing
@@ -144,6 +145,7 @@ SorvSheetChrome {
                     }
                 }
                 SettingsToggle {
+                    objectName: "monitorToggle"
                     width: parent.width
                     label: "聞 MONITOR"
                     checked: root.controller.monitor

@@ -31,19 +31,17 @@ void SessionSettingsController::setEngine(SorvAudioEngine* engine)
     disconnect(engineMonitoring_);
     disconnect(engineRouting_);
     engine_ = engine;
-    // Once shown, the copies follow changes made elsewhere (a MIDI action, the audio settings),
-    // so the tiles never show a routing or a monitor state the engine no longer has.
+    // The sound card shows the engine's own routing and monitoring, however they change (a MIDI
+    // action, the audio settings).
     if (engine_) {
-        engineMonitoring_ = connect(engine_, &SorvAudioEngine::isMonitoringChanged, this, [this] {
-            if (appeared_)
-                copyEngineValues();
-        });
-        engineRouting_ = connect(&engine_->processor(), &InputProcessor::inputRoutingChanged, this, [this] {
-            if (appeared_)
-                copyEngineValues();
-        });
+        engineMonitoring_ =
+            connect(engine_, &SorvAudioEngine::isMonitoringChanged, this, &SessionSettingsController::monitorChanged);
+        engineRouting_ = connect(&engine_->processor(), &InputProcessor::inputRoutingChanged, this,
+                                 &SessionSettingsController::routingChanged);
     }
     emit engineChanged();
+    emit routingChanged();
+    emit monitorChanged();
 }
 
 void SessionSettingsController::setLook(RecordingLook* look)
@@ -131,6 +129,16 @@ int SessionSettingsController::vibe() const
 }
 
 // ---- The sheet's own state ----
+
+int SessionSettingsController::routing() const
+{
+    return engine_ ? int(engine_->processor().inputRouting()) : 0;
+}
+
+bool SessionSettingsController::monitor() const
+{
+    return engine_ && engine_->isMonitoring();
+}
 
 QString SessionSettingsController::helpText(const QString& title) const
 {
@@ -232,23 +240,6 @@ void SessionSettingsController::appear()
         emit openInfoChanged();
     }
     setShowDesignSystem(false);
-    appeared_ = true;
-    copyEngineValues();
-}
-
-void SessionSettingsController::copyEngineValues()
-{
-    if (!engine_)
-        return;
-    const int routing = int(engine_->processor().inputRouting());
-    if (routing_ != routing) {
-        routing_ = routing;
-        emit routingChanged();
-    }
-    if (monitor_ != engine_->isMonitoring()) {
-        monitor_ = engine_->isMonitoring();
-        emit monitorChanged();
-    }
 }
 
 void SessionSettingsController::toggleInfo(const QString& title)
@@ -275,12 +266,11 @@ void SessionSettingsController::flipPaint()
 
 void SessionSettingsController::flipMonitor()
 {
-    monitor_ = !monitor_;
-    emit monitorChanged();
     softImpact();
     if (engine_) {
-        engine_->setMonitorOn(monitor_);
-        engine_->setIsMonitoring(monitor_);
+        const bool on = !engine_->isMonitoring();
+        engine_->setMonitorOn(on);
+        engine_->setIsMonitoring(on);
     }
 }
 
@@ -322,10 +312,6 @@ void SessionSettingsController::pickRouting(int routing)
     if (routing < 0 || routing >= kRoutingCount)
         return;
     selection();
-    if (routing_ != routing) {
-        routing_ = routing;
-        emit routingChanged();
-    }
     if (engine_) {
         engine_->processor().setInputRouting(kAllInputRoutings[std::size_t(routing)]);
         engine_->saveSettings();

@@ -2,15 +2,16 @@
 
 // The session settings sheet's state and actions, without its view: the help texts that are open,
 // the recording screen's look it edits (zen mode, vibe, paint mode, picked colour, playback
-// normalisation), the sound card's copies of the engine's routing and monitoring, the vibe tiles,
-// the density choice, the paint swatches, and the four ways out (effect chain, audio settings,
-// video export, clearing).
+// normalisation), the engine's routing and monitoring, the vibe tiles, the density choice, the
+// paint swatches, and the four ways out (effect chain, audio settings, video export, clearing).
 //
 // The sheet owns almost nothing. The screen's look values are read from and written to the
 // screen's RecordingLook, which stores what it keeps; every edit is written there before the
 // haptic, and the sheet shows the look's values however they change. Without a look they read as
-// off (normalisation on) and edits of them do nothing. The tuning values, the MIDI controller,
-// the training store, the haptics and the engine are handed in.
+// off (normalisation on) and edits of them do nothing. The routing and monitoring are read from
+// and written to the engine in the same way. The tuning values, the MIDI controller, the training
+// store, the haptics and the engine are handed in; the recording screen owns the controller for
+// its whole visit, and each view that shows it calls appear().
 //
 // Main thread only: the engine's routing and monitoring flags are written as single values that the
 // render thread reads.
@@ -56,7 +57,9 @@ class SessionSettingsController : public QObject {
     // ---- The sheet's own state ----
     Q_PROPERTY(QStringList openInfo READ openInfo NOTIFY openInfoChanged)
     Q_PROPERTY(bool showDesignSystem READ showDesignSystem WRITE setShowDesignSystem NOTIFY showDesignSystemChanged)
-    // InputRouting's index.
+
+    // ---- The engine's ----
+    // InputRouting's index, the first without an engine.
     Q_PROPERTY(int routing READ routing NOTIFY routingChanged)
     Q_PROPERTY(bool monitor READ monitor NOTIFY monitorChanged)
 
@@ -103,8 +106,8 @@ public:
     Q_INVOKABLE QString helpText(const QString& title) const;
     bool showDesignSystem() const { return showDesignSystem_; }
     void setShowDesignSystem(bool shown);
-    int routing() const { return routing_; }
-    bool monitor() const { return monitor_; }
+    int routing() const;
+    bool monitor() const;
 
     QStringList cardTitles() const;
     // The vibes that get a tile: the visible ones, plus the current vibe at the end when hidden.
@@ -117,8 +120,7 @@ public:
     QVariantList routingTiles() const;
 
     // ---- Actions (a tap each) ----
-    // The sheet was shown: every help text closes, the catalogue too, and the sound card's copies
-    // take the engine's values and follow them from then on. Writes nothing.
+    // The sheet was shown: every help text closes, and the catalogue too.
     Q_INVOKABLE void appear();
     Q_INVOKABLE void toggleInfo(const QString& title);
     Q_INVOKABLE void flipZen();
@@ -164,7 +166,6 @@ signals:
 private:
     void softImpact();
     void selection();
-    void copyEngineValues();
 
     QPointer<SorvAudioEngine> engine_;
     QPointer<RecordingLook> look_;
@@ -174,13 +175,10 @@ private:
     QMetaObject::Connection tweaksVibe_, tweaksMode_, tweaksStride_;
     std::vector<QMetaObject::Connection> lookConnections_;
     QMetaObject::Connection engineMonitoring_, engineRouting_;
-    bool appeared_ = false;
     bool fxActive_ = false;
 
     QStringList openInfo_;
     bool showDesignSystem_ = false;
-    int routing_ = 0;
-    bool monitor_ = false;
 };
 
 } // namespace sorv

@@ -254,7 +254,7 @@ TEST_F(SettingsSheet, TogglesFlipThenHaptic)
 TEST_F(SettingsSheet, RoutingTilesWriteTheEngineAndSave)
 {
     EXPECT_EQ(sheet.routing(), int(InputRouting::stereo12));
-    // The engine's routing shows as soon as the sheet appears, not the starting copy.
+    // The engine's routing shows, whatever it was when the sheet was made.
     engine->processor().setInputRouting(InputRouting::left);
     sheet.appear();
     EXPECT_EQ(sheet.routing(), int(InputRouting::left));
@@ -289,11 +289,11 @@ TEST_F(SettingsSheet, RoutingTilesWriteTheEngineAndSave)
     EXPECT_EQ(next.routing(), int(InputRouting::right));
 }
 
-TEST_F(SettingsSheet, MonitorFollowsTheEngineOnAppearAndWritesBothFlags)
+TEST_F(SettingsSheet, MonitorIsTheEnginesAndFlippingWritesBothFlags)
 {
     engine->setMonitorOn(true);
     engine->setIsMonitoring(true);
-    EXPECT_FALSE(sheet.monitor());
+    EXPECT_TRUE(sheet.monitor());
     sheet.appear();
     EXPECT_TRUE(sheet.monitor());
     // Appearing writes nothing to the engine.
@@ -311,11 +311,11 @@ TEST_F(SettingsSheet, MonitorFollowsTheEngineOnAppearAndWritesBothFlags)
     EXPECT_TRUE(engine->isMonitoring());
 }
 
-TEST_F(SettingsSheet, CopiesFollowTheEngineOnceShown)
+TEST_F(SettingsSheet, RoutingAndMonitorFollowTheEngine)
 {
-    // Before the sheet shows, the copies keep their starting values.
+    // No copy: the engine's routing shows before the sheet appears as well as after.
     engine->processor().setInputRouting(InputRouting::summed);
-    EXPECT_EQ(sheet.routing(), int(InputRouting::stereo12));
+    EXPECT_EQ(sheet.routing(), int(InputRouting::summed));
     sheet.appear();
     EXPECT_EQ(sheet.routing(), int(InputRouting::summed));
 
