@@ -306,16 +306,16 @@ Item {
     RecordingDialog {
         objectName: "clearDialog"
         readonly property var texts: root.controller ? root.controller.dialogTexts : ({})
-        visible: root.session ? root.session.confirmClear : false
+        visible: root.session ? root.session.clearing.confirmClear : false
         title: texts.clearTitle ?? ""
         message: texts.clearMessage ?? ""
         buttons: [{ text: texts.clearAction ?? "", role: "destructive" }, { text: texts.keepAction ?? "", role: "cancel" }]
         onClicked: function (index) {
-            root.session.confirmClear = false
+            root.session.clearing.confirmClear = false
             if (index === 0)
-                root.session.clearSketch()
+                root.session.clearing.clearSketch()
         }
-        onCancelled: root.session.confirmClear = false
+        onCancelled: root.session.clearing.confirmClear = false
     }
 
     // The desktop has no store to send anyone to: the alert explains, without a store button.

@@ -39,7 +39,7 @@ void RecordingCanvas::tap(double x, double y)
         session_.transport().relocateTake(t, true);
         return;
     }
-    session_.setOverdubPos(t);
+    session_.camera().setOverdubPos(t);
     engine_.setPlayhead(t);
     emit framesWanted();
 }
@@ -148,7 +148,7 @@ void RecordingCanvas::stripSeek(double x)
 {
     const double t = x * timelineSeconds();
     camera_.camXUser.reset();
-    session_.setCamXUser(std::nullopt);
+    session_.camera().setCamXUser(std::nullopt);
     if (session_.take().isOverdubbing())
         session_.transport().relocateTake(t, false);
     else

@@ -51,8 +51,8 @@ RecordingCanvas::RecordingCanvas(RecordingSession& session, SorvAudioEngine& eng
 
 void RecordingCanvas::followChanges()
 {
-    for (auto changed : {&RecordingSession::joystickChanged, &RecordingSession::sketchChanged})
-        connect(&session_, changed, this, &RecordingCanvas::framesWanted);
+    connect(&session_, &RecordingSession::sketchChanged, this, &RecordingCanvas::framesWanted);
+    connect(&session_.pad(), &SessionPad::joystickChanged, this, &RecordingCanvas::framesWanted);
     connect(&session_.take(), &TakeRecorder::takeStateChanged, this, &RecordingCanvas::framesWanted);
     connect(&session_.loop(), &SessionLoop::loopChanged, this, &RecordingCanvas::framesWanted);
     for (auto changed : {&RecordingLook::normalizeEnabledChanged, &RecordingLook::paintModeChanged,
@@ -114,30 +114,30 @@ bool RecordingCanvas::calm() const
 
 double RecordingCanvas::timelineSeconds() const
 {
-    return double(session_.timelineFrames()) / std::max(engine_.sampleRate(), 1.0);
+    return double(session_.timeline().frames()) / std::max(engine_.sampleRate(), 1.0);
 }
 
 void RecordingCanvas::pullCamera()
 {
-    camera_.camXUser = session_.camXUser();
-    camera_.userZoomed = session_.userZoomed();
+    camera_.camXUser = session_.camera().camXUser();
+    camera_.userZoomed = session_.camera().userZoomed();
 }
 
 void RecordingCanvas::pushCamera()
 {
-    session_.setCamXUser(camera_.camXUser);
-    session_.setUserZoomed(camera_.userZoomed);
-    session_.setZoomX(camera_.zoomX);
+    session_.camera().setCamXUser(camera_.camXUser);
+    session_.camera().setUserZoomed(camera_.userZoomed);
+    session_.camera().setZoomX(camera_.zoomX);
 }
 
 FrameInputs RecordingCanvas::frameInputs() const
 {
     FrameInputs in;
     in.vibe = tweaks_.vibe();
-    in.cursor = session_.cursorFraction();
-    in.timelineFrames = session_.timelineFrames();
+    in.cursor = session_.timeline().cursorFraction();
+    in.timelineFrames = session_.timeline().frames();
     in.sampleRate = engine_.sampleRate();
-    in.overdubPos = session_.overdubPos();
+    in.overdubPos = session_.camera().overdubPos();
     in.isRecording = engine_.isRecording();
     in.cursorMoving = engine_.isPlaying() || engine_.isScrubbing() || session_.take().isOverdubbing();
     in.readoutSeconds = session_.take().isOverdubbing()
@@ -157,12 +157,12 @@ void RecordingCanvas::frameTick(double date)
 
     SimulationSteps::Sources sources;
     sources.columnPeaks = [this](int count, std::vector<float>& peaks) {
-        const std::vector<float> p = session_.columnPeaks(count);
+        const std::vector<float> p = session_.timeline().columnPeaks(count);
         std::copy_n(p.begin(), std::min(p.size(), peaks.size()), peaks.begin());
     };
     sources.inkBands = [this] {
         std::vector<sim::InkEngine::Band> bands;
-        for (const InkBand& b : session_.inkBands()) {
+        for (const InkBand& b : session_.timeline().inkBands()) {
             sim::InkEngine::Band out;
             out.strokes = b.strokes;
             out.red = float(b.color.red);
@@ -208,10 +208,11 @@ void RecordingCanvas::refreshState() const
     const double T = timelineSeconds();
     const std::optional<Rgba> picked = session_.look().pickedColor();
     s.layers = sketch.layerSnapshots;
-    s.liveLayer = session_.liveTakeLayer();
-    s.totalSamples = session_.timelineFrames();
-    s.playhead = session_.cursorFraction();
-    s.overdubMarker = session_.overdubPos() ? std::optional<double>(*session_.overdubPos() / T) : std::nullopt;
+    s.liveLayer = session_.timeline().liveTakeLayer();
+    s.totalSamples = session_.timeline().frames();
+    s.playhead = session_.timeline().cursorFraction();
+    s.overdubMarker =
+        session_.camera().overdubPos() ? std::optional<double>(*session_.camera().overdubPos() / T) : std::nullopt;
     s.baseColor = picked.value_or(session_.displayColor());
     s.foam = picked.value_or(Palette::of(tweaks_.vibe()).foam);
     s.style = styleOf(tweaks_.vibe());
@@ -242,7 +243,7 @@ void RecordingCanvas::restoreView(const SorvRecording& sketch)
     // The pan is clamped with the zoom just restored.
     if (const auto zoom = storedZoom(sketch.viewZoom, ZoomPanCamera::kMaxZoomX)) {
         camera_.zoomX = camera_.zoomXTarget = camera_.zoomXAtPinchStart = *zoom;
-        session_.setZoomX(*zoom);
+        session_.camera().setZoomX(*zoom);
     }
     if (const auto zoom = storedZoom(sketch.viewZoomY, ZoomPanCamera::kMaxZoomY))
         camera_.zoomY = camera_.zoomYTarget = camera_.zoomYAtPinchStart = *zoom;
@@ -251,7 +252,7 @@ void RecordingCanvas::restoreView(const SorvRecording& sketch)
     if (const auto camX = storedFraction(sketch.viewPanX)) {
         camera_.camX = *camX;
         camera_.camXUser = camX;
-        session_.setCamXUser(camX);
+        session_.camera().setCamXUser(camX);
     }
     emit frameAdvanced();
 }
@@ -262,7 +263,7 @@ void RecordingCanvas::saveView(SorvRecording& sketch) const
     sketch.viewZoom = storedZoom(camera_.zoomXTarget, ZoomPanCamera::kMaxZoomX);
     sketch.viewZoomY = storedZoom(camera_.zoomYTarget, ZoomPanCamera::kMaxZoomY);
     sketch.viewPanY = storedFraction(camera_.panYTarget);
-    sketch.viewPanX = storedFraction(session_.camXUser());
+    sketch.viewPanX = storedFraction(session_.camera().camXUser());
 }
 
 bool RecordingCanvas::zoomInteracting() const
@@ -277,12 +278,12 @@ QColor RecordingCanvas::background() const
 
 qint64 RecordingCanvas::timelineFrames() const
 {
-    return session_.timelineFrames();
+    return session_.timeline().frames();
 }
 
 QVariant RecordingCanvas::cursorFrac() const
 {
-    const std::optional<double> c = session_.cursorFraction();
+    const std::optional<double> c = session_.timeline().cursorFraction();
     return c ? QVariant(*c) : QVariant();
 }
 

@@ -196,16 +196,16 @@ void RecordingScreenController::after(std::chrono::milliseconds delay, std::func
 
 void RecordingScreenController::confirmClearAfterHandOff()
 {
-    sheets_->afterHandOff([this] { session_->setConfirmClear(true); });
+    sheets_->afterHandOff([this] { session_->clearing().setConfirmClear(true); });
 }
 
 QVariantMap RecordingScreenController::dialogTexts()
 {
     return {
         {QStringLiteral("clearTitle"), QStringLiteral("Clear this sketch?")},
-        {QStringLiteral("clearMessage"), RecordingSession::clearConfirmMessage()},
-        {QStringLiteral("clearAction"), RecordingSession::clearConfirmAction()},
-        {QStringLiteral("keepAction"), RecordingSession::clearKeepAction()},
+        {QStringLiteral("clearMessage"), SketchClearing::clearConfirmMessage()},
+        {QStringLiteral("clearAction"), SketchClearing::clearConfirmAction()},
+        {QStringLiteral("keepAction"), SketchClearing::clearKeepAction()},
         {QStringLiteral("notNow"), QStringLiteral("Not Now")},
     };
 }

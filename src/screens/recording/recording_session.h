@@ -2,11 +2,12 @@
 
 // One open sketch on the recording screen, without its views: the working copy and its tape, and
 // the parts that work on them: the takes (TakeRecorder), the transport (SessionTransport), the
-// loop (SessionLoop) and the screen's look (RecordingLook), which the takes read when they cut a
-// layer and the session follows into the engine (loudness) and the sketch (a picked colour).
-// Itself it holds what is left between them: the vibe step, the pad and MIDI, the canvas's
-// camera state, clearing the sketch, the playback loudness, and the timeline the frame tick and
-// the canvas read every frame. The views bind to the parts' properties.
+// loop (SessionLoop), the screen's look (RecordingLook), which the takes read when they cut a
+// layer and the session follows into the engine (loudness) and the sketch (a picked colour), the
+// spatial pad (SessionPad), the MIDI controller's actions (SessionMIDI), clearing (SketchClearing),
+// the canvas's camera state (SessionCamera) and the timeline the frame tick and the canvas read
+// every frame (SessionTimeline). Itself it keeps the working copy, the tape, saving and renaming,
+// and the playback loudness. The views bind to the parts' properties.
 //
 // Threads: main thread only. The engine's calls are synchronous; the waits of a take (the save of
 // the previous take, the record tail) go through the injected scheduler and the take saver, and
@@ -14,14 +15,16 @@
 // offload, whose results come back on the main thread. Every continuation checks that its part
 // and the engine still exist, so one that outlives the screen does nothing.
 
-#include "audio/midi/sorv_midi_action.h"
 #include "look/rgba.h"
-#include "look/sorv_vibe.h"
 #include "screens/recording/recording_look.h"
+#include "screens/recording/session_camera.h"
 #include "screens/recording/session_loop.h"
+#include "screens/recording/session_midi.h"
+#include "screens/recording/session_pad.h"
+#include "screens/recording/session_timeline.h"
 #include "screens/recording/session_transport.h"
+#include "screens/recording/sketch_clearing.h"
 #include "screens/recording/take_recorder.h"
-#include "screens/recording/timeline_mapping.h"
 #include "store/sorv_recording.h"
 
 #include <QObject>
@@ -48,8 +51,8 @@ class SorvTweaks;
 
 class RecordingSession : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool joystickActive READ joystickActive NOTIFY joystickChanged)
-    Q_PROPERTY(bool confirmClear READ confirmClear WRITE setConfirmClear NOTIFY confirmClearChanged)
+    // The clear confirmation and the clear (sorv::SketchClearing).
+    Q_PROPERTY(QObject* clearing READ clearingObject CONSTANT)
 
 public:
     // The canvas simulations a take or a clear resets; the screen that owns them fills these in
@@ -122,50 +125,20 @@ public:
     SessionTransport& transport() { return transport_; }
     SessionLoop& loop() { return loop_; }
     const SessionLoop& loop() const { return loop_; }
+    SessionPad& pad() { return pad_; }
+    SessionMIDI& midi() { return midi_; }
+    SketchClearing& clearing() { return clearing_; }
+    SessionCamera& camera() { return camera_; }
+    const SessionCamera& camera() const { return camera_; }
+    const SessionTimeline& timeline() const { return timeline_; }
 
-    // ---- Look, vibe, pad ----
+    // ---- Look ----
     // The screen's look (zen mode, paint mode, the picked colour, loudness, the vibe); a colour
     // picked there is kept with the sketch, the loudness switch reaches the engine.
     RecordingLook& look() { return look_; }
     const RecordingLook& look() const { return look_; }
     // The sketch's own colour in the current vibe.
     Rgba displayColor() const;
-    Q_INVOKABLE void stepVibe(int step);
-    bool joystickActive() const { return joystickActive_; }
-    std::pair<double, double> joystickValue() const { return joystickValue_; }
-    void padPressChange(bool pressed);
-    void padValueChange(float x, float y);
-    float padX() const;
-    float padY() const;
-    void setPadX(float x);
-    void setPadY(float y);
-
-    // ---- MIDI ----
-    // A mapped note or controller: the take, transport, loop and vibe actions, and the monitor.
-    void handleMIDIAction(SorvMIDIAction action);
-    void handleMIDIContinuous(SorvMIDIAction action, float value);
-    void handleMIDIProgram(int program);
-    double zoomX() const { return zoomX_; }
-    void setZoomX(double zoom) { zoomX_ = zoom; }
-    // Set by a pinch; a take start clears it, handing the zoom back to the auto-zoom.
-    bool userZoomed() const { return userZoomed_; }
-    void setUserZoomed(bool zoomed) { userZoomed_ = zoomed; }
-
-    // ---- Clearing ----
-    bool confirmClear() const { return confirmClear_; }
-    void setConfirmClear(bool shown);
-    static QString clearConfirmMessage();
-    static QString clearConfirmAction();
-    static QString clearKeepAction();
-    Q_INVOKABLE void clearSketch();
-
-    // ---- Timeline (every frame) ----
-    TimelineInputs timelineInputs() const;
-    std::optional<WaveformLayer> liveTakeLayer() const;
-    std::int64_t timelineFrames() const;
-    std::optional<double> cursorFraction() const;
-    std::vector<float> columnPeaks(int count) const;
-    std::vector<InkBand> inkBands() const;
 
     // ---- Playback loudness ----
     void recomputeNormalization();
@@ -173,19 +146,13 @@ public:
     void markTraining(const QString& step) const;
     void softImpact() const { services_.softImpact(); }
 
-    std::optional<double> overdubPos() const { return overdubPos_; }
-    void setOverdubPos(std::optional<double> seconds) { overdubPos_ = seconds; }
-    std::optional<double> camXUser() const { return camXUser_; }
-    void setCamXUser(std::optional<double> x) { camXUser_ = x; }
-
 signals:
-    void joystickChanged();
-    void confirmClearChanged();
     // The sketch's layers or length changed (a cut, a commit, a spectral picture, a clear).
     void sketchChanged();
 
 private:
     void keepPickedColor(std::optional<Rgba> color);
+    QObject* clearingObject() { return &clearing_; }
 
     SorvRecording local_;
     SorvStore& store_;
@@ -198,14 +165,11 @@ private:
     TakeRecorder take_{*this};
     SessionTransport transport_{*this};
     SessionLoop loop_{*this};
-    std::optional<double> overdubPos_;
-
-    bool joystickActive_ = false;
-    std::pair<double, double> joystickValue_{0.0, 0.0};
-    double zoomX_ = 1.0;
-    bool userZoomed_ = false;
-    std::optional<double> camXUser_;
-    bool confirmClear_ = false;
+    SessionPad pad_{*this};
+    SessionMIDI midi_{*this, tweaks_};
+    SketchClearing clearing_{*this};
+    SessionCamera camera_;
+    SessionTimeline timeline_{*this};
 };
 
 } // namespace sorv

@@ -55,15 +55,15 @@ void RecordingScreenController::installMIDIHandlers()
     QPointer<RecordingSession> session(session_.get());
     services_.midi->setOnAction([session](SorvMIDIAction action) {
         if (session)
-            session->handleMIDIAction(action);
+            session->midi().handleAction(action);
     });
     services_.midi->setOnContinuous([session](SorvMIDIAction action, float value) {
         if (session)
-            session->handleMIDIContinuous(action, value);
+            session->midi().handleContinuous(action, value);
     });
     services_.midi->setOnProgram([session](int program) {
         if (session)
-            session->handleMIDIProgram(program);
+            session->midi().handleProgram(program);
     });
 }
 

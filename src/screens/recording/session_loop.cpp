@@ -18,7 +18,7 @@ double SessionLoop::loopPlayheadSeconds() const
 {
     if (!session_.take().isOverdubbing())
         return session_.take().takeEndSeconds();
-    const TimelineInputs in = session_.timelineInputs();
+    const TimelineInputs in = session_.timeline().inputs();
     const double position = static_cast<double>(session_.take().liveStartSample() + in.elapsedSamples);
     return foldIntoLoop(position, in) / std::max(in.sampleRate, 1.0);
 }
@@ -77,7 +77,7 @@ void SessionLoop::letItLoop()
                                          : 1.0f);
     pushLoop();
     persistLoop();
-    session_.setCamXUser(std::nullopt);
+    session_.camera().setCamXUser(std::nullopt);
     engine->play(0.0);
 }
 

@@ -32,7 +32,7 @@ void SessionTransport::togglePlay()
         return;
     }
     double t = engine->currentTime();
-    session_.setCamXUser(std::nullopt);
+    session_.camera().setCamXUser(std::nullopt);
     const double startOver = session_.loop().loopActive() ? session_.loop().loopStart() : 0.0;
     // Before the player holds the tape, loading comes first; without a tape nothing happens. A
     // player that never held it means the tape's one take was just recorded into it: the playhead
@@ -70,7 +70,7 @@ void SessionTransport::relocate(double seconds)
     SorvAudioEngine* engine = session_.engine();
     if (!engine)
         return;
-    session_.setCamXUser(std::nullopt);
+    session_.camera().setCamXUser(std::nullopt);
     if (session_.take().isOverdubbing()) {
         // The engine fades out, jumps and reports a take split, which cuts the layer so far.
         session_.softImpact();

@@ -78,7 +78,7 @@ void SpatialOverlayModel::rewire()
     connections_.clear();
     if (session_)
         connections_.push_back(
-            connect(session_, &RecordingSession::joystickChanged, this, &SpatialOverlayModel::followSession));
+            connect(&session_->pad(), &SessionPad::joystickChanged, this, &SpatialOverlayModel::followSession));
     if (engine_) {
         connections_.push_back(
             connect(&engine_->processor(), &InputProcessor::panChanged, this, &SpatialOverlayModel::followProcessor));
@@ -91,7 +91,7 @@ void SpatialOverlayModel::rewire()
 
 void SpatialOverlayModel::followSession()
 {
-    const bool shown = session_ && session_->joystickActive();
+    const bool shown = session_ && session_->pad().joystickActive();
     const bool appearing = shown && !shown_;
     if (shown_ != shown) {
         shown_ = shown;
@@ -101,7 +101,7 @@ void SpatialOverlayModel::followSession()
         cancelTick();
         return;
     }
-    const auto [x, y] = session_->joystickValue();
+    const auto [x, y] = session_->pad().joystickValue();
     // A panel that appears starts where the pad stands, without easing in from the last touch.
     setTarget(QPointF(x, y), appearing);
 }

@@ -168,8 +168,8 @@ void TakeRecorder::startTake()
     session_.services().canvas.clearWaterfall();
     liveCaptureStart_ = 0;
     pendingRelocateStarts_.clear();
-    session_.setUserZoomed(false);
-    session_.setCamXUser(std::nullopt);
+    session_.camera().setUserZoomed(false);
+    session_.camera().setCamXUser(std::nullopt);
     const QUuid arm = QUuid::createUuid();
     setTakeFlags(true, arm);
     enqueueArm(arm);
@@ -385,7 +385,7 @@ std::shared_ptr<SorvTape> TakeRecorder::commitTake()
             refreshLayerSnapshot(layerTape, liveCaptureStart_, end, sketch().layerSnapshots.size() - 1);
     }
     session_.services().canvas.clearWaterfall();
-    session_.setOverdubPos(std::nullopt);
+    session_.camera().setOverdubPos(std::nullopt);
     tookThisVisit_ = true;
     emit session_.sketchChanged();
 

@@ -199,12 +199,12 @@ QVariantMap TransportControls::clusterPlay() const
 
 float TransportControls::padX() const
 {
-    return session_ ? session_->padX() : 0.0f;
+    return session_ ? session_->pad().x() : 0.0f;
 }
 
 float TransportControls::padY() const
 {
-    return session_ ? session_->padY() : 0.0f;
+    return session_ ? session_->pad().y() : 0.0f;
 }
 
 float TransportControls::inputLevel() const
@@ -268,20 +268,20 @@ void TransportControls::padEdited(float x, float y)
 {
     if (!attached())
         return;
-    session_->setPadX(x);
-    session_->setPadY(y);
+    session_->pad().setX(x);
+    session_->pad().setY(y);
 }
 
 void TransportControls::padPressChange(bool pressed)
 {
     if (attached())
-        session_->padPressChange(pressed);
+        session_->pad().pressChange(pressed);
 }
 
 void TransportControls::padValueChange(float x, float y)
 {
     if (attached())
-        session_->padValueChange(x, y);
+        session_->pad().valueChange(x, y);
 }
 
 bool TransportControls::attached() const

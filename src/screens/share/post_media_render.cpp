@@ -92,7 +92,7 @@ void PostMediaRender::withAudio(std::optional<QString> wav)
     const SorvRecording& sketch = session_.sketch();
     const SorvVibe vibe = tweaks_.vibe();
     const Rgba color = session_.look().pickedColor().value_or(sketch.displayColor(Palette::of(vibe).waveformPalette));
-    still_ = renderPostStill(sketch.layerSnapshots, session_.timelineFrames(), color, vibe);
+    still_ = renderPostStill(sketch.layerSnapshots, session_.timeline().frames(), color, vibe);
     audioPath_ = QDir(folder_).filePath(postAudioFileName(sketch.displayName()));
 
     auto result = std::make_shared<Encoded>();

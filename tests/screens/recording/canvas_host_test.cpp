@@ -77,7 +77,7 @@ TEST(CanvasHost, TapMovesThePlayheadWithinTheSketchAndStripSeeksAreNotClamped)
         else
             f.canvas->tap(c.x, 0.5);
         EXPECT_NEAR(f.engine().currentTime(), c.playhead, 1e-6) << c.x;
-        EXPECT_EQ(f.session().overdubPos().has_value(), c.marker) << c.x;
+        EXPECT_EQ(f.session().camera().overdubPos().has_value(), c.marker) << c.x;
         EXPECT_EQ(f.fx.softImpacts, 0);
     }
 }
@@ -97,7 +97,7 @@ TEST(CanvasHost, RelocationsDuringATakeQueueASplitAndOnlyTheCanvasTapBuzzes)
         EXPECT_EQ(f.session().take().pendingRelocateStarts().back(), std::int64_t(0.2 * 10.0 * 48000)) << strip;
         EXPECT_EQ(f.fx.marked("move-mid-take"), 1) << strip;
         EXPECT_EQ(f.fx.softImpacts, impacts + (strip ? 0 : 1)) << strip;
-        EXPECT_FALSE(f.session().overdubPos()) << strip;
+        EXPECT_FALSE(f.session().camera().overdubPos()) << strip;
     }
 }
 
@@ -107,12 +107,12 @@ TEST(CanvasHost, OnlyAStripSeekLetsAPinnedCameraFollowAgain)
     f.canvas->frameTick(1.0);
     f.canvas->scroll(-0.2, 0.0);
     f.canvas->scrollEnd();
-    ASSERT_TRUE(f.session().camXUser());
+    ASSERT_TRUE(f.session().camera().camXUser());
     f.canvas->tap(0.1, 0.5);
-    EXPECT_TRUE(f.session().camXUser());
+    EXPECT_TRUE(f.session().camera().camXUser());
     EXPECT_FALSE(f.canvas->brushWaveformState().cameraFollows);
     f.canvas->stripSeek(0.1);
-    EXPECT_FALSE(f.session().camXUser());
+    EXPECT_FALSE(f.session().camera().camXUser());
     EXPECT_TRUE(f.canvas->brushWaveformState().cameraFollows);
 }
 

@@ -158,13 +158,13 @@ TEST_F(ControlsViews, SpatialPanelFollowsThePad)
     QQuickItem* pad = window->item("spatialPad");
     ASSERT_TRUE(pad);
     window->drag(pad, QPoint(60, -40), false);
-    EXPECT_TRUE(fx.session->joystickActive());
+    EXPECT_TRUE(fx.session->pad().joystickActive());
     EXPECT_TRUE(window->root->property("spatialOverlay").value<QQuickItem*>()->property("shown").toBool());
     EXPECT_GT(fx.h->engine->processor().pan(), 0.3f);
     EXPECT_GT(fx.h->engine->processor().distance(), 0.2f);
     shoot("spatial-overlay");
     QTest::mouseRelease(&window->view, Qt::LeftButton, {}, centreOf(pad) + QPoint(60, -40));
-    EXPECT_FALSE(fx.session->joystickActive());
+    EXPECT_FALSE(fx.session->pad().joystickActive());
 }
 
 TEST_F(ControlsViews, AudioSettingsAreReachable)

@@ -81,8 +81,8 @@ TEST(ScreenAppear, StoredViewValuesAreRestoredOnlyWhenTheyAreNumbersInRange)
         EXPECT_DOUBLE_EQ(camera.panYTarget, c.panYAfter);
         EXPECT_EQ(camera.camXUser, c.camXAfter);
         EXPECT_EQ(camera.camX, c.camXAfter.value_or(0.5));
-        EXPECT_EQ(fx.screen->session().camXUser(), c.camXAfter);
-        EXPECT_EQ(fx.screen->session().zoomX(), c.zoomAfter);
+        EXPECT_EQ(fx.screen->session().camera().camXUser(), c.camXAfter);
+        EXPECT_EQ(fx.screen->session().camera().zoomX(), c.zoomAfter);
     }
 }
 

@@ -333,7 +333,7 @@ TEST(ScreenOpening, ClearingTheSketchResetsTheSimulationsTheCanvasPaints)
     sims.waterfall.feed(std::vector<float>(6, 1.0f), 0.5);
     ASSERT_GT(*std::max_element(sims.waterfall.active.begin(), sims.waterfall.active.end()), 0.0f);
     sims.feel.arrival = {};
-    fx.screen->session().clearSketch();
+    fx.screen->session().clearing().clearSketch();
     EXPECT_EQ(*std::max_element(sims.waterfall.active.begin(), sims.waterfall.active.end()), 0.0f);
     EXPECT_TRUE(sims.feel.arrival.armed); // the gem arrives again
     EXPECT_EQ(fx.screen->canvas().brushWaveformState().waterfall, &sims.waterfall);
@@ -575,7 +575,7 @@ TEST(ScreenView, TheViewTheUserSetIsKeptWithTheSketchAndTheNextVisitStartsFromIt
     for (int i = 1; i < 5; ++i)
         canvas.frameTick(1.0 + i / 24.0);
     ASSERT_LT(canvas.camera().zoomX, 3.0);
-    const std::optional<double> pinned = fx.screen->session().camXUser();
+    const std::optional<double> pinned = fx.screen->session().camera().camXUser();
     ASSERT_TRUE(pinned);
 
     fx.screen->enterBackground();

@@ -167,11 +167,11 @@ TEST_F(ScreenQml, TheClearConfirmationKeepsOrClears)
     QQuickItem* dialog = v.find("clearDialog");
     ASSERT_TRUE(dialog);
     EXPECT_FALSE(dialog->isVisible());
-    screen.session().setConfirmClear(true);
+    screen.session().clearing().setConfirmClear(true);
     EXPECT_TRUE(dialog->isVisible());
     v.shoot("dialog-clear");
     QTest::keyClick(&v.view, Qt::Key_Escape);
-    EXPECT_FALSE(screen.session().confirmClear());
+    EXPECT_FALSE(screen.session().clearing().confirmClear());
 
     screen.share().setShowVindleInstallPrompt(true);
     v.shoot("alert-vindle");
@@ -255,9 +255,9 @@ TEST_F(ScreenQml, TheSettingsPanelReachesTheScreenAndHandsOver)
     QTest::qWait(50);
     v.tap(settings()->findChild<QQuickItem*>("clearRow"));
     EXPECT_FALSE(screen.sheets().sessionSettingsShown());
-    EXPECT_FALSE(screen.session().confirmClear());
+    EXPECT_FALSE(screen.session().clearing().confirmClear());
     fx.time.advance(SheetPresenter::kHandOff);
-    EXPECT_TRUE(screen.session().confirmClear());
+    EXPECT_TRUE(screen.session().clearing().confirmClear());
     EXPECT_TRUE(v.find("clearDialog")->isVisible());
 }
 

@@ -204,7 +204,8 @@ TEST(Presentation, TheSettingsWaysOutCloseThemThenShowTheNextSurface)
             screen.sheets().present("settings");
             ASSERT_TRUE(screen.sheets().sessionSettingsShown());
             const auto shown = [&] {
-                return way == "clear" ? screen.session().confirmClear() : screen.sheets().presentedSheet() == way;
+                return way == "clear" ? screen.session().clearing().confirmClear()
+                                      : screen.sheets().presentedSheet() == way;
             };
             if (way == "clear")
                 screen.confirmClearAfterHandOff();
@@ -239,5 +240,5 @@ TEST(Presentation, AHandOffPresentsTheNextSheetOnlyOnceTheFirstHasGone)
     screen.exitCommit();
     fx.time.advance(std::chrono::seconds(1));
     EXPECT_EQ(screen.sheets().presentedSheet(), "");
-    EXPECT_FALSE(screen.session().confirmClear());
+    EXPECT_FALSE(screen.session().clearing().confirmClear());
 }

@@ -258,7 +258,7 @@ TEST(Vibe, StepsThroughTheVisibleVibes)
         SessionFixture fx;
         fx.tweaks.setExperimentalMode(c.experimental);
         fx.tweaks.setVibe(c.current);
-        fx.session->stepVibe(c.step);
+        fx.session->midi().stepVibe(c.step);
         EXPECT_EQ(fx.tweaks.vibe(), c.next) << rawValue(c.current) << " " << c.step;
         EXPECT_EQ(fx.marked("change-vibe"), 1);
         EXPECT_EQ(fx.selections, 1);
@@ -300,7 +300,7 @@ TEST(Midi, EveryActionMarksMidiHandsAndRunsItsCommand)
         fx.tweaks.setExperimentalMode(false);
         fx.tweaks.setVibe(SorvVibe::calm);
         fx.h->engine->setPlayhead(1.0);
-        fx.session->handleMIDIAction(c.action);
+        fx.session->midi().handleAction(c.action);
         EXPECT_TRUE(c.happened(fx)) << rawValue(c.action).toStdString();
         EXPECT_EQ(fx.marked("midi-hands"), 1) << rawValue(c.action).toStdString();
     }
@@ -318,7 +318,7 @@ TEST(Midi, ContinuousValuesAndProgramChanges)
           Continuous{SorvMIDIAction::xyX, 64.0f / 127, 0.00787f, 0.0f},
           Continuous{SorvMIDIAction::xyY, 1.0f, 0.0f, 1.0f}, Continuous{SorvMIDIAction::record, 1.0f, 0.0f, 0.0f}}) {
         SessionFixture fx;
-        fx.session->handleMIDIContinuous(c.action, c.value);
+        fx.session->midi().handleContinuous(c.action, c.value);
         EXPECT_NEAR(fx.h->engine->processor().pan(), c.pan, 1e-4) << rawValue(c.action).toStdString();
         EXPECT_NEAR(fx.h->engine->processor().distance(), c.distance, 1e-4);
         EXPECT_FALSE(fx.session->take().isOverdubbing());
@@ -336,7 +336,7 @@ TEST(Midi, ContinuousValuesAndProgramChanges)
         SessionFixture fx;
         fx.tweaks.setExperimentalMode(c.experimental);
         fx.tweaks.setVibe(SorvVibe::calm);
-        fx.session->handleMIDIProgram(c.program);
+        fx.session->midi().handleProgram(c.program);
         EXPECT_EQ(fx.tweaks.vibe(), c.vibe) << c.experimental << " " << c.program;
         EXPECT_EQ(fx.marked("change-vibe"), c.marked ? 1 : 0) << c.experimental << " " << c.program;
     }
@@ -394,8 +394,8 @@ TEST(Transport, PlayRightAfterTheFirstTakePlaysItFromTheStart)
 
 TEST(Clearing, WipesTheSketchOntoAFreshTapeAtTheRightRate)
 {
-    EXPECT_EQ(RecordingSession::clearConfirmAction(), "Clear everything");
-    EXPECT_EQ(RecordingSession::clearKeepAction(), "Keep it");
+    EXPECT_EQ(SketchClearing::clearConfirmAction(), "Clear everything");
+    EXPECT_EQ(SketchClearing::clearKeepAction(), "Keep it");
 
     struct Case {
         const char* what;
@@ -416,7 +416,7 @@ TEST(Clearing, WipesTheSketchOntoAFreshTapeAtTheRightRate)
             fx.record(0.2);
         }
         const int clearsBefore = fx.waterfallClears;
-        s.clearSketch();
+        s.clearing().clearSketch();
         EXPECT_FALSE(s.take().isOverdubbing()) << c.what;
         ASSERT_TRUE(s.tape()) << c.what;
         EXPECT_EQ(s.tape()->sampleRate(), c.engineRate) << c.what;

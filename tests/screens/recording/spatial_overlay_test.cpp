@@ -70,7 +70,7 @@ struct Overlay : ::testing::Test {
 TEST_F(Overlay, ShowsWhileHeldAndEasesToThePad)
 {
     EXPECT_FALSE(overlay->shown());
-    fx.session->padPressChange(true);
+    fx.session->pad().pressChange(true);
     EXPECT_TRUE(overlay->shown());
     // At rest: a full 64-point disc at the centre.
     EXPECT_DOUBLE_EQ(overlay->discDiameter(), 64);
@@ -78,8 +78,8 @@ TEST_F(Overlay, ShowsWhileHeldAndEasesToThePad)
     EXPECT_EQ(overlay->discOffset(), QPointF(0, 0));
 
     // The pad writes pan and distance, then reports what the session holds.
-    fx.session->setPadX(1);
-    fx.session->padValueChange(1, 0);
+    fx.session->pad().setX(1);
+    fx.session->pad().valueChange(1, 0);
     EXPECT_EQ(overlay->value(), QPointF(1, 0));
     EXPECT_TRUE(overlay->animating());
     clock.advance(0.05);
@@ -92,23 +92,23 @@ TEST_F(Overlay, ShowsWhileHeldAndEasesToThePad)
     EXPECT_NEAR(overlay->discDiameter(), 35.2, 1e-9);
 
     // Outside changes (MIDI on the XY pad) move the panel while it shows.
-    fx.session->handleMIDIContinuous(SorvMIDIAction::xyY, 1.0f);
+    fx.session->midi().handleContinuous(SorvMIDIAction::xyY, 1.0f);
     EXPECT_EQ(overlay->value(), QPointF(1, 1));
     clock.advance(2);
     EXPECT_NEAR(overlay->discOffset().y(), -88.4, 1e-9);
 
-    fx.session->padPressChange(false);
+    fx.session->pad().pressChange(false);
     EXPECT_FALSE(overlay->shown());
     EXPECT_FALSE(overlay->animating());
     // Hidden, outside changes leave it alone.
-    fx.session->handleMIDIContinuous(SorvMIDIAction::xyX, 0.0f);
+    fx.session->midi().handleContinuous(SorvMIDIAction::xyX, 0.0f);
     EXPECT_EQ(overlay->value(), QPointF(1, 1));
 }
 
 TEST_F(Overlay, GoingAwayMidAnimationLeavesNothingScheduled)
 {
-    fx.session->padPressChange(true);
-    fx.session->padValueChange(-0.5, 0.5);
+    fx.session->pad().pressChange(true);
+    fx.session->pad().valueChange(-0.5, 0.5);
     ASSERT_TRUE(overlay->animating());
     ASSERT_EQ(clock.pending(), 1u);
     overlay.reset();

@@ -127,7 +127,7 @@ TEST(TakeScenario, ALoopedTakeCutsOneLayerPerPassFromWhereItsSegmentBegan)
         ASSERT_TRUE(fx.stored());
         EXPECT_EQ(fx.stored()->layerSnapshots.size(), 3u) << c.takeStart; // each cut saved at once
         // The cursor of a looped take stays inside the loop.
-        const double cursor = *s.cursorFraction() * double(s.timelineFrames());
+        const double cursor = *s.timeline().cursorFraction() * double(s.timeline().frames());
         EXPECT_GE(cursor, 48000.0);
         EXPECT_LT(cursor, 96000.0);
         s.take().toggleRecord();
@@ -229,7 +229,7 @@ TEST(TakeScenario, ASpectralPictureNeverLandsOnALayerOfTheClearedSketch)
     s.take().toggleRecord();
     fx.record(1.0);
     s.take().toggleRecord();
-    s.clearSketch();
+    s.clearing().clearSketch();
     EXPECT_TRUE(s.sketch().layerSnapshots.empty());
     fx.settleSaves();
     s.take().toggleRecord();

@@ -26,7 +26,7 @@ TEST(MIDILearnLive, ANoteFromAJackControllerBindsTheSlotAndThenFiresItsAction)
     f.tweaks.setExperimentalMode(false);
     f.tweaks.setVibe(SorvVibe::calm);
     SorvMIDI midi(makeJACKMIDIPorts());
-    midi.setOnAction([&](SorvMIDIAction a) { f.session->handleMIDIAction(a); });
+    midi.setOnAction([&](SorvMIDIAction a) { f.session->midi().handleAction(a); });
     midi.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return midi.started(); }, 20000));
 

@@ -1,0 +1,57 @@
+#include "screens/recording/session_timeline.h"
+
+#include "audio/sorv_audio_engine.h"
+#include "screens/recording/recording_session.h"
+
+namespace sorv {
+
+TimelineInputs SessionTimeline::inputs() const
+{
+    const SorvRecording& sketch = session_.sketch();
+    const TakeRecorder& take = session_.take();
+    TimelineInputs in;
+    in.lengthSamples = sketch.lengthSamples;
+    in.layers = &sketch.layerSnapshots;
+    in.isOverdubbing = take.isOverdubbing();
+    in.liveStartSample = take.liveStartSample();
+    const SorvAudioEngine* engine = session_.engine();
+    if (!engine)
+        return in;
+    in.isRecording = engine->isRecording();
+    in.levels = &engine->levels();
+    in.elapsedSamples = engine->elapsedSamples();
+    in.sampleRate = engine->sampleRate();
+    in.recordLoopActive = engine->recordLoopActive();
+    in.loopStartSample = engine->loopStartSample();
+    in.loopEndSample = engine->loopEndSample();
+    in.duration = engine->duration();
+    in.currentTime = engine->currentTime();
+    return in;
+}
+
+std::optional<WaveformLayer> SessionTimeline::liveTakeLayer() const
+{
+    return sorv::liveTakeLayer(inputs(), session_.services().now());
+}
+
+std::int64_t SessionTimeline::frames() const
+{
+    return sorv::timelineFrames(inputs());
+}
+
+std::optional<double> SessionTimeline::cursorFraction() const
+{
+    return sorv::cursorFraction(inputs());
+}
+
+std::vector<float> SessionTimeline::columnPeaks(int count) const
+{
+    return sorv::columnPeaks(inputs(), count, liveTakeLayer());
+}
+
+std::vector<InkBand> SessionTimeline::inkBands() const
+{
+    return sorv::inkBands(inputs(), InkColors{session_.displayColor(), session_.look().pickedColor()}, liveTakeLayer());
+}
+
+} // namespace sorv

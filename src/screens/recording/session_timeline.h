@@ -1,0 +1,35 @@
+#pragma once
+
+// The timeline of one open sketch as the canvas and its frame tick read it every frame: the
+// sketch's layers and length, the take being recorded and the engine's position and loop, mapped
+// to frames, the cursor, the columns' peaks and the ink's bands (see timeline_mapping.h).
+//
+// Threads: main thread only. It belongs to a RecordingSession and reads its sketch, take, look and
+// engine; with the engine gone it reads the sketch alone.
+
+#include "screens/recording/timeline_mapping.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace sorv {
+
+class RecordingSession;
+
+class SessionTimeline {
+public:
+    explicit SessionTimeline(const RecordingSession& session) : session_(session) {}
+
+    TimelineInputs inputs() const;
+    std::optional<WaveformLayer> liveTakeLayer() const;
+    std::int64_t frames() const;
+    std::optional<double> cursorFraction() const;
+    std::vector<float> columnPeaks(int count) const;
+    std::vector<InkBand> inkBands() const;
+
+private:
+    const RecordingSession& session_;
+};
+
+} // namespace sorv
