@@ -14,6 +14,10 @@ function(sorv_add_test name)
     target_link_libraries(${name} PRIVATE sorv_test_main_core)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  # Tests link the media module (FFmpeg's readers and writers) that the app loads on first use;
+  # they reach it by name, as the app does, so the linker must keep it though nothing calls it.
+  target_link_libraries(${name} PRIVATE sorv_media)
+  target_link_options(${name} PRIVATE LINKER:--no-as-needed)
   # Remembered per label, so one area's test binaries can be built alone (target tests_<label>).
   foreach(label ${T_LABELS})
     set_property(GLOBAL APPEND PROPERTY SORV_TESTS_${label} ${name})

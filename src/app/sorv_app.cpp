@@ -30,6 +30,7 @@
 #include "platform/folders.h"
 #include "platform/jack_client.h"
 #include "platform/jack_client_services.h"
+#include "platform/media_module.h"
 #include "platform/midi_ports.h"
 #include "platform/settings.h"
 #include "screens/effects/effects_qml_types.h"
@@ -262,7 +263,15 @@ VideoCapture::Services SorvApp::makeVideoServices()
             return WindowFrames{[frames] { return frames->grab(); }, window->size() * window->devicePixelRatio()};
         },
         videoTap_.get());
-    services.crop = cropVideo;
+    // The crop runs in the media module, loaded at the first crop.
+    services.crop = [](const QString& rawPath, const VideoCropRequest& request, const QString& outputFolder,
+                       const std::function<void(double)>& progress) {
+        QString missing;
+        auto* crop = MediaModule::process().entry<CropVideoEntry>(kCropVideoEntry, &missing);
+        if (!crop)
+            return VideoCropOutcome{std::nullopt, CaptureError::exportFailed(missing)};
+        return crop(rawPath, request, outputFolder, progress);
+    };
     services.saveToVideosFolder = [](const QString& video, const QString& title) {
         return VideosFolder::save(video, title, VideosFolder::location());
     };

@@ -1,4 +1,4 @@
-# Owning handles for FFmpeg's C objects and its error text; the areas that decode or encode media
-# through FFmpeg link sorv_ffmpeg.
-sorv_add_library(sorv_ffmpeg ffmpeg_handles.cpp)
-target_link_libraries(sorv_ffmpeg PUBLIC sorv_files Qt6::Core PkgConfig::libavformat PkgConfig::libavcodec PkgConfig::libavutil)
+# The media module's loader (FFmpeg itself lives in the module, see src/CMakeLists.txt): the areas
+# that decode or encode media reach the module's entries through it.
+sorv_add_library(sorv_media_module media_module.cpp)
+target_link_libraries(sorv_media_module PUBLIC Qt6::Core PRIVATE ${CMAKE_DL_LIBS})

@@ -1,5 +1,6 @@
 #include "store/audio_file.h"
 
+#include "platform/media_module.h"
 #include "platform/regular_file.h"
 #include "store/ffmpeg_audio_file.h"
 #include "store/sndfile_audio_file.h"
@@ -8,6 +9,19 @@
 #include <string>
 
 namespace sorv {
+
+namespace {
+
+FileResult<std::unique_ptr<AudioFile>> openWithFfmpeg(const QString& path)
+{
+    QString missing;
+    auto* open = MediaModule::process().entry<OpenFfmpegAudioFileEntry>(kOpenFfmpegAudioFileEntry, &missing);
+    if (!open)
+        return FileError::plain(missing.toStdString());
+    return open(path);
+}
+
+} // namespace
 
 FileResult<std::unique_ptr<AudioFile>> AudioFile::open(const QString& path)
 {
@@ -26,7 +40,7 @@ FileResult<std::unique_ptr<AudioFile>> AudioFile::open(const QString& path)
         viaSndfile.value()->bytes_ = bytes;
         return std::move(viaSndfile.value());
     }
-    auto viaFfmpeg = FfmpegAudioFile::open(path);
+    auto viaFfmpeg = openWithFfmpeg(path);
     if (viaFfmpeg) {
         viaFfmpeg.value()->bytes_ = bytes;
         return std::move(viaFfmpeg.value());

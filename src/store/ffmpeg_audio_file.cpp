@@ -1,6 +1,7 @@
 #include "store/ffmpeg_audio_file.h"
 
 #include "platform/ffmpeg_handles.h"
+#include "platform/media_module.h"
 
 #include <QFile>
 
@@ -229,3 +230,8 @@ FileResult<std::int64_t> FfmpegAudioFile::read(float* interleaved, std::int64_t 
 }
 
 } // namespace sorv
+
+SORV_MEDIA_ENTRY sorv::FileResult<std::unique_ptr<sorv::AudioFile>> sorv_media_open_audio_file(const QString& path)
+{
+    return sorv::FfmpegAudioFile::open(path);
+}

@@ -2,7 +2,8 @@
 
 // The FFmpeg side of AudioFile: M4A/AAC and the containers libsndfile does not know. Only the
 // local-file protocol and audio demuxers are allowed, so a crafted file (a playlist, a concat
-// list) cannot make the reader fetch URLs or open other files.
+// list) cannot make the reader fetch URLs or open other files. Built into the media module
+// (platform/media_module.h); AudioFile::open reaches it through the entry below.
 
 #include "store/audio_file.h"
 
@@ -23,5 +24,9 @@ private:
 
     std::unique_ptr<Decoder> d_;
 };
+
+// The media module's entry that opens a file with FfmpegAudioFile::open.
+inline constexpr const char* kOpenFfmpegAudioFileEntry = "sorv_media_open_audio_file";
+using OpenFfmpegAudioFileEntry = FileResult<std::unique_ptr<AudioFile>>(const QString& path);
 
 } // namespace sorv

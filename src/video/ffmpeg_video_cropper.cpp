@@ -2,6 +2,7 @@
 
 #include "platform/json_coding.h"
 #include "platform/ffmpeg_handles.h"
+#include "platform/media_module.h"
 #include "video/video_crop_geometry.h"
 
 #include <QFile>
@@ -270,3 +271,10 @@ VideoCropOutcome cropVideo(const QString& rawPath, const VideoCropRequest& reque
 }
 
 } // namespace sorv
+
+SORV_MEDIA_ENTRY sorv::VideoCropOutcome sorv_media_crop_video(const QString& rawPath, const sorv::VideoCropRequest& request,
+                                                             const QString& outputFolder,
+                                                             const std::function<void(double)>& progress)
+{
+    return sorv::cropVideo(rawPath, request, outputFolder, progress);
+}

@@ -3,7 +3,8 @@
 // The crop of a finished capture: the window's visible area is cut out of the recording and
 // re-encoded (H.264, libx264 "veryfast", CRF 20, a key frame every second) at a steady frame
 // rate of at least 24; the sound is copied as it is. Runs on the caller's thread (the capture's
-// worker).
+// worker). Built into the media module (platform/media_module.h); the app reaches it through the
+// entry below.
 
 #include "video/video_capture.h"
 
@@ -15,5 +16,10 @@ namespace sorv {
 // leaves no output behind.
 VideoCropOutcome cropVideo(const QString& rawPath, const VideoCropRequest& request, const QString& outputFolder,
                            const std::function<void(double)>& progress);
+
+// The media module's entry that runs cropVideo.
+inline constexpr const char* kCropVideoEntry = "sorv_media_crop_video";
+using CropVideoEntry = VideoCropOutcome(const QString& rawPath, const VideoCropRequest& request,
+                                        const QString& outputFolder, const std::function<void(double)>& progress);
 
 } // namespace sorv

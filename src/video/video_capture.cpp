@@ -2,6 +2,7 @@
 
 #include "platform/delay_scheduler.h"
 #include "platform/event_log.h"
+#include "platform/media_module.h"
 #include "platform/folders.h"
 #include "video/kept_videos.h"
 #include "video/video_remux.h"
@@ -513,7 +514,8 @@ void VideoCapture::rebuildKept(const QUuid& owner, const QString& capture, const
     auto rebuilt = std::make_shared<bool>(false);
     offMain(
         [rebuilt, capture, raw] {
-            *rebuilt = rebuildCapture(capture, raw);
+            auto* rebuild = MediaModule::process().entry<RebuildCaptureEntry>(kRebuildCaptureEntry);
+            *rebuilt = rebuild && rebuild(capture, raw);
             KeptVideos::remove(capture);
         },
         [this, rebuilt, owner, raw] {

@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/ffmpeg_handles.h"
+#include "platform/media_module.h"
 
 #include <QFile>
 
@@ -63,3 +64,8 @@ bool rebuildCapture(const QString& capturePath, const QString& rawPath)
 }
 
 } // namespace sorv
+
+SORV_MEDIA_ENTRY bool sorv_media_rebuild_capture(const QString& capturePath, const QString& rawPath)
+{
+    return sorv::rebuildCapture(capturePath, rawPath);
+}

@@ -2,6 +2,7 @@
 
 #include "platform/audio_tap.h"
 #include "platform/event_log.h"
+#include "platform/media_module.h"
 #include "video/frame_recorder.h"
 #include "video/kept_videos.h"
 #include "video/video_stream_encoder.h"
@@ -35,7 +36,9 @@ void WindowScreenRecorder::joinFinisher()
 
 bool WindowScreenRecorder::isAvailable() const
 {
-    return VideoStreamEncoder::available() && window_ && window_().has_value();
+    auto* available =
+        MediaModule::process().entry<VideoStreamEncoderAvailableEntry>(kVideoStreamEncoderAvailableEntry);
+    return available && available() && window_ && window_().has_value();
 }
 
 void WindowScreenRecorder::start(const QString& capturePath, bool includeMicrophone, Done done)
@@ -47,9 +50,13 @@ void WindowScreenRecorder::start(const QString& capturePath, bool includeMicroph
     if (!window || encoder_)
         return answer(QStringLiteral("there's no window to record"));
     joinFinisher();
+    QString missing;
+    auto* make = MediaModule::process().entry<MakeVideoStreamEncoderEntry>(kMakeVideoStreamEncoderEntry, &missing);
+    std::unique_ptr<VideoStreamEncoder> encoder = make ? make() : nullptr;
+    if (!encoder)
+        return answer(make ? QStringLiteral("there's no video encoder") : missing);
     if (tap_)
         tap_->arm(includeMicrophone);
-    auto encoder = std::make_unique<VideoStreamEncoder>();
     VideoStreamEncoder::Settings settings;
     settings.size = window->pixelSize;
     settings.tap = tap_;

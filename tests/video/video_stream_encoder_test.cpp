@@ -2,7 +2,7 @@
 // written at the pace a device would play it. FFmpeg's tools check the file.
 #include "platform/audio_tap.h"
 #include "video/frame_recorder.h"
-#include "video/video_stream_encoder.h"
+#include "video/ffmpeg_stream_encoder.h"
 #include "support/temp_dir.h"
 #include "video_probe.h"
 
@@ -82,7 +82,7 @@ TEST(VideoStreamEncoder, AnEngineAtAnotherRateIsConvertedToTheFilesRate)
     TempDir dir;
     auto tap = std::make_unique<AudioTap>();
     tap->arm(false);
-    VideoStreamEncoder encoder;
+    FfmpegStreamEncoder encoder;
     VideoStreamEncoder::Settings settings;
     settings.size = QSize(320, 200);
     settings.tap = tap.get();
@@ -103,7 +103,7 @@ TEST(VideoStreamEncoder, AnEngineAtAnotherRateIsConvertedToTheFilesRate)
 TEST(VideoStreamEncoder, WithoutAnEngineTheSoundIsSilenceAsLongAsThePictures)
 {
     TempDir dir;
-    VideoStreamEncoder encoder;
+    FfmpegStreamEncoder encoder;
     VideoStreamEncoder::Settings settings;
     settings.size = QSize(321, 201); // made even
     ASSERT_FALSE(encoder.open(dir.file("b.mp4"), settings));
@@ -122,7 +122,7 @@ TEST(VideoStreamEncoder, WithoutAnEngineTheSoundIsSilenceAsLongAsThePictures)
 
 TEST(VideoStreamEncoder, AFileThatCantBeMadeSaysSo)
 {
-    VideoStreamEncoder encoder;
+    FfmpegStreamEncoder encoder;
     VideoStreamEncoder::Settings settings;
     settings.size = QSize(320, 200);
     EXPECT_TRUE(encoder.open("/nonexistent-folder/x.mp4", settings));
@@ -134,7 +134,7 @@ TEST(VideoStreamEncoder, AFileThatCantBeMadeSaysSo)
 TEST(FrameRecorder, GrabbingTakesAtMostAThirdOfTheGuiThread)
 {
     TempDir dir;
-    VideoStreamEncoder encoder;
+    FfmpegStreamEncoder encoder;
     VideoStreamEncoder::Settings settings;
     settings.size = QSize(160, 100);
     ASSERT_FALSE(encoder.open(dir.file("d.mp4"), settings));

@@ -1,6 +1,7 @@
 #include "screens/share/m4a_export.h"
 
 #include "platform/ffmpeg_handles.h"
+#include "platform/media_module.h"
 #include "store/audio_file.h"
 
 #include <QFile>
@@ -195,3 +196,9 @@ std::optional<QString> exportM4A(const QString& source, const QString& destinati
 }
 
 } // namespace sorv
+
+SORV_MEDIA_ENTRY std::optional<QString> sorv_media_export_m4a(const QString& source, const QString& destination,
+                                                              std::int64_t limitBytes)
+{
+    return sorv::exportM4A(source, destination, limitBytes);
+}

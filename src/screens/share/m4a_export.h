@@ -2,7 +2,8 @@
 
 // The M4A of a post: a WAV render encoded with FFmpeg's AAC encoder into an ".m4a" ("ipod")
 // container, at a bitrate chosen from the duration so that the file fits the server's blob
-// limit. Blocks; any thread.
+// limit. Blocks; any thread. Built into the media module (platform/media_module.h); the app
+// reaches exportM4A through the entry below.
 
 #include <QString>
 
@@ -31,5 +32,10 @@ bool postAudioFits(double seconds, std::int64_t limitBytes = kPostBlobLimitBytes
 // limit fails too, both with kTooLongToPost.
 std::optional<QString> exportM4A(const QString& source, const QString& destination,
                                  std::int64_t limitBytes = kPostBlobLimitBytes);
+
+// The media module's entry that runs exportM4A.
+inline constexpr const char* kExportM4AEntry = "sorv_media_export_m4a";
+using ExportM4AEntry = std::optional<QString>(const QString& source, const QString& destination,
+                                              std::int64_t limitBytes);
 
 } // namespace sorv

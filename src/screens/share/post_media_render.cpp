@@ -2,6 +2,7 @@
 
 #include "look/palette.h"
 #include "look/sorv_tweaks.h"
+#include "platform/media_module.h"
 #include "screens/recording/recording_session.h"
 #include "screens/share/m4a_export.h"
 #include "screens/share/post_still.h"
@@ -32,7 +33,11 @@ Encoded encode(const QString& folder, const QString& wav, const QString& audio, 
     std::filesystem::create_directories(QDir(folder).filesystemAbsolutePath(), error);
     if (error)
         return {QString::fromStdString(error.message()), std::nullopt};
-    if (auto failure = exportM4A(wav, audio))
+    QString missing;
+    auto* exportM4A = MediaModule::process().entry<ExportM4AEntry>(kExportM4AEntry, &missing);
+    if (!exportM4A)
+        return {missing, std::nullopt};
+    if (auto failure = exportM4A(wav, audio, kPostBlobLimitBytes))
         return {failure, std::nullopt};
     if (still.isNull())
         return {};

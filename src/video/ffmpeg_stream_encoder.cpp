@@ -1,7 +1,8 @@
-#include "video/video_stream_encoder.h"
+#include "video/ffmpeg_stream_encoder.h"
 
 #include "platform/audio_tap.h"
 #include "platform/ffmpeg_handles.h"
+#include "platform/media_module.h"
 
 #include <QFile>
 
@@ -44,7 +45,7 @@ AVPixelFormat pixelFormatOf(const QImage& image)
 }
 } // namespace
 
-struct VideoStreamEncoder::State {
+struct FfmpegStreamEncoder::State {
     ff::Output output;
     ff::Codec video;
     ff::Codec audio;
@@ -222,20 +223,20 @@ struct VideoStreamEncoder::State {
     }
 };
 
-VideoStreamEncoder::VideoStreamEncoder() = default;
+FfmpegStreamEncoder::FfmpegStreamEncoder() = default;
 
-VideoStreamEncoder::~VideoStreamEncoder()
+FfmpegStreamEncoder::~FfmpegStreamEncoder()
 {
     if (thread_.joinable())
         finish();
 }
 
-bool VideoStreamEncoder::available()
+bool FfmpegStreamEncoder::available()
 {
     return avcodec_find_encoder_by_name("libx264") && avcodec_find_encoder_by_name("aac");
 }
 
-std::optional<QString> VideoStreamEncoder::open(const QString& path, const Settings& settings)
+std::optional<QString> FfmpegStreamEncoder::open(const QString& path, const Settings& settings)
 {
     const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
     const AVCodec* aac = avcodec_find_encoder_by_name("aac");
@@ -323,18 +324,18 @@ std::optional<QString> VideoStreamEncoder::open(const QString& path, const Setti
     return std::nullopt;
 }
 
-double VideoStreamEncoder::elapsed() const
+double FfmpegStreamEncoder::elapsed() const
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
 }
 
-bool VideoStreamEncoder::ready() const
+bool FfmpegStreamEncoder::ready() const
 {
     std::lock_guard guard(lock_);
     return state_ && pending_.size() < kMaxPending && !stopping_;
 }
 
-bool VideoStreamEncoder::submit(QImage picture, double seconds)
+bool FfmpegStreamEncoder::submit(QImage picture, double seconds)
 {
     {
         std::lock_guard guard(lock_);
@@ -346,7 +347,7 @@ bool VideoStreamEncoder::submit(QImage picture, double seconds)
     return true;
 }
 
-void VideoStreamEncoder::run()
+void FfmpegStreamEncoder::run()
 {
     std::optional<QString> failure;
     while (true) {
@@ -384,7 +385,7 @@ void VideoStreamEncoder::run()
     failure_ = failure ? failure : closed;
 }
 
-std::optional<QString> VideoStreamEncoder::finish()
+std::optional<QString> FfmpegStreamEncoder::finish()
 {
     if (!thread_.joinable())
         return QStringLiteral("the capture wasn't running");
@@ -400,3 +401,15 @@ std::optional<QString> VideoStreamEncoder::finish()
 }
 
 } // namespace sorv
+
+SORV_MEDIA_ENTRY std::unique_ptr<sorv::VideoStreamEncoder> sorv_media_make_video_stream_encoder()
+{
+    if (!sorv::FfmpegStreamEncoder::available())
+        return nullptr;
+    return std::make_unique<sorv::FfmpegStreamEncoder>();
+}
+
+SORV_MEDIA_ENTRY bool sorv_media_video_stream_encoder_available()
+{
+    return sorv::FfmpegStreamEncoder::available();
+}
