@@ -26,7 +26,11 @@ QPainterPath QXNotchedTab::path(const QRectF& rect, double depth)
 DiscoveryTabModel::DiscoveryTabModel(QObject* parent) : QObject(parent)
 {}
 
-DiscoveryTabModel::~DiscoveryTabModel() = default;
+DiscoveryTabModel::~DiscoveryTabModel()
+{
+    if (store_)
+        store_->removeTabOverlay(this);
+}
 
 QXTrainingStore* DiscoveryTabModel::store() const
 {
@@ -38,16 +42,23 @@ void DiscoveryTabModel::setStore(QXTrainingStore* store)
     if (store_ == store)
         return;
     disconnect(storeTab_);
+    disconnect(storeOverlays_);
+    if (store_)
+        store_->removeTabOverlay(this);
     store_ = store;
-    if (store)
+    if (store) {
+        store->addTabOverlay(this);
         storeTab_ = connect(store, &QXTrainingStore::tabChanged, this, &DiscoveryTabModel::tabChanged);
+        // Another view's tab coming over this one, or going.
+        storeOverlays_ = connect(store, &QXTrainingStore::tabOverlaysChanged, this, &DiscoveryTabModel::tabChanged);
+    }
     emit storeChanged();
     emit tabChanged();
 }
 
 bool DiscoveryTabModel::shown() const
 {
-    return store_ && store_->tab().has_value();
+    return store_ && store_->tab().has_value() && store_->isFrontTabOverlay(this);
 }
 
 QString DiscoveryTabModel::line() const

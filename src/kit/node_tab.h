@@ -23,7 +23,8 @@ QPainterPath path(const QRectF& rect, double depth);
 
 // The discovery tab as the training store has it: shown while the store holds a newly found step
 // (the store hides it after 4.5 s, and a newer discovery restarts that), with the step's title in
-// capitals. A tap asks the store for the training sheet, which takes the tab away at once.
+// capitals. A tap asks the store for the training sheet, which takes the tab away at once. Of the
+// views showing the tab, only the newest (the sheet over the window) shows it.
 class DiscoveryTabModel : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("onboarding/qx_training_store.h")
@@ -54,6 +55,7 @@ signals:
 private:
     QPointer<QXTrainingStore> store_;
     QMetaObject::Connection storeTab_;
+    QMetaObject::Connection storeOverlays_;
 };
 
 } // namespace sorv

@@ -148,6 +148,28 @@ void QXTrainingStore::showTab(const Step& step)
     });
 }
 
+void QXTrainingStore::addTabOverlay(const QObject* overlay)
+{
+    if (std::find(tabOverlays_.begin(), tabOverlays_.end(), overlay) != tabOverlays_.end())
+        return;
+    tabOverlays_.push_back(overlay);
+    emit tabOverlaysChanged();
+}
+
+void QXTrainingStore::removeTabOverlay(const QObject* overlay)
+{
+    const auto it = std::find(tabOverlays_.begin(), tabOverlays_.end(), overlay);
+    if (it == tabOverlays_.end())
+        return;
+    tabOverlays_.erase(it);
+    emit tabOverlaysChanged();
+}
+
+bool QXTrainingStore::isFrontTabOverlay(const QObject* overlay) const
+{
+    return !tabOverlays_.empty() && tabOverlays_.back() == overlay;
+}
+
 void QXTrainingStore::requestSheet()
 {
     if (hideTask_) {

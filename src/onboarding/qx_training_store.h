@@ -61,12 +61,20 @@ public:
     // The training sheet on request: the discovery tab goes at once and its hide never runs.
     Q_INVOKABLE void requestSheet();
 
+    // The views that lay the discovery tab over their content, in the order they came: a sheet's
+    // comes after the window's and covers it, so only the newest shows the tab (a sheet on the
+    // desktop leaves the window around it in sight, and the step would show twice).
+    void addTabOverlay(const QObject* overlay);
+    void removeTabOverlay(const QObject* overlay);
+    bool isFrontTabOverlay(const QObject* overlay) const;
+
 signals:
     void doneChanged();
     void unseenChanged();
     void foundInChanged();
     void showingChanged();
     void tabChanged();
+    void tabOverlaysChanged();
 
 private:
     void load();
@@ -83,6 +91,7 @@ private:
     bool showing_ = false;
     std::optional<QXTraining::Step> tab_;
     std::optional<DelayScheduler::Id> hideTask_;
+    std::vector<const QObject*> tabOverlays_;
 };
 
 } // namespace sorv

@@ -99,4 +99,21 @@ TEST_F(Discovery, AStoreSetLaterOrGoneIsFollowed)
     late.tap(); // without a store only the signal
 }
 
+TEST_F(Discovery, ASheetsTabCoversTheWindowsWhileTheSheetShows)
+{
+    store.mark("first-note");
+    {
+        QSignalSpy windowChanged(&tab, &DiscoveryTabModel::tabChanged);
+        DiscoveryTabModel sheet;
+        sheet.setStore(&store);
+        EXPECT_TRUE(sheet.shown());
+        EXPECT_FALSE(tab.shown());
+        EXPECT_EQ(tab.line(), "");
+        EXPECT_EQ(windowChanged.count(), 1);
+    }
+    // The sheet gone, the window's tab shows the step again for the rest of its time.
+    EXPECT_TRUE(tab.shown());
+    EXPECT_EQ(tab.line(), "MAKE YOUR FIRST NOTE");
+}
+
 } // namespace
