@@ -47,8 +47,12 @@ QString ScopedTestDesktop::registerRecordingHandler(const QString& mime) const
     const QString received = folder + "/handler-received.txt";
     const QString script = folder + "/record-argument.sh";
     QFile program(script);
-    if (program.open(QIODevice::WriteOnly))
-        program.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + QFile::encodeName(received) + "'\n");
+    if (program.open(QIODevice::WriteOnly)) {
+        // Each argument is added in one rename, so a reader never finds the file there but still empty.
+        const QByteArray to = "'" + QFile::encodeName(received) + "'";
+        program.write("#!/bin/sh\n{ cat " + to + " 2>/dev/null; printf '%s\\n' \"$1\"; } > " + to + ".part && mv " + to +
+                      ".part " + to + "\n");
+    }
     program.close();
     program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile entry(folder + "/applications/sorv-test-handler.desktop");
