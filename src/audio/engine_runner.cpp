@@ -2,6 +2,7 @@
 
 #include "audio/render_core.h"
 #include "platform/event_log.h"
+#include "platform/thread_handoff.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -31,10 +32,8 @@ EngineRunner::EngineRunner(std::unique_ptr<AudioDevice> device, EngineRenderCore
     : QObject(parent), device_(std::move(device)), core_(core), engine_(std::move(engine))
 {
     // Device events arrive on the device's threads; act on them on the main thread.
-    device_->setEventHandler([this](AudioDeviceEvent event) {
-        QMetaObject::invokeMethod(
-            this, [this, event] { handleDeviceEvent(event); }, Qt::QueuedConnection);
-    });
+    device_->setEventHandler(
+        [this](AudioDeviceEvent event) { callQueued(this, [this, event] { handleDeviceEvent(event); }); });
 }
 
 EngineRunner::~EngineRunner()
@@ -75,16 +74,13 @@ void EngineRunner::start()
     const std::uint64_t shutdowns = shutdowns_;
     lifecycleQueue_.async([this, shutdowns, config = engine_.deviceConfig()] {
         startOnLifecycleQueue(config);
-        QMetaObject::invokeMethod(
-            this,
-            [this, shutdowns] {
-                if (shutdowns != shutdowns_)
-                    return; // shut down meanwhile
-                startQueued_ = false;
-                if (engine_.startFinished)
-                    engine_.startFinished();
-            },
-            Qt::QueuedConnection);
+        callQueued(this, [this, shutdowns] {
+            if (shutdowns != shutdowns_)
+                return; // shut down meanwhile
+            startQueued_ = false;
+            if (engine_.startFinished)
+                engine_.startFinished();
+        });
     });
 }
 
@@ -149,8 +145,7 @@ void EngineRunner::startFailed(StartFailure failure)
 {
     startPending_ = true;
     const std::uint64_t generation = startGen_.load();
-    QMetaObject::invokeMethod(
-        this, [this, failure, generation] { handleStartFailure(failure, generation); }, Qt::QueuedConnection);
+    callQueued(this, [this, failure, generation] { handleStartFailure(failure, generation); });
 }
 
 void EngineRunner::handleStartFailure(StartFailure failure, std::uint64_t generation)
@@ -189,15 +184,12 @@ void EngineRunner::setHealth(Health health)
         emit healthChanged();
         return;
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, health] {
-            // A "running" that arrives after the engine stopped again is stale.
-            if (health == Health::running() && !running_)
-                return;
-            setHealth(health);
-        },
-        Qt::QueuedConnection);
+    callQueued(this, [this, health] {
+        // A "running" that arrives after the engine stopped again is stale.
+        if (health == Health::running() && !running_)
+            return;
+        setHealth(health);
+    });
 }
 
 void EngineRunner::kickStart()

@@ -3,6 +3,7 @@
 // next block; none touches samples.
 #include "audio/sorv_audio_engine.h"
 
+#include "platform/thread_handoff.h"
 #include "store/sorv_tape.h"
 
 #include <QCoreApplication>
@@ -53,21 +54,18 @@ void SorvAudioEngine::loadTape(std::shared_ptr<SorvTape> tape)
         return;
     }
     QPointer<SorvAudioEngine> self(this);
-    QThreadPool::globalInstance()->start([self, gen, tape] {
+    QThreadPool::globalInstance()->start(handedOver([self, gen, tape] {
         const float peak = tape->peak();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, gen, peak] {
-                if (!self || gen != self->loadGen_ || !self->normalizePlayback_)
-                    return;
-                const float gain = peak > 0.001f
-                    ? std::min(EngineRenderCore::normalizationTarget / peak, EngineRenderCore::maxNormalizationGain)
-                    : 1.0f;
-                self->core_.setNormalizationGain(gain);
-                emit self->tapeLoaded();
-            },
-            Qt::QueuedConnection);
-    });
+        callQueued(QCoreApplication::instance(), [self, gen, peak] {
+            if (!self || gen != self->loadGen_ || !self->normalizePlayback_)
+                return;
+            const float gain = peak > 0.001f
+                ? std::min(EngineRenderCore::normalizationTarget / peak, EngineRenderCore::maxNormalizationGain)
+                : 1.0f;
+            self->core_.setNormalizationGain(gain);
+            emit self->tapeLoaded();
+        });
+    }));
 }
 
 void SorvAudioEngine::play(double fromSeconds)

@@ -1,11 +1,8 @@
 #include "canvas/waterfall_analysis.h"
 
 #include "canvas/sim/waterfall_field.h"
+#include "platform/thread_handoff.h"
 #include "store/sorv_tape.h"
-
-#include <QFutureWatcher>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace sorv {
 
@@ -33,15 +30,14 @@ bool WaterfallAnalysis::start(const SorvTape& tape, std::int64_t startFrame, con
         return false;
     const LayerKey key = keyOf(layer);
     const std::uint64_t generation = generation_;
-    auto* watcher = new QFutureWatcher<std::vector<float>>(this);
-    connect(watcher, &QFutureWatcher<std::vector<float>>::finished, this, [this, watcher, key, generation] {
-        watcher->deleteLater();
-        if (generation != generation_)
-            return;
-        emit analyzed(key, watcher->result());
-    });
-    watcher->setFuture(
-        QtConcurrent::run(&pool_, [snap = std::move(snap)] { return WaterfallSpectrum::analyze(snap); }));
+    // The result comes back as a queued call to this object, dropped if it is gone by then.
+    pool_.start(handedOver([this, snap = std::move(snap), key, generation] {
+        std::vector<float> spectral = WaterfallSpectrum::analyze(snap);
+        callQueued(this, [this, key, generation, spectral = std::move(spectral)] {
+            if (generation == generation_)
+                emit analyzed(key, spectral);
+        });
+    }));
     return true;
 }
 

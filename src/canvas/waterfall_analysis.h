@@ -4,6 +4,9 @@
 // copied out of the tape on the main thread when the analysis starts, so the worker never
 // touches the live tape (which the engine writes and may grow); the result names the take it
 // was computed for by identity, not by its index in the list.
+//
+// Threads: main thread only; the analysis runs on a pool of one thread, which reads only its copy,
+// and its result comes back as a queued call to this object.
 
 #include "store/waveform_layer.h"
 

@@ -1,6 +1,7 @@
 #include "kit/preview_player.h"
 
 #include "kit/kit_scheduler.h"
+#include "platform/thread_handoff.h"
 
 #include <algorithm>
 
@@ -96,8 +97,7 @@ void PreviewPlayer::tick(std::uint64_t generation)
     if (output_->finished()) {
         // Handled one turn later, like a player's own end callback; by then a newer preview may
         // have started, and the generation tells the two apart.
-        QMetaObject::invokeMethod(
-            this, [this, generation] { ended(generation); }, Qt::QueuedConnection);
+        callQueued(this, [this, generation] { ended(generation); });
         return;
     }
     ticker_ = scheduler_.schedule(kTickSeconds, [this, generation] { tick(generation); });

@@ -1,6 +1,7 @@
 #include "kit/share_sheet.h"
 
 #include "platform/safe_name.h"
+#include "platform/thread_handoff.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -210,25 +211,22 @@ void QXShareSheetModel::saveCopy(const QUrl& destination)
     setSaving(true);
     QXShareSheetModel* self = this;
     std::shared_ptr<bool> alive = alive_;
-    QThreadPool::globalInstance()->start([jobs, self, alive] {
+    QThreadPool::globalInstance()->start(handedOver([jobs, self, alive] {
         QString failure;
         for (const auto& [source, target] : jobs) {
             failure = copyFileWhole(source, target);
             if (!failure.isEmpty())
                 break;
         }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, alive, failure] {
-                if (!*alive)
-                    return;
-                self->setSaving(false);
-                self->setError(failure);
-                if (failure.isEmpty())
-                    emit self->completed();
-            },
-            Qt::QueuedConnection);
-    });
+        callQueued(QCoreApplication::instance(), [self, alive, failure] {
+            if (!*alive)
+                return;
+            self->setSaving(false);
+            self->setError(failure);
+            if (failure.isEmpty())
+                emit self->completed();
+        });
+    }));
 }
 
 void QXShareSheetModel::openEach(const QList<QUrl>& urls, OpenFailure failure)

@@ -2,6 +2,7 @@
 
 #include "platform/event_log.h"
 #include "platform/settings.h"
+#include "platform/thread_handoff.h"
 
 #include <QDir>
 #include <QFile>
@@ -221,24 +222,20 @@ void SocialPoster::upload(const QXSocial::Drop& drop, const QString& folder, con
     endBackgroundTask();
     background_ = true;
 
-    pool_.start([this, drop, folder, id, caption, onDone = std::move(onDone)] {
+    pool_.start(handedOver([this, drop, folder, id, caption, onDone = std::move(onDone)] {
         // The exchange runs here, off the main thread; its ending goes back to the main thread.
         try {
             const QXSocial::Posted posted = post_(drop);
-            QMetaObject::invokeMethod(
-                this, [this, posted, id, caption, onDone] { didPost(posted, id, caption, onDone); },
-                Qt::QueuedConnection);
+            callQueued(this, [this, posted, id, caption, onDone] { didPost(posted, id, caption, onDone); });
         } catch (const QXSocial::Failure& failure) {
             const PostError error{failure, failure.errorDescription()};
-            QMetaObject::invokeMethod(
-                this, [this, error, id] { didFail(error, id); }, Qt::QueuedConnection);
+            callQueued(this, [this, error, id] { didFail(error, id); });
         } catch (const std::exception& other) {
             const PostError error{std::nullopt, QString::fromUtf8(other.what())};
-            QMetaObject::invokeMethod(
-                this, [this, error, id] { didFail(error, id); }, Qt::QueuedConnection);
+            callQueued(this, [this, error, id] { didFail(error, id); });
         }
         removeItem(folder);
-    });
+    }));
 }
 
 void SocialPoster::endBackgroundTask()

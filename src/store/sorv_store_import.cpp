@@ -193,15 +193,13 @@ void SorvStore::importSuiteEntry(const SuiteEntry& entry, ImportProgress progres
     for (const SorvRecording& r : recordings_) {
         if (matchesSuiteEntry(r.id, entry.id, cid)) {
             AudioImport existing{r, false, r.durationText()};
-            QMetaObject::invokeMethod(
-                this, [done, existing] { done(existing); }, Qt::QueuedConnection);
+            callQueued(this, [done, existing] { done(existing); });
             return;
         }
     }
     const std::optional<QString> path = suite_ ? suite_->audioPath(entry) : std::nullopt;
     if (!path || !QFileInfo::exists(*path)) {
-        QMetaObject::invokeMethod(
-            this, [done] { done(std::nullopt); }, Qt::QueuedConnection);
+        callQueued(this, [done] { done(std::nullopt); });
         return;
     }
     auto converted = [this, path = *path, cid, title = entry.title, progress, done] {
@@ -224,8 +222,7 @@ void SorvStore::copySuiteEntry(const SuiteEntry& entry, ImportProgress progress,
 {
     const std::optional<QString> path = suite_ ? suite_->audioPath(entry) : std::nullopt;
     if (!path || !QFileInfo::exists(*path)) {
-        QMetaObject::invokeMethod(
-            this, [done] { done(std::nullopt); }, Qt::QueuedConnection);
+        callQueued(this, [done] { done(std::nullopt); });
         return;
     }
     runImport(prepareSketch(QUuid::createUuid(), entry.title + QStringLiteral(" (copy)")), *path, false,

@@ -1,6 +1,7 @@
 #include "suite/pellimar_cloud.h"
 
 #include "platform/settings.h"
+#include "platform/thread_handoff.h"
 
 #include <QLocale>
 #include <QThread>
@@ -100,14 +101,14 @@ void PellimarCloud::observeAccount()
 {
     std::weak_ptr<Liveness> weak = liveness_;
     services_.backend->observeAccountChanges([weak] {
-        QThreadPool::globalInstance()->start([weak] {
+        QThreadPool::globalInstance()->start(handedOver([weak] {
             const std::shared_ptr<Liveness> liveness = weak.lock();
             if (!liveness)
                 return;
             QMutexLocker lock(&liveness->mutex);
             if (liveness->cloud)
                 liveness->cloud->refreshAccount();
-        });
+        }));
     });
 }
 

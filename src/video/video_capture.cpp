@@ -4,6 +4,7 @@
 #include "platform/event_log.h"
 #include "platform/media_module.h"
 #include "platform/folders.h"
+#include "platform/thread_handoff.h"
 #include "video/kept_videos.h"
 #include "video/video_remux.h"
 
@@ -172,12 +173,12 @@ void VideoCapture::setIncludeMicrophone(bool v)
 
 void VideoCapture::offMain(std::function<void()> work, std::function<void()> then)
 {
-    worker_->start([this, work = std::move(work), then = std::move(then)]() mutable {
+    worker_->start(handedOver([this, work = std::move(work), then = std::move(then)]() mutable {
         if (work)
             work();
         if (then)
-            QMetaObject::invokeMethod(this, std::move(then), Qt::QueuedConnection);
-    });
+            callQueued(this, std::move(then));
+    }));
 }
 
 // ---- Start ----
@@ -287,13 +288,10 @@ void VideoCapture::afterRecorderStopped(std::optional<QString> error, QString ra
                 return;
             }
             const auto report = [this](double fraction) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, fraction] {
-                        if (isProcessing_ && progress_)
-                            setProgress(fraction);
-                    },
-                    Qt::QueuedConnection);
+                callQueued(this, [this, fraction] {
+                    if (isProcessing_ && progress_)
+                        setProgress(fraction);
+                });
             };
             *outcome = services_.crop(rawPath, request, folder, report);
             if (!outcome->path && !outcome->error)

@@ -3,6 +3,7 @@
 #include "platform/audio_tap.h"
 #include "platform/event_log.h"
 #include "platform/media_module.h"
+#include "platform/thread_handoff.h"
 #include "video/frame_recorder.h"
 #include "video/kept_videos.h"
 #include "video/video_stream_encoder.h"
@@ -101,8 +102,7 @@ void WindowScreenRecorder::stop(const QString& rawPath, Done done)
                 error = QStringLiteral("couldn't keep the recording");
             if (error)
                 QFile::remove(from);
-            QMetaObject::invokeMethod(
-                context_.get(), [done, error] { done(error); }, Qt::QueuedConnection);
+            callQueued(context_.get(), [done, error] { done(error); });
         });
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/event_log.h"
 #include "platform/settings.h"
+#include "platform/thread_handoff.h"
 
 namespace sorv {
 
@@ -108,18 +109,13 @@ void SorvMIDI::start()
     // Both run on MIDI threads: they only hop to the main thread. Queued calls to this object
     // are dropped if it is destroyed first, and the destructor closes the ports before that.
     callbacks.receive = [this](std::vector<std::uint32_t> words) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, words = std::move(words)] {
-                for (std::uint32_t w : words)
-                    handleWord(w);
-            },
-            Qt::QueuedConnection);
+        callQueued(this, [this, words = std::move(words)] {
+            for (std::uint32_t w : words)
+                handleWord(w);
+        });
     };
     callbacks.setupChanged = [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { QTimer::singleShot(kSetupSettleMs, this, [this] { connectSources(); }); },
-            Qt::QueuedConnection);
+        callQueued(this, [this] { QTimer::singleShot(kSetupSettleMs, this, [this] { connectSources(); }); });
     };
     opening_ = true;
     if (opener_.joinable())
@@ -128,8 +124,7 @@ void SorvMIDI::start()
         const bool opened =
             ports_->open(QStringLiteral("SorvMIDI"), QStringLiteral("SorvIn"), QStringLiteral("Sorv"), std::move(callbacks));
         const int sourceCount = opened ? ports_->sourceCount() : 0;
-        QMetaObject::invokeMethod(
-            this, [this, opened, sourceCount] { finishStart(opened, sourceCount); }, Qt::QueuedConnection);
+        callQueued(this, [this, opened, sourceCount] { finishStart(opened, sourceCount); });
     });
 }
 

@@ -1,6 +1,7 @@
 #include "screens/library/capture_list.h"
 
 #include "kit/kit_scheduler.h"
+#include "platform/thread_handoff.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -55,16 +56,13 @@ void CaptureList::read()
     // The listing comes back through the application object, which outlives every job; the
     // guard is only read there, on the main thread.
     QPointer<CaptureList> self(this);
-    pool_.start([self, folder = *folder_, generation] {
+    pool_.start(handedOver([self, folder = *folder_, generation] {
         std::vector<CaptureInbox::Pending> next = CaptureInbox::pending(folder);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, next = std::move(next)]() mutable {
-                if (self)
-                    self->apply(generation, std::move(next));
-            },
-            Qt::QueuedConnection);
-    });
+        callQueued(QCoreApplication::instance(), [self, generation, next = std::move(next)]() mutable {
+            if (self)
+                self->apply(generation, std::move(next));
+        });
+    }));
 }
 
 void CaptureList::apply(std::uint64_t generation, std::vector<CaptureInbox::Pending> next)

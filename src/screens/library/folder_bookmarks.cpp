@@ -1,4 +1,5 @@
 #include "screens/library/folder_bookmarks.h"
+#include "platform/thread_handoff.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -145,13 +146,10 @@ void QXFolderBookmarks::offThread(std::function<Result()> work,
     std::thread([self, work = std::move(work), apply = std::move(apply)] {
         Result result = work();
         // Queued to the application object, which outlives this one; `self` is read only there.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, apply, result] {
-                if (self)
-                    apply(*self, result);
-            },
-            Qt::QueuedConnection);
+        callQueued(QCoreApplication::instance(), [self, apply, result] {
+            if (self)
+                apply(*self, result);
+        });
     }).detach();
 }
 

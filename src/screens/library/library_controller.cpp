@@ -1,10 +1,12 @@
 #include "screens/library/library_controller.h"
 
+#include "kit/preview_player.h"
 #include "launch/sorv_record_request.h"
 #include "look/palette.h"
 #include "look/rgba.h"
 #include "platform/event_log.h"
 #include "platform/json_coding.h"
+#include "platform/thread_handoff.h"
 #include "screens/library/capture_list.h"
 #include "screens/library/export_copy.h"
 #include "screens/library/family_tab.h"
@@ -12,7 +14,6 @@
 #include "screens/library/folders_tab.h"
 #include "screens/library/import_pipeline.h"
 #include "screens/library/library_notices.h"
-#include "kit/preview_player.h"
 #include "store/capture_inbox.h"
 #include "store/sorv_store.h"
 #include "store/sorv_store_list_model.h"
@@ -301,18 +302,15 @@ void LibraryController::sendToVindle(const QUuid& id)
     }
     QPointer<LibraryController> self(this);
     const QString folder = services_.exportsFolder;
-    sendPool_.start([self, folder, id, name, source] {
+    sendPool_.start(handedOver([self, folder, id, name, source] {
         const auto copy = copyToExports(folder, id, name, source);
         if (!copy)
             return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, path = *copy] {
-                if (self)
-                    self->setExportShare(QXShareItem::make({QUrl::fromLocalFile(path)}));
-            },
-            Qt::QueuedConnection);
-    });
+        callQueued(QCoreApplication::instance(), [self, path = *copy] {
+            if (self)
+                self->setExportShare(QXShareItem::make({QUrl::fromLocalFile(path)}));
+        });
+    }));
 }
 
 void LibraryController::dismissShare()

@@ -4,6 +4,7 @@
 #include "look/palette.h"
 #include "look/sorv_tweaks.h"
 #include "platform/event_log.h"
+#include "platform/thread_handoff.h"
 #include "screens/recording/take_measures.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
@@ -39,10 +40,10 @@ RecordingSession::Services RecordingSession::Services::completed() const
         };
     if (!s.offload)
         s.offload = [](std::function<void()> work, std::function<void()> done) {
-            QThreadPool::globalInstance()->start([work = std::move(work), done = std::move(done)]() mutable {
+            QThreadPool::globalInstance()->start(handedOver([work = std::move(work), done = std::move(done)]() mutable {
                 work();
-                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(done), Qt::QueuedConnection);
-            });
+                callQueued(QCoreApplication::instance(), std::move(done));
+            }));
         };
     if (!s.now)
         s.now = [] { return Date::now(); };

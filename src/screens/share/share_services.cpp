@@ -2,6 +2,7 @@
 
 #include "platform/event_log.h"
 #include "platform/folders.h"
+#include "platform/thread_handoff.h"
 #include "screens/share/url_launcher.h"
 
 #include <QCoreApplication>
@@ -21,10 +22,10 @@ ShareServices ShareServices::completed() const
     }
     if (!s.offload) {
         s.offload = [](std::function<void()> work, std::function<void()> done) {
-            QThreadPool::globalInstance()->start([work = std::move(work), done = std::move(done)]() mutable {
+            QThreadPool::globalInstance()->start(handedOver([work = std::move(work), done = std::move(done)]() mutable {
                 work();
-                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(done), Qt::QueuedConnection);
-            });
+                callQueued(QCoreApplication::instance(), std::move(done));
+            }));
         };
     }
     if (!s.log)

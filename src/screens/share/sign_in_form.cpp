@@ -1,5 +1,6 @@
 #include "screens/share/sign_in_form.h"
 
+#include "platform/thread_handoff.h"
 #include "social/qx_social_credentials.h"
 #include "social/qx_social_failure.h"
 
@@ -99,13 +100,10 @@ void SignInForm::signIn()
         } catch (...) {
             problem = QStringLiteral("sign in failed");
         }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, problem] {
-                if (self)
-                    self->finish(problem);
-            },
-            Qt::QueuedConnection);
+        callQueued(QCoreApplication::instance(), [self, problem] {
+            if (self)
+                self->finish(problem);
+        });
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
