@@ -88,8 +88,9 @@ TEST(AudioTap, CarriesWhatPlaysAndTheInputOnlyWhenTheSpeakersDont)
         }
         // The monitored input is in the output once; the tap never adds it a second time.
         EXPECT_GT(tapped, 0.05f);
-        if (c.monitor)
+        if (c.monitor) {
             EXPECT_FLOAT_EQ(tapped, played);
+        }
         EXPECT_EQ(tap->droppedFrames(), 0u);
     }
 }

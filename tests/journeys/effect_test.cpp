@@ -122,8 +122,9 @@ TEST(Journey, Effect)
     ASSERT_TRUE(sound.ready()) << "no JACK server";
     JourneyApp app;
     ASSERT_TRUE(app.launch());
-    if (!app.waitForItem("clusterRecord", 5000))
+    if (!app.waitForItem("clusterRecord", 5000)) {
         ASSERT_TRUE(app.click("newRecordingButton"));
+    }
     ASSERT_TRUE(app.waitForItem("clusterRecord")) << app.log().toStdString();
     ASSERT_TRUE(sound.waitUntilWired()) << "the tone never reached the app's inputs";
     const double rate = sound.sampleRate();

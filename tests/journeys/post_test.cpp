@@ -70,8 +70,9 @@ TEST(Journey, Post)
     ASSERT_TRUE(sound.ready()) << "no JACK server";
     JourneyApp app;
     ASSERT_TRUE(app.launch());
-    if (!app.waitForItem("clusterRecord", 5000))
+    if (!app.waitForItem("clusterRecord", 5000)) {
         ASSERT_TRUE(app.click("newRecordingButton"));
+    }
     QQuickItem* record = app.waitForItem("clusterRecord");
     ASSERT_TRUE(record) << app.log().toStdString();
     ASSERT_TRUE(sound.waitUntilWired()) << "the tone never reached the app's inputs";

@@ -135,8 +135,9 @@ void recordAndComeBack(QSize size, const QString& shot, bool looks)
     ASSERT_TRUE(app.launch(size));
 
     // First launch: the empty library opens a new sketch on the recording screen.
-    if (!app.waitForItem("clusterRecord", 5000))
+    if (!app.waitForItem("clusterRecord", 5000)) {
         ASSERT_TRUE(app.click("newRecordingButton"));
+    }
     QQuickItem* record = app.waitForItem("clusterRecord");
     ASSERT_TRUE(record) << app.log().toStdString();
     RecordingScreenController* screen = app.root().recordingScreens().current();

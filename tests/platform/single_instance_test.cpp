@@ -77,8 +77,9 @@ TEST(SingleInstance, AcceptsOnlyTheExactRequests)
         EXPECT_EQ(sendWhileServing(path, c.raw), c.accepted) << c.raw.constData();
         QCoreApplication::processEvents();
         ASSERT_EQ(received.count(), c.accepted ? 1 : 0) << c.raw.constData();
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(received.at(0).at(0).toByteArray() + "\n", c.raw);
+        }
     }
 }
 

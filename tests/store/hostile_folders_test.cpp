@@ -88,8 +88,9 @@ TEST(HostileStoreFolders, DuplicateIdsGetOwnIdsAndDeleteRemovesExactlyTheChosenF
                     if (r.id != kX)
                         otherID = r.id;
                 ASSERT_FALSE(otherID.isNull());
-                if (c.otherGetsFolderID)
+                if (c.otherGetsFolderID) {
                     EXPECT_EQ(otherID, kY);
+                }
                 EXPECT_EQ(store->folder(otherID), other);
             }
             // The new id was written back: a second load finds the same two.

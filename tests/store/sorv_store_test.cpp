@@ -775,8 +775,9 @@ TEST(SorvStoreListModel, FollowsAnyNewListByIdentity)
             const bool kept =
                 std::any_of(next.begin(), next.end(), [&](const SorvRecording& r) { return r.id == list[i].id; });
             EXPECT_EQ(rows[i].isValid(), kept) << i;
-            if (kept)
+            if (kept) {
                 EXPECT_EQ(rows[i].data(SorvStoreListModel::IdRole).toString(), uuidText(list[i].id)) << i;
+            }
         }
     }
 }

@@ -45,8 +45,9 @@ TEST(WaveformPeaks, BucketsAndLeftovers)
             EXPECT_FLOAT_EQ(p.peaks[i], c.expectedHead[i]) << i;
         for (std::size_t i = c.zeroFrom; i < p.peaks.size(); ++i)
             EXPECT_EQ(p.peaks[i], 0.0f) << i;
-        if (c.frames == 1000)
+        if (c.frames == 1000) {
             EXPECT_FLOAT_EQ(p.peaks[95], 960.0f / 2000.0f); // frames 950..959, not the last ones
+        }
     }
 }
 

@@ -31,7 +31,7 @@ protected:
             if (c.id == id)
                 return c;
         // Not listed (the fixture that needs an unknown feature): name it directly.
-        return {id, id, QString(), EffectDescription{id.toStdString(), kEffectFlagFullState}};
+        return {id, id, QString(), EffectDescription{id.toStdString(), kEffectFlagFullState}, QString()};
     }
 
     std::optional<QString> loadNow(InputFXChain& chain, const InputFXChain::ComponentInfo& c, int slot)
@@ -124,7 +124,7 @@ TEST_F(FXLV2, RefusedPlugInsGiveTheirErrorTextsAndLeaveTheSlotAsItWas)
         EXPECT_EQ(error->toStdString(), c.error);
         EXPECT_EQ(chain.fxSlots[1].name, "Simple Amplifier");
     }
-    InputFXChain::ComponentInfo gone{"urn:sorv:test:gone", "Gone", {}, {"urn:sorv:test:gone", 0}};
+    InputFXChain::ComponentInfo gone{"urn:sorv:test:gone", "Gone", {}, {"urn:sorv:test:gone", 0}, {}};
     EXPECT_EQ(loadNow(chain, gone, 2), QStringLiteral("v2 component not found"));
 }
 

@@ -44,8 +44,9 @@ TEST(CoveredRects, PiecesTileTheRectangleWithTheShareTheyCover)
                 EXPECT_NEAR(edge * c.scale, std::round(edge * c.scale), 1e-9) << c.name;
             area += piece.rect.width() * piece.rect.height();
             weighted += piece.rect.width() * piece.rect.height() * piece.colour.opacity;
-            if (piece.rect.contains(c.probe))
+            if (piece.rect.contains(c.probe)) {
                 EXPECT_NEAR(piece.colour.opacity, c.opacity, 1e-9) << c.name;
+            }
         }
         // The colour spread over the pieces is the rectangle's own: nothing lost, nothing added.
         EXPECT_NEAR(weighted, 0.8 * moved.width() * moved.height(), 1e-9) << c.name;

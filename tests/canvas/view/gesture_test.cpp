@@ -239,7 +239,7 @@ TEST_P(CanvasInput, GripDragsScaleWithZoomAndNeverScrub)
         {1, 0.5, 0.8, 120, 1.0}, // clamped
     };
     for (const auto& c : cases) {
-        BrushWaveformState s;
+        BrushWaveformState s{};
         s.zoomX = c.zoomX;
         s.zoomCenter = c.zoomCenter;
         s.loopStartFrac = c.frac;

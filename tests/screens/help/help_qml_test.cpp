@@ -77,7 +77,7 @@ struct Window {
         root = view.rootObject();
         view.resize(size);
         view.show();
-        QTest::qWaitForWindowExposed(&view);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
     QQuickItem* find(const QString& name) const { return root->findChild<QQuickItem*>(name); }
     void click(QQuickItem* item)

@@ -205,8 +205,9 @@ TEST_F(ScreenQml, TheSettingsPanelReachesTheScreenAndHandsOver)
     screen.appear();
     InputFXChain& chain = screen.engine().inputFX();
     for (const auto& c : chain.availableEffects())
-        if (c.id == "http://lv2plug.in/plugins/eg-amp")
+        if (c.id == "http://lv2plug.in/plugins/eg-amp") {
             ASSERT_FALSE(chain.loadV2(c, 1, 48000));
+        }
     ASSERT_TRUE(chain.isSlotLoaded(1));
     ScreenView v(screen, {900, 1100});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.view));

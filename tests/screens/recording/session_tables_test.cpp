@@ -98,8 +98,9 @@ TEST(Timeline, LengthAndCursorFollowTheSketchTheTakeAndTheLoop)
         EXPECT_EQ(timelineFrames(c.in), c.frames) << c.what;
         const auto cursor = cursorFraction(c.in);
         ASSERT_EQ(cursor.has_value(), c.cursor.has_value()) << c.what;
-        if (cursor)
+        if (cursor) {
             EXPECT_NEAR(*cursor, *c.cursor, 1e-12) << c.what;
+        }
     }
 }
 

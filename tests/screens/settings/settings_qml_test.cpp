@@ -77,7 +77,7 @@ struct SettingsQml : ::testing::Test {
         static QXTrainingStore training(trainingTracks(), trainingDefaults, scheduler);
         midi = new SorvMIDI(std::make_unique<ListedSources>());
         midi->start(); // opens on a thread of its own; the sources are connected once it has
-        QTest::qWaitFor([] { return midi->started(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([] { return midi->started(); }, 5000));
         static SettingsEnvironment environment(&look.tweaks, &training);
         environment.setMidi(midi);
         registerSettingsQmlTypes(environment);
