@@ -21,6 +21,14 @@ void IntentArm::start()
     check();
 }
 
+void IntentArm::cancel()
+{
+    if (polls_ < 0)
+        return;
+    end();
+    status_.setArmStatus(std::nullopt);
+}
+
 void IntentArm::end()
 {
     polls_ = -1;

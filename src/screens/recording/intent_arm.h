@@ -43,6 +43,8 @@ public:
 
     // Starts waiting for the engine; the status shows the arm until it records or gives up.
     void start();
+    // Stops waiting without recording (the user is leaving the screen) and clears the arm's status.
+    void cancel();
 
 private:
     void check();

@@ -214,6 +214,9 @@ QVariantMap RecordingScreenController::dialogTexts()
 
 void RecordingScreenController::leave()
 {
+    // The screen goes once the way back has been taken, a turn of the event loop later: an engine
+    // that reports running meanwhile must not start the request's take.
+    intentArm_->cancel();
     finishVisit();
     // The screen may go on the way back to the library: the transport lets go first.
     transport_->detach();

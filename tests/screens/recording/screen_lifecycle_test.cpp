@@ -433,6 +433,31 @@ TEST(ScreenArm, ThePollStopsWhenTheScreenGoes)
     EXPECT_EQ(fx.time.pending(), 0u);
 }
 
+TEST(ScreenArm, AnEngineThatRunsWhileTheScreenIsLeavingStartsNoTake)
+{
+    ScreenFixture fx;
+    std::promise<void> letOpen;
+    fx.device->openGate = letOpen.get_future().share();
+    SorvRecording sketch = ScreenFixture::newSketch();
+    ASSERT_TRUE(fx.store->save(sketch));
+    fx.request.setArmID(sketch.id);
+    RecordingScreenController& screen = fx.open(sketch);
+    ASSERT_EQ(screen.status().armStatus(), ArmStatus::arming);
+
+    // The way back is taken; the screen goes a turn later, and the engine's report comes first.
+    screen.leave();
+    EXPECT_FALSE(screen.status().armStatus());
+    letOpen.set_value();
+    ASSERT_TRUE(fx.waitForEngine());
+    QCoreApplication::processEvents();
+    fx.time.advance(IntentArm::kArmPoll * 2);
+    EXPECT_EQ(fx.count("detail.intent.arm"), 0);
+    EXPECT_FALSE(screen.session().take().isOverdubbing());
+
+    fx.screen->exitCommit();
+    EXPECT_FALSE(fx.store->find(sketch.id)); // never recorded into: gone
+}
+
 TEST(ScreenLeaving, EmptySketchesAreDeletedOthersSaved)
 {
     struct Case {
