@@ -3,6 +3,9 @@
 #include "screens/library/library_controller.h"
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
+#include "screens/recording/recording_session.h"
+#include "screens/recording/take_recorder.h"
+#include "store/sorv_tape.h"
 #include "video/video_capture.h"
 
 #include "onboarding/qx_training_store.h"
@@ -125,12 +128,18 @@ TEST(SorvApp, RootViewAndStoresComeUpOnce)
     ASSERT_TRUE(root.recordingScreens().current());
     EXPECT_EQ(stack->property("depth").toInt(), 2);
 
-    // Back to the library: the hold ends and the sketch, never recorded into, is gone.
+    // The arm records once the engine runs (at once if it already did): the take reaches the tape.
+    RecordingSession& session = root.recordingScreens().current()->session();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return session.take().isOverdubbing() && session.tape() && session.tape()->writeEnd() > 0; }, 10000));
+
+    // Back to the library: the hold ends and the take is kept in its sketch.
     root.recordingScreens().leave();
     QCoreApplication::processEvents();
     EXPECT_EQ(stack->property("depth").toInt(), 1);
     EXPECT_FALSE(root.recordRequest().holdFor().has_value());
-    EXPECT_TRUE(root.store().recordings().empty());
+    ASSERT_EQ(root.store().recordings().size(), 1u);
+    EXPECT_GT(root.store().recordings().front().lengthSamples, 0);
 }
 
 TEST_F(RootOnItsWindow, AScreenVideoRecordsTheAppWindowAndQuittingWaitsForItsCrop)
