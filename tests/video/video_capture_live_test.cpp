@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -108,8 +109,9 @@ TEST_F(VideoCaptureLive, ThreeSecondsOfAnAnimatedWindowWithAToneBecomeACroppedVi
         EXPECT_EQ(cropped.width, 1280);
         EXPECT_EQ(cropped.height, 720);
         EXPECT_NEAR(cropped.duration, seconds, 0.1);
-        // A steady rate: the recording's own, rounded.
-        EXPECT_EQ(cropped.frameRate, std::round(raw.frameRate));
+        // A steady rate: the recording's own, rounded, and never below 24 (a loaded machine grabs
+        // fewer pictures than it asks for).
+        EXPECT_EQ(cropped.frameRate, std::max(24.0, std::round(raw.frameRate)));
         EXPECT_NEAR(cropped.pictures, cropped.duration * cropped.frameRate, 2);
         EXPECT_GT(cropped.distinctPictures, 30);
         EXPECT_GT(toneCoverage(decodeSound(path), 440), 0.9);
