@@ -117,8 +117,8 @@ TEST(FrameTapWindow, CopiesLeaveOutTheControlAboveTheTap)
 
     // Moving content keeps coming: copies follow the box.
     const QImage later = frames.grab();
-    QTest::qWait(100);
-    EXPECT_NE(frames.grab(), later) << "the copies stopped following the window";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames.grab() != later; }, 5000))
+        << "the copies stopped following the window";
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -121,10 +122,13 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     ASSERT_TRUE(client);
     QTest::qWait(300);
 
+    QElapsedTimer held;
+    held.start();
     QTest::keyClick(window, Qt::Key_R);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().isRecording(); }, 5000));
     QTest::qWait(2000);
     QTest::keyClick(window, Qt::Key_R);
+    const double heldSeconds = double(held.elapsed()) / 1000.0;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->session().take().isOverdubbing(); }, 5000));
     client->silence();
 
@@ -132,11 +136,11 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     const SorvRecording& sketch = screen->session().sketch();
     ASSERT_EQ(sketch.layerSnapshots.size(), 1u);
     const double seconds = double(sketch.layerSnapshots[0].lengthSamples) / sketch.layerSnapshots[0].sampleRate;
-    // The take starts before the 2 s wait and ends at the second key; a loaded machine may oversleep.
+    // The take starts before the 2 s wait and ends at the second key, however long a loaded
+    // machine oversleeps in between.
     EXPECT_GE(seconds, 1.9);
-    EXPECT_LT(seconds, 2.8);
-    QTest::qWait(200); // a few frames
-    EXPECT_EQ(screen->canvas().brushWaveformState().layers.size(), 1u);
+    EXPECT_LT(seconds, heldSeconds + 0.1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->canvas().brushWaveformState().layers.size() == 1u; }, 5000));
     window->grabWindow().save(shots + "/recording-live-take.png");
     ASSERT_TRUE(root.store().takeSaver().waitForSaves(60000));
     EXPECT_TRUE(QFileInfo::exists(root.store().folder(sketch.id) + "/meta.json"));
