@@ -7,6 +7,7 @@
 #include "canvas/canvas_render.h"
 #include "canvas/canvas_scene_item.h"
 #include "canvas/leaf_juice.h"
+#include "canvas/picture_node.h"
 #include "platform/event_log.h"
 #include "platform/json_coding.h"
 #include "platform/thread_handoff.h"
@@ -27,32 +28,6 @@ namespace {
 
 // The main timeline's step: the expensive main canvas redraws at most 24 times a second.
 constexpr std::chrono::nanoseconds kMainStep{1'000'000'000 / 24};
-
-// The painted canvas's picture: an image node over the texture it owns, made again for each new
-// picture. Made with its first texture: the software renderer draws no image node without.
-class PictureNode final : public QSGNode {
-public:
-    void show(QQuickWindow& window, const QImage& picture)
-    {
-        std::unique_ptr<QSGTexture> texture(
-            window.createTextureFromImage(picture, QQuickWindow::TextureHasAlphaChannel));
-        if (!m_image) {
-            m_image = window.createImageNode();
-            m_image->setFiltering(QSGTexture::Nearest);
-            m_image->setTexture(texture.get());
-            appendChildNode(m_image);
-        }
-        m_image->setTexture(texture.get());
-        m_texture = std::move(texture);
-        m_image->setRect(QRectF(QPointF(0.0, 0.0), QSizeF(picture.size()) / picture.devicePixelRatio()));
-        m_image->setSourceRect(QRectF(QPointF(0.0, 0.0), QSizeF(picture.size())));
-        m_image->markDirty(QSGNode::DirtyGeometry | QSGNode::DirtyMaterial);
-    }
-
-private:
-    QSGImageNode* m_image = nullptr; // a child: deleted with the node
-    std::unique_ptr<QSGTexture> m_texture;
-};
 
 } // namespace
 
@@ -195,6 +170,16 @@ void BrushWaveformView::adoptState(bool zoomWasInteracting)
     syncChildren();
 }
 
+void BrushWaveformView::setBackdrop(const QColor& colour)
+{
+    if (colour == m_backdrop)
+        return;
+    m_backdrop = colour;
+    m_stateChanged = true;
+    wakeTimeline();
+    emit backdropChanged();
+}
+
 void BrushWaveformView::setZoomInteracting(bool on)
 {
     if (m_state.zoomInteracting == on)
@@ -221,6 +206,7 @@ void BrushWaveformView::mainFrame()
     snapshotSource();
     if (newDate && m_state.leafJuice)
         m_state.leafJuice->refreshLive();
+    showLeafPops();
     m_leafPops->kick();
     m_leafPopsGpu->kick();
     // The window draws again for the canvas when a new picture is done (adoptFrame), not now.
@@ -269,7 +255,7 @@ void BrushWaveformView::paintFrame()
     m_framePending = false;
     m_stateChanged = false;
     m_startedDate = m_frameDate;
-    m_frames->start(m_state, m_frameDate, pixels, dpr);
+    m_frames->start(m_state, m_frameDate, pixels, dpr, m_backdrop);
     if (m_waitForFrame) {
         m_frames->finish();
         update();
@@ -381,8 +367,11 @@ QSGNode* BrushWaveformView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     }
     if (!node || m_shownSerial != m_frames->pictureSerial()) {
         if (!node)
-            node = new PictureNode;
-        node->show(*w, picture);
+            node = new PictureNode(QSGTexture::Nearest);
+        const QRectF rect(QPointF(0.0, 0.0), QSizeF(picture.size()) / picture.devicePixelRatio());
+        if (node->show(*w, picture, rect, !m_frames->pictureOpaque()))
+            ++m_pictureTextures;
+        ++m_picturesShown;
         m_shownSerial = m_frames->pictureSerial();
         m_shownDate = m_frames->pictureDate();
     }
@@ -425,6 +414,13 @@ void BrushWaveformView::followPath()
         m_log("canvas.path", m_pathLine);
 }
 
+void BrushWaveformView::showLeafPops()
+{
+    const bool pops = m_state.style == WaveformStyle::watercolor && m_state.leafJuice && !m_state.reduceMotion;
+    m_leafPops->setVisible(pops && !drawsLayersOnGpu() && m_leafPops->alive());
+    m_leafPopsGpu->setVisible(pops && drawsLayersOnGpu());
+}
+
 void BrushWaveformView::syncChildren()
 {
     // A hidden item's update still makes the window draw a frame: on the painted path that was a
@@ -441,9 +437,7 @@ void BrushWaveformView::syncChildren()
                               static_cast<QQuickItem*>(m_chrome), static_cast<QQuickItem*>(m_gesture)}) {
         child->setSize(size());
     }
-    const bool pops = m_state.style == WaveformStyle::watercolor && m_state.leafJuice && !m_state.reduceMotion;
-    m_leafPops->setVisible(pops && !drawsLayersOnGpu());
-    m_leafPopsGpu->setVisible(pops && drawsLayersOnGpu());
+    showLeafPops();
     m_chrome->sync();
     m_startHandle->sync();
     m_endHandle->sync();

@@ -71,6 +71,11 @@ class BrushWaveformView : public QQuickItem {
     // A QObject implementing BrushWaveformSource; any other object counts as none. Without a
     // source the view keeps the last state it had.
     Q_PROPERTY(QObject* source READ source WRITE setSource NOTIFY sourceChanged)
+    // The plain colour behind the canvas, where there is one (the screen's background). The
+    // painted picture is painted over it, and drawn without blending when it is opaque; the
+    // window then fills the canvas's pixels once. Transparent by default: the picture is
+    // blended over whatever lies behind.
+    Q_PROPERTY(QColor backdrop READ backdrop WRITE setBackdrop NOTIFY backdropChanged)
 
 public:
     explicit BrushWaveformView(QQuickItem* parent = nullptr);
@@ -78,6 +83,8 @@ public:
 
     QObject* source() const { return m_source; }
     void setSource(QObject* source);
+    QColor backdrop() const { return m_backdrop; }
+    void setBackdrop(const QColor& colour);
 
     // Takes a state directly (tools and tests without a source); the next frame with a source
     // replaces it. The size comes from the item's own geometry.
@@ -142,8 +149,13 @@ public:
     // terms as the row styles' layers.
     bool drawsSceneOnGpu() const;
     CanvasSceneItem* sceneItem() const { return m_scene; }
+    // Painted pictures the window has shown, and textures made for them (tests: a new picture of
+    // the same size goes into the texture shown where the window draws with OpenGL); any thread.
+    std::uint64_t picturesShown() const { return m_picturesShown; }
+    std::uint64_t pictureTexturesMade() const { return m_pictureTextures; }
 
 signals:
+    void backdropChanged();
     void zoomInteractingChanged();
     void sourceChanged();
     void frameTick(double date);
@@ -164,6 +176,8 @@ private:
     // After m_state was replaced: the item's own size and scale, and the children follow.
     void adoptState(bool zoomWasInteracting);
     void syncChildren();
+    // Shows the leaf pops' layer for this path, the painted one only while a pop is alive.
+    void showLeafPops();
     // The window's graphics as the render thread reported them; the path follows.
     void choosePath(CanvasGraphics graphics);
     // m_gpu for the current style, logged where the line changes.
@@ -195,10 +209,12 @@ private:
     bool m_framePending = false;
     // The state was replaced or changed since the last frame started, and that frame's date.
     bool m_stateChanged = true;
+    QColor m_backdrop = Qt::transparent;
     double m_startedDate = -1.0;
     // The render thread's: the picture its node shows.
     std::uint64_t m_shownSerial = 0;
     std::atomic<double> m_shownDate{0.0};
+    std::atomic<std::uint64_t> m_picturesShown{0}, m_pictureTextures{0};
 
     std::function<void(std::string_view, std::string_view)> m_log;
     bool m_gpu = false; // the current style is drawn on the GPU

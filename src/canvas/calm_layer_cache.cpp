@@ -18,13 +18,14 @@ const QImage& CalmLayerCache::picture(int run, const ShapeRecorder& shapes, QSiz
     e.valid = true;
     ++paints_;
     const QTransform toLogical = shapes.transform() * QTransform::fromScale(1.0 / dpr, 1.0 / dpr);
-    paintInRowStrips(e.image, pool, shapes.top(), shapes.bottom(), true, [&](QPainter& p, double top, double bottom) {
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setTransform(toLogical, true);
-        p.setPen(Qt::NoPen);
-        PainterSink sink(p);
-        shapes.replay(sink, top, bottom);
-    });
+    paintInRowStrips(e.image, pool, shapes.top(), shapes.bottom(), true, Qt::transparent,
+                     [&](QPainter& p, double top, double bottom) {
+                         p.setRenderHint(QPainter::Antialiasing, true);
+                         p.setTransform(toLogical, true);
+                         p.setPen(Qt::NoPen);
+                         PainterSink sink(p);
+                         shapes.replay(sink, top, bottom);
+                     });
     return e.image;
 }
 

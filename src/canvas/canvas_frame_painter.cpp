@@ -16,7 +16,8 @@ CanvasFramePainter::CanvasFramePainter(QThreadPool& pool, std::function<void()> 
 // The worker, the last member, waits for the frame in flight before the rest goes.
 CanvasFramePainter::~CanvasFramePainter() = default;
 
-void CanvasFramePainter::start(const BrushWaveformState& state, double now, QSize pixels, qreal dpr)
+void CanvasFramePainter::start(const BrushWaveformState& state, double now, QSize pixels, qreal dpr,
+                               const QColor& under)
 {
     finish();
     if (pixels.isEmpty())
@@ -24,6 +25,7 @@ void CanvasFramePainter::start(const BrushWaveformState& state, double now, QSiz
     // Assigned, not built anew: the layers' memory is kept from frame to frame.
     m_state = state;
     m_date = now;
+    m_under = under;
     if (m_back.size() != pixels)
         m_back = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     m_back.setDevicePixelRatio(dpr);
@@ -31,7 +33,7 @@ void CanvasFramePainter::start(const BrushWaveformState& state, double now, QSiz
     m_frame->prepare(m_state, now, dpr, m_pool);
     m_copies->take(m_state);
     m_frame->readLeafJuice(m_state.leafJuice);
-    m_worker.start([this] { m_frame->paint(m_back, m_pool, m_calmCache.get(), true); });
+    m_worker.start([this] { m_frame->paint(m_back, m_pool, m_calmCache.get(), true, m_under); });
 }
 
 void CanvasFramePainter::finish()
@@ -52,6 +54,7 @@ void CanvasFramePainter::takeFinished()
 {
     std::swap(m_front, m_back);
     m_frontDate = m_date;
+    m_frontOpaque = m_under.alpha() == 255;
     ++m_serial;
     ++m_framesPainted;
 }
@@ -59,6 +62,7 @@ void CanvasFramePainter::takeFinished()
 void CanvasFramePainter::dropPicture()
 {
     m_front = QImage();
+    m_frontOpaque = false;
     ++m_serial;
 }
 

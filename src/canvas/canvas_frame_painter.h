@@ -10,15 +10,16 @@
 // new picture as each one is done.
 //
 // Threads: every member on the owner's thread (the GUI thread, which owns the simulations), and
-// picture() also on the render thread while the owner's thread waits (the scene graph's sync).
-// `finished` runs on the painting thread as a frame is done; it may only hand the news to the
-// owner's thread (a queued call), which then adopts it. The painting thread touches nothing the
+// picture() and pictureOpaque() also on the render thread while the owner's thread waits (the
+// scene graph's sync). `finished` runs on the painting thread as a frame is done; it may only
+// hand the news to the owner's thread (a queued call), which then adopts it. The painting thread touches nothing the
 // owner can reach: the copies, the back picture and the calm layer cache are its own while a
 // frame is in flight.
 
 #include "canvas/brush_waveform_state.h"
 #include "canvas/frame_worker.h"
 
+#include <QColor>
 #include <QImage>
 
 #include <cstdint>
@@ -42,10 +43,12 @@ public:
     CanvasFramePainter(const CanvasFramePainter&) = delete;
     CanvasFramePainter& operator=(const CanvasFramePainter&) = delete;
 
-    // Starts a frame of `state` at `now`, `pixels` device pixels at `dpr`, after finishing the
-    // one in flight (if any). Does nothing for an empty size. The state's simulations are
-    // copied here; the leaf-pop engine's frame bookkeeping is written here, on the engine itself.
-    void start(const BrushWaveformState& state, double now, QSize pixels, qreal dpr);
+    // Starts a frame of `state` at `now`, `pixels` device pixels at `dpr`, painted over `under`,
+    // after finishing the one in flight (if any). Does nothing for an empty size. The state's
+    // simulations are copied here; the leaf-pop engine's frame bookkeeping is written here, on
+    // the engine itself.
+    void start(const BrushWaveformState& state, double now, QSize pixels, qreal dpr,
+               const QColor& under = Qt::transparent);
     // Waits for the frame in flight, if any, and makes it the picture.
     void finish();
     // Makes the frame in flight the picture if it is done; never waits. True when the picture
@@ -59,6 +62,8 @@ public:
     const QImage& picture() const { return m_front; }
     double pictureDate() const { return m_frontDate; }
     std::uint64_t pictureSerial() const { return m_serial; }
+    // The picture was painted over an opaque colour: it has no transparent pixel.
+    bool pictureOpaque() const { return m_frontOpaque; }
     // Forgets the picture (the frame in flight, if any, still becomes the next one).
     void dropPicture();
 
@@ -80,10 +85,12 @@ private:
     std::unique_ptr<SimulationCopies> m_copies;
     std::unique_ptr<CalmLayerCache> m_calmCache;
     QImage m_back;
+    QColor m_under;
 
     // The owner's only.
     QImage m_front;
     double m_frontDate = 0.0;
+    bool m_frontOpaque = false;
     std::uint64_t m_serial = 0;
     std::uint64_t m_framesPainted = 0;
 

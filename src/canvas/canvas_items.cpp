@@ -71,9 +71,14 @@ LeafPopItem::LeafPopItem(BrushWaveformView* view) : QQuickPaintedItem(view), m_v
     followShownFrames(this, &LeafPopItem::displayed);
 }
 
+bool LeafPopItem::alive() const
+{
+    return leafPopsAlive(m_view->state());
+}
+
 bool LeafPopItem::running() const
 {
-    return isVisible() && leafPopsAlive(m_view->state());
+    return isVisible() && alive();
 }
 
 void LeafPopItem::kick()

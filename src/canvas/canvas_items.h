@@ -20,11 +20,14 @@ namespace sorv {
 class BrushWaveformView;
 
 // Flashes and sparks of the leaf-pop engine, repainted on every displayed frame while a pop
-// is alive or a take records, and left still otherwise.
+// is alive or a take records, and left still otherwise. The view hides it while nothing is
+// alive: shown, its picture (the canvas's size) is blended over the canvas at every frame.
 class LeafPopItem : public QQuickPaintedItem {
     Q_OBJECT
 public:
     explicit LeafPopItem(BrushWaveformView* view);
+    // A pop is alive or a take records.
+    bool alive() const;
     bool running() const;
     // Starts the display-rate loop when something is (or has become) alive.
     void kick();

@@ -3,10 +3,10 @@
 #include "canvas/brush_waveform_view.h"
 #include "canvas/canvas_node.h"
 #include "canvas/leaf_juice.h"
+#include "canvas/picture_node.h"
 #include "platform/thread_handoff.h"
 
 #include <QQuickWindow>
-#include <QSGImageNode>
 #include <QThreadPool>
 
 #include <cmath>
@@ -127,23 +127,24 @@ QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 
 void CanvasMeshItem::showStill(QSGNode& holder, const RowsStillPicture& pass, bool changed)
 {
-    // A new image node for a new picture, owning its texture: the old one goes with its node.
+    // The holder keeps one picture node while the side has a still part; a new picture goes into
+    // its texture.
     const bool held = holder.childCount() > 0;
-    if (!changed && held == pass.shown())
+    if (!pass.shown()) {
+        if (QSGNode* previous = holder.firstChild()) {
+            holder.removeChildNode(previous);
+            delete previous;
+        }
         return;
-    while (QSGNode* previous = holder.firstChild()) {
-        holder.removeChildNode(previous);
-        delete previous;
     }
-    if (!pass.shown())
-        return;
-    QQuickWindow* win = window();
-    QSGImageNode* image = win->createImageNode();
-    image->setOwnsTexture(true);
-    image->setTexture(win->createTextureFromImage(pass.picture(), QQuickWindow::TextureHasAlphaChannel));
-    image->setRect(QRectF(0.0, 0.0, width(), height()));
-    image->setFiltering(QSGTexture::Linear);
-    holder.appendChildNode(image);
+    const QRectF rect(0.0, 0.0, width(), height());
+    if (!held)
+        holder.appendChildNode(new PictureNode(QSGTexture::Linear));
+    auto* node = static_cast<PictureNode*>(holder.firstChild());
+    if (changed || !held)
+        node->show(*window(), pass.picture(), rect, true);
+    else
+        node->setRect(rect);
 }
 
 } // namespace sorv

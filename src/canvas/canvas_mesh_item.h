@@ -5,8 +5,8 @@
 // (LayerMeshes on a thread of its own, the parts on the global pool's threads, still layers
 // kept) and hands them to the scene graph once done, between the passes behind the layers
 // (stars, meadow) and those in front (grain, meadow, ships). Each side's still part is a texture
-// made again only when its picture changes (RowsStillPicture), its moving part triangles worked
-// out with the layers. The meshes antialias their own edges, so the item draws straight into the
+// uploaded again only when its picture changes (RowsStillPicture; into the same texture while
+// the size stays, PictureNode), its moving part triangles worked out with the layers. The meshes antialias their own edges, so the item draws straight into the
 // window. Only the view shows or hides it and starts its frames.
 //
 // Threads: startFrame, finishFrame and the constructor on the GUI thread; updatePaintNode on the

@@ -3,9 +3,9 @@
 #include "canvas/brush_waveform_view.h"
 #include "canvas/canvas_node.h"
 #include "canvas/canvas_render.h"
+#include "canvas/picture_node.h"
 
 #include <QQuickWindow>
-#include <QSGImageNode>
 
 #include <cstring>
 
@@ -53,7 +53,7 @@ QSGNode* CanvasSceneItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
             delete child;
         }
         for (int i = 0; i < children; ++i)
-            root->appendChildNode(i % 2 == 0 ? new QSGNode : win->createImageNode());
+            root->appendChildNode(i % 2 == 0 ? new QSGNode : new PictureNode(QSGTexture::Linear));
         m_uploaded.assign(images.size(), QImage());
     }
     std::size_t from = 0;
@@ -67,22 +67,16 @@ QSGNode* CanvasSceneItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         if (i == images.size())
             break;
         const SceneMesh::Image& image = images[i];
-        auto* node = static_cast<QSGImageNode*>(child);
-        if (!node->texture() || !samePixels(image.image, m_uploaded[i])) {
-            // A new node owning the new texture; the old texture goes with its node. The image is
-            // copied: its pixels are the caller's, which change once the GUI thread runs again.
+        auto* node = static_cast<PictureNode*>(child);
+        if (m_uploaded[i].isNull() || !samePixels(image.image, m_uploaded[i])) {
+            // The image is copied: its pixels are the caller's, which change once the GUI thread
+            // runs again (the scene graph may upload them only as it renders).
             m_uploaded[i] = image.image.copy();
-            auto* fresh = win->createImageNode();
-            fresh->setOwnsTexture(true);
-            fresh->setTexture(win->createTextureFromImage(m_uploaded[i]));
-            fresh->setFiltering(QSGTexture::Linear);
-            root->insertChildNodeAfter(fresh, node);
-            root->removeChildNode(node);
-            delete node;
-            node = fresh;
+            node->show(*win, m_uploaded[i], image.target, false);
             ++m_uploads;
+        } else {
+            node->setRect(image.target);
         }
-        node->setRect(image.target);
         child = node->nextSibling();
     }
     m_triangles = vertices.size() / 3;

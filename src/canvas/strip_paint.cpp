@@ -51,7 +51,7 @@ std::vector<RowRange> stripRows(int height, int threads, double busyTop, double 
     return out;
 }
 
-void paintStrip(QImage& target, RowRange rows, bool clear,
+void paintStrip(QImage& target, RowRange rows, bool clear, const QColor& under,
                 const std::function<void(QPainter&, double top, double bottom)>& paint)
 {
     // The strip's rows as an image of their own: the painter can't touch any other row.
@@ -60,7 +60,7 @@ void paintStrip(QImage& target, RowRange rows, bool clear,
     const qreal dpr = target.devicePixelRatio();
     strip.setDevicePixelRatio(dpr);
     if (clear)
-        strip.fill(Qt::transparent);
+        strip.fill(under);
     QPainter p(&strip);
     p.translate(0.0, -double(rows.top) / dpr);
     paint(p, rows.top, rows.bottom);
@@ -161,7 +161,7 @@ void layerShapesOnPool(std::span<const LayerPiece> pieces, const BrushWaveformSt
 }
 
 void paintInRowStrips(QImage& target, QThreadPool& pool, double busyTop, double busyBottom, bool clear,
-                      const std::function<void(QPainter&, double top, double bottom)>& paint)
+                      const QColor& under, const std::function<void(QPainter&, double top, double bottom)>& paint)
 {
     if (target.isNull())
         return;
@@ -171,8 +171,8 @@ void paintInRowStrips(QImage& target, QThreadPool& pool, double busyTop, double 
     const std::vector<RowRange> strips = stripRows(target.height(), pool.maxThreadCount(), busyTop, busyBottom);
     // The calling thread is no pool thread (unless it runs everything): Qt would hand its fills
     // to the global pool, so it only waits.
-    runOnPool(
-        pool, int(strips.size()), [&](int k) { paintStrip(target, strips[std::size_t(k)], clear, paint); }, [] {});
+    const auto one = [&](int k) { paintStrip(target, strips[std::size_t(k)], clear, under, paint); };
+    runOnPool(pool, int(strips.size()), one, [] {});
 }
 
 struct MainStripFrame::Parts {
@@ -240,7 +240,8 @@ void MainStripFrame::readLeafJuice(LeafJuice* juice)
         m_parts->rows.frame.leafJuice = juice;
 }
 
-void MainStripFrame::paint(QImage& target, QThreadPool& pool, CalmLayerCache* calmCache, bool clear)
+void MainStripFrame::paint(QImage& target, QThreadPool& pool, CalmLayerCache* calmCache, bool clear,
+                           const QColor& under)
 {
     Parts& f = *m_parts;
     if (target.isNull() || !f.s)
@@ -249,7 +250,7 @@ void MainStripFrame::paint(QImage& target, QThreadPool& pool, CalmLayerCache* ca
     const double now = f.now;
     if (f.scene) {
         // Scenes are painted whole: one task, so Qt's own per-fill threads stay out of it.
-        paintInRowStrips(target, pool, 0.0, 0.0, clear,
+        paintInRowStrips(target, pool, 0.0, 0.0, clear, under,
                          [&](QPainter& p, double, double) { paintShapes(p, f.scene, s, now); });
         return;
     }
@@ -301,7 +302,7 @@ void MainStripFrame::paint(QImage& target, QThreadPool& pool, CalmLayerCache* ca
             replayed(r);
     }
 
-    paintInRowStrips(target, pool, busyTop, busyBottom, clear, [&](QPainter& p, double top, double bottom) {
+    paintInRowStrips(target, pool, busyTop, busyBottom, clear, under, [&](QPainter& p, double top, double bottom) {
         paintRowsAround(p, s, rows.camera, [&](QPainter& lp) {
             lp.setPen(Qt::NoPen);
             CoverageSink sink(lp);

@@ -14,6 +14,7 @@
 #include "canvas/brush_waveform_state.h"
 #include "canvas/layer_painter.h"
 
+#include <QColor>
 #include <QImage>
 
 #include <functional>
@@ -59,9 +60,9 @@ void layerShapesOnPool(std::span<const LayerPiece> pieces, const BrushWaveformSt
 // [top, bottom) on `pool`, each with its own painter on those rows only. The painter's
 // coordinates are those of the whole image (logical units: the image's device pixel ratio is
 // applied). The band [busyTop, busyBottom) of device rows, where most of the work lies, is cut
-// into more strips than the rest. With `clear`, each strip first clears its rows to transparent.
+// into more strips than the rest. With `clear`, each strip first fills its rows with `under`.
 void paintInRowStrips(QImage& target, QThreadPool& pool, double busyTop, double busyBottom, bool clear,
-                      const std::function<void(QPainter&, double top, double bottom)>& paint);
+                      const QColor& under, const std::function<void(QPainter&, double top, double bottom)>& paint);
 
 // One frame of what paintMain draws, in two halves, so that the second can run on another
 // thread than the first. `prepare` does everything that writes the leaf-pop engine: its frame
@@ -87,9 +88,10 @@ public:
     void readLeafJuice(LeafJuice* juice);
     // Into `target` (ARGB32 premultiplied, s.width × s.height logical units at the dpr given to
     // prepare), the row styles in strips. With a cache, calm layers that are unchanged since the
-    // last frame come from the cache's pictures. With `clear`, the image is cleared to
-    // transparent first; without, the canvas is painted over what it holds.
-    void paint(QImage& target, QThreadPool& pool, CalmLayerCache* calmCache, bool clear);
+    // last frame come from the cache's pictures. With `clear`, the image is filled with `under`
+    // (transparent unless given) first; without, the canvas is painted over what it holds.
+    void paint(QImage& target, QThreadPool& pool, CalmLayerCache* calmCache, bool clear,
+               const QColor& under = Qt::transparent);
 
 private:
     struct Parts;

@@ -13,6 +13,7 @@ if(SORV_BUILD_APP)
     cursor_gem_node.cpp
     covered_rects.cpp
     canvas_node.cpp
+    picture_node.cpp
     canvas_mesh_item.cpp
     canvas_scene_item.cpp
     waterfall_timeline_item.cpp

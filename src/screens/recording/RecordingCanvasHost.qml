@@ -20,6 +20,7 @@ Item {
     readonly property alias gesture: gesture
 
     Rectangle {
+        id: vibeBackground
         objectName: "vibeBackground"
         anchors.fill: parent
         color: root.canvas ? root.canvas.background : "black"
@@ -47,6 +48,7 @@ Item {
         }
         clip: true
         source: root.canvas
+        backdrop: vibeBackground.color
         onFrameTick: date => root.canvas && root.canvas.frameTick(date)
         onTapped: (fx, fy) => root.canvas && root.canvas.tap(fx, fy)
         onScrubStarted: (fx, fy) => root.canvas && root.canvas.scrubStart(fx, fy)

@@ -3,7 +3,8 @@
 // scenes S and M, zoom 1 and 16, writes OUT_DIR/<style>-<scene>-<zoom>.png; with `scenes`, the
 // same for every scene style instead (and how often the strata paper was uploaded as a texture
 // over frames of an unchanged and a changed paper); with `switch`, a scene style, a row style and
-// the scene style again in one window; with `overlays`, the cases of what lies over the canvas
+// the scene style again in one window, then calm frame after frame (and how many textures the
+// painted pictures took); with `overlays`, the cases of what lies over the canvas
 // instead (OUT_DIR/overlays-….png). The event log's lines go to standard output.
 //
 //   canvas_picture_probe OUT_DIR [real-gpu-only] [overlays|scenes|switch]
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
     };
     const auto show = [&](const std::string& name, const BrushWaveformState& state, double now, WaveformStyle style) {
         window.setColor(toQColor(Palette::of(vibeOf(style)).bg));
+        view->setBackdrop(window.color());
         view->setClock([now] { return now; });
         view->setState(state);
         view->mainFrame();
@@ -112,6 +114,23 @@ int main(int argc, char** argv)
         view->mainFrame();
         swap();
         std::printf("paper uploads: unchanged %zu, changed %zu\n", unchanged, uploads() - before - unchanged);
+    }
+    if (styleSwitch) {
+        // A painted style frame after frame at one size: each new picture is shown, and the
+        // textures made for them counted.
+        test::PictureScene calm({WaveformStyle::calm, SceneSize::M, 1.0});
+        show("calm-frames", calm.state, calm.now, WaveformStyle::calm);
+        swap();
+        const std::uint64_t shown = view->picturesShown(), made = view->pictureTexturesMade();
+        for (int i = 1; i <= 40 && view->picturesShown() - shown < 3; ++i) {
+            const double now = calm.now + 0.05 * i;
+            view->setClock([now] { return now; });
+            view->mainFrame();
+            swap();
+        }
+        std::printf("painted pictures: %llu more shown, %llu textures made for them\n",
+                    (unsigned long long)(view->picturesShown() - shown),
+                    (unsigned long long)(view->pictureTexturesMade() - made));
     }
     return failures == 0 ? 0 : 1;
 }

@@ -180,12 +180,23 @@ TEST_P(CanvasPicture, WindowMatchesThePainterForEverySceneStyle)
 
 // One window from a scene style to a row style and back (left to choose on llvmpipe: from the
 // scene item to the painted picture and back): each frame shows the style it was given, none
-// keeps the other path's picture.
+// keeps the other path's picture. Then a painted style's new pictures reuse their texture.
 TEST_P(CanvasPicture, WindowFollowsTheStyleAcrossPaths)
 {
     if (!test::XvfbServer::installed())
         GTEST_SKIP() << "Xvfb is not installed";
-    expectWindowMatchesPainter(test::styleSwitchCases(), {"switch"}, Setup::realGpuOnly, "canvas-path-llvmpipe-");
+    const QString output =
+        expectWindowMatchesPainter(test::styleSwitchCases(), {"switch"}, Setup::realGpuOnly, "canvas-path-llvmpipe-");
+    // Calm is painted (left to choose, or on the software scene graph), frame after frame at one
+    // size: on OpenGL each new picture goes into the texture already shown.
+    if (GetParam() == Setup::emulatedGpu)
+        return;
+    const QRegularExpression painted(R"(painted pictures: (\d+) more shown, (\d+) textures made)");
+    const QRegularExpressionMatch m = painted.match(output);
+    ASSERT_TRUE(m.hasMatch()) << output.toStdString();
+    EXPECT_GE(m.captured(1).toInt(), 3);
+    if (GetParam() == Setup::realGpuOnly)
+        EXPECT_EQ(m.captured(2).toInt(), 0) << output.toStdString();
 }
 
 // What lies over the canvas: leaf pops (on the GPU path additive triangles, on the painted path

@@ -285,6 +285,7 @@ TEST(CanvasView, LayersComeAndGoWithTheirState)
     s.cursorFeel = &feel;
     s.playhead = 0.5;
     s.loopEndFrac = 0.7;
+    s.liveLayer.emplace(); // a take records: its leaves may pop
     Canvas canvas(s);
     EXPECT_TRUE(canvas.view->leafPopItem()->isVisible());
     EXPECT_TRUE(canvas.view->overlayItem()->isVisible());
@@ -293,6 +294,13 @@ TEST(CanvasView, LayersComeAndGoWithTheirState)
     EXPECT_FALSE(canvas.view->startHandle()->isVisible());
     EXPECT_TRUE(canvas.view->endHandle()->isVisible());
 
+    // With nothing alive the pops' layer is not drawn over the canvas.
+    s.liveLayer.reset();
+    canvas.view->setState(s);
+    EXPECT_FALSE(canvas.view->leafPopItem()->isVisible());
+    EXPECT_TRUE(canvas.view->overlayItem()->isVisible());
+
+    s.liveLayer.emplace();
     s.reduceMotion = true;
     s.playhead.reset();
     canvas.view->setState(s);
