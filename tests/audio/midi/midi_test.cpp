@@ -274,10 +274,15 @@ TEST_F(MIDIControl, EnabledFlagStartsAndStopsAndIsStored)
     EXPECT_TRUE(QTest::qWaitFor([&] { return ports->refusals == 1; }, 5000));
     QCoreApplication::processEvents();
     EXPECT_FALSE(refused->started());
-    // A later start tries again.
+    // A later start tries again: one made once the refused open has come back (a start while the
+    // ports are still opening does nothing).
     ports->refuseOpen = false;
-    refused->start();
-    EXPECT_TRUE(startedSoon(*refused));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            refused->start();
+            return refused->started();
+        },
+        5000));
 }
 
 TEST_F(MIDIControl, ActivityBlinksAfterEachEvent)
