@@ -86,6 +86,11 @@ void EngineRunner::start()
 
 bool EngineRunner::startNow()
 {
+    // A start already queued (a warm-up) goes first: when it failed, its retry is scheduled and
+    // this start is refused as well, rather than racing it for the device.
+    lifecycleQueue_.sync([] {});
+    if (running_)
+        return true;
     if (mayStart()) {
         lifecycleQueue_.sync([this, config = engine_.deviceConfig()] { startOnLifecycleQueue(config); });
         if (engine_.startFinished)

@@ -61,7 +61,8 @@ public:
     // is pending; a start after the engine went down begins a fresh round of retries. Returns at
     // once; startFinished follows on the main thread.
     void start();
-    // Starts on the lifecycle thread and waits for it; true when the engine runs afterwards.
+    // Starts on the lifecycle thread and waits for it, after any start already queued there;
+    // true when the engine runs afterwards.
     bool startNow();
     // The user's retry after the engine went down.
     void kickStart();

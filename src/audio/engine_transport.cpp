@@ -130,12 +130,9 @@ SorvAudioEngine::StartRecordingResult SorvAudioEngine::startRecording(std::share
         auto fresh = SorvTape::make(sampleRate(), 300.0);
         return fresh ? StartRecordingResult{*fresh, std::nullopt} : StartRecordingResult{nullptr, EngineError::noTape};
     }
-    if (!engineRunning()) {
-        // A take can't wait for a warm-up: start here and now.
-        assign(micPermissionDenied_, false, &SorvAudioEngine::micPermissionDeniedChanged);
-        if (!runner_->startNow())
-            return {nullptr, EngineError::notRunning};
-    }
+    // A take can't wait for a warm-up: start here and now.
+    if (!startNow())
+        return {nullptr, EngineError::notRunning};
     const auto rendering = [this] { return runner_->rendering(); };
     if (!rendering()) {
         runner_->stalled(QStringLiteral("no render at REC"));

@@ -72,6 +72,14 @@ void SorvAudioEngine::start()
     runner_->start();
 }
 
+bool SorvAudioEngine::startNow()
+{
+    if (runner_->running())
+        return true;
+    assign(micPermissionDenied_, false, &SorvAudioEngine::micPermissionDeniedChanged);
+    return runner_->startNow();
+}
+
 void SorvAudioEngine::setOutputTap(AudioTap* tap)
 {
     outputTap_ = tap;

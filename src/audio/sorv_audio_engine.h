@@ -147,6 +147,9 @@ public:
     // UI timer starts and the stored effect chain is restored at the device's rate.
     void ensureRunning();
     void start();
+    // Starts the device here and waits for it, for a take that can't wait for a warm-up (a record
+    // press, a launch's request to record); true when the engine runs afterwards.
+    bool startNow();
     // The user's retry after the engine went down.
     void kickStart();
     void rebuild();

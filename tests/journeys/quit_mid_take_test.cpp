@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,10 +24,14 @@ TEST(Journey, QuitMidTake)
     ASSERT_TRUE(sound.ready()) << "no JACK server";
     QTemporaryDir root;
     SorvProcess program(root.path());
-    // A cold start that records at once.
+    QSettings(program.environment().value("XDG_CONFIG_HOME") + "/Sorv/Sorv.ini", QSettings::IniFormat)
+        .setValue("sorv.jack.connections", sound.rememberedFeed());
+    // A cold start that records at once, before its window is built.
     ASSERT_TRUE(program.start({QStringLiteral("--start-recording")}));
     ASSERT_TRUE(sound.waitUntilWired()) << "the tone never reached the program's inputs";
     ASSERT_TRUE(waitForProgramEvent(program, "engine.rec.first")) << program.log().toStdString();
+    EXPECT_LT(program.log().indexOf("  detail.intent.arm  "), program.log().indexOf("  app.window  "))
+        << program.log().toStdString();
     QTest::qWait(2000);
     EXPECT_EQ(program.terminate(), 0) << program.log().toStdString();
     EXPECT_EQ(program.eventCount("app.quit"), 1);

@@ -18,6 +18,8 @@ void IntentArm::start()
         if (services_.visiting() && engine_.engineRunning())
             check();
     });
+    if (!engine_.micPermissionDenied())
+        engine_.startNow();
     check();
 }
 

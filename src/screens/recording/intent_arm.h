@@ -1,8 +1,11 @@
 #pragma once
 
-// The start-recording request's arm on an opening screen: records as soon as the engine reports
-// running, checked again every kArmPoll until kArmPolls checks have passed; an engine that never
-// runs shows "mic busy" for kMicBusyShown. A take the user started meanwhile ends the wait.
+// The start-recording request's arm on an opening screen: it starts the device at once and waits
+// for it, so the take records before the screen's view is built (the main thread is busy building
+// it next, and would hear the warm-up's report only then). A device that does not come up at once
+// is waited for: the arm records as soon as the engine reports running, checked again every
+// kArmPoll until kArmPolls checks have passed; an engine that never runs shows "mic busy" for
+// kMicBusyShown. A take the user started meanwhile ends the wait.
 //
 // Threads: main thread only. The polls wait through the screen's guarded delay, so none runs once
 // the screen has left.
@@ -41,7 +44,8 @@ public:
     IntentArm(SorvAudioEngine& engine, TakeRecorder& take, RecordingStatus& status, Services services,
               QObject* parent = nullptr);
 
-    // Starts waiting for the engine; the status shows the arm until it records or gives up.
+    // Starts the engine and records, or waits for it; the status shows the arm until it records
+    // or gives up.
     void start();
     // Stops waiting without recording (the user is leaving the screen) and clears the arm's status.
     void cancel();

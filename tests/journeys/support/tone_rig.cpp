@@ -62,6 +62,14 @@ bool ToneRig::ready() const
     return client_ && client_->ok() && patch_;
 }
 
+QStringList ToneRig::rememberedFeed() const
+{
+    if (!client_)
+        return {};
+    const QString me = QString::fromStdString(client_->name());
+    return {"inport 0", me + ":out_1", "inport 1", me + ":out_2"};
+}
+
 bool ToneRig::wired() const
 {
     return wired_;

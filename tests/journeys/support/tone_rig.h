@@ -8,6 +8,7 @@
 #include "jack_rig.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include <jack/jack.h>
@@ -29,6 +30,10 @@ public:
     ~ToneRig() override;
 
     bool ready() const;
+    // The app's stored JACK wiring (its settings' "sorv.jack.connections") of a user who fed the
+    // tone into the app's inputs before: the app's client makes it again as it opens, so a take
+    // started at launch hears the tone from its first block.
+    QStringList rememberedFeed() const;
     // True once the tone reaches an input of the app and an output of the app reaches the meter.
     bool wired() const;
     bool waitUntilWired(int timeoutMs = 10000);

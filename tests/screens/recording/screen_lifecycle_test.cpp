@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <future>
+#include <thread>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -339,26 +340,49 @@ TEST(ScreenOpening, ClearingTheSketchResetsTheSimulationsTheCanvasPaints)
     EXPECT_EQ(fx.screen->canvas().brushWaveformState().waterfall, &sims.waterfall);
 }
 
-TEST(ScreenArm, AnArmForThisSketchRecordsOnceTheEngineRuns)
+TEST(ScreenArm, AnArmForThisSketchStartsTheDeviceAndRecordsBeforeTheScreenShows)
 {
     ScreenFixture fx;
-    // The device opens only once the screen is up, so the arm waits for the engine's report.
+    // A slow device: the arm waits for its open rather than for the engine's report, which the
+    // main thread would hear only after building the view.
     std::promise<void> letOpen;
     fx.device->openGate = letOpen.get_future().share();
+    std::thread opener([&] {
+        while (!fx.device->opening.load())
+            std::this_thread::yield();
+        letOpen.set_value();
+    });
     SorvRecording sketch = ScreenFixture::newSketch();
     fx.request.setArmID(sketch.id);
     RecordingScreenController& screen = fx.open(sketch);
-    EXPECT_EQ(screen.status().armStatus(), ArmStatus::arming);
+    opener.join();
     EXPECT_FALSE(fx.request.armID());
-    letOpen.set_value();
-    ASSERT_TRUE(fx.waitForEngine());
-    // As soon as the engine reports running, without waiting for the next poll.
+    EXPECT_EQ(fx.count("detail.intent.arm"), 1);
+    EXPECT_TRUE(screen.session().take().isOverdubbing());
+    EXPECT_TRUE(screen.engine().isRecording());
+    EXPECT_FALSE(screen.status().armStatus());
+    QCoreApplication::processEvents(); // the warm-up's own report
+    fx.time.advance(IntentArm::kArmPoll * 2);
+    EXPECT_EQ(fx.count("detail.intent.arm"), 1);
+    EXPECT_TRUE(screen.session().take().isOverdubbing());
+}
+
+TEST(ScreenArm, AnArmWhoseDeviceIsRefusedAtFirstRecordsOnceTheEngineRuns)
+{
+    ScreenFixture fx;
+    fx.device->openStatuses.push_back(AudioDeviceStatus::busy);
+    SorvRecording sketch = ScreenFixture::newSketch();
+    fx.request.setArmID(sketch.id);
+    RecordingScreenController& screen = fx.open(sketch);
+    EXPECT_EQ(fx.device->opens.load(), 1); // the arm's start waited for the warm-up's, not raced it
+    EXPECT_EQ(screen.status().armStatus(), ArmStatus::arming);
+    EXPECT_FALSE(screen.session().take().isOverdubbing());
+    // The engine's retry brings it up; the arm records on its report, without waiting for a poll.
     EXPECT_TRUE(waitUntil([&] { return fx.count("detail.intent.arm") == 1; }, 10000));
     EXPECT_TRUE(screen.session().take().isOverdubbing());
     EXPECT_FALSE(screen.status().armStatus());
     fx.time.advance(IntentArm::kArmPoll * 2); // a poll still due does nothing
     EXPECT_EQ(fx.count("detail.intent.arm"), 1);
-    EXPECT_TRUE(screen.session().take().isOverdubbing());
 }
 
 TEST(ScreenArm, AnArmForAnotherSketchOrOvertakenByTheUserStartsNothing)
@@ -370,19 +394,21 @@ TEST(ScreenArm, AnArmForAnotherSketchOrOvertakenByTheUserStartsNothing)
         EXPECT_FALSE(screen.status().armStatus());
         EXPECT_EQ(fx.time.pending(), 0u);
         EXPECT_TRUE(fx.request.armID());
+        EXPECT_FALSE(screen.session().take().isOverdubbing());
     }
     {
         ScreenFixture fx;
-        std::promise<void> letOpen; // as above: the arm polls at least once
-        fx.device->openGate = letOpen.get_future().share();
+        // The device refuses the warm-up and every retry, so the arm polls; then it frees up and
+        // the user's own press (which starts a stopped engine at once) is quicker than the poll.
+        for (int i = 0; i < 6; ++i)
+            fx.device->openStatuses.push_back(AudioDeviceStatus::busy);
         SorvRecording sketch = ScreenFixture::newSketch();
         fx.request.setArmID(sketch.id);
         RecordingScreenController& screen = fx.open(sketch);
-        letOpen.set_value();
-        // The user is quicker: the press waits for the queued start, so the take runs before
-        // the engine's report of running reaches the arm.
+        ASSERT_TRUE(waitUntil([&] { return screen.engine().health().isDown(); }, 10000));
+        ASSERT_EQ(screen.status().armStatus(), ArmStatus::arming);
         screen.session().take().toggleRecord();
-        ASSERT_TRUE(fx.waitForEngine());
+        ASSERT_TRUE(screen.session().take().isOverdubbing());
         QCoreApplication::processEvents();
         fx.time.advance(IntentArm::kArmPoll);
         EXPECT_TRUE(screen.session().take().isOverdubbing()); // not stopped by the arm
@@ -436,8 +462,7 @@ TEST(ScreenArm, ThePollStopsWhenTheScreenGoes)
 TEST(ScreenArm, AnEngineThatRunsWhileTheScreenIsLeavingStartsNoTake)
 {
     ScreenFixture fx;
-    std::promise<void> letOpen;
-    fx.device->openGate = letOpen.get_future().share();
+    fx.device->openStatuses.push_back(AudioDeviceStatus::busy); // the arm waits for the retry
     SorvRecording sketch = ScreenFixture::newSketch();
     ASSERT_TRUE(fx.store->save(sketch));
     fx.request.setArmID(sketch.id);
@@ -447,7 +472,6 @@ TEST(ScreenArm, AnEngineThatRunsWhileTheScreenIsLeavingStartsNoTake)
     // The way back is taken; the screen goes a turn later, and the engine's report comes first.
     screen.leave();
     EXPECT_FALSE(screen.status().armStatus());
-    letOpen.set_value();
     ASSERT_TRUE(fx.waitForEngine());
     QCoreApplication::processEvents();
     fx.time.advance(IntentArm::kArmPoll * 2);

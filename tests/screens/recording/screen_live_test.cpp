@@ -1,7 +1,8 @@
 // Live, on the JACK dummy server with a sine played into the app's inputs: a new sketch recorded
 // through the app's own screen and left is listed with its one take; the app driven by synthetic
 // input on its offscreen window records a take with "r", paints and saves it, and a drag scrubs
-// it audibly; a `kill` during a take, and again while it is saved, keeps the take; a MIDI note
+// it audibly; a `kill` during a take, and again while it is saved, keeps the take; a cold
+// start-recording records every block from the first while its window is built; a MIDI note
 // reaches a screen a cold start-recording opened.
 #include "app/sorv_app.h"
 #include "audio/midi/jack_midi_sender.h"
@@ -31,6 +32,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -284,6 +286,58 @@ TEST_F(RecordingLive, SigtermDuringATakeAndAgainAsItEndsSavesTheTake)
     EXPECT_EQ(sorv.eventCount("engine.rec.first"), 1);
     EXPECT_EQ(sorv.eventCount("app.quit.savesUnfinished"), 0);
     expectOneSavedTake(sorv);
+}
+
+TEST_F(RecordingLive, AColdStartRecordingRecordsFromTheFirstBlockWhileTheWindowIsBuilt)
+{
+    JackTestClient tone(serverName());
+    ASSERT_TRUE(tone.ok());
+    tone.playSine(440, 0.5f);
+    TempDir dir;
+    SorvProcess sorv(dir.path());
+    {
+        // The wiring a last launch left: the tone reaches both inputs from the client's first open.
+        QSettings settings(sorv.environment().value("XDG_CONFIG_HOME") + "/Sorv/Sorv.ini", QSettings::IniFormat);
+        settings.setValue("sorv.jack.connections",
+                          QStringList{"inport 0", QString::fromStdString(tone.portName("out_1")), "inport 1",
+                                      QString::fromStdString(tone.portName("out_2"))});
+    }
+    ASSERT_TRUE(sorv.start({"--start-recording"})) << sorv.log().toStdString();
+    ASSERT_TRUE(sorv.waitForEvent("engine.rec.first")) << sorv.log().toStdString();
+    // The take was running before the window was built, and the screen took it over as its own.
+    const QString log = sorv.log();
+    ASSERT_GE(log.indexOf("  detail.intent.arm  "), 0);
+    EXPECT_LT(log.indexOf("  detail.intent.arm  "), log.indexOf("  app.window  ")) << log.toStdString();
+    QTest::qWait(1500);
+    EXPECT_EQ(sorv.terminate(), 0) << sorv.log().toStdString();
+    EXPECT_EQ(sorv.eventCount("take.save.ok"), 1) << sorv.log().toStdString();
+    expectOneSavedTake(sorv);
+
+    // Nothing of the tone is missing from the tape, the blocks recorded while the main thread
+    // built the window included: every 10 ms carries it once the take's fade-in is through.
+    SorvStore store(sorv.sketchesPath(), nullptr);
+    ASSERT_EQ(store.recordings().size(), 1u);
+    const SorvRecording& sketch = store.recordings().front();
+    ASSERT_EQ(sketch.layerSnapshots.size(), 1u);
+    EXPECT_EQ(sketch.layerSnapshots[0].startSample, 0);
+    // The tape also keeps the take's fade-out after its end.
+    EXPECT_NEAR(double(sketch.layerSnapshots[0].lengthSamples), double(sketch.lengthSamples), sketch.sampleRate / 10);
+    QFile file(store.tapePath(sketch.id));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const auto* frames = reinterpret_cast<const float*>(bytes.constData());
+    const std::int64_t length = std::min<std::int64_t>(sketch.lengthSamples, bytes.size() / 8);
+    const auto tenMs = static_cast<std::int64_t>(sketch.sampleRate / 100);
+    EXPECT_GT(length, std::int64_t(sketch.sampleRate));
+    std::vector<std::int64_t> quiet;
+    std::vector<float> left(static_cast<std::size_t>(tenMs));
+    for (std::int64_t start = 5 * tenMs; start + 6 * tenMs <= length; start += tenMs) {
+        for (std::int64_t i = 0; i < tenMs; ++i)
+            left[std::size_t(i)] = frames[2 * (start + i)];
+        if (rms(left) < 0.5 * M_SQRT1_2 / 5)
+            quiet.push_back(start);
+    }
+    EXPECT_TRUE(quiet.empty()) << "quiet 10 ms from frame " << quiet.front() << " of " << length;
 }
 
 TEST_F(RecordingLive, AMIDINoteEndsTheTakeOfAColdStartRecording)
