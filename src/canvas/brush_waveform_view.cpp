@@ -26,7 +26,7 @@ namespace sorv {
 
 namespace {
 
-// The main timeline's step: the expensive main canvas redraws at most 24 times a second.
+// The clock's step: the canvas and the gem redraw at most 24 times a second.
 constexpr std::chrono::nanoseconds kMainStep{1'000'000'000 / 24};
 
 } // namespace
@@ -66,7 +66,6 @@ BrushWaveformView::BrushWaveformView(QQuickItem* parent)
 BrushWaveformView::~BrushWaveformView()
 {
     stopTimeline();
-    m_overlay->stopTimeline();
     // The painting thread ends before anything it would report to goes.
     m_frames.reset();
 }
@@ -78,9 +77,8 @@ void BrushWaveformView::setClock(std::function<double()> clock)
 
 void BrushWaveformView::setScheduler(DelayScheduler& scheduler)
 {
-    const bool running = timelineRunning();
+    const bool running = m_step.has_value();
     stopTimeline();
-    m_overlay->stopTimeline();
     m_scheduler = &scheduler;
     m_ownScheduler.reset();
     if (running)
@@ -90,12 +88,34 @@ void BrushWaveformView::setScheduler(DelayScheduler& scheduler)
 
 void BrushWaveformView::scheduleStep(std::chrono::nanoseconds delay)
 {
-    if (m_step)
+    // A main frame schedules the next step as it ends.
+    if (m_step || m_inMainFrame)
         return;
     m_step = m_scheduler->schedule(delay, [this] {
         m_step.reset();
-        mainFrame();
+        clockStep();
     });
+}
+
+void BrushWaveformView::clockStep()
+{
+    if (m_mainAwake) {
+        mainFrame();
+        return;
+    }
+    const double began = m_clock();
+    m_overlay->step();
+    nextStep(began);
+}
+
+void BrushWaveformView::nextStep(double began)
+{
+    stopTimeline();
+    if (!m_mainAwake && !m_overlay->running())
+        return;
+    const std::chrono::duration<double> took(std::clamp(m_clock() - began, 0.0, 1.0));
+    scheduleStep(
+        std::max(kMainStep - std::chrono::duration_cast<std::chrono::nanoseconds>(took), std::chrono::nanoseconds(0)));
 }
 
 void BrushWaveformView::stopTimeline()
@@ -105,6 +125,14 @@ void BrushWaveformView::stopTimeline()
 }
 
 void BrushWaveformView::wakeTimeline()
+{
+    if (!window() || !isVisible())
+        return;
+    m_mainAwake = true;
+    scheduleStep(kMainStep);
+}
+
+void BrushWaveformView::wakeClock()
 {
     if (window() && isVisible())
         scheduleStep(kMainStep);
@@ -198,6 +226,7 @@ double BrushWaveformView::leftEdgeInWindow() const
 void BrushWaveformView::mainFrame()
 {
     const double date = m_clock();
+    m_inMainFrame = true;
     const bool newDate = m_hasFrame && date != m_frameDate;
     m_hasFrame = true;
     m_frameDate = date;
@@ -215,14 +244,11 @@ void BrushWaveformView::mainFrame()
     startMeshFrame();
     if (drawsSceneOnGpu())
         m_scene->update();
-    // The next step a step's length after this one began (on the view's clock); none while
-    // nothing moves.
-    stopTimeline();
-    if (keepsRunning()) {
-        const std::chrono::duration<double> took(std::clamp(m_clock() - date, 0.0, 1.0));
-        scheduleStep(std::max(kMainStep - std::chrono::duration_cast<std::chrono::nanoseconds>(took),
-                              std::chrono::nanoseconds(0)));
-    }
+    // The gem's frame at the same step; the next step none while nothing moves.
+    m_mainAwake = keepsRunning();
+    m_overlay->step();
+    m_inMainFrame = false;
+    nextStep(date);
 }
 
 void BrushWaveformView::paintFrame()
@@ -273,6 +299,9 @@ void BrushWaveformView::startMeshFrame()
 
 void BrushWaveformView::adoptFrame()
 {
+    // The clock's next step shows the picture, in the window frame that step makes anyway.
+    if (m_mainAwake && m_step && !m_framePending)
+        return;
     if (!m_frames->adopt())
         return;
     update();
@@ -307,10 +336,12 @@ void BrushWaveformView::itemChange(ItemChange change, const ItemChangeData& valu
     if (change == ItemSceneChange) {
         if (value.window) {
             m_state.displayScale = value.window->effectiveDevicePixelRatio();
+            m_mainAwake = true;
             scheduleStep(kMainStep);
             m_apiSeen = false; // a new window may draw otherwise
         } else {
             stopTimeline();
+            m_mainAwake = false;
             m_frames->finish();
             m_frames->dropPicture();
         }

@@ -10,15 +10,18 @@
 // stacks, front to back, the leaf-pop layer (display rate, only while pops live or a take
 // records; additive triangles where the layers are drawn on the GPU, a painted layer
 // otherwise), the loop region and handle bars, the two loop grips, the gesture item, and the
-// gem overlay (1/60 s, a small item that follows the cursor). It copies its state from
-// `source` on every frame of the main timeline (right after frameTick) and when the source is
-// set; the owner listens to its signals. The view steps no simulation.
+// gem overlay (a small item that follows the cursor). It copies its state from `source` on
+// every frame of the main timeline (right after frameTick) and when the source is set; the
+// owner listens to its signals. The view steps no simulation.
 //
-// The timelines sleep while nothing moves: after a step at which the source is not moving
-// (BrushWaveformSource::moving) the main timeline stops, and it starts again when the source
-// emits framesWanted(), a new state is set, or the size, the window or the visibility changes.
-// The gem's timeline runs while the gem turns (Reduce Motion off) or its springs settle. Both
-// run on a DelayScheduler (the view's own precise timers unless one is given).
+// One clock steps everything on the canvas that moves by itself, every 1/24 s: the main
+// timeline's frames and the gem's come at the same steps, so the window draws at most one frame
+// per step for the canvas (a GPU the processor emulates redraws the whole window for any
+// change). The clock sleeps while neither moves. The main timeline sleeps after a step at which
+// the source is not moving (BrushWaveformSource::moving), and wakes when the source emits
+// framesWanted(), a new state is set, or the size, the window or the visibility changes; the
+// gem moves while it turns (Reduce Motion off) or its springs settle. The clock runs on a
+// DelayScheduler (the view's own precise timers unless one is given).
 //
 // Until the first frame of a window is painted, the item shows nothing (the vibe's background
 // behind it). A frame whose picture would be wrong to show late (the first one, the first after
@@ -27,6 +30,9 @@
 // staying up until then. A step that comes while a frame still paints starts none: when that
 // frame is done, the next one starts from the newest step's state. So a long sketch paints as
 // many pictures a second as the processor allows, up to the timeline's 24, and no step waits.
+// A frame done before the clock's next step is shown at that step, with the gem and whatever
+// else follows the step (one window frame, not two); a frame done while the clock sleeps, or
+// after a later step came, is shown when it is done.
 //
 // Threads: GUI thread, except updatePaintNode(), which the scene graph calls on its render
 // thread while the GUI thread waits. A painted frame copies the simulations its state points to
@@ -100,9 +106,12 @@ public:
     void setScheduler(DelayScheduler& scheduler);
     DelayScheduler& scheduler() const { return *m_scheduler; }
     // True while the main timeline has a step to come.
-    bool timelineRunning() const { return m_step.has_value(); }
-    // Starts the main timeline when it sleeps (its next step a step's length from now).
+    bool timelineRunning() const { return m_mainAwake && m_step.has_value(); }
+    // Starts the main timeline when it sleeps (at the clock's step to come, or a step's length
+    // from now).
     Q_INVOKABLE void wakeTimeline();
+    // Starts the clock when it sleeps (the gem's overlay calls it while the gem moves).
+    void wakeClock();
     double now() const { return m_clock(); }
     // The date of the main timeline's current frame.
     double frameDate() const { return m_frameDate; }
@@ -191,11 +200,19 @@ private:
     QPointer<QObject> m_source;
     BrushWaveformState m_state;
     std::function<double()> m_clock;
-    // The step to come and its scheduler.
+    // The clock's step to come and its scheduler.
     std::unique_ptr<TimerScheduler> m_ownScheduler;
     DelayScheduler* m_scheduler = nullptr;
     std::optional<DelayScheduler::Id> m_step;
+    // The main timeline steps with the clock.
+    bool m_mainAwake = false;
+    bool m_inMainFrame = false;
     void scheduleStep(std::chrono::nanoseconds delay);
+    // One step of the clock: the main frame while the main timeline is awake, then the gem's.
+    void clockStep();
+    // The clock's next step a step's length after `began` (on the view's clock), while the main
+    // timeline or the gem moves; none otherwise.
+    void nextStep(double began);
     void stopTimeline();
     // A step keeps the timeline running: in a window, visible, and the source moving (or none).
     bool keepsRunning() const;

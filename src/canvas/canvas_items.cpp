@@ -12,7 +12,6 @@
 #include <QQuickWindow>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace sorv {
@@ -41,9 +40,6 @@ void followFinger(QTouchEvent* event, int& id, Press press, Move move, Lift lift
         }
     }
 }
-
-// The gem's timeline: up to 60 frames a second.
-constexpr std::chrono::nanoseconds kStep{1'000'000'000 / 60};
 
 bool leafPopsAlive(const BrushWaveformState& s)
 {
@@ -214,7 +210,7 @@ CursorOverlayItem::CursorOverlayItem(BrushWaveformView* view) : QQuickItem(view)
     setVisible(false);
 }
 
-bool CursorOverlayItem::animates() const
+bool CursorOverlayItem::running() const
 {
     const BrushWaveformState& s = m_view->state();
     return isVisible() && s.cursorFeel && !gemStill(s, *s.cursorFeel);
@@ -230,28 +226,19 @@ void CursorOverlayItem::sync()
         place();
         update();
     }
-    if (animates() && !m_step)
-        m_step = m_view->scheduler().schedule(kStep, [this] { step(); });
-    else if (!animates())
-        stopTimeline();
+    if (running())
+        m_view->wakeClock();
 }
 
 void CursorOverlayItem::step()
 {
-    m_step.reset();
+    // The springs are stepped as the frame is drawn: a gem that settled with this frame is
+    // drawn once more, then stands.
+    if (!running())
+        return;
     ++m_steps;
     place();
     update();
-    // The springs are stepped as the frame is drawn: a gem that settled with this frame is
-    // drawn once more, then stands.
-    if (animates())
-        m_step = m_view->scheduler().schedule(kStep, [this] { step(); });
-}
-
-void CursorOverlayItem::stopTimeline()
-{
-    if (m_step)
-        m_view->scheduler().cancel(*std::exchange(m_step, std::nullopt));
 }
 
 void CursorOverlayItem::place()

@@ -7,7 +7,6 @@
 
 #include "canvas/canvas_gesture.h"
 #include "canvas/covered_rects.h"
-#include "platform/delay_scheduler.h"
 
 #include <QPointF>
 #include <QQuickItem>
@@ -79,35 +78,32 @@ private:
     int m_pictureChanges = 0;
 };
 
-// The gem cursor: a small item that follows the cursor, updated at up to 60 frames a second
-// (on the view's scheduler) while the gem turns, or its springs settle; a still gem (Reduce
-// Motion, springs at rest) is drawn again only when the view's state moves it. Its line and halo
-// are scene-graph geometry and a cached texture; only the stone is painted, into an image of its
-// own size (GemCursorNode).
+// The gem cursor: a small item that follows the cursor, updated at each step of the view's clock
+// (with the main canvas's frames, 24 a second) while the gem turns, or its springs settle; a
+// still gem (Reduce Motion, springs at rest) is drawn again only when the view's state moves it.
+// Its line and halo are scene-graph geometry and a cached texture; only the stone is painted,
+// into an image of its own size (GemCursorNode).
 class CursorOverlayItem : public QQuickItem {
     Q_OBJECT
 public:
     static constexpr double kWidth = 128.0;
     explicit CursorOverlayItem(BrushWaveformView* view);
-    // Shows, hides and places the item for the view's current state, and starts or stops its
-    // timeline.
+    // Shows, hides and places the item for the view's current state, and wakes the view's clock
+    // when the gem moves.
     void sync();
-    bool running() const { return m_step.has_value(); }
-    // Steps of its timeline so far.
+    // Shown, and turning or settling: the gem is drawn again at each step of the view's clock.
+    bool running() const;
+    // One step of the view's clock: the gem's next frame, while it moves.
+    void step();
+    // Frames stepped so far.
     int steps() const { return m_steps; }
-    // Cancels the step to come (the view's scheduler is about to change or go).
-    void stopTimeline();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private:
     void place();
-    void step();
-    // Shown, and turning or settling.
-    bool animates() const;
     BrushWaveformView* m_view;
-    std::optional<DelayScheduler::Id> m_step;
     int m_steps = 0;
 };
 

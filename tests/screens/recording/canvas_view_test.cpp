@@ -24,6 +24,7 @@
 #include <QQuickView>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 namespace sorv::test {
@@ -311,11 +312,12 @@ TEST_F(CanvasView, RendersEveryVibeWithItsLayers)
     }
 }
 
-// The canvas's timeline and the gem step only while something moves: over a virtual second of a
-// still screen (nothing playing, after the camera and the wake have settled) the frame tick runs
-// not at all in a vibe without ambient motion or under Reduce Motion, and the gem stands under
-// Reduce Motion; a vibe's ambient motion steps at the canvas's 24 frames a second, the turning
-// gem at its 60; a tap wakes a still canvas for a moment, and playing keeps it stepping.
+// The canvas's timeline and the gem step only while something moves, on one clock: over a
+// virtual second of a still screen (nothing playing, after the camera and the wake have settled)
+// the frame tick runs not at all in a vibe without ambient motion or under Reduce Motion, and
+// the gem stands under Reduce Motion; a vibe's ambient motion and the turning gem step at the
+// canvas's 24 frames a second, at the same moments (the window draws once for both); a tap
+// wakes a still canvas for a moment, and playing keeps it stepping at that rate.
 TEST_F(CanvasView, TimelinesStepOnlyWhileSomethingMoves)
 {
     const struct {
@@ -324,10 +326,10 @@ TEST_F(CanvasView, TimelinesStepOnlyWhileSomethingMoves)
         int ticks; // frame ticks in the virtual second
         int gemSteps;
     } cases[] = {
-        {SorvVibe::calm, true, 0, 0},        {SorvVibe::calm, false, 0, 60},    {SorvVibe::waterfall, true, 0, 0},
-        {SorvVibe::waterfall, false, 0, 60}, {SorvVibe::sorv, true, 0, 0},      {SorvVibe::sorv, false, 24, 60},
-        {SorvVibe::meadow, true, 0, 0},      {SorvVibe::meadow, false, 24, 60}, {SorvVibe::drive, true, 0, 0},
-        {SorvVibe::drive, false, 24, 60},    {SorvVibe::strata, true, 0, 0},    {SorvVibe::wall, true, 0, 0},
+        {SorvVibe::calm, true, 0, 0},        {SorvVibe::calm, false, 0, 24},    {SorvVibe::waterfall, true, 0, 0},
+        {SorvVibe::waterfall, false, 0, 24}, {SorvVibe::sorv, true, 0, 0},      {SorvVibe::sorv, false, 24, 24},
+        {SorvVibe::meadow, true, 0, 0},      {SorvVibe::meadow, false, 24, 24}, {SorvVibe::drive, true, 0, 0},
+        {SorvVibe::drive, false, 24, 24},    {SorvVibe::strata, true, 0, 0},    {SorvVibe::wall, true, 0, 0},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -340,22 +342,28 @@ TEST_F(CanvasView, TimelinesStepOnlyWhileSomethingMoves)
         canvas->setReduceMotion(c.reduceMotion);
         int ticks = 0;
         QObject::connect(canvasView, &BrushWaveformView::frameTick, canvasView, [&ticks] { ++ticks; });
+        const CursorOverlayItem& gem = *canvasView->overlayItem();
+        int moments = 0; // virtual milliseconds at which the canvas ticked or the gem stepped
         const auto run = [&](double seconds) {
             for (int ms = 0; ms < int(seconds * 1000); ++ms) {
+                const int before = ticks + gem.steps();
                 now += 0.001;
                 scheduler.advance(std::chrono::milliseconds(1));
+                moments += ticks + gem.steps() != before;
                 // The gem's springs step as its frames are drawn.
                 if (ms % 16 == 0)
                     QCoreApplication::processEvents();
             }
         };
         run(8.0); // the camera eases to its place, the wake and the springs settle
-        ASSERT_TRUE(canvasView->overlayItem()->isVisible()) << what;
+        ASSERT_TRUE(gem.isVisible()) << what;
         ticks = 0;
-        const int gemBefore = canvasView->overlayItem()->steps();
+        moments = 0;
+        const int gemBefore = gem.steps();
         run(1.0);
         EXPECT_NEAR(ticks, c.ticks, 1) << what;
-        EXPECT_NEAR(canvasView->overlayItem()->steps() - gemBefore, c.gemSteps, 2) << what;
+        EXPECT_NEAR(gem.steps() - gemBefore, c.gemSteps, 1) << what;
+        EXPECT_NEAR(moments, std::max(c.ticks, c.gemSteps), 1) << what;
         EXPECT_EQ(canvasView->timelineRunning(), c.ticks > 0) << what;
 
         if (c.ticks > 0)
@@ -369,11 +377,13 @@ TEST_F(CanvasView, TimelinesStepOnlyWhileSomethingMoves)
         ticks = 0;
         run(1.0);
         EXPECT_EQ(ticks, 0) << what;
-        // Playing keeps the timeline stepping.
+        // Playing keeps the timeline stepping, the gem (where it turns) at the same moments.
         fx.h->engine->setIsPlaying(true);
         ticks = 0;
+        moments = 0;
         run(1.0);
         EXPECT_NEAR(ticks, 24, 1) << what;
+        EXPECT_NEAR(moments, 24, 1) << what;
         fx.h->engine->setIsPlaying(false);
     }
 }
