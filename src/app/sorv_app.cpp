@@ -131,12 +131,10 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
     // Makes the stored vibe current before anything is styled from its palette.
     tweaks_ = std::make_unique<SorvTweaks>();
     theme_ = std::make_unique<SorvTheme>(*tweaks_);
-    registerBundledFonts();
     applyPalette(app);
     haptics_ = std::make_unique<Haptics>();
     kitScheduler_ = std::make_unique<QtKitScheduler>(*scheduler_);
     kit_ = std::make_unique<KitServices>(*haptics_, *kitScheduler_);
-    kit_->setReduceMotion(desktopReducesMotion(systemMotionSources()));
     effects_ = std::make_unique<EffectsServices>(*haptics_, *scheduler_, &lv2WindowHost());
 
     const HelpLinks links = HelpLinks::fromSettings(*defaults_);
@@ -209,6 +207,11 @@ void SorvApp::applyPalette(QGuiApplication& app)
 
 bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
 {
+    // Only the views use these, so they are read here rather than while the app is made: a launch
+    // asked to record has started its take in between (the fonts take some 20 ms, the desktop's
+    // motion setting runs gsettings).
+    registerBundledFonts();
+    kit_->setReduceMotion(desktopReducesMotion(systemMotionSources()));
     registerLookQmlTypes(*theme_, *tweaks_);
     registerCanvasQmlTypes();
     registerKitQmlTypes(*kit_);

@@ -54,8 +54,9 @@ public:
     explicit SorvApp(QGuiApplication& app, QObject* parent = nullptr);
     ~SorvApp() override;
 
-    // Registers every area's QML types and the app-wide objects, then loads the root view (the
-    // app's own, or a file of the source tree in tests). False when it could not be made.
+    // Registers the bundled fonts, reads whether the desktop reduces motion, registers every
+    // area's QML types and the app-wide objects, then loads the root view (the app's own, or a
+    // file of the source tree in tests). False when it could not be made.
     bool load(QQmlApplicationEngine& engine, const QUrl& rootView = QUrl(QStringLiteral("qrc:/Sorv/Main.qml")));
 
     // "SORV_DEMO" is exactly "1": the design showcase instead of the library.
