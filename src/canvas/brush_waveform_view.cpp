@@ -259,14 +259,14 @@ void BrushWaveformView::paintFrame()
         // Nothing painted while hidden; the picture would be stale when shown again.
         if (!m_frames->picture().isNull()) {
             m_frames->dropPicture();
-            update();
+            showPicture();
         }
         return;
     }
     const qreal dpr = window()->effectiveDevicePixelRatio();
     const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
     if (m_frames->adopt())
-        update();
+        showPicture();
     const QImage& shown = m_frames->picture();
     if (shown.isNull() || shown.size() != pixels || shown.devicePixelRatio() != dpr)
         m_waitForFrame = true;
@@ -284,9 +284,19 @@ void BrushWaveformView::paintFrame()
     m_frames->start(m_state, m_frameDate, pixels, dpr, m_backdrop);
     if (m_waitForFrame) {
         m_frames->finish();
-        update();
+        showPicture();
     }
     m_waitForFrame = false;
+}
+
+void BrushWaveformView::showPicture()
+{
+    update();
+    const bool covers = !m_gpu && !m_frames->picture().isNull() && m_frames->pictureOpaque();
+    if (covers == m_opaqueCover)
+        return;
+    m_opaqueCover = covers;
+    emit opaqueCoverChanged();
 }
 
 void BrushWaveformView::startMeshFrame()
@@ -304,7 +314,7 @@ void BrushWaveformView::adoptFrame()
         return;
     if (!m_frames->adopt())
         return;
-    update();
+    showPicture();
     if (m_framePending)
         paintFrame();
 }
@@ -316,7 +326,7 @@ void BrushWaveformView::finishPicture()
         m_waitForFrame = true;
         paintFrame();
     }
-    update();
+    showPicture();
 }
 
 void BrushWaveformView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
@@ -344,6 +354,7 @@ void BrushWaveformView::itemChange(ItemChange change, const ItemChangeData& valu
             m_mainAwake = false;
             m_frames->finish();
             m_frames->dropPicture();
+            showPicture();
         }
         syncChildren();
     }
@@ -435,7 +446,7 @@ void BrushWaveformView::followPath()
         m_frames->finish();
         m_frames->dropPicture();
         m_waitForFrame = true;
-        update();
+        showPicture();
     }
     std::string line = canvasPathDetail(m_pathStyle, m_graphics, m_gpuUse);
     if (line == m_pathLine)

@@ -82,6 +82,10 @@ class BrushWaveformView : public QQuickItem {
     // window then fills the canvas's pixels once. Transparent by default: the picture is
     // blended over whatever lies behind.
     Q_PROPERTY(QColor backdrop READ backdrop WRITE setBackdrop NOTIFY backdropChanged)
+    // The item shows a painted picture over an opaque backdrop: it covers its whole frame and
+    // nothing under it shows. The owner need not draw what lies under it then (on a GPU the
+    // processor emulates, every pixel drawn under it costs at every frame).
+    Q_PROPERTY(bool opaqueCover READ opaqueCover NOTIFY opaqueCoverChanged)
 
 public:
     explicit BrushWaveformView(QQuickItem* parent = nullptr);
@@ -91,6 +95,7 @@ public:
     void setSource(QObject* source);
     QColor backdrop() const { return m_backdrop; }
     void setBackdrop(const QColor& colour);
+    bool opaqueCover() const { return m_opaqueCover; }
 
     // Takes a state directly (tools and tests without a source); the next frame with a source
     // replaces it. The size comes from the item's own geometry.
@@ -165,6 +170,7 @@ public:
 
 signals:
     void backdropChanged();
+    void opaqueCoverChanged();
     void zoomInteractingChanged();
     void sourceChanged();
     void frameTick(double date);
@@ -196,6 +202,8 @@ private:
     void paintFrame();
     // Makes a finished frame the picture and has it shown (queued from the painting thread).
     void adoptFrame();
+    // The picture changed (or went): the window draws the item again, and opaqueCover follows.
+    void showPicture();
 
     QPointer<QObject> m_source;
     BrushWaveformState m_state;
@@ -227,6 +235,7 @@ private:
     // The state was replaced or changed since the last frame started, and that frame's date.
     bool m_stateChanged = true;
     QColor m_backdrop = Qt::transparent;
+    bool m_opaqueCover = false;
     double m_startedDate = -1.0;
     // The render thread's: the picture its node shows.
     std::uint64_t m_shownSerial = 0;

@@ -45,7 +45,9 @@ public:
     {
         QOpenGLFunctions& gl = *m_context.functions();
         // Desktop OpenGL takes the processor's byte order (B, G, R, A) as it is; OpenGL ES only
-        // R, G, B, A without an extension. Rows go tight, 4-byte aligned.
+        // R, G, B, A without an extension. Rows go tight, 4-byte aligned. The storage's format
+        // is left to the driver (unsized RGBA), which then keeps the picture's byte order: with
+        // RGBA8 asked for, Mesa's llvmpipe swapped the bytes of every pixel at every upload.
         const bool bgra = !m_context.isOpenGLES();
         const bool native = bgra &&
             (picture.format() == QImage::Format_ARGB32_Premultiplied || picture.format() == QImage::Format_RGB32);
@@ -62,7 +64,7 @@ public:
         if (allocate) {
             gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            gl.glTexImage2D(GL_TEXTURE_2D, 0, bgra ? GL_RGBA8 : GL_RGBA, m_size.width(), m_size.height(), 0, format,
+            gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_size.width(), m_size.height(), 0, format,
                             GL_UNSIGNED_BYTE, pixels.constBits());
         } else {
             gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_size.width(), m_size.height(), format, GL_UNSIGNED_BYTE,

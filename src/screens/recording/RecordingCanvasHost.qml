@@ -19,11 +19,31 @@ Item {
     readonly property alias view: view
     readonly property alias gesture: gesture
 
+    // The vibe's background: around the canvas, and under it only while the canvas does not cover
+    // its frame with an opaque picture of its own (painted over this colour). Every pixel drawn
+    // under the canvas is drawn again at each of its frames, which a GPU the processor emulates
+    // pays for in full.
+    readonly property color background: root.canvas ? root.canvas.background : "black"
     Rectangle {
-        id: vibeBackground
-        objectName: "vibeBackground"
-        anchors.fill: parent
-        color: root.canvas ? root.canvas.background : "black"
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: view.top }
+        color: root.background
+    }
+    Rectangle {
+        anchors { left: parent.left; right: parent.right; top: view.bottom; bottom: parent.bottom }
+        color: root.background
+    }
+    Rectangle {
+        anchors { left: parent.left; right: view.left; top: view.top; bottom: view.bottom }
+        color: root.background
+    }
+    Rectangle {
+        anchors { left: view.right; right: parent.right; top: view.top; bottom: view.bottom }
+        color: root.background
+    }
+    Rectangle {
+        anchors.fill: view
+        visible: !view.opaqueCover
+        color: root.background
     }
 
     // Under the canvas and 30 points beyond it on every side, where a wheel may begin a scroll
@@ -48,7 +68,7 @@ Item {
         }
         clip: true
         source: root.canvas
-        backdrop: vibeBackground.color
+        backdrop: root.background
         onFrameTick: date => root.canvas && root.canvas.frameTick(date)
         onTapped: (fx, fy) => root.canvas && root.canvas.tap(fx, fy)
         onScrubStarted: (fx, fy) => root.canvas && root.canvas.scrubStart(fx, fy)

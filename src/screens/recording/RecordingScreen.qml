@@ -48,8 +48,9 @@ Item {
     Binding { target: root.video; property: "windowSize"; value: Qt.size(root.width, root.height); when: root.video !== null }
     onControllerChanged: if (sheets) sheets.setWidth(width)
 
+    // Behind the top bar; the canvas host below it draws its own background.
     Rectangle {
-        anchors.fill: parent
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: canvasHostSlot.top }
         color: SorvTheme.bg
     }
 

@@ -154,6 +154,38 @@ TEST(CanvasFrames, TheWindowShowsEachStepsPictureOnceItIsPainted)
     EXPECT_EQ(view->frames().picture(), reference(WaveformStyle::grass, date));
 }
 
+// The owner may leave out what lies under the canvas only while a painted picture over an opaque
+// backdrop shows: not before the first picture, not over a transparent backdrop, and not once
+// the picture has gone (a hidden canvas drops it).
+TEST(CanvasFrames, OnlyAPaintedPictureOverAnOpaqueBackdropCoversWhatLiesUnder)
+{
+    QQuickWindow window;
+    window.resize(kW, kH);
+    auto* view = new BrushWaveformView(window.contentItem());
+    view->setGpuUse(BrushWaveformView::GpuUse::never);
+    view->setSize(QSizeF(kW, kH));
+    window.show();
+    double date = kStart;
+    view->setClock([&] { return date; });
+    SyntheticScene scene(SceneSize::S, kStart);
+    EXPECT_FALSE(view->opaqueCover());
+
+    const struct {
+        QColor backdrop;
+        bool visible;
+        bool covers;
+    } cases[] = {{Qt::transparent, true, false}, {QColor(18, 52, 86), true, true}, {QColor(18, 52, 86), false, false}};
+    for (const auto& c : cases) {
+        view->setVisible(c.visible);
+        view->setBackdrop(c.backdrop);
+        view->setState(sceneState(scene, WaveformStyle::watercolor));
+        date += 1.0 / 24.0;
+        view->mainFrame();
+        view->finishPicture();
+        EXPECT_EQ(view->opaqueCover(), c.covers) << c.backdrop.name(QColor::HexArgb).toStdString() << c.visible;
+    }
+}
+
 } // namespace
 } // namespace sorv
 
