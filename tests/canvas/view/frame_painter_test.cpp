@@ -115,18 +115,29 @@ public:
     BrushWaveformState state;
 };
 
+// A canvas on the painted path filling a shown window, its clock at `date`.
+struct PaintedCanvas {
+    PaintedCanvas()
+    {
+        window.resize(kW, kH);
+        view = new BrushWaveformView(window.contentItem());
+        view->setGpuUse(BrushWaveformView::GpuUse::never);
+        view->setSize(QSizeF(kW, kH));
+        view->setClock([this] { return date; });
+        window.show();
+    }
+    double date = kStart; // outlives the view, whose clock reads it
+    QQuickWindow window;
+    BrushWaveformView* view = nullptr;
+};
+
 TEST(CanvasFrames, TheWindowShowsEachStepsPictureOnceItIsPainted)
 {
-    QQuickWindow window;
-    window.resize(kW, kH);
-    auto* view = new BrushWaveformView(window.contentItem());
-    view->setGpuUse(BrushWaveformView::GpuUse::never);
-    view->setSize(QSizeF(kW, kH));
-    window.show();
-
+    PaintedCanvas canvas;
+    BrushWaveformView* view = canvas.view;
+    QQuickWindow& window = canvas.window;
+    double& date = canvas.date;
     SyntheticScene scene(SceneSize::S, kStart);
-    double date = kStart;
-    view->setClock([&] { return date; });
     SceneSource source;
     source.state = sceneState(scene, WaveformStyle::grass);
     // The owner steps the simulations on the tick, as the recording screen does.
@@ -159,14 +170,9 @@ TEST(CanvasFrames, TheWindowShowsEachStepsPictureOnceItIsPainted)
 // the picture has gone (a hidden canvas drops it).
 TEST(CanvasFrames, OnlyAPaintedPictureOverAnOpaqueBackdropCoversWhatLiesUnder)
 {
-    QQuickWindow window;
-    window.resize(kW, kH);
-    auto* view = new BrushWaveformView(window.contentItem());
-    view->setGpuUse(BrushWaveformView::GpuUse::never);
-    view->setSize(QSizeF(kW, kH));
-    window.show();
-    double date = kStart;
-    view->setClock([&] { return date; });
+    PaintedCanvas canvas;
+    BrushWaveformView* view = canvas.view;
+    double& date = canvas.date;
     SyntheticScene scene(SceneSize::S, kStart);
     EXPECT_FALSE(view->opaqueCover());
 
