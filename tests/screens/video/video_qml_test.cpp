@@ -317,21 +317,20 @@ TEST(VideoQml, TheStatusStackMovesDownWhileThisSketchsVideoRecordsAndNeverCovers
         screen.video().setVideoSetting(0, ui);
         screen.video().start();
         ASSERT_TRUE(rig.capture->isRecording());
-        QTest::qWait(300); // the stack eases down over 0.2 s
         ASSERT_TRUE(view.shows("videoStopControl"));
         QQuickItem* stop = view.find("videoStopControl");
-        const QRectF stopRect = stop->mapRectToScene(QRectF(0, 0, stop->width(), stop->height()));
-        const QRectF stackRect = stack->mapRectToScene(QRectF(0, 0, stack->width(), std::max(stack->height(), 1.0)));
-        EXPECT_GE(stack->y(), 104);
-        EXPECT_GT(stackRect.top(), stopRect.bottom()) << "the stack under the stop control";
-        if (ui == 2) {
-            EXPECT_EQ(stack->y(), 104); // nothing above it but the stop control
+        const auto stopBottom = [&] { return stop->mapRectToScene(QRectF(0, 0, stop->width(), stop->height())).bottom(); };
+        const auto stackTop = [&] { return stack->mapRectToScene(QRectF(0, 0, stack->width(), 1.0)).top(); };
+        // The stack eases down over 0.2 s; a busy machine draws the easing late.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stack->y() >= 104 && stackTop() > stopBottom(); }, 5000))
+            << "the stack at " << stack->y() << ", under the stop control";
+        if (ui == 2) { // nothing above it but the stop control
+            EXPECT_TRUE(QTest::qWaitFor([&] { return stack->y() == 104; }, 5000)) << stack->y();
         }
 
         // Stopped: back up to 64 once the stack has eased.
         ASSERT_TRUE(view.click("videoStopControl"));
-        QTest::qWait(300);
-        EXPECT_EQ(stack->y(), 64);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stack->y() == 64; }, 5000)) << stack->y();
         rig.recorder->finishStop();
         rig.crop->release();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
