@@ -106,7 +106,7 @@ void takesInTheWaterfall(JourneyApp& app, ToneRig& sound, const QUuid& id)
         ASSERT_TRUE(app.click("vibeMoon"));
     ASSERT_EQ(screen->session().look().vibe(), SorvVibe::waterfall);
     QTest::qWait(600); // the vibe's change and a few frames
-    EXPECT_TRUE(app.screenshot(QStringLiteral("recording-waterfall-spectra")));
+    EXPECT_TRUE(app.screenshot(QStringLiteral("recording-waterfall-frequencies")));
     EXPECT_TRUE(app.screenshotOf(QStringLiteral("recording-moon-row"), app.item(QStringLiteral("bottomBar")), 2));
 }
 
