@@ -48,4 +48,20 @@ Output openOutput(const QString& path, QString* error)
     return output;
 }
 
+std::optional<QString> writeReadyPackets(AVCodecContext* codec, AVPacket* packet, AVStream* stream,
+                                         AVFormatContext* output)
+{
+    while (true) {
+        const int e = avcodec_receive_packet(codec, packet);
+        if (e == AVERROR(EAGAIN) || e == AVERROR_EOF)
+            return std::nullopt;
+        if (e < 0)
+            return errorText(e);
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        if (const int w = av_interleaved_write_frame(output, packet); w < 0)
+            return errorText(w);
+    }
+}
+
 } // namespace sorv::ff

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -56,5 +57,10 @@ Input openInput(const QString& path, QString* error = nullptr);
 
 // An MP4 output context writing to `path`; null when it can't be made.
 Output openOutput(const QString& path, QString* error = nullptr);
+
+// Writes every packet `codec` has ready into `stream` of `output`, in the stream's time base.
+// Nothing once the encoder wants more input or has given everything; else FFmpeg's error.
+std::optional<QString> writeReadyPackets(AVCodecContext* codec, AVPacket* packet, AVStream* stream,
+                                         AVFormatContext* output);
 
 } // namespace sorv::ff

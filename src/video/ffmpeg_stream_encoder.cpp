@@ -70,17 +70,7 @@ struct FfmpegStreamEncoder::State {
 
     std::optional<QString> drain(AVCodecContext* codec, AVStream* stream)
     {
-        while (true) {
-            const int e = avcodec_receive_packet(codec, packet.get());
-            if (e == AVERROR(EAGAIN) || e == AVERROR_EOF)
-                return std::nullopt;
-            if (e < 0)
-                return ff::errorText(e);
-            av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            if (const int w = av_interleaved_write_frame(output.get(), packet.get()); w < 0)
-                return ff::errorText(w);
-        }
+        return ff::writeReadyPackets(codec, packet.get(), stream, output.get());
     }
 
     std::optional<QString> encodePicture(const QImage& image, double seconds)

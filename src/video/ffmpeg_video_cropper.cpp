@@ -103,17 +103,7 @@ private:
 
     std::optional<QString> drainEncoder()
     {
-        while (true) {
-            const int e = avcodec_receive_packet(encoder_.get(), packet_.get());
-            if (e == AVERROR(EAGAIN) || e == AVERROR_EOF)
-                return std::nullopt;
-            if (e < 0)
-                return ff::errorText(e);
-            av_packet_rescale_ts(packet_.get(), encoder_->time_base, outVideo_->time_base);
-            packet_->stream_index = outVideo_->index;
-            if (const int w = av_interleaved_write_frame(output_.get(), packet_.get()); w < 0)
-                return ff::errorText(w);
-        }
+        return ff::writeReadyPackets(encoder_.get(), packet_.get(), outVideo_, output_.get());
     }
 
     std::optional<QString> encodeDecoded()

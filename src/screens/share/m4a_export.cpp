@@ -133,17 +133,7 @@ private:
     {
         if (int e = avcodec_send_frame(codec_.get(), frame); e < 0)
             return ff::errorText(e);
-        for (;;) {
-            const int e = avcodec_receive_packet(codec_.get(), packet_.get());
-            if (e == AVERROR(EAGAIN) || e == AVERROR_EOF)
-                return std::nullopt;
-            if (e < 0)
-                return ff::errorText(e);
-            av_packet_rescale_ts(packet_.get(), codec_->time_base, stream_->time_base);
-            packet_->stream_index = stream_->index;
-            if (int w = av_interleaved_write_frame(output_.get(), packet_.get()); w < 0)
-                return ff::errorText(w);
-        }
+        return ff::writeReadyPackets(codec_.get(), packet_.get(), stream_, output_.get());
     }
 
     std::unique_ptr<AudioFile> input_;
