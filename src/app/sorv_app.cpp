@@ -32,6 +32,7 @@
 #include "platform/jack_client_services.h"
 #include "platform/media_module.h"
 #include "platform/midi_ports.h"
+#include "platform/scene_graph_choice.h"
 #include "platform/settings.h"
 #include "screens/effects/effects_qml_types.h"
 #include "screens/effects/effects_services.h"
@@ -62,6 +63,7 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlApplicationEngine>
@@ -116,6 +118,9 @@ void showVideosFolder()
 
 SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
 {
+    // OpenGL is asked now and answers before the first window, while the app is made meanwhile.
+    sceneGraph_ = std::make_unique<SceneGraphChoice>(
+        SceneGraphChoice::system([] { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }));
     defaults_ = Settings::user();
     // Opened at once on a thread of its own, so the first engine finds it ready.
     jack_ = startJackClient("Sorv", storedJackConnections());
@@ -225,6 +230,7 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
     registerVideoQmlTypes(*video_);
     registerAppQmlTypes({*this, *request_, *gate_, *whatsNew_, *training_, *postPullout_, *videoPullout_});
 
+    settleSceneGraph();
     engine.load(rootView);
     if (engine.rootObjects().isEmpty())
         return false;
@@ -237,6 +243,14 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
                 enterBackground();
         });
     return true;
+}
+
+void SorvApp::settleSceneGraph()
+{
+    QElapsedTimer waited;
+    waited.start();
+    const SceneGraphChoice::Result choice = sceneGraph_->settle();
+    perfLog("app.sceneGraph", choice.detail + " (waited " + std::to_string(waited.elapsed()) + " ms)");
 }
 
 std::unique_ptr<SorvAudioEngine> SorvApp::makeEngine()

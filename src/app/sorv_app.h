@@ -39,6 +39,7 @@ class SorvAudioEngine;
 class SorvMIDI;
 class SorvRecordRequest;
 class SorvRecordRequestGate;
+class SceneGraphChoice;
 class SettingsEnvironment;
 class SorvStore;
 class SorvTheme;
@@ -84,11 +85,14 @@ public:
 
 private:
     void applyPalette(QGuiApplication& app);
+    // Before the first window: the software scene graph where OpenGL runs on the processor.
+    void settleSceneGraph();
     void connectLibraryAndScreens();
     void connectPullouts();
     std::unique_ptr<RecordingScreenController> makeRecordingScreen(const SorvRecording& sketch);
     VideoCapture::Services makeVideoServices();
 
+    std::unique_ptr<SceneGraphChoice> sceneGraph_;
     std::unique_ptr<QSettings> defaults_;
     // The process's one JACK client: every engine, preview and the MIDI ports share it.
     std::shared_ptr<JackClient> jack_;

@@ -1,5 +1,7 @@
 #include "canvas/canvas_path.h"
 
+#include "platform/emulated_gpu.h"
+
 namespace sorv {
 
 namespace {
@@ -32,14 +34,6 @@ bool pathDependsOnStyle(const CanvasGraphics& graphics, CanvasGpuUse use)
 }
 
 } // namespace
-
-bool isEmulatedGpu(const std::string& renderer)
-{
-    for (const char* name : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software Rasterizer"})
-        if (renderer.find(name) != std::string::npos)
-            return true;
-    return false;
-}
 
 // Frame times on llvmpipe (8 threads, 1920 × 1080, 8-core machine at load 5), ms, GPU path vs
 // painted in strips on the same OpenGL window, zoom 1 / 16, 20 frames (scene_graph_bench.sh):

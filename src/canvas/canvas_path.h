@@ -17,10 +17,6 @@ namespace sorv {
 // never paints on any window (benchmarks, for the painted path on the same window).
 enum class CanvasGpuUse { realOnly, evenEmulated, never };
 
-// Mesa's and Google's renderers that run OpenGL on the processor (llvmpipe, softpipe, swrast,
-// SwiftShader).
-bool isEmulatedGpu(const std::string& renderer);
-
 // True when a style's triangles, filled by a GPU emulated on the processor, make a frame faster
 // than painting the style in strips on every core.
 bool gpuDrawingPaysOnEmulatedGpu(WaveformStyle style);
@@ -32,8 +28,8 @@ struct CanvasGraphics {
 };
 
 // True when the scene graph draws `style` on the GPU: the window's scene graph runs on a GPU API,
-// and the GPU is a real one, or an emulated one where the style pays (or `use` says evenEmulated);
-// never where `use` says never.
+// and the GPU is a real one, or an emulated one (platform/emulated_gpu.h) where the style pays
+// (or `use` says evenEmulated); never where `use` says never.
 bool drawsStyleOnGpu(WaveformStyle style, const CanvasGraphics& graphics, CanvasGpuUse use);
 
 // The "canvas.path" line for `style`: "scene graph, OpenGL (renderer)" or "painted (renderer)",

@@ -19,7 +19,7 @@ if(SORV_BUILD_APP)
     waterfall_timeline_item.cpp
     canvas_qml_types.cpp
   )
-  target_link_libraries(sorv_canvas_view PUBLIC sorv_painters sorv_scheduler Qt6::Quick Qt6::Qml)
+  target_link_libraries(sorv_canvas_view PUBLIC sorv_painters sorv_scheduler sorv_graphics Qt6::Quick Qt6::Qml)
   qt_add_shaders(sorv_canvas_view "sorv_canvas_shaders"
     BATCHABLE
     PREFIX "/sorv/canvas"

@@ -1,0 +1,96 @@
+#include "platform/scene_graph_choice.h"
+
+#include "platform/emulated_gpu.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QThread>
+
+#include <cstdlib>
+#include <future>
+#include <memory>
+
+namespace sorv {
+
+namespace {
+
+// The variables through which a user picks Qt Quick's scene graph or its graphics API.
+constexpr const char* kUsersChoice[] = {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND"};
+
+std::optional<std::string> usersChoice(const SceneGraphChoice::Services& services)
+{
+    for (const char* variable : kUsersChoice)
+        if (const std::string value = services.environment(variable); !value.empty())
+            return std::string(variable) + "=" + value;
+    return std::nullopt;
+}
+
+// The context is made on a thread of its own (the slow part) and handed to the GUI thread, where
+// it is read on an offscreen surface: such surfaces are made on the GUI thread.
+std::function<std::optional<std::string>()> askOpenGLRenderer()
+{
+    using Context = std::unique_ptr<QOpenGLContext>;
+    QThread* gui = QThread::currentThread();
+    auto made = std::make_shared<std::future<Context>>(std::async(std::launch::async, [gui] {
+        auto context = std::make_unique<QOpenGLContext>();
+        if (!context->create())
+            return Context();
+        context->moveToThread(gui);
+        return context;
+    }));
+    return [made]() -> std::optional<std::string> {
+        const Context context = made->get();
+        if (!context)
+            return std::nullopt;
+        QOffscreenSurface surface;
+        surface.setFormat(context->format());
+        surface.create();
+        if (!surface.isValid() || !context->makeCurrent(&surface))
+            return std::nullopt;
+        const GLubyte* name = context->functions()->glGetString(GL_RENDERER);
+        std::string renderer = name ? reinterpret_cast<const char*>(name) : "";
+        context->doneCurrent();
+        return renderer;
+    };
+}
+
+} // namespace
+
+SceneGraphChoice::SceneGraphChoice(Services services)
+    : services_(std::move(services)), usersChoice_(usersChoice(services_))
+{
+    if (!usersChoice_)
+        answer_ = services_.askOpenGLRenderer();
+}
+
+SceneGraphChoice::Result SceneGraphChoice::settle()
+{
+    if (settled_)
+        return *settled_;
+    if (usersChoice_)
+        settled_ = Result{Outcome::usersChoice, "as the user chose: " + *usersChoice_};
+    else if (const std::optional<std::string> renderer = answer_())
+        settled_ = isEmulatedGpu(*renderer)
+            ? Result{Outcome::software, "software: OpenGL here is " + *renderer + ", on the processor"}
+            : Result{Outcome::gpu, "Qt's default: OpenGL here is " + *renderer};
+    else
+        settled_ = Result{Outcome::noOpenGL, "Qt's default: no OpenGL here"};
+    if (settled_->outcome == Outcome::software)
+        services_.useSoftware();
+    return *settled_;
+}
+
+SceneGraphChoice::Services SceneGraphChoice::system(std::function<void()> useSoftware)
+{
+    Services services;
+    services.environment = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    services.askOpenGLRenderer = &askOpenGLRenderer;
+    services.useSoftware = std::move(useSoftware);
+    return services;
+}
+
+} // namespace sorv
