@@ -10,23 +10,35 @@ namespace {
 
 constexpr char kWindowProperty[] = "sorvFrameTap";
 
-// Draws nothing; reads the frame back where it stands in the drawing order. No bounding rect: the
-// renderer treats it as covering the window, so nothing above it is moved before it.
+// Draws nothing; has the frame read where it stands in the drawing order. On a GPU it has no
+// bounding rect: the renderer treats it as covering the window, so nothing above it is moved
+// before it. The software scene graph draws a render node only within its rect, and hands it the
+// part of that rect drawn again in the frame: there its rect is the item's.
 class TapNode final : public QSGRenderNode {
 public:
-    explicit TapNode(QQuickWindow& window) : window_(window) {}
+    TapNode(QQuickWindow& window, bool software) : window_(window), software_(software) {}
 
     std::shared_ptr<const FrameTapItem::Reader> reader;
+    // The item's rect, used under the software scene graph.
+    QRectF area;
 
     StateFlags changedStates() const override { return {}; }
-    void render(const RenderState*) override
+    RenderingFlags flags() const override { return software_ ? BoundedRectRendering : RenderingFlags(); }
+    QRectF rect() const override { return software_ ? area : QRectF(); }
+    void render(const RenderState* state) override
     {
-        if (reader && *reader)
-            (*reader)(window_);
+        if (!reader || !*reader)
+            return;
+        const QRegion nothing;
+        const QRegion* repainted = nullptr;
+        if (software_)
+            repainted = state && state->clipRegion() ? state->clipRegion() : &nothing;
+        (*reader)(window_, repainted);
     }
 
 private:
     QQuickWindow& window_;
+    const bool software_;
 };
 
 } // namespace
@@ -66,10 +78,19 @@ QSGNode* FrameTapItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         return nullptr;
     }
     auto* node = static_cast<TapNode*>(old);
-    if (!node && window())
-        node = new TapNode(*window());
-    if (node)
+    if (!node && window()) {
+        const QSGRendererInterface* ri = window()->rendererInterface();
+        node = new TapNode(*window(), ri && ri->graphicsApi() == QSGRendererInterface::Software);
+    }
+    if (!node)
+        return nullptr;
+    // Under the software scene graph a node marked dirty has everything beneath it drawn again:
+    // a new reader starts from a whole picture.
+    if (node->reader != reader_ || node->area != boundingRect()) {
         node->reader = reader_;
+        node->area = boundingRect();
+        node->markDirty(QSGNode::DirtyGeometry);
+    }
     return node;
 }
 

@@ -4,16 +4,23 @@
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QPainter>
 #include <QQuickWindow>
+#include <QRegion>
 #include <QSGRendererInterface>
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 namespace sorv {
 
 struct RenderedFrames::Shared {
+    // How the pictures are taken: read back from OpenGL, copied from what the software scene
+    // graph paints, or grabbed. Set when made.
+    enum class Source { readBack, painted, grabbed };
+    Source source = Source::grabbed;
     // GUI thread → render thread: a copy is wanted, of this many pixels.
     std::atomic<bool> wanted{false};
     std::atomic<int> width{0};
@@ -69,13 +76,49 @@ void copyIfWanted(RenderedFrames::Shared& shared, QQuickWindow& window, std::uin
     shared.copied = frame;
 }
 
+// Brings the picture up to date with the frame the software scene graph is drawing: what it drew
+// again beneath the tap is copied from the painter's device; the rest of the window is as it was.
+void copyRepainted(RenderedFrames::Shared& shared, QQuickWindow& window, const QRegion& repainted)
+{
+    const QSGRendererInterface* ri = window.rendererInterface();
+    auto* painter = ri ? static_cast<QPainter*>(ri->getResource(&window, QSGRendererInterface::PainterResource))
+                       : nullptr;
+    const QPaintDevice* device = painter ? painter->device() : nullptr;
+    std::lock_guard guard(shared.lock);
+    if (!device || device->devType() != QInternal::Image) {
+        shared.readable = false;
+        return;
+    }
+    const auto& drawn = *static_cast<const QImage*>(device);
+    QImage& picture = shared.copy;
+    // A new picture is drawn whole: a new tap reader and a new window size draw everything again.
+    if (picture.size() != drawn.size() || picture.format() != drawn.format()) {
+        picture = QImage(drawn.size(), drawn.format());
+        picture.fill(Qt::black);
+    }
+    const int bytes = drawn.depth() / 8;
+    const qreal dpr = drawn.devicePixelRatio();
+    for (const QRect& area : repainted) {
+        const QRect pixels = QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr)
+                                 .toAlignedRect()
+                                 .intersected(drawn.rect());
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            std::memcpy(picture.scanLine(y) + pixels.left() * bytes, drawn.constScanLine(y) + pixels.left() * bytes,
+                        std::size_t(pixels.width()) * bytes);
+    }
+}
+
 } // namespace
 
 RenderedFrames::RenderedFrames(QQuickWindow& window) : window_(&window), shared_(std::make_shared<Shared>())
 {
     const QSGRendererInterface* ri = window.rendererInterface();
-    shared_->readable = ri && ri->graphicsApi() == QSGRendererInterface::OpenGL;
-    if (!shared_->readable)
+    const QSGRendererInterface::GraphicsApi api = ri ? ri->graphicsApi() : QSGRendererInterface::Unknown;
+    shared_->source = api == QSGRendererInterface::OpenGL ? Shared::Source::readBack
+        : api == QSGRendererInterface::Software           ? Shared::Source::painted
+                                                          : Shared::Source::grabbed;
+    shared_->readable = shared_->source != Shared::Source::grabbed;
+    if (shared_->source != Shared::Source::readBack)
         return;
     followTap(window);
     // On the render thread, after each frame and before it is shown.
@@ -106,8 +149,20 @@ void RenderedFrames::followTap(QQuickWindow& window)
     if (tap_)
         tap_->setReader({});
     tap_ = tap;
+    if (shared_->source == Shared::Source::painted) {
+        // A new tap's picture starts whole.
+        {
+            std::lock_guard guard(shared_->lock);
+            shared_->copy = QImage();
+        }
+        if (tap)
+            tap->setReader([shared = shared_](QQuickWindow& w, const QRegion* repainted) {
+                copyRepainted(*shared, w, repainted ? *repainted : QRegion());
+            });
+        return;
+    }
     if (tap)
-        tap->setReader([shared = shared_](QQuickWindow& w) {
+        tap->setReader([shared = shared_](QQuickWindow& w, const QRegion*) {
             const std::uint64_t frame = shared->drawn.load() + 1;
             shared->tapped.store(frame);
             copyIfWanted(*shared, w, frame, true);
@@ -119,6 +174,33 @@ QImage RenderedFrames::grab()
     QQuickWindow* window = window_.data();
     if (!window)
         return {};
+    switch (shared_->source) {
+    case Shared::Source::readBack:
+        return readBackCopy(*window);
+    case Shared::Source::painted:
+        return paintedCopy(*window);
+    case Shared::Source::grabbed:
+        break;
+    }
+    return window->grabWindow();
+}
+
+QImage RenderedFrames::paintedCopy(QQuickWindow& window)
+{
+    followTap(window);
+    if (tap_) {
+        std::lock_guard guard(shared_->lock);
+        if (shared_->readable && !shared_->copy.isNull())
+            return shared_->copy;
+    }
+    // No picture yet (or no tap): the grab draws a frame, in which a tap takes its first.
+    QImage grabbed = window.grabWindow();
+    std::lock_guard guard(shared_->lock);
+    return tap_ && shared_->readable && !shared_->copy.isNull() ? shared_->copy : grabbed;
+}
+
+QImage RenderedFrames::readBackCopy(QQuickWindow& window)
+{
     QImage copy;
     bool readable = false;
     std::uint64_t copied = 0;
@@ -129,18 +211,18 @@ QImage RenderedFrames::grab()
         copied = shared_->copied;
     }
     if (!readable)
-        return window->grabWindow();
-    followTap(*window);
-    const QSize pixels = window->size() * window->effectiveDevicePixelRatio();
+        return window.grabWindow();
+    followTap(window);
+    const QSize pixels = window.size() * window.effectiveDevicePixelRatio();
     shared_->width = pixels.width();
     shared_->height = pixels.height();
     shared_->wanted = true;
     // Frames were shown since the copy (or there is none yet): the window draws again, to be
     // copied.
     if (copy.isNull() || shared_->drawn.load() != copied)
-        window->update();
+        window.update();
     if (copy.isNull()) {
-        QImage grabbed = window->grabWindow();
+        QImage grabbed = window.grabWindow();
         // The grab drew a frame too: the tap may have taken its picture in it.
         std::lock_guard guard(shared_->lock);
         return shared_->copy.isNull() ? grabbed : shared_->copy;

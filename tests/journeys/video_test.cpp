@@ -85,10 +85,13 @@ TEST(Journey, Video)
     QQuickItem* stop = app.waitForItem("videoStopControl", 1000);
     QRectF stopRect;
     QColor danger;
-    // Only the OpenGL scene graph reads the picture back under the chrome; elsewhere (the
-    // offscreen platform's software path) the window is grabbed whole, its stop control included.
-    const bool readBack = app.window() && app.window()->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL;
-    if (readBack && stop && stop->isVisible()) {
+    // The OpenGL and the software scene graph take the picture under the chrome; elsewhere the
+    // window is grabbed whole, its stop control included.
+    const QSGRendererInterface::GraphicsApi api =
+        app.window() ? app.window()->rendererInterface()->graphicsApi() : QSGRendererInterface::Unknown;
+    const bool tapped = api == QSGRendererInterface::OpenGL || api == QSGRendererInterface::Software;
+    EXPECT_TRUE(tapped) << "the window draws with graphics API " << int(api);
+    if (tapped && stop && stop->isVisible()) {
         stopRect = stop->mapRectToScene(QRectF(0, 0, stop->width(), stop->height()));
         const QImage shown = stop->window()->grabWindow().convertToFormat(QImage::Format_RGB32);
         const qreal dpr = stop->window()->effectiveDevicePixelRatio();
