@@ -10,6 +10,7 @@
 
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGTransformNode>
 
 #include <algorithm>
 #include <cmath>
@@ -196,7 +197,7 @@ void CanvasChromeItem::sync()
 
 QSGNode* CanvasChromeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
-    QSGNode* node = old ? old : new QSGNode;
+    auto* node = old ? static_cast<QSGTransformNode*>(old) : new QSGTransformNode;
     if (window())
         setRectangleNodes(*window(), *node, m_rects);
     return node;

@@ -2,6 +2,7 @@
 
 #include <QQuickWindow>
 #include <QSGRectangleNode>
+#include <QSGTransformNode>
 
 #include <cmath>
 
@@ -48,7 +49,7 @@ void appendCoveredRect(const QRectF& r, const Rgba& colour, double scale, double
                            colour.withOpacity(colour.opacity * xs[i].cover * ys[j].cover)});
 }
 
-void setRectangleNodes(QQuickWindow& window, QSGNode& parent, const std::vector<CoveredRect>& rects)
+void setRectangleNodes(QQuickWindow& window, QSGTransformNode& parent, const std::vector<CoveredRect>& rects)
 {
     while (parent.childCount() > int(rects.size())) {
         QSGNode* last = parent.lastChild();

@@ -13,7 +13,7 @@
 #include <vector>
 
 class QQuickWindow;
-class QSGNode;
+class QSGTransformNode;
 
 namespace sorv {
 
@@ -28,7 +28,9 @@ struct CoveredRect {
 void appendCoveredRect(const QRectF& rect, const Rgba& colour, double scale, double originX,
                        std::vector<CoveredRect>& out);
 
-// Makes the children of `parent` (all rectangle nodes) the rectangles of `rects`, in order.
-void setRectangleNodes(QQuickWindow& window, QSGNode& parent, const std::vector<CoveredRect>& rects);
+// Makes the children of `parent` (all rectangle nodes) the rectangles of `rects`, in order. The
+// parent is a transform node: the software scene graph places a node added under a plain QSGNode
+// already in the scene as if its item stood at the window's origin.
+void setRectangleNodes(QQuickWindow& window, QSGTransformNode& parent, const std::vector<CoveredRect>& rects);
 
 } // namespace sorv

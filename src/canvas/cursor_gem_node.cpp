@@ -48,7 +48,7 @@ int haloTextureSide(double radius, double scale)
 
 } // namespace
 
-GemCursorNode::GemCursorNode() : line_(new QSGNode), haloFade_(new QSGOpacityNode)
+GemCursorNode::GemCursorNode() : line_(new QSGTransformNode), haloFade_(new QSGOpacityNode)
 {
     appendChildNode(line_);
     haloFade_->setOpacity(0.0);

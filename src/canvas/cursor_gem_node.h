@@ -6,10 +6,12 @@
 // stone itself painted into a small image of the halo's bounds each frame. While the gem is still
 // dithering in, the halo is painted with the stone (the reveal clips both).
 // Render thread only, like every scene-graph node (the GUI thread waits while it is set).
+// It and its line are transform nodes (that move nothing): the software scene graph places a node
+// added or faded under a plain QSGNode as if its item stood at the window's origin.
 
 #include "canvas/cursor_feel.h"
 
-#include <QSGNode>
+#include <QSGTransformNode>
 
 #include <memory>
 
@@ -20,7 +22,7 @@ class QSGTexture;
 
 namespace sorv {
 
-class GemCursorNode final : public QSGNode {
+class GemCursorNode final : public QSGTransformNode {
 public:
     GemCursorNode();
     ~GemCursorNode() override;
@@ -36,7 +38,7 @@ private:
                  bool shown);
     void setStone(QQuickWindow& window, const GemCursorFrame& frame, const Rgba& tint, double scale, double originX);
 
-    QSGNode* line_; // rectangle nodes
+    QSGTransformNode* line_; // rectangle nodes
     QSGOpacityNode* haloFade_;
     QSGImageNode* halo_ = nullptr;
     QSGImageNode* stone_ = nullptr;

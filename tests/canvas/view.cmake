@@ -2,6 +2,7 @@
 if(SORV_BUILD_APP)
   sorv_add_test(canvas_view_test LABELS canvas GUI
     SOURCES view/gesture_test.cpp view/source_test.cpp view/canvas_node_test.cpp view/covered_rects_test.cpp
+      view/chrome_nodes_test.cpp
       view/canvas_path_test.cpp view/frame_painter_test.cpp
     LIBS sorv_canvas_view sorv_canvas_scene Qt6::Test
     TIMEOUT 300)
