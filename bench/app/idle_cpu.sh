@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # What the app costs while nobody touches it: the real `sorv` in a 1180 × 820 window on an Xvfb
-# display of its own (Mesa's llvmpipe), on the JACK dummy server, left alone for IDLE seconds
-# (10 by default) after SETTLE seconds (4). The CPU time of every thread of the process is read
-# from /proc/<pid>/task/*/stat before and after; the figure is cores (CPU seconds per second).
+# display of its own (Mesa's llvmpipe, so the app draws with Qt Quick's software scene graph;
+# QSG_RHI_BACKEND=opengl in the environment measures OpenGL on llvmpipe instead), on the JACK
+# dummy server, left alone for IDLE seconds (10 by default) after SETTLE seconds (4). The CPU time
+# of every thread of the process is read from /proc/<pid>/task/*/stat before and after; the figure
+# is cores (CPU seconds per second).
 # Cases: the recording screen on a new sketch in each vibe with the desktop's animations on,
 # then with them off (KDE's animation speed 0: Reduce Motion), the library, and a sketch of six
 # takes over 60 s (scene M's size) playing. Prints "name: value unit" lines, and the busiest
@@ -121,7 +123,7 @@ measure() {
   printf 'idle_cpu_%s: %.3f cores\n' "$name" "$(cat "$root/total")"
   if [ -n "${SHOTS:-}" ]; then
     mkdir -p "$SHOTS"
-    import -window root -display "$DISPLAY" -crop 1180x820+0+0 "$SHOTS/$name.png" 2>/dev/null || true
+    ffmpeg -loglevel error -y -f x11grab -video_size 1180x820 -i "$DISPLAY+0,0" -frames:v 1 "$SHOTS/$name.png" </dev/null || true
   fi
 }
 write_config() {

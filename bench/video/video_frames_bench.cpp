@@ -2,8 +2,10 @@
 // video tests' animated window) at 1180 × 820 is recorded for SECONDS (12) and the recorder's
 // figures are printed (pictures, ticks skipped, the share kept; goal ≥ 98 %). "grab" grabs the
 // window on the GUI thread for every picture (the way pictures were taken before), instead of
-// copying the frames its render thread draws.
-//   bench_video_frames [grab] [seconds]      (under Xvfb: Mesa's llvmpipe)
+// copying the frames as they are drawn (at the window's tap, as the app takes them).
+//   bench_video_frames [grab] [seconds]      (under Xvfb: Mesa's llvmpipe; QT_QUICK_BACKEND=software
+//                                             for the software scene graph, which the app draws
+//                                             with there)
 
 #include "animated_window.h"
 #include "video/rendered_frames.h"

@@ -1,5 +1,6 @@
 #include "animated_window.h"
 
+#include "video/frame_tap_item.h"
 #include "video/rendered_frames.h"
 
 #include <QQmlComponent>
@@ -8,10 +9,12 @@ namespace sorv::test {
 
 AnimatedWindow::AnimatedWindow(int width, int height)
 {
+    FrameTapItem::registerQmlType();
     QQmlComponent component(&engine_);
     component.setData(QStringLiteral(R"(
 import QtQuick
 import QtQuick.Window
+import Sorv.Video
 Window {
     color: "#203040"
     Repeater {
@@ -27,6 +30,8 @@ Window {
         interval: 15; repeat: true; running: true
         onTriggered: box.x = (box.x + 9) % (box.parent.width - box.width)
     }
+    // Where the pictures are taken, as on the app's recording screen.
+    VideoFrameTap { anchors.fill: parent; z: 1 }
 }
 )")
                           .toUtf8(),

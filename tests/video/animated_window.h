@@ -1,7 +1,8 @@
 #pragma once
 
 // A window whose picture changes all the time (a box moving across stripes), for the screen
-// video's tests, and the recorder's view of it.
+// video's tests, and the recorder's view of it: its pictures are taken at a tap over everything,
+// as the app takes them.
 
 #include "video/window_screen_recorder.h"
 
