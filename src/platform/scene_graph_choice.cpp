@@ -2,6 +2,7 @@
 
 #include "platform/emulated_gpu.h"
 
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -10,6 +11,10 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+
+#if defined(SORV_HAVE_X11) && QT_CONFIG(xcb)
+#include <X11/Xlib.h>
+#endif
 
 namespace sorv {
 
@@ -24,6 +29,28 @@ std::optional<std::string> usersChoice(const SceneGraphChoice::Services& service
         if (const std::string value = services.environment(variable); !value.empty())
             return std::string(variable) + "=" + value;
     return std::nullopt;
+}
+
+// The X server renders OpenGL for its clients on a GPU: Mesa's DRI3 or DRI2, or NVIDIA's own GLX
+// (Xvfb, VNC and a virtual machine without 3D have none of them). Not where Mesa is told to
+// rasterise in software anyway.
+bool xServerRendersOnGpu()
+{
+    for (const char* variable : {"LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER"})
+        if (const char* value = std::getenv(variable); value && *value)
+            return false;
+#if defined(SORV_HAVE_X11) && QT_CONFIG(xcb)
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return false;
+    for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
+        int opcode = 0, event = 0, error = 0;
+        if (XQueryExtension(display, extension, &opcode, &event, &error))
+            return true;
+    }
+#endif
+    return false;
 }
 
 // The context is made on a thread of its own (the slow part) and handed to the GUI thread, where
@@ -60,7 +87,10 @@ std::function<std::optional<std::string>()> askOpenGLRenderer()
 SceneGraphChoice::SceneGraphChoice(Services services)
     : services_(std::move(services)), usersChoice_(usersChoice(services_))
 {
-    if (!usersChoice_)
+    if (usersChoice_)
+        return;
+    displayRendersOnGpu_ = services_.displayRendersOnGpu();
+    if (!displayRendersOnGpu_)
         answer_ = services_.askOpenGLRenderer();
 }
 
@@ -70,6 +100,8 @@ SceneGraphChoice::Result SceneGraphChoice::settle()
         return *settled_;
     if (usersChoice_)
         settled_ = Result{Outcome::usersChoice, "as the user chose: " + *usersChoice_};
+    else if (displayRendersOnGpu_)
+        settled_ = Result{Outcome::gpu, "Qt's default: the display renders OpenGL on a GPU"};
     else if (const std::optional<std::string> renderer = answer_())
         settled_ = isEmulatedGpu(*renderer)
             ? Result{Outcome::software, "software: OpenGL here is " + *renderer + ", on the processor"}
@@ -88,6 +120,7 @@ SceneGraphChoice::Services SceneGraphChoice::system(std::function<void()> useSof
         const char* value = std::getenv(name);
         return std::string(value ? value : "");
     };
+    services.displayRendersOnGpu = &xServerRendersOnGpu;
     services.askOpenGLRenderer = &askOpenGLRenderer;
     services.useSoftware = std::move(useSoftware);
     return services;

@@ -10,26 +10,31 @@ namespace {
 constexpr const char* kLlvmpipe = "llvmpipe (LLVM 15.0.6, 256 bits)";
 constexpr const char* kIntel = "Mesa Intel(R) UHD Graphics 620 (KBL GT2)";
 
-TEST(SceneGraphChoice, UsersChoiceThenEmulatedGpuThenQtsDefault)
+TEST(SceneGraphChoice, UsersChoiceThenGpuDisplayThenEmulatedGpuThenQtsDefault)
 {
     using Outcome = SceneGraphChoice::Outcome;
     const struct {
         const char* name;
         std::map<std::string, std::string> environment;
+        bool gpuDisplay;
         std::optional<std::string> renderer;
         Outcome outcome;
         bool asked;
         bool software;
     } cases[] = {
-        {"the user's scene graph wins over llvmpipe", {{"QT_QUICK_BACKEND", "software"}}, kLlvmpipe,
+        {"the user's scene graph wins over llvmpipe", {{"QT_QUICK_BACKEND", "software"}}, false, kLlvmpipe,
          Outcome::usersChoice, false, false},
-        {"the user's graphics API wins over llvmpipe", {{"QSG_RHI_BACKEND", "opengl"}}, kLlvmpipe,
+        {"the user's graphics API wins over llvmpipe", {{"QSG_RHI_BACKEND", "opengl"}}, false, kLlvmpipe,
          Outcome::usersChoice, false, false},
-        {"an empty variable is no choice", {{"QT_QUICK_BACKEND", ""}}, kLlvmpipe, Outcome::software, true, true},
-        {"llvmpipe", {}, kLlvmpipe, Outcome::software, true, true},
-        {"SwiftShader", {}, std::string("Google SwiftShader"), Outcome::software, true, true},
-        {"a GPU", {}, std::string(kIntel), Outcome::gpu, true, false},
-        {"no OpenGL", {}, std::nullopt, Outcome::noOpenGL, true, false},
+        {"the user's choice wins over a GPU display", {{"QT_QUICK_BACKEND", "software"}}, true, kIntel,
+         Outcome::usersChoice, false, false},
+        {"an empty variable is no choice", {{"QT_QUICK_BACKEND", ""}}, false, kLlvmpipe, Outcome::software, true,
+         true},
+        {"a display that renders on a GPU is not asked", {}, true, kLlvmpipe, Outcome::gpu, false, false},
+        {"llvmpipe", {}, false, kLlvmpipe, Outcome::software, true, true},
+        {"SwiftShader", {}, false, std::string("Google SwiftShader"), Outcome::software, true, true},
+        {"a GPU", {}, false, std::string(kIntel), Outcome::gpu, true, false},
+        {"no OpenGL", {}, false, std::nullopt, Outcome::noOpenGL, true, false},
     };
     for (const auto& c : cases) {
         int asked = 0;
@@ -40,6 +45,7 @@ TEST(SceneGraphChoice, UsersChoiceThenEmulatedGpuThenQtsDefault)
             const auto found = c.environment.find(name);
             return found == c.environment.end() ? std::string() : found->second;
         };
+        services.displayRendersOnGpu = [&] { return c.gpuDisplay; };
         services.askOpenGLRenderer = [&] {
             ++asked;
             return [&] {
