@@ -5,6 +5,18 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Live tests run against real servers (the JACK dummy clock above all) and each takes one of the
+# rig's JACK servers as ctest's resource `jack` (SORV_LIVE_TEST_PROPERTIES); the test main points
+# the test at the server it was given. This file offers one, the server in the environment, so by
+# default live tests run one at a time; scripts/test offers one per server its rig started. A live
+# test also holds half the cores: other tests' load makes the server skip cycles.
+set(CTEST_RESOURCE_SPEC_FILE "${PROJECT_BINARY_DIR}/jack-servers.json")
+file(WRITE "${CTEST_RESOURCE_SPEC_FILE}"
+  [=[{"version": {"major": 1, "minor": 0}, "local": [{"jack": [{"id": "environment", "slots": 1}]}]}]=])
+cmake_host_system_information(RESULT _cores QUERY NUMBER_OF_LOGICAL_CORES)
+math(EXPR _half "(${_cores} + 1) / 2")
+set(SORV_LIVE_TEST_PROPERTIES RESOURCE_GROUPS jack:1 PROCESSORS ${_half})
+
 function(sorv_add_test name)
   cmake_parse_arguments(T "GUI" "TIMEOUT;RESOURCE_LOCK" "LABELS;SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -34,14 +46,13 @@ function(sorv_add_test name)
   # entries), so the properties are set by a script that ctest runs after the discovery.
   set(env "QT_QPA_PLATFORM=offscreen" "SORV_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "SORV_BINARY_DIR=${PROJECT_BINARY_DIR}")
   set(props "LABELS [==[${T_LABELS}]==] TIMEOUT ${T_TIMEOUT} ENVIRONMENT [==[${env}]==]")
-  # Tests that share a server (the JACK rig) take a lock so ctest -j never runs them together.
+  # Tests that share something else take a lock so ctest -j never runs them together.
   if(T_RESOURCE_LOCK)
     string(APPEND props " RESOURCE_LOCK ${T_RESOURCE_LOCK}")
   endif()
-  # Tests against a real-time server (the JACK dummy clock) run alone: other tests' load makes
-  # the server skip cycles.
   if("live" IN_LIST T_LABELS)
-    string(APPEND props " RUN_SERIAL TRUE")
+    list(JOIN SORV_LIVE_TEST_PROPERTIES " " live)
+    string(APPEND props " ${live}")
   endif()
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
   file(WRITE "${script}" "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})\nendif()\n")

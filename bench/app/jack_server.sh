@@ -6,8 +6,8 @@ if [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
   export SORV_RIG_DIR="$work/rig"
   mkdir -p "$SORV_RIG_DIR"
   touch "$SORV_RIG_DIR/pids"
-  eval "$(bash "$top/scripts/rigs/10-jack.sh" start)"
-  jack_pid=${SORV_JACK_PID:-}
+  eval "$(SORV_JACK_SERVERS=1 bash "$top/scripts/rigs/10-jack.sh" start)"
+  jack_pid=$(head -n 1 "$SORV_RIG_DIR/pids")
   [ -n "${JACK_DEFAULT_SERVER:-}" ] || { echo "no JACK server" >&2; exit 1; }
 fi
 export JACK_NO_AUDIO_RESERVATION=1

@@ -33,7 +33,7 @@ class PassThroughHost final : public EffectHost {
 public:
     std::vector<EffectInfo> installedEffects() override
     {
-        return {EffectInfo{EffectDescription{"pass", 0}, QStringLiteral("Pass"), QString()}};
+        return {EffectInfo{EffectDescription{"pass", 0}, QStringLiteral("Pass"), QString(), QString()}};
     }
     EffectLoadResult instantiate(const EffectDescription&, double, std::uint32_t) override
     {

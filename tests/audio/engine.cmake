@@ -37,20 +37,17 @@ target_link_libraries(sorv_jack_rig PUBLIC PkgConfig::jack)
 sorv_add_test(engine_live_test LABELS engine live
   SOURCES engine_live_test.cpp
   LIBS sorv_engine_test_support sorv_jack_rig Qt6::Test
-  RESOURCE_LOCK jack
   TIMEOUT 180)
 
 # The process's JACK clients (the device's and MIDI's) closed right after one another.
 sorv_add_test(jack_clients_live_test LABELS engine live
   SOURCES jack_clients_live_test.cpp
   LIBS sorv_audio_device sorv_midi_ports sorv_jack_rig
-  RESOURCE_LOCK jack
   TIMEOUT 120)
 
 sorv_add_test(engine_alloc_test LABELS engine live
   SOURCES engine_alloc_test.cpp
   LIBS sorv_engine_test_support sorv_test_live_jack sorv_midi_ports
-  RESOURCE_LOCK jack
   TIMEOUT 120)
 
 sorv_add_test(audio_tap_test LABELS engine
@@ -61,5 +58,4 @@ sorv_add_test(audio_tap_test LABELS engine
 sorv_add_test(jack_client_live_test LABELS engine live
   SOURCES jack_client_live_test.cpp
   LIBS sorv_audio_device sorv_jack_rig Qt6::Test
-  RESOURCE_LOCK jack
   TIMEOUT 120)

@@ -8,4 +8,4 @@ add_executable(midi_jack_live_test midi/midi_jack_live_test.cpp)
 target_link_libraries(midi_jack_live_test PRIVATE sorv_test_main_core sorv_midi PkgConfig::jack Qt6::Test
   GTest::gtest)
 add_test(NAME midi_jack_live COMMAND midi_jack_live_test)
-set_tests_properties(midi_jack_live PROPERTIES LABELS "midi;live" RESOURCE_LOCK jack TIMEOUT 180)
+set_tests_properties(midi_jack_live PROPERTIES LABELS "midi;live" ${SORV_LIVE_TEST_PROPERTIES} TIMEOUT 180)

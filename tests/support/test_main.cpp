@@ -1,6 +1,9 @@
 // The main of every test binary: a Qt application object, then GoogleTest. Every test starts with
 // a private temporary HOME, XDG folders, documents folder and user settings file of its own, so
 // no test touches the user's files or sees what an earlier test of the same binary left behind.
+// A live test runs on the JACK server ctest gave it.
+#include "support/allotted_jack_server.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -65,6 +68,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    sorv::test::useAllottedJackServer();
     QTemporaryDir root(QDir::tempPath() + "/sorv-test-XXXXXX");
     enterPrivateFolders(root.path() + "/between");
 #ifdef SORV_DEFAULT_SOURCE_DIR

@@ -195,8 +195,9 @@ TEST_P(CanvasPicture, WindowFollowsTheStyleAcrossPaths)
     const QRegularExpressionMatch m = painted.match(output);
     ASSERT_TRUE(m.hasMatch()) << output.toStdString();
     EXPECT_GE(m.captured(1).toInt(), 3);
-    if (GetParam() == Setup::realGpuOnly)
+    if (GetParam() == Setup::realGpuOnly) {
         EXPECT_EQ(m.captured(2).toInt(), 0) << output.toStdString();
+    }
 }
 
 // What lies over the canvas: leaf pops (on the GPU path additive triangles, on the painted path

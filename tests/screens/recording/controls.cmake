@@ -16,6 +16,5 @@ if(SORV_BUILD_APP)
     SOURCES controls_live_test.cpp
     LIBS sorv_recording_controls_qml sorv_kit_qml sorv_look_qml sorv_recording sorv_engine_test_support sorv_jack_rig
       sorv_sketches Qt6::Quick Qt6::Qml Qt6::Test
-    RESOURCE_LOCK jack
     TIMEOUT 180)
 endif()

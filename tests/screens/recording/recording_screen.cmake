@@ -16,7 +16,6 @@ if(TARGET sorv)
   sorv_add_test(recording_screen_live_test LABELS screens recording live GUI
     SOURCES screen_live_test.cpp
     LIBS sorv_app_root sorv_test_live_jack sorv_test_process Qt6::Quick Qt6::Test
-    RESOURCE_LOCK jack
     TIMEOUT 180)
   add_dependencies(recording_screen_live_test sorv)
 endif()
