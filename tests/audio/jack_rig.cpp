@@ -91,7 +91,12 @@ LiveServer::LiveServer()
 {
     if (const char* rig = std::getenv("JACK_DEFAULT_SERVER"); rig && *rig) {
         name_ = rig;
-        ready_ = serverAnswers(name_);
+        // A busy server can refuse a new client for a moment (seen on a heavily loaded machine).
+        for (int i = 0; i < 50 && !ready_; ++i) {
+            ready_ = serverAnswers(name_);
+            if (!ready_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         return;
     }
     // One private server for the whole test binary, stopped at exit by its PID.
