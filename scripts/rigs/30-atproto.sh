@@ -5,17 +5,20 @@
 # package against the lock's integrity hashes).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../atproto" && pwd)
+# The pinned packages, once; false when they can't be had.
+install() {
+  command -v node >/dev/null && command -v npm >/dev/null || return 1
+  [ -d "$here/node_modules/@atproto/pds" ] && [ -d "$here/node_modules/@did-plc/server" ] && return 0
+  (cd "$here" && npm ci --no-audit --no-fund >"$SORV_RIG_DIR/atproto-npm.log" 2>&1)
+}
 case "${1:-start}" in
+prepare)
+  install || echo "rig atproto: node, npm or the packages missing, see $SORV_RIG_DIR/atproto-npm.log" >&2
+  ;;
 start)
-  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-    echo "echo 'rig atproto: node or npm missing' >&2"
+  if ! install; then
+    echo "echo 'rig atproto: node, npm or the packages missing, see $SORV_RIG_DIR/atproto-npm.log' >&2"
     exit 0
-  fi
-  if [ ! -d "$here/node_modules/@atproto/pds" ] || [ ! -d "$here/node_modules/@did-plc/server" ]; then
-    (cd "$here" && npm ci --no-audit --no-fund >"$SORV_RIG_DIR/atproto-npm.log" 2>&1) || {
-      echo "echo 'rig atproto: npm ci failed, see $SORV_RIG_DIR/atproto-npm.log' >&2"
-      exit 0
-    }
   fi
   data="$SORV_RIG_DIR/atproto"
   mkdir -p "$data"

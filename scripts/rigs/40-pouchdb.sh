@@ -5,17 +5,20 @@
 # integrity hashes; install scripts are held back, so no native module is built).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../pouchdb" && pwd)
+# The pinned packages, once; false when they can't be had.
+install() {
+  command -v node >/dev/null && command -v npm >/dev/null || return 1
+  [ -d "$here/node_modules/pouchdb-server" ] && return 0
+  (cd "$here" && npm ci --ignore-scripts --no-audit --no-fund >"$SORV_RIG_DIR/pouchdb-npm.log" 2>&1)
+}
 case "${1:-start}" in
+prepare)
+  install || echo "rig pouchdb: node, npm or the packages missing, see $SORV_RIG_DIR/pouchdb-npm.log" >&2
+  ;;
 start)
-  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-    echo "echo 'rig pouchdb: node or npm missing' >&2"
+  if ! install; then
+    echo "echo 'rig pouchdb: node, npm or the packages missing, see $SORV_RIG_DIR/pouchdb-npm.log' >&2"
     exit 0
-  fi
-  if [ ! -d "$here/node_modules/pouchdb-server" ]; then
-    (cd "$here" && npm ci --ignore-scripts --no-audit --no-fund >"$SORV_RIG_DIR/pouchdb-npm.log" 2>&1) || {
-      echo "echo 'rig pouchdb: npm ci failed, see $SORV_RIG_DIR/pouchdb-npm.log' >&2"
-      exit 0
-    }
   fi
   data="$SORV_RIG_DIR/pouchdb"
   # The server keeps its admins in config.json here: each start begins without any.
