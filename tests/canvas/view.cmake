@@ -6,6 +6,8 @@ if(SORV_BUILD_APP)
       view/canvas_path_test.cpp view/frame_painter_test.cpp
     LIBS sorv_canvas_view sorv_canvas_scene Qt6::Test
     TIMEOUT 300)
+  # Two of its tests declare Qt objects of their own.
+  set_target_properties(canvas_view_test PROPERTIES AUTOMOC ON)
 endif()
 
 # The canvas's picture on a real window under Xvfb (Mesa's software OpenGL, and the software
