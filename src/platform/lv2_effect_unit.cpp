@@ -68,7 +68,7 @@ QString describeSide(const char* label, double rate, std::size_t channels)
 } // namespace
 
 LV2EffectUnit::LV2EffectUnit(const LilvPlugin* plugin, double sampleRate, std::uint32_t maxFrames)
-    : plugin_(plugin), sampleRate_(sampleRate), maxFrames_(maxFrames), sampleRateF_(float(sampleRate)),
+    : plugin_(plugin), maxFrames_(maxFrames), sampleRateF_(float(sampleRate)),
       maxBlock_(std::int32_t(maxFrames))
 {}
 

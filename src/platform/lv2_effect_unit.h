@@ -58,7 +58,6 @@ private:
     static void setPortValue(const char* symbol, void* user, const void* value, std::uint32_t size, std::uint32_t type);
 
     const LilvPlugin* plugin_;
-    double sampleRate_;
     std::uint32_t maxFrames_;
     float sampleRateF_;
     std::int32_t maxBlock_;

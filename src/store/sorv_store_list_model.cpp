@@ -42,7 +42,7 @@ void SorvStoreListModel::follow()
         while (end < next.size() && shownBelow(i, next[end].id) == rows_.end())
             ++end;
         const auto first = next.begin() + static_cast<std::ptrdiff_t>(i);
-        insertRows(row, first, first + static_cast<std::ptrdiff_t>(end - i));
+        insertStoreRows(row, first, first + static_cast<std::ptrdiff_t>(end - i));
         i = end - 1;
     }
     // Only a list that held one identity twice can leave rows over.
@@ -75,7 +75,7 @@ void SorvStoreListModel::removeGone(const std::vector<SorvRecording>& next)
     }
 }
 
-void SorvStoreListModel::insertRows(int row, std::vector<SorvRecording>::const_iterator first,
+void SorvStoreListModel::insertStoreRows(int row, std::vector<SorvRecording>::const_iterator first,
                                     std::vector<SorvRecording>::const_iterator last)
 {
     beginInsertRows({}, row, row + static_cast<int>(last - first) - 1);

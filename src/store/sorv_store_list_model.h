@@ -40,7 +40,7 @@ private:
     // Brings rows_ to the store's list one announced step at a time.
     void follow();
     void removeGone(const std::vector<SorvRecording>& next);
-    void insertRows(int row, std::vector<SorvRecording>::const_iterator first,
+    void insertStoreRows(int row, std::vector<SorvRecording>::const_iterator first,
                     std::vector<SorvRecording>::const_iterator last);
     void moveRow(int from, int to);
     void updateRow(int row, const SorvRecording& recording);

@@ -9,17 +9,19 @@ namespace {
 thread_local bool counting = false;
 thread_local int64_t counted = 0;
 
+#if !defined(SORV_SANITIZER_BUILD)
 inline void note()
 {
     if (counting)
         ++counted;
 }
+#endif
 
 } // namespace
 
 namespace sorv::capture::test {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(SORV_SANITIZER_BUILD)
 bool AllocationCounter::available()
 {
     return false;
@@ -45,7 +47,7 @@ int64_t AllocationCounter::end()
 
 } // namespace sorv::capture::test
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(SORV_SANITIZER_BUILD)
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);

@@ -150,7 +150,7 @@ void expectSoundingCapture(const Capture& capture)
 
 TEST(CaptureArdour, TwoTracksRecordAndSendInOneCycleAndTheSessionReloadsWithThePlugin)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(SORV_SANITIZER_BUILD)
     GTEST_SKIP() << "Ardour can't load a sanitizer build of the plug-in";
 #endif
     if (!onPath(kArdour))

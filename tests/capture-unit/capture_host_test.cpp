@@ -340,7 +340,7 @@ std::string runCommand(const std::string& command, int* exitCode)
 
 bool externalHostsUsable()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(SORV_SANITIZER_BUILD)
     return false;
 #else
     return true;

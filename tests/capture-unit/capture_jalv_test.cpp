@@ -21,7 +21,7 @@ TEST(CaptureJalv, RecordsTwoSecondsOnTheJackDummyServerAndSends)
 {
     if (!std::getenv("JACK_DEFAULT_SERVER"))
         GTEST_SKIP() << "no JACK server (scripts/rigs/10-jack.sh starts one)";
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(SORV_SANITIZER_BUILD)
     GTEST_SKIP() << "jalv can't load a sanitizer build of the plug-in";
 #endif
     sorv::test::TempDir dir;

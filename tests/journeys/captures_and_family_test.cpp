@@ -78,7 +78,7 @@ void expectItPlaysTheTone(JourneyApp& app, ToneRig& sound, const char* what)
 
 TEST(Journey, CapturesAndFamily)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(SORV_SANITIZER_BUILD)
     GTEST_SKIP() << "jalv can't load a sanitizer build of the plug-in";
 #endif
     // The shared folders the plug-in and the family write into, the app's as well.

@@ -6,7 +6,7 @@
 
 using namespace sorv;
 using Tint = ColumnTab::Tint;
-using Tap = ColumnTab::Tap;
+using TabTap = ColumnTab::Tap;
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -19,7 +19,7 @@ struct Expect {
     QString kicker; // empty: no tab
     QString line;
     Tint tint = Tint::accent;
-    Tap tap = Tap::openSketch;
+    TabTap tap = TabTap::openSketch;
     std::optional<QUuid> id;
     bool bar = false;
     std::optional<double> fraction;
@@ -54,20 +54,20 @@ TEST(Pullouts, PostTab)
         {"rendering", {SocialPostStage::rendering(), A}, {}},
         {"uploading",
          {SocialPostStage::uploading(), A},
-         {"POSTING", "#PELLIMAR", Tint::accent, Tap::openSketch, A, true}},
+         {"POSTING", "#PELLIMAR", Tint::accent, TabTap::openSketch, A, true}},
         {"uploading under its compose sheet", {SocialPostStage::uploading(), A, A}, {}},
         {"uploading, compose open for another",
          {SocialPostStage::uploading(), A, B},
-         {"POSTING", "#PELLIMAR", Tint::accent, Tap::openSketch, A, true}},
+         {"POSTING", "#PELLIMAR", Tint::accent, TabTap::openSketch, A, true}},
         {"posted",
          {SocialPostStage::idle(), std::nullopt, std::nullopt, SocialPostNotice::posted(link), A},
-         {"POSTED", "#PELLIMAR", Tint::accent, Tap::openPostedLink}},
+         {"POSTED", "#PELLIMAR", Tint::accent, TabTap::openPostedLink}},
         {"failed with an owner",
          {SocialPostStage::idle(), std::nullopt, std::nullopt, SocialPostNotice::failed("offline", false), B},
-         {"DIDN'T POST", "#PELLIMAR", Tint::danger, Tap::reopenFailedPost, B}},
+         {"DIDN'T POST", "#PELLIMAR", Tint::danger, TabTap::reopenFailedPost, B}},
         {"failed without an owner",
          {SocialPostStage::idle(), std::nullopt, std::nullopt, SocialPostNotice::failed("offline", false)},
-         {"DIDN'T POST", "#PELLIMAR", Tint::danger, Tap::reopenFailedPost}},
+         {"DIDN'T POST", "#PELLIMAR", Tint::danger, TabTap::reopenFailedPost}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,33 +111,33 @@ TEST(Pullouts, VideoTab)
         {"cropping for another sketch",
          croppingWithProgress,
          B,
-         {"CROPPING VIDEO", "LAST SKETCH", Tint::accent, Tap::openSketch, A, true, 0.3}},
+         {"CROPPING VIDEO", "LAST SKETCH", Tint::accent, TabTap::openSketch, A, true, 0.3}},
         {"still stopping: indeterminate",
          cropping,
          std::nullopt,
-         {"CROPPING VIDEO", "LAST SKETCH", Tint::accent, Tap::openSketch, A, true}},
+         {"CROPPING VIDEO", "LAST SKETCH", Tint::accent, TabTap::openSketch, A, true}},
         {"saving to the folder",
          saving,
          std::nullopt,
-         {"SAVING TO VIDEOS", "LAST SKETCH", Tint::accent, Tap::openSketch, A, true}},
+         {"SAVING TO VIDEOS", "LAST SKETCH", Tint::accent, TabTap::openSketch, A, true}},
         {"saved notice on any screen",
          noticeSaved,
          A,
-         {"VIDEO", "SAVED TO VIDEOS", Tint::accent, Tap::dismissVideoNotice}},
+         {"VIDEO", "SAVED TO VIDEOS", Tint::accent, TabTap::dismissVideoNotice}},
         {"failed notice",
          noticeFailed,
          std::nullopt,
-         {"NOT SAVED", "NO ACCESS", Tint::danger, Tap::dismissVideoNotice}},
+         {"NOT SAVED", "NO ACCESS", Tint::danger, TabTap::dismissVideoNotice}},
         {"covered notice", covered, std::nullopt, {}},
         {"kept, uncropped, of another sketch",
          keptUncropped,
          A,
-         {"VIDEO NOT CROPPED", "SHARE OR DISCARD", Tint::danger, Tap::openSketch, B}},
+         {"VIDEO NOT CROPPED", "SHARE OR DISCARD", Tint::danger, TabTap::openSketch, B}},
         {"kept of the sketch on screen", keptUncropped, B, {}},
         {"error off screen",
          error,
          std::nullopt,
-         {"VIDEO DIDN'T SAVE", "LAST SKETCH", Tint::danger, Tap::openSketch, A}},
+         {"VIDEO DIDN'T SAVE", "LAST SKETCH", Tint::danger, TabTap::openSketch, A}},
         {"error without an owner", errorNoOwner, std::nullopt, {}},
         {"kept video on screen suppresses the error", errorWithKept, A, {}},
     };

@@ -8,6 +8,7 @@
 #include "canvas/synthetic_scene.h"
 #include "support/mesh_raster.h"
 #include "support/picture_difference.h"
+#include "painter_test_scene.h"
 
 #include <QImage>
 #include <QPainter>
@@ -22,8 +23,9 @@
 namespace sorv {
 namespace {
 
-constexpr double kStart = 820000000.0;
-constexpr int kW = 640, kH = 360;
+using namespace painter_test;
+
+constexpr int kCanvasW = 640, kCanvasH = 360;
 
 QImage transparent(int w, int h)
 {
@@ -33,7 +35,7 @@ QImage transparent(int w, int h)
 }
 
 // The mesh's triangles as a GPU fills them without multisampling, on a transparent picture.
-QImage rasterise(const CanvasMesh& mesh, int w = kW, int h = kH)
+QImage rasterise(const CanvasMesh& mesh, int w = kCanvasW, int h = kCanvasH)
 {
     QImage img = transparent(w, h);
     test::rasteriseMesh(mesh, img);
@@ -48,10 +50,10 @@ TEST(CanvasMesh, TrianglesCoverWhatThePainterFills)
                 SyntheticScene scene(size, kStart);
                 const double now = kStart + 3.0;
                 scene.runTo(now, 0.35, style, zoom);
-                BrushWaveformState s = scene.state(style, kW, kH, zoom, 0.35);
+                BrushWaveformState s = scene.state(style, kCanvasW, kCanvasH, zoom, 0.35);
                 s.leafJuice = nullptr;
                 const RowsFrame rows = prepareRows(s, now, 0.0);
-                QImage painted = transparent(kW, kH);
+                QImage painted = transparent(kCanvasW, kCanvasH);
                 {
                     QPainter p(&painted);
                     p.setRenderHint(QPainter::Antialiasing, true);
@@ -160,7 +162,7 @@ TEST(CanvasMesh, EachShapeCoversItsAreaOnceWithSoftEdges)
     // (within a third for shapes thinner than a pixel).
     const QColor colour(255, 0, 0, 128);
     for (const ShapeCase& c : shapeCases()) {
-        QImage painted = transparent(kW, kH);
+        QImage painted = transparent(kCanvasW, kCanvasH);
         {
             QPainter p(&painted);
             p.setRenderHint(QPainter::Antialiasing, true);
@@ -172,8 +174,8 @@ TEST(CanvasMesh, EachShapeCoversItsAreaOnceWithSoftEdges)
         const QImage img = rasterise(mesh);
         double meshSum = 0.0, paintedSum = 0.0;
         int over = 0;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
+        for (int y = 0; y < kCanvasH; ++y)
+            for (int x = 0; x < kCanvasW; ++x) {
                 const int a = qAlpha(img.pixel(x, y));
                 over += a > colour.alpha() + 1;
                 meshSum += a;

@@ -20,7 +20,7 @@
 namespace sorv {
 namespace {
 
-constexpr int kW = 160, kH = 120;
+constexpr int kSinkW = 160, kSinkH = 120;
 
 struct Shape {
     std::string name;
@@ -128,14 +128,14 @@ std::vector<Shape> shapes()
 
 QImage background(qreal dpr)
 {
-    QImage img(int(kW * dpr), int(kH * dpr), QImage::Format_ARGB32_Premultiplied);
+    QImage img(int(kSinkW * dpr), int(kSinkH * dpr), QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(dpr);
     img.fill(Qt::transparent);
     QPainter p(&img);
-    QLinearGradient g(0, 0, kW, kH);
+    QLinearGradient g(0, 0, kSinkW, kSinkH);
     g.setColorAt(0, QColor::fromRgbF(0.1f, 0.1f, 0.4f, 0.3f));
     g.setColorAt(1, QColor::fromRgbF(0.9f, 0.8f, 0.1f, 0.9f));
-    p.fillRect(QRectF(0, 0, kW, kH / 2.0), g);
+    p.fillRect(QRectF(0, 0, kSinkW, kSinkH / 2.0), g);
     return img;
 }
 
@@ -215,7 +215,7 @@ TEST(CoverageSink, LeavesEverythingToThePainterWhereItCantWriteThePixels)
             EXPECT_TRUE(paint<PainterSink>(shape, 1.0, setUp) == paint<CoverageSink>(shape, 1.0, setUp))
                 << name << ": " << shape.name;
     }
-    QImage rgb(kW, kH, QImage::Format_RGB32);
+    QImage rgb(kSinkW, kSinkH, QImage::Format_RGB32);
     QPainter p(&rgb);
     p.setRenderHint(QPainter::Antialiasing, true);
     EXPECT_FALSE(CoverageSink(p).fillsItself());

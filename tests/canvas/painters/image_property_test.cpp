@@ -4,6 +4,7 @@
 #include "canvas/canvas_render.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/synthetic_scene.h"
+#include "painter_test_scene.h"
 
 #include <QImage>
 #include <QPainter>
@@ -15,8 +16,7 @@
 namespace sorv {
 namespace {
 
-constexpr double kStart = 820000000.0;
-constexpr WaveformStyle kRowStyles[] = {WaveformStyle::watercolor, WaveformStyle::grass, WaveformStyle::calm};
+using namespace painter_test;
 
 QImage render(const BrushWaveformState& s, double now)
 {

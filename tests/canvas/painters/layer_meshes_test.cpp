@@ -5,6 +5,7 @@
 #include "canvas/canvas_render.h"
 #include "canvas/layer_meshes.h"
 #include "canvas/synthetic_scene.h"
+#include "painter_test_scene.h"
 
 #include <QThreadPool>
 
@@ -15,14 +16,15 @@
 namespace sorv {
 namespace {
 
-constexpr double kStart = 820000000.0;
-constexpr int kW = 960, kH = 540;
+using namespace painter_test;
+
+constexpr int kLayersW = 960, kLayersH = 540;
 
 struct Frame {
     Frame(SceneSize size, WaveformStyle style, double zoom, bool live) : scene(size, kStart)
     {
         scene.runTo(now, 0.35, style, zoom);
-        state = scene.state(style, kW, kH, zoom, 0.35);
+        state = scene.state(style, kLayersW, kLayersH, zoom, 0.35);
         state.leafJuice = nullptr; // the engine's bookkeeping would differ on a second pass
         if (live)
             state.liveLayer = SyntheticScene::makeLayer(0.35 * double(state.totalSamples) / 48000.0, 8.0, 99, now);

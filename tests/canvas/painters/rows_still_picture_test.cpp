@@ -16,20 +16,20 @@
 namespace sorv {
 namespace {
 
-constexpr int kW = 320, kH = 180;
+constexpr int kStillW = 320, kStillH = 180;
 
 BrushWaveformState sceneState(SyntheticScene& scene, WaveformStyle style)
 {
     const double now = SyntheticScene::referenceStart() + 2.0;
     scene.runTo(now, 0.4, style, 1.0);
-    BrushWaveformState s = scene.state(style, kW, kH, 1.0, 0.4);
+    BrushWaveformState s = scene.state(style, kStillW, kStillH, 1.0, 0.4);
     s.grainStrength = 0.6;
     return s;
 }
 
 QImage transparent()
 {
-    QImage img(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    QImage img(kStillW, kStillH, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     return img;
 }
@@ -50,29 +50,29 @@ TEST(RowsStillPicture, IsThePaintersStillPassAndIsPaintedOnlyWhenItChanges)
         SyntheticScene scene(SceneSize::S, SyntheticScene::referenceStart());
         BrushWaveformState s = sceneState(scene, WaveformStyle::watercolor);
         RowsStillPicture still(side);
-        ASSERT_TRUE(still.update(s, QSize(kW, kH), 1.0));
+        ASSERT_TRUE(still.update(s, QSize(kStillW, kStillH), 1.0));
         ASSERT_TRUE(still.shown());
         EXPECT_EQ(still.picture(), painted([&](QPainter& p) { paintStillRows(p, s, side); }));
 
         // The simulations step and the layers move: the stars and grain stay as they are.
         scene.runTo(SyntheticScene::referenceStart() + 3.0, 0.4, WaveformStyle::watercolor, 1.0);
         s.playhead = 0.6;
-        EXPECT_FALSE(still.update(s, QSize(kW, kH), 1.0));
+        EXPECT_FALSE(still.update(s, QSize(kStillW, kStillH), 1.0));
         EXPECT_EQ(still.paints(), 1);
 
         // What the still part shows changes: the pan (stars), the grain, the size.
         s.zoomCenter += 0.05;
         s.grainStrength = 0.3;
-        EXPECT_TRUE(still.update(s, QSize(kW, kH), 1.0));
+        EXPECT_TRUE(still.update(s, QSize(kStillW, kStillH), 1.0));
         EXPECT_EQ(still.picture(), painted([&](QPainter& p) { paintStillRows(p, s, side); }));
-        s.width = kW / 2;
-        EXPECT_TRUE(still.update(s, QSize(kW / 2, kH), 1.0));
+        s.width = kStillW / 2;
+        EXPECT_TRUE(still.update(s, QSize(kStillW / 2, kStillH), 1.0));
         EXPECT_EQ(still.paints(), 3);
 
         // Nothing still to show: no picture.
         s.style = WaveformStyle::calm;
         s.grainStrength = 0.0;
-        EXPECT_TRUE(still.update(s, QSize(kW / 2, kH), 1.0));
+        EXPECT_TRUE(still.update(s, QSize(kStillW / 2, kStillH), 1.0));
         EXPECT_FALSE(still.shown());
     }
 }
@@ -86,7 +86,7 @@ TEST(RowsStillPicture, TheMovingPartAsShapesIsWhatThePainterDrawsOverIt)
             for (const RowsSide side : {RowsSide::behind, RowsSide::inFront}) {
                 SyntheticScene scene(SceneSize::M, SyntheticScene::referenceStart());
                 scene.runTo(SyntheticScene::referenceStart() + 3.0, 0.4, style, zoom);
-                const BrushWaveformState s = scene.state(style, kW, kH, zoom, 0.4);
+                const BrushWaveformState s = scene.state(style, kStillW, kStillH, zoom, 0.4);
                 if (!hasMovingRows(s, side))
                     continue;
                 CanvasMesh mesh;

@@ -8,6 +8,7 @@
 #include "canvas/strip_paint.h"
 #include "canvas/synthetic_scene.h"
 #include "support/picture_difference.h"
+#include "painter_test_scene.h"
 
 #include <QDir>
 #include <QImage>
@@ -19,11 +20,11 @@
 namespace sorv {
 namespace {
 
-constexpr double kStart = 820000000.0;
-constexpr int kW = 960, kH = 540;
-constexpr WaveformStyle kRowStyles[] = {WaveformStyle::watercolor, WaveformStyle::grass, WaveformStyle::calm};
+using namespace painter_test;
 
-QImage blank(int w = kW, int h = kH)
+constexpr int kStripW = 960, kStripH = 540;
+
+QImage blank(int w = kStripW, int h = kStripH)
 {
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -35,7 +36,7 @@ struct Frame {
     Frame(SceneSize size, WaveformStyle style, double zoom, bool live) : scene(size, kStart)
     {
         scene.runTo(now, 0.35, style, zoom);
-        state = scene.state(style, kW, kH, zoom, 0.35);
+        state = scene.state(style, kStripW, kStripH, zoom, 0.35);
         if (live)
             state.liveLayer = SyntheticScene::makeLayer(0.35 * double(state.totalSamples) / 48000.0, 8.0, 99, now);
     }
@@ -57,7 +58,7 @@ QImage stripPicture(SceneSize size, WaveformStyle style, double zoom, bool live,
                     CalmLayerCache* cache = nullptr)
 {
     Frame f(size, style, zoom, live);
-    QImage img(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    QImage img(kStripW, kStripH, QImage::Format_ARGB32_Premultiplied);
     paintMainInStrips(img, f.state, f.now, pool, cache, true);
     return img;
 }
@@ -69,7 +70,7 @@ void saveMiddlesSideBySide(const QImage& left, const QImage& right, const QStrin
     const QString folder = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
     if (!QDir().mkpath(folder))
         return;
-    const QRect middle(kW / 6, 0, kW * 2 / 3, kH);
+    const QRect middle(kStripW / 6, 0, kStripW * 2 / 3, kStripH);
     QImage both(2 * middle.width(), middle.height(), QImage::Format_RGB32);
     both.fill(QColor(24, 24, 32));
     QPainter p(&both);
@@ -220,7 +221,7 @@ TEST(CalmLayerCache, RepaintsOnlyWhenTheCommittedLayersChange)
     Frame f(SceneSize::M, WaveformStyle::calm, 16.0, true);
     for (WaveformStroke& st : f.state.layers.front().strokes)
         st.amplitude *= 0.5f;
-    QImage edited(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    QImage edited(kStripW, kStripH, QImage::Format_ARGB32_Premultiplied);
     paintMainInStrips(edited, f.state, f.now, pool, &cache, true);
     EXPECT_GT(cache.paints(), beforeEdit);
     EXPECT_FALSE(edited == zoomed);

@@ -1,4 +1,5 @@
 #include "scene_trace.h"
+#include "sim_test_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 namespace sorv::sim::test {
 namespace {
 
-constexpr double kStart = 800'000'000.0;
+using test::kT0;
 
 struct Trace {
     std::vector<std::vector<double>> digests;
@@ -17,11 +18,11 @@ struct Trace {
 // 2400 frames at 24 per second: a sweeping cursor with a seek, every vibe in turn.
 Trace run()
 {
-    SceneTrace scene(kStart);
+    SceneTrace scene(kT0);
     Trace out;
     const SceneVibe vibes[] = {SceneVibe::meadow, SceneVibe::sorv, SceneVibe::strata};
     for (int frame = 0; frame < 2400; ++frame) {
-        const double now = kStart + frame / 24.0;
+        const double now = kT0 + frame / 24.0;
         double cursor = std::fmod(frame * 0.0021, 1.0);
         if (frame % 700 > 650)
             cursor = 0.9; // a seek, then resting
@@ -55,9 +56,9 @@ TEST(SimDeterminism, TwoRunsOfATraceAgree)
 
 TEST(SimDeterminism, StateStaysFiniteAndInBounds)
 {
-    SceneTrace scene(kStart);
+    SceneTrace scene(kT0);
     for (int frame = 0; frame < 2400; ++frame)
-        scene.frame(kStart + frame / 24.0, std::fmod(frame * 0.0037, 1.0),
+        scene.frame(kT0 + frame / 24.0, std::fmod(frame * 0.0037, 1.0),
                     frame < 800        ? SceneVibe::meadow
                         : frame < 1600 ? SceneVibe::sorv
                                        : SceneVibe::strata,

@@ -1,6 +1,7 @@
 #include "canvas/sim/particle_field.h"
 #include "canvas/sim/soft_walls.h"
 #include "canvas/sim/wake_field.h"
+#include "sim_test_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 namespace sorv::sim {
 namespace {
 
-constexpr double kT0 = 800'000'000.0;
+using test::kT0;
 
 // A field whose only force is the one under test.
 ParticleField quietField(int n)

@@ -1,4 +1,5 @@
 #include "canvas/sim/ship_puff_trail.h"
+#include "sim_test_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,8 @@
 namespace sorv::sim {
 namespace {
 
-constexpr double kT0 = 800'000'000.0;
+using test::kT0;
+
 constexpr double kFrame = 1.0 / 60;
 
 int alive(const std::vector<ShipPuffTrail::Projectile>& shots)

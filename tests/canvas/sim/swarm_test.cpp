@@ -2,6 +2,7 @@
 #include "canvas/sim/flow_noise.h"
 #include "canvas/sim/gnat_swarm.h"
 #include "canvas/sim/wake_field.h"
+#include "sim_test_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace sorv::sim {
 namespace {
 
-constexpr double kT0 = 800'000'000.0;
+using test::kT0;
 
 TEST(BeeSwarm, StartPositionsAndPersonalities)
 {

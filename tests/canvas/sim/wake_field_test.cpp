@@ -1,4 +1,5 @@
 #include "canvas/sim/wake_field.h"
+#include "sim_test_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 namespace sorv::sim {
 namespace {
 
-constexpr double kT0 = 800'000'000.0; // a date in 2026, seconds since 2001
+using test::kT0;
 
 std::vector<int> attachedColumns(const WakeField& f, int lo, int hi)
 {

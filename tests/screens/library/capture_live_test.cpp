@@ -57,7 +57,7 @@ std::vector<float> sounding(const std::vector<float>& samples, float floor = 0.0
 
 TEST(LibraryCaptureLive, APluginCaptureShowsUpImportsOpensAndPlays)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(SORV_SANITIZER_BUILD)
     GTEST_SKIP() << "jalv can't load a sanitizer build of the plug-in";
 #endif
     LiveServer server;
