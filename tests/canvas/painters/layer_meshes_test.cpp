@@ -18,22 +18,6 @@ namespace {
 
 using namespace painter_test;
 
-constexpr int kLayersW = 960, kLayersH = 540;
-
-struct Frame {
-    Frame(SceneSize size, WaveformStyle style, double zoom, bool live) : scene(size, kStart)
-    {
-        scene.runTo(now, 0.35, style, zoom);
-        state = scene.state(style, kLayersW, kLayersH, zoom, 0.35);
-        state.leafJuice = nullptr; // the engine's bookkeeping would differ on a second pass
-        if (live)
-            state.liveLayer = SyntheticScene::makeLayer(0.35 * double(state.totalSamples) / 48000.0, 8.0, 99, now);
-    }
-    const double now = kStart + 3.0;
-    SyntheticScene scene;
-    BrushWaveformState state;
-};
-
 std::vector<MeshVertex> joined(const LayerMeshes& meshes)
 {
     std::vector<MeshVertex> all;
@@ -73,7 +57,8 @@ TEST(LayerMeshes, PartsOnThePoolGiveTheTrianglesOfOneThread)
     for (const WaveformStyle style : {WaveformStyle::watercolor, WaveformStyle::grass, WaveformStyle::calm})
         for (const double zoom : {1.0, 16.0})
             for (const bool live : {false, true}) {
-                Frame f(SceneSize::M, style, zoom, live);
+                SceneFrame f(SceneSize::M, style, zoom, live);
+                f.state.leafJuice = nullptr; // the engine's bookkeeping would differ on a second pass
                 LayerMeshes meshes;
                 // Two frames: the second reuses the first one's meshes and moves with the date.
                 for (const double now : {f.now, f.now + 1.0 / 24.0}) {
@@ -92,7 +77,8 @@ TEST(LayerMeshes, StillCalmLayersKeepTheirTrianglesUntilTheirShapesChange)
 {
     QThreadPool pool;
     pool.setMaxThreadCount(3);
-    Frame f(SceneSize::M, WaveformStyle::calm, 1.0, true);
+    SceneFrame f(SceneSize::M, WaveformStyle::calm, 1.0, true);
+    f.state.leafJuice = nullptr; // the engine's bookkeeping would differ on a second pass
     const int committed = int(f.state.layers.size());
     LayerMeshes meshes;
     built(meshes, f.state, f.now, pool);

@@ -22,7 +22,7 @@ namespace {
 
 using namespace painter_test;
 
-constexpr int kStripW = 960, kStripH = 540;
+constexpr int kStripW = SceneFrame::kWidth, kStripH = SceneFrame::kHeight;
 
 QImage blank(int w = kStripW, int h = kStripH)
 {
@@ -31,23 +31,9 @@ QImage blank(int w = kStripW, int h = kStripH)
     return img;
 }
 
-// One scene stepped to a frame, with a live take when asked.
-struct Frame {
-    Frame(SceneSize size, WaveformStyle style, double zoom, bool live) : scene(size, kStart)
-    {
-        scene.runTo(now, 0.35, style, zoom);
-        state = scene.state(style, kStripW, kStripH, zoom, 0.35);
-        if (live)
-            state.liveLayer = SyntheticScene::makeLayer(0.35 * double(state.totalSamples) / 48000.0, 8.0, 99, now);
-    }
-    const double now = kStart + 3.0;
-    SyntheticScene scene;
-    BrushWaveformState state;
-};
-
 QImage painterPicture(SceneSize size, WaveformStyle style, double zoom, bool live)
 {
-    Frame f(size, style, zoom, live);
+    SceneFrame f(size, style, zoom, live);
     QImage img = blank();
     QPainter p(&img);
     paintMain(p, f.state, f.now);
@@ -57,7 +43,7 @@ QImage painterPicture(SceneSize size, WaveformStyle style, double zoom, bool liv
 QImage stripPicture(SceneSize size, WaveformStyle style, double zoom, bool live, QThreadPool& pool,
                     CalmLayerCache* cache = nullptr)
 {
-    Frame f(size, style, zoom, live);
+    SceneFrame f(size, style, zoom, live);
     QImage img(kStripW, kStripH, QImage::Format_ARGB32_Premultiplied);
     paintMainInStrips(img, f.state, f.now, pool, cache, true);
     return img;
@@ -84,7 +70,7 @@ TEST(ShapeRecorder, ReplayPaintsWhatTheLayersPaintDirectly)
 {
     for (const WaveformStyle style : kRowStyles) {
         for (const double zoom : {1.0, 16.0}) {
-            Frame f(SceneSize::M, style, zoom, false);
+            SceneFrame f(SceneSize::M, style, zoom, false);
             f.state.leafJuice = nullptr; // the engine's bookkeeping would differ on a second pass
             const RowsFrame rows = prepareRows(f.state, f.now, 0.0);
             QImage direct = blank(), replayed = blank();
@@ -218,7 +204,7 @@ TEST(CalmLayerCache, RepaintsOnlyWhenTheCommittedLayersChange)
 
     // One committed stroke changes: that run is painted again.
     const int beforeEdit = cache.paints();
-    Frame f(SceneSize::M, WaveformStyle::calm, 16.0, true);
+    SceneFrame f(SceneSize::M, WaveformStyle::calm, 16.0, true);
     for (WaveformStroke& st : f.state.layers.front().strokes)
         st.amplitude *= 0.5f;
     QImage edited(kStripW, kStripH, QImage::Format_ARGB32_Premultiplied);
