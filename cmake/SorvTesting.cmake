@@ -5,6 +5,14 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Qt Test hands every program that links it its build and source folders as absolute paths in two
+# definitions, for QFINDTESTDATA and QTEST_MAIN; neither is used here (GoogleTest runs the tests).
+# They made each test unit's command line differ between two clones, so a fresh clone missed the
+# compiler cache for every test unit.
+get_target_property(_sorv_qt_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER _sorv_qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_")
+set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_sorv_qt_test_definitions}")
+
 # Live tests run against real servers (the JACK dummy clock above all) and each takes one of the
 # rig's JACK servers as ctest's resource `jack` (SORV_LIVE_TEST_PROPERTIES); the test main points
 # the test at the server it was given. This file offers one, the server in the environment, so by
