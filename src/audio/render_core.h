@@ -253,6 +253,7 @@ private:
     double scrubSmoothedPerFrame_ = 0.0;
     float scrubEnvelopeGain_ = 0.0f;
     double inertiaPerFrame_ = 0.0;
+    bool glideFading_ = false; // the glide's speed died away; it ends when its fade is silent
 
     bool stereoInput_ = false;
     // Fractional part of the play position when the tape's rate differs from the device's.

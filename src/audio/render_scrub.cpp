@@ -1,6 +1,7 @@
 // The scrub and inertia render path of EngineRenderCore: the head follows the finger's target with
 // a rate limit and a smoothed speed, reads the tape with linear interpolation, and after a flick
-// glides on with a decaying speed.
+// glides on with a decaying speed. A glide whose speed has died away fades out as a held finger
+// does before it hands the head back: it never stops on a step.
 #include "audio/render_core.h"
 
 #include "store/sorv_tape.h"
@@ -19,11 +20,13 @@ void EngineRenderCore::renderScrub(SorvTape& t, std::uint32_t n, Output out, boo
         scrubSmoothedPerFrame_ = 0.0;
         scrubEnvelopeGain_ = 0.0f;
         inertiaPerFrame_ = 0.0;
+        glideFading_ = false;
     }
     const std::uint32_t glide = inertiaGen_.load(std::memory_order_acquire);
     if (glide != seenInertiaGen_) {
         seenInertiaGen_ = glide;
         inertiaPerFrame_ = inertiaStart_.load(std::memory_order_relaxed);
+        glideFading_ = false;
     }
 
     const std::int64_t e0 = t.writeEnd();
@@ -39,17 +42,14 @@ void EngineRenderCore::renderScrub(SorvTape& t, std::uint32_t n, Output out, boo
     } else {
         inertiaPerFrame_ *= inertiaDecayPerBlock;
         desired = inertiaPerFrame_;
-        if (std::fabs(desired) < scrubSilenceThreshold) {
-            isInertiaActive_.store(false, std::memory_order_release);
-            const auto committed = std::clamp<std::int64_t>(static_cast<std::int64_t>(pos), 0, e0);
-            playPosition_.store(committed, std::memory_order_relaxed);
-        }
+        if (std::fabs(desired) < scrubSilenceThreshold)
+            glideFading_ = true;
     }
 
     double sm = scrubSmoothedPerFrame_;
     float env = scrubEnvelopeGain_;
-    const float envTarget =
-        (std::fabs(desired) < scrubSilenceThreshold && std::fabs(sm) < scrubSilenceThreshold) ? 0.0f : 1.0f;
+    const bool still = std::fabs(desired) < scrubSilenceThreshold && std::fabs(sm) < scrubSilenceThreshold;
+    const float envTarget = still || glideFading_ ? 0.0f : 1.0f;
 
     if (envTarget == 0.0f && env < envelopeSilence && !monitor) {
         std::fill_n(out.left, n, 0.0f);
@@ -88,6 +88,14 @@ void EngineRenderCore::renderScrub(SorvTape& t, std::uint32_t n, Output out, boo
     scrubEnvelopeGain_ = env;
     scrubPositionShared_.store(scrubPosition_, std::memory_order_relaxed);
     scrubSmoothedShared_.store(scrubSmoothedPerFrame_, std::memory_order_relaxed);
+    // The glide ends once its fade is silent: the head stays where it came to rest, stored before
+    // the flag so that a reader who sees the glide over sees that position.
+    if (glideFading_ && env < envelopeSilence) {
+        glideFading_ = false;
+        const auto committed = std::clamp<std::int64_t>(static_cast<std::int64_t>(scrubPosition_), 0, e0);
+        playPosition_.store(committed, std::memory_order_relaxed);
+        isInertiaActive_.store(false, std::memory_order_release);
+    }
 }
 
 } // namespace sorv

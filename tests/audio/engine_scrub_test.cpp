@@ -6,6 +6,10 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 using namespace sorv;
 using namespace sorv::test;
 
@@ -143,7 +147,7 @@ TEST(EngineScrub, AFlickGlidesAndCommitsThePlayheadWhereItStops)
     EXPECT_NEAR(h.engine->currentTime(), double(expected) / 48000.0, 1e-9);
 }
 
-TEST(EngineScrub, AGlideOfOneFramePerFrameEndsAfter49Blocks)
+TEST(EngineScrub, AGlideOfOneFramePerFrameFadesFromIts49thBlockAndEndsWhenSilent)
 {
     ScrubHarness h;
     h.engine->beginScrub(0.0, 1.0);
@@ -151,12 +155,70 @@ TEST(EngineScrub, AGlideOfOneFramePerFrameEndsAfter49Blocks)
     core.startGlide(1.0);
     core.setInertiaActive(true);
     core.setScrubbing(false);
-    int blocks = 0;
-    while (core.inertiaActive() && blocks < 100) {
+    std::vector<float> gains;
+    while (core.inertiaActive() && gains.size() < 200) {
         h.run(1, 256);
-        ++blocks;
+        gains.push_back(core.scrubEnvelopeGain());
     }
-    EXPECT_EQ(blocks, 49); // 0.94^49 ≈ 0.048
+    ASSERT_LT(gains.size(), 200u);
+    // The speed falls under 0.05 frames per frame in the 49th block (0.94^49 ≈ 0.048): full until
+    // then (rising from the begin's silence), falling from there, and the glide ends in the first block that left it silent.
+    std::size_t fadeStart = 1;
+    while (fadeStart < gains.size() && gains[fadeStart] >= gains[fadeStart - 1])
+        ++fadeStart;
+    EXPECT_EQ(fadeStart + 1, 49u);
+    EXPECT_GT(gains[gains.size() - 2], EngineRenderCore::envelopeSilence);
+    EXPECT_LT(gains.back(), EngineRenderCore::envelopeSilence);
+}
+
+TEST(EngineScrub, AScrubEndsInItsOwnFadeWhetherTheHeadGlidesOrIsHeld)
+{
+    // A level tape: the output moves only with the scrub's envelope, so every step between two
+    // samples is at most the fade's own (a rate per sample, times the level, times the soft
+    // clip's steepest slope).
+    constexpr float kLevel = 0.8f;
+    const float allowed = 1.5f * kLevel * EngineRenderCore::scrubEnvelopeFadeAlpha + 1e-6f;
+    struct Case {
+        const char* name;
+        double fingerStep; // canvas widths per move
+        int moves;
+        double rateScale;
+        int heldBlocks; // blocks the finger rests before it lets go
+    };
+    for (const Case& c : {Case{"flick right", 0.004, 60, 2.0, 0}, Case{"flick left", -0.004, 60, 3.0, 0},
+                          Case{"slow flick", 0.002, 10, 0.5, 0}, Case{"held, then released", 0.003, 30, 1.0, 80}}) {
+        SCOPED_TRACE(c.name);
+        EngineHarness h;
+        h.engine->setNormalizePlayback(false);
+        auto t = EngineHarness::tape(48000, 20, kLevel, 960000);
+        h.install(t);
+        h.engine->setPlayhead(10.0);
+        h.engine->beginScrub(0.5, c.rateScale);
+        double frac = 0.5;
+        for (int m = 0; m < c.moves; ++m) {
+            frac += c.fingerStep;
+            h.engine->updateScrub(frac, c.rateScale);
+            h.run(1, 256);
+        }
+        h.run(c.heldBlocks, 256);
+        std::vector<float> out;
+        const auto keep = [&] {
+            h.run(1, 256);
+            out.insert(out.end(), h.outL.begin(), h.outL.end());
+        };
+        keep();
+        h.engine->endScrub(false);
+        for (int b = 0; b < 2000 && h.engine->renderCore().inertiaActive(); ++b)
+            keep();
+        ASSERT_FALSE(h.engine->renderCore().inertiaActive());
+        for (int b = 0; b < 4; ++b)
+            keep();
+        float largest = 0.0f;
+        for (std::size_t i = 1; i < out.size(); ++i)
+            largest = std::max(largest, std::fabs(out[i] - out[i - 1]));
+        EXPECT_LE(largest, allowed);
+        EXPECT_EQ(out.back(), 0.0f);
+    }
 }
 
 TEST(EngineScrub, ReleaseResumesPlaybackOnlyWhenAskedAndPlaybackWasOn)
