@@ -3,6 +3,7 @@
 #include "social/qx_social_config.h"
 #include "social/qx_social_credentials.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
@@ -14,10 +15,16 @@
 namespace sorv::QXSocial {
 namespace {
 
+// The session with a digest of the handle and password it was made from.
+struct CachedSession {
+    Session session;
+    QByteArray credentials;
+};
+
 // Guards the cached session (the posting task and sign-in/out on the main thread) and the
 // transport pointer.
 std::mutex stateMutex;
-std::optional<Session> cached;
+std::optional<CachedSession> cached;
 std::shared_ptr<SocialTransport> currentTransport;
 
 QByteArray compact(const QJsonObject& object)
@@ -34,6 +41,16 @@ std::chrono::milliseconds deadlineFor(const std::optional<QByteArray>& body)
 {
     const qint64 bytes = body ? body->size() : 0;
     return config().requestDeadline + std::chrono::seconds(bytes / kSlowestUploadBytesPerSecond);
+}
+
+// Stands for a handle and password without keeping the password.
+QByteArray credentialsDigest(const QString& handle, const QString& password)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(handle.toUtf8());
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(password.toUtf8());
+    return hash.result();
 }
 
 QByteArray bearer(const Session& s)
@@ -210,29 +227,35 @@ Session createSession(const QString& handle, const QString& password)
 
 Session session()
 {
-    if (auto s = cachedSession())
-        return *s;
+    // The stored pair is read each time: another process (the command-line tool) may have signed
+    // in as someone else, and a session of the old pair must never post for the new one.
     const std::optional<QString> handle = savedHandle();
-    if (!handle)
+    const std::optional<QString> password = handle ? loadPassword(*handle) : std::nullopt;
+    if (!handle || !password) {
+        clearCachedSession();
         throw Failure::notSignedIn();
-    const std::optional<QString> password = loadPassword(*handle);
-    if (!password)
-        throw Failure::notSignedIn();
+    }
+    const QByteArray credentials = credentialsDigest(*handle, *password);
+    {
+        std::lock_guard lock(stateMutex);
+        if (cached && cached->credentials == credentials)
+            return cached->session;
+    }
     const Session s = createSession(*handle, *password);
-    cacheSession(s);
+    cacheSession(s, *handle, *password);
     return s;
 }
 
-void cacheSession(const Session& s)
+void cacheSession(const Session& s, const QString& handle, const QString& password)
 {
     std::lock_guard lock(stateMutex);
-    cached = s;
+    cached = CachedSession{s, credentialsDigest(handle, password)};
 }
 
 std::optional<Session> cachedSession()
 {
     std::lock_guard lock(stateMutex);
-    return cached;
+    return cached ? std::optional<Session>(cached->session) : std::nullopt;
 }
 
 void clearCachedSession()

@@ -54,10 +54,12 @@ bool claimsHandle(const QJsonObject& document, const QString& handle);
 // A new session for `handle` with `password`, from the server the handle's DID document names;
 // nothing is stored or cached. A refused password throws badCredentials.
 Session createSession(const QString& handle, const QString& password);
-// The cached session, or a new one made from the stored handle and password.
+// The cached session when it was made from the handle and password stored now, else a new one
+// made from those (which becomes the cached one). Throws notSignedIn when either is missing.
 Session session();
 std::optional<Session> cachedSession();
-void cacheSession(const Session& session);
+// Caches `session` as the one made from `handle` and `password`.
+void cacheSession(const Session& session, const QString& handle, const QString& password);
 void clearCachedSession();
 
 // The "blob" object of the reply, unchanged.

@@ -38,7 +38,7 @@ void signIn(const QString& handle, const QString& appPassword)
     // The server has the first word: a password it refuses is never stored.
     const Session session = createSession(account, password);
     storeCredentials(account, password);
-    cacheSession(session);
+    cacheSession(session, account, password);
 }
 
 void storeCredentials(const QString& handle, const QString& appPassword)
