@@ -51,6 +51,15 @@ FileResult<std::unique_ptr<AudioFile>> AudioFile::open(const QString& path)
     return viaFfmpeg.error().wrapped("cannot read audio file " + path.toStdString());
 }
 
+QString AudioFile::unreadableFormats()
+{
+    const auto failure = MediaModule::process().loadFailure();
+    if (!failure)
+        return {};
+    return failure->missing ? QStringLiteral("M4A/AAC import is unavailable: Sorv's media module is missing.")
+                            : QStringLiteral("M4A/AAC import is unavailable: Sorv's media module couldn't be loaded.");
+}
+
 FileStatus AudioFile::setFormat(double sampleRate, std::int64_t channels, std::int64_t frames, StoredFormat stored)
 {
     if (!std::isfinite(sampleRate) || sampleRate <= 0.0 || sampleRate > kMaxSampleRate)

@@ -39,6 +39,9 @@ public:
 
     // Opens `path` for reading: libsndfile first, FFmpeg when libsndfile cannot.
     static FileResult<std::unique_ptr<AudioFile>> open(const QString& path);
+    // The formats this process can't read and why, as a sentence for the user, once an open
+    // found FFmpeg's media module unusable; empty otherwise.
+    static QString unreadableFormats();
 
     double sampleRate() const { return sampleRate_; }
     int channelCount() const { return channels_; }

@@ -34,21 +34,44 @@ TEST(MediaModule, AModuleThatCantBeUsedSaysWhyAndOnlyThatEntryFails)
         QString path;
         const char* entry;
         const char* says;
+        bool loads; // the module loaded, only the entry is missing
+        bool missing;
     } cases[] = {
-        {dir.file(QStringLiteral("libsorv-media.so")), kOpenFfmpegAudioFileEntry, "No such file"},
-        {dir.file(QStringLiteral("broken.so")), kOpenFfmpegAudioFileEntry, "broken.so"},
-        {QStringLiteral(SORV_MEDIA_MODULE_FILE), "sorv_media_no_such_entry", "has no entry sorv_media_no_such_entry"},
+        {dir.file(QStringLiteral("libsorv-media.so")), kOpenFfmpegAudioFileEntry, "No such file", false, true},
+        {dir.file(QStringLiteral("broken.so")), kOpenFfmpegAudioFileEntry, "broken.so", false, false},
+        {QStringLiteral(SORV_MEDIA_MODULE_FILE), "sorv_media_no_such_entry", "has no entry sorv_media_no_such_entry",
+         true, false},
+        // Never looked up from the working folder, whatever it holds.
+        {QStringLiteral("libsorv-media.so"), kOpenFfmpegAudioFileEntry, "is not absolute", false, false},
+        {QStringLiteral("./libsorv-media.so"), kOpenFfmpegAudioFileEntry, "is not absolute", false, false},
+        {QString(), kOpenFfmpegAudioFileEntry, "is not absolute", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         const MediaModule module(c.path);
+        EXPECT_FALSE(module.loadFailure());
         QString error;
+        testing::internal::CaptureStdout();
         EXPECT_EQ(module.entry<OpenFfmpegAudioFileEntry>(c.entry, &error), nullptr);
         EXPECT_TRUE(error.contains(QLatin1String(c.says))) << error.toStdString();
-        // Asked again, it fails the same way (the file is tried once).
+        // Asked again, it fails the same way (the file is tried once, and said once).
         QString again;
         EXPECT_EQ(module.entry<OpenFfmpegAudioFileEntry>(c.entry, &again), nullptr);
         EXPECT_EQ(again, error);
+        const QString log = QString::fromStdString(testing::internal::GetCapturedStdout());
+        const auto failure = module.loadFailure();
+        if (c.loads) {
+            EXPECT_FALSE(failure);
+            EXPECT_FALSE(log.contains("media.module.fail")) << log.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->reason, error);
+        EXPECT_EQ(failure->missing, c.missing);
+        EXPECT_EQ(log.count("media.module.fail"), 1) << log.toStdString();
+        EXPECT_TRUE(
+            log.contains("media.module.fail  path=" + (c.path.isEmpty() ? "(none)" : c.path) + " reason=" + error))
+            << log.toStdString();
     }
 }
 

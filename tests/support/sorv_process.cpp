@@ -14,7 +14,8 @@
 
 namespace sorv::test {
 
-SorvProcess::SorvProcess(const QString& root) : env_(QProcessEnvironment::systemEnvironment())
+SorvProcess::SorvProcess(const QString& root, QString program)
+    : program_(std::move(program)), env_(QProcessEnvironment::systemEnvironment())
 {
     for (const char* sub : {"home", "docs", "run", "config", "data"})
         QDir().mkpath(root + "/" + sub);
@@ -57,7 +58,7 @@ bool SorvProcess::start(const QStringList& arguments, int timeoutMs)
     // Only the event log is read; what libraries print to stderr (ALSA's probes, JACK's) goes
     // straight to the test's own stderr, so it never splits a log line that is being matched.
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->start(program(), arguments);
+    process_->start(program_, arguments);
     if (!process_->waitForStarted(timeoutMs))
         return false;
     return waitForEvent("app.window", 1, timeoutMs);
@@ -67,7 +68,7 @@ int SorvProcess::runOnce(const QStringList& arguments, int timeoutMs) const
 {
     QProcess once;
     once.setProcessEnvironment(env_);
-    once.start(program(), arguments);
+    once.start(program_, arguments);
     if (!once.waitForFinished(timeoutMs)) {
         once.kill();
         once.waitForFinished();

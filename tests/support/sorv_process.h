@@ -14,12 +14,15 @@ namespace sorv::test {
 
 class SorvProcess {
 public:
-    // `root` holds the program's folders ("home", "docs", "run").
-    explicit SorvProcess(const QString& root);
+    // `root` holds the program's folders ("home", "docs", "run"); `program` is the `sorv` run.
+    explicit SorvProcess(const QString& root, QString program = SorvProcess::program());
     ~SorvProcess();
 
+    // The build tree's `sorv`.
     static QString program();
     QProcessEnvironment environment() const { return env_; }
+    // Adds `name` = `value` to the environment of the launches that follow.
+    void setEnvironment(const QString& name, const QString& value) { env_.insert(name, value); }
     QString socketPath() const;
     QString sketchesPath() const;
 
@@ -38,6 +41,7 @@ public:
 private:
     void read();
 
+    QString program_;
     QProcessEnvironment env_;
     std::unique_ptr<QProcess> process_;
     QString log_;

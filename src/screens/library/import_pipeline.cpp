@@ -168,8 +168,13 @@ void ImportPipeline::finish(const std::shared_ptr<Batch>& batch)
         services_.rescanCaptures();
     if (!batch->failures.empty()) {
         perfLog("import.fail", importFailDetail(batch->failures, n));
-        if (services_.setError)
-            services_.setError(importErrorText(batch->failures, ok, n));
+        if (services_.setError) {
+            QString error = importErrorText(batch->failures, ok, n);
+            if (const QString why = services_.unreadableFormats ? services_.unreadableFormats() : QString();
+                !why.isEmpty())
+                error += QLatin1Char(' ') + why;
+            services_.setError(error);
+        }
     }
     if (batch->results.empty()) {
         emit finished();

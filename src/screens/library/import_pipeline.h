@@ -85,6 +85,9 @@ public:
         std::function<void(const QString&)> setError;
         // Reads the capture inbox again (after a batch that held a capture).
         std::function<void()> rescanCaptures;
+        // Which formats can't be read now and why, as a sentence; empty when all can. A batch
+        // with failures adds it to the error line.
+        std::function<QString()> unreadableFormats;
     };
 
     explicit ImportPipeline(Services services, QObject* parent = nullptr);

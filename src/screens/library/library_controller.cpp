@@ -14,6 +14,7 @@
 #include "screens/library/folders_tab.h"
 #include "screens/library/import_pipeline.h"
 #include "screens/library/library_notices.h"
+#include "store/audio_file.h"
 #include "store/capture_inbox.h"
 #include "store/sorv_store.h"
 #include "store/sorv_store_list_model.h"
@@ -54,6 +55,7 @@ LibraryController::LibraryController(Services services, QObject* parent)
         [this](const LibraryNotice& notice) { notices_->hold(notice); },
         [this](const QString& error) { setStatusError(error); },
         [this] { captures_->rescan(); },
+        [] { return AudioFile::unreadableFormats(); },
     });
     foldersTab_ = std::make_unique<FoldersTab>(FoldersTab::Services{*folders_, store, *importer_, services_.scheduler,
                                                                     [this](const QString& e) { setStatusError(e); },

@@ -47,7 +47,8 @@ struct FoldersTabRig : ::testing::Test {
     std::vector<LibraryNotice> notices;
     ImportPipeline pipeline{ImportPipeline::Services{[] {}, [] { return false; }, [](const SorvRecording&) {},
                                                      [this](const LibraryNotice& n) { notices.push_back(n); },
-                                                     [this](const QString& e) { error = e; }, [] {}}};
+                                                     [this](const QString& e) { error = e; }, [] {},
+                                                     [] { return QString(); }}};
     std::unique_ptr<FoldersTab> tab;
 
     void open()

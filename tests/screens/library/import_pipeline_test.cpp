@@ -35,6 +35,7 @@ struct PipelineRig {
     std::vector<QUuid> opened;
     std::vector<LibraryNotice> notices;
     QString error;
+    QString unreadable; // what the app says it can't read
     std::vector<Held> held;
     ImportPipeline pipeline{ImportPipeline::Services{
         [this] { ++previewStops; },
@@ -43,6 +44,7 @@ struct PipelineRig {
         [this](const LibraryNotice& n) { notices.push_back(n); },
         [this](const QString& e) { error = e; },
         [this] { ++rescans; },
+        [this] { return unreadable; },
     }};
 
     ImportSource heldSource(const QString& name, bool capture = false)
@@ -245,6 +247,33 @@ TEST(ImportPipelineEndings, OpensNoticesOrReportsAsTheBatchTurnsOut)
         if (c.log.size() == 2) {
             EXPECT_LT(log.find("import.fail"), log.find("import.done"));
         }
+    }
+}
+
+TEST(ImportPipelineEndings, TheErrorLineSaysWhichFormatsTheAppCantRead)
+{
+    const QString why = "M4A/AAC import is unavailable: Sorv's media module is missing.";
+    const struct {
+        std::vector<bool> read;
+        QString error;
+    } cases[] = {
+        {{false}, "Couldn't import i0. " + why},
+        {{true, false, true}, "i1 couldn't be read — 2 of 3 imported. " + why},
+        {{true, true}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error.toStdString());
+        PipelineRig rig;
+        rig.unreadable = why;
+        std::vector<ImportSource> sources;
+        for (std::size_t i = 0; i < c.read.size(); ++i)
+            sources.push_back(rig.heldSource(QString("i%1").arg(i)));
+        testing::internal::CaptureStdout();
+        rig.pipeline.startImport(sources, false);
+        for (std::size_t i = 0; i < c.read.size(); ++i)
+            rig.held[i].done(c.read[i] ? std::optional(made(QString("i%1").arg(i), Outcome{})) : std::nullopt);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(rig.error, c.error);
     }
 }
 
