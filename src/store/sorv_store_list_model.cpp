@@ -134,6 +134,8 @@ QVariant SorvStoreListModel::data(const QModelIndex& index, int role) const
     }
     case RecordingRole:
         return QVariant::fromValue(r);
+    case HasAudioRole:
+        return r.lengthSamples != 0;
     default:
         return {};
     }
@@ -147,7 +149,8 @@ QHash<int, QByteArray> SorvStoreListModel::roleNames() const
             {DurationTextRole, "durationText"},
             {CreatedAtRole, "createdAt"},
             {WaveformRole, "waveform"},
-            {RecordingRole, "recording"}};
+            {RecordingRole, "recording"},
+            {HasAudioRole, "hasAudio"}};
 }
 
 } // namespace sorv

@@ -28,6 +28,7 @@ public:
         CreatedAtRole,
         WaveformRole,
         RecordingRole, // the whole SorvRecording, for the row's painting
+        HasAudioRole,  // the sketch has samples: its audio can be sent
     };
 
     explicit SorvStoreListModel(SorvStore& store, QObject* parent = nullptr);

@@ -129,6 +129,7 @@ Item {
                 required property string durationText
                 required property var waveform
                 required property var recording
+                required property bool hasAudio
                 required property int index
                 readonly property bool playing: root.library.previewID === sketchId
 
@@ -163,7 +164,7 @@ Item {
                     LibraryMenuItem { text: "Rename"; onTriggered: root.library.beginRename(row.sketchId) }
                     LibraryMenuItem {
                         text: "Send to Vindle"
-                        enabled: root.library.canSend(row.sketchId)
+                        enabled: row.hasAudio
                         onTriggered: root.library.sendToVindle(row.sketchId)
                     }
                     LibraryMenuItem { text: "Delete"; onTriggered: root.library.deleteRecording(row.sketchId) }
