@@ -8,6 +8,7 @@
 #include "audio/stored_engine_persistence.h"
 #include "canvas/canvas_qml_types.h"
 #include "canvas/sim/waterfall_field.h"
+#include "kit/editing_focus.h"
 #include "kit/kit_qml_types.h"
 #include "kit/kit_services.h"
 #include "kit/preview_output_device.h"
@@ -236,6 +237,9 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
         return false;
     // The screen video records this window.
     window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    // A click beside the text field being edited gives the keyboard back to the window.
+    if (window_)
+        new EditingFocus(*window_);
     // A hidden or minimised window is the desktop's background.
     if (auto* window = qobject_cast<QWindow*>(engine.rootObjects().constFirst()))
         connect(window, &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {

@@ -1,8 +1,13 @@
 // J3: rename a sketch in the library → the recording screen's title shows the new name, and the
-// sketch keeps one WAV render, under the new name; the same for a rename in the title field.
+// sketch keeps one WAV render, under the new name; the same for a rename in the title field. A
+// click on the canvas takes the keyboard back from the title field (Space plays again), and
+// Escape leaves it with the name as it was.
 #include "app/sorv_app.h"
+#include "audio/sorv_audio_engine.h"
 #include "journeys/library_steps.h"
 #include "journeys/support/journey_app.h"
+#include "screens/recording/recording_screen_controller.h"
+#include "screens/recording/recording_screens.h"
 #include "store/sorv_store.h"
 #include "support/qml_items.h"
 #include "support/temp_dir.h"
@@ -83,6 +88,35 @@ TEST(Journey, Rename)
     ASSERT_TRUE(app.waitFor([&] { return app.root().store().find(id)->name == "Night riff"; }))
         << "the title field's name was not saved";
     ASSERT_NO_FATAL_FAILURE(expectOneRenderNamedAfter(app, id, audio, "renamed in the title field"));
+
+    // A click into the title field gives it the keyboard; a click on the canvas takes it back,
+    // and the keys are the screen's shortcuts again: Space plays, the name stays.
+    RecordingScreenController* screen = app.root().recordingScreens().current();
+    ASSERT_TRUE(screen);
+    QQuickItem* canvas = app.waitForItem("recordingCanvas");
+    ASSERT_TRUE(canvas);
+    app.clickAt(title);
+    ASSERT_TRUE(app.waitFor([&] { return title->hasActiveFocus(); })) << "a click gave the title field no keyboard";
+    app.clickAt(canvas);
+    EXPECT_FALSE(title->hasActiveFocus()) << "the title field kept the keyboard after a click on the canvas";
+    app.key(Qt::Key_Space);
+    EXPECT_TRUE(app.waitFor([&] { return screen->engine().isPlaying(); })) << "Space did not play";
+    app.key(Qt::Key_Space);
+    EXPECT_TRUE(app.waitFor([&] { return !screen->engine().isPlaying(); })) << "Space did not stop";
+    EXPECT_EQ(title->property("text").toString(), "Night riff");
+    EXPECT_EQ(app.root().store().find(id)->name, "Night riff");
+
+    // Escape leaves the field with the name as it was before the typing.
+    app.clickAt(title);
+    ASSERT_TRUE(app.waitFor([&] { return title->hasActiveFocus(); }));
+    app.key(Qt::Key_End);
+    app.typeText(QStringLiteral(" rw"));
+    EXPECT_EQ(title->property("text").toString(), "Night riff rw") << "a focused field takes the shortcut letters";
+    app.key(Qt::Key_Escape);
+    EXPECT_FALSE(title->hasActiveFocus()) << "Escape did not leave the title field";
+    EXPECT_EQ(title->property("text").toString(), "Night riff");
+    ASSERT_NO_FATAL_FAILURE(expectOneRenderNamedAfter(app, id, audio, "after Escape"));
+    EXPECT_EQ(app.root().store().find(id)->name, "Night riff");
     EXPECT_TRUE(app.screenshot(QStringLiteral("rename")));
     ASSERT_NO_FATAL_FAILURE(goToLibrary(app));
     EXPECT_EQ(rowOf(app, id)->property("displayName").toString(), "Night riff");

@@ -114,8 +114,17 @@ Item {
             background: Item {}
             padding: 2
             inputMethodHints: Qt.ImhNoPredictiveText
+            // The name as it was when editing began, for Escape.
+            property string nameBefore
+            onActiveFocusChanged: if (activeFocus) nameBefore = bar.name
             onTextEdited: bar.name = text
-            onAccepted: { bar.submitName(); focus = false }
+            onAccepted: focus = false
+            // Return, Escape or a click beside the field ends editing and keeps the name shown.
+            onEditingFinished: bar.submitName()
+            Keys.onEscapePressed: {
+                bar.name = nameBefore
+                focus = false
+            }
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
