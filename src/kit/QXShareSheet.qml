@@ -11,6 +11,9 @@ SorvSheetChrome {
     property alias urls: sheet.urls
     // The sketch's title: a single file is offered under it.
     property alias fileTitle: sheet.title
+    // What went wrong on the way here (a hand-off that ended in this sheet); shown until an
+    // action says something else.
+    property string note
     signal completed()
     signal dismissed()
 
@@ -88,15 +91,48 @@ SorvSheetChrome {
             }
         }
 
+        // A save that found files at its destination waits here for the user's word.
+        Column {
+            objectName: "shareSheetReplace"
+            visible: sheet.replaceQuestion.length > 0
+            width: actions.width
+            spacing: 8
+            Text {
+                objectName: "shareSheetReplaceQuestion"
+                width: parent.width
+                text: sheet.replaceQuestion
+                wrapMode: Text.Wrap
+                font { family: "monospace"; pixelSize: 11 }
+                color: SorvTheme.text
+            }
+            Row {
+                spacing: 8
+                NavRow {
+                    objectName: "shareSheet.replace"
+                    width: (actions.width - 8) / 2
+                    title: "REPLACE"
+                    icon: "square.and.arrow.down"
+                    MouseArea { anchors.fill: parent; onClicked: sheet.confirmReplace() }
+                }
+                NavRow {
+                    objectName: "shareSheet.keep"
+                    width: (actions.width - 8) / 2
+                    title: "KEEP IT"
+                    icon: "xmark"
+                    MouseArea { anchors.fill: parent; onClicked: sheet.cancelReplace() }
+                }
+            }
+        }
+
         // What went wrong, or what an action did that shows nowhere else.
         Text {
             objectName: "shareSheetOutcome"
-            visible: text.length > 0
+            visible: text.length > 0 && sheet.replaceQuestion.length === 0
             width: actions.width
-            text: sheet.error.length > 0 ? sheet.error : sheet.notice
+            text: sheet.error.length > 0 ? sheet.error : sheet.notice.length > 0 ? sheet.notice : root.note
             wrapMode: Text.Wrap
             font { family: "monospace"; pixelSize: 11 }
-            color: sheet.error.length > 0 ? SorvTheme.danger : SorvTheme.muted
+            color: sheet.error.length > 0 || (sheet.notice.length === 0 && root.note.length > 0) ? SorvTheme.danger : SorvTheme.muted
         }
     }
 }

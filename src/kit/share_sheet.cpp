@@ -13,7 +13,9 @@
 #include <QStringList>
 #include <QThreadPool>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace sorv {
 
@@ -77,33 +79,54 @@ QString ShareSaveFolders::forFile(const QString& file) const
     return preferred.isEmpty() ? home : preferred;
 }
 
-QString copyFileWhole(const QString& source, const QString& target)
+FileStatus copyFileWhole(const QString& source, const QString& target, AtomicFileWriter::Existing existing)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return QStringLiteral("Can't read %1: %2").arg(QFileInfo(source).fileName(), in.errorString());
-    const QFileInfo targetInfo(target);
-    const QString part = targetInfo.dir().filePath(
-        QStringLiteral(".%1.%2.part").arg(targetInfo.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
-    QFile out(part);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return QStringLiteral("Can't write in %1: %2").arg(targetInfo.absolutePath(), out.errorString());
-    QByteArray buffer;
-    bool ok = true;
-    while (ok && !in.atEnd()) {
-        buffer = in.read(1 << 20);
-        ok = !buffer.isEmpty() || in.atEnd();
-        ok = ok && out.write(buffer) == buffer.size();
+        return FileError::plain(QStringLiteral("Can't read %1: %2").arg(QFileInfo(source).fileName(), in.errorString())
+                                    .toStdString());
+    AtomicFileWriter out(target);
+    if (FileStatus opened = out.open(); !opened)
+        return opened;
+    while (!in.atEnd()) {
+        const QByteArray buffer = in.read(1 << 20);
+        if (buffer.isEmpty() && in.error() != QFileDevice::NoError)
+            return FileError::plain(
+                QStringLiteral("Can't read %1: %2").arg(QFileInfo(source).fileName(), in.errorString()).toStdString());
+        if (FileStatus written = out.write(buffer.constData(), static_cast<std::size_t>(buffer.size())); !written)
+            return written;
     }
-    ok = ok && out.flush();
-    const QString writeError = out.errorString();
-    out.close();
-    if (ok && std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) == 0)
-        return {};
-    QFile::remove(part);
-    return QStringLiteral("Can't save %1: %2")
-        .arg(targetInfo.fileName(), ok ? QStringLiteral("rename failed") : writeError);
+    return out.commit(existing);
 }
+
+QString copyFailureText(const QString& target, const FileError& error)
+{
+    if (error.code == 0)
+        return QString::fromStdString(error.message);
+    return QStringLiteral("Can't save %1: %2")
+        .arg(QFileInfo(target).fileName(), QString::fromLocal8Bit(std::strerror(error.code)));
+}
+
+QString copyFileWhole(const QString& source, const QString& target)
+{
+    const FileStatus copied = copyFileWhole(source, target, AtomicFileWriter::Existing::replace);
+    return copied ? QString() : copyFailureText(target, copied.error());
+}
+
+namespace {
+
+// The save's question about the files already at its targets, in `folder`.
+QString replaceQuestionFor(const QStringList& taken, const QString& folder)
+{
+    const QString where = QDir(folder).dirName();
+    if (taken.size() == 1)
+        return QStringLiteral("\u201C%1\u201D is already in %2. Replace it?").arg(taken.constFirst(), where);
+    return QStringLiteral("%1 files are already in %2 (%3). Replace them?")
+        .arg(taken.size())
+        .arg(where, taken.join(QStringLiteral(", ")));
+}
+
+} // namespace
 
 QXShareSheetModel::QXShareSheetModel(QObject* parent) : QObject(parent)
 {}
@@ -199,7 +222,7 @@ void QXShareSheetModel::saveCopy(const QUrl& destination)
         setError(QStringLiteral("Pick a folder on this computer"));
         return;
     }
-    QList<QPair<QString, QString>> jobs;
+    QList<CopyJob> jobs;
     const QString dest = bareName ? QDir(saveFolder().toLocalFile()).filePath(destination.path())
                                   : destination.toLocalFile();
     for (const QUrl& url : urls_) {
@@ -207,21 +230,70 @@ void QXShareSheetModel::saveCopy(const QUrl& destination)
         const QString target = savesIntoFolder() ? QDir(dest).filePath(QFileInfo(source).fileName()) : dest;
         jobs.append({source, target});
     }
+    startCopies(jobs, AtomicFileWriter::Existing::keep);
+}
+
+void QXShareSheetModel::confirmReplace()
+{
+    if (saving_ || pendingReplace_.isEmpty())
+        return;
+    const QList<CopyJob> jobs = std::exchange(pendingReplace_, {});
+    setReplaceQuestion({});
+    startCopies(jobs, AtomicFileWriter::Existing::replace);
+}
+
+void QXShareSheetModel::cancelReplace()
+{
+    pendingReplace_.clear();
+    setReplaceQuestion({});
+}
+
+void QXShareSheetModel::setReplaceQuestion(const QString& question)
+{
+    if (replaceQuestion_ == question)
+        return;
+    replaceQuestion_ = question;
+    emit replaceQuestionChanged();
+}
+
+void QXShareSheetModel::startCopies(const QList<CopyJob>& jobs, AtomicFileWriter::Existing existing)
+{
+    pendingReplace_.clear();
+    setReplaceQuestion({});
     setError({});
     setSaving(true);
     QXShareSheetModel* self = this;
     std::shared_ptr<bool> alive = alive_;
-    QThreadPool::globalInstance()->start(handedOver([jobs, self, alive] {
+    QThreadPool::globalInstance()->start(handedOver([jobs, existing, self, alive] {
         QString failure;
-        for (const auto& [source, target] : jobs) {
-            failure = copyFileWhole(source, target);
-            if (!failure.isEmpty())
-                break;
+        QStringList taken; // targets a file already holds
+        if (existing == AtomicFileWriter::Existing::keep) {
+            for (const CopyJob& job : jobs) {
+                const QFileInfo there(job.target);
+                if (there.exists() || there.isSymLink())
+                    taken.append(there.fileName());
+            }
         }
-        callQueued(QCoreApplication::instance(), [self, alive, failure] {
+        for (qsizetype i = 0; taken.isEmpty() && i < jobs.size(); ++i) {
+            const FileStatus copied = copyFileWhole(jobs[i].source, jobs[i].target, existing);
+            if (copied)
+                continue;
+            // One that came in meanwhile is asked about as well.
+            if (existing == AtomicFileWriter::Existing::keep && copied.error().code == EEXIST)
+                taken.append(QFileInfo(jobs[i].target).fileName());
+            else
+                failure = copyFailureText(jobs[i].target, copied.error());
+            break;
+        }
+        callQueued(QCoreApplication::instance(), [self, alive, failure, taken, jobs] {
             if (!*alive)
                 return;
             self->setSaving(false);
+            if (!taken.isEmpty()) {
+                self->pendingReplace_ = jobs;
+                self->setReplaceQuestion(replaceQuestionFor(taken, QFileInfo(jobs.constFirst().target).absolutePath()));
+                return;
+            }
             self->setError(failure);
             if (failure.isEmpty())
                 emit self->completed();

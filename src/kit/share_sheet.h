@@ -6,6 +6,8 @@
 // `error` (no app opens the file, the copy failed); one that leaves nothing to see says what it
 // did in `notice` (the path was copied). Main thread only; the copy itself runs on a worker.
 
+#include "platform/atomic_file.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -78,6 +80,9 @@ class QXShareSheetModel : public QObject {
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     // What the last action did when nothing else shows it, empty otherwise.
     Q_PROPERTY(QString notice READ notice NOTIFY errorChanged)
+    // While a save waits for the user's word on files already at its destination: the question,
+    // naming them. Empty otherwise.
+    Q_PROPERTY(QString replaceQuestion READ replaceQuestion NOTIFY replaceQuestionChanged)
 
 public:
     explicit QXShareSheetModel(QObject* parent = nullptr);
@@ -99,12 +104,17 @@ public:
     bool saving() const { return saving_; }
     QString error() const { return error_; }
     QString notice() const { return notice_; }
+    QString replaceQuestion() const { return replaceQuestion_; }
 
     // Copies the files to `destination` (a file for one file, a folder for several; a bare name
-    // is taken in the save folder). Each copy
-    // is written beside its target and renamed over it once complete, so a failed copy leaves
-    // no half file and an existing file is replaced only by a whole one.
+    // is taken in the save folder). Each copy is written beside its target and renamed to it once
+    // complete and on the disk, so a failed copy leaves no half file. A file already at a target
+    // is never replaced unasked: nothing is copied and `replaceQuestion` asks.
     Q_INVOKABLE void saveCopy(const QUrl& destination);
+    // The user's answer to `replaceQuestion`: the same copies, replacing those files (each by a
+    // whole one), or none.
+    Q_INVOKABLE void confirmReplace();
+    Q_INVOKABLE void cancelReplace();
     Q_INVOKABLE void openWithDefaultApp();
     Q_INVOKABLE void showInFolder();
     Q_INVOKABLE void copyPath();
@@ -113,6 +123,7 @@ signals:
     void urlsChanged();
     void savingChanged();
     void errorChanged();
+    void replaceQuestionChanged();
     // A save-a-copy finished: every file is at its destination.
     void completed();
 
@@ -125,8 +136,17 @@ private:
     using OpenFailure = std::function<QString(const QStringList& noApp, const QStringList& appFailed)>;
     void openEach(const QList<QUrl>& urls, OpenFailure failure);
     void setSaving(bool saving);
+    struct CopyJob {
+        QString source;
+        QString target;
+    };
+    void startCopies(const QList<CopyJob>& jobs, AtomicFileWriter::Existing existing);
+    void setReplaceQuestion(const QString& question);
 
     QList<QUrl> urls_;
+    QString replaceQuestion_;
+    // The copies that wait for the answer to replaceQuestion_.
+    QList<CopyJob> pendingReplace_;
     bool saving_ = false;
     QString error_;
     QString notice_;
@@ -140,8 +160,13 @@ private:
     quint64 outcomesGiven_ = 0;
 };
 
-// Copies `source` to `target` through a hidden part file in the target's folder. Empty on
-// success, else the reason.
+// Copies `source` to `target` all-or-nothing (platform/atomic_file.h), through a hidden part file
+// in the target's folder that is flushed to the disk before it takes the target's name. With
+// `keep`, a file already at the target stays and the copy fails with EEXIST.
+FileStatus copyFileWhole(const QString& source, const QString& target, AtomicFileWriter::Existing existing);
+// The failure of a copy to `target`, as the user reads it.
+QString copyFailureText(const QString& target, const FileError& error);
+// The same, replacing what is at the target. Empty on success, else the reason.
 QString copyFileWhole(const QString& source, const QString& target);
 
 } // namespace sorv

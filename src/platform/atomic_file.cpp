@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include "platform/regular_file.h"
+#include "platform/safe_name.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio> // renameat2
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -64,8 +66,10 @@ QString partFilePath(const QString& target)
 {
     const QFileInfo info(target);
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    return info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + info.fileName() + QLatin1Char('.') + uuid +
-        QStringLiteral(".part");
+    // A target whose name (nearly) fills the folder's limit lends its temporary only the start of
+    // that name: the temporary must fit the same limit.
+    return info.absolutePath() + QLatin1Char('/') +
+        boundedFileName(QLatin1Char('.') + info.fileName(), QLatin1Char('.') + uuid + QStringLiteral(".part"));
 }
 
 AtomicFileWriter::AtomicFileWriter(QString target) : target_(std::move(target))
@@ -140,13 +144,29 @@ FileStatus AtomicFileWriter::flush()
     return {};
 }
 
-FileStatus AtomicFileWriter::commit()
+FileStatus AtomicFileWriter::commit(Existing existing)
 {
     if (fd_ < 0 && !flushed_)
         return FileError::plain("commit of " + displayPath(target_) + " without an open temporary");
     if (FileStatus flushed = flush(); !flushed)
         return flushed;
-    if (::rename(nativePath(partPath_).constData(), nativePath(target_).constData()) != 0) {
+    const QByteArray part = nativePath(partPath_);
+    const QByteArray target = nativePath(target_);
+    int moved = -1;
+    if (existing == Existing::keep) {
+        moved = ::renameat2(AT_FDCWD, part.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+        // A file system that can't promise it is asked the plain way.
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            struct stat there {};
+            if (::lstat(target.constData(), &there) == 0)
+                errno = EEXIST;
+            else
+                moved = ::rename(part.constData(), target.constData());
+        }
+    } else {
+        moved = ::rename(part.constData(), target.constData());
+    }
+    if (moved != 0) {
         const int err = errno != 0 ? errno : EIO;
         return fail(FileError::fromErrno(err, "rename " + displayPath(partPath_) + " to " + displayPath(target_)));
     }

@@ -22,7 +22,8 @@
 
 namespace sorv {
 
-// "<folder of target>/.<file name of target>.<UUID>.part", a fresh upper-case UUID each call.
+// "<folder of target>/.<file name of target>.<UUID>.part", a fresh upper-case UUID each call; the
+// target's name is cut (at a character) so that the temporary's name fits kMaxFileNameLength bytes.
 QString partFilePath(const QString& target);
 
 // Writes `size` bytes to `target` all-or-nothing. On failure the target is unchanged and no
@@ -54,9 +55,12 @@ public:
     // Makes the temporary durable (fsync) and closes it, without renaming: writers of files that
     // must appear in a set order flush together, then commit in that order.
     FileStatus flush();
+    // What commit does with a file already at the target.
+    enum class Existing { replace, keep };
     // Flushes and closes the temporary (unless flush() did), renames it over the target and
-    // flushes the folder. A failed rename reports errno (EIO when errno is not set).
-    FileStatus commit();
+    // flushes the folder. A failed rename reports errno (EIO when errno is not set). With `keep`
+    // anything at the target stays and the commit fails with EEXIST (the temporary is removed).
+    FileStatus commit(Existing existing = Existing::replace);
     // Closes and removes the temporary; failures here are ignored.
     void discard();
 

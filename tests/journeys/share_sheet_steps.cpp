@@ -2,6 +2,7 @@
 
 #include "journeys/support/journey_app.h"
 #include "support/qml_items.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -43,19 +44,22 @@ QString outcomeOf(QQuickItem* sheet)
     return line && line->isVisible() ? line->property("text").toString() : QString();
 }
 
-QString saveACopy(JourneyApp& app, QQuickItem* sheet, const QString& folder, const QString& name)
+namespace {
+
+// SAVE A COPY… → the save dialog, checked to start in `folder` proposing `name` → its Save.
+bool sayTheDialogsSave(JourneyApp& app, QQuickItem* sheet, const QString& folder, const QString& name)
 {
     QQuickItem* save = findItem(sheet, QStringLiteral("shareSheet.save"));
     QObject* dialog = sheet->findChild<QObject*>(QStringLiteral("saveCopyDialog"));
     if (!save || !dialog) {
         ADD_FAILURE() << "the sheet has no SAVE A COPY…";
-        return {};
+        return false;
     }
     app.clickAt(save);
     QQuickItem* field = nullptr;
     if (!app.waitFor([&] { return dialog->property("visible").toBool() && (field = app.item("fileNameTextField")); })) {
         ADD_FAILURE() << "SAVE A COPY… showed no save dialog";
-        return {};
+        return false;
     }
     EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(folder));
     EXPECT_EQ(field->property("text").toString(), name);
@@ -64,11 +68,20 @@ QString saveACopy(JourneyApp& app, QQuickItem* sheet, const QString& folder, con
     QQuickItem* button = findButton(app.window()->contentItem(), QStringLiteral("Save"));
     if (!button) {
         ADD_FAILURE() << "the save dialog has no Save button";
-        return {};
+        return false;
     }
+    app.clickAt(button);
+    return true;
+}
+
+} // namespace
+
+QString saveACopy(JourneyApp& app, QQuickItem* sheet, const QString& folder, const QString& name)
+{
     // A saved copy closes the sheet (and may take it away).
     const QPointer<QQuickItem> shown(sheet);
-    app.clickAt(button);
+    if (!sayTheDialogsSave(app, sheet, folder, name))
+        return {};
     const QString saved = QDir(folder).filePath(name);
     if (!app.waitFor([&] { return QFileInfo::exists(saved) && (!shown || !shown->isVisible()); }, 20000)) {
         ADD_FAILURE() << "no copy at " << saved.toStdString() << "; the sheet says \""
@@ -76,6 +89,46 @@ QString saveACopy(JourneyApp& app, QQuickItem* sheet, const QString& folder, con
         return {};
     }
     return saved;
+}
+
+QString saveOverTheFileThere(JourneyApp& app, QQuickItem* sheet, const QString& folder, const QString& name,
+                             const std::function<void()>& whileKept)
+{
+    const QString there = QDir(folder).filePath(name);
+    const QByteArray before = readFile(there);
+    const QPointer<QQuickItem> shown(sheet);
+    const auto asked = [&] {
+        QQuickItem* question = shown ? findItem(shown, QStringLiteral("shareSheetReplaceQuestion")) : nullptr;
+        return question && question->isVisible() ? question->property("text").toString() : QString();
+    };
+    // Save: the sheet asks, and the file stays as it was.
+    if (!sayTheDialogsSave(app, sheet, folder, name))
+        return {};
+    if (!app.waitFor([&] { return !asked().isEmpty(); }, 20000)) {
+        ADD_FAILURE() << "Save over " << there.toStdString() << " asked nothing; the sheet says \""
+                      << (shown ? outcomeOf(shown) : QString()).toStdString() << "\"";
+        return {};
+    }
+    EXPECT_TRUE(asked().contains(name)) << asked().toStdString();
+    EXPECT_EQ(readFile(there), before) << "the file was replaced before the user said so";
+    // KEEP IT: nothing is copied and the sheet stays.
+    app.clickAt(findItem(sheet, QStringLiteral("shareSheet.keep")));
+    EXPECT_TRUE(app.waitFor([&] { return asked().isEmpty(); }));
+    EXPECT_TRUE(shown && shown->isVisible()) << "KEEP IT closed the sheet";
+    EXPECT_EQ(readFile(there), before);
+    if (whileKept)
+        whileKept();
+    // Save again, then REPLACE: the copy takes the file's place and the sheet closes.
+    if (!sayTheDialogsSave(app, sheet, folder, name) || !app.waitFor([&] { return !asked().isEmpty(); }, 20000)) {
+        ADD_FAILURE() << "the second Save asked nothing";
+        return {};
+    }
+    app.clickAt(findItem(sheet, QStringLiteral("shareSheet.replace")));
+    if (!app.waitFor([&] { return readFile(there) != before && (!shown || !shown->isVisible()); }, 20000)) {
+        ADD_FAILURE() << "REPLACE left " << there.toStdString() << " as it was";
+        return {};
+    }
+    return there;
 }
 
 QStringList decodedStreams(const QString& file)

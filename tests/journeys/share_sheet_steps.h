@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 class QQuickItem;
 
 namespace sorv::test {
@@ -26,6 +28,12 @@ QString outcomeOf(QQuickItem* sheet);
 // SAVE A COPY… of the sheet → its save dialog, which must start in `folder` proposing `name`
 // and say Save → Save. The saved file's path once it is there (empty, with a failure, otherwise).
 QString saveACopy(JourneyApp& app, QQuickItem* sheet, const QString& folder, const QString& name);
+
+// The same onto a file already at `folder`/`name`: Save → the sheet asks and the file stays →
+// KEEP IT (the sheet stays up; `whileKept` checks what it needs then) → Save → REPLACE → the copy
+// is in its place and the sheet closes. The file's path (empty, with a failure, otherwise).
+QString saveOverTheFileThere(JourneyApp& app, QQuickItem* sheet, const QString& folder, const QString& name,
+                             const std::function<void()>& whileKept = {});
 
 // What ffprobe finds in `file`: its streams' types ("audio", "video"), empty when it can't read it.
 QStringList decodedStreams(const QString& file);

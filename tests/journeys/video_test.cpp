@@ -1,6 +1,8 @@
 // J4: EXPORT VIDEO → START → stop → SAVE A COPY… into a folder the test picks (its Videos folder)
 // → the video is there and decodes; the same for the sketch's audio from the share sheet (its
-// Music folder). The save dialog starts in that folder and proposes the sketch's title.
+// Music folder). The save dialog starts in that folder and proposes the sketch's title. Files of
+// those names already there are replaced only once the user says so, and the finished video is
+// kept until its copy is written.
 #include "app/sorv_app.h"
 #include "journeys/library_steps.h"
 #include "journeys/share_sheet_steps.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QImage>
@@ -103,8 +106,13 @@ TEST(Journey, Video)
     QQuickItem* sheet = app.waitForItem("videoShareSheet", 120000);
     ASSERT_TRUE(sheet) << "the stopped video showed no share sheet: " << app.log().toStdString();
 
-    // SAVE A COPY… in the Videos folder, under the sketch's title.
-    const QString video = saveACopy(app, sheet, videos, QStringLiteral("riff-wav.mp4"));
+    // SAVE A COPY… in the Videos folder, under the sketch's title, where a video of that name is.
+    ASSERT_TRUE(writeFile(videos + "/riff-wav.mp4", "the user's other video"));
+    const QList<QUrl> clip = sharedFiles(sheet);
+    ASSERT_EQ(clip.size(), 1);
+    const QString video = saveOverTheFileThere(app, sheet, videos, QStringLiteral("riff-wav.mp4"), [&] {
+        EXPECT_TRUE(QFileInfo::exists(clip.front().toLocalFile())) << "the video went while its copy was refused";
+    });
     ASSERT_FALSE(video.isEmpty());
     EXPECT_TRUE(decodedStreams(video).contains("video")) << "the saved video does not decode";
     if (!stopRect.isEmpty()) {
@@ -125,7 +133,8 @@ TEST(Journey, Video)
     // The sketch's audio, from the share sheet: the dialog starts in the Music folder.
     QQuickItem* audioSheet = openAudioShareSheet(app);
     ASSERT_TRUE(audioSheet);
-    const QString audio = saveACopy(app, audioSheet, music, QStringLiteral("riff-wav.wav"));
+    ASSERT_TRUE(writeFile(music + "/riff-wav.wav", "the user's other take"));
+    const QString audio = saveOverTheFileThere(app, audioSheet, music, QStringLiteral("riff-wav.wav"));
     ASSERT_FALSE(audio.isEmpty());
     EXPECT_EQ(decodedStreams(audio), QStringList{"audio"}) << "the saved audio does not decode";
     EXPECT_TRUE(app.screenshot(QStringLiteral("video")));

@@ -94,10 +94,27 @@ TEST_F(ShareSheet, CompletesOnlyAfterAFinishedCopy)
     ASSERT_EQ(desktop.opened.size(), 2);
     EXPECT_EQ(desktop.opened[1], QUrl::fromLocalFile(dir.path() + "/src"));
 
-    // Replacing an existing file: the old bytes stay until the whole copy is there.
+    // A file already there: nothing is copied until the user says to replace it.
     const QString target = writeFile(dir.path() + "/copy.wav", "old");
+    const auto askedAbout = [&] {
+        return QTest::qWaitFor([&] { return !sheet.saving() && !sheet.replaceQuestion().isEmpty(); }, 10000);
+    };
     sheet.saveCopy(QUrl::fromLocalFile(target));
+    ASSERT_TRUE(askedAbout());
+    EXPECT_EQ(sheet.replaceQuestion(),
+              QString::fromUtf8("\u201Ccopy.wav\u201D is already in %1. Replace it?").arg(QDir(dir.path()).dirName()));
+    EXPECT_EQ(readFile(target), "old");
+    sheet.cancelReplace();
+    EXPECT_TRUE(sheet.replaceQuestion().isEmpty());
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(completed.count(), 0);
+
+    // Replaced once the user says so: the old bytes stay until the whole copy is there.
+    sheet.saveCopy(QUrl::fromLocalFile(target));
+    ASSERT_TRUE(askedAbout());
+    sheet.confirmReplace();
     EXPECT_TRUE(sheet.saving());
+    EXPECT_TRUE(sheet.replaceQuestion().isEmpty());
     EXPECT_EQ(completed.count(), 0);
     ASSERT_TRUE(completed.wait(10000));
     EXPECT_FALSE(sheet.saving());
@@ -136,8 +153,15 @@ TEST_F(ShareSheet, SeveralFilesGoIntoAFolder)
     sheet.setUrls({QUrl::fromLocalFile(source), QUrl::fromLocalFile(second)});
     EXPECT_TRUE(sheet.savesIntoFolder());
     QDir(dir.path()).mkpath("out");
+    // One of them is there already: the sheet asks before it copies either.
+    writeFile(dir.path() + "/out/clip.mp4", "older video");
     QSignalSpy completed(&sheet, &QXShareSheetModel::completed);
     sheet.saveCopy(QUrl::fromLocalFile(dir.path() + "/out"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.replaceQuestion().isEmpty(); }, 10000));
+    EXPECT_TRUE(sheet.replaceQuestion().contains("clip.mp4"));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/out/take.wav"));
+    EXPECT_EQ(readFile(dir.path() + "/out/clip.mp4"), "older video");
+    sheet.confirmReplace();
     ASSERT_TRUE(completed.wait(10000));
     EXPECT_EQ(readFile(dir.path() + "/out/clip.mp4"), "video");
     EXPECT_EQ(readFile(dir.path() + "/out/take.wav").size(), 3 << 20);

@@ -33,6 +33,55 @@ TEST(AtomicFile, PartNameIsHiddenBesideTheTarget)
     EXPECT_NE(part, partFilePath("/some/folder/tape.f32"));
 }
 
+TEST(AtomicFile, NamesThatFillTheLimitAreWrittenThroughATemporaryThatFitsToo)
+{
+    TempDir dir;
+    // Names of exactly 255 bytes: ASCII, three-byte CJK, four-byte characters (surrogate pairs)
+    // after a two-byte one, so a cut in the wrong place would split a character.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xB5");
+    const QString names[] = {
+        QString(251, QChar('a')) + ".wav",
+        QString(83, QChar(0x97F3)) + "bb.wav",
+        QString::fromUtf8("\xC3\xA9") + emoji.repeated(62) + "a.wav",
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_EQ(name.toUtf8().size(), kMaxFileNameLength);
+        const QString part = QFileInfo(partFilePath(dir.file(name))).fileName();
+        EXPECT_LE(part.toUtf8().size(), kMaxFileNameLength);
+        EXPECT_EQ(QString::fromUtf8(part.toUtf8()), part) << "a character was split";
+        EXPECT_TRUE(part.startsWith("." + name.left(40)) && part.endsWith(".part")) << part.toStdString();
+        ASSERT_TRUE(writeFileAtomically(dir.file(name), QByteArray("whole")).ok());
+        EXPECT_EQ(test::readFile(dir.file(name)), "whole");
+        EXPECT_EQ(entries(dir.path()), QStringList{name});
+        QFile::remove(dir.file(name));
+    }
+}
+
+TEST(AtomicFile, ACommitThatKeepsWhatIsThereFailsOverAnyEntry)
+{
+    TempDir dir;
+    ASSERT_TRUE(writeFileAtomically(dir.file("copy.wav"), QByteArray("the user's")).ok());
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(dir.file("link.wav")).constData()), 0);
+    for (const char* name : {"copy.wav", "link.wav"}) {
+        AtomicFileWriter writer(dir.file(name));
+        ASSERT_TRUE(writer.open().ok());
+        ASSERT_TRUE(writer.write("new", 3).ok());
+        const FileStatus committed = writer.commit(AtomicFileWriter::Existing::keep);
+        ASSERT_FALSE(committed.ok()) << name;
+        EXPECT_EQ(committed.error().code, EEXIST) << name;
+    }
+    EXPECT_EQ(test::readFile(dir.file("copy.wav")), "the user's");
+    // No temporary left; the dangling link (which a listing passes over) is still a link.
+    EXPECT_EQ(entries(dir.path()), QStringList{"copy.wav"});
+    EXPECT_EQ(QFileInfo(dir.file("link.wav")).symLinkTarget(), dir.file("nowhere"));
+    // Where nothing is, it writes as a plain commit does.
+    AtomicFileWriter writer(dir.file("new.wav"));
+    ASSERT_TRUE(writer.open().ok() && writer.write("new", 3).ok());
+    ASSERT_TRUE(writer.commit(AtomicFileWriter::Existing::keep).ok());
+    EXPECT_EQ(test::readFile(dir.file("new.wav")), "new");
+}
+
 TEST(AtomicFile, WritesAndReplacesLeavingNothingBehind)
 {
     TempDir dir;

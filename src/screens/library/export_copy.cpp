@@ -69,10 +69,12 @@ QString exportFileName(const QString& name, int ordinal)
 }
 
 std::optional<QString> copyToExports(const QString& exportsFolder, const QUuid& owner, const QString& name,
-                                     const QString& source)
+                                     const QString& source, QString* failure)
 {
-    const auto fail = [](const QString& reason) -> std::optional<QString> {
+    const auto fail = [failure](const QString& reason) -> std::optional<QString> {
         perfLog("export.wav.fail", reason.toStdString());
+        if (failure)
+            *failure = reason;
         return std::nullopt;
     };
     if (!Folders::ensurePrivateFolder(exportsFolder))

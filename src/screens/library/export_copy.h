@@ -21,8 +21,9 @@ QString exportFileName(const QString& name, int ordinal = 1);
 
 // Creates the folder when missing, copies whole (through a hidden part file), records the owner,
 // logs "export.wav.done" with the copy's file name and returns its path; on a failure logs
-// "export.wav.fail" with the reason and returns nothing.
+// "export.wav.fail" with the reason, puts the reason in `failure` when one is given and returns
+// nothing.
 std::optional<QString> copyToExports(const QString& exportsFolder, const QUuid& owner, const QString& name,
-                                     const QString& source);
+                                     const QString& source, QString* failure = nullptr);
 
 } // namespace sorv

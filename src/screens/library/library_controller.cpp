@@ -305,12 +305,16 @@ void LibraryController::sendToVindle(const QUuid& id)
     QPointer<LibraryController> self(this);
     const QString folder = services_.exportsFolder;
     sendPool_.start(handedOver([self, folder, id, name, source] {
-        const auto copy = copyToExports(folder, id, name, source);
-        if (!copy)
-            return;
-        callQueued(QCoreApplication::instance(), [self, path = *copy] {
-            if (self)
-                self->setExportShare(QXShareItem::make({QUrl::fromLocalFile(path)}));
+        QString failure;
+        const auto copy = copyToExports(folder, id, name, source, &failure);
+        callQueued(QCoreApplication::instance(), [self, copy, failure] {
+            if (!self)
+                return;
+            // A copy that failed is said where the library's failures show.
+            if (!copy)
+                self->setStatusError(QStringLiteral("NOT SENT · ") + failure);
+            else
+                self->setExportShare(QXShareItem::make({QUrl::fromLocalFile(*copy)}));
         });
     }));
 }

@@ -389,6 +389,7 @@ Item {
         QXShareSheet {
             objectName: "exportShareSheet"
             urls: root.share.exportShare ? root.share.exportShare.urls : []
+            note: root.share.exportShare ? root.share.exportShare.note : ""
             fileTitle: root.video ? root.video.shareTitle : ""
             onDismissed: root.sheets.dismiss()
         }

@@ -86,10 +86,11 @@ void ShareController::setShowVindleInstallPrompt(bool shown)
     setSheet(showVindleInstallPrompt_, shown, QStringLiteral("vindleInstall"));
 }
 
-void ShareController::setExportShare(std::optional<QList<QUrl>> urls)
+void ShareController::setExportShare(std::optional<QList<QUrl>> urls, const QString& note)
 {
     const bool shown = urls.has_value();
     exportShare_ = std::move(urls);
+    exportShareNote_ = shown ? note : QString();
     exportShareId_ = shown ? QUuid::createUuid() : QUuid();
     emit sheetsChanged();
     if (shown)
@@ -106,7 +107,8 @@ QVariant ShareController::exportShareValue() const
     for (const QUrl& url : *exportShare_)
         urls.append(url);
     return QVariantMap{{QStringLiteral("id"), exportShareId_.toString(QUuid::WithoutBraces)},
-                       {QStringLiteral("urls"), urls}};
+                       {QStringLiteral("urls"), urls},
+                       {QStringLiteral("note"), exportShareNote_}};
 }
 
 void ShareController::setSignInReason(const QString& reason)
@@ -170,7 +172,11 @@ void ShareController::pickVindle()
         setShowVindleInstallPrompt(true);
         return;
     }
-    audio_->sendToVindle({[this](const QString& wav) { setExportShare(QList<QUrl>{QUrl::fromLocalFile(wav)}); },
+    audio_->sendToVindle({[this](const QString& wav, const QString& why) {
+                              // The share sheet in its place says why, when something went wrong.
+                              setExportShare(QList<QUrl>{QUrl::fromLocalFile(wav)},
+                                             why.isEmpty() ? QString() : QStringLiteral("Not sent to Vindle: ") + why);
+                          },
                           [this] { setShowVindleInstallPrompt(true); }});
 }
 

@@ -145,7 +145,8 @@ private:
     void shareSketchAudio();
     void composeSheetDismissed();
     void setSheet(bool& flag, bool shown, const QString& name);
-    void setExportShare(std::optional<QList<QUrl>> urls);
+    // `note`: what went wrong on the way that ended in this sheet, empty for nothing.
+    void setExportShare(std::optional<QList<QUrl>> urls, const QString& note = {});
     void setSignInReason(const QString& reason);
     void setPostTask(PostMediaRender* task);
     void posterNoticeChanged();
@@ -168,6 +169,7 @@ private:
     QString signInReason_;
     std::optional<QList<QUrl>> exportShare_;
     QUuid exportShareId_;
+    QString exportShareNote_;
     bool vindleInstalled_ = false;
     // Set while the closing came from the host, so the flag's fall asks nothing back.
     bool closingFromHost_ = false;

@@ -83,10 +83,13 @@ bool writeCopy(const TapeCopy& copy, const QString& path)
 }
 
 std::optional<QString> writeInbox(const QString& inboxFolder, const QString& displayName,
-                                  const std::optional<TapeCopy>& copy, const QString& storedWav, const ShareLog& log)
+                                  const std::optional<TapeCopy>& copy, const QString& storedWav, const ShareLog& log,
+                                  QString* failure)
 {
     const auto fail = [&](const QString& why) -> std::optional<QString> {
         log("vindle.export.inbox.fail", utf8(why));
+        if (failure)
+            *failure = why;
         return std::nullopt;
     };
     if (!QDir().mkpath(inboxFolder))

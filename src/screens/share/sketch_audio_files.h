@@ -50,9 +50,10 @@ std::optional<TapeCopy> copyTapeFrames(const SorvTape& tape, std::optional<Frame
 
 // Writes the sibling's inbox file into `inboxFolder` (created when missing): the copy normalised,
 // or without a copy the stored WAV as it is. Returns the file's name; nothing after a failure,
-// which is logged.
+// which is logged and, when `failure` is given, put there.
 std::optional<QString> writeInbox(const QString& inboxFolder, const QString& displayName,
-                                  const std::optional<TapeCopy>& copy, const QString& storedWav, const ShareLog& log);
+                                  const std::optional<TapeCopy>& copy, const QString& storedWav, const ShareLog& log,
+                                  QString* failure = nullptr);
 
 // Writes the copy (gain 1) to `path`; false when the write failed.
 bool writeCopy(const TapeCopy& copy, const QString& path);

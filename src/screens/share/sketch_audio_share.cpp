@@ -111,30 +111,33 @@ void SketchAudioShare::sendToVindle(HandOffFallbacks fallbacks)
                                                    session_.loop().loopEnd(), tape->sampleRate(), tape->writeEnd()));
                 if (!copy) {
                     services_.log("vindle.export.inbox.fail", "out of memory");
-                    openInVindle(std::nullopt, wav, fallbacks);
+                    openInVindle(std::nullopt, wav, fallbacks, QStringLiteral("out of memory"));
                     return;
                 }
             }
             auto shared = std::make_shared<std::optional<TapeCopy>>(std::move(copy));
             auto result = std::make_shared<std::optional<QString>>();
+            auto why = std::make_shared<QString>();
             const auto container = services_.vindleContainer;
             const ShareLog log = services_.log;
             guarded(
-                [shared, result, container, log, name, wav] {
+                [shared, result, why, container, log, name, wav] {
                     const QString group = container();
                     if (group.isEmpty()) {
                         log("vindle.export.group.missing", Folders::groupFolderName(AppGroup::vindle).toStdString());
+                        *why = QStringLiteral("its folder is missing");
                         return;
                     }
-                    *result = writeInbox(QDir(group).filePath(QStringLiteral("inbox")), name, *shared, wav, log);
+                    *result =
+                        writeInbox(QDir(group).filePath(QStringLiteral("inbox")), name, *shared, wav, log, why.get());
                 },
-                [this, result, wav, fallbacks] { openInVindle(*result, wav, fallbacks); });
+                [this, result, why, wav, fallbacks] { openInVindle(*result, wav, fallbacks, *why); });
         });
     });
 }
 
 void SketchAudioShare::openInVindle(const std::optional<QString>& fileName, const QString& storedWav,
-                                    const HandOffFallbacks& fallbacks)
+                                    const HandOffFallbacks& fallbacks, const QString& why)
 {
     if (fileName) {
         const QUrl url = vindleHandOffUrl(*fileName);
@@ -148,7 +151,9 @@ void SketchAudioShare::openInVindle(const std::optional<QString>& fileName, cons
     if (services_.launcher->canOpen(vindleProbeUrl())) {
         services_.log("vindle.export.fallback.share", "");
         if (fallbacks.share)
-            fallbacks.share(storedWav);
+            fallbacks.share(storedWav, !why.isEmpty() ? why
+                                       : fileName      ? QStringLiteral("it could not be opened")
+                                                       : QString());
     } else {
         services_.log("vindle.export.notInstalled", "");
         if (fallbacks.installPrompt)

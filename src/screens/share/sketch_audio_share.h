@@ -26,9 +26,10 @@ class SketchAudioShare : public QObject {
     Q_OBJECT
 
 public:
-    // What the hand-off ends in, besides the opened sibling app.
+    // What the hand-off ends in, besides the opened sibling app. The share sheet is told why the
+    // sibling app did not get the file (empty when it was not asked).
     struct HandOffFallbacks {
-        std::function<void(const QString& storedWav)> share;
+        std::function<void(const QString& storedWav, const QString& why)> share;
         std::function<void()> installPrompt;
     };
 
@@ -37,9 +38,10 @@ public:
     // The file to share or post, or nothing when the sketch has no audio.
     void prepare(std::function<void(std::optional<QString> file)> done);
     void sendToVindle(HandOffFallbacks fallbacks);
-    // Opens the sibling app with the inbox file, or falls back.
+    // Opens the sibling app with the inbox file, or falls back; `why` is what kept the inbox file
+    // from being written.
     void openInVindle(const std::optional<QString>& fileName, const QString& storedWav,
-                      const HandOffFallbacks& fallbacks);
+                      const HandOffFallbacks& fallbacks, const QString& why = {});
     bool vindleInstalled() const;
 
 private:

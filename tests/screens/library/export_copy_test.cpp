@@ -81,3 +81,32 @@ TEST(ExportCopyOwners, SameNamesGetTheirOwnCopiesAndForeignFilesStay)
     EXPECT_EQ(copyToExports(folder, sketchA, "gone", dir.file("missing.wav")), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(folder + "/gone.wav"));
 }
+
+TEST(ExportCopyNames, NamesFarOverTheLimitAreCopiedUnderNamesThatFit)
+{
+    TempDir dir;
+    const QString folder = dir.path() + "/Sorv/Exports";
+    const QString render = dir.file("render.wav");
+    ASSERT_TRUE(put(render, "render"));
+    // 300 ASCII and 100 CJK characters: the names a rename sheet takes. The copy and its
+    // temporary both fit, and a second sketch of that name still gets " 2".
+    for (const QString& name : {QString(300, QChar('n')), QString(100, QChar(0x97F3))}) {
+        SCOPED_TRACE(name.left(3).toStdString());
+        QString failure;
+        const auto first = copyToExports(folder, QUuid::createUuid(), name, render, &failure);
+        ASSERT_TRUE(first) << failure.toStdString();
+        const auto second = copyToExports(folder, QUuid::createUuid(), name, render, &failure);
+        ASSERT_TRUE(second) << failure.toStdString();
+        for (const QString& copy : {*first, *second}) {
+            EXPECT_LE(QFileInfo(copy).fileName().toUtf8().size(), 255);
+            EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(name.left(60)));
+            EXPECT_EQ(contents(copy), "render");
+        }
+        EXPECT_TRUE(first->endsWith(".wav"));
+        EXPECT_TRUE(second->endsWith(" 2.wav"));
+    }
+    // A failure says why.
+    QString failure;
+    EXPECT_EQ(copyToExports(folder, QUuid::createUuid(), "gone", dir.file("missing.wav"), &failure), std::nullopt);
+    EXPECT_TRUE(failure.contains("missing.wav")) << failure.toStdString();
+}

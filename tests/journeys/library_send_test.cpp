@@ -1,0 +1,132 @@
+// J11: "Send to Vindle" from the library's row menu: offered for a sketch recorded since launch
+// (its row follows the sketch's length), it hands a copy to the share sheet; a name far longer
+// than a file name can be (300 characters, typed into the rename sheet) still gets a copy, under
+// a name that fits; and a copy that fails is said in the library's status row.
+#include "app/sorv_app.h"
+#include "journeys/library_steps.h"
+#include "journeys/share_sheet_steps.h"
+#include "journeys/support/journey_app.h"
+#include "journeys/support/tone_rig.h"
+#include "screens/library/library_controller.h"
+#include "store/sorv_store.h"
+#include "support/qml_items.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+// The row's menu → its "Send to Vindle" item (nullptr, with a failure, when there is none).
+QQuickItem* sendItemOf(JourneyApp& app, const QUuid& id)
+{
+    QQuickItem* row = nullptr;
+    if (!app.waitFor([&] { return (row = rowOf(app, id)) != nullptr; })) {
+        ADD_FAILURE() << "no row for the sketch";
+        return nullptr;
+    }
+    clickCentre(app.window(), row, Qt::RightButton);
+    QQuickItem* send = nullptr;
+    if (!app.waitFor([&] { return (send = findButton(app.window()->contentItem(), "Send to Vindle")) != nullptr; }))
+        ADD_FAILURE() << "the row's menu has no Send to Vindle";
+    QTest::qWait(200); // the menu's opening transition
+    return send;
+}
+
+// Send to Vindle → the share sheet over the copy; the copy's path (empty, with a failure, when
+// no sheet came).
+QString sendFromTheRow(JourneyApp& app, const QUuid& id)
+{
+    QQuickItem* send = sendItemOf(app, id);
+    if (!send)
+        return {};
+    EXPECT_TRUE(send->isEnabled()) << "Send to Vindle is disabled for a sketch with audio";
+    app.clickAt(send);
+    QQuickItem* sheet = nullptr;
+    if (!app.waitFor([&] { return (sheet = app.item("shareSheet")) && !sharedFiles(sheet).isEmpty(); }, 20000)) {
+        ADD_FAILURE() << "Send to Vindle showed no share sheet; the status row says \""
+                      << app.root().library().statusError().toStdString() << "\"";
+        return {};
+    }
+    const QString copy = sharedFiles(sheet).front().toLocalFile();
+    EXPECT_TRUE(app.click("sheetCloseButton"));
+    EXPECT_TRUE(app.waitFor([&] { return !app.item("shareSheet"); }));
+    return copy;
+}
+
+} // namespace
+
+TEST(Journey, LibrarySend)
+{
+    ToneRig sound;
+    ASSERT_TRUE(sound.ready()) << "no JACK server";
+    JourneyApp app;
+    ASSERT_TRUE(app.launch());
+    if (!app.waitForItem("clusterRecord", 5000)) {
+        ASSERT_TRUE(app.click("newRecordingButton"));
+    }
+    QQuickItem* record = app.waitForItem("clusterRecord");
+    ASSERT_TRUE(record) << app.log().toStdString();
+    ASSERT_TRUE(sound.waitUntilWired()) << "the tone never reached the app's inputs";
+    // A take recorded in this launch.
+    app.clickAt(record);
+    ASSERT_TRUE(app.waitForEvent("engine.rec.first", 1, 10000)) << app.log().toStdString();
+    QTest::qWait(1500);
+    app.clickAt(record);
+    ASSERT_TRUE(app.waitForEvent("take.save.ok", 1, 20000)) << app.log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(goToLibrary(app));
+    ASSERT_FALSE(app.root().store().recordings().empty());
+    const QUuid id = app.root().store().recordings().front().id;
+    ASSERT_GT(app.root().store().find(id)->lengthSamples, 0);
+
+    // Send to Vindle is offered for it at once, and hands a copy to the share sheet.
+    const QString first = sendFromTheRow(app, id);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(QFileInfo(first).isFile());
+
+    // Renamed to 300 characters: still a copy, under a name that fits a file system.
+    QQuickItem* row = rowOf(app, id);
+    ASSERT_TRUE(row);
+    clickCentre(app.window(), row, Qt::RightButton);
+    QQuickItem* rename = nullptr;
+    ASSERT_TRUE(app.waitFor([&] { return (rename = findButton(app.window()->contentItem(), "Rename")) != nullptr; }));
+    QTest::qWait(200);
+    app.clickAt(rename);
+    QQuickItem* field = app.waitForItem("nameField");
+    ASSERT_TRUE(field) << "Rename showed no sheet";
+    field->forceActiveFocus();
+    app.key(Qt::Key_A, Qt::ControlModifier);
+    const QString longName = QString("a long evening riff ").repeated(15);
+    app.typeText(longName);
+    ASSERT_TRUE(app.click("saveButton"));
+    ASSERT_TRUE(app.waitFor([&] { return app.root().store().find(id)->name == longName.trimmed(); }))
+        << "the rename was not saved";
+    const QString named = sendFromTheRow(app, id);
+    ASSERT_FALSE(named.isEmpty());
+    EXPECT_TRUE(QFileInfo(named).isFile());
+    EXPECT_LE(QFileInfo(named).fileName().toUtf8().size(), 255);
+    EXPECT_TRUE(QFileInfo(named).fileName().startsWith("a long evening riff a long")) << named.toStdString();
+    EXPECT_TRUE(named.endsWith(".wav"));
+    EXPECT_EQ(app.root().library().statusError(), "");
+
+    // A copy that can't be made is said in the status row: the exports folder is a file now.
+    const QString exports = app.root().library().services().exportsFolder;
+    ASSERT_TRUE(QDir(exports).removeRecursively());
+    ASSERT_TRUE(writeFile(exports, "not a folder"));
+    QQuickItem* send = sendItemOf(app, id);
+    ASSERT_TRUE(send);
+    app.clickAt(send);
+    ASSERT_TRUE(app.waitFor([&] {
+        QQuickItem* line = app.item("statusRow");
+        return line && line->property("text").toString().startsWith("NOT SENT · ");
+    }, 20000)) << "the failed copy was not said: " << app.log().toStdString();
+    EXPECT_FALSE(app.item("shareSheet"));
+    EXPECT_TRUE(app.screenshot(QStringLiteral("library-send")));
+    app.quit();
+}
