@@ -4,6 +4,7 @@
 // take of the same tone before the effect is a clean sine.
 #include "app/sorv_app.h"
 #include "audio/sorv_audio_engine.h"
+#include "journeys/support/first_take.h"
 #include "journeys/support/journey_app.h"
 #include "journeys/support/tone_rig.h"
 #include "kit/keyed_rows_model.h"
@@ -119,14 +120,8 @@ void slideToTheTop(JourneyApp& app, QQuickItem* slider)
 TEST(Journey, Effect)
 {
     ToneRig sound;
-    ASSERT_TRUE(sound.ready()) << "no JACK server";
     JourneyApp app;
-    ASSERT_TRUE(app.launch());
-    if (!app.waitForItem("clusterRecord", 5000)) {
-        ASSERT_TRUE(app.click("newRecordingButton"));
-    }
-    ASSERT_TRUE(app.waitForItem("clusterRecord")) << app.log().toStdString();
-    ASSERT_TRUE(sound.waitUntilWired()) << "the tone never reached the app's inputs";
+    ASSERT_NO_FATAL_FAILURE(launchOnANewSketch(app, sound));
     const double rate = sound.sampleRate();
 
     // The dry tone, as a take.

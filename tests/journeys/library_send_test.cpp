@@ -5,6 +5,7 @@
 #include "app/sorv_app.h"
 #include "journeys/library_steps.h"
 #include "journeys/share_sheet_steps.h"
+#include "journeys/support/first_take.h"
 #include "journeys/support/journey_app.h"
 #include "journeys/support/tone_rig.h"
 #include "screens/library/library_controller.h"
@@ -65,21 +66,10 @@ QString sendFromTheRow(JourneyApp& app, const QUuid& id)
 TEST(Journey, LibrarySend)
 {
     ToneRig sound;
-    ASSERT_TRUE(sound.ready()) << "no JACK server";
     JourneyApp app;
-    ASSERT_TRUE(app.launch());
-    if (!app.waitForItem("clusterRecord", 5000)) {
-        ASSERT_TRUE(app.click("newRecordingButton"));
-    }
-    QQuickItem* record = app.waitForItem("clusterRecord");
-    ASSERT_TRUE(record) << app.log().toStdString();
-    ASSERT_TRUE(sound.waitUntilWired()) << "the tone never reached the app's inputs";
+    ASSERT_NO_FATAL_FAILURE(launchOnANewSketch(app, sound));
     // A take recorded in this launch.
-    app.clickAt(record);
-    ASSERT_TRUE(app.waitForEvent("engine.rec.first", 1, 10000)) << app.log().toStdString();
-    QTest::qWait(1500);
-    app.clickAt(record);
-    ASSERT_TRUE(app.waitForEvent("take.save.ok", 1, 20000)) << app.log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(recordATake(app));
     ASSERT_NO_FATAL_FAILURE(goToLibrary(app));
     ASSERT_FALSE(app.root().store().recordings().empty());
     const QUuid id = app.root().store().recordings().front().id;

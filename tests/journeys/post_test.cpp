@@ -3,6 +3,7 @@
 // POST → the POSTED tab shows, and the drop and the feed post are both in the account's
 // repository.
 #include "app/sorv_app.h"
+#include "journeys/support/first_take.h"
 #include "journeys/support/journey_app.h"
 #include "journeys/support/tone_rig.h"
 #include "screens/recording/recording_screen_controller.h"
@@ -67,20 +68,9 @@ TEST(Journey, Post)
     QXSocial::signOut();
 
     ToneRig sound;
-    ASSERT_TRUE(sound.ready()) << "no JACK server";
     JourneyApp app;
-    ASSERT_TRUE(app.launch());
-    if (!app.waitForItem("clusterRecord", 5000)) {
-        ASSERT_TRUE(app.click("newRecordingButton"));
-    }
-    QQuickItem* record = app.waitForItem("clusterRecord");
-    ASSERT_TRUE(record) << app.log().toStdString();
-    ASSERT_TRUE(sound.waitUntilWired()) << "the tone never reached the app's inputs";
-    app.clickAt(record);
-    ASSERT_TRUE(app.waitForEvent("engine.rec.first", 1, 10000)) << app.log().toStdString();
-    QTest::qWait(1500);
-    app.clickAt(record);
-    ASSERT_TRUE(app.waitForEvent("take.save.ok", 1, 20000)) << app.log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(launchOnANewSketch(app, sound));
+    ASSERT_NO_FATAL_FAILURE(recordATake(app));
     RecordingScreenController* screen = app.root().recordingScreens().current();
     ASSERT_TRUE(screen);
 
