@@ -2,6 +2,8 @@
 
 #include "platform/settings.h"
 
+#include <QUrl>
+
 #include <mutex>
 
 namespace sorv::QXSocial {
@@ -18,8 +20,8 @@ Config defaultConfig()
     c.publicApiBase = QStringLiteral("https://public.api.bsky.app");
     c.plcDirectoryBase = QStringLiteral("https://plc.directory/");
     c.webAppOrigin = QStringLiteral("https://bsky.app");
-    // Our own names under a reserved domain: no real address is implied.
-    c.site = QStringLiteral("https://sorv.example");
+    // No site of our own by default: posts then carry no link to one. Our service name sits
+    // under a reserved domain, so no real address is implied.
     c.serviceName = QStringLiteral("example.sorv.social");
     c.allowPlainHttp = false;
     return c;
@@ -60,12 +62,19 @@ QString dropCollection()
 
 QString site()
 {
-    return config().site;
+    // Only a web origin is a site; anything else (a typo, a file: or javascript: address) is none.
+    const QString configured = config().site;
+    const QUrl url(configured, QUrl::StrictMode);
+    const bool web = url.isValid() && !url.host().isEmpty() &&
+        (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+    return web ? configured : QString();
 }
 
 QString linkText()
 {
     QString host = site();
+    if (host.isEmpty())
+        return {};
     for (const QString& scheme : {QStringLiteral("https://"), QStringLiteral("http://")}) {
         if (host.startsWith(scheme)) {
             host.remove(0, scheme.size());

@@ -16,7 +16,8 @@ struct Config {
     QString plcDirectoryBase;
     // The network's web app, for a post's page (an origin, no trailing "/").
     QString webAppOrigin;
-    // The maker's web site that shows a drop (an https origin, no trailing "/").
+    // The maker's web site that shows a drop (an https origin, no trailing "/"); empty when
+    // there is none, and posts then link to no site.
     QString site;
     // The kit's social service name: the keychain service, and with ".drop" the drop collection.
     QString serviceName;
@@ -49,9 +50,9 @@ void setConfigOverride(std::optional<Config> config);
 
 // The drop collection NSID and the drop record's "$type": the service name + ".drop".
 QString dropCollection();
-// The maker's site origin.
+// The maker's site origin; empty when none is set or the setting isn't a web address.
 QString site();
-// The link text of a feed post: the site's host name followed by "/drop".
+// The link text of a feed post: the site's host name followed by "/drop"; empty without a site.
 QString linkText();
 
 } // namespace sorv::QXSocial

@@ -153,8 +153,10 @@ Posted post(const Drop& drop)
     const QString caption = drop.text.trimmed();
     const QString word = kindWord(drop.kind);
     const QString collection = dropCollection();
+    // Without a site of the maker's the post carries neither the link text nor its card.
+    const QString link = linkText();
     const QString postText = (caption.isEmpty() ? QString() : caption + QStringLiteral("\n\n")) + QStringLiteral("#") +
-        QLatin1String(kHashtag) + QStringLiteral(" · ") + linkText();
+        QLatin1String(kHashtag) + (link.isEmpty() ? QString() : QStringLiteral(" · ") + link);
     checkPostLimits(postText, graphemeCount(caption));
 
     QJsonObject record{
@@ -188,23 +190,26 @@ Posted post(const Drop& drop)
         withFreshTokenRetry(s, [&](const Session& current) { return createRecord(collection, record, current); }).uri;
     const QString page = dropPageURL(dropURI);
 
-    QJsonObject external{
-        {QStringLiteral("uri"), page},
-        {QStringLiteral("title"), caption.isEmpty() ? QStringLiteral("a ") + word + QStringLiteral(" drop") : caption},
-        {QStringLiteral("description"),
-         word + QStringLiteral(" — from ") + drop.app + QStringLiteral(" · open it in the feed")},
-    };
-    if (record.contains(QStringLiteral("preview")))
-        external.insert(QStringLiteral("thumb"), record.value(QStringLiteral("preview")));
-    const QJsonObject feedPost{
+    QJsonObject feedPost{
         {QStringLiteral("$type"), QStringLiteral("app.bsky.feed.post")},
         {QStringLiteral("text"), postText},
-        {QStringLiteral("facets"), facets(postText, {{linkText(), page}})},
-        {QStringLiteral("embed"),
-         QJsonObject{{QStringLiteral("$type"), QStringLiteral("app.bsky.embed.external")},
-                     {QStringLiteral("external"), external}}},
+        {QStringLiteral("facets"),
+         facets(postText, page.isEmpty() ? QList<std::pair<QString, QString>>{} : QList{std::pair{link, page}})},
         {QStringLiteral("createdAt"), timestamp()},
     };
+    if (!page.isEmpty()) {
+        QJsonObject external{
+            {QStringLiteral("uri"), page},
+            {QStringLiteral("title"), caption.isEmpty() ? QStringLiteral("a ") + word + QStringLiteral(" drop") : caption},
+            {QStringLiteral("description"),
+             word + QStringLiteral(" — from ") + drop.app + QStringLiteral(" · open it in the feed")},
+        };
+        if (record.contains(QStringLiteral("preview")))
+            external.insert(QStringLiteral("thumb"), record.value(QStringLiteral("preview")));
+        feedPost.insert(QStringLiteral("embed"),
+                        QJsonObject{{QStringLiteral("$type"), QStringLiteral("app.bsky.embed.external")},
+                                    {QStringLiteral("external"), external}});
+    }
 
     QString postURI;
     try {

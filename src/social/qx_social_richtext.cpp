@@ -140,6 +140,9 @@ QString mimeType(const QString& filePath)
 
 QString dropPageURL(const QString& uri)
 {
+    const QString origin = site();
+    if (origin.isEmpty())
+        return {};
     QByteArray encoded;
     for (const char c : uri.toUtf8()) {
         const auto u = static_cast<unsigned char>(c);
@@ -150,7 +153,7 @@ QString dropPageURL(const QString& uri)
             encoded.append(QByteArray::number(u, 16).rightJustified(2, '0').toUpper());
         }
     }
-    return site() + QStringLiteral("/drop/?at=") + QString::fromLatin1(encoded);
+    return origin + QStringLiteral("/drop/?at=") + QString::fromLatin1(encoded);
 }
 
 QString postWebURL(const QString& postURI, const QString& handle)

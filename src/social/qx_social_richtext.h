@@ -34,7 +34,7 @@ QStringList tags(const QString& text);
 QString mimeType(const QString& filePath);
 
 // The drop's page on the maker's site: site + "/drop/?at=" + the at-URI with everything but
-// ASCII letters and digits percent-encoded.
+// ASCII letters and digits percent-encoded; empty when no site is set.
 QString dropPageURL(const QString& uri);
 // The post's page on the network's web app.
 QString postWebURL(const QString& postURI, const QString& handle);

@@ -197,22 +197,18 @@ TEST_F(LiveServer, PostsADropAndItsFeedPost)
     EXPECT_EQ(getBlob(did, uploadedBlob(1)), readFile(dir.file("preview.jpg")));
 
     const QJsonObject feedPost = getRecord(posted.postURI).value("value").toObject();
-    const QString text = "é #x\n\n#pellimar · sorv.example/drop";
-    EXPECT_EQ(feedPost.value("text"), text);
+    // No site of the maker's is set: the post carries its tags but no link and no card.
+    EXPECT_EQ(feedPost.value("text"), "é #x\n\n#pellimar");
     const QJsonArray facets = feedPost.value("facets").toArray();
-    ASSERT_EQ(facets.size(), 3);
+    ASSERT_EQ(facets.size(), 2);
     const auto index = [&](int i) {
         const QJsonObject ix = facets.at(i).toObject().value("index").toObject();
         return std::pair(ix.value("byteStart").toInt(), ix.value("byteEnd").toInt());
     };
     EXPECT_EQ(index(0), std::pair(3, 5));
     EXPECT_EQ(index(1), std::pair(7, 16));
-    EXPECT_EQ(index(2), std::pair(20, 37));
-    const QJsonObject external = feedPost.value("embed").toObject().value("external").toObject();
-    EXPECT_EQ(external.value("uri"), posted.dropPageURL());
-    EXPECT_TRUE(posted.dropPageURL().startsWith("https://sorv.example/drop/?at=at%3A%2F%2F"));
-    EXPECT_EQ(external.value("title"), "é #x");
-    EXPECT_EQ(external.value("thumb"), uploadedBlob(1));
+    EXPECT_FALSE(feedPost.contains("embed"));
+    EXPECT_TRUE(posted.dropPageURL().isEmpty());
 }
 
 TEST_F(LiveServer, SecondPostReusesTheSessionAndLogsNoSecret)

@@ -154,6 +154,29 @@ TEST_F(DropPost, EmptyCaptionAndMissingFiles)
     EXPECT_EQ(feed.value("facets").toArray().size(), 2);
 }
 
+TEST_F(DropPost, WithoutAWebSiteThePostLinksNowhere)
+{
+    // A site that isn't a web origin is no site: the post keeps its tags, and has no link text,
+    // link facet or card pointing at an address that never resolves.
+    for (const char* site : {"", "sorv.example", "javascript:alert(1)", "file:///etc/passwd", "https://"}) {
+        SCOPED_TRACE(site);
+        QXSocial::Config c = QXSocial::config();
+        c.site = site;
+        QXSocial::setConfigOverride(c);
+        server->created.clear();
+        const QXSocial::Posted posted = QXSocial::post(audioDrop("é #x"));
+
+        const QJsonObject feed = createdRecord(1);
+        EXPECT_EQ(feed.value("text"), "é #x\n\n#pellimar");
+        EXPECT_FALSE(feed.contains("embed"));
+        const QJsonArray facets = feed.value("facets").toArray();
+        ASSERT_EQ(facets.size(), 2);
+        for (const QJsonValue& facet : facets)
+            EXPECT_EQ(facet["features"][0]["$type"], "app.bsky.richtext.facet#tag");
+        EXPECT_TRUE(posted.dropPageURL().isEmpty());
+    }
+}
+
 TEST_F(DropPost, FilesThatCannotBeReadAreNamedBeforeAnyUpload)
 {
     ASSERT_TRUE(QDir().mkdir(dir.file("folder.m4a")));
