@@ -147,13 +147,16 @@ void PellimarShared::removeApps(const std::vector<QUuid>& ids, const QString& ta
         found = true;
         std::erase(it->apps, tag);
         if (it->apps.empty()) {
-            // The entry's file name comes from the registry, which any family app may write:
-            // only a file the leaving app registered under the name it chooses is its to delete.
-            const bool wroteIt = it->owner == tag && it->wavName == stagedAudioName(id);
-            if (wroteIt)
-                if (const auto folder = realAudioFolder())
-                    removeEntryInside(*folder, it->wavName);
+            // The last app to let go deletes the entry's audio too, whichever app wrote it. The
+            // name comes from the registry, which any family app may write: only a file right
+            // inside the audio folder that no other entry still names goes.
+            const QString wavName = it->wavName;
             changed.erase(it);
+            const bool stillNamed = std::any_of(changed.begin(), changed.end(),
+                                                [&](const SuiteEntry& e) { return e.wavName == wavName; });
+            if (!stillNamed)
+                if (const auto folder = realAudioFolder())
+                    removeFileInside(*folder, wavName);
         }
     }
     if (!found)
@@ -235,7 +238,7 @@ bool PellimarShared::checkGroup(const QString& appName)
     }
     printFamilyLine(QStringLiteral("[PellimarShared] ⚠️ ") + appName + QStringLiteral(": family group '") +
                     groupID + QStringLiteral("' UNAVAILABLE — ") +
-                    QStringLiteral("add it to the app's application-groups entitlement. Shared settings, ") +
+                    QStringLiteral("check that the family folder can be made and written. Shared settings, ") +
                     QStringLiteral("feature queue, suite library, and cross-app buffer are DISABLED."));
     return false;
 }
@@ -243,7 +246,7 @@ bool PellimarShared::checkGroup(const QString& appName)
 void PellimarShared::warn(const QString& what)
 {
     printFamilyLine(QStringLiteral("[PellimarShared] ⚠️ ") + what + QStringLiteral(" for '") + groupID +
-                    QStringLiteral("' — entitlement not wired?"));
+                    QStringLiteral("' — family folder not writable?"));
 }
 
 } // namespace sorv

@@ -54,7 +54,10 @@ bool isCopyOf(const QString& copy, const QString& source)
         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-bool removeEntryInside(const QString& folder, const QString& name)
+namespace {
+
+// What removeEntryInside and removeFileInside share; a folder goes only when `foldersToo`.
+bool removeInside(const QString& folder, const QString& name, bool foldersToo)
 {
     if (!isSingleComponentName(name))
         return false;
@@ -64,8 +67,20 @@ bool removeEntryInside(const QString& folder, const QString& name)
     if (::lstat(native.constData(), &st) != 0)
         return errno == ENOENT;
     if (S_ISDIR(st.st_mode))
-        return QDir(path).removeRecursively();
+        return foldersToo && QDir(path).removeRecursively();
     return ::unlink(native.constData()) == 0 || errno == ENOENT;
+}
+
+} // namespace
+
+bool removeEntryInside(const QString& folder, const QString& name)
+{
+    return removeInside(folder, name, true);
+}
+
+bool removeFileInside(const QString& folder, const QString& name)
+{
+    return removeInside(folder, name, false);
 }
 
 void printFamilyLine(const QString& line)

@@ -32,6 +32,8 @@ bool isCopyOf(const QString& copy, const QString& source);
 // Does nothing when `name` is not a single path component. A symbolic link is removed itself,
 // never followed. True when nothing of that name is left.
 bool removeEntryInside(const QString& folder, const QString& name);
+// The same for anything but a folder, which is left as it is (false).
+bool removeFileInside(const QString& folder, const QString& name);
 
 // Prints one diagnostic line of the family modules to standard output.
 void printFamilyLine(const QString& line);

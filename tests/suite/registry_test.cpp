@@ -122,10 +122,11 @@ TEST(Registry, RemoveAppTable)
         {"duplicate tags", {"sorv", "sorv"}, {}, false},
         {"already empty", {}, {}, false},
         {"other tag only", {"vindle"}, {"vindle"}, true},
-        // Files sorv did not write under a name it chose stay when its entry goes.
-        {"sibling's file", {"sorv"}, {}, true, QStringLiteral("vindle"), QStringLiteral("take-1.wav")},
-        {"sibling owns the entry", {"sorv"}, {}, true, QStringLiteral("vindle")},
-        {"foreign name under our owner", {"sorv"}, {}, true, QStringLiteral("sorv"), QStringLiteral("take-1.wav")},
+        // The last app to let go deletes the audio whoever wrote it, unless another entry names it.
+        {"sibling's file", {"sorv"}, {}, false, QStringLiteral("vindle"), QStringLiteral("take-1.wav")},
+        {"sibling owns the entry", {"sorv"}, {}, false, QStringLiteral("vindle")},
+        {"foreign name under our owner", {"sorv"}, {}, false, QStringLiteral("sorv"), QStringLiteral("take-1.wav")},
+        {"another entry names the file", {"sorv"}, {}, true, QStringLiteral("vindle"), QStringLiteral("shared.wav")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,7 +134,8 @@ TEST(Registry, RemoveAppTable)
         PellimarShared shared(dir.path());
         SuiteEntry first = entry(kA, "a", c.apps, 1740000000.0, c.wavName);
         first.owner = c.owner;
-        shared.setEntries({first, entry(kB, "b", {"sorv"}, 1730000000.0)});
+        const bool named = c.wavName == QStringLiteral("shared.wav");
+        shared.setEntries({first, entry(kB, "b", {"sorv"}, 1730000000.0, named ? c.wavName : QString())});
         shared.saveRegistry();
         const SuiteEntry a = shared.entries()[0];
         ASSERT_TRUE(writeFile(*shared.audioPath(a), "RIFF"));
@@ -182,6 +184,20 @@ TEST(Registry, HostileWavNameTouchesNothingOutsideAudio)
         EXPECT_EQ(readFile(dir.file("x")), QByteArray("precious too"));
         EXPECT_TRUE(QFileInfo(container + "/audio").isDir());
     }
+}
+
+TEST(Registry, AFolderUnderAnEntrysAudioNameIsLeftAlone)
+{
+    TempDir dir;
+    PellimarShared shared(dir.path());
+    const SuiteEntry e = entry(kA, "a", {"sorv"}, 1740000000.0, QStringLiteral("kept"));
+    shared.setEntries({e});
+    shared.saveRegistry();
+    ASSERT_TRUE(QDir().mkpath(*shared.audioPath(e)));
+    ASSERT_TRUE(writeFile(*shared.audioPath(e) + "/inside.wav", "RIFF"));
+    shared.removeApp(e.id, QStringLiteral("sorv"));
+    EXPECT_TRUE(shared.entries().empty());
+    EXPECT_EQ(readFile(*shared.audioPath(e) + "/inside.wav"), QByteArray("RIFF"));
 }
 
 TEST(Registry, WithoutContainerNothingHappens)
