@@ -38,14 +38,14 @@ const std::vector<QXWhatsNew::Release>& releaseNotes()
                                 {Kind::fixed, QStringLiteral("SAVE to videos says SAVING TO VIDEOS while it works, then tells you it worked, or that the folder won't take it — even if you'd already left the sketch")},
                             },
                             QStringLiteral(""), QStringLiteral("WATCH →")),
-        QXWhatsNew::release(QStringLiteral("1.2.1"), QStringLiteral("SEPT 2026"), QStringLiteral("the mac update"),
+        QXWhatsNew::release(QStringLiteral("1.2.1"), QStringLiteral("SEPT 2026"), QStringLiteral("the linux update"),
                             {
-                                {Kind::new_, QStringLiteral("sorv runs on the mac now — free, notarized, same app")},
-                                {Kind::new_, QStringLiteral("two-finger scroll moves you along the take, pinch the trackpad to zoom")},
+                                {Kind::new_, QStringLiteral("sorv runs on linux now — free, open source, same app")},
+                                {Kind::new_, QStringLiteral("two-finger scroll moves you along the take, pinch the trackpad or ctrl+wheel to zoom")},
                                 {Kind::new_, QStringLiteral("play, record, or |< and the camera follows the cursor again")},
                                 {Kind::better, QStringLiteral("CALM: every row eases in at its start and out at its end")},
                             },
-                            QStringLiteral("https://sorv.app/mac"), QStringLiteral("THE MAC BUILD →")),
+                            QStringLiteral("https://sorv.example/linux"), QStringLiteral("THE LINUX BUILD →")),
         QXWhatsNew::release(QStringLiteral("1.2.0"), QStringLiteral("SEPT 2026"), QStringLiteral("the flow update"),
                             {
                                 {Kind::new_, QStringLiteral("open the app — you're in your last sketch")},

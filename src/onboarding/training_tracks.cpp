@@ -14,7 +14,7 @@ const std::vector<QXTraining::Track>& trainingTracks()
               QStringLiteral("leave it running and play over yourself.")},
              {QStringLiteral("move-mid-take"), QStringLiteral("throw the cursor mid-take"),
               QStringLiteral("tap anywhere while recording. don't stop the tape.")},
-             {QStringLiteral("zoom-in"), QStringLiteral("pinch into the detail"),
+             {QStringLiteral("zoom-in"), QStringLiteral("pinch or ctrl+wheel into the detail"),
               QStringLiteral("the camera follows the cursor. past a third, the micro-biome shows up.")},
              {QStringLiteral("change-vibe"), QStringLiteral("try another vibe"),
               QStringLiteral("same tape, a whole different world. settings → VIBE.")},

@@ -199,7 +199,7 @@ void SorvStore::publishSettledOne(int count)
 void SorvStore::publishToSuite(const SorvRecording& recording)
 {
     if (!suite_ || !suite_->container()) {
-        perfLog("suite.publish.skip", "rail unavailable (shared App Group nil)");
+        perfLog("suite.publish.skip", "rail unavailable (shared folder missing)");
         return;
     }
     const std::optional<QString> audio = suite_->audioFolder();

@@ -141,7 +141,7 @@ bool PellimarCloud::refreshAccount()
     if (answer.ok()) {
         available = answer.value() == CloudAccountStatus::available;
         if (!available)
-            print(QStringLiteral("iCloud unavailable (%1) — staying local").arg(static_cast<int>(answer.value())));
+            print(QStringLiteral("cloud library unavailable (%1) — staying local").arg(static_cast<int>(answer.value())));
     } else {
         print(QStringLiteral("account check failed — ") + answer.error().localizedDescription());
     }

@@ -289,7 +289,7 @@ TEST_F(CouchCloud, AccountCheck)
 
     auto nobody = cloudFor(backendFor("nobody-in-the-keychain"));
     EXPECT_FALSE(nobody->refreshAccount());
-    EXPECT_EQ(lines.last(), "plmr-cloud: iCloud unavailable (3) — staying local");
+    EXPECT_EQ(lines.last(), "plmr-cloud: cloud library unavailable (3) — staying local");
 
     const QString user = makeUser("forgetful");
     Keychain::shared().remove(service, user);

@@ -283,9 +283,9 @@ TEST_F(CloudSync, AccountCheck)
     };
     const std::vector<Case> cases = {
         {CloudAccountStatus::available, true, {}},
-        {CloudAccountStatus::noAccount, false, {"plmr-cloud: iCloud unavailable (3) — staying local"}},
-        {CloudAccountStatus::couldNotDetermine, false, {"plmr-cloud: iCloud unavailable (0) — staying local"}},
-        {CloudAccountStatus::temporarilyUnavailable, false, {"plmr-cloud: iCloud unavailable (4) — staying local"}},
+        {CloudAccountStatus::noAccount, false, {"plmr-cloud: cloud library unavailable (3) — staying local"}},
+        {CloudAccountStatus::couldNotDetermine, false, {"plmr-cloud: cloud library unavailable (0) — staying local"}},
+        {CloudAccountStatus::temporarilyUnavailable, false, {"plmr-cloud: cloud library unavailable (4) — staying local"}},
         {CloudError{CloudErrorCode::networkFailure, "connection refused", {}, {}},
          false,
          {"plmr-cloud: account check failed — connection refused"}},

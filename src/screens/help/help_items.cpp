@@ -84,10 +84,10 @@ std::vector<HelpItem> helpItems(const HelpLinks& links)
              "Settings → AUDIO SETTINGS — pick the exact input (the built-in mic or your interface) from the "
              "list, see the buffer size (under JACK or PipeWire the server picks it), and read the round-trip "
              "latency.")},
-        {QStringLiteral("⌖"), QStringLiteral("ZOOM"),
-         QStringLiteral("Pinch the waveform to zoom in — the camera follows the cursor, growing in detail. Two fingers "
-                        "up/down pans the scene. On a trackpad, pinch to zoom and two-finger scroll to move around the "
-                        "take; press play or record and the camera follows the cursor again. Zoom past 33 % to reveal "
+        {QStringLiteral("⊕"), QStringLiteral("ZOOM"),
+         QStringLiteral("Pinch the waveform or Ctrl+wheel over it to zoom in — the camera follows the cursor, growing in "
+                        "detail. Two fingers up/down pans the scene. On a trackpad, pinch to zoom and two-finger scroll "
+                        "to move around the take (with a mouse: Shift+wheel); press play or record and the camera follows the cursor again. Zoom past 33 % to reveal "
                         "the micro-biome.")},
         {QStringLiteral("↑"), QStringLiteral("SHARE"),
          QStringLiteral(

@@ -203,7 +203,7 @@ Item {
             visible: root.library.tab === 1 && !root.library.familyAvailable
             symbol: "square.stack.3d.up.slash"
             title: "Shared rail unavailable"
-            description: "The Pellimar shared App Group isn't reachable in this build."
+            description: "The Pellimar shared folder isn't reachable on this desktop."
         }
     }
 

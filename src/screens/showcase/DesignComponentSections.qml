@@ -66,7 +66,7 @@ ColumnLayout {
                 MouseArea { anchors.fill: parent; onClicked: root.catalogue.flipToggle(parent.modelData.row) }
             }
         }
-        HintLine { text: "Whole row is the hit target; the ON/OFF block is square, never a UISwitch." }
+        HintLine { text: "Whole row is the hit target; the ON/OFF block is square, never a slide switch." }
     }
 
     ColumnLayout {
@@ -92,7 +92,7 @@ ColumnLayout {
                 }
             }
         }
-        HintLine { text: "Square selectable tile — the picker primitive. Plain Buttons: system Pickers rendered as dropdowns that never opened." }
+        HintLine { text: "Square selectable tile — the picker primitive. Plain Buttons: system combo boxes rendered as dropdowns that never opened." }
     }
 
     ColumnLayout {

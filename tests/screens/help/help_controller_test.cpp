@@ -162,7 +162,7 @@ TEST(HelpItems, SixteenInOrderWithTheFeedAddresses)
         titles << item.glyph + " " + item.title;
     EXPECT_EQ(titles,
               QStringList({"● RECORD", "↔ SCRUB", "◆ THE CURSOR", "↻ LOOP", "✦ PAINT", "◐ VIBE", "効 FX", "聞 MONITOR",
-                           "✦ XY MIXER", "◎ AUDIO SETUP", "⌖ ZOOM", "↑ SHARE", "映 VIDEO", "入 IMPORT", "# #PELLIMAR",
+                           "✦ XY MIXER", "◎ AUDIO SETUP", "⊕ ZOOM", "↑ SHARE", "映 VIDEO", "入 IMPORT", "# #PELLIMAR",
                            "♪ MIDI"}));
     EXPECT_TRUE(items[14].body.endsWith("The tag is the feed: https://feed.example.net/pellimar → FEED."));
     // Only the pages that are set are named.

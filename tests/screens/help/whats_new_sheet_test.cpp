@@ -40,7 +40,7 @@ TEST_F(WhatsNew, TextsOfEachRelease)
         const char* linkLabel;
     } cases[] = {
         {"1.3.0", "SORV", "SORV 1.3.0", "the controller update", 26, ""},
-        {"1.2.1", "sorv", "SORV 1.2.1", "the mac update", 4, "THE MAC BUILD →"},
+        {"1.2.1", "sorv", "SORV 1.2.1", "the linux update", 4, "THE LINUX BUILD →"},
         {"1.2.0", "Sorv", "SORV 1.2.0", "the flow update", 8, ""},
     };
     for (const auto& c : cases) {
