@@ -217,8 +217,12 @@ void ZoomPanGestureItem::wheelEvent(QWheelEvent* event)
 {
     const QPointF p = inHook(event->scenePosition());
     const bool pixels = !event->pixelDelta().isNull();
-    const QPointF delta =
+    QPointF delta =
         pixels ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 120.0 * kPointsPerNotch;
+    // A mouse wheel turns only one way: with Shift held it moves along the time axis, as
+    // desktop programs scroll sideways.
+    if ((event->modifiers() & Qt::ShiftModifier) && delta.x() == 0)
+        delta = QPointF(delta.y(), 0);
     if (event->modifiers() & Qt::ControlModifier) {
         // A mouse has no pinch: each notch with Ctrl held is a pinch step of its own.
         const double notches = pixels ? event->pixelDelta().y() / kPointsPerNotch : event->angleDelta().y() / 120.0;

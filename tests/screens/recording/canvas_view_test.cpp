@@ -217,6 +217,14 @@ TEST_F(CanvasView, ScrollingPinsTheCameraAndCtrlWheelZooms)
     wheel(at(0.5, 0.5), {}, QPoint(0, 120), Qt::ControlModifier);
     wheel(at(0.5, 0.5), {}, QPoint(0, 120), Qt::ControlModifier);
     EXPECT_NEAR(camera().zoomXTarget, 4.0 * 1.25 * 1.25, 1e-9);
+
+    // A mouse wheel turns one way only: a plain notch leaves the time axis alone, one with Shift
+    // held moves along it as a sideways notch does.
+    const double here = *camera().camXUser;
+    wheel(at(0.5, 0.5), {}, QPoint(0, -120));
+    EXPECT_DOUBLE_EQ(*camera().camXUser, here);
+    wheel(at(0.5, 0.5), {}, QPoint(0, -120), Qt::ShiftModifier);
+    EXPECT_GT(*camera().camXUser, here);
 }
 
 TEST_F(CanvasView, NonFiniteTouchpadValuesLeaveTheZoomAlone)
