@@ -77,7 +77,7 @@ Window {
     // the training sheet.
     QXTrainingTab {
         objectName: "discoveryTab"
-        anchors { right: parent.right; top: parent.top; topMargin: 108 }
+        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
         store: SorvApp.demoMode ? null : Training
     }
 

@@ -25,6 +25,7 @@ void TrainingReveal::setServices(HelpServices* services)
     services_ = services;
     bind(services ? &services->training : nullptr, services ? &services->scheduler : nullptr);
     emit servicesChanged();
+    emit counterChanged();
 }
 
 void TrainingReveal::bind(QXTrainingStore* store, DelayScheduler* scheduler)
@@ -75,6 +76,7 @@ void TrainingReveal::setChecked(QStringList ids)
         return;
     checked_ = std::move(ids);
     emit checkedChanged();
+    emit counterChanged();
 }
 
 void TrainingReveal::setFocus(const QString& id)

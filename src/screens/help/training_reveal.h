@@ -31,7 +31,7 @@ class TrainingReveal : public QObject {
     Q_PROPERTY(QString focus READ focus NOTIFY focusChanged)
     Q_PROPERTY(bool userScrolled READ userScrolled NOTIFY userScrolledChanged)
     // "3 / 8"
-    Q_PROPERTY(QString counter READ counter NOTIFY checkedChanged)
+    Q_PROPERTY(QString counter READ counter NOTIFY counterChanged)
 
 public:
     static constexpr std::chrono::milliseconds kFirstWait{420};
@@ -65,6 +65,8 @@ public:
 signals:
     void servicesChanged();
     void checkedChanged();
+    // The counter reads the store's step count too, so it changes with the services.
+    void counterChanged();
     void focusChanged();
     void userScrolledChanged();
     // Centre this step's row (only while the user has not scrolled).

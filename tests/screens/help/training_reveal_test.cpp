@@ -54,6 +54,18 @@ TEST_F(Reveal, NothingFoundYet)
     EXPECT_FALSE(settings->contains(QXTrainingStore::kUnseenKey));
 }
 
+TEST_F(Reveal, TheCounterFollowsTheServicesItIsGiven)
+{
+    // As QML makes it: first without services, which arrive by a binding.
+    open();
+    TrainingReveal reveal;
+    EXPECT_EQ(reveal.counter(), "0 / 0");
+    QSignalSpy counter(&reveal, &TrainingReveal::counterChanged);
+    reveal.setServices(svc());
+    EXPECT_EQ(counter.count(), 1);
+    EXPECT_EQ(reveal.counter(), "0 / 8");
+}
+
 TEST_F(Reveal, SeenStepsShowCheckedAtOnce)
 {
     found({"first-note", "midi-hands"}, {});
