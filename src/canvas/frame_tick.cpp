@@ -14,7 +14,6 @@ void FrameTick::run(double now, const FrameInputs& in, ZoomPanCamera& camera, Fr
 {
     const SorvVibe vibe = in.vibe;
     const bool ambient = !in.reduceMotion;
-    steps.tuneWake(in.tuning);
     steps.wake(now, in.cursor);
     steps.particles(now, ambient && vibe == SorvVibe::meadow);
 

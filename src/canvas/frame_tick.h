@@ -15,17 +15,6 @@
 
 namespace sorv {
 
-// The wake's seven tuning values, copied into the wake field on every frame.
-struct WakeTuning {
-    float springK = 64.0f;
-    float attachedSpringK = 200.0f;
-    float springDamping = 4.0f;
-    float attachRadius = 1.0f;
-    float maxStretchCols = 10.0f;
-    float energyDecayPerFrame = 0.961f;
-    float energyFromVelocity = 0.15f;
-};
-
 // What the screen and its engine show at this frame.
 struct FrameInputs {
     SorvVibe vibe = SorvVibe::calm;
@@ -43,7 +32,6 @@ struct FrameInputs {
     double readoutSeconds = 0.0;
     // Reduce Motion: the vibes' ambient motion (particles, bees, ships, gnats, birds) stands.
     bool reduceMotion = false;
-    WakeTuning tuning;
 
     double timelineSeconds() const;
 };
@@ -58,7 +46,6 @@ struct SceneWindow {
 class FrameSteps {
 public:
     virtual ~FrameSteps() = default;
-    virtual void tuneWake(const WakeTuning& tuning) = 0;
     virtual void wake(double now, std::optional<double> cursor) = 0;
     virtual void particles(double now, bool active) = 0;
     virtual void bees(double now, std::optional<double> cursor, bool active, const SceneWindow& window) = 0;

@@ -11,18 +11,6 @@ constexpr int kWaterfallBands = 6;
 SimulationSteps::SimulationSteps(SceneSimulations sims, Sources sources) : sims_(sims), sources_(std::move(sources))
 {}
 
-void SimulationSteps::tuneWake(const WakeTuning& t)
-{
-    sim::WakeField& w = sims_.wake;
-    w.springK = t.springK;
-    w.attachedSpringK = t.attachedSpringK;
-    w.springDamping = t.springDamping;
-    w.attachRadius = t.attachRadius;
-    w.maxStretchCols = t.maxStretchCols;
-    w.energyDecayPerFrame = t.energyDecayPerFrame;
-    w.energyFromVelocity = t.energyFromVelocity;
-}
-
 void SimulationSteps::wake(double now, std::optional<double> cursor)
 {
     const int count = sims_.wake.bucketCount;

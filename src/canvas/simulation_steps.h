@@ -47,7 +47,6 @@ public:
 
     SimulationSteps(SceneSimulations sims, Sources sources);
 
-    void tuneWake(const WakeTuning& tuning) override;
     void wake(double now, std::optional<double> cursor) override;
     void particles(double now, bool active) override;
     void bees(double now, std::optional<double> cursor, bool active, const SceneWindow& window) override;

@@ -69,7 +69,7 @@ void RecordingCanvas::followChanges()
         if (tweaks_.vibe() == SorvVibe::wall && engine_.currentInputLevel() > kHeard)
             emit framesWanted();
     });
-    // Every tweak shows on the canvas (the vibe, the wake's tuning, the triangles' stride).
+    // A tweak may show on the canvas (the vibe, the triangles' stride): any change asks for a frame.
     const QMetaMethod wanted = QMetaMethod::fromSignal(&RecordingCanvas::framesWanted);
     const QMetaObject* tweaks = tweaks_.metaObject();
     for (int i = tweaks->methodOffset(); i < tweaks->methodCount(); ++i)
@@ -144,9 +144,6 @@ FrameInputs RecordingCanvas::frameInputs() const
         ? double(engine_.elapsedSamples()) / std::max(engine_.sampleRate(), 1.0)
         : engine_.currentTime();
     in.reduceMotion = reduceMotion_;
-    in.tuning = WakeTuning{tweaks_.springK(),           tweaks_.attachedSpringK(), tweaks_.springDamping(),
-                           tweaks_.attachRadius(),      tweaks_.maxStretchCols(),  tweaks_.energyDecayPerFrame(),
-                           tweaks_.energyFromVelocity()};
     return in;
 }
 

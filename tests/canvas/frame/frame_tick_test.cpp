@@ -17,7 +17,6 @@ class SpySteps : public FrameSteps {
 public:
     explicit SpySteps(const ZoomPanCamera* camera = nullptr) : camera_(camera) {}
 
-    void tuneWake(const WakeTuning&) override { log("tune"); }
     void wake(double, std::optional<double> cursor) override
     {
         log("wake");
@@ -108,13 +107,13 @@ TEST(FrameTick, StepsInFixedOrderGatedByVibe)
         const char* steps;
     };
     const Case cases[] = {
-        {SorvVibe::calm, "tune wake particles- bees- ships- gnats- birds- readout"},
-        {SorvVibe::meadow, "tune wake particles+ bees+ ships- gnats+ birds- readout"},
-        {SorvVibe::sorv, "tune wake particles- bees- ships+ dodges gnats- birds- readout"},
-        {SorvVibe::drive, "tune wake particles- bees- ships- gnats- birds+ readout"},
-        {SorvVibe::strata, "tune wake particles- bees- ships- gnats- birds- ink readout"},
-        {SorvVibe::wall, "tune wake particles- bees- ships- gnats- birds- wall readout"},
-        {SorvVibe::waterfall, "tune wake particles- bees- ships- gnats- birds- waterfall readout"},
+        {SorvVibe::calm, "wake particles- bees- ships- gnats- birds- readout"},
+        {SorvVibe::meadow, "wake particles+ bees+ ships- gnats+ birds- readout"},
+        {SorvVibe::sorv, "wake particles- bees- ships+ dodges gnats- birds- readout"},
+        {SorvVibe::drive, "wake particles- bees- ships- gnats- birds+ readout"},
+        {SorvVibe::strata, "wake particles- bees- ships- gnats- birds- ink readout"},
+        {SorvVibe::wall, "wake particles- bees- ships- gnats- birds- wall readout"},
+        {SorvVibe::waterfall, "wake particles- bees- ships- gnats- birds- waterfall readout"},
     };
     for (const Case& c : cases) {
         ZoomPanCamera camera;
