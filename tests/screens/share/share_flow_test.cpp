@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrlQuery>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -336,4 +337,26 @@ TEST_F(ShareFlow, SiblingHandOffAndItsFallbacks)
     ASSERT_TRUE(share->exportShare());
     EXPECT_EQ(share->exportShare()->at(0).toLocalFile(), store->wavPath(session->sketch()));
     EXPECT_EQ(logs.back().first, "vindle.export.fallback.share");
+    // The sheet says why the sibling app did not get it.
+    EXPECT_EQ(share->exportShareValue().toMap().value("note").toString(), "Not sent to Vindle: its folder is missing");
+}
+
+TEST_F(ShareFlow, SiblingHandOffOfANameFarOverTheFileNameLimit)
+{
+    // 300 ASCII and 100 CJK characters: the inbox file and the temporary it is written through
+    // both fit, and the sibling app is opened with the file.
+    for (const QString& name : {QString(300, QChar('n')), QString(100, QChar(0x97F3))}) {
+        SCOPED_TRACE(name.left(2).toStdString());
+        openWithAudio(name, 1.0, 0.3f);
+        fakeLauncher.installed = true;
+        fakeLauncher.opened.clear();
+        share->pickVindle();
+        settle();
+        ASSERT_EQ(fakeLauncher.opened.size(), 1) << "fell back to the share sheet";
+        const QString file = QUrlQuery(fakeLauncher.opened[0]).queryItemValue("file", QUrl::FullyDecoded);
+        EXPECT_LE(file.toUtf8().size(), 255);
+        EXPECT_TRUE(file.startsWith(name.left(60)) && file.endsWith(".wav")) << file.toStdString();
+        EXPECT_EQ(framesOf(vindleGroup + "/inbox/" + file), 48000);
+        EXPECT_FALSE(share->exportShare());
+    }
 }
