@@ -1,7 +1,8 @@
 // J11: "Send to Vindle" from the library's row menu: offered for a sketch recorded since launch
 // (its row follows the sketch's length), it hands a copy to the share sheet; a name far longer
 // than a file name can be (300 characters, typed into the rename sheet) still gets a copy, under
-// a name that fits; and a copy that fails is said in the library's status row.
+// a name that fits, and SAVE A COPY… saves it under that name; and a copy that fails is said in
+// the library's status row.
 #include "app/sorv_app.h"
 #include "journeys/library_steps.h"
 #include "journeys/share_sheet_steps.h"
@@ -40,21 +41,29 @@ QQuickItem* sendItemOf(JourneyApp& app, const QUuid& id)
     return send;
 }
 
-// Send to Vindle → the share sheet over the copy; the copy's path (empty, with a failure, when
-// no sheet came).
-QString sendFromTheRow(JourneyApp& app, const QUuid& id)
+// Send to Vindle → the share sheet over the copy (nullptr, with a failure, when none came).
+QQuickItem* sendFromTheRow(JourneyApp& app, const QUuid& id)
 {
     QQuickItem* send = sendItemOf(app, id);
     if (!send)
-        return {};
+        return nullptr;
     EXPECT_TRUE(send->isEnabled()) << "Send to Vindle is disabled for a sketch with audio";
     app.clickAt(send);
     QQuickItem* sheet = nullptr;
     if (!app.waitFor([&] { return (sheet = app.item("shareSheet")) && !sharedFiles(sheet).isEmpty(); }, 20000)) {
         ADD_FAILURE() << "Send to Vindle showed no share sheet; the status row says \""
                       << app.root().library().statusError().toStdString() << "\"";
-        return {};
+        return nullptr;
     }
+    return sheet;
+}
+
+// The same, then the sheet closed: the copy's path (empty when no sheet came).
+QString sendAndClose(JourneyApp& app, const QUuid& id)
+{
+    QQuickItem* sheet = sendFromTheRow(app, id);
+    if (!sheet)
+        return {};
     const QString copy = sharedFiles(sheet).front().toLocalFile();
     EXPECT_TRUE(app.click("sheetCloseButton"));
     EXPECT_TRUE(app.waitFor([&] { return !app.item("shareSheet"); }));
@@ -76,7 +85,7 @@ TEST(Journey, LibrarySend)
     ASSERT_GT(app.root().store().find(id)->lengthSamples, 0);
 
     // Send to Vindle is offered for it at once, and hands a copy to the share sheet.
-    const QString first = sendFromTheRow(app, id);
+    const QString first = sendAndClose(app, id);
     ASSERT_FALSE(first.isEmpty());
     EXPECT_TRUE(QFileInfo(first).isFile());
 
@@ -97,13 +106,18 @@ TEST(Journey, LibrarySend)
     ASSERT_TRUE(app.click("saveButton"));
     ASSERT_TRUE(app.waitFor([&] { return app.root().store().find(id)->name == longName.trimmed(); }))
         << "the rename was not saved";
-    const QString named = sendFromTheRow(app, id);
-    ASSERT_FALSE(named.isEmpty());
+    QQuickItem* sheet = sendFromTheRow(app, id);
+    ASSERT_TRUE(sheet);
+    const QString named = sharedFiles(sheet).front().toLocalFile();
     EXPECT_TRUE(QFileInfo(named).isFile());
     EXPECT_LE(QFileInfo(named).fileName().toUtf8().size(), 255);
     EXPECT_TRUE(QFileInfo(named).fileName().startsWith("a long evening riff a long")) << named.toStdString();
     EXPECT_TRUE(named.endsWith(".wav"));
     EXPECT_EQ(app.root().library().statusError(), "");
+    // SAVE A COPY… proposes that name, and the copy is saved under it.
+    const QString music = QDir::homePath() + "/Music";
+    ASSERT_TRUE(QDir().mkpath(music));
+    EXPECT_FALSE(saveACopy(app, sheet, music, QFileInfo(named).fileName()).isEmpty());
 
     // A copy that can't be made is said in the status row: the exports folder is a file now.
     const QString exports = app.root().library().services().exportsFolder;
