@@ -85,6 +85,8 @@ constexpr int kVideoWaitMs = 60000;
 // ("inport 0") then the peer's full name. Called on the JACK client's threads: a settings object
 // of their own each time.
 const QString kJackConnectionsKey = QStringLiteral("sorv.jack.connections");
+// The physical ports (full names) the client has met and connected a following port (MIDI in) to.
+const QString kJackMetPortsKey = QStringLiteral("sorv.jack.metPorts");
 
 JackClientServices storedJackConnections()
 {
@@ -105,6 +107,20 @@ JackClientServices storedJackConnections()
             flat << QString::fromStdString(ours) << QString::fromStdString(peer);
         const auto settings = Settings::user();
         settings->setValue(kJackConnectionsKey, flat);
+        settings->sync();
+    };
+    services.loadMetPorts = [] {
+        std::vector<std::string> ports;
+        for (const QString& port : Settings::user()->value(kJackMetPortsKey).toStringList())
+            ports.push_back(port.toStdString());
+        return ports;
+    };
+    services.saveMetPorts = [](const std::vector<std::string>& ports) {
+        QStringList list;
+        for (const std::string& port : ports)
+            list << QString::fromStdString(port);
+        const auto settings = Settings::user();
+        settings->setValue(kJackMetPortsKey, list);
         settings->sync();
     };
     return services;

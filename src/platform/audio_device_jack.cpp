@@ -67,9 +67,8 @@ AudioDeviceStatus JackAudioDevice::open(const AudioDeviceConfig& config, AudioRe
             return AudioDeviceStatus::busy;
         }
         input_ = config.openInput;
-        const std::string prefix = std::string(kApi) + ":";
-        if (config.openInput && config.inputUID.rfind(prefix, 0) == 0)
-            client_->selectInput(config.inputUID.substr(prefix.size()));
+        if (config.openInput)
+            useInput(config.inputUID);
         return AudioDeviceStatus::ok;
     }
     lastError_ = "jack: no server answers";
@@ -82,6 +81,20 @@ AudioDeviceStatus JackAudioDevice::open(const AudioDeviceConfig& config, AudioRe
     else
         lastError_ += "; " + fallback_->lastError();
     return status;
+}
+
+// The first open takes the stored choice as the routing restored stands for it; a later open with
+// another one (the user picked it) makes it the input. A choice of another API's device, or none,
+// is the physical capture ports.
+void JackAudioDevice::useInput(const std::string& uid)
+{
+    const std::string prefix = std::string(kApi) + ":";
+    const std::string wanted = uid.rfind(prefix, 0) == 0 ? uid.substr(prefix.size()) : std::string();
+    if (!openedInput_)
+        client_->useInput(wanted);
+    else if (*openedInput_ != wanted)
+        client_->selectInput(wanted);
+    openedInput_ = wanted;
 }
 
 bool JackAudioDevice::isOpen() const
@@ -130,9 +143,12 @@ AudioStreamInfo JackAudioDevice::info() const
     info.outputChannels = JackClient::kChannels;
     info.api = kApi;
     if (input_) {
-        info.inputName = client_->inputPeer();
-        if (!info.inputName.empty())
-            info.inputUID = std::string(kApi) + ":" + info.inputName;
+        // Every client feeding the inputs is named; one alone is also the route's input.
+        const std::vector<std::string> peers = client_->inputPeers();
+        for (const std::string& peer : peers)
+            info.inputName += (info.inputName.empty() ? "" : " + ") + peer;
+        if (peers.size() == 1)
+            info.inputUID = std::string(kApi) + ":" + peers.front();
     }
     info.outputName = client_->outputPeer();
     return info;

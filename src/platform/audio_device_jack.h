@@ -11,6 +11,8 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace sorv {
 
@@ -36,6 +38,7 @@ public:
 
 private:
     void useClient(std::shared_ptr<JackClient> client);
+    void useInput(const std::string& uid);
     void forward(AudioDeviceEvent event, bool fromFallback);
 
     mutable std::mutex mutex_;
@@ -45,6 +48,7 @@ private:
     bool usingFallback_ = false;
     int slot_ = -1;
     bool input_ = true;
+    std::optional<std::string> openedInput_; // the JACK input asked for at the last open
     std::string lastError_;
 
     std::mutex handlerMutex_;

@@ -18,38 +18,6 @@ constexpr auto kLongestBackoff = 4000ms;
 // How long the watcher lets connection changes settle before it remembers them.
 constexpr auto kSettle = 200ms;
 
-const char* const kPortNames[] = {"inport 0", "inport 1", "outport 0", "outport 1"};
-
-bool isInputPort(const std::string& shortName)
-{
-    return shortName.rfind("inport ", 0) == 0;
-}
-
-std::string clientOf(const std::string& port)
-{
-    return port.substr(0, port.find(':'));
-}
-
-// jack_get_ports and the like hand back arrays that must be given back with jack_free.
-struct PortList {
-    const char** names;
-    explicit PortList(const char** n) : names(n) {}
-    ~PortList()
-    {
-        if (names)
-            jack_free(names);
-    }
-    PortList(const PortList&) = delete;
-    PortList& operator=(const PortList&) = delete;
-    std::vector<std::string> all() const
-    {
-        std::vector<std::string> list;
-        for (int i = 0; names && names[i]; ++i)
-            list.emplace_back(names[i]);
-        return list;
-    }
-};
-
 // Waits (bounded) until `done` holds; for handshakes with the real-time thread.
 template <typename Done>
 void waitBriefly(Done done)
@@ -66,14 +34,6 @@ std::shared_ptr<JackClient> startJackClient(std::string name, JackClientServices
     auto client = std::make_shared<JackClient>(std::move(name), std::move(services));
     client->openSoon();
     return client;
-}
-
-JackClient::Services JackClient::rememberingNothing()
-{
-    Services services;
-    services.loadConnections = [] { return std::optional<Connections>(); };
-    services.saveConnections = [](const Connections&) {};
-    return services;
 }
 
 JackClient::JackClient(std::string name, Services services)
@@ -198,151 +158,6 @@ void JackClient::closeLocked()
     dead_.store(false);
 }
 
-// ---- Connections ----
-
-void JackClient::restoreConnectionsLocked()
-{
-    jack_client_t* client = client_.load();
-    if (!loaded_) {
-        remembered_ = services_.loadConnections ? services_.loadConnections() : std::nullopt;
-        loaded_ = true;
-    }
-    const std::string self = jack_get_client_name(client);
-    if (remembered_) {
-        for (const auto& [ours, peer] : *remembered_) {
-            const std::string full = self + ":" + ours;
-            if (isInputPort(ours))
-                jack_connect(client, peer.c_str(), full.c_str());
-            else
-                jack_connect(client, full.c_str(), peer.c_str());
-        }
-        return;
-    }
-    // Nothing was ever remembered: the first open, wired to the hardware.
-    const PortList capture(jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsOutput));
-    const PortList playback(jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput));
-    const auto sources = capture.all();
-    const auto sinks = playback.all();
-    for (int c = 0; c < kChannels; ++c) {
-        if (!sources.empty())
-            jack_connect(client, sources[std::min<std::size_t>(c, sources.size() - 1)].c_str(),
-                         jack_port_name(ports_[std::size_t(c)].load()));
-        if (std::size_t(c) < sinks.size())
-            jack_connect(client, jack_port_name(ports_[std::size_t(kChannels + c)].load()), sinks[std::size_t(c)].c_str());
-    }
-    if (!sources.empty())
-        selectedInput_ = clientOf(sources.front());
-    remembered_.emplace();
-    saveConnectionsLocked();
-}
-
-JackClient::Connections JackClient::currentConnectionsLocked() const
-{
-    Connections list;
-    jack_client_t* client = client_.load();
-    if (!client)
-        return list;
-    for (std::size_t p = 0; p < ports_.size(); ++p) {
-        jack_port_t* port = ports_[p].load();
-        if (!port)
-            continue;
-        const PortList peers(jack_port_get_all_connections(client, port));
-        for (const std::string& peer : peers.all())
-            list.emplace_back(kPortNames[p], peer);
-    }
-    return list;
-}
-
-// What is connected now, plus what was remembered of peers that have gone away with their client
-// (they come back with it, at the next open): only a connection the user broke is forgotten.
-void JackClient::saveConnectionsLocked()
-{
-    jack_client_t* client = client_.load();
-    if (!client || dead_.load())
-        return;
-    Connections now = currentConnectionsLocked();
-    if (remembered_)
-        for (const Connection& old : *remembered_)
-            if (std::find(now.begin(), now.end(), old) == now.end() && !jack_port_by_name(client, old.second.c_str()))
-                now.push_back(old);
-    if (remembered_ == now)
-        return;
-    remembered_ = now;
-    if (services_.saveConnections)
-        services_.saveConnections(now);
-}
-
-std::vector<AudioInputInfo> JackClient::inputs()
-{
-    std::lock_guard lock(mutex_);
-    std::vector<AudioInputInfo> list;
-    jack_client_t* client = client_.load();
-    if (!client)
-        return list;
-    const std::string self = jack_get_client_name(client);
-    const PortList outputs(jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput));
-    for (const std::string& port : outputs.all()) {
-        const std::string owner = clientOf(port);
-        if (owner == self)
-            continue; // our own outputs are no input of ours
-        if (std::none_of(list.begin(), list.end(), [&](const AudioInputInfo& i) { return i.name == owner; }))
-            list.push_back({"jack:" + owner, owner, "jack"});
-    }
-    return list;
-}
-
-void JackClient::selectInput(const std::string& wanted)
-{
-    std::lock_guard lock(mutex_);
-    jack_client_t* client = client_.load();
-    if (!client || wanted.empty() || wanted == selectedInput_)
-        return;
-    if (selectedInput_.empty() && remembered_ && !remembered_->empty()) {
-        // The remembered routing stands; a later choice of another input changes it.
-        selectedInput_ = wanted;
-        return;
-    }
-    const PortList outputs(jack_get_ports(client, ("^" + wanted + ":").c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput));
-    const auto sources = outputs.all();
-    if (sources.empty())
-        return;
-    for (int c = 0; c < kChannels; ++c) {
-        jack_port_t* port = ports_[std::size_t(c)].load();
-        if (!selectedInput_.empty()) {
-            const PortList peers(jack_port_get_all_connections(client, port));
-            for (const std::string& peer : peers.all())
-                if (clientOf(peer) == selectedInput_)
-                    jack_disconnect(client, peer.c_str(), jack_port_name(port));
-        }
-        const std::string& source = sources[std::min<std::size_t>(c, sources.size() - 1)];
-        if (!jack_port_connected_to(port, source.c_str()))
-            jack_connect(client, source.c_str(), jack_port_name(port));
-    }
-    selectedInput_ = wanted;
-}
-
-std::string JackClient::inputPeer()
-{
-    std::lock_guard lock(mutex_);
-    jack_client_t* client = client_.load();
-    if (!client)
-        return {};
-    const PortList peers(jack_port_get_all_connections(client, ports_[0].load()));
-    const auto all = peers.all();
-    return all.empty() ? std::string() : clientOf(all.front());
-}
-
-std::string JackClient::outputPeer()
-{
-    std::lock_guard lock(mutex_);
-    jack_client_t* client = client_.load();
-    if (!client)
-        return {};
-    const PortList peers(jack_port_get_all_connections(client, ports_[kChannels].load()));
-    const auto all = peers.all();
-    return all.empty() ? std::string() : clientOf(all.front());
-}
-
 // ---- Slots, hooks and extra ports ----
 
 int JackClient::attach(AudioRenderFn render, void* context, bool input)
@@ -407,7 +222,7 @@ void JackClient::removeProcessHook(int index)
     entry.hook.store(nullptr);
 }
 
-int JackClient::registerPort(const std::string& name, const char* type, unsigned long flags)
+int JackClient::registerPort(const std::string& name, const char* type, unsigned long flags, bool followPhysical)
 {
     std::lock_guard lock(mutex_);
     for (int p = 0; p < kMaxExtraPorts; ++p) {
@@ -417,8 +232,15 @@ int JackClient::registerPort(const std::string& name, const char* type, unsigned
         extra.name = name;
         extra.type = type;
         extra.flags = flags;
-        if (jack_client_t* client = client_.load())
+        extra.follow = followPhysical;
+        if (jack_client_t* client = client_.load(); client && !dead_.load()) {
             extra.port.store(jack_port_register(client, name.c_str(), type, flags, 0), std::memory_order_release);
+            if (remembered_)
+                for (const Connection& connection : *remembered_)
+                    if (connection.first == name)
+                        connectLocked(connection);
+            followPhysicalLocked();
+        }
         return p;
     }
     return -1;
@@ -434,6 +256,7 @@ void JackClient::unregisterPort(int index)
     if (jack_client_t* client = client_.load(); client && port)
         jack_port_unregister(client, port);
     extra.name.clear();
+    extra.follow = false;
 }
 
 // ---- Subscribers ----
@@ -480,7 +303,7 @@ void JackClient::watch()
         {
             std::unique_lock lock(watchMutex_);
             const auto woken = [this] {
-                return stopWatch_ || openAsked_ || dead_.load() || connectionsChanged_.load();
+                return stopWatch_ || openAsked_ || dead_.load() || connectionsChanged_.load() || portsAppeared_.load();
             };
             if (looking_)
                 watchWake_.wait_for(lock, backoff_, woken);
@@ -509,6 +332,10 @@ void JackClient::watch()
             }
             if (opened && wasLooking)
                 tell(AudioDeviceEvent::interruptionEnded);
+        }
+        if (portsAppeared_.exchange(false)) {
+            std::lock_guard lock(mutex_);
+            meetNewPortsLocked();
         }
         if (connectionsChanged_.load()) {
             std::this_thread::sleep_for(kSettle); // a burst of changes is remembered once
@@ -636,13 +463,23 @@ void JackClient::portConnected(jack_port_id_t, jack_port_id_t, int, void* arg)
     auto* self = static_cast<JackClient*>(arg);
     self->connectionsChanged_.store(true);
     self->watchWake_.notify_all();
+    self->tellPorts();
 }
 
-void JackClient::portRegistered(jack_port_id_t, int, void* arg)
+void JackClient::portRegistered(jack_port_id_t, int registered, void* arg)
 {
     auto* self = static_cast<JackClient*>(arg);
-    std::lock_guard lock(self->handlersMutex_);
-    for (auto& [id, handler] : self->portHandlers_)
+    if (registered) {
+        self->portsAppeared_.store(true);
+        self->watchWake_.notify_all();
+    }
+    self->tellPorts();
+}
+
+void JackClient::tellPorts()
+{
+    std::lock_guard lock(handlersMutex_);
+    for (auto& [id, handler] : portHandlers_)
         handler();
 }
 

@@ -7,10 +7,15 @@
 //
 // Connections: the very first open (nothing remembered yet) connects the inputs to the physical
 // capture ports and the outputs to the physical playback ports. From then on the client never
-// drops a connection by itself; every change of its ports' connections is remembered (through
-// Services, by port name) and the remembered ones are made again at the next open, at the next
-// launch or after the server came back. A remembered peer whose port went away with its client
-// stays remembered; one the user disconnected is forgotten.
+// drops a connection by itself, except its own earlier input when another is picked
+// (selectInput); every change of its ports' connections (the extra ports' too) is remembered
+// (through Services, by port name) and the remembered ones are made again at the next open, at
+// the next launch, after the server came back, and when a remembered peer's port appears again.
+// A remembered peer whose port went away with its client stays remembered; one the user
+// disconnected is forgotten. A connection from the client to itself (another client may make
+// one) is never remembered nor made. An extra port may follow the physical ports (MIDI from a
+// keyboard): each physical port of its type on the other side is connected to it once, when the
+// client first meets that port (remembered through Services); the user's patchbay rules after.
 //
 // The server going away (jack_on_info_shutdown) marks the client dead from libjack's thread; the
 // client's own watcher thread then closes it, tells the subscribers (serverGone) and looks
@@ -18,11 +23,11 @@
 // does while a server has been wanted but none answered; a server found tells them
 // interruptionEnded. A buffer-size change only changes the block length: nothing is reopened.
 //
-// Threads: open/attach/detach/registerPort/inputs/info/selectInput/subscribe on any non-real-time
+// Threads: open/attach/detach/registerPort/inputs/selectInput/useInput/subscribe on any non-real-time
 // thread (serialised by an internal mutex). process() runs on JACK's real-time thread and only
 // reads atomics and the slots. The JACK callbacks other than process run on libjack's
 // notification thread and only touch atomics and wake the watcher. Services are called on the
-// watcher thread and the thread calling open().
+// watcher thread and the threads calling open() and registerPort().
 
 #include "platform/audio_device.h"
 #include "platform/jack_client_services.h"
@@ -39,6 +44,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -64,6 +70,8 @@ public:
     static constexpr int kMaxExtraPorts = 4;
     // The longest block a second slot is mixed in at; a longer one plays the first slot only.
     static constexpr unsigned kMixFrames = 8192;
+    // The audio ports' short names: the inputs, then the outputs.
+    static constexpr std::array<const char*, 2 * kChannels> kPortNames{"inport 0", "inport 1", "outport 0", "outport 1"};
 
     JackClient(std::string name, Services services);
     ~JackClient();
@@ -94,8 +102,10 @@ public:
     void removeProcessHook(int hook);
 
     // An extra port (MIDI) of this client, registered again whenever the client is reopened;
-    // -1 when there is no room. port() is safe on the real-time thread (null while closed).
-    int registerPort(const std::string& name, const char* type, unsigned long flags);
+    // -1 when there is no room. Its remembered connections are made as it registers; with
+    // `followPhysical` it is also connected to the physical ports of its type the client has not
+    // met before. port() is safe on the real-time thread (null while closed).
+    int registerPort(const std::string& name, const char* type, unsigned long flags, bool followPhysical = false);
     void unregisterPort(int index);
     jack_port_t* port(int index) const { return extraPorts_[std::size_t(index)].port.load(std::memory_order_acquire); }
     // The open client, for calls that need it (null while closed). Under no lock: only for
@@ -109,18 +119,25 @@ public:
 
     // Clients with audio outputs other than this one (what can feed our inputs).
     std::vector<AudioInputInfo> inputs();
-    // Connects `client`'s audio outputs to our inputs unless one already is; the client chosen
-    // before (if any) is disconnected from them then. Connections to other clients stay.
+    // Makes `client`'s audio outputs (the physical capture ports for "") the input: they are
+    // connected to "inport 0/1", and the input chosen before is disconnected from them; the
+    // user's connections from other clients stay. Nothing changes when no such client has
+    // audio outputs, or when it is the input chosen already.
     void selectInput(const std::string& client);
-    // The client feeding "inport 0" and the one "outport 0" plays to (empty without one).
-    std::string inputPeer();
+    // The input an engine opens with (its stored choice). At the first call after the client
+    // opened with remembered connections, the restored routing stands for it (the patchbay as the
+    // user left it); later, as selectInput.
+    void useInput(const std::string& client);
+    // The clients feeding "inport 0/1", the chosen input's first; the client "outport 0" plays
+    // to (empty without one).
+    std::vector<std::string> inputPeers();
     std::string outputPeer();
 
     // Server events (serverGone, interruptionEnded, mediaReset) on the watcher thread or
     // libjack's notification thread.
     int subscribe(std::function<void(AudioDeviceEvent)> handler);
     void unsubscribe(int id);
-    // Port registrations on the server, on libjack's notification thread.
+    // Port registrations and connections on the server, on libjack's notification thread.
     int subscribePorts(std::function<void()> handler);
     void unsubscribePorts(int id);
 
@@ -143,6 +160,7 @@ private:
         std::string name; // under mutex_
         std::string type;
         unsigned long flags = 0;
+        bool follow = false; // connected to the physical ports of its type met for the first time
         std::atomic<jack_port_t*> port{nullptr};
     };
 
@@ -152,7 +170,15 @@ private:
     void restoreConnectionsLocked();
     Connections currentConnectionsLocked() const;
     void saveConnectionsLocked();
+    bool isOwnPortLocked(const std::string& shortName, bool* input = nullptr) const;
+    bool isSelfLocked(const std::string& peer) const;
+    void connectLocked(const Connection& connection);
+    void followPhysicalLocked();
+    void meetNewPortsLocked();
+    void applyInputLocked(const std::string& wanted);
+    std::vector<std::string> inputSourcesLocked(const std::string& choice) const;
     void tell(AudioDeviceEvent event);
+    void tellPorts();
     void watch();
     void handleShutdown();
     void waitForShutdownThread() const;
@@ -173,9 +199,12 @@ private:
     std::atomic<bool> open_{false};
     std::array<std::atomic<jack_port_t*>, 2 * kChannels> ports_{}; // inports, then outports
     std::array<ExtraPort, kMaxExtraPorts> extraPorts_;
-    std::optional<Connections> remembered_; // under mutex_; loaded at the first open
+    // Under mutex_: loaded at the first open.
+    std::optional<Connections> remembered_;
+    std::set<std::string> met_; // physical ports a following port was connected to once
     bool loaded_ = false;
-    std::string selectedInput_;
+    std::optional<std::string> inputChoice_; // "" for the physical capture ports; none yet
+    std::set<std::string> seenPorts_; // the server's ports at the last look
 
     std::array<Slot, kSlots> slots_;
     std::array<Hook, kSlots> hooks_;
@@ -188,6 +217,7 @@ private:
     std::atomic<bool> dead_{false};
     std::atomic<pid_t> shutdownThread_{0};
     std::atomic<bool> connectionsChanged_{false};
+    std::atomic<bool> portsAppeared_{false};
 
     std::mutex handlersMutex_;
     int nextHandler_ = 0;

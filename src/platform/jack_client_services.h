@@ -25,6 +25,10 @@ struct JackClientServices {
     // The connections remembered from an earlier run; nullopt when none were ever stored.
     std::function<std::optional<Connections>()> loadConnections;
     std::function<void(const Connections&)> saveConnections;
+    // The physical ports (full names) the client has met: a port that follows them was connected
+    // to each once, and is not again (the user may have disconnected it).
+    std::function<std::vector<std::string>()> loadMetPorts;
+    std::function<void(const std::vector<std::string>&)> saveMetPorts;
 };
 
 // The process's JACK client named `name`, already opening on a thread of its own.

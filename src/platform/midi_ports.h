@@ -1,8 +1,10 @@
 #pragma once
 
-// The system's MIDI as the controller sees it: one client with an input port connected to every
-// source and a destination other programs can play into. On the ALSA sequencer when the machine
-// has one, otherwise as JACK MIDI ports on the running JACK server.
+// The system's MIDI as the controller sees it: one client with an input port connected to the
+// sources and a destination other programs can play into. On the ALSA sequencer when the machine
+// has one (every source is connected), otherwise as JACK MIDI ports on the process's JACK client,
+// where the patchbay is the user's: the physical sources are connected as they first appear, and
+// what the user connects or disconnects is kept (see jack_client.h).
 
 #include <QString>
 #include <QStringList>
@@ -33,10 +35,15 @@ public:
     // Disposes of the destination, the input port and the client. Callbacks stop before it returns.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
-    // Connects every source to the input port (again) and returns their display names, in source
-    // order; a source without a readable name is connected but not named.
+    // Connects the sources to the input port as the backend does (every one, again, on ALSA) and
+    // returns the display names of those connected, in source order; a source without a readable
+    // name is connected but not named.
     virtual QStringList connectSources() = 0;
     virtual int sourceCount() const = 0;
+    // `handler` is told (on a thread of the backend) when an open that failed may now succeed: the
+    // JACK server the process waits for came up. Null stops it; once that returns, it is not
+    // called any more.
+    virtual void setOnAvailable(std::function<void()> handler) { (void)handler; }
 };
 
 class JackClient;

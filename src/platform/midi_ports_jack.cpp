@@ -1,9 +1,11 @@
-// JACK MIDI: two input ports on the process's JACK client ("SorvIn", connected to every MIDI
-// output of the server, and the destination port others connect to). The client's process hook
-// only copies message bytes into a lock-free ring and posts a semaphore; a dispatch thread turns
-// them into words.
+// JACK MIDI: two input ports on the process's JACK client ("SorvIn", which follows the physical
+// MIDI sources, and the destination port others connect to). The client makes and remembers their
+// connections as it does its audio ports'; the sources are what is connected to them. The
+// client's process hook only copies message bytes into a lock-free ring and posts a semaphore; a
+// dispatch thread turns them into words.
 
 #include "platform/jack_client.h"
+#include "platform/jack_ports.h"
 #include "platform/midi_ports.h"
 #include "platform/realtime.h"
 #include "platform/spsc_ring.h"
@@ -11,8 +13,8 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
-#include <QByteArray>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <semaphore>
@@ -25,7 +27,11 @@ namespace {
 class JACKMIDIPorts final : public MIDIPorts {
 public:
     explicit JACKMIDIPorts(std::shared_ptr<JackClient> client) : client_(std::move(client)), own_(!client_) {}
-    ~JACKMIDIPorts() override { close(); }
+    ~JACKMIDIPorts() override
+    {
+        setOnAvailable(nullptr);
+        close();
+    }
 
     bool open(const QString& clientName, const QString& inputPortName, const QString& destinationName,
               Callbacks callbacks) override
@@ -41,7 +47,7 @@ public:
             return false;
         }
         callbacks_ = std::move(callbacks);
-        input_ = client_->registerPort(inputPortName.toStdString(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+        input_ = client_->registerPort(inputPortName.toStdString(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, true);
         destination_ = client_->registerPort(destinationName.toStdString(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
         if (input_ < 0 || destination_ < 0) {
             closePorts();
@@ -69,47 +75,51 @@ public:
         return input_ >= 0 && client_->isOpen();
     }
 
+    // The client connects (and remembers) by itself: the sources are what is connected now.
     QStringList connectSources() override
     {
         std::lock_guard lock(mutex_);
-        QStringList names;
-        jack_client_t* client = client_ && input_ >= 0 ? client_->handle() : nullptr;
-        jack_port_t* input = client ? client_->port(input_) : nullptr;
-        if (!input)
-            return names;
-        const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
-        const QByteArray inputName = jack_port_name(input);
-        for (int i = 0; ports && ports[i]; ++i) {
-            jack_port_t* port = jack_port_by_name(client, ports[i]);
-            if (!port || jack_port_is_mine(client, port))
-                continue;
-            if (!jack_port_connected_to(input, ports[i]))
-                jack_connect(client, ports[i], inputName.constData());
-            names << QString::fromUtf8(ports[i]);
-        }
-        if (ports)
-            jack_free(ports);
-        return names;
+        return connectedLocked();
     }
 
     int sourceCount() const override
     {
         std::lock_guard lock(mutex_);
-        jack_client_t* client = client_ && input_ >= 0 ? client_->handle() : nullptr;
-        if (!client)
-            return 0;
-        const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
-        int n = 0;
-        for (int i = 0; ports && ports[i]; ++i) {
-            jack_port_t* port = jack_port_by_name(client, ports[i]);
-            n += port && !jack_port_is_mine(client, port);
-        }
-        if (ports)
-            jack_free(ports);
-        return n;
+        return int(connectedLocked().size());
+    }
+
+    void setOnAvailable(std::function<void()> handler) override
+    {
+        std::lock_guard lock(mutex_);
+        if (!client_ || own_)
+            return; // a client of its own is opened, and asked again, by the controller
+        if (availableSubscription_)
+            client_->unsubscribe(std::exchange(availableSubscription_, 0));
+        if (handler)
+            availableSubscription_ = client_->subscribe([handler = std::move(handler)](AudioDeviceEvent event) {
+                if (event == AudioDeviceEvent::interruptionEnded)
+                    handler();
+            });
     }
 
 private:
+    // The MIDI outputs connected to our two ports, in the server's order. Under mutex_.
+    QStringList connectedLocked() const
+    {
+        QStringList names;
+        jack_client_t* client = client_ && input_ >= 0 ? client_->handle() : nullptr;
+        if (!client)
+            return names;
+        std::vector<std::string> peers;
+        for (int index : {input_, destination_})
+            for (std::string& peer : jackPeers(client, client_->port(index)))
+                peers.push_back(std::move(peer));
+        for (const std::string& port : jackPorts(client, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput))
+            if (std::find(peers.begin(), peers.end(), port) != peers.end())
+                names << QString::fromStdString(port);
+        return names;
+    }
+
     // Under mutex_.
     void closePorts()
     {
@@ -177,6 +187,7 @@ private:
     int destination_ = -1;
     int hook_ = -1;
     int portsSubscription_ = 0;
+    int availableSubscription_ = 0;
     Callbacks callbacks_;
     SpscRing<std::uint32_t, 4096> ring_; // messages from the process callback to the dispatcher
     std::counting_semaphore<> wake_{0};

@@ -226,3 +226,124 @@ TEST(JackClientLive, AServerThatStartsLateGoesAwayAndComesBackIsFoundAgain)
     EXPECT_TRUE(user.connected(name + ":outport 1", "system:playback_2"));
     client.unsubscribe(id);
 }
+
+// A client's name is no pattern: the input picked is the client of exactly that name, whatever
+// characters it holds, and not one whose name the pattern would match (opened first, so its ports
+// come first). Each pick replaces the app's own input before it: the hardware, then the last pick.
+TEST(JackClientLive, APickedInputIsTheClientOfExactlyThatName)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ServerEnv env(server.name());
+    const std::string name = uniqueName("exact");
+    JackClient client(name, JackClient::rememberingNothing());
+    ASSERT_TRUE(client.open());
+    client.useInput(""); // the first open's wiring: the physical capture ports
+    const std::string tag = "-" + std::to_string(::getpid());
+    const struct {
+        std::string wanted;
+        std::string lookalike; // matched by "^" + wanted + ":" as a regular expression
+    } cases[] = {
+        {"a.b*c(" + tag, "aXbbc(" + tag},
+        {"x|y" + tag, "y" + tag},
+        {"^Sorv" + tag, "Sorv" + tag},
+        {"br[ack]et" + tag, "braet" + tag},
+    };
+    std::vector<std::unique_ptr<JackTestClient>> clients;
+    std::string before = "system";
+    for (const auto& c : cases) {
+        auto lookalike = std::make_unique<JackTestClient>(server.name(), 0.1, c.lookalike);
+        auto wanted = std::make_unique<JackTestClient>(server.name(), 0.1, c.wanted);
+        ASSERT_TRUE(lookalike->ok() && wanted->ok()) << c.wanted;
+        ASSERT_EQ(wanted->name(), c.wanted);
+        client.selectInput(c.wanted);
+        // A connection shows from the server's next cycle on.
+        EXPECT_TRUE(waitUntil([&] { return client.inputPeers() == std::vector<std::string>{c.wanted}; }, 5000))
+            << c.wanted << " after " << before;
+        EXPECT_TRUE(wanted->connected(c.wanted + ":out_1", name + ":inport 0")) << c.wanted;
+        EXPECT_TRUE(wanted->connected(c.wanted + ":out_2", name + ":inport 1")) << c.wanted;
+        EXPECT_TRUE(lookalike->connections(c.lookalike + ":out_1").empty()) << c.wanted << " wired " << c.lookalike;
+        EXPECT_TRUE(lookalike->connections(c.lookalike + ":out_2").empty()) << c.wanted << " wired " << c.lookalike;
+        before = c.wanted;
+        clients.push_back(std::move(lookalike));
+        clients.push_back(std::move(wanted));
+    }
+}
+
+// At a relaunch the routing the app left (its first wiring to the hardware, and a synth the user
+// patched in by hand) stands for the engine's stored choice. The next pick makes exactly the
+// client picked the input in place of the app's own one and leaves the user's synth; the system
+// default is the physical capture ports again. What feeds the inputs is named, the pick first.
+TEST(JackClientLive, APickAfterARelaunchReplacesTheAppsOwnInputAndLeavesTheUsers)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ServerEnv env(server.name());
+    const std::string name = uniqueName("pick");
+    const std::string in0 = name + ":inport 0", in1 = name + ":inport 1";
+    StoredConnections settings;
+    JackTestClient synth(server.name(), 0.1, uniqueName("synth"));
+    JackTestClient metro(server.name(), 0.1, uniqueName("metro"));
+    ASSERT_TRUE(synth.ok() && metro.ok());
+    {
+        JackClient first(name, settings.services());
+        ASSERT_TRUE(first.open());
+        first.useInput("");
+        ASSERT_TRUE(synth.connect(synth.portName("out_1"), in0));
+        ASSERT_TRUE(synth.connect(synth.portName("out_2"), in1));
+        ASSERT_TRUE(waitUntil([&] { return settings.holds("inport 1", synth.portName("out_2")); }, 5000));
+    }
+    JackClient again(name, settings.services());
+    ASSERT_TRUE(again.open());
+    again.useInput(""); // the engine opens with its stored choice: the routing stands
+    using Peers = std::vector<std::string>;
+    ASSERT_TRUE(waitUntil([&] { return again.inputPeers() == Peers{"system", synth.name()}; }, 5000));
+    EXPECT_TRUE(synth.connected(synth.portName("out_1"), in0));
+    EXPECT_TRUE(synth.connected("system:capture_1", in0));
+
+    again.selectInput(metro.name());
+    EXPECT_TRUE(waitUntil([&] { return again.inputPeers() == Peers{metro.name(), synth.name()}; }, 5000));
+    EXPECT_TRUE(metro.connected(metro.portName("out_1"), in0));
+    EXPECT_TRUE(metro.connected(metro.portName("out_2"), in1));
+    EXPECT_FALSE(metro.connected("system:capture_1", in0)) << "the app's own input before is replaced";
+    EXPECT_FALSE(metro.connected("system:capture_2", in1));
+    EXPECT_TRUE(synth.connected(synth.portName("out_1"), in0)) << "the user's connection stays";
+    EXPECT_TRUE(synth.connected(synth.portName("out_2"), in1));
+
+    again.selectInput("");
+    EXPECT_TRUE(waitUntil([&] { return again.inputPeers() == Peers{"system", synth.name()}; }, 5000));
+    EXPECT_TRUE(metro.connected("system:capture_1", in0));
+    EXPECT_TRUE(metro.connected("system:capture_2", in1));
+    EXPECT_TRUE(metro.connections(metro.portName("out_1")).empty());
+    EXPECT_TRUE(synth.connected(synth.portName("out_2"), in1));
+}
+
+// Another client may patch the app into itself (outport → inport); that feedback is the other
+// client's doing: neither remembered nor made again at the next launch, nor when an earlier
+// version remembered it.
+TEST(JackClientLive, AConnectionFromTheClientToItselfIsNeverRememberedNorMade)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ServerEnv env(server.name());
+    const std::string name = uniqueName("self");
+    StoredConnections settings;
+    settings.stored = JackClient::Connections{{"inport 0", name + ":outport 0"}, {"outport 0", "system:playback_1"}};
+    JackTestClient user(server.name());
+    ASSERT_TRUE(user.ok());
+    {
+        JackClient client(name, settings.services());
+        ASSERT_TRUE(client.open());
+        ASSERT_TRUE(waitUntil([&] { return user.connected(name + ":outport 0", "system:playback_1"); }, 5000));
+        EXPECT_FALSE(user.connected(name + ":outport 0", name + ":inport 0")) << "remembered by an earlier version";
+        ASSERT_TRUE(user.connect(name + ":outport 1", name + ":inport 1"));
+        ASSERT_TRUE(user.connect(user.portName("out_1"), name + ":inport 0"));
+        ASSERT_TRUE(waitUntil([&] { return settings.holds("inport 0", user.portName("out_1")); }, 5000));
+    }
+    EXPECT_FALSE(settings.holds("inport 1", name + ":outport 1"));
+    EXPECT_FALSE(settings.holds("inport 0", name + ":outport 0"));
+    JackClient again(name, settings.services());
+    ASSERT_TRUE(again.open());
+    ASSERT_TRUE(waitUntil([&] { return user.connected(user.portName("out_1"), name + ":inport 0"); }, 5000));
+    EXPECT_FALSE(user.connected(name + ":outport 1", name + ":inport 1"));
+}

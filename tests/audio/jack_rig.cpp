@@ -125,12 +125,13 @@ ServerEnv::~ServerEnv()
         ::unsetenv("JACK_DEFAULT_SERVER");
 }
 
-JackTestClient::JackTestClient(const std::string& server, double recordSeconds)
+JackTestClient::JackTestClient(const std::string& server, double recordSeconds, const std::string& name)
 {
     jack_status_t status;
-    const std::string name = "sorv-test-client-" + std::to_string(::getpid());
-    client_ =
-        jack_client_open(name.c_str(), jack_options_t(JackNoStartServer | JackServerName), &status, server.c_str());
+    const std::string chosen = name.empty() ? "sorv-test-client-" + std::to_string(::getpid()) : name;
+    const int exact = name.empty() ? 0 : JackUseExactName;
+    client_ = jack_client_open(chosen.c_str(), jack_options_t(JackNoStartServer | JackServerName | exact), &status,
+                               server.c_str());
     if (!client_)
         return;
     rate_ = jack_get_sample_rate(client_);

@@ -54,8 +54,9 @@ private:
 
 class JackTestClient {
 public:
-    // Records up to `recordSeconds` of what arrives at its two inputs.
-    explicit JackTestClient(const std::string& server, double recordSeconds = 4.0);
+    // Records up to `recordSeconds` of what arrives at its two inputs. Named `name` exactly when
+    // one is given.
+    explicit JackTestClient(const std::string& server, double recordSeconds = 4.0, const std::string& name = {});
     ~JackTestClient();
     bool ok() const { return client_ != nullptr; }
     // Its client's name on the server ("<name>:out_1", "<name>:in_1" …).

@@ -38,6 +38,9 @@ SorvMIDI::SorvMIDI(std::unique_ptr<MIDIPorts> ports, QObject* parent)
     blinkTask_.setTimerType(Qt::PreciseTimer);
     connect(&blinkTask_, &QTimer::timeout, this, [this] { setActivity(false); });
 
+    // A backend waiting for its server (JACK started after the app) opens as it comes up.
+    ports_->setOnAvailable([this] { callQueued(this, [this] { start(); }); });
+
     auto settings = Settings::user();
     const QVariant stored = settings->value(key(kEnabledKey));
     settings.reset();
@@ -49,6 +52,8 @@ SorvMIDI::SorvMIDI(std::unique_ptr<MIDIPorts> ports, QObject* parent)
 SorvMIDI::~SorvMIDI()
 {
     // The MIDI threads call into this object: they must be gone before it is.
+    if (ports_)
+        ports_->setOnAvailable(nullptr);
     if (opener_.joinable())
         opener_.join();
     if (ports_)

@@ -68,7 +68,8 @@ public:
     void setOnProgram(ProgramCallback callback) { onProgram_ = std::move(callback); }
 
     // Opens the ports on a thread of their own when enabled and not open or opening; `started`
-    // follows once they are open (a refused open leaves MIDI closed; a later start tries again).
+    // follows once they are open (a refused open leaves MIDI closed; a later start tries again,
+    // as does the backend's word that it may open now).
     Q_INVOKABLE void start();
     Q_INVOKABLE void stop();
     Q_INVOKABLE void resetMap();

@@ -1,6 +1,7 @@
 #include "screens/effects/audio_settings_sheet.h"
 
 #include "audio/sorv_audio_engine.h"
+#include "platform/event_log.h"
 
 #include <QVariantMap>
 
@@ -150,6 +151,7 @@ void AudioSettingsSheet::selectInput(const QVariant& idValue)
     e->preferredInputUID = id;
     e->saveSettings();
     e->rebuild();
+    perfLog("audio.input", id ? id->toStdString() : "System Default");
     softImpact();
     restarting_ = true;
     emit changed();
@@ -200,6 +202,8 @@ void AudioSettingsSheet::startRereads()
         self->refresh();
         if (SorvAudioEngine* e = self->engine())
             self->inputs_ = e->availableInputs();
+        if (self->restarting_)
+            perfLog("audio.input.route", self->activeName_.toStdString()); // what the pick connected
         self->restarting_ = false;
         emit self->changed();
     });

@@ -9,19 +9,22 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace sorv::test {
 
 class JackMIDISender {
 public:
-    // Opens the client "<name>" with the port "out" and activates it; ok() says whether it worked.
-    explicit JackMIDISender(const char* name)
+    // Opens the client "<name>" with the output `port` and activates it; ok() says whether it
+    // worked. A `physical` port is what a bridge to a hardware keyboard registers.
+    explicit JackMIDISender(const char* name, const char* port = "out", bool physical = false)
     {
         jack_status_t status{};
         client_ = jack_client_open(name, JackNoStartServer, &status);
         if (!client_)
             return;
-        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        const unsigned long flags = JackPortIsOutput | (physical ? JackPortIsPhysical | JackPortIsTerminal : 0);
+        out_ = jack_port_register(client_, port, JACK_DEFAULT_MIDI_TYPE, flags, 0);
         jack_set_process_callback(client_, &JackMIDISender::process, this);
         active_ = out_ && jack_activate(client_) == 0;
     }
@@ -49,6 +52,8 @@ public:
 
     bool ok() const { return active_; }
     bool connected() const { return out_ && jack_port_connected(out_) > 0; }
+    // The output's full name ("<client>:<port>").
+    std::string portName() const { return out_ ? jack_port_name(out_) : std::string(); }
     // Note `note` on the first channel, velocity 100, then its note-off.
     void play(std::uint8_t note) { pending_.store(int(note) + 1); }
 

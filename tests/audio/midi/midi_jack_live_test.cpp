@@ -1,5 +1,6 @@
-// Live: a JACK client plays note 36 on the first channel into the running JACK server; the
-// controller finds the new source on its own and fires the record action exactly once.
+// Live: a keyboard (a physical MIDI source, as a bridge to the hardware registers it) is plugged
+// into the running JACK server and plays note 36 on the first channel; the controller finds the
+// new source on its own and fires the record action exactly once.
 
 #include "audio/midi/sorv_midi.h"
 #include "platform/settings.h"
@@ -24,7 +25,7 @@ TEST(MIDIJackLive, NoteFromANewJackClientFiresRecordOnce)
     midi.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return midi.started(); }, 20000));
 
-    test::JackMIDISender sender("sorv-midi-sender");
+    test::JackMIDISender sender("sorv-midi-sender", "out", true);
     ASSERT_TRUE(sender.ok());
 
     // The port registration reaches the controller, which connects the new source.

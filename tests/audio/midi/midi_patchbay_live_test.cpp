@@ -1,0 +1,151 @@
+// Live: the MIDI controller on the process's JACK client, as the app runs it. MIDI comes up with
+// a server started after the app, as the audio does. On JACK the patchbay is the user's: the
+// physical sources (keyboards) are connected as the app first meets them, a program's MIDI
+// outputs (a DAW's "MMC out") are not, a connection the user removed stays removed while ports
+// come and go, and the app's own connections are remembered by port name for the next launch.
+
+#include "audio/midi/sorv_midi.h"
+#include "platform/jack_client.h"
+#include "platform/settings.h"
+
+#include "event_wait.h"
+#include "jack_midi_sender.h"
+#include "jack_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <jack/jack.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <unistd.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+std::string uniqueName(const char* what)
+{
+    static int count = 0;
+    return std::string("sorv-mp-") + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+}
+
+// The JACK client's settings in memory, as two launches of the app see them.
+struct StoredPatchbay {
+    std::mutex mutex;
+    std::optional<JackClient::Connections> connections;
+    std::vector<std::string> met;
+
+    JackClient::Services services()
+    {
+        JackClient::Services s;
+        s.loadConnections = [this] {
+            std::lock_guard lock(mutex);
+            return connections;
+        };
+        s.saveConnections = [this](const JackClient::Connections& c) {
+            std::lock_guard lock(mutex);
+            connections = c;
+        };
+        s.loadMetPorts = [this] {
+            std::lock_guard lock(mutex);
+            return met;
+        };
+        s.saveMetPorts = [this](const std::vector<std::string>& m) {
+            std::lock_guard lock(mutex);
+            met = m;
+        };
+        return s;
+    }
+    bool holds(const std::string& ours, const std::string& peer)
+    {
+        std::lock_guard lock(mutex);
+        return connections && std::count(connections->begin(), connections->end(), JackClient::Connection{ours, peer});
+    }
+};
+
+// The app's JACK client and its MIDI controller, started as the app starts them.
+struct App {
+    std::shared_ptr<JackClient> jack;
+    std::unique_ptr<SorvMIDI> midi;
+
+    App(const std::string& name, StoredPatchbay& stored)
+        : jack(startJackClient(name, stored.services())), midi(std::make_unique<SorvMIDI>(makeJACKMIDIPorts(jack)))
+    {
+        midi->start();
+    }
+    ~App()
+    {
+        midi.reset();
+        jack->retire();
+    }
+    bool lists(const std::string& port) const { return midi->sources().contains(QString::fromStdString(port)); }
+};
+
+} // namespace
+
+TEST(MIDIPatchbayLive, MIDIComesUpWithAServerStartedAfterTheApp)
+{
+    JackServer server(uniqueName("late"));
+    ServerEnv env(server.name());
+    Settings::user()->clear();
+    StoredPatchbay stored;
+    const std::string name = uniqueName("app");
+    int records = 0;
+    App app(name, stored);
+    app.midi->setOnAction([&](SorvMIDIAction a) { records += a == SorvMIDIAction::record; });
+    spin(1000); // the app runs a while with no server
+    EXPECT_FALSE(app.midi->started());
+
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(waitUntil([&] { return app.midi->started(); }, 20000)) << "MIDI never came up with the server";
+    JackMIDISender keyboard(uniqueName("keyboard").c_str(), "out", true);
+    ASSERT_TRUE(keyboard.ok());
+    EXPECT_TRUE(jack_port_by_name(app.jack->handle(), (name + ":SorvIn").c_str()));
+    ASSERT_TRUE(waitUntil([&] { return keyboard.connected() && app.lists(keyboard.portName()); }, 20000));
+    keyboard.play(36);
+    EXPECT_TRUE(waitUntil([&] { return records == 1; }, 20000));
+}
+
+TEST(MIDIPatchbayLive, PhysicalSourcesAreFollowedAndTheUsersPatchbayStands)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ServerEnv env(server.name());
+    Settings::user()->clear();
+    StoredPatchbay stored;
+    const std::string name = uniqueName("app");
+    const std::string in = name + ":SorvIn";
+    JackMIDISender keyboard(uniqueName("keyboard").c_str(), "out", true);
+    JackMIDISender daw(uniqueName("daw").c_str(), "MMC out");
+    ASSERT_TRUE(keyboard.ok() && daw.ok());
+    {
+        App app(name, stored);
+        ASSERT_TRUE(waitUntil([&] { return app.midi->started(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return app.lists(keyboard.portName()); }, 20000)) << "the keyboard is followed";
+        EXPECT_FALSE(daw.connected()) << "a program's MIDI output is the user's to connect";
+
+        // The user takes the keyboard out of the app and patches the DAW in by hand.
+        jack_client_t* patch = app.jack->handle();
+        ASSERT_EQ(jack_disconnect(patch, keyboard.portName().c_str(), in.c_str()), 0);
+        ASSERT_EQ(jack_connect(patch, daw.portName().c_str(), in.c_str()), 0);
+        ASSERT_TRUE(waitUntil([&] { return stored.holds("SorvIn", daw.portName()); }, 5000));
+        EXPECT_FALSE(stored.holds("SorvIn", keyboard.portName()));
+
+        // Ports come and go: a second keyboard is plugged in, a program opens and closes.
+        JackMIDISender second(uniqueName("keyboard").c_str(), "out", true);
+        { JackMIDISender passing(uniqueName("passing").c_str(), "out"); }
+        ASSERT_TRUE(waitUntil([&] { return app.lists(second.portName()); }, 20000)) << "a new keyboard is followed";
+        EXPECT_FALSE(keyboard.connected()) << "a connection the user removed stays removed";
+        EXPECT_TRUE(daw.connected());
+        EXPECT_FALSE(app.lists(keyboard.portName()));
+    }
+    // The next launch: the user's patchbay as it was left.
+    App again(name, stored);
+    ASSERT_TRUE(waitUntil([&] { return again.midi->started(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return again.lists(daw.portName()); }, 20000)) << "remembered by port name";
+    EXPECT_FALSE(keyboard.connected()) << "a keyboard met before is not followed again";
+}
