@@ -57,5 +57,5 @@ sorv_add_test(audio_tap_test LABELS engine
 # The process's one JACK client: slots, remembered connections, a server found again.
 sorv_add_test(jack_client_live_test LABELS engine live
   SOURCES jack_client_live_test.cpp
-  LIBS sorv_audio_device sorv_jack_rig Qt6::Test
+  LIBS sorv_audio_device sorv_jack_rig sorv_test_live_jack Qt6::Test
   TIMEOUT 120)

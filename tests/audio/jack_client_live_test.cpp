@@ -1,10 +1,13 @@
 // Live: the process's one JACK client on the dummy server: render slots come and go while its
-// ports and every connection stay; its connections are remembered for the next launch; a server
-// that starts late, goes away and comes back is found again.
+// ports and every connection stay; its connections are remembered for the next launch (never one
+// from the client to itself); a server that starts late, goes away and comes back is found again;
+// the input picked is the client of exactly that name, in place of the app's own input before.
 
 #include "event_wait.h"
 #include "jack_rig.h"
 #include "platform/jack_client.h"
+#include "stored_jack_settings.h"
+#include "support/live_jack.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +17,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 #include <unistd.h>
 
@@ -25,34 +27,10 @@ namespace {
 
 std::string uniqueName(const char* what)
 {
-    static int count = 0;
-    return std::string("sorv-jc-") + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+    return uniqueJackName("sorv-jc", what);
 }
 
-// Settings in memory, as two launches of the app see them.
-struct StoredConnections {
-    std::mutex mutex;
-    std::optional<JackClient::Connections> stored;
-
-    JackClient::Services services()
-    {
-        JackClient::Services s;
-        s.loadConnections = [this] {
-            std::lock_guard lock(mutex);
-            return stored;
-        };
-        s.saveConnections = [this](const JackClient::Connections& c) {
-            std::lock_guard lock(mutex);
-            stored = c;
-        };
-        return s;
-    }
-    bool holds(const std::string& ours, const std::string& peer)
-    {
-        std::lock_guard lock(mutex);
-        return stored && std::count(stored->begin(), stored->end(), JackClient::Connection{ours, peer}) == 1;
-    }
-};
+using StoredConnections = StoredJackSettings;
 
 struct Counter {
     std::atomic<int> blocks{0};
@@ -77,18 +55,18 @@ struct Events {
     }
 };
 
+// On the live server (the late server's test runs one of its own as well).
+using JackClientLive = LiveJackTest;
+
 } // namespace
 
-TEST(JackClientLive, PortsAndAUsersConnectionOutliveEveryRenderSlot)
+TEST_F(JackClientLive, PortsAndAUsersConnectionOutliveEveryRenderSlot)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
-    ServerEnv env(server.name());
     const std::string name = uniqueName("slots");
     JackClient client(name, JackClient::rememberingNothing());
     ASSERT_TRUE(client.open());
     // The first open ever is wired to the hardware.
-    JackTestClient user(server.name());
+    JackTestClient user(serverName());
     ASSERT_TRUE(user.ok());
     EXPECT_TRUE(user.connected(name + ":inport 0", "system:capture_1"));
     EXPECT_TRUE(user.connected(name + ":outport 1", "system:playback_2"));
@@ -113,14 +91,11 @@ TEST(JackClientLive, PortsAndAUsersConnectionOutliveEveryRenderSlot)
     EXPECT_TRUE(std::none_of(inputs.begin(), inputs.end(), [&](const auto& i) { return i.name == name; }));
 }
 
-TEST(JackClientLive, ConnectionsAreRememberedForTheNextLaunch)
+TEST_F(JackClientLive, ConnectionsAreRememberedForTheNextLaunch)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
-    ServerEnv env(server.name());
     const std::string name = uniqueName("launch");
     StoredConnections settings;
-    JackTestClient user(server.name());
+    JackTestClient user(serverName());
     ASSERT_TRUE(user.ok());
     std::string passingPort;
     {
@@ -132,7 +107,7 @@ TEST(JackClientLive, ConnectionsAreRememberedForTheNextLaunch)
         ASSERT_EQ(jack_disconnect(first.handle(), (name + ":outport 1").c_str(), "system:playback_2"), 0);
         // A peer that leaves with its client stays remembered.
         {
-            JackTestClient passing(server.name());
+            JackTestClient passing(serverName());
             passingPort = passing.portName("out_2");
             ASSERT_TRUE(passing.connect(passingPort, name + ":inport 0"));
             ASSERT_TRUE(waitUntil([&] { return settings.holds("inport 0", passingPort); }, 5000));
@@ -156,11 +131,8 @@ TEST(JackClientLive, ConnectionsAreRememberedForTheNextLaunch)
 
 // The app retires its client on the way out while engines may still hold it: the connections are
 // remembered then, and nothing is remembered (or opened) afterwards, when the settings are gone.
-TEST(JackClientLive, ARetiredClientRemembersOnceAndThenCallsNoService)
+TEST_F(JackClientLive, ARetiredClientRemembersOnceAndThenCallsNoService)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
-    ServerEnv env(server.name());
     const std::string name = uniqueName("retire");
     StoredConnections settings;
     std::atomic<int> saves{0};
@@ -171,7 +143,7 @@ TEST(JackClientLive, ARetiredClientRemembersOnceAndThenCallsNoService)
     };
     auto client = std::make_shared<JackClient>(name, services);
     ASSERT_TRUE(client->open());
-    JackTestClient user(server.name());
+    JackTestClient user(serverName());
     ASSERT_TRUE(user.ok());
     ASSERT_TRUE(user.connect(user.portName("out_1"), name + ":inport 1"));
 
@@ -187,7 +159,7 @@ TEST(JackClientLive, ARetiredClientRemembersOnceAndThenCallsNoService)
     EXPECT_EQ(saves.load(), saved);
 }
 
-TEST(JackClientLive, AServerThatStartsLateGoesAwayAndComesBackIsFoundAgain)
+TEST_F(JackClientLive, AServerThatStartsLateGoesAwayAndComesBackIsFoundAgain)
 {
     JackServer server(uniqueName("server"));
     ServerEnv env(server.name());
@@ -230,11 +202,8 @@ TEST(JackClientLive, AServerThatStartsLateGoesAwayAndComesBackIsFoundAgain)
 // A client's name is no pattern: the input picked is the client of exactly that name, whatever
 // characters it holds, and not one whose name the pattern would match (opened first, so its ports
 // come first). Each pick replaces the app's own input before it: the hardware, then the last pick.
-TEST(JackClientLive, APickedInputIsTheClientOfExactlyThatName)
+TEST_F(JackClientLive, APickedInputIsTheClientOfExactlyThatName)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
-    ServerEnv env(server.name());
     const std::string name = uniqueName("exact");
     JackClient client(name, JackClient::rememberingNothing());
     ASSERT_TRUE(client.open());
@@ -252,8 +221,8 @@ TEST(JackClientLive, APickedInputIsTheClientOfExactlyThatName)
     std::vector<std::unique_ptr<JackTestClient>> clients;
     std::string before = "system";
     for (const auto& c : cases) {
-        auto lookalike = std::make_unique<JackTestClient>(server.name(), 0.1, c.lookalike);
-        auto wanted = std::make_unique<JackTestClient>(server.name(), 0.1, c.wanted);
+        auto lookalike = std::make_unique<JackTestClient>(serverName(), 0.1, c.lookalike);
+        auto wanted = std::make_unique<JackTestClient>(serverName(), 0.1, c.wanted);
         ASSERT_TRUE(lookalike->ok() && wanted->ok()) << c.wanted;
         ASSERT_EQ(wanted->name(), c.wanted);
         client.selectInput(c.wanted);
@@ -274,16 +243,13 @@ TEST(JackClientLive, APickedInputIsTheClientOfExactlyThatName)
 // patched in by hand) stands for the engine's stored choice. The next pick makes exactly the
 // client picked the input in place of the app's own one and leaves the user's synth; the system
 // default is the physical capture ports again. What feeds the inputs is named, the pick first.
-TEST(JackClientLive, APickAfterARelaunchReplacesTheAppsOwnInputAndLeavesTheUsers)
+TEST_F(JackClientLive, APickAfterARelaunchReplacesTheAppsOwnInputAndLeavesTheUsers)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
-    ServerEnv env(server.name());
     const std::string name = uniqueName("pick");
     const std::string in0 = name + ":inport 0", in1 = name + ":inport 1";
     StoredConnections settings;
-    JackTestClient synth(server.name(), 0.1, uniqueName("synth"));
-    JackTestClient metro(server.name(), 0.1, uniqueName("metro"));
+    JackTestClient synth(serverName(), 0.1, uniqueName("synth"));
+    JackTestClient metro(serverName(), 0.1, uniqueName("metro"));
     ASSERT_TRUE(synth.ok() && metro.ok());
     {
         JackClient first(name, settings.services());
@@ -321,15 +287,12 @@ TEST(JackClientLive, APickAfterARelaunchReplacesTheAppsOwnInputAndLeavesTheUsers
 // Another client may patch the app into itself (outport → inport); that feedback is the other
 // client's doing: neither remembered nor made again at the next launch, nor when an earlier
 // version remembered it.
-TEST(JackClientLive, AConnectionFromTheClientToItselfIsNeverRememberedNorMade)
+TEST_F(JackClientLive, AConnectionFromTheClientToItselfIsNeverRememberedNorMade)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
-    ServerEnv env(server.name());
     const std::string name = uniqueName("self");
     StoredConnections settings;
     settings.stored = JackClient::Connections{{"inport 0", name + ":outport 0"}, {"outport 0", "system:playback_1"}};
-    JackTestClient user(server.name());
+    JackTestClient user(serverName());
     ASSERT_TRUE(user.ok());
     {
         JackClient client(name, settings.services());

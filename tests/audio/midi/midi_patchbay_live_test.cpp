@@ -11,16 +11,13 @@
 #include "event_wait.h"
 #include "jack_midi_sender.h"
 #include "jack_rig.h"
+#include "stored_jack_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <jack/jack.h>
 
 #include <memory>
-#include <mutex>
-#include <optional>
-
-#include <unistd.h>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -29,50 +26,15 @@ namespace {
 
 std::string uniqueName(const char* what)
 {
-    static int count = 0;
-    return std::string("sorv-mp-") + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+    return uniqueJackName("sorv-mp", what);
 }
-
-// The JACK client's settings in memory, as two launches of the app see them.
-struct StoredPatchbay {
-    std::mutex mutex;
-    std::optional<JackClient::Connections> connections;
-    std::vector<std::string> met;
-
-    JackClient::Services services()
-    {
-        JackClient::Services s;
-        s.loadConnections = [this] {
-            std::lock_guard lock(mutex);
-            return connections;
-        };
-        s.saveConnections = [this](const JackClient::Connections& c) {
-            std::lock_guard lock(mutex);
-            connections = c;
-        };
-        s.loadMetPorts = [this] {
-            std::lock_guard lock(mutex);
-            return met;
-        };
-        s.saveMetPorts = [this](const std::vector<std::string>& m) {
-            std::lock_guard lock(mutex);
-            met = m;
-        };
-        return s;
-    }
-    bool holds(const std::string& ours, const std::string& peer)
-    {
-        std::lock_guard lock(mutex);
-        return connections && std::count(connections->begin(), connections->end(), JackClient::Connection{ours, peer});
-    }
-};
 
 // The app's JACK client and its MIDI controller, started as the app starts them.
 struct App {
     std::shared_ptr<JackClient> jack;
     std::unique_ptr<SorvMIDI> midi;
 
-    App(const std::string& name, StoredPatchbay& stored)
+    App(const std::string& name, StoredJackSettings& stored)
         : jack(startJackClient(name, stored.services())), midi(std::make_unique<SorvMIDI>(makeJACKMIDIPorts(jack)))
     {
         midi->start();
@@ -92,7 +54,7 @@ TEST(MIDIPatchbayLive, MIDIComesUpWithAServerStartedAfterTheApp)
     JackServer server(uniqueName("late"));
     ServerEnv env(server.name());
     Settings::user()->clear();
-    StoredPatchbay stored;
+    StoredJackSettings stored;
     const std::string name = uniqueName("app");
     int records = 0;
     App app(name, stored);
@@ -116,7 +78,7 @@ TEST(MIDIPatchbayLive, PhysicalSourcesAreFollowedAndTheUsersPatchbayStands)
     ASSERT_TRUE(server.ready()) << "no JACK server";
     ServerEnv env(server.name());
     Settings::user()->clear();
-    StoredPatchbay stored;
+    StoredJackSettings stored;
     const std::string name = uniqueName("app");
     const std::string in = name + ":SorvIn";
     JackMIDISender keyboard(uniqueName("keyboard").c_str(), "out", true);
