@@ -1,5 +1,6 @@
 // The real panel: SorvAU's plug-in and its X11 UI loaded from the bundle, on an Xvfb display of
 // our own, clicked like a user would, with screenshots of what it drew.
+#include "support/screenshots_folder.h"
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
 
@@ -158,7 +159,7 @@ protected:
         sorv::test::sendClick(display_, window_, x, y);
         settle(0.3);
     }
-    // Grabs the panel's window and saves it as a PNG in the build tree.
+    // Grabs the panel's window and saves it as a PNG in <build>/screenshots.
     std::vector<Pixel> screenshot(const std::string& name)
     {
         XSync(display_, False);
@@ -177,8 +178,7 @@ protected:
                 *reinterpret_cast<uint32_t*>(data + y * stride + x * 4) = uint32_t(p.r << 16 | p.g << 8 | p.b);
             }
         cairo_surface_mark_dirty(surface);
-        const fs::path folder = fs::path(SORV_BINARY_DIR_FOR_SHOTS) / "capture-unit" / "screenshots";
-        fs::create_directories(folder);
+        const fs::path folder = sorv::test::screenshotsPath().toStdString();
         cairo_surface_write_to_png(surface, (folder / name).c_str());
         cairo_surface_destroy(surface);
         XDestroyImage(image);

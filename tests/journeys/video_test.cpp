@@ -11,6 +11,7 @@
 #include "screens/recording/recording_screens.h"
 #include "screens/video/video_screen_controller.h"
 #include "store/sorv_store.h"
+#include "support/screenshots.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,7 @@ TEST(Journey, Video)
     if (!stopRect.isEmpty()) {
         // The video's picture covers the window: the control's place, scaled onto it, shows the
         // screen beneath and none of the control's red.
-        const QString png = qEnvironmentVariable("SORV_SOURCE_DIR") + "/docs/screenshots/journey-video-frame.png";
+        const QString png = test::screenshotsPath() + "/journey-video-frame.png";
         const QImage frame = videoFrame(video, 1.0, png);
         ASSERT_FALSE(frame.isNull()) << "no picture one second into the video";
         QQuickWindow* window = app.window();

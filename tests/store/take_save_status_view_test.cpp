@@ -1,5 +1,5 @@
 // The status line's QML over a real take saver: a lost take shows its row in the theme's danger
-// colour and a tap acknowledges it. Rendered offscreen to docs/screenshots/.
+// colour and a tap acknowledges it. Rendered offscreen to <build>/screenshots/.
 #include "store/sorv_store.h"
 #include "store/take_save_views.h"
 #include "store/take_saver.h"
@@ -7,6 +7,7 @@
 
 #include "support/qml_items.h"
 #include "support/qml_theme.h"
+#include "support/screenshots.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -76,9 +77,7 @@ TEST(TakeSaveStatusView, LostTakeRowShowsAndAcknowledges)
     QTest::qWait(50); // one more frame drawn at full opacity
 
     const QImage image = view.grabWindow();
-    const QString shots = qEnvironmentVariable("SORV_SOURCE_DIR") + "/docs/screenshots";
-    if (QFile::exists(shots))
-        image.save(shots + "/take_save_status_lost.png");
+    image.save(test::screenshotsPath() + "/take_save_status_lost.png");
     // The text is drawn in the danger colour (antialiased: near it, not exactly it).
     const QColor want = theme.danger();
     bool danger = false;

@@ -1,23 +1,15 @@
 #pragma once
 
-// Where views drawn in tests leave their pictures: <build>/screenshots, for a person to look at
-// (the ones worth keeping are copied into docs/screenshots by hand). Main thread.
+// A Qt Quick window's picture saved where tests leave their pictures (screenshots_folder.h). Main thread.
 
-#include <QDir>
+#include "support/screenshots_folder.h"
+
 #include <QImage>
 #include <QQuickWindow>
 #include <QString>
 #include <QTest>
 
 namespace sorv::test {
-
-// The folder, made when missing.
-inline QString screenshotsPath()
-{
-    const QString folder = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
-    QDir().mkpath(folder);
-    return folder;
-}
 
 // Lets the scene settle for `settleMs`, then saves the window's picture as `name` in that folder.
 inline bool saveScreenshot(QQuickWindow* window, const QString& name, int settleMs = 60)

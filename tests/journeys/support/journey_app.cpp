@@ -3,9 +3,9 @@
 #include "app/sorv_app.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"
+#include "support/screenshots.h"
 #include "support/sorv_process.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QSettings>
@@ -162,9 +162,7 @@ bool JourneyApp::screenshotOf(const QString& name, QQuickItem* item, int scale, 
     }
     if (scale > 1)
         shot = shot.scaled(shot.size() * scale);
-    const QString folder = qEnvironmentVariable("SORV_SOURCE_DIR") + QStringLiteral("/docs/screenshots");
-    QDir().mkpath(folder);
-    return shot.save(folder + QStringLiteral("/journey-%1.png").arg(name));
+    return shot.save(screenshotsPath() + QStringLiteral("/journey-%1.png").arg(name));
 }
 
 void JourneyApp::useFoldersOf(const QProcessEnvironment& program)

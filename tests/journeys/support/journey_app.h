@@ -4,7 +4,7 @@
 // real services and the app's own QML module (every QML file of the source tree, as the program
 // bundles them), on a window of its own. A journey launches it, finds items by object name, clicks,
 // types and scrolls on them, waits for what follows (an item, a condition, an event-log line),
-// leaves its picture in docs/screenshots, quits it as the program quits and launches it again on
+// leaves its picture in <build>/screenshots, quits it as the program quits and launches it again on
 // the same files. Main thread.
 
 #include "journeys/support/event_log_tap.h"
@@ -60,7 +60,7 @@ public:
     bool waitForEvent(const QString& event, int count = 1, int timeoutMs = 20000) const;
     QString log() const;
 
-    // Saves the window's picture as docs/screenshots/journey-<name>.png (in the source tree).
+    // Saves the window's picture as <build>/screenshots/journey-<name>.png.
     bool screenshot(const QString& name);
     // The same for the part of the window under `item` (and `margin` around it), `scale` times its size.
     bool screenshotOf(const QString& name, QQuickItem* item, int scale = 1, int margin = 8);

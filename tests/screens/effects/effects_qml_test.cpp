@@ -1,5 +1,5 @@
 // The effect and audio sheets' QML: every file loads without a warning, the chain sheet answers
-// clicks and Escape, and each view renders offscreen to docs/screenshots/.
+// clicks and Escape, and each view renders offscreen to <build>/screenshots/.
 
 #include "effects_fixture.h"
 #include "kit/kit_qml_types.h"
@@ -12,10 +12,10 @@
 #include "support/qml_items.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
+#include "support/screenshots.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
-#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -72,9 +72,7 @@ protected:
         QTest::qWait(50);
         const QImage image = view.grabWindow();
         EXPECT_FALSE(image.isNull());
-        const QString shots = qEnvironmentVariable("SORV_SOURCE_DIR") + "/docs/screenshots";
-        if (QFile::exists(shots))
-            image.save(shots + "/" + name);
+        image.save(test::screenshotsPath() + "/" + name);
     }
     static QQuickItem* find(QQuickItem* item, const QString& name) { return test::findItem(item, name); }
     static QQuickItem* find(QQuickView& view, const QString& name) { return find(view.rootObject(), name); }

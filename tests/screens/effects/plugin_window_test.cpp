@@ -6,10 +6,10 @@
 #include "screens/effects/fx_chain_sheet.h"
 #include "screens/effects/fx_plugin_view.h"
 #include "screens/effects/fx_plugin_windows.h"
+#include "support/screenshots_folder.h"
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
 
-#include <QFile>
 #include <QImage>
 
 #include <X11/Xlib.h>
@@ -107,9 +107,7 @@ protected:
             for (int x = 0; x < attributes.width; ++x)
                 shot.setPixel(x, y, QRgb(0xff000000u | (XGetPixel(image, x, y) & 0xffffffu)));
         XDestroyImage(image);
-        const QString shots = qEnvironmentVariable("SORV_SOURCE_DIR") + "/docs/screenshots";
-        if (QFile::exists(shots))
-            shot.save(shots + "/" + name);
+        shot.save(test::screenshotsPath() + "/" + name);
     }
     void renderBlocks(int n)
     {
