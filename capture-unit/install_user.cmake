@@ -1,4 +1,5 @@
-# Copies the built bundle BUNDLE to ~/.lv2/<bundle name>. The copy is made beside the old one
+# Copies the built bundle BUNDLE to ~/.lv2/<bundle name>, its plug-in stripped with STRIP when
+# given (as `cmake --install --strip` does). The copy is made beside the old one
 # and swapped in by renames: a host that has the old plug-in loaded keeps its mapped binary
 # intact instead of seeing it overwritten in place.
 if(NOT BUNDLE OR NOT IS_DIRECTORY "${BUNDLE}")
@@ -17,6 +18,15 @@ file(REMOVE_RECURSE "${staged}" "${retired}")
 file(MAKE_DIRECTORY "${staged}")
 file(GLOB files "${BUNDLE}/*")
 file(COPY ${files} DESTINATION "${staged}")
+if(STRIP)
+  file(GLOB libraries "${staged}/*.so")
+  foreach(library ${libraries})
+    execute_process(COMMAND "${STRIP}" --strip-unneeded "${library}" RESULT_VARIABLE stripped)
+    if(NOT stripped EQUAL 0)
+      message(FATAL_ERROR "could not strip ${library}")
+    endif()
+  endforeach()
+endif()
 if(EXISTS "${target}")
   file(RENAME "${target}" "${retired}")
 endif()

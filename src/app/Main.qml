@@ -11,7 +11,8 @@ Window {
     width: 1180
     height: 820
     visible: true
-    title: "Sorv"
+    // The open sketch names the window, as a document does.
+    title: stack.currentItem && stack.currentItem.sketchTitle ? stack.currentItem.sketchTitle + " — Sorv" : "Sorv"
     color: SorvTheme.bg
 
     // The library says which sketch is open (Library.selected); the recording screen is pushed
@@ -61,6 +62,19 @@ Window {
         target: RecordingScreens
         function onCurrentChanged() { root.followScreens() }
     }
+    // The desktop's keys for the whole window: Ctrl+N makes a new sketch (from the library or a
+    // sketch), Ctrl+Q quits through the same path as closing the window.
+    Shortcut {
+        sequences: [StandardKey.New]
+        enabled: !SorvApp.demoMode
+        onActivated: stack.depth > 1 ? stack.currentItem.newSketch() : Library.createRecording(false)
+    }
+    Shortcut {
+        // By its keys: some platform themes (the offscreen one) bind no key to StandardKey.Quit.
+        sequence: "Ctrl+Q"
+        onActivated: Qt.quit()
+    }
+
     // A launch asking to record has opened its sketch before this view loaded.
     Component.onCompleted: followScreens()
 

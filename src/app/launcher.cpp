@@ -36,10 +36,8 @@ std::string appPath()
 int main(int argc, char* argv[])
 {
     const sorv::CommandLine command = sorv::parseCommandLine(sorv::argumentsOf(argc, argv));
-    if (const std::string text = sorv::printedText(command); !text.empty()) {
-        std::fputs(text.c_str(), stdout);
-        return 0;
-    }
+    if (const std::optional<int> status = sorv::answerWithoutStarting(command))
+        return *status;
 
     // The socket is "$XDG_RUNTIME_DIR/sorv.socket". Without that variable the app works out its
     // fallback folder itself, so the request goes to the app, which tries the hand-off again.

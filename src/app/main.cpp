@@ -8,6 +8,7 @@
 #include "platform/termination_signals.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -40,10 +41,8 @@ int main(int argc, char* argv[])
     // Every event-log line is out at once, also into a pipe or a file.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const sorv::CommandLine command = sorv::parseCommandLine(sorv::argumentsOf(argc, argv));
-    if (const std::string text = sorv::printedText(command); !text.empty()) {
-        std::fputs(text.c_str(), stdout);
-        return 0;
-    }
+    if (const std::optional<int> status = sorv::answerWithoutStarting(command))
+        return *status;
     const bool startRecording = command.action == sorv::CommandLine::Action::startRecording;
 
     // A Sorv already running takes the request (and comes to the front); this launch ends.
@@ -57,6 +56,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationVersion(QStringLiteral(SORV_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("sorv"));
     QGuiApplication app(argc, argv);
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/app/sorv.svg")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     sorv::perfLog("app.start", std::string(" ") + SORV_VERSION);
 

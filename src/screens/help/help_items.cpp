@@ -143,6 +143,11 @@ std::vector<HelpItem> helpItems(const HelpLinks& links)
                         "transport (REC · PLAY · |< · LOOP · IN · OUT), CC 10 and CC 74 move the XY mixer, and program "
                         "change picks the vibe. Settings → MIDI to LEARN your own map; pair Bluetooth in the desktop's "
                         "settings.")},
+        {QStringLiteral("⌨"), QStringLiteral("KEYS"),
+         QStringLiteral("In a sketch: Space plays and stops, R records and stops, W goes back to the start. Ctrl+wheel "
+                        "zooms the waveform, Shift+wheel moves along it. Ctrl+N makes a new sketch, Ctrl+Q quits, "
+                        "Escape closes the top sheet or leaves the name field. Keys never fire while you type a "
+                        "name.")},
     };
 }
 

@@ -40,6 +40,14 @@ Item {
     // controller's.
     readonly property var transport: controller ? controller.transport : null
     readonly property var moons: controller ? controller.moons : null
+    // The open sketch's name as the window's title shows it.
+    readonly property string sketchTitle: topBar.model.displayName
+
+    // Ctrl+N here: a new sketch, when the bar offers its own button for one.
+    function newSketch() {
+        if (topBar.model.trailingButtons.indexOf("newSketch") >= 0 && root.controller)
+            root.controller.newProject()
+    }
     MoonMenuState { id: activeMoon }
     Binding { target: root.transport; property: "haptics"; value: KitServices.haptics; when: root.transport !== null }
     onWidthChanged: if (sheets) sheets.setWidth(width)

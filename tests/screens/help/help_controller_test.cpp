@@ -152,7 +152,7 @@ TEST(HelpLinks, OnlyWebAddressesFromTheSettingsCount)
     }
 }
 
-TEST(HelpItems, SixteenInOrderWithTheFeedAddresses)
+TEST(HelpItems, InOrderWithTheFeedAddressesAndTheKeys)
 {
     HelpLinks links;
     links.feed = QUrl("https://feed.example.net/pellimar");
@@ -163,7 +163,7 @@ TEST(HelpItems, SixteenInOrderWithTheFeedAddresses)
     EXPECT_EQ(titles,
               QStringList({"● RECORD", "↔ SCRUB", "◆ THE CURSOR", "↻ LOOP", "✦ PAINT", "◐ VIBE", "効 FX", "聞 MONITOR",
                            "✦ XY MIXER", "◎ AUDIO SETUP", "⊕ ZOOM", "↑ SHARE", "映 VIDEO", "入 IMPORT", "# #PELLIMAR",
-                           "♪ MIDI"}));
+                           "♪ MIDI", "⌨ KEYS"}));
     EXPECT_TRUE(items[14].body.endsWith("The tag is the feed: https://feed.example.net/pellimar → FEED."));
     // Only the pages that are set are named.
     links.hashtag = QUrl("https://social.example.net/tag/pellimar");
