@@ -255,7 +255,14 @@ void JackClient::applyInputLocked(const std::string& wanted)
                 jack_disconnect(client, peer.c_str(), port);
         jack_connect(client, sources[std::min<std::size_t>(c, sources.size() - 1)].c_str(), port);
     }
+    // The input before is forgotten too where its client is away, so it does not come back with it.
+    if (remembered_ && inputChoice_ && !inputChoice_->empty())
+        std::erase_if(*remembered_, [&](const Connection& connection) {
+            return isAudioInput(connection.first) && !contains(sources, connection.second) &&
+                jackPortOwner(client, connection.second) == *inputChoice_;
+        });
     inputChoice_ = wanted;
+    saveConnectionsLocked();
 }
 
 std::vector<std::string> JackClient::inputPeers()

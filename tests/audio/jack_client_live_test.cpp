@@ -310,3 +310,29 @@ TEST_F(JackClientLive, AConnectionFromTheClientToItselfIsNeverRememberedNorMade)
     ASSERT_TRUE(waitUntil([&] { return user.connected(user.portName("out_1"), name + ":inport 0"); }, 5000));
     EXPECT_FALSE(user.connected(name + ":outport 1", name + ":inport 1"));
 }
+
+// The input the app was left with may be away at the next launch (its program not started yet).
+// Once the user picks another, it does not come back when its program starts.
+TEST_F(JackClientLive, AnInputPickedAwayFromDoesNotComeBackWithItsClient)
+{
+    const std::string name = uniqueName("away");
+    const std::string metro = uniqueName("metro");
+    StoredConnections settings;
+    settings.stored = JackClient::Connections{{"inport 0", metro + ":out_1"}, {"inport 1", metro + ":out_2"}};
+    JackClient client(name, settings.services());
+    ASSERT_TRUE(client.open());
+    client.useInput(metro); // the stored choice, its client away
+    client.selectInput("");
+    JackTestClient user(serverName());
+    ASSERT_TRUE(waitUntil([&] { return user.connected("system:capture_2", name + ":inport 1"); }, 5000));
+    EXPECT_FALSE(settings.holds("inport 0", metro + ":out_1"));
+
+    JackTestClient back(serverName(), 0.1, metro);
+    ASSERT_TRUE(back.ok());
+    // A remembered peer that appears is connected by the client's watcher; the system capture
+    // ports stand as the input, so it is the user's connection from the test client that is waited for.
+    ASSERT_TRUE(user.connect(user.portName("out_1"), name + ":inport 0"));
+    ASSERT_TRUE(waitUntil([&] { return settings.holds("inport 0", user.portName("out_1")); }, 5000));
+    EXPECT_TRUE(back.connections(metro + ":out_1").empty()) << "the input picked away from came back";
+    EXPECT_TRUE(back.connections(metro + ":out_2").empty());
+}
