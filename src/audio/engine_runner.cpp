@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -19,6 +20,16 @@ namespace {
 double uptime()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A device pause at least this long is logged when rendering resumes; shorter ones are the
+// ordinary space between the ticks of a long block.
+constexpr double kAudiblePause = 0.25;
+
+// Whether a device's cycle clock read the same twice: the device ran no cycle in between.
+bool stoodStill(const std::optional<std::uint32_t>& mark, const std::optional<std::uint32_t>& clock)
+{
+    return mark && clock && *mark == *clock;
 }
 
 StartFailure startFailureFor(AudioDeviceStatus status)
@@ -292,9 +303,14 @@ void EngineRunner::checkStall(double interval)
     }
     const double previous = std::exchange(lastTickAt_, now);
     const std::uint64_t passes = core_.renderPasses();
+    // Read after the passes: a cycle that begins in between moves the clock together with a pass
+    // the next tick sees.
+    const std::optional<std::uint32_t> clock = device_->cycleClock();
     if (passes != heartbeatMark_.load()) {
         heartbeatMark_.store(passes);
         heartbeatAt_.store(now);
+        heartbeatClock_ = clock;
+        endDevicePause(now);
         if (stallRebuilds_ > 0 && now - stallRebuiltAt_ > 2.0)
             stallRebuilds_ = 0;
         return;
@@ -302,10 +318,31 @@ void EngineRunner::checkStall(double interval)
     if (now - previous > interval + 0.25) {
         // The ticks themselves were late (a suspended process): not the device's fault.
         heartbeatAt_.store(now);
+        heartbeatClock_ = clock;
+        return;
+    }
+    if (stoodStill(heartbeatClock_, clock)) {
+        // The device ran no cycle since rendering was last seen (an audio server stopped or
+        // starved of the CPU): its pause, not a stalled stream. The take goes on when it does.
+        if (devicePausedSince_ < 0)
+            devicePausedSince_ = heartbeatAt_.load();
+        heartbeatAt_.store(now);
         return;
     }
     if (running_ && unitExists() && !stallRestartPending_ && now - heartbeatAt_.load() > 0.5)
         stalled(engine_.isRecording() ? QStringLiteral("no render mid-take") : QStringLiteral("no render"));
+}
+
+void EngineRunner::endDevicePause(double now)
+{
+    const double since = std::exchange(devicePausedSince_, -1.0);
+    if (since < 0 || now - since < kAudiblePause)
+        return;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", now - since);
+    perfLog("engine.paused",
+            "the audio server ran no cycle for " + std::string(seconds) + " s" +
+                (engine_.isRecording() ? " — the take goes on" : ""));
 }
 
 void EngineRunner::stalled(const QString& reason)
@@ -314,6 +351,7 @@ void EngineRunner::stalled(const QString& reason)
         return;
     stallRestartPending_ = true;
     stallRebuiltAt_ = uptime();
+    devicePausedSince_ = -1;
     if (engine_.isRecording())
         engine_.interruptTake();
     ++stallRebuilds_;
@@ -333,6 +371,7 @@ void EngineRunner::stalled(const QString& reason)
 
 void EngineRunner::handleDeviceEvent(AudioDeviceEvent event)
 {
+    devicePausedSince_ = -1; // whatever pause there was, the device has moved on from it
     switch (event) {
     case AudioDeviceEvent::interruptionBegan:
         handleInterruption(true);
@@ -402,12 +441,13 @@ void EngineRunner::handleApplicationActive()
         return;
     }
     const std::uint64_t mark = core_.renderPasses();
-    QTimer::singleShot(300, this, [this, mark] { afterForegroundCheck(mark); });
+    const std::optional<std::uint32_t> clock = device_->cycleClock();
+    QTimer::singleShot(300, this, [this, mark, clock] { afterForegroundCheck(mark, clock); });
 }
 
-void EngineRunner::afterForegroundCheck(std::uint64_t mark)
+void EngineRunner::afterForegroundCheck(std::uint64_t mark, std::optional<std::uint32_t> clock)
 {
-    if (unitExists() && running_ && core_.renderPasses() == mark)
+    if (unitExists() && running_ && core_.renderPasses() == mark && !stoodStill(clock, device_->cycleClock()))
         stalled(QStringLiteral("after foreground"));
 }
 

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace sorv {
 
@@ -72,7 +73,8 @@ public:
     // restarts it. The destructor waits.
     void shutdown();
     // Each UI tick, `interval` seconds after the last: a stream that exists but stopped rendering
-    // is rebuilt.
+    // is rebuilt, unless the device itself ran no cycle meanwhile (a paused audio server): then
+    // the stream waits for it, and the gap is logged once rendering resumes.
     void checkStall(double interval);
     void stalled(const QString& reason);
     // The app became active again: resume what an interruption stopped, check for a stall.
@@ -99,7 +101,9 @@ private:
     // `why`: what the health says while the audio is down.
     void handleInterruption(bool began, StartFailure why = StartFailure::busy);
     void handleMediaServicesReset();
-    void afterForegroundCheck(std::uint64_t mark);
+    void afterForegroundCheck(std::uint64_t mark, std::optional<std::uint32_t> clock);
+    // Rendering resumed at `now`: a pause of the device long enough to hear is logged.
+    void endDevicePause(double now);
 
     std::unique_ptr<AudioDevice> device_;
     EngineRenderCore& core_;
@@ -127,6 +131,10 @@ private:
     double lastTickAt_ = 0;
     std::uint64_t xruns_ = 0;
     double xrunLoggedAt_ = -1e9;
+    // The device's cycle clock when rendering was last seen moving, and since when the device has
+    // run no cycle (negative while it runs).
+    std::optional<std::uint32_t> heartbeatClock_;
+    double devicePausedSince_ = -1;
 
     // Last, so it is stopped (running what is queued) before the members its jobs use go.
     LifecycleQueue lifecycleQueue_;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,13 @@ public:
 
     // Over- and underflows the device (its server) reported so far.
     virtual std::uint64_t xruns() const { return 0; }
+
+    // The device's own cycle clock, where it keeps one that moves only while the device runs its
+    // cycles, whether or not this stream's callback runs in them (a JACK server's frame time).
+    // Compared with an earlier reading, it tells a device that paused (its clock stood still)
+    // from a stream that stopped under a device that went on. Empty without such a clock or
+    // while nothing is open. Any non-real-time thread; never blocks.
+    virtual std::optional<std::uint32_t> cycleClock() const { return std::nullopt; }
 };
 
 class JackClient;

@@ -52,6 +52,7 @@ AudioDeviceStatus JackAudioDevice::open(const AudioDeviceConfig& config, AudioRe
     if (slot_ >= 0 && client_->isOpen())
         return AudioDeviceStatus::ok;
     if (slot_ >= 0) {
+        clock_.store(nullptr, std::memory_order_release);
         client_->detach(slot_);
         slot_ = -1;
     }
@@ -67,6 +68,7 @@ AudioDeviceStatus JackAudioDevice::open(const AudioDeviceConfig& config, AudioRe
             return AudioDeviceStatus::busy;
         }
         input_ = config.openInput;
+        clock_.store(client_.get(), std::memory_order_release);
         if (config.openInput)
             useInput(config.inputUID);
         return AudioDeviceStatus::ok;
@@ -119,6 +121,7 @@ AudioDeviceStatus JackAudioDevice::start()
 void JackAudioDevice::close()
 {
     std::lock_guard lock(mutex_);
+    clock_.store(nullptr, std::memory_order_release);
     if (usingFallback_) {
         fallback_->close();
         usingFallback_ = false;
@@ -186,6 +189,15 @@ std::uint64_t JackAudioDevice::xruns() const
     if (usingFallback_)
         return fallback_->xruns();
     return client_ ? client_->xruns() : 0;
+}
+
+std::optional<std::uint32_t> JackAudioDevice::cycleClock() const
+{
+    const JackClient* client = clock_.load(std::memory_order_acquire);
+    if (!client)
+        return std::nullopt;
+    const std::optional<jack_nframes_t> frame = client->lastCycleFrame();
+    return frame ? std::optional<std::uint32_t>(*frame) : std::nullopt;
 }
 
 } // namespace sorv

@@ -9,6 +9,7 @@
 
 #include "platform/audio_device.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,7 @@ public:
     void setEventHandler(std::function<void(AudioDeviceEvent)> handler) override;
     std::string lastError() const override;
     std::uint64_t xruns() const override;
+    std::optional<std::uint32_t> cycleClock() const override;
 
 private:
     void useClient(std::shared_ptr<JackClient> client);
@@ -47,6 +49,9 @@ private:
     std::unique_ptr<AudioDevice> fallback_;
     bool usingFallback_ = false;
     int slot_ = -1;
+    // The client whose server clock the open slot runs on; null while none is attached (or the
+    // fallback serves). Read without the lock.
+    std::atomic<JackClient*> clock_{nullptr};
     bool input_ = true;
     std::optional<std::string> openedInput_; // the JACK input asked for at the last open
     std::string lastError_;

@@ -144,6 +144,8 @@ void JackClient::closeLocked()
     open_.store(false);
     if (!client)
         return;
+    // A clock reading that saw the client finishes before the client goes.
+    waitBriefly([&] { return clockReaders_.load() == 0; });
     for (auto& port : ports_)
         port.store(nullptr);
     for (ExtraPort& extra : extraPorts_)
@@ -156,6 +158,18 @@ void JackClient::closeLocked()
     }
     jack_client_close(client);
     dead_.store(false);
+}
+
+std::optional<jack_nframes_t> JackClient::lastCycleFrame() const
+{
+    // The count goes up before the client is read, so a close that sees no readers knows none
+    // still holds the client it took away.
+    clockReaders_.fetch_add(1);
+    std::optional<jack_nframes_t> frame;
+    if (jack_client_t* client = client_.load(); client && open_.load() && !dead_.load())
+        frame = jack_last_frame_time(client);
+    clockReaders_.fetch_sub(1);
+    return frame;
 }
 
 // ---- Slots, hooks and extra ports ----

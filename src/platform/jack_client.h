@@ -116,6 +116,11 @@ public:
     double sampleRate() const { return sampleRate_.load(); }
     unsigned bufferFrames() const { return bufferFrames_.load(); }
     std::uint64_t xruns() const { return xruns_.load(std::memory_order_relaxed); }
+    // The server's frame time at the start of its newest cycle (jack_last_frame_time): it moves
+    // while the server runs cycles, whether or not this client's process runs in them, and
+    // stands still while the server itself is stopped or starved. Empty while the client is
+    // closed or its server gone. Any non-real-time thread; takes no lock.
+    std::optional<jack_nframes_t> lastCycleFrame() const;
 
     // Clients with audio outputs other than this one (what can feed our inputs).
     std::vector<AudioInputInfo> inputs();
@@ -215,6 +220,7 @@ private:
     std::atomic<std::uint64_t> xruns_{0};
     std::atomic<bool> xrunPending_{false};
     std::atomic<bool> dead_{false};
+    mutable std::atomic<int> clockReaders_{0}; // lastCycleFrame() calls under way
     std::atomic<pid_t> shutdownThread_{0};
     std::atomic<bool> connectionsChanged_{false};
     std::atomic<bool> portsAppeared_{false};

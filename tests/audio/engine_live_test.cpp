@@ -1,5 +1,5 @@
 // The engine on a real JACK server (the dummy driver): a take of a live sine, playback through the
-// output, and the server dying mid-take and coming back.
+// output, the server dying mid-take and coming back, and the server frozen for a moment mid-take.
 #include "engine_harness.h"
 #include "event_wait.h"
 #include "jack_rig.h"
@@ -31,6 +31,21 @@ std::unique_ptr<SorvAudioEngine> runningEngine(const std::string& clientName,
     waitUntil([&] { return engine->health() == Health::running(); }, 10000);
     return engine;
 }
+
+// An engine running on `server` as client `name`, with a test client playing a sine into its
+// inputs and listening to its outputs.
+struct SineIntoEngine {
+    explicit SineIntoEngine(const std::string& server, double hz = 440)
+        : name(uniqueClientName()), engine(runningEngine(name)), client(server)
+    {
+        ready = engine->health() == Health::running() && client.ok() && client.wire(name);
+        client.playSine(hz, 0.5f);
+    }
+    std::string name;
+    std::unique_ptr<SorvAudioEngine> engine;
+    JackTestClient client;
+    bool ready = false;
+};
 
 // Records `ms` of the engine's input into a fresh tape and tells whether it holds the sine.
 bool recordsTheSine(SorvAudioEngine& engine, double hz, int ms = 1200)
@@ -177,6 +192,71 @@ TEST(EngineLive, KillingTheServerMidTakeKeepsTheTakeReportsItAndRecovers)
     EXPECT_TRUE(recordsTheSine(*engine, 550));
 }
 
+TEST(EngineLive, AServerPausedMidTakeLeavesOneTakeThatGoesOnAndLogsTheGap)
+{
+    JackServer server("sorv-engine-pause-" + std::to_string(::getpid()));
+    ASSERT_TRUE(server.start()) << "jackd did not start";
+    ServerEnv env(server.name());
+    SineIntoEngine live(server.name());
+    ASSERT_TRUE(live.ready);
+    SorvAudioEngine* engine = live.engine.get();
+    QSignalSpy interrupted(engine, &SorvAudioEngine::recordingInterrupted);
+
+    auto tape = std::make_shared<SorvTape>(48000.0, 20.0);
+    testing::internal::CaptureStdout();
+    ASSERT_FALSE(engine->startRecording(tape, 0).error);
+    ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() > 24000; }, 10000));
+    // The hiccup: the server frozen for a second, as a machine too busy to run it would leave it.
+    ASSERT_TRUE(server.pause());
+    spin(1000);
+    const std::int64_t frozenAt = tape->writeEnd();
+    ASSERT_TRUE(server.resume());
+    // The take goes on when the server does.
+    const bool wentOn = waitUntil([&] { return tape->writeEnd() > frozenAt + 48000; }, 20000);
+    const bool stillRecording = engine->isRecording();
+    engine->stopRecording();
+    spin(200);
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(wentOn) << log;
+    EXPECT_TRUE(stillRecording);
+    EXPECT_EQ(interrupted.count(), 0);
+    EXPECT_EQ(engine->health(), Health::running());
+    EXPECT_EQ(log.find("engine.stalled"), std::string::npos) << log;
+    EXPECT_NE(log.find("engine.paused  the audio server ran no cycle for "), std::string::npos) << log;
+    EXPECT_NE(log.find(" s — the take goes on"), std::string::npos) << log;
+    // What came after the pause is the sine, on the same tape.
+    std::vector<double> after;
+    for (std::int64_t f = frozenAt + 2048; f < frozenAt + 46000; ++f)
+        after.push_back(tape->buffer()[2 * f]);
+    EXPECT_GT(shareOfSineWindows(after, 440, 48000, 2048, 0.99), 0.9);
+}
+
+TEST(EngineLive, ACallbackThatStopsWhileTheServerRunsOnIsStillAStall)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready());
+    ServerEnv env(server.name());
+    auto engine = runningEngine(uniqueClientName());
+    ASSERT_EQ(engine->health(), Health::running());
+    QSignalSpy interrupted(engine.get(), &SorvAudioEngine::recordingInterrupted);
+    auto tape = std::make_shared<SorvTape>(48000.0, 20.0);
+    ASSERT_FALSE(engine->startRecording(tape, 0).error);
+    ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() > 24000; }, 10000));
+
+    testing::internal::CaptureStdout();
+    // The engine's render stops counting while the server goes on cycling.
+    engine->renderCore().setAlive(false);
+    const bool cut = waitUntil([&] { return interrupted.count() > 0; }, 15000);
+    const bool recovered =
+        waitUntil([&] { return engine->health() == Health::running() && engine->renderCore().alive(); }, 15000);
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(cut) << log;
+    EXPECT_FALSE(engine->isRecording());
+    EXPECT_NE(log.find("engine.stalled  no render mid-take — rebuilding"), std::string::npos) << log;
+    EXPECT_EQ(log.find("engine.paused"), std::string::npos) << log;
+    EXPECT_TRUE(recovered) << engine->health().text().toStdString();
+}
+
 TEST(EngineLive, AUsersConnectionSurvivesThreeScreensInARow)
 {
     LiveServer server;
@@ -204,19 +284,17 @@ TEST(EngineLive, ABufferSizeChangeKeepsRecordingAndPlayingWithEveryConnection)
     LiveServer server;
     ASSERT_TRUE(server.ready());
     ServerEnv env(server.name());
-    const std::string name = uniqueClientName();
-    auto engine = runningEngine(name);
-    ASSERT_EQ(engine->health(), Health::running());
-    JackTestClient client(server.name());
-    ASSERT_TRUE(client.ok());
-    ASSERT_TRUE(client.wire(name));
-    client.playSine(440, 0.5f);
+    SineIntoEngine live(server.name());
+    ASSERT_TRUE(live.ready);
+    const std::string& name = live.name;
+    SorvAudioEngine* engine = live.engine.get();
+    JackTestClient& client = live.client;
     const auto wired = [&] {
         return client.connected(client.portName("out_1"), name + ":inport 0") &&
                client.connected(name + ":outport 0", client.portName("in_1")) &&
                client.connected(name + ":inport 0", "system:capture_1");
     };
-    QSignalSpy interrupted(engine.get(), &SorvAudioEngine::recordingInterrupted);
+    QSignalSpy interrupted(engine, &SorvAudioEngine::recordingInterrupted);
 
     // While recording.
     auto tape = std::make_shared<SorvTape>(48000.0, 20.0);
@@ -238,7 +316,7 @@ TEST(EngineLive, ABufferSizeChangeKeepsRecordingAndPlayingWithEveryConnection)
     EXPECT_GT(shareOfSineWindows(left, 440, 48000, 2048, 0.99), 0.9) << "no gap where the period changed";
 
     // While playing.
-    QSignalSpy loaded(engine.get(), &SorvAudioEngine::tapeLoaded);
+    QSignalSpy loaded(engine, &SorvAudioEngine::tapeLoaded);
     engine->loadTape(tape);
     ASSERT_TRUE(loaded.wait(10000));
     client.silence();

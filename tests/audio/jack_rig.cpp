@@ -74,6 +74,7 @@ void JackServer::kill()
     // machine's table of JACK servers (a SIGKILLed server keeps its slot there for good, and the
     // table holds only eight).
     ::kill(pid_, SIGTERM);
+    ::kill(pid_, SIGCONT); // a paused server must run to hear it
     int status = 0;
     for (int i = 0; i < 200; ++i) {
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -85,6 +86,16 @@ void JackServer::kill()
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
+}
+
+bool JackServer::pause()
+{
+    return pid_ > 0 && ::kill(pid_, SIGSTOP) == 0;
+}
+
+bool JackServer::resume()
+{
+    return pid_ > 0 && ::kill(pid_, SIGCONT) == 0;
 }
 
 LiveServer::LiveServer()

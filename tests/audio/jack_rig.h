@@ -20,6 +20,9 @@ public:
     ~JackServer();
     bool start(); // false when jackd is missing or does not answer
     void kill(); // stops it (SIGTERM, SIGKILL only if it hangs) and reaps it
+    // Freezes it (SIGSTOP) and lets it go on (SIGCONT), as a machine too busy to run it would.
+    bool pause();
+    bool resume();
     const std::string& name() const { return name_; }
 
 private:
