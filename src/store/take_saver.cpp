@@ -169,8 +169,13 @@ void TakeSaver::proceed(Request request)
             };
             const std::int64_t frames = tape->writeEnd();
             FileStatus status = tape->writeTapeAndRender(tapePath, wavPath, frames, bytes, progress);
-            if (!status)
+            if (!status) {
                 error = status.error();
+            } else {
+                // The description gives the length of the tape and render written, the frames
+                // the take's fade-out added after the snapshot was taken included.
+                request.snapshot.lengthSamples = frames;
+            }
         }
         const Outcome outcome = error ? Outcome::failed : Outcome::written;
         callQueued(this, [this, request = std::move(request), outcome, error] { finish(request, outcome, error); });

@@ -133,6 +133,35 @@ TEST(TakeSaver, AKillAfterTheTapeIsWrittenLeavesTheTakeInTheLayerList)
     EXPECT_TRUE(relaunched->takeSaver().lost().isEmpty());
 }
 
+TEST(TakeSaver, ATapeThatGrowsUntilItIsWrittenIsDescribedWithTheLengthWritten)
+{
+    // A stopped take's fade-out goes on adding to the tape after the screen handed over its
+    // snapshot; the save waits for it, and the description gives the length of the tape and render
+    // it wrote, so the next load has nothing to repair.
+    StoreRig rig(false);
+    auto store = rig.open();
+    SorvRecording sketch = sketchWithTake(48000);
+    ASSERT_TRUE(store->save(sketch).ok());
+    auto tape = filledTape(53063, 0.1f);
+    tape->setWriteEnd(48000);
+    Gate gate;
+    store->takeSaver().save(tape, sketch, gate.step());
+    ASSERT_TRUE(gate.release);
+    tape->setWriteEnd(53063);
+    gate.release();
+    ASSERT_TRUE(store->takeSaver().waitForSaves(60000));
+    EXPECT_EQ(store->find(sketch.id)->lengthSamples, 53063);
+    EXPECT_EQ(QFileInfo(store->tapePath(sketch.id)).size(), 53063 * 8);
+    EXPECT_EQ(QFileInfo(store->wavPath(sketch)).size(), 44 + 53063 * 4);
+
+    testing::internal::CaptureStdout();
+    auto relaunched = rig.open();
+    const std::string loaded = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(relaunched->find(sketch.id));
+    EXPECT_EQ(relaunched->find(sketch.id)->lengthSamples, 53063);
+    EXPECT_EQ(loaded.find("sketch.repair"), std::string::npos) << loaded;
+}
+
 TEST(TakeSaver, TitleEditedDuringTheSaveSurvives)
 {
     StoreRig rig(false);

@@ -392,11 +392,26 @@ std::shared_ptr<SorvTape> TakeRecorder::commitTake()
     // The saver writes the tape only once the record tail has stopped adding input to it; an
     // engine that is gone by then adds nothing.
     QPointer<SorvAudioEngine> audio = engine();
+    QPointer<TakeRecorder> self(this);
     auto after = session_.services().after;
-    session_.store().takeSaver().save(tape(), sketch(), [audio, after](std::function<void()> ready) {
-        waitForTail(audio, after, std::move(ready));
+    const std::shared_ptr<SorvTape> taken = tape();
+    const QUuid id = sketch().id;
+    session_.store().takeSaver().save(taken, sketch(), [audio, after, self, taken, id](std::function<void()> ready) {
+        waitForTail(audio, after, [self, taken, id, ready = std::move(ready)] {
+            if (self)
+                self->adoptTail(taken, id);
+            ready();
+        });
     });
     return tape();
+}
+
+void TakeRecorder::adoptTail(const std::shared_ptr<SorvTape>& taken, const QUuid& sketchId)
+{
+    if (tape() != taken || sketch().id != sketchId || taken->writeEnd() <= sketch().lengthSamples)
+        return;
+    sketch().lengthSamples = taken->writeEnd();
+    emit session_.sketchChanged();
 }
 
 // ---- The layers cut while a take runs ----

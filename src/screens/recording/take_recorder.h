@@ -99,6 +99,9 @@ private:
     WaveformLayer newTakeLayer(std::int64_t start, std::int64_t length, double rate,
                                std::pair<std::vector<WaveformStroke>, float> strokes) const;
     void appendCutLayer(WaveformLayer layer, std::int64_t captureFrom, std::int64_t captureTo);
+    // The record tail of the take on `taken` has faded: the sketch's length takes in what it
+    // added to the tape, so a later save of the sketch gives the length its tape has.
+    void adoptTail(const std::shared_ptr<SorvTape>& taken, const QUuid& sketchId);
     void refreshLayerSnapshot(std::shared_ptr<SorvTape> layerTape, std::int64_t from, std::int64_t to,
                               std::size_t index);
     // Analyses frames [from, to) of `tape` for layer `index`, then calls `landed` on the main

@@ -82,6 +82,21 @@ double rms(const std::vector<float>& samples)
     return samples.empty() ? 0.0 : std::sqrt(sum / double(samples.size()));
 }
 
+// Loads the sketches under `sketchesPath` as the next launch would: each take's description gives
+// the length its tape and render hold, so the load finds nothing to repair.
+void expectLengthsOfTheirFiles(const QString& sketchesPath)
+{
+    testing::internal::CaptureStdout();
+    SorvStore store(sketchesPath, nullptr);
+    const std::string loaded = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(loaded.find("sketch.repair"), std::string::npos) << loaded;
+    ASSERT_FALSE(store.recordings().empty());
+    for (const SorvRecording& sketch : store.recordings()) {
+        EXPECT_EQ(QFileInfo(store.tapePath(sketch.id)).size(), sketch.lengthSamples * 8);
+        EXPECT_EQ(QFileInfo(store.wavPath(sketch)).size(), 44 + sketch.lengthSamples * 4);
+    }
+}
+
 using RecordingLive = LiveJackTest;
 
 } // namespace
@@ -146,7 +161,6 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     window->grabWindow().save(shots + "/recording-live-take.png");
     ASSERT_TRUE(root.store().takeSaver().waitForSaves(60000));
     EXPECT_TRUE(QFileInfo::exists(root.store().folder(sketch.id) + "/meta.json"));
-    EXPECT_GE(QFileInfo(root.store().tapePath(sketch.id)).size(), sketch.lengthSamples * 8);
 
     // The take's spectral picture (96 columns × 6 bands of the sine) comes in off the main thread
     // and is saved with the sketch.
@@ -158,6 +172,11 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     ASSERT_EQ(saved.size(), spectral.size());
     for (std::size_t i = 0; i < saved.size(); ++i)
         EXPECT_NEAR(saved[i], spectral[i], 1e-5) << i;
+    // Saved again after the take (renamed), the sketch still gives its tape's length, the take's
+    // fade-out included.
+    screen->session().setName(QStringLiteral("After the take"));
+    screen->session().submitName();
+    expectLengthsOfTheirFiles(QFileInfo(root.store().folder(sketch.id)).path());
 
     // The waterfall vibe draws the take from its picture, on the canvas and in the strip; the full
     // bottom bar lays the moon row on its glass capsule.
@@ -232,7 +251,7 @@ TEST_F(RecordingLive, ANewSketchRecordedAndLeftIsListedWithItsTake)
     const SorvRecording& sketch = root.store().recordings().front();
     EXPECT_EQ(sketch.layerSnapshots.size(), 1u);
     EXPECT_GT(sketch.lengthSamples, 48000);
-    EXPECT_GE(QFileInfo(root.store().tapePath(sketch.id)).size(), sketch.lengthSamples * 8);
+    expectLengthsOfTheirFiles(QFileInfo(root.store().folder(sketch.id)).path());
 }
 
 namespace {
@@ -255,12 +274,12 @@ void expectOneSavedTake(const SorvProcess& sorv)
 {
     EXPECT_TRUE(lossesUnder(sorv.sketchesPath()).isEmpty())
         << lossesUnder(sorv.sketchesPath()).join(", ").toStdString();
+    expectLengthsOfTheirFiles(sorv.sketchesPath());
     SorvStore store(sorv.sketchesPath(), nullptr);
     ASSERT_EQ(store.recordings().size(), 1u);
     const SorvRecording& sketch = store.recordings().front();
     EXPECT_EQ(sketch.layerSnapshots.size(), 1u);
     EXPECT_GT(sketch.lengthSamples, 0);
-    EXPECT_GE(QFileInfo(store.tapePath(sketch.id)).size(), sketch.lengthSamples * 8);
     EXPECT_TRUE(store.takeSaver().lost().isEmpty());
 }
 
