@@ -90,4 +90,5 @@ TEST(Journey, InputPick)
     const QString hardware = QString::fromStdString("system + " + sine);
     EXPECT_TRUE(app.waitFor([&] { return activeRoute(app) == hardware; })) << activeRoute(app).toStdString();
     EXPECT_TRUE(app.waitForEvent(QStringLiteral("audio.input"), 2)) << app.log().toStdString();
+    EXPECT_TRUE(app.screenshot(QStringLiteral("input-pick")));
 }
