@@ -43,11 +43,31 @@ QString boundedFileName(const QString& text, const QString& suffix)
     return name + suffix;
 }
 
+QString visibleFileName(const QString& text, const QString& fallback, const QString& suffix)
+{
+    const auto bidiControl = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    };
+    QString visible;
+    visible.reserve(text.size());
+    for (QChar c : text)
+        if (!bidiControl(c))
+            visible.append(c);
+    qsizetype hidden = 0;
+    while (hidden < visible.size() && (visible.at(hidden) == u'.' || visible.at(hidden).isSpace()))
+        ++hidden;
+    visible.remove(0, hidden);
+    if (visible.trimmed().isEmpty())
+        visible = fallback;
+    return boundedFileName(visible, suffix);
+}
+
 QString titleFileName(const QString& title, const QString& suffix)
 {
     QString name = title;
     name.replace(QLatin1Char(':'), QLatin1Char('-'));
-    return boundedFileName(name, suffix);
+    return visibleFileName(name, QStringLiteral("sketch"), suffix);
 }
 
 } // namespace sorv

@@ -23,8 +23,14 @@ std::optional<QString> childPath(const QString& folder, const QString& name);
 // character boundary so that the whole name fits kMaxFileNameLength UTF-8 bytes.
 QString boundedFileName(const QString& text, const QString& suffix);
 
-// boundedFileName of a sketch's title with every ":" made "-" as well: the name the sketch's
-// audio copies (the library's exports, the sibling app's inbox) are given.
+// boundedFileName of a name as a file manager shows it: without leading dots or white space (a
+// hidden file), without bidirectional controls (which make "x\u202Evaw.exe" read as another
+// name), and `fallback` when nothing is left.
+QString visibleFileName(const QString& text, const QString& fallback, const QString& suffix);
+
+// visibleFileName of a sketch's title (falling back to "sketch") with every ":" made "-" as well:
+// the name the sketch's audio copies (the library's exports, the sibling app's inbox, the shared
+// files) are given.
 QString titleFileName(const QString& title, const QString& suffix);
 
 } // namespace sorv

@@ -70,6 +70,10 @@ FileResult<std::int64_t> AudioMixer::readChunks(AudioFile& file, std::optional<s
         const std::int64_t n = std::min(*got, want);
         if (n <= 0)
             break;
+        // A NaN or infinity in a float file is one bad sample, not a reason to refuse the file
+        // (nor something to keep in a tape for ever): silence, as the capture inbox does.
+        for (float& x : std::span(buffer.data(), static_cast<std::size_t>(n * channels)))
+            x = std::isfinite(x) ? x : 0.0f;
         const float* chunk = buffer.data();
         if (channels > 1) {
             for (std::int64_t i = 0; i < n; ++i) {
@@ -107,20 +111,25 @@ FileResult<std::int64_t> AudioMixer::loadPeaks(AudioFile& file, std::optional<st
                                                bool allowPartial, SorvTape& tape, PeakAccumulator& acc,
                                                std::int64_t& lastReport, std::int64_t total, const Progress& progress)
 {
+    std::vector<float> clamped;
     return readChunks(file, frameLimit, allowPartial, [&](const float* mono, std::int64_t frames, std::int64_t start) {
+        // A tape holds what the engine could have recorded: nothing beyond full scale.
+        clamped.resize(static_cast<std::size_t>(frames));
+        for (std::int64_t i = 0; i < frames; ++i)
+            clamped[static_cast<std::size_t>(i)] = std::clamp(mono[i], -1.0f, 1.0f);
         // Folded audio goes to both sides; what lands at or past the capacity is dropped.
         if (start < tape.capacity()) {
             const std::int64_t written = std::min(frames, tape.capacity() - start);
             float* out = tape.buffer() + start * SorvTape::channels;
             for (std::int64_t i = 0; i < written; ++i) {
-                out[2 * i] = mono[i];
-                out[2 * i + 1] = mono[i];
+                out[2 * i] = clamped[static_cast<std::size_t>(i)];
+                out[2 * i + 1] = clamped[static_cast<std::size_t>(i)];
             }
             if (written < frames)
                 tape.setDidClampAtCapacity(true);
             tape.raiseWriteEnd(start + written);
         }
-        accumulate({mono, static_cast<std::size_t>(frames)}, acc);
+        accumulate(clamped, acc);
 
         const std::int64_t done = start + frames;
         if (done >= total || done - lastReport >= total / 50) {

@@ -209,6 +209,21 @@ void SorvStore::load()
         auto recording = SorvRecording::decode(
             std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), folderID, &filledIn);
         if (!recording) {
+            // A stray byte that isn't UTF-8 (a name written by another program) must not hide a
+            // sketch whose tape is whole: such bytes become U+FFFD and the repaired text is saved.
+            const QByteArray repaired = QString::fromUtf8(*bytes).toUtf8();
+            if (repaired != *bytes) {
+                auto again = SorvRecording::decode(
+                    std::string_view(repaired.constData(), static_cast<std::size_t>(repaired.size())), folderID,
+                    &filledIn);
+                if (again) {
+                    perfLog("sketch.repair.utf8", entry.fileName().toStdString());
+                    recording = std::move(again);
+                    filledIn = true;
+                }
+            }
+        }
+        if (!recording) {
             perfLog("store.load.skip", entry.fileName().toStdString() + ": " + recording.error().describe());
             continue;
         }

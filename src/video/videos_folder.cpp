@@ -82,13 +82,8 @@ QString location()
 
 QString videoFileName(const QString& title, int attempt)
 {
-    QString visible = title;
-    while (!visible.isEmpty() && (visible.front() == u'.' || visible.front().isSpace()))
-        visible.remove(0, 1);
-    if (visible.trimmed().isEmpty())
-        visible = QStringLiteral("Sorv video");
     const QString suffix = attempt > 1 ? QStringLiteral(" %1.mp4").arg(attempt) : QStringLiteral(".mp4");
-    return boundedFileName(visible, suffix);
+    return visibleFileName(title, QStringLiteral("Sorv video"), suffix);
 }
 
 VideosFolderSave save(const QString& video, const QString& title, const QString& folder)

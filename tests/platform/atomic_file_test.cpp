@@ -284,5 +284,27 @@ TEST(SafeName, BoundedFileNamesAreOneComponentThatFits)
     }
 }
 
+TEST(SafeName, TitleFileNamesAreVisibleInAFileManager)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"Morning: idea", "Morning- idea.wav"},
+        {"..", "sketch.wav"},
+        {".", "sketch.wav"},
+        {"", "sketch.wav"},
+        {" \t", "sketch.wav"},
+        {".hidden", "hidden.wav"},
+        {"  . x", "x.wav"},
+        // Bidirectional controls would show the name as another one.
+        {QString("evil") + QChar(0x202E) + "vaw.exe", "evilvaw.exe.wav"},
+        {QString(QChar(0x2066)) + "a" + QChar(0x2069) + QChar(0x200F), "a.wav"},
+        {QString(QChar(0x202E)), "sketch.wav"},
+    };
+    for (const auto& [title, expected] : cases) {
+        const QString name = titleFileName(title, ".wav");
+        EXPECT_EQ(name, expected) << title.toStdString();
+        EXPECT_TRUE(isSingleComponentName(name)) << name.toStdString();
+    }
+}
+
 } // namespace
 } // namespace sorv

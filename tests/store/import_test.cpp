@@ -125,6 +125,29 @@ TEST(AudioImport, CompressedFileComesIn)
     EXPECT_EQ(run.result->recording.name, QStringLiteral("song"));
 }
 
+TEST(AudioImport, BadSamplesOfAFloatFileBecomeSilenceOrFullScale)
+{
+    StoreRig rig(false);
+    auto store = rig.open();
+    TempDir sources;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bad[] = {std::nanf(""), inf, -inf, 1e30f, -1e30f};
+    const float kept[] = {0.0f, 0.0f, 0.0f, 1.0f, -1.0f};
+    ASSERT_TRUE(writeSound(sources.file("odd.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 4800,
+                           [&](long long frame, int) { return frame % 100 == 0 ? bad[frame / 100 % 5] : 0.25f; }));
+    const ImportRun run = runImport([&](auto p, auto d) { store->importAudio(sources.file("odd.wav"), p, d); });
+    ASSERT_TRUE(run.result.has_value()) << "a few bad samples refused the whole file";
+    const QByteArray tape = readFile(store->tapePath(run.result->recording.id));
+    ASSERT_GE(tape.size(), 4800 * 8);
+    for (qsizetype frame = 0; frame < 4800; ++frame) {
+        float v;
+        std::memcpy(&v, tape.constData() + frame * 8, 4);
+        ASSERT_EQ(v, frame % 100 == 0 ? kept[frame / 100 % 5] : 0.25f) << frame;
+    }
+    for (const float peak : run.result->recording.waveform)
+        ASSERT_TRUE(std::isfinite(peak) && peak <= 1.0f) << peak;
+}
+
 TEST(AudioImport, AFileThatDecodesShortOfItsStatedLengthIsReportedCut)
 {
     StoreRig rig(false);

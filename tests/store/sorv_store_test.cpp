@@ -284,6 +284,31 @@ TEST(SorvStoreLoad, MissingRootIsCreatedAndEmpty)
     EXPECT_TRUE(QFileInfo(rig.root()).isDir());
 }
 
+TEST(SorvStoreLoad, AByteThatIsNotUtf8DoesNotHideASketch)
+{
+    StoreRig rig(false);
+    SorvRecording sketch = sketchWithTake(3000, 48000.0, false);
+    sketch.name = "Riff zz";
+    QString meta;
+    {
+        auto store = rig.open();
+        ASSERT_TRUE(store->save(sketch).ok());
+        meta = store->folder(sketch.id) + "/meta.json";
+    }
+    QByteArray text = readFile(meta);
+    ASSERT_TRUE(text.contains("Riff zz")) << meta.toStdString();
+    text.replace("Riff zz", "Riff \xff\xfe");
+    ASSERT_TRUE(writeFile(meta, text));
+
+    auto store = rig.open();
+    const SorvRecording* loaded = store->find(sketch.id);
+    ASSERT_TRUE(loaded) << "the sketch was hidden";
+    EXPECT_EQ(loaded->name, QString("Riff ") + QChar(0xFFFD) + QChar(0xFFFD));
+    EXPECT_EQ(loaded->lengthSamples, sketch.lengthSamples);
+    // The repaired description is what is on disk now.
+    EXPECT_TRUE(waitUntil([&] { return QString::fromUtf8(readFile(meta)).toUtf8() == readFile(meta); }, 20000));
+}
+
 TEST(SorvStoreSave, PendingMarksOfTheStoredCopyWin)
 {
     struct Case {

@@ -58,12 +58,12 @@ QString inboxFileName(const QString& displayName)
 
 QString loopFileName(const QString& displayName)
 {
-    return boundedFileName(displayName.isEmpty() ? QStringLiteral("sketch") : displayName, QStringLiteral(" loop.wav"));
+    return visibleFileName(displayName, QStringLiteral("sketch"), QStringLiteral(" loop.wav"));
 }
 
 QString postAudioFileName(const QString& displayName)
 {
-    return boundedFileName(displayName, QStringLiteral(".m4a"));
+    return visibleFileName(displayName, QStringLiteral("sketch"), QStringLiteral(".m4a"));
 }
 
 std::optional<TapeCopy> copyTapeFrames(const SorvTape& tape, std::optional<FrameRange> region)

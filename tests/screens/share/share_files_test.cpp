@@ -123,7 +123,7 @@ TEST(ShareFiles, NamesFromATitleStayOneBoundedComponent)
     EXPECT_EQ(inboxFileName("a/b:c"), "a-b-c.wav");
     EXPECT_EQ(inboxFileName("Recording · Dec 14 · 3:07PM"), "Recording · Dec 14 · 3-07PM.wav");
     EXPECT_EQ(loopFileName(""), "sketch loop.wav");
-    EXPECT_EQ(loopFileName("../up"), "..-up loop.wav");
+    EXPECT_EQ(loopFileName("../up"), "-up loop.wav");
     EXPECT_EQ(postAudioFileName("a/b"), "a-b.m4a");
     for (const QString& name : {inboxFileName(QString(400, 'x')), loopFileName(QString(400, 'x')),
                                 postAudioFileName(QString(400, QChar(0x00E9)))}) {
