@@ -9,21 +9,40 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <cerrno>
+
 
 namespace sorv::Settings {
 
 namespace {
 
+// Whether QSettings may use `path`; else what stands in the way, the file itself or a lock file
+// beside it. Its writes take "<file>.lock" (and "<file>.lock.rmlock" while a stale lock is
+// cleared) with a QLockFile, which reads what stands there and waits on it without limit: a FIFO,
+// a folder or a link there would hang the app, so only a small regular file (or nothing) is taken.
+FileStatus checkUsable(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        if (auto file = RegularFile::open(path, kMaxFileBytes); !file)
+            return file.status();
+    }
+    for (const QString& lock : {path + QStringLiteral(".lock"), path + QStringLiteral(".lock.rmlock")}) {
+        auto file = RegularFile::open(lock, kMaxLockFileBytes, RegularFile::Links::refuse);
+        if (!file && file.error().code != ENOENT)
+            return file.status();
+    }
+    return {};
+}
+
 // `path` when QSettings may read and write it, else a stand-in of the same name.
 QString usablePath(const QString& path)
 {
+    const FileStatus usable = checkUsable(path);
+    if (usable)
+        return path;
     const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return path;
-    auto file = RegularFile::open(path, kMaxFileBytes);
-    if (file)
-        return path;
-    perfLog("settings.refused", file.error().describe() + "; running on defaults, the file is left as it is");
+    perfLog("settings.refused", usable.error().describe() + "; running on defaults, the file is left as it is");
     // A stand-in for the rest of the session, where nothing else looks.
     QString folder = Folders::processPrivateFolder();
     if (folder.isEmpty() || !Folders::ensurePrivateFolder(folder + QStringLiteral("/settings")))

@@ -10,16 +10,19 @@ namespace sorv {
 // The standard user defaults: QSettings, INI at $XDG_CONFIG_HOME/Sorv/Sorv.ini.
 // Keys are used exactly as the app names them ("sorv.vibe").
 //
-// QSettings opens and reads its whole file as it is made, and waits for ever on a FIFO. So a
-// settings file is used only when it is missing or a regular file of at most kMaxFileBytes
-// (links are followed to it). Anything else is left as it is, never read and never written: the
-// event log says so, and the app runs on defaults (kept in a private file of this process's own
-// until it quits).
+// QSettings opens and reads its whole file as it is made, and waits for ever on a FIFO; its writes
+// wait, just as long, on the lock file beside it ("<file>.lock"). So a settings file is used only
+// when it is missing or a regular file of at most kMaxFileBytes (links are followed to it), and
+// its lock files are missing or regular files of at most kMaxLockFileBytes (never links). Anything
+// else is left as it is, never read and never written: the event log says so, and the app runs
+// on defaults (kept in a private file of this process's own until it quits). A lock another
+// program holds is waited for at most QLockFile's stale time (30 s), after which it is taken over.
 //
 // Any thread; each QSettings returned belongs to the thread that uses it.
 namespace Settings {
 
 inline constexpr std::int64_t kMaxFileBytes = 16 * 1024 * 1024;
+inline constexpr std::int64_t kMaxLockFileBytes = 4096;
 
 std::unique_ptr<QSettings> user();
 

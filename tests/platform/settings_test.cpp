@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -38,15 +39,21 @@ bool isFifo(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-TEST(Settings, AFileThatIsNotARegularFileOfBoundedSizeIsNeitherReadNorWritten)
+// The user's settings and the family's defaults.
+std::vector<SettingsFile> settingsFiles()
 {
     const QString family = Folders::groupContainer(AppGroup::family);
-    const SettingsFile files[] = {
+    return {
         {"the user's settings",
          QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Sorv/Sorv.ini",
          [] { return Settings::user(); }},
-        {"the family's defaults", family + "/defaults.ini", [&] { return Settings::suite(family); }},
+        {"the family's defaults", family + "/defaults.ini", [family] { return Settings::suite(family); }},
     };
+}
+
+TEST(Settings, AFileThatIsNotARegularFileOfBoundedSizeIsNeitherReadNorWritten)
+{
+    const std::vector<SettingsFile> files = settingsFiles();
     const qint64 tooLarge = Settings::kMaxFileBytes + 1;
     const Intruder intruders[] = {
         {"a FIFO", [](const QString& p) { ASSERT_TRUE(test::makeFifo(p)); }, isFifo},
@@ -85,6 +92,46 @@ TEST(Settings, AFileThatIsNotARegularFileOfBoundedSizeIsNeitherReadNorWritten)
             EXPECT_FALSE(watchdog.fired()) << "waited on the FIFO";
             EXPECT_TRUE(intruder.untouched(file.path));
             QFileInfo(file.path).isDir() ? QDir(file.path).removeRecursively() : QFile::remove(file.path);
+        }
+    }
+}
+
+TEST(Settings, ALockFileThatIsNotASmallRegularFileKeepsTheFileFromUse)
+{
+    // QSettings takes "<file>.lock" on every write and waits on whatever stands there: a folder
+    // or a FIFO (or a link to one) would hang the app for good.
+    const std::vector<SettingsFile> files = settingsFiles();
+    test::TempDir elsewhere;
+    const Intruder intruders[] = {
+        {"a FIFO", [](const QString& p) { ASSERT_TRUE(test::makeFifo(p)); }, isFifo},
+        {"a folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); },
+         [](const QString& p) { return QFileInfo(p).isDir(); }},
+        {"a link to a FIFO",
+         [&](const QString& p) { ASSERT_TRUE(test::makeFifo(elsewhere.file("fifo")) && QFile::link(elsewhere.file("fifo"), p)); },
+         [](const QString& p) { return QFileInfo(p).isSymLink(); }},
+    };
+    for (const SettingsFile& file : files) {
+        for (const Intruder& intruder : intruders) {
+            SCOPED_TRACE(std::string(file.what) + " has " + intruder.what + " for its lock");
+            const QString lock = file.path + ".lock";
+            QDir().mkpath(QFileInfo(file.path).path());
+            intruder.put(lock);
+            ASSERT_FALSE(testing::Test::HasFatalFailure());
+            test::FifoWatchdog watchdog({lock, elsewhere.file("fifo")}, std::chrono::seconds(5));
+            {
+                auto settings = file.open();
+                ASSERT_TRUE(settings);
+                EXPECT_NE(settings->fileName(), file.path);
+                settings->setValue("sorv.vibe", "calm");
+                settings->sync();
+                EXPECT_EQ(settings->status(), QSettings::NoError);
+                settings->clear();
+            }
+            EXPECT_FALSE(watchdog.fired()) << "waited on the FIFO";
+            EXPECT_TRUE(intruder.untouched(lock));
+            EXPECT_FALSE(QFileInfo::exists(file.path)) << "written beside a lock it could not take";
+            QFileInfo(lock).isDir() && !QFileInfo(lock).isSymLink() ? QDir(lock).removeRecursively() : QFile::remove(lock);
+            QFile::remove(elsewhere.file("fifo"));
         }
     }
 }

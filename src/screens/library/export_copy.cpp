@@ -1,9 +1,11 @@
 #include "screens/library/export_copy.h"
 
 #include "kit/share_sheet.h"
+#include "platform/atomic_file.h"
 #include "platform/event_log.h"
 #include "platform/folders.h"
 #include "platform/json_coding.h"
+#include "platform/regular_file.h"
 #include "platform/safe_name.h"
 
 #include <QFile>
@@ -12,7 +14,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
+
+#include <cerrno>
 
 namespace sorv {
 
@@ -23,13 +26,26 @@ constexpr int kMaxOrdinal = 10000;
 
 using Owners = QHash<QString, QString>; // file name → owning sketch's id text
 
+// The record is the app's own file: read only when it is a regular file of sane size, never
+// through a link (a FIFO there would never end the read); anything else counts as no record.
+constexpr std::int64_t kMaxOwnersBytes = 1 << 22;
+
 Owners readOwners(const QString& folder)
 {
-    QFile file(folder + QLatin1Char('/') + QLatin1String(kExportOwnersFile));
+    const QString path = folder + QLatin1Char('/') + QLatin1String(kExportOwnersFile);
     Owners owners;
-    if (!file.open(QIODevice::ReadOnly))
+    auto file = RegularFile::open(path, kMaxOwnersBytes, RegularFile::Links::refuse);
+    if (!file) {
+        if (file.error().code != ENOENT)
+            perfLog("export.owners.refused", file.error().describe());
         return owners;
-    const QJsonObject object = QJsonDocument::fromJson(file.read(1 << 22)).object();
+    }
+    QByteArray bytes(qsizetype(file->size()), Qt::Uninitialized);
+    const auto read = file->read(bytes.data(), std::size_t(bytes.size()));
+    if (!read)
+        return owners;
+    bytes.truncate(qsizetype(*read));
+    const QJsonObject object = QJsonDocument::fromJson(bytes).object();
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (it.value().isString())
             owners.insert(it.key(), it.value().toString());
@@ -45,9 +61,11 @@ QString writeOwners(const QString& folder, const Owners& owners)
         if (QFileInfo::exists(folder + QLatin1Char('/') + it.key()))
             object.insert(it.key(), it.value());
     }
-    QSaveFile file(folder + QLatin1Char('/') + QLatin1String(kExportOwnersFile));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit())
-        return QStringLiteral("can't record the copy's owner: ") + file.errorString();
+    // Renamed into place: whatever stood at the name (a link included) is replaced, never written through.
+    const FileStatus written =
+        writeFileAtomically(folder + QLatin1Char('/') + QLatin1String(kExportOwnersFile), QJsonDocument(object).toJson());
+    if (!written)
+        return QStringLiteral("can't record the copy's owner: ") + QString::fromStdString(written.error().describe());
     return {};
 }
 

@@ -3,6 +3,7 @@
 
 #include "screens/library/export_copy.h"
 
+#include "support/fifo_watchdog.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -109,4 +112,42 @@ TEST(ExportCopyNames, NamesFarOverTheLimitAreCopiedUnderNamesThatFit)
     QString failure;
     EXPECT_EQ(copyToExports(folder, QUuid::createUuid(), "gone", dir.file("missing.wav"), &failure), std::nullopt);
     EXPECT_TRUE(failure.contains("missing.wav")) << failure.toStdString();
+}
+
+TEST(ExportCopyOwners, TheRecordIsNeverReadFromAFifoNorWrittenThroughALink)
+{
+    // A FIFO at the record's name would never end its read; a link there would carry the record
+    // into a file outside the folder. Either is replaced by the record itself.
+    TempDir dir;
+    const QString exports = dir.file("Exports");
+    const QString outside = dir.file("outside.txt");
+    ASSERT_TRUE(QDir().mkpath(exports));
+    ASSERT_TRUE(put(dir.file("source.wav"), "RIFF audio"));
+    ASSERT_TRUE(put(outside, "the user's own"));
+    const QString record = exports + "/" + kExportOwnersFile;
+    const struct {
+        const char* what;
+        std::function<bool()> put;
+    } intruders[] = {
+        {"a FIFO", [&] { return makeFifo(record); }},
+        {"a link to a file outside", [&] { return QFile::link(outside, record); }},
+        {"a link to a FIFO", [&] { return makeFifo(dir.file("fifo")) && QFile::link(dir.file("fifo"), record); }},
+    };
+    for (const auto& intruder : intruders) {
+        SCOPED_TRACE(intruder.what);
+        QFile::remove(record);
+        QFile::remove(dir.file("fifo"));
+        ASSERT_TRUE(intruder.put());
+        FifoWatchdog watchdog({record, dir.file("fifo")}, std::chrono::seconds(5));
+        const QUuid owner = QUuid::createUuid();
+        const auto copy = copyToExports(exports, owner, "riff", dir.file("source.wav"));
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(contents(*copy), "RIFF audio");
+        EXPECT_FALSE(watchdog.fired()) << "read the FIFO";
+        EXPECT_EQ(contents(outside), "the user's own");
+        const QFileInfo written(record);
+        EXPECT_TRUE(written.isFile() && !written.isSymLink());
+        EXPECT_TRUE(contents(record).contains(QFileInfo(*copy).fileName().toUtf8()));
+        QFile::remove(*copy);
+    }
 }
