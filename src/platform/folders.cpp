@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -113,6 +116,20 @@ bool ensurePrivateFolder(const QString& path)
 {
     // Checked again after the creation: a link put in place meanwhile is refused all the same.
     return !refuseLink(path) && makeFolders(path) && !refuseLink(path);
+}
+
+FileStatus checkWritable(const QString& folder)
+{
+    errno = 0;
+    if (!makeFolders(folder))
+        return FileError::fromErrno(errno ? errno : EACCES, "cannot make " + folder.toStdString());
+    QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.sorv-write-check-XXXXXX"));
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0)
+        return FileError::fromErrno(errno, "cannot write in " + folder.toStdString());
+    ::close(fd);
+    ::unlink(probe.constData());
+    return {};
 }
 
 QString processPrivateFolder()

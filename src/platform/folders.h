@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_error.h"
+
 #include <QString>
 
 namespace sorv {
@@ -36,6 +38,11 @@ QString groupContainer(AppGroup group);
 // and the event log says so), so nothing the app writes or deletes there lands somewhere else.
 // Its parents may be links (a home folder moved to another disk).
 bool ensurePrivateFolder(const QString& path);
+
+// Whether the app can make files in `folder` (made first when missing): a file is made there and
+// removed again, so a read-only file system, a folder the user may not write and a path through a
+// file each answer with their errno.
+FileStatus checkWritable(const QString& folder);
 
 // True when `path` itself is a symbolic link (it is not followed).
 bool isLink(const QString& path);

@@ -171,6 +171,9 @@ void SorvStore::load()
 {
     ++loadGeneration_;
     QDir().mkpath(root_);
+    writable_ = Folders::checkWritable(root_);
+    if (!writable_)
+        perfLog("store.unwritable", writable_.error().describe());
     QDir dir(root_);
     if (!dir.exists()) {
         setRecordings({});

@@ -78,6 +78,10 @@ public:
     // and join the list (and its "meta.json") when they come back, unless a later load started
     // meanwhile or the sketch got an overview some other way.
     void load();
+    // Whether new files can be made in the store root, as the last load found it: a read-only
+    // file system, a root the user may not write or one under a file keeps every take from
+    // being saved, so nothing is recorded then.
+    const FileStatus& writable() const { return writable_; }
     // Writes "meta.json", upserts the sketch into the list and publishes it. The error of the
     // write is returned; the list and the publish happen either way.
     FileStatus save(SorvRecording recording);
@@ -130,6 +134,7 @@ private:
                    std::function<void(std::optional<AudioImport>)> done);
 
     QString root_;
+    FileStatus writable_;
     // The folder each listed sketch was read from (its identity on disk): written by load(),
     // read from any thread through folder(). Sketches made since load live at root/<id>.
     mutable std::mutex foldersLock_;

@@ -150,6 +150,10 @@ void LibraryController::appear()
 {
     refreshShared();
     captures_->rescan();
+    // Said first thing: no sketch made here could be kept, so none is made (nor armed).
+    if (const FileStatus& writable = services_.store.writable(); !writable)
+        setStatusError(QStringLiteral("THE LIBRARY CAN'T BE SAVED · ") +
+                       QString::fromStdString(writable.error().describe()));
     if (services_.request.pending()) {
         consumeRecordIntent();
         return;
@@ -192,8 +196,12 @@ QUuid LibraryController::createRecording(bool arm)
     recording.sampleRate = 44100.0;
     recording.channels = 1;
     recording.vibe = SorvVibe::calm;
-    if (FileStatus saved = services_.store.save(recording); !saved)
+    // A sketch that can't be written opens, but never armed: a take recorded into it would be lost.
+    if (FileStatus saved = services_.store.save(recording); !saved) {
         setStatusError(QStringLiteral("NEW SKETCH NOT SAVED · ") + QString::fromStdString(saved.error().describe()));
+        perfLog("library.create.fail", saved.error().describe());
+        arm = false;
+    }
     services_.request.setArmID(arm ? std::optional(recording.id) : std::nullopt);
     if (arm)
         services_.request.setHoldFor(recording.id);

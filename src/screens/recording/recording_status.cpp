@@ -8,7 +8,7 @@
 
 namespace sorv {
 
-std::optional<EngineCard> engineCardFor(Health health, bool recRefused, bool takeCut)
+std::optional<EngineCard> engineCardFor(Health health, bool libraryUnwritable, bool recRefused, bool takeCut)
 {
     switch (health.kind()) {
     case Health::Kind::down:
@@ -27,6 +27,8 @@ std::optional<EngineCard> engineCardFor(Health health, bool recRefused, bool tak
     case Health::Kind::running:
         break;
     }
+    if (libraryUnwritable)
+        return EngineCard::unwritable;
     if (recRefused)
         return EngineCard::refused;
     if (takeCut)
@@ -45,6 +47,8 @@ EngineCardFace engineCardFace(EngineCard card)
         return {QStringLiteral("THE AUDIO SERVER WENT AWAY \u2014 WAITING FOR IT"), QStringLiteral("RETRY"), true};
     case EngineCard::waiting:
         return {QStringLiteral("WAITING FOR THE MIC\u2026"), QString(), false};
+    case EngineCard::unwritable:
+        return {QStringLiteral("THE LIBRARY CAN'T BE SAVED \u2014 NOTHING CAN BE RECORDED"), QStringLiteral("OK"), true};
     case EngineCard::refused:
         return {QStringLiteral("REC DIDN'T START \u2014 NOTHING WAS RECORDED"), QStringLiteral("OK"), false};
     case EngineCard::cut:
@@ -74,7 +78,8 @@ std::optional<EngineCard> RecordingStatus::engineCard() const
 {
     if (!engine_)
         return std::nullopt;
-    return engineCardFor(engine_->health(), session_.take().recRefused(), session_.take().takeCut());
+    return engineCardFor(engine_->health(), !store_.writable() && !unwritableDismissed_, session_.take().recRefused(),
+                         session_.take().takeCut());
 }
 
 void RecordingStatus::setArmStatus(std::optional<ArmStatus> status)
@@ -115,6 +120,9 @@ void RecordingStatus::pressEngineCardButton()
     case EngineCard::downFailed:
     case EngineCard::serverGone:
         engine_->kickStart();
+        break;
+    case EngineCard::unwritable:
+        unwritableDismissed_ = true;
         break;
     case EngineCard::refused:
         session_.take().setRecRefused(false);
@@ -161,6 +169,8 @@ QString RecordingStatus::engineCardName() const
         return QStringLiteral("serverGone");
     case EngineCard::waiting:
         return QStringLiteral("waiting");
+    case EngineCard::unwritable:
+        return QStringLiteral("unwritable");
     case EngineCard::refused:
         return QStringLiteral("refused");
     case EngineCard::cut:

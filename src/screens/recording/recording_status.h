@@ -1,7 +1,7 @@
 #pragma once
 
-// The status stack over the canvas: the engine card (a dead or restarting engine, a refused or
-// cut take), the App-Intent arm line, "TAPE FULL", and the take-save row's retry and
+// The status stack over the canvas: the engine card (a dead or restarting engine, a library that
+// can't be written, a refused or cut take), the App-Intent arm line, "TAPE FULL", and the take-save row's retry and
 // acknowledgement. The card and the line are derived on every read from the engine's health and
 // the session's flags; the arm status is the only state kept here. Main thread only.
 
@@ -22,12 +22,12 @@ class SorvAudioEngine;
 class SorvStore;
 class TakeSaveStatusModel;
 
-enum class EngineCard { downBusy, downFailed, serverGone, waiting, refused, cut };
+enum class EngineCard { downBusy, downFailed, serverGone, waiting, unwritable, refused, cut };
 enum class ArmStatus { arming, micBusy };
 
-// First match wins: a dead or restarting engine hides a refused or cut take, a refused take
-// hides a cut one.
-std::optional<EngineCard> engineCardFor(Health health, bool recRefused, bool takeCut);
+// First match wins: a dead or restarting engine hides the rest, a library that can't keep a take
+// (until the user dismissed that) hides a refused or cut take, a refused take hides a cut one.
+std::optional<EngineCard> engineCardFor(Health health, bool libraryUnwritable, bool recRefused, bool takeCut);
 
 struct EngineCardFace {
     QString text;
@@ -38,7 +38,7 @@ EngineCardFace engineCardFace(EngineCard card);
 
 class RecordingStatus : public QObject {
     Q_OBJECT
-    // "", "downBusy", "downFailed", "serverGone", "waiting", "refused" or "cut".
+    // "", "downBusy", "downFailed", "serverGone", "waiting", "unwritable", "refused" or "cut".
     Q_PROPERTY(QString engineCard READ engineCardName NOTIFY changed)
     Q_PROPERTY(QString engineCardText READ engineCardText NOTIFY changed)
     Q_PROPERTY(QString engineCardButton READ engineCardButton NOTIFY changed)
@@ -60,7 +60,8 @@ public:
     std::optional<ArmStatus> armStatus() const { return armStatus_; }
     void setArmStatus(std::optional<ArmStatus> status);
 
-    // The card's button: "RETRY" restarts the engine, "OK" dismisses the refused or cut take.
+    // The card's button: "RETRY" restarts the engine, "OK" dismisses the other cards (the library
+    // stays unwritable: a take is still refused).
     Q_INVOKABLE void pressEngineCardButton();
     // The take-save row's actions for this sketch.
     void retryUnsavedTake(const QUuid& id);
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<TakeSaveStatusModel> takeSave_;
     std::optional<ArmStatus> armStatus_;
     bool wasOverdubbing_ = false;
+    bool unwritableDismissed_ = false;
 };
 
 } // namespace sorv

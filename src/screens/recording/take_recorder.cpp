@@ -162,6 +162,13 @@ void TakeRecorder::toggleRecord()
 
 void TakeRecorder::startTake()
 {
+    // A take the library can't keep is never recorded.
+    if (const FileStatus& writable = session_.store().writable(); !writable) {
+        session_.services().log("detail.startTake.fail", writable.error().describe());
+        recRefused_ = true;
+        emit takeStateChanged();
+        return;
+    }
     recRefused_ = false;
     takeCut_ = false;
     liveStartSample_ = tape() && engine() ? engine()->playPosition() : 0;

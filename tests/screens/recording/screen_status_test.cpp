@@ -14,25 +14,28 @@ TEST(EngineCardTable, HealthHidesTakeCardsAndARefusedTakeHidesACutOne)
     const Health gone = Health::down(StartFailure::serverGone);
     struct Case {
         Health health;
-        bool refused, cut;
+        bool unwritable, refused, cut;
         std::optional<EngineCard> card;
     };
     const Case cases[] = {
-        {busy, false, false, C::downBusy},
-        {busy, true, true, C::downBusy},
-        {failed, true, false, C::downFailed},
-        {gone, false, true, C::serverGone},
-        {Health::retrying(), false, true, C::waiting},
-        {Health::retrying(), true, false, C::waiting},
-        {Health::running(), true, true, C::refused},
-        {Health::running(), false, true, C::cut},
-        {Health::idle(), false, true, C::cut},
-        {Health::running(), false, false, std::nullopt},
-        {Health::idle(), false, false, std::nullopt},
+        {busy, false, false, false, C::downBusy},
+        {busy, true, true, true, C::downBusy},
+        {failed, false, true, false, C::downFailed},
+        {gone, false, false, true, C::serverGone},
+        {Health::retrying(), false, false, true, C::waiting},
+        {Health::retrying(), true, true, false, C::waiting},
+        {Health::running(), true, true, true, C::unwritable},
+        {Health::idle(), true, false, false, C::unwritable},
+        {Health::running(), false, true, true, C::refused},
+        {Health::running(), false, false, true, C::cut},
+        {Health::idle(), false, false, true, C::cut},
+        {Health::running(), false, false, false, std::nullopt},
+        {Health::idle(), false, false, false, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(engineCardFor(c.health, c.refused, c.cut), c.card)
-            << c.health.text().toStdString() << " refused=" << c.refused << " cut=" << c.cut;
+        EXPECT_EQ(engineCardFor(c.health, c.unwritable, c.refused, c.cut), c.card)
+            << c.health.text().toStdString() << " unwritable=" << c.unwritable << " refused=" << c.refused
+            << " cut=" << c.cut;
 }
 
 TEST(EngineCardTable, EachCardHasItsWordsAndButton)
@@ -48,6 +51,7 @@ TEST(EngineCardTable, EachCardHasItsWordsAndButton)
         {EngineCard::downFailed, "THE AUDIO WON'T START", "RETRY", true},
         {EngineCard::serverGone, "THE AUDIO SERVER WENT AWAY \u2014 WAITING FOR IT", "RETRY", true},
         {EngineCard::waiting, "WAITING FOR THE MIC\u2026", "", false},
+        {EngineCard::unwritable, "THE LIBRARY CAN'T BE SAVED \u2014 NOTHING CAN BE RECORDED", "OK", true},
         {EngineCard::refused, "REC DIDN'T START \u2014 NOTHING WAS RECORDED", "OK", false},
         {EngineCard::cut, "THE AUDIO CUT OUT \u2014 THE TAKE STOPS THERE", "OK", false},
     };

@@ -1,0 +1,52 @@
+// J: a library that can't be written (its documents folder is a file, as on a broken home): the
+// app says so as it opens, on the recording screen's card, and a tap on record records nothing,
+// instead of a take that would be lost at the next save.
+#include "app/sorv_app.h"
+#include "journeys/support/journey_app.h"
+#include "screens/library/library_controller.h"
+#include "screens/recording/recording_screen_controller.h"
+#include "screens/recording/recording_screens.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+using namespace sorv;
+using namespace sorv::test;
+
+TEST(Journey, UnwritableLibrary)
+{
+    TempDir dir;
+    ASSERT_TRUE(writeFile(dir.file("documents"), "a file where the documents folder goes"));
+    qputenv("SORV_DOCUMENTS_DIR", dir.file("documents").toUtf8());
+    JourneyApp app;
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(app.waitForEvent("store.unwritable")) << app.log().toStdString();
+    // The first launch opens a new sketch; its screen says the library can't be kept.
+    ASSERT_TRUE(app.waitFor([&] { return app.root().recordingScreens().current() != nullptr; }));
+    QQuickItem* card = app.waitForItem("engineCardText");
+    ASSERT_TRUE(card) << "nothing said on screen";
+    EXPECT_TRUE(card->property("text").toString().startsWith("THE LIBRARY CAN'T BE SAVED"))
+        << card->property("text").toString().toStdString();
+    EXPECT_TRUE(app.screenshot(QStringLiteral("unwritable-library")));
+
+    // Record is refused, the card can be put away, and a second tap is refused again.
+    const int refusals = app.eventCount("detail.startTake.fail");
+    ASSERT_TRUE(app.click("clusterRecord"));
+    ASSERT_TRUE(app.waitForEvent("detail.startTake.fail", refusals + 1)) << app.log().toStdString();
+    RecordingScreenController* screen = app.root().recordingScreens().current();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(app.click("engineCardButton"));
+    ASSERT_TRUE(app.click("clusterRecord"));
+    ASSERT_TRUE(app.waitForEvent("detail.startTake.fail", refusals + 2)) << app.log().toStdString();
+    QTest::qWait(500);
+    EXPECT_EQ(app.eventCount("engine.rec.first"), 0) << "a take recorded into nowhere";
+
+    // The library's own line says it too.
+    ASSERT_TRUE(app.click("topBar.library"));
+    ASSERT_TRUE(app.waitFor([&] { return app.root().library().statusError().startsWith("THE LIBRARY CAN'T BE SAVED"); }))
+        << app.root().library().statusError().toStdString();
+    app.quit();
+    EXPECT_EQ(app.eventCount("take.save.ERR"), 0) << app.log().toStdString();
+}
