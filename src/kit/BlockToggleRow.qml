@@ -30,6 +30,7 @@ Rectangle {
     Text {
         id: labelText
         anchors { left: parent.left; leftMargin: 12; right: block.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+        textFormat: Text.PlainText
         text: root.label
         font { family: "monospace"; pixelSize: 12; weight: Font.DemiBold; letterSpacing: 0.8 }
         color: root.checked ? SorvTheme.text : SorvTheme.muted
@@ -44,6 +45,7 @@ Rectangle {
         border.color: SorvTheme.border
         Text {
             anchors.centerIn: parent
+            textFormat: Text.PlainText
             text: root.checked ? qsTr("ON") : qsTr("OFF")
             font { family: "monospace"; pixelSize: 10; bold: true }
             color: root.checked ? SorvTheme.bg : SorvTheme.muted

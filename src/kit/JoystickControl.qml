@@ -66,6 +66,7 @@ Item {
         Text {
             visible: root.showAxisLabels
             x: pad.ringSize / 2 - 22 - width / 2; y: -14 - height / 2
+            textFormat: Text.PlainText
             text: root.xLabel.toUpperCase()
             font { family: "monospace"; pixelSize: 9; bold: true; letterSpacing: 1.5 }
             color: root.shade; opacity: 0.85
@@ -73,6 +74,7 @@ Item {
         Text {
             visible: root.showAxisLabels
             x: 14 - width / 2; y: -pad.ringSize / 2 + 14 - height / 2
+            textFormat: Text.PlainText
             text: root.yLabel.toUpperCase()
             font { family: "monospace"; pixelSize: 9; bold: true; letterSpacing: 1.5 }
             color: root.shade; opacity: 0.85
@@ -80,6 +82,7 @@ Item {
         Text {
             visible: root.showAxisLabels
             x: -width / 2; y: -pad.ringSize / 2 - 16 - height / 2
+            textFormat: Text.PlainText
             text: pad.readout
             font { family: "monospace"; pixelSize: 10; bold: true }
             color: root.shade
@@ -148,6 +151,7 @@ Item {
         visible: !pad.pressed && root.showIdleLabel
         anchors.horizontalCenter: parent.horizontalCenter
         y: root.height / 2 + pad.thumbSize / 2 + 10 - height / 2
+        textFormat: Text.PlainText
         text: pad.caption(root.idleLabel, root.xLabel, root.yLabel)
         font { family: "monospace"; pixelSize: 8; letterSpacing: 1.5 }
         color: SorvTheme.muted

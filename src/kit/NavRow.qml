@@ -24,6 +24,7 @@ Rectangle {
     }
     Text {
         anchors { left: lead.right; leftMargin: 12; right: chevron.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+        textFormat: Text.PlainText
         text: root.title
         font { family: "monospace"; pixelSize: 12; weight: Font.DemiBold; letterSpacing: 0.8 }
         color: SorvTheme.text

@@ -42,12 +42,14 @@ Item {
                 y: 9 * root.scale_
                 spacing: 1 * root.scale_
                 Text {
+                    textFormat: Text.PlainText
                     text: root.kicker
                     font { family: SorvTheme.fontFamily; pixelSize: 8 * root.scale_; bold: true; letterSpacing: 1.5 * root.scale_ }
                     color: SorvTheme.bg
                     opacity: 0.75
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: root.line
                     width: Math.min(implicitWidth, 240 * root.scale_)
                     font { family: SorvTheme.fontFamily; pixelSize: 11 * root.scale_; bold: true }

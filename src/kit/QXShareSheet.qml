@@ -129,6 +129,7 @@ SorvSheetChrome {
             objectName: "shareSheetOutcome"
             visible: text.length > 0 && sheet.replaceQuestion.length === 0
             width: actions.width
+            textFormat: Text.PlainText
             text: sheet.error.length > 0 ? sheet.error : sheet.notice.length > 0 ? sheet.notice : root.note
             wrapMode: Text.Wrap
             font { family: "monospace"; pixelSize: 11 }

@@ -82,6 +82,7 @@ Rectangle {
                 Text {
                     id: nameText
                     anchors { left: parent.left; right: duration.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                    textFormat: Text.PlainText
                     text: root.displayName
                     font { family: SorvTheme.fontFamily; pixelSize: 13; weight: Font.DemiBold }
                     color: SorvTheme.text
@@ -92,6 +93,7 @@ Rectangle {
                     id: duration
                     objectName: "durationText"
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                    textFormat: Text.PlainText
                     text: root.durationText
                     font { family: SorvTheme.fontFamily; pixelSize: 10 }
                     color: SorvTheme.muted

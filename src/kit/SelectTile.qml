@@ -28,6 +28,7 @@ Rectangle {
         Text {
             visible: root.glyph.length > 0
             anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
             text: root.glyph
             font.pixelSize: 19
             color: root.selected ? SorvTheme.bg : SorvTheme.muted
@@ -35,6 +36,7 @@ Rectangle {
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: root.label
             font { family: "monospace"; pixelSize: 8; bold: true; letterSpacing: 0.6 }
             fontSizeMode: Text.HorizontalFit

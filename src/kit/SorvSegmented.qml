@@ -41,6 +41,7 @@ Item {
                 Accessible.checked: isSelected
                 Text {
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: control.labelAt(parent.index)
                     font { family: "monospace"; pixelSize: 13; weight: Font.DemiBold }
                     color: parent.isSelected ? SorvTheme.bg : SorvTheme.muted

@@ -23,6 +23,7 @@ AbstractButton {
     }
 
     contentItem: Text {
+        textFormat: Text.PlainText
         text: control.text
         color: colours.labelColor
         font.family: "monospace"

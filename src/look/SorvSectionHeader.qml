@@ -3,6 +3,7 @@ import Sorv.Look
 
 // The small caption heading a group of rows in a sheet.
 Text {
+    textFormat: Text.PlainText
     color: SorvTheme.muted
     font.family: "monospace"
     font.pixelSize: 10

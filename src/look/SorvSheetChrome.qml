@@ -52,6 +52,7 @@ FocusScope {
             anchors.rightMargin: 12 + 88
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
+            textFormat: Text.PlainText
             text: root.title
             color: SorvTheme.text
             font.family: SorvTheme.boldFontFamily
@@ -87,6 +88,7 @@ FocusScope {
                 Text {
                     objectName: "sheetCloseGlyph"
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: "\u2715"
                     color: SorvTheme.text
                     font.pixelSize: 13

@@ -49,6 +49,7 @@ Item {
                 width: Math.min(implicitWidth, row.width - 20)
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                textFormat: Text.PlainText
                 text: status.model ? status.model.text : ""
                 color: status.model && status.model.danger ? status.danger : status.accent
                 font.family: "monospace"

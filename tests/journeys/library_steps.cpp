@@ -52,7 +52,7 @@ void showTab(JourneyApp& app, int tab)
                       tabs->mapToScene(QPointF(tabs->width() * (2 * tab + 1) / 6, tabs->height() / 2)).toPoint());
 }
 
-void importThroughThePicker(JourneyApp& app, const QString& folder, int files)
+void importThroughThePicker(JourneyApp& app, const QString& folder, int files, const std::function<void()>& whileShown)
 {
     const std::size_t before = app.root().store().recordings().size();
     ASSERT_NO_FATAL_FAILURE(showTab(app, 2));
@@ -73,6 +73,8 @@ void importThroughThePicker(JourneyApp& app, const QString& folder, int files)
         QQuickItem* last = app.item(QStringLiteral("filePickerRow%1").arg(files - 1));
         return last && last->property("fileUrl").toUrl().toString().startsWith(inFolder);
     })) << "the picker never showed the folder";
+    if (whileShown)
+        whileShown();
     for (int row = 0; row < files; ++row) {
         QQuickItem* item = app.item(QStringLiteral("filePickerRow%1").arg(row));
         ASSERT_TRUE(item);

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
+
 class QQuickItem;
 
 namespace sorv::test {
@@ -29,8 +31,9 @@ void showTab(JourneyApp& app, int tab);
 
 // From the library: FOLDERS → IMPORT FILE → the picker shown `folder` → every file in it picked
 // (a click, then Ctrl+click for the others) → IMPORT; waits until they are all in the store and
-// goes back to the list of sketches.
-void importThroughThePicker(JourneyApp& app, const QString& folder, int files);
+// goes back to the list of sketches. `whileShown` runs once the picker shows the folder's files.
+void importThroughThePicker(JourneyApp& app, const QString& folder, int files,
+                            const std::function<void()>& whileShown = {});
 
 // The stored sketch named `name` (null when there is none).
 QUuid sketchNamed(JourneyApp& app, const QString& name);

@@ -58,8 +58,10 @@ void expectTitleOf(JourneyApp& app, const SorvRecording& sketch)
 {
     QQuickItem* title = app.waitForItem("titleField");
     ASSERT_TRUE(title);
-    const QString shown = title->property("text").toString().isEmpty() ? title->property("placeholderText").toString()
-                                                                        : title->property("text").toString();
+    QQuickItem* placeholder = app.item("titlePlaceholder");
+    const QString shown = title->property("text").toString().isEmpty() && placeholder
+                              ? placeholder->property("text").toString()
+                              : title->property("text").toString();
     EXPECT_EQ(shown, sketch.displayName());
 }
 

@@ -32,6 +32,7 @@ SorvSheetChrome {
         height: 30
         Text {
             anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+            textFormat: Text.PlainText
             text: parent.label
             font { family: SorvTheme.fontFamily; pixelSize: 13 }
             color: SorvTheme.text
@@ -39,6 +40,7 @@ SorvSheetChrome {
         Text {
             objectName: "value:" + parent.label
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            textFormat: Text.PlainText
             text: parent.value
             font { family: SorvTheme.fontFamily; pixelSize: 13 }
             color: SorvTheme.muted
@@ -95,6 +97,7 @@ SorvSheetChrome {
                             anchors.verticalCenter: parent.verticalCenter
                             width: column.width - 70
                             elide: Text.ElideRight
+                            textFormat: Text.PlainText
                             text: modelData.name
                             font { family: "monospace"; pixelSize: 13; bold: modelData.selected }
                             color: modelData.selected ? "white" : SorvTheme.muted
@@ -140,6 +143,7 @@ SorvSheetChrome {
                         Accessible.checked: modelData.selected
                         Text {
                             anchors.centerIn: parent
+                            textFormat: Text.PlainText
                             text: modelData.frames
                             font { family: "monospace"; pixelSize: 13; bold: modelData.selected }
                             color: modelData.selected ? "white" : SorvTheme.muted

@@ -134,6 +134,7 @@ Item {
         topPadding: 6
         Rectangle { width: 8; height: 8; color: parent.tint; anchors.verticalCenter: parent.verticalCenter }
         Text {
+            textFormat: Text.PlainText
             text: parent.title
             font { family: "monospace"; pixelSize: 10; bold: true; letterSpacing: 1.5 }
             color: parent.tint
@@ -166,6 +167,7 @@ Item {
             id: number
             anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
             width: 18
+            textFormat: Text.PlainText
             text: slotRow.row.number
             font { family: "monospace"; pixelSize: 11; bold: true }
             color: slotRow.row.loaded ? slotRow.tint : SorvTheme.muted
@@ -178,6 +180,7 @@ Item {
             Text {
                 objectName: "slotName"
                 width: parent.width
+                textFormat: Text.PlainText
                 text: slotRow.row.name
                 elide: Text.ElideRight
                 font { family: SorvTheme.fontFamilyFor(Font.DemiBold); pixelSize: 14; weight: Font.DemiBold }
@@ -186,6 +189,7 @@ Item {
             Text {
                 objectName: "renderErrors"
                 visible: slotRow.row.errorText.length > 0
+                textFormat: Text.PlainText
                 text: slotRow.row.errorText
                 font { family: "monospace"; pixelSize: 9 }
                 color: SorvTheme.danger
@@ -205,6 +209,7 @@ Item {
                 Text {
                     objectName: "bypassLabel"
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: slotRow.row.bypassLabel
                     font { family: "monospace"; pixelSize: 10; bold: true }
                     color: slotRow.row.bypassed ? SorvTheme.muted : slotRow.tint

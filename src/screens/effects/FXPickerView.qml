@@ -92,6 +92,7 @@ SorvSheetChrome {
                 id: errorText
                 anchors { left: parent.left; right: parent.right; margins: 12; verticalCenter: parent.verticalCenter }
                 wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
                 text: picker.errorMsg
                 font { family: "monospace"; pixelSize: 10 }
                 color: SorvTheme.danger
@@ -111,6 +112,7 @@ SorvSheetChrome {
                 height: visible ? implicitHeight + (entry.index > 0 ? 10 : 0) : 0
                 verticalAlignment: Text.AlignBottom
                 leftPadding: 4
+                textFormat: Text.PlainText
                 text: entry.modelData.category.toUpperCase()
                 font { family: SorvTheme.boldFontFamily; pixelSize: 11; bold: true; letterSpacing: 2 }
                 color: SorvTheme.muted
@@ -133,6 +135,7 @@ SorvSheetChrome {
                     spacing: 2
                     Text {
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: entry.modelData.name
                         elide: Text.ElideRight
                         font { family: SorvTheme.fontFamilyFor(Font.DemiBold); pixelSize: 14; weight: Font.DemiBold }
@@ -140,6 +143,7 @@ SorvSheetChrome {
                     }
                     Text {
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: entry.modelData.manufacturerName
                         elide: Text.ElideRight
                         font { family: "monospace"; pixelSize: 10 }

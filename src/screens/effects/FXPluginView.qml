@@ -47,6 +47,7 @@ SorvSheetChrome {
             Text {
                 anchors { left: parent.left; leftMargin: 12; right: openButton.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
                 elide: Text.ElideRight
+                textFormat: Text.PlainText
                 text: plugin.windowOpen ? "Plug-in window open"
                                         : plugin.windowFailed ? "The plug-in window could not open" : "Plug-in window closed"
                 font { family: "monospace"; pixelSize: 11 }
@@ -89,6 +90,7 @@ SorvSheetChrome {
                     Text {
                         id: nameText
                         anchors { left: parent.left; right: valueText.left; rightMargin: 8 }
+                        textFormat: Text.PlainText
                         text: modelData.name
                         elide: Text.ElideRight
                         font { family: SorvTheme.fontFamilyFor(Font.DemiBold); pixelSize: 12; weight: Font.DemiBold }
@@ -98,6 +100,7 @@ SorvSheetChrome {
                         id: valueText
                         objectName: "valueText"
                         anchors { right: parent.right; verticalCenter: nameText.verticalCenter }
+                        textFormat: Text.PlainText
                         text: modelData.valueText
                         font { family: "monospace"; pixelSize: 10 }
                         color: SorvTheme.muted

@@ -26,6 +26,7 @@ Item {
         Text {
             Layout.preferredWidth: 28
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: root.glyph
             font.pixelSize: 20
             color: SorvTheme.muted
@@ -34,6 +35,7 @@ Item {
             Layout.fillWidth: true
             spacing: 3
             Text {
+                textFormat: Text.PlainText
                 text: root.title
                 font { family: SorvTheme.fontFamilyFor(Font.Bold); pixelSize: 14; weight: Font.Bold; letterSpacing: 1.5 }
                 color: SorvTheme.text
@@ -41,6 +43,7 @@ Item {
             Text {
                 objectName: "subtitle"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.subtitle
                 font { family: "monospace"; pixelSize: 12 }
                 color: SorvTheme.muted

@@ -62,6 +62,7 @@ SorvSheetChrome {
                         Layout.alignment: Qt.AlignTop
                         Layout.preferredWidth: 28
                         horizontalAlignment: Text.AlignHCenter
+                        textFormat: Text.PlainText
                         text: item.modelData.glyph
                         font.pixelSize: 20
                         color: SorvTheme.currentAccent
@@ -71,12 +72,14 @@ SorvSheetChrome {
                         Layout.alignment: Qt.AlignTop
                         spacing: 3
                         Text {
+                            textFormat: Text.PlainText
                             text: item.modelData.title
                             font { family: SorvTheme.fontFamilyFor(Font.Bold); pixelSize: 14; weight: Font.Bold; letterSpacing: 1.5 }
                             color: SorvTheme.text
                         }
                         Text {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: item.modelData.body
                             font { family: "monospace"; pixelSize: 12 }
                             color: SorvTheme.muted

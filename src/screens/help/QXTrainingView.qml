@@ -63,6 +63,7 @@ Rectangle {
                     spacing: 8
                     Text {
                         id: appTitle
+                        textFormat: Text.PlainText
                         text: root.appName.toUpperCase()
                         font { family: "monospace"; pixelSize: 23; bold: true }
                         color: root.bright
@@ -70,6 +71,7 @@ Rectangle {
                     Text {
                         objectName: "trainingCounter"
                         anchors.baseline: appTitle.baseline
+                        textFormat: Text.PlainText
                         text: catchUp.counter
                         font { family: "monospace"; pixelSize: 13; bold: true }
                         color: SorvTheme.currentAccent
@@ -119,12 +121,14 @@ Rectangle {
                             Layout.fillWidth: true
                             spacing: 8
                             Text {
+                                textFormat: Text.PlainText
                                 text: track.modelData.title.toUpperCase()
                                 font { family: "monospace"; pixelSize: 11; bold: true; letterSpacing: 2 }
                                 color: SorvTheme.currentAccent
                             }
                             Item { Layout.fillWidth: true }
                             Text {
+                                textFormat: Text.PlainText
                                 text: catchUp.checked, catchUp.trackCounter(track.index)
                                 font { family: "monospace"; pixelSize: 10; bold: true }
                                 color: root.dim
@@ -160,12 +164,14 @@ Rectangle {
                                         Layout.alignment: Qt.AlignTop
                                         spacing: 2
                                         Text {
+                                            textFormat: Text.PlainText
                                             text: step.modelData.title
                                             font { family: SorvTheme.fontFamilyFor(Font.DemiBold); pixelSize: 16; weight: Font.DemiBold }
                                             color: step.isChecked ? root.bright : root.dim
                                         }
                                         Text {
                                             Layout.fillWidth: true
+                                            textFormat: Text.PlainText
                                             text: step.modelData.line
                                             font { family: SorvTheme.fontFamily; pixelSize: 14 }
                                             color: root.dim
@@ -186,6 +192,7 @@ Rectangle {
                                         }
                                         Text {
                                             anchors.right: parent.right
+                                            textFormat: Text.PlainText
                                             text: step.version
                                             font { family: "monospace"; pixelSize: 11; bold: true }
                                             color: SorvTheme.currentAccent

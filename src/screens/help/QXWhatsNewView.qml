@@ -53,12 +53,14 @@ Rectangle {
                     Text {
                         id: title
                         objectName: "whatsNewTitle"
+                        textFormat: Text.PlainText
                         text: notes.title
                         font { family: "monospace"; pixelSize: 23; bold: true }
                         color: root.bright
                     }
                     Text {
                         anchors.baseline: title.baseline
+                        textFormat: Text.PlainText
                         text: notes.date
                         font { family: "monospace"; pixelSize: 11; letterSpacing: 2 }
                         color: root.dim
@@ -84,6 +86,7 @@ Rectangle {
 
                 Text {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: notes.headline
                     font { family: SorvTheme.fontFamilyFor(Font.DemiBold); pixelSize: 19; weight: Font.DemiBold }
                     color: root.bright
@@ -110,12 +113,14 @@ Rectangle {
                                 Layout.fillWidth: true
                                 spacing: 2
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: item.modelData.label
                                     font { family: "monospace"; pixelSize: 9; bold: true; letterSpacing: 1.5 }
                                     color: root.tintOf(item.modelData.kind)
                                 }
                                 Text {
                                     Layout.fillWidth: true
+                                    textFormat: Text.PlainText
                                     text: item.modelData.text
                                     font { family: SorvTheme.fontFamily; pixelSize: 16 }
                                     color: root.bright

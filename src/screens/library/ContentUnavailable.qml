@@ -22,6 +22,7 @@ Column {
         width: root.width
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
+        textFormat: Text.PlainText
         text: root.title
         color: SorvTheme.text
         font { family: SorvTheme.boldFontFamily; pixelSize: 20; bold: true }
@@ -31,6 +32,7 @@ Column {
         width: root.width
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
+        textFormat: Text.PlainText
         text: root.description
         color: SorvTheme.muted
         font { family: SorvTheme.fontFamily; pixelSize: 13 }

@@ -73,6 +73,7 @@ Column {
                     spacing: 2
                     Text {
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: row.name
                         color: SorvTheme.text
                         elide: Text.ElideRight
@@ -80,6 +81,7 @@ Column {
                     }
                     Text {
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: row.durationText + " · from LV2 host"
                         color: SorvTheme.muted
                         elide: Text.ElideRight
@@ -90,6 +92,7 @@ Column {
                     id: status
                     objectName: "captureStatus"
                     anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
                     text: row.importing ? "IMPORTING…" : "IMPORT"
                     color: row.importing ? SorvTheme.muted : SorvTheme.currentAccent
                     font { family: "monospace"; pixelSize: 11; bold: true; letterSpacing: 1 }

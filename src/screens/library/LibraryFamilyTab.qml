@@ -44,6 +44,7 @@ Item {
                 Text {
                     objectName: "filterLabel"
                     anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
                     text: root.tab.filterLabel
                     color: SorvTheme.currentAccent
                     font { family: "monospace"; pixelSize: 12; bold: true }

@@ -113,6 +113,7 @@ Popup {
             Text {
                 objectName: "filePickerImport"
                 anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                textFormat: Text.PlainText
                 text: selection.count > 1 ? "Import " + root.selectedFiles.length : "Import"
                 enabled: root.selectedFiles.length > 0
                 opacity: enabled ? 1 : 0.4
@@ -143,6 +144,7 @@ Popup {
             Text {
                 objectName: "filePickerFolder"
                 anchors { left: up.right; leftMargin: 12; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                textFormat: Text.PlainText
                 text: decodeURIComponent(root.currentFolder.toString().replace(/^file:\/\//, ""))
                 elide: Text.ElideLeft
                 color: SorvTheme.muted
@@ -192,6 +194,7 @@ Popup {
 
                 Text {
                     anchors { left: parent.left; leftMargin: 16; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                    textFormat: Text.PlainText
                     text: row.fileIsDir ? row.fileName + "/" : row.fileName
                     elide: Text.ElideMiddle
                     color: row.fileIsDir ? SorvTheme.currentAccent : SorvTheme.text

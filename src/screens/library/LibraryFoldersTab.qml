@@ -97,6 +97,7 @@ Flickable {
                     height: 24
                     Text {
                         anchors { left: parent.left; leftMargin: 4; right: unlink.left; verticalCenter: parent.verticalCenter }
+                        textFormat: Text.PlainText
                         text: section.modelData.name.toUpperCase()
                         color: SorvTheme.muted
                         elide: Text.ElideRight
@@ -150,6 +151,7 @@ Flickable {
                                 id: fileName
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - 4 - importLabel.width - 20
+                                textFormat: Text.PlainText
                                 text: fileRow.modelData.name
                                 color: SorvTheme.text
                                 elide: Text.ElideRight
@@ -195,6 +197,7 @@ Flickable {
         QXIcon { anchors.verticalCenter: parent.verticalCenter; width: 14; height: 14; symbol: parent.symbol; color: parent.tint }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: parent.label
             color: parent.tint
             font { family: "monospace"; pixelSize: 12; bold: true; letterSpacing: 1 }

@@ -27,6 +27,7 @@ MenuItem {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: item.text
             color: item.tint
             font { family: "monospace"; pixelSize: 12; bold: true }

@@ -26,6 +26,7 @@ Item {
             objectName: "importJobLabel"
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, job.width - bar.width - job.spacing)
+            textFormat: Text.PlainText
             text: root.pipeline.jobLabel
             color: SorvTheme.currentAccent
             elide: Text.ElideRight
@@ -49,6 +50,7 @@ Item {
         opacity: root.pipeline.running ? 0 : 1
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
+        textFormat: Text.PlainText
         text: root.library.statusError
         color: SorvTheme.danger
         elide: Text.ElideRight

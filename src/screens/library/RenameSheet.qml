@@ -79,6 +79,7 @@ FocusScope {
             objectName: "renameError"
             visible: text.length > 0
             width: parent.width
+            textFormat: Text.PlainText
             text: root.library.renameError
             color: SorvTheme.danger
             wrapMode: Text.WordWrap

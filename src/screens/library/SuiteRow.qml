@@ -62,6 +62,7 @@ Rectangle {
                         Text {
                             id: chip
                             anchors.centerIn: parent
+                            textFormat: Text.PlainText
                             text: parent.modelData.tag
                             color: SorvTheme.bg
                             font { family: "monospace"; pixelSize: 10; bold: true }
@@ -91,6 +92,7 @@ Rectangle {
                 Text {
                     id: title
                     anchors { left: parent.left; right: duration.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                    textFormat: Text.PlainText
                     text: root.entry.title
                     color: SorvTheme.text
                     elide: Text.ElideRight
@@ -101,6 +103,7 @@ Rectangle {
                     id: duration
                     objectName: "durationText"
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                    textFormat: Text.PlainText
                     text: root.entry.duration
                     color: SorvTheme.muted
                     font { family: SorvTheme.fontFamily; pixelSize: 10 }

@@ -30,6 +30,7 @@ Menu {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: item.text
                 color: SorvTheme.text
                 font.pixelSize: 14

@@ -92,6 +92,7 @@ Item {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: root.header !== ""
+                textFormat: Text.PlainText
                 text: root.header
                 color: SorvTheme.muted
                 font { family: "monospace"; pixelSize: 10; bold: true; letterSpacing: 1.5 }
@@ -124,6 +125,7 @@ Item {
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
+                textFormat: Text.PlainText
                 text: root.label
                 color: root.accent
                 font { family: "monospace"; pixelSize: 13; bold: true; letterSpacing: 2 }

@@ -43,6 +43,7 @@ FocusScope {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                textFormat: Text.PlainText
                 text: dialog.title
                 color: SorvTheme.text
                 font.family: SorvTheme.boldFontFamily
@@ -55,6 +56,7 @@ FocusScope {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                textFormat: Text.PlainText
                 text: dialog.message
                 color: SorvTheme.muted
                 font.family: SorvTheme.fontFamily
@@ -74,6 +76,7 @@ FocusScope {
                     Accessible.name: modelData.text
                     Text {
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: modelData.text
                         color: modelData.role === "destructive" ? SorvTheme.danger : SorvTheme.text
                         font.family: SorvTheme.fontFamily

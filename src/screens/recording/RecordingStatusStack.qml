@@ -38,6 +38,7 @@ Column {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
                     text: stack.status ? stack.status.engineCardText : ""
                     color: stack.status && stack.status.engineCardDanger ? SorvTheme.danger : SorvTheme.text
                     font.family: "monospace"
@@ -74,6 +75,7 @@ Column {
                             Text {
                                 id: label
                                 anchors.centerIn: parent
+                                textFormat: Text.PlainText
                                 text: stack.status ? stack.status.engineCardButton : ""
                                 color: stack.status && stack.status.engineCardDanger ? "white" : SorvTheme.text
                                 font.family: "monospace"
@@ -110,6 +112,7 @@ Column {
                 spacing: 6
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
+                    textFormat: Text.PlainText
                     text: stack.status ? stack.status.armLineText : ""
                     color: stack.status && stack.status.armStatus === "micBusy" ? SorvTheme.danger
                                                                                 : SorvTheme.currentAccent

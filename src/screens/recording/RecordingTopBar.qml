@@ -67,6 +67,7 @@ Item {
         Text {
             anchors.centerIn: parent
             visible: button.glyphText !== ""
+            textFormat: Text.PlainText
             text: button.glyphText
             color: button.tint
             font { pixelSize: button.glyphSize; bold: button.glyphBold }
@@ -106,8 +107,6 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: bar.titleWidth
             text: bar.name
-            placeholderText: bar.displayName
-            placeholderTextColor: Qt.rgba(SorvTheme.muted.r, SorvTheme.muted.g, SorvTheme.muted.b, 0.7)
             horizontalAlignment: TextInput.AlignHCenter
             color: SorvTheme.text
             font { family: SorvTheme.boldFontFamily; pixelSize: 15; weight: Font.DemiBold }
@@ -125,9 +124,25 @@ Item {
                 bar.name = nameBefore
                 focus = false
             }
+            // The sketch's shown name while the field is empty: the control's own placeholder
+            // would take markup in a name for rich text.
+            Text {
+                objectName: "titlePlaceholder"
+                anchors.fill: parent
+                anchors.margins: title.padding
+                visible: !title.length && !title.preeditText && !title.activeFocus
+                textFormat: Text.PlainText
+                text: bar.displayName
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                color: Qt.rgba(SorvTheme.muted.r, SorvTheme.muted.g, SorvTheme.muted.b, 0.7)
+                font: title.font
+            }
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
             text: bar.dateText
             color: SorvTheme.muted
             font { family: "monospace"; pixelSize: 9 }

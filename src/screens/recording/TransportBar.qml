@@ -49,12 +49,14 @@ Item {
             height: 24
             Text {
                 anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+                textFormat: Text.PlainText
                 text: root.currentTimeText
                 color: SorvTheme.text
                 font { family: SorvTheme.boldFontFamily; pixelSize: 17; weight: Font.DemiBold }
             }
             Text {
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                textFormat: Text.PlainText
                 text: root.transport?.durationText ?? "0:00"
                 color: SorvTheme.muted
                 font { family: SorvTheme.boldFontFamily; pixelSize: 17; weight: Font.DemiBold }

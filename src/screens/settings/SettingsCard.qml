@@ -61,6 +61,7 @@ Column {
                 x: 10
                 y: 8
                 width: parent.width - 20
+                textFormat: Text.PlainText
                 text: root.help
                 wrapMode: Text.Wrap
                 font { family: "monospace"; pixelSize: 11 }

@@ -23,12 +23,14 @@ Rectangle {
 
     Text {
         anchors { left: parent.left; leftMargin: 10; verticalCenter: parent.verticalCenter }
+        textFormat: Text.PlainText
         text: root.label
         font { family: "monospace"; pixelSize: 11; weight: Font.DemiBold }
         color: root.ink
     }
     Text {
         anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
+        textFormat: Text.PlainText
         text: root.binding
         font { family: "monospace"; pixelSize: 10 }
         color: root.ink

@@ -38,6 +38,7 @@ Column {
         Text {
             id: sources
             anchors { left: square.right; leftMargin: 8; right: lastEvent.left; rightMargin: 12; verticalCenter: parent.verticalCenter }
+            textFormat: Text.PlainText
             text: card.sourcesText
             wrapMode: Text.Wrap
             maximumLineCount: 2
@@ -48,6 +49,7 @@ Column {
         Text {
             id: lastEvent
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            textFormat: Text.PlainText
             text: card.lastEvent
             font { family: "monospace"; pixelSize: 10 }
             color: SorvTheme.text
@@ -80,6 +82,7 @@ Column {
         Text {
             objectName: "midiHint"
             width: parent.width
+            textFormat: Text.PlainText
             text: qsTr(card.hint)
             wrapMode: Text.Wrap
             font { family: "monospace"; pixelSize: 10 }

@@ -40,6 +40,7 @@ Rectangle {
     Text {
         id: titleText
         anchors { left: lead.right; leftMargin: root.icon.length > 0 ? 10 : 0; verticalCenter: parent.verticalCenter }
+        textFormat: Text.PlainText
         text: root.title
         font { family: "monospace"; pixelSize: 12; weight: Font.DemiBold; letterSpacing: 0.8 }
         color: root.ink
@@ -51,6 +52,7 @@ Rectangle {
             objectName: "badge"
             visible: root.badge.length > 0
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: root.badge
             font { family: "monospace"; pixelSize: 9; bold: true }
             color: SorvTheme.currentAccent

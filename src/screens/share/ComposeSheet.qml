@@ -28,6 +28,7 @@ SorvSheetChrome {
         Text {
             objectName: "sketchLine"
             width: parent.width
+            textFormat: Text.PlainText
             text: root.controller.sketchLine
             color: SorvTheme.text
             font { family: "monospace"; pixelSize: 12; weight: Font.DemiBold }
@@ -73,6 +74,7 @@ SorvSheetChrome {
         Text {
             objectName: "accountLine"
             width: parent.width
+            textFormat: Text.PlainText
             text: root.controller.accountLine
             color: SorvTheme.muted
             font { family: "monospace"; pixelSize: 10 }
@@ -90,6 +92,7 @@ SorvSheetChrome {
                 visible: opacity > 0
                 opacity: root.controller.stage === "failed" ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
+                textFormat: Text.PlainText
                 text: root.controller.failureLine
                 wrapMode: Text.Wrap
                 color: SorvTheme.danger
@@ -110,6 +113,7 @@ SorvSheetChrome {
                     Text {
                         objectName: "statusLine"
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: root.controller.statusLine
                         color: SorvTheme.currentAccent
                         font { family: "monospace"; pixelSize: 11; bold: true; letterSpacing: 1 }
@@ -126,6 +130,7 @@ SorvSheetChrome {
                     Text {
                         objectName: "statusHint"
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: root.controller.statusHint
                         color: SorvTheme.muted
                         font { family: "monospace"; pixelSize: 10 }
@@ -147,6 +152,7 @@ SorvSheetChrome {
                     Accessible.name: root.controller.postLabel
                     Text {
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: root.controller.postLabel
                         color: SorvTheme.bg
                         font { family: "monospace"; pixelSize: 13; bold: true; letterSpacing: 1 }

@@ -69,6 +69,7 @@ SorvSheetChrome {
                     spacing: 2
                     Text {
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: row.modelData.title
                         color: root.hasAudio ? SorvTheme.text : SorvTheme.muted
                         font { family: "monospace"; pixelSize: 13; bold: true; letterSpacing: 0.8 }
@@ -76,6 +77,7 @@ SorvSheetChrome {
                     }
                     Text {
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: row.modelData.subtitle
                         color: SorvTheme.muted
                         font { family: "monospace"; pixelSize: 10 }

@@ -74,6 +74,7 @@ SorvSheetChrome {
             objectName: "problemLine"
             visible: model.problem.length > 0
             width: parent.width
+            textFormat: Text.PlainText
             text: model.problem
             wrapMode: Text.Wrap
             color: SorvTheme.danger
@@ -90,6 +91,7 @@ SorvSheetChrome {
             Accessible.name: "SIGN IN"
             Text {
                 anchors.centerIn: parent
+                textFormat: Text.PlainText
                 text: model.busy ? "SIGNING IN…" : "SIGN IN"
                 color: SorvTheme.bg
                 font { family: "monospace"; pixelSize: 13; bold: true; letterSpacing: 1 }

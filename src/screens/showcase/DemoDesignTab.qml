@@ -50,6 +50,7 @@ Rectangle {
                     spacing: 12
                     Text {
                         Layout.topMargin: 6
+                        textFormat: Text.PlainText
                         text: group.modelData.title.toUpperCase()
                         font { family: "monospace"; pixelSize: 10; bold: true; letterSpacing: 1.5 }
                         color: SorvTheme.currentAccent
@@ -63,12 +64,14 @@ Rectangle {
                             Layout.fillWidth: true
                             spacing: 3
                             Text {
+                                textFormat: Text.PlainText
                                 text: entry.modelData.term
                                 font { family: "monospace"; pixelSize: 11; bold: true; letterSpacing: 1.2 }
                                 color: SorvTheme.text
                             }
                             Text {
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: entry.modelData.description
                                 font { family: "monospace"; pixelSize: 11 }
                                 color: SorvTheme.muted

@@ -73,12 +73,14 @@ Rectangle {
                 spacing: 0
                 Text {
                     objectName: "currentTime"
+                    textFormat: Text.PlainText
                     text: root.demo.displayCurrentTimeStr
                     font { family: SorvTheme.fontFamilyFor(Font.DemiBold); pixelSize: 17; weight: Font.DemiBold }
                     color: SorvTheme.text
                 }
                 Item { Layout.fillWidth: true }
                 Text {
+                    textFormat: Text.PlainText
                     text: root.demo.durationText
                     font { family: SorvTheme.fontFamilyFor(Font.DemiBold); pixelSize: 17; weight: Font.DemiBold }
                     color: SorvTheme.muted

@@ -49,6 +49,7 @@ Rectangle {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
+                        textFormat: Text.PlainText
                         text: tab.modelData.title
                         font.pixelSize: 10
                         color: tab.shade

@@ -130,12 +130,14 @@ ColumnLayout {
                 Text {
                     Layout.preferredWidth: 22
                     horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.PlainText
                     text: thumb.modelData.glyph
                     font.pixelSize: 15
                     color: SorvTheme.muted
                 }
                 Text {
                     Layout.preferredWidth: 62
+                    textFormat: Text.PlainText
                     text: thumb.modelData.title
                     font { family: "monospace"; pixelSize: 8; bold: true }
                     color: SorvTheme.muted

@@ -4,6 +4,7 @@ import Sorv.Look
 
 // A catalogue section's small explanatory line, shown as written.
 Text {
+    textFormat: Text.PlainText
     Layout.fillWidth: true
     font { family: "monospace"; pixelSize: 9 }
     color: SorvTheme.muted

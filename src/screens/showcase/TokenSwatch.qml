@@ -21,6 +21,7 @@ Column {
     Text {
         width: root.width
         horizontalAlignment: Text.AlignHCenter
+        textFormat: Text.PlainText
         text: root.name
         font { family: "monospace"; pixelSize: 7 }
         fontSizeMode: Text.HorizontalFit

@@ -22,6 +22,7 @@ Column {
         Text {
             id: label
             anchors.left: parent.left
+            textFormat: Text.PlainText
             text: root.row.label
             font { family: "monospace"; pixelSize: 11 }
             color: SorvTheme.text
@@ -29,6 +30,7 @@ Column {
         Text {
             objectName: "valueText"
             anchors.right: parent.right
+            textFormat: Text.PlainText
             text: root.demo.tweakValueText(root.row.index, root.value)
             font { family: "monospace"; pixelSize: 11; bold: true }
             color: SorvTheme.muted

@@ -40,6 +40,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            textFormat: Text.PlainText
             text: root.video ? root.video.panelLine : ""
             readonly property bool danger: root.video ? root.video.panelLineDanger : false
             color: danger ? SorvTheme.danger : Qt.rgba(SorvTheme.muted.r, SorvTheme.muted.g, SorvTheme.muted.b, 0.7)

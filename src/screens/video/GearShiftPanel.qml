@@ -58,6 +58,7 @@ Item {
                     x: 4
                     width: 80
                     anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
                     text: row.modelData.label
                     color: SorvTheme.muted
                     font { family: "monospace"; pixelSize: 11; bold: true }
@@ -89,6 +90,7 @@ Item {
                                 height: strip.height
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
+                                textFormat: Text.PlainText
                                 text: modelData
                                 color: index === row.selected ? root.accent
                                                               : Qt.rgba(SorvTheme.muted.r, SorvTheme.muted.g, SorvTheme.muted.b, 0.6)
@@ -126,6 +128,7 @@ Item {
 
                 Text {
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: root.actionLabel
                     color: "white"
                     font { family: SorvTheme.boldFontFamily; pixelSize: 15; bold: true }

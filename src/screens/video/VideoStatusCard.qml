@@ -32,6 +32,7 @@ Rectangle {
         Text {
             id: label
             anchors.centerIn: parent
+            textFormat: Text.PlainText
             text: button.title
             color: button.foreground
             font { family: "monospace"; pixelSize: 10; bold: true; letterSpacing: 1 }
@@ -53,6 +54,7 @@ Rectangle {
                 id: title
                 objectName: "videoCardTitle"
                 anchors { left: parent.left; right: percent.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                textFormat: Text.PlainText
                 text: card.video ? card.video.cardTitle : ""
                 elide: Text.ElideRight
                 color: card.form === "processing" ? SorvTheme.text
@@ -63,6 +65,7 @@ Rectangle {
                 id: percent
                 objectName: "videoCardPercent"
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                textFormat: Text.PlainText
                 text: card.video ? card.video.cardPercent : ""
                 color: SorvTheme.text
                 font { family: "monospace"; pixelSize: 10; bold: true; letterSpacing: 1.5 }
@@ -82,6 +85,7 @@ Rectangle {
             visible: card.form === "kept" || card.form === "error"
             width: parent.width
             wrapMode: Text.Wrap
+            textFormat: Text.PlainText
             text: card.video ? card.video.cardLine : ""
             color: SorvTheme.muted
             font { family: "monospace"; pixelSize: 9 }
