@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QFile>
 #include <QQuickWindow>
 #include <QThread>
 
@@ -21,8 +22,10 @@ namespace {
 
 const QByteArray kActivate = QByteArrayLiteral("activate");
 const QByteArray kStartRecording = QByteArrayLiteral("start-recording");
-// How often a launch that finds the store held knocks on the holder's socket, 100 ms apart.
+// How often a launch that finds the store held knocks on the holder's socket, 100 ms apart, and
+// how long each step of one knock waits for an answer.
 constexpr int kHandOverAttempts = 50;
+constexpr int kHandOverTimeoutMs = 2000;
 
 void raise(QQmlApplicationEngine& engine)
 {
@@ -69,17 +72,30 @@ int main(int argc, char* argv[])
     const QString storeRoot = sorv::Folders::storeRoot();
     const sorv::FileResult<sorv::FolderLock> storeLock = sorv::FolderLock::acquire(storeRoot);
     if (!storeLock && storeLock.error().code == EWOULDBLOCK) {
+        // Knocked on while the holder may still be starting (no one listens yet); one that
+        // listens but doesn't answer is hung, and said so at once.
+        sorv::HandOff handOff;
         for (int attempt = 0; attempt < kHandOverAttempts; ++attempt) {
-            if (sorv::SingleInstance::send(socketPath, request))
-                return 0;
+            handOff = sorv::handOff(QFile::encodeName(socketPath).toStdString(), request.toStdString(),
+                                    kHandOverTimeoutMs);
+            if (handOff.outcome != sorv::HandOff::Outcome::noInstance)
+                break;
             QThread::msleep(100);
         }
-        sorv::perfLog("app.store.locked", storeRoot.toStdString());
-        std::fprintf(stderr, "sorv: another Sorv is using the library in %s\n", qPrintable(storeRoot));
+        if (handOff.outcome == sorv::HandOff::Outcome::delivered)
+            return 0;
+        sorv::perfLog("app.store.locked", storeRoot.toStdString() + " " + handOff.detail);
+        if (handOff.outcome == sorv::HandOff::Outcome::refused)
+            std::fprintf(stderr, "sorv: another Sorv is using the library in %s and does not answer (%s)\n",
+                         qPrintable(storeRoot), handOff.detail.c_str());
+        else
+            std::fprintf(stderr, "sorv: another Sorv is using the library in %s\n", qPrintable(storeRoot));
         return 1;
     }
     if (!storeLock)
         sorv::perfLog("app.store.lock.unavailable", storeLock.error().describe());
+    else if (storeLock->fileError())
+        sorv::perfLog("app.store.lockFile.unavailable", storeLock->fileError()->describe() + "; the folder is held");
 
     // Listening (and answering, from a thread of its own) before the store loads, so a later
     // launch meanwhile is taken in rather than left to start a Sorv of its own.
@@ -88,6 +104,8 @@ int main(int argc, char* argv[])
         sorv::perfLog("app.singleInstance.unavailable", instance.error().toStdString());
         std::fprintf(stderr, "sorv: %s\n", qPrintable(instance.error()));
     }
+    if (!instance.movedAside().isEmpty())
+        sorv::perfLog("app.singleInstance.movedAside", instance.movedAside().toStdString());
 
     sorv::SorvApp root(app);
     // Before the library first appears, so a cold start opens the armed sketch and nothing else.

@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -42,6 +45,15 @@ std::string systemError(const char* what, int error)
 
 } // namespace
 
+std::optional<uid_t> peerUser(int connectedSocket)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(connectedSocket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
+        return std::nullopt;
+    return peer.uid;
+}
+
 HandOff handOff(const std::string& socketPath, std::string_view request, int timeoutMs)
 {
     sockaddr_un address{};
@@ -49,6 +61,13 @@ HandOff handOff(const std::string& socketPath, std::string_view request, int tim
     if (socketPath.size() >= sizeof(address.sun_path))
         return refused("the socket path is too long");
     std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+
+    // Only a socket right at the path is ours to talk to: nothing is reached through a link, and
+    // anything else there (a file, a folder, a FIFO) is no instance; the app moves it aside when
+    // it listens.
+    struct stat place {};
+    if (::lstat(socketPath.c_str(), &place) != 0 || !S_ISSOCK(place.st_mode))
+        return {HandOff::Outcome::noInstance, {}};
 
     const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0)
@@ -64,6 +83,11 @@ HandOff handOff(const std::string& socketPath, std::string_view request, int tim
             return {HandOff::Outcome::noInstance, {}};
         return refused(systemError("cannot connect", error));
     }
+
+    // The request goes only to a listener of this user's own.
+    if (const std::optional<uid_t> owner = peerUser(socket.get()); !owner || *owner != ::geteuid())
+        return refused(owner ? "the listener belongs to another user (uid " + std::to_string(*owner) + ")"
+                             : systemError("cannot tell who listens", errno));
 
     const std::string line = std::string(request) + '\n';
     if (::send(socket.get(), line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size()))

@@ -3,6 +3,7 @@
 #include "platform/instance_client.h"
 #include "platform/thread_handoff.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -11,7 +12,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace sorv {
 
@@ -37,8 +43,15 @@ SingleInstance::~SingleInstance()
 QString SingleInstance::defaultSocketPath()
 {
     QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty())
+    if (dir.isEmpty() || !QDir::isAbsolutePath(dir))
         dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // Qt's own fallback refused (another user made it first): a private folder in the user's cache,
+    // so every launch of this user looks in the same place, and never in the working folder.
+    if (dir.isEmpty()) {
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Sorv/run");
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     return QDir(dir).filePath(QString::fromLatin1(instance_wire::kSocketName.data(),
                                                   qsizetype(instance_wire::kSocketName.size())));
 }
@@ -53,22 +66,35 @@ bool SingleInstance::listen()
 {
     if (thread_)
         return error_.isEmpty();
-    // Someone answers there: a live instance. No one: at most a socket left behind by a crash.
+    // The name is this app's in the user's runtime folder. A socket of this user's own there with
+    // someone answering is a live instance; with no one, a socket left behind by a crash, removed.
     // (Qt puts its socket in place by a rename, so listening alone would not notice either.)
-    QLocalSocket probe;
-    probe.connectToServer(path_);
-    if (probe.waitForConnected(500)) {
-        error_ = QStringLiteral("another instance listens on ") + path_;
-        return false;
-    }
-    // Only a socket is ours to remove; anything else in its place stays as it is.
+    // Anything else (a file, a folder, a FIFO, a link, another user's socket) is moved aside, kept
+    // under another name, so it never keeps later launches from handing over.
     struct stat st {};
     if (::lstat(QFile::encodeName(path_).constData(), &st) == 0) {
-        if (!S_ISSOCK(st.st_mode)) {
-            error_ = path_ + QStringLiteral(" is not a socket; it is left as it is");
-            return false;
+        const bool ownSocket = S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid();
+        if (ownSocket) {
+            QLocalSocket probe;
+            probe.connectToServer(path_);
+            if (probe.waitForConnected(500)) {
+                const std::optional<uid_t> owner = peerUser(int(probe.socketDescriptor()));
+                if (owner && *owner == ::geteuid()) {
+                    error_ = QStringLiteral("another instance listens on ") + path_;
+                    return false;
+                }
+            }
+            probe.abort();
+            QLocalServer::removeServer(path_);
+        } else {
+            const QString aside = path_ + QStringLiteral(".moved-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+            if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(aside).constData()) != 0) {
+                error_ = path_ + QStringLiteral(" is not this app's socket and can't be moved aside: ") +
+                         QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+            movedAside_ = aside;
         }
-        QLocalServer::removeServer(path_);
     }
     thread_ = new QThread(this);
     thread_->setObjectName(QStringLiteral("sorv-instance"));

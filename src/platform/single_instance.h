@@ -28,18 +28,21 @@ public:
     SingleInstance(QString socketPath, QSet<QByteArray> accepted, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // "$XDG_RUNTIME_DIR/sorv.socket" (Qt's runtime location when the variable is unset).
+    // "$XDG_RUNTIME_DIR/sorv.socket" (Qt's runtime location when the variable is unset, and a
+    // private folder in the user's cache when Qt refuses its own).
     static QString defaultSocketPath();
 
     // Delivers `request` to the instance listening on `socketPath`; true once it answered "ok".
     // Needs no application object, so a second launch can hand over before building anything.
     static bool send(const QString& socketPath, const QByteArray& request, int timeoutMs = 2000);
 
-    // Starts listening. A socket left by an instance that died is removed first; false when a
-    // live instance already listens there, something other than a socket is in its place (it is
-    // left alone), or the socket can't be made. `error` then says which.
+    // Starts listening. A socket left by an instance that died is removed first, and anything
+    // else in its place (a file, a folder, a FIFO, a link, another user's socket) is moved aside
+    // (movedAside() says where); false when a live instance of this user already listens there,
+    // or the socket can't be made. `error` then says which.
     bool listen();
     QString error() const { return error_; }
+    QString movedAside() const { return movedAside_; }
 
     // The longest request accepted; a longer one is cut off unanswered.
     static constexpr int kMaxRequest = instance_wire::kMaxRequest;
@@ -55,6 +58,7 @@ private:
     const QString path_;
     const QSet<QByteArray> accepted_;
     QString error_;
+    QString movedAside_;
     QThread* thread_ = nullptr;
     QLocalServer* server_ = nullptr; // lives on thread_
 };

@@ -127,9 +127,10 @@ TEST(SingleInstance, AnswersWhileItsMainThreadIsBusy)
     EXPECT_EQ(received.count(), 1);
 }
 
-TEST(SingleInstance, OnlyASocketIsEverRemovedFromItsPlace)
+TEST(SingleInstance, WhateverElseStandsAtTheSocketIsMovedAsideNotRemoved)
 {
-    // Whatever else stands where the socket goes is left alone, and listening says why it can't.
+    // Only a socket is removed; a file or a folder in its place is kept under another name beside
+    // it, so a later launch can still hand over.
     test::TempDir dir;
     const QString file = dir.path() + "/file.socket", folder = dir.path() + "/folder.socket";
     ASSERT_TRUE(test::writeFile(file, "the user's own"));
@@ -137,11 +138,14 @@ TEST(SingleInstance, OnlyASocketIsEverRemovedFromItsPlace)
     for (const QString& path : {file, folder}) {
         SCOPED_TRACE(path.toStdString());
         SingleInstance instance(path, kRequests);
-        EXPECT_FALSE(instance.listen());
-        EXPECT_TRUE(instance.error().contains(path)) << instance.error().toStdString();
-        EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_TRUE(instance.listen()) << instance.error().toStdString();
+        EXPECT_TRUE(instance.movedAside().startsWith(path + ".moved-"));
+        EXPECT_TRUE(QFileInfo::exists(instance.movedAside()));
+        EXPECT_TRUE(SingleInstance::send(path, "activate"));
+        if (path == file) {
+            EXPECT_EQ(test::readFile(instance.movedAside()), "the user's own");
+        }
     }
-    EXPECT_EQ(test::readFile(file), "the user's own");
 }
 
 TEST(StoreLock, OneHolderAtATimeUntilItLetsGo)
@@ -158,11 +162,16 @@ TEST(StoreLock, OneHolderAtATimeUntilItLetsGo)
         EXPECT_EQ(second.error().code, EWOULDBLOCK);
     }
     EXPECT_TRUE(FolderLock::acquire(store));
-    // Never through a link.
+    // Never through a link; the folder's own hold still keeps a second holder out.
     ASSERT_TRUE(QFile::remove(store + "/" + FolderLock::kFileName));
     ASSERT_TRUE(QFile::link(dir.path() + "/elsewhere", store + "/" + FolderLock::kFileName));
-    EXPECT_FALSE(FolderLock::acquire(store));
+    FileResult<FolderLock> held = FolderLock::acquire(store);
+    ASSERT_TRUE(held) << held.error().describe();
+    EXPECT_TRUE(held->fileError());
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/elsewhere"));
+    const FileResult<FolderLock> second = FolderLock::acquire(store);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().code, EWOULDBLOCK);
 }
 
 TEST(SingleInstance, SendWithoutListenerFailsQuickly)

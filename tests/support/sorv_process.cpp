@@ -36,6 +36,14 @@ SorvProcess::~SorvProcess()
     }
 }
 
+void SorvProcess::setEnvironment(const QString& name, const QString& value)
+{
+    if (value.isNull())
+        env_.remove(name);
+    else
+        env_.insert(name, value);
+}
+
 QString SorvProcess::program()
 {
     return qEnvironmentVariable("SORV_BINARY_DIR") + "/src/app/sorv";

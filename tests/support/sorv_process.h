@@ -21,8 +21,9 @@ public:
     // The build tree's `sorv`.
     static QString program();
     QProcessEnvironment environment() const { return env_; }
-    // Adds `name` = `value` to the environment of the launches that follow.
-    void setEnvironment(const QString& name, const QString& value) { env_.insert(name, value); }
+    // Adds `name` = `value` to the environment of the launches that follow; a null `value`
+    // removes the variable instead.
+    void setEnvironment(const QString& name, const QString& value);
     QString socketPath() const;
     QString sketchesPath() const;
 
