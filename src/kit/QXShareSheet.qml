@@ -100,6 +100,7 @@ SorvSheetChrome {
             Text {
                 objectName: "shareSheetReplaceQuestion"
                 width: parent.width
+                textFormat: Text.PlainText
                 text: sheet.replaceQuestion
                 wrapMode: Text.Wrap
                 font { family: "monospace"; pixelSize: 11 }
