@@ -31,7 +31,8 @@ void expectTitleNamesTheOpenSketch(JourneyApp& app)
     ASSERT_TRUE(field);
     const auto named = [&] {
         const QString shown = field->property("text").toString();
-        const QString name = shown.isEmpty() ? field->property("placeholderText").toString() : shown;
+        QQuickItem* placeholder = app.item("titlePlaceholder");
+        const QString name = shown.isEmpty() && placeholder ? placeholder->property("text").toString() : shown;
         return !name.isEmpty() && app.window()->title() == name + " — Sorv";
     };
     EXPECT_TRUE(app.waitFor(named)) << app.window()->title().toStdString();
