@@ -61,6 +61,8 @@ QByteArray bearer(const Session& s)
 struct Exchange {
     QJsonObject reply;
     HttpReply raw;
+    // The body was a JSON object (`reply` is empty otherwise).
+    bool readable = false;
 };
 
 // Steps shared by every call: URL check, the exchange, and reading the body. Status handling is
@@ -100,7 +102,8 @@ Exchange exchange(const QString& url, const QByteArray& method, const std::optio
     if (!out.raw.delivered)
         throw Failure::offline();
     const QJsonDocument doc = QJsonDocument::fromJson(out.raw.body);
-    if (doc.isObject())
+    out.readable = doc.isObject();
+    if (out.readable)
         out.reply = doc.object();
     return out;
 }
@@ -148,10 +151,15 @@ QString resolveHandle(const QString& handle)
     QByteArray encoded = QUrl::toPercentEncoding(handle);
     if (encoded.isEmpty())
         encoded = handle.toUtf8();
-    const QJsonObject reply =
-        request(config().publicApiBase + QStringLiteral("/xrpc/com.atproto.identity.resolveHandle?handle=") +
-                    QString::fromLatin1(encoded),
-                "GET", std::nullopt, {});
+    const Exchange answer =
+        exchange(config().publicApiBase + QStringLiteral("/xrpc/com.atproto.identity.resolveHandle?handle=") +
+                     QString::fromLatin1(encoded),
+                 "GET", std::nullopt, {});
+    const QJsonObject reply = checked(answer);
+    // An answer that is no JSON at all (garbage, a body the network layer could not unpack) says
+    // nothing about the password: say what failed.
+    if (!answer.readable)
+        throw Failure::server(QStringLiteral("the handle lookup's answer could not be read"));
     const QJsonValue did = reply.value(QStringLiteral("did"));
     if (!did.isString())
         throw Failure::badCredentials();

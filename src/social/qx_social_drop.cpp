@@ -7,6 +7,7 @@
 #include "social/qx_social_richtext.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -42,7 +43,7 @@ const KindInfo& info(Kind kind)
 // the post (and quitting, which waits for it) for ever.
 std::optional<QByteArray> readAll(const QString& path)
 {
-    auto bytes = readWholeFile(path, RegularFile::kNoLimit);
+    auto bytes = readWholeFile(path, kMaxMediaBytes);
     if (!bytes)
         return std::nullopt;
     return std::move(*bytes);
@@ -148,6 +149,16 @@ Posted post(const Drop& drop)
         auto preview = RegularFile::open(*drop.preview);
         if (preview && preview->size() > kMaxPreviewBytes)
             throw Failure::previewTooBig(preview->size());
+    }
+    for (const auto& [field, path] : filesOf(drop)) {
+        if (!path->has_value())
+            continue;
+        auto file = RegularFile::open(**path);
+        if (file && file->size() > kMaxMediaBytes)
+            throw Failure::server(QStringLiteral("%1 is %2 MB — a post carries at most %3 MB")
+                                      .arg(QFileInfo(**path).fileName())
+                                      .arg(double(file->size()) / 1e6, 0, 'f', 1)
+                                      .arg(kMaxMediaBytes / 1'000'000));
     }
 
     const QString caption = drop.text.trimmed();

@@ -44,6 +44,9 @@ struct Posted {
 
 // The largest preview the link card takes.
 inline constexpr std::int64_t kMaxPreviewBytes = 1'000'000;
+// The largest file a drop carries (the network's own ceiling for a video); a larger one is
+// refused before anything is read or sent, since every file is held in memory to be sent.
+inline constexpr std::int64_t kMaxMediaBytes = 100'000'000;
 
 // Posts the drop: session, uploads, the drop record, the feed post. Blocks until done; throws
 // Failure. A caption too long for a feed post fails before anything is uploaded, and a feed post

@@ -3,25 +3,6 @@
 #include "social/qx_social_richtext.h"
 
 namespace sorv::QXSocial {
-namespace {
-
-// Server text reaches a terminal (the command-line tool, the log) and the UI, where control
-// characters could move the cursor, rewrite what is shown or ring the bell: line breaks and
-// tabs become single spaces, the rest are dropped.
-QString printable(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.category() != QChar::Other_Control)
-            out += c;
-        else if (c.isSpace() && !out.endsWith(QLatin1Char(' ')))
-            out += QLatin1Char(' ');
-    }
-    return out.trimmed();
-}
-
-} // namespace
 
 Failure::Failure(Case c, std::int64_t size, QString message) : case_(c), size_(size), message_(std::move(message))
 {
@@ -34,7 +15,7 @@ Failure Failure::previewTooBig(std::int64_t bytes)
 }
 Failure Failure::server(QString message)
 {
-    return Failure(Case::server, 0, printable(message));
+    return Failure(Case::server, 0, printableText(message));
 }
 Failure Failure::notSignedIn()
 {

@@ -138,6 +138,19 @@ QString mimeType(const QString& filePath)
     return table.value(name.mid(dot + 1).toLower(), QStringLiteral("application/octet-stream"));
 }
 
+QString printableText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control)
+            out += c;
+        else if (c.isSpace() && !out.endsWith(QLatin1Char(' ')))
+            out += QLatin1Char(' ');
+    }
+    return out.trimmed();
+}
+
 QString dropPageURL(const QString& uri)
 {
     const QString origin = site();

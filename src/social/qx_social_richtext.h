@@ -30,6 +30,11 @@ QJsonArray facets(const QString& text, const QList<std::pair<QString, QString>>&
 // The tags that `facets` finds in the text, without their "#".
 QStringList tags(const QString& text);
 
+// Server text reaches a terminal (the command-line tool, the log) and the UI, where control
+// characters could move the cursor, rewrite what is shown or ring the bell: line breaks and tabs
+// become single spaces, the rest are dropped.
+QString printableText(const QString& text);
+
 // By the file's extension, "application/octet-stream" when unknown.
 QString mimeType(const QString& filePath);
 

@@ -125,6 +125,9 @@ TEST(QXSocialSession, FailuresOfEachStep)
         {"handle unknown", at("resolveHandle", jsonReply(400, {{"message", "Unable to resolve handle"}})),
          Failure::server("Unable to resolve handle")},
         {"resolution without did", at("resolveHandle", jsonReply(200, {{"did", 7}})), Failure::badCredentials()},
+        // Garbage (or a body the network layer could not unpack) is not a rejected password.
+        {"resolution unreadable", at("resolveHandle", rawReply(200, "\x1f\x8b\x08 not json")),
+         Failure::server("the handle lookup's answer could not be read")},
         {"no service", at("did:plc", jsonReply(200, {{"id", "x"}})), Failure::server("no PDS in the DID document")},
         {"service not objects", at("did:plc", jsonReply(200, {{"service", QJsonArray{1}}})),
          Failure::server("no PDS in the DID document")},

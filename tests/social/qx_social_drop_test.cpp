@@ -208,6 +208,24 @@ TEST_F(DropPost, PreviewSizeLimit)
     EXPECT_TRUE(server->created.isEmpty());
 }
 
+TEST_F(DropPost, AMediaFileTooBigToCarryFailsBeforeAnythingIsReadOrSent)
+{
+    // A sparse file: its size is over the ceiling, its disk use nothing.
+    const QString huge = dir.file("huge.m4a");
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(QXSocial::kMaxMediaBytes + 1));
+    file.close();
+    QXSocial::Drop d = audioDrop("");
+    d.media = huge;
+    const qsizetype uploadsBefore = transport->calls().count("com.atproto.repo.uploadBlob");
+    const auto failure = postFailure(d);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->errorDescription(), "huge.m4a is 100.0 MB — a post carries at most 100 MB");
+    EXPECT_EQ(transport->calls().count("com.atproto.repo.uploadBlob"), uploadsBefore);
+    EXPECT_TRUE(server->created.isEmpty());
+}
+
 TEST_F(DropPost, CaptionTooLongForTheFeedPostFailsBeforeAnyUpload)
 {
     // The post text adds "\n\n#pellimar · site.fake.test/drop" (33 characters) to the caption.

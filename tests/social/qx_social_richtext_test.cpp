@@ -150,3 +150,10 @@ TEST(QXSocialFailure, TextsAndShortLabels)
         EXPECT_EQ(QString::fromUtf8(failure.what()), text);
     }
 }
+
+TEST(RichText, PrintableTextKeepsTerminalControlsOut)
+{
+    // What a server sends back is printed by the command-line tool: no escape reaches the terminal.
+    EXPECT_EQ(QXSocial::printableText("at://did:plc:a/\x1b]0;owned\x07x\x1b[2J"), "at://did:plc:a/]0;ownedx[2J");
+    EXPECT_EQ(QXSocial::printableText(" two\r\nlines\tand\x7f "), "two lines and");
+}

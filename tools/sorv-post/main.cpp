@@ -12,6 +12,7 @@
 #include "social/qx_social_credentials.h"
 #include "social/qx_social_drop.h"
 #include "social/qx_social_jpeg.h"
+#include "social/qx_social_richtext.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -100,7 +101,7 @@ int main(int argc, char** argv)
             if (!parser.isSet(handle))
                 return fail("sign-in needs --handle");
             QXSocial::signIn(parser.value(handle), readPassword());
-            std::printf("signed in as %s\n", qPrintable(*QXSocial::savedHandle()));
+            std::printf("signed in as %s\n", qPrintable(QXSocial::printableText(*QXSocial::savedHandle())));
             return 0;
         }
         if (command == "sign-out") {
@@ -109,7 +110,7 @@ int main(int argc, char** argv)
         }
         if (command == "whoami") {
             const auto h = QXSocial::savedHandle();
-            std::printf("%s\n", h ? qPrintable(*h) : "not signed in");
+            std::printf("%s\n", h ? qPrintable(QXSocial::printableText(*h)) : "not signed in");
             return h ? 0 : 1;
         }
         if (command != "post")
@@ -151,8 +152,11 @@ int main(int argc, char** argv)
         if (const auto unreadable = QXSocial::firstUnreadableFile(drop))
             return fail("cannot read " + unreadable->path + " (" + unreadable->reason + ")");
         const QXSocial::Posted posted = QXSocial::post(drop);
-        std::printf("drop: %s\npost: %s\npage: %s\nweb:  %s\n", qPrintable(posted.dropURI), qPrintable(posted.postURI),
-                    qPrintable(posted.dropPageURL()), qPrintable(posted.postWebURL()));
+        // What the server sent back reaches the terminal without its control characters.
+        const auto shown = [](const QString& text) { return QXSocial::printableText(text).toLocal8Bit(); };
+        std::printf("drop: %s\npost: %s\npage: %s\nweb:  %s\n", shown(posted.dropURI).constData(),
+                    shown(posted.postURI).constData(), shown(posted.dropPageURL()).constData(),
+                    shown(posted.postWebURL()).constData());
         return 0;
     } catch (const QXSocial::Failure& f) {
         return fail(f.errorDescription());
