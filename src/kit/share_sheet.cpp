@@ -1,5 +1,6 @@
 #include "kit/share_sheet.h"
 
+#include "platform/regular_file.h"
 #include "platform/safe_name.h"
 #include "platform/thread_handoff.h"
 
@@ -81,19 +82,27 @@ QString ShareSaveFolders::forFile(const QString& file) const
 
 FileStatus copyFileWhole(const QString& source, const QString& target, AtomicFileWriter::Existing existing)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return FileError::plain(QStringLiteral("Can't read %1: %2").arg(QFileInfo(source).fileName(), in.errorString())
+    // The app's own file, read only when it is a regular file (a FIFO in its place would never
+    // end the copy) and never through a link.
+    const auto unreadable = [&](const FileError& error) {
+        return FileError::plain(QStringLiteral("Can't read %1: %2")
+                                    .arg(QFileInfo(source).fileName(), QString::fromStdString(error.describe()))
                                     .toStdString());
+    };
+    auto in = RegularFile::open(source, RegularFile::kNoLimit, RegularFile::Links::refuse);
+    if (!in)
+        return unreadable(in.error());
     AtomicFileWriter out(target);
     if (FileStatus opened = out.open(); !opened)
         return opened;
-    while (!in.atEnd()) {
-        const QByteArray buffer = in.read(1 << 20);
-        if (buffer.isEmpty() && in.error() != QFileDevice::NoError)
-            return FileError::plain(
-                QStringLiteral("Can't read %1: %2").arg(QFileInfo(source).fileName(), in.errorString()).toStdString());
-        if (FileStatus written = out.write(buffer.constData(), static_cast<std::size_t>(buffer.size())); !written)
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const FileResult<std::size_t> got = in->read(buffer.data(), std::size_t(buffer.size()));
+        if (!got)
+            return unreadable(got.error());
+        if (*got == 0)
+            break;
+        if (FileStatus written = out.write(buffer.constData(), *got); !written)
             return written;
     }
     return out.commit(existing);

@@ -1,5 +1,7 @@
 #include "suite/cloud_couch_documents.h"
 
+#include "platform/regular_file.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,15 +61,23 @@ DocumentOrError documentFor(const CloudRecord& record, const std::optional<QJson
         fields.insert(it.key(), it.value());
     QJsonObject attachments = keepBase && base ? base->value(attachmentsKey).toObject() : QJsonObject();
     for (const auto& [name, asset] : record.assets) {
-        QFile file(asset.filePath);
-        if (asset.filePath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        // Never a FIFO or a device, which would never end the read.
+        auto file = asset.filePath.isEmpty() ? FileResult<RegularFile>(FileError::plain("no path"))
+                                             : RegularFile::open(asset.filePath);
+        // Read no further than one byte past the bound, even from a file still growing.
+        const qint64 size = file ? file->size() : 0;
+        QByteArray bytes;
+        FileResult<std::size_t> got = std::size_t(0);
+        if (file && size <= limits.maxAssetBytes) {
+            bytes.resize(size + 1);
+            got = file->read(bytes.data(), std::size_t(bytes.size()));
+            bytes.truncate(got ? qsizetype(*got) : 0);
+        }
+        if (!file || !got) {
             out.error = CloudItemError{record.id, CloudErrorCode::assetFileNotFound,
                                        QStringLiteral("asset \"%1\" cannot be read").arg(name)};
             return out;
         }
-        // Read no further than one byte past the bound, even from a file still growing.
-        const qint64 size = file.size();
-        const QByteArray bytes = size > limits.maxAssetBytes ? QByteArray() : file.read(size + 1);
         if (size > limits.maxAssetBytes || bytes.size() > limits.maxAssetBytes) {
             out.error = CloudItemError{
                 record.id, CloudErrorCode::limitExceeded,

@@ -5,6 +5,7 @@
 #include "suite/cloud_couch_documents.h"
 #include "suite/cloud_http.h"
 
+#include "support/fifo_watchdog.h"
 #include "support/temp_dir.h"
 
 #include <QJsonArray>
@@ -94,7 +95,11 @@ TEST(CouchDocuments, AssetsTravelWithTheirTypeAndWithinTheLimits)
          {{"a", {dir.file("meta.json")}}, {"b", {dir.file("meta.json")}}, {"c", {dir.file("meta.json")}}},
          CloudErrorCode::limitExceeded},
         {"an asset past the size bound", {{"audio", {dir.file("big.bin")}}}, CloudErrorCode::limitExceeded},
+        // A FIFO would never end the read.
+        {"an asset that is a FIFO", {{"audio", {dir.file("fifo")}}}, CloudErrorCode::assetFileNotFound},
     };
+    ASSERT_TRUE(test::makeFifo(dir.file("fifo")));
+    test::FifoWatchdog watchdog({dir.file("fifo")}, std::chrono::seconds(5));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CloudRecord record;
@@ -113,6 +118,7 @@ TEST(CouchDocuments, AssetsTravelWithTheirTypeAndWithinTheLimits)
         EXPECT_EQ(QByteArray::fromBase64(attachments.value("audio").toObject().value("data").toString().toLatin1()),
                   wav);
     }
+    EXPECT_FALSE(watchdog.fired()) << "read the FIFO";
 }
 
 TEST(CouchDocuments, WriteGuardQuotesNamesAsData)

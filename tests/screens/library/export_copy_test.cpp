@@ -150,4 +150,9 @@ TEST(ExportCopyOwners, TheRecordIsNeverReadFromAFifoNorWrittenThroughALink)
         EXPECT_TRUE(contents(record).contains(QFileInfo(*copy).fileName().toUtf8()));
         QFile::remove(*copy);
     }
+    // Nor is the render copied from a FIFO in its place.
+    ASSERT_TRUE(makeFifo(dir.file("render.wav")));
+    FifoWatchdog watchdog({dir.file("render.wav")}, std::chrono::seconds(5));
+    EXPECT_EQ(copyToExports(exports, QUuid::createUuid(), "fifo", dir.file("render.wav")), std::nullopt);
+    EXPECT_FALSE(watchdog.fired()) << "read the FIFO";
 }
