@@ -1,5 +1,6 @@
 #include "kit/segmented_model.h"
 
+#include "kit/blur_rings.h"
 #include "kit/kit_services.h"
 
 #include <QVariantMap>
@@ -117,21 +118,12 @@ double WordmarkModel::strength(double shine)
 
 double WordmarkModel::blurredEdge(double distance)
 {
-    const double deviation = glowRadius / 2.0;
-    return 0.5 * std::erfc(distance / (deviation * std::sqrt(2.0)));
+    return blurredEdgeCoverage(distance, glowRadius);
 }
 
 std::vector<double> WordmarkModel::ringOpacities(double shadowOpacity)
 {
-    // Outermost first: ring k must bring what rings k+1… leave uncovered up to the target.
-    std::vector<double> rings(glowRadius, 0.0);
-    double outside = 0; // what the rings beyond k cover
-    for (int k = glowRadius; k >= 1; --k) {
-        const double target = shadowOpacity * blurredEdge(k - 0.5);
-        rings[std::size_t(k - 1)] = outside < 1 ? std::max(0.0, (target - outside) / (1 - outside)) : 0.0;
-        outside = std::max(outside, target);
-    }
-    return rings;
+    return stackedRingOpacities(glowRadius, [&](double d) { return shadowOpacity * blurredEdge(d); });
 }
 
 QVariantList WordmarkModel::glowRings() const

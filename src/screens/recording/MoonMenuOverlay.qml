@@ -48,25 +48,40 @@ Item {
     }
     readonly property point tetherControl: menuState.tetherControl(tetherFrom, cardCentre)
 
-    Shape {
+    // The tether: a blurred glow (nested strokes, widest first) under a thin line.
+    Item {
+        objectName: "tether"
         anchors.fill: parent
         visible: root.menuState.hasTriggerCenter
-        ShapePath {
-            strokeWidth: 10
-            strokeColor: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.2)
-            fillColor: "transparent"
-            capStyle: ShapePath.FlatCap
-            startX: root.tetherFrom.x; startY: root.tetherFrom.y
-            PathQuad { x: root.cardCentre.x; y: root.cardCentre.y; controlX: root.tetherControl.x; controlY: root.tetherControl.y }
+        Repeater {
+            objectName: "tetherGlow"
+            model: root.menuState.tetherGlow
+            Shape {
+                required property int index
+                required property real modelData
+                anchors.fill: parent
+                z: -1 - index
+                ShapePath {
+                    strokeWidth: 2 * (index + 1)
+                    strokeColor: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, modelData)
+                    fillColor: "transparent"
+                    capStyle: ShapePath.FlatCap
+                    startX: root.tetherFrom.x; startY: root.tetherFrom.y
+                    PathQuad { x: root.cardCentre.x; y: root.cardCentre.y; controlX: root.tetherControl.x; controlY: root.tetherControl.y }
+                }
+            }
         }
-        ShapePath {
-            strokeWidth: 1.5
-            strokeColor: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.85)
-            fillColor: "transparent"
-            capStyle: ShapePath.FlatCap
-            joinStyle: ShapePath.MiterJoin
-            startX: root.tetherFrom.x; startY: root.tetherFrom.y
-            PathQuad { x: root.cardCentre.x; y: root.cardCentre.y; controlX: root.tetherControl.x; controlY: root.tetherControl.y }
+        Shape {
+            anchors.fill: parent
+            ShapePath {
+                strokeWidth: 1.5
+                strokeColor: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.85)
+                fillColor: "transparent"
+                capStyle: ShapePath.FlatCap
+                joinStyle: ShapePath.MiterJoin
+                startX: root.tetherFrom.x; startY: root.tetherFrom.y
+                PathQuad { x: root.cardCentre.x; y: root.cardCentre.y; controlX: root.tetherControl.x; controlY: root.tetherControl.y }
+            }
         }
     }
 
@@ -83,6 +98,7 @@ Item {
         border.color: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.45)
         scale: root.shown ? 1 : 0.9
         Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
+        SorvShadow { radius: card.radius; strength: 0.5; blur: 24; offsetY: 8 }
 
         Column {
             id: content

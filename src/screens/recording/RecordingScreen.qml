@@ -144,7 +144,11 @@ Item {
         TransportBar {
             id: transportBar
             objectName: "transportBar"
-            anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 12; rightMargin: 12 }
+            // The minimal cluster keeps its own 24 from the window's sides; the full bar stands 12 in.
+            anchors {
+                left: parent.left; right: parent.right; top: parent.top
+                leftMargin: minimal ? 0 : 12; rightMargin: minimal ? 0 : 12
+            }
             transport: root.transport
             sheetHost: root.sheets
             minimal: root.bottomChrome === "minimal"

@@ -1,5 +1,6 @@
 import QtQuick
 import Sorv.Look
+import Sorv.Kit
 
 // The column of status rows over the top of the canvas: the engine card, the App-Intent arm
 // line, "TAPE FULL" and the take-save row. `status` is the screen's RecordingStatus.
@@ -26,6 +27,7 @@ Column {
             width: Math.min(340, stack.width - 32)
             height: cardColumn.implicitHeight + 20
             color: Qt.rgba(SorvTheme.bg.r, SorvTheme.bg.g, SorvTheme.bg.b, 0.9)
+            SorvShadow { strength: 0.55; blur: 12; offsetY: 4 }
 
             Column {
                 id: cardColumn

@@ -40,6 +40,7 @@ Item {
         border.color: Qt.rgba(root.tint.r, root.tint.g, root.tint.b, 0.45)
         scale: overlay.shown ? 1 : 0.9
         Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
+        SorvShadow { radius: panel.radius; strength: 0.5; blur: 24; offsetY: 8 }
 
         Rectangle {
             anchors.centerIn: parent

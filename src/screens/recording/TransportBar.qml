@@ -17,6 +17,32 @@ Item {
     readonly property var barButtons: buttonRow.children
     readonly property alias cluster: clusterItem
 
+    // A readout figure over its soft shadow (black, 4 down), as the transport glyphs have.
+    component ReadoutText: Item {
+        property alias text: face.text
+        property alias color: face.color
+        implicitWidth: face.implicitWidth
+        implicitHeight: face.implicitHeight
+        Repeater {
+            model: 3
+            Text {
+                required property int index
+                y: 4
+                textFormat: Text.PlainText
+                text: face.text
+                font: face.font
+                color: "black"
+                opacity: 0.22 / (index + 1)
+                scale: 1 + 0.06 * index
+            }
+        }
+        Text {
+            id: face
+            textFormat: Text.PlainText
+            font { family: SorvTheme.boldFontFamily; pixelSize: 17; weight: Font.DemiBold }
+        }
+    }
+
     implicitWidth: 390
     implicitHeight: minimal ? clusterItem.implicitHeight : full.implicitHeight
 
@@ -47,19 +73,17 @@ Item {
             id: readout
             anchors { left: parent.left; right: parent.right; leftMargin: 24; rightMargin: 24 }
             height: 24
-            Text {
+            ReadoutText {
+                objectName: "elapsedText"
                 anchors { left: parent.left; verticalCenter: parent.verticalCenter }
-                textFormat: Text.PlainText
                 text: root.currentTimeText
                 color: SorvTheme.text
-                font { family: SorvTheme.boldFontFamily; pixelSize: 17; weight: Font.DemiBold }
             }
-            Text {
+            ReadoutText {
+                objectName: "durationText"
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                textFormat: Text.PlainText
                 text: root.transport?.durationText ?? "0:00"
                 color: SorvTheme.muted
-                font { family: SorvTheme.boldFontFamily; pixelSize: 17; weight: Font.DemiBold }
             }
         }
 
@@ -73,7 +97,7 @@ Item {
             Row {
                 id: buttonRow
                 anchors.centerIn: parent
-                spacing: Math.max(2, (parent.width - 20 - 7 * 44) / 6)
+                spacing: 2
                 Repeater {
                     model: 6
                     TransportGlyphButton {

@@ -1,5 +1,6 @@
 #include "screens/recording/moon_picker.h"
 
+#include "kit/blur_rings.h"
 #include "kit/haptics.h"
 #include "kit/kit_services.h"
 #include "screens/recording/moon_geometry.h"
@@ -102,6 +103,17 @@ QPointF MoonMenuState::cardCentre(qreal width, qreal height) const
 QPointF MoonMenuState::tetherControl(QPointF from, QPointF to) const
 {
     return takeDropControlPoint(from, to);
+}
+
+QVariantList MoonMenuState::tetherGlow()
+{
+    const int reach = int(std::ceil(kTetherGlowWidth / 2 + kTetherGlowBlur));
+    QVariantList rings;
+    for (double opacity : stackedRingOpacities(reach, [](double d) {
+             return kTetherGlowOpacity * blurredBandCoverage(d, kTetherGlowWidth, kTetherGlowBlur);
+         }))
+        rings.append(opacity);
+    return rings;
 }
 
 // ---- MoonPickerModel ----

@@ -56,8 +56,15 @@ class MoonMenuState : public QObject {
     Q_PROPERTY(QString header READ header NOTIFY changed)
     Q_PROPERTY(bool hasTriggerCenter READ hasTriggerCenter NOTIFY changed)
     Q_PROPERTY(QPointF triggerCenter READ triggerCenter NOTIFY changed)
+    // The tether's glow, a 10 px band at 0.55 blurred by 9 px, as rings without shader effects:
+    // ring k is a stroke 2k px wide at the k-th opacity.
+    Q_PROPERTY(QVariantList tetherGlow READ tetherGlow CONSTANT)
 
 public:
+    static constexpr double kTetherGlowWidth = 10;
+    static constexpr double kTetherGlowOpacity = 0.55;
+    static constexpr double kTetherGlowBlur = 9;
+
     using QObject::QObject;
 
     const std::optional<MoonPresentation>& presentation() const { return presentation_; }
@@ -74,6 +81,7 @@ public:
     QString header() const;
     bool hasTriggerCenter() const { return presentation_ && presentation_->triggerCenter; }
     QPointF triggerCenter() const;
+    static QVariantList tetherGlow();
 
     // The fan of the menu's discs, the card and the tether, for the overlay's layout.
     Q_INVOKABLE double discAngle(int index) const;

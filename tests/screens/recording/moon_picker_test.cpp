@@ -1,6 +1,7 @@
 // The moon picker in numbers and under the finger: steps and wrap, the crescent, the open menu's
 // fan, card and tether, and the hold-drag-release gesture with its haptics and its published menu.
 
+#include "kit/blur_rings.h"
 #include "kit/haptics.h"
 #include "screens/recording/moon_geometry.h"
 #include "screens/recording/moon_picker.h"
@@ -95,6 +96,26 @@ TEST(MoonMenuLayout, CardAndTether)
     // With the trigger below the card the control point lies 60 above the card's centre.
     EXPECT_EQ(takeDropControlPoint(*start, card), QPointF(150, 300));
     EXPECT_EQ(takeDropControlPoint(QPointF(0, 10), QPointF(50, 400)), QPointF(25, -50));
+}
+
+// The tether's glow, drawn as stacked strokes, is the 10 px band at 0.55 blurred by 9 px: nearly
+// half covered on its centre line, fading through its edge to nothing 14 px out.
+TEST(MoonMenuLayout, TetherGlowIsTheBlurredBand)
+{
+    const QVariantList rings = MoonMenuState::tetherGlow();
+    ASSERT_EQ(rings.size(), 14);
+    // A point between k - 1 and k px from the centre line lies under rings k... .
+    const auto stacked = [&](int k) {
+        double uncovered = 1;
+        for (int i = k; i <= rings.size(); ++i)
+            uncovered *= 1 - rings[i - 1].toDouble();
+        return 1 - uncovered;
+    };
+    for (int k = 1; k <= 14; ++k)
+        EXPECT_NEAR(stacked(k), 0.55 * blurredBandCoverage(k - 0.5, 10, 9), 1e-9) << k;
+    EXPECT_GT(stacked(1), 0.35);
+    EXPECT_NEAR(stacked(5), 0.55 * 0.5, 0.05); // the band's edge
+    EXPECT_LT(stacked(14), 0.02);
 }
 
 TEST(SpatialOverlayLayout, DiscFollowsThePad)

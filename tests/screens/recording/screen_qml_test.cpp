@@ -305,3 +305,36 @@ TEST_F(ScreenQml, TheWheelOverTheSettingsLeavesTheCanvasAlone)
     wheelAll(overCanvas);
     EXPECT_GT(camera.zoomXTarget, 1.0);
 }
+
+TEST_F(ScreenQml, TheTransportSitsWhereEachLayoutPutsIt)
+{
+    for (bool minimal : {true, false}) {
+        SCOPED_TRACE(minimal ? "minimal" : "full");
+        ScreenFixture fx;
+        fx.defaults.setValue("sorv.minimalUI", minimal);
+        RecordingScreenController& screen = fx.open(ScreenFixture::newSketch());
+        ScreenView v(screen, {700, 560});
+        ASSERT_TRUE(v.root) << v.view.errors().value(0).toString().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.view));
+        const auto sceneRect = [&](const char* name) {
+            QQuickItem* item = v.find(name);
+            return item ? item->mapRectToScene(item->boundingRect()) : QRectF();
+        };
+        if (minimal) {
+            // Play and record stand 24 in from the window's sides.
+            EXPECT_NEAR(sceneRect("clusterPlay").left(), 24, 0.5);
+            EXPECT_NEAR(v.view.width() - sceneRect("clusterRecord").right(), 24, 0.5);
+            v.shoot("transport-minimal");
+        } else {
+            // The seven buttons stand 2 apart, together in the middle of the capsule.
+            QList<QRectF> buttons;
+            for (int i = 0; i < 7; ++i)
+                buttons.append(sceneRect(qPrintable(QStringLiteral("transportBar%1").arg(i))));
+            for (int i = 1; i < 7; ++i)
+                EXPECT_NEAR(buttons[i].left() - buttons[i - 1].right(), 2, 0.5) << i;
+            EXPECT_NEAR(buttons.first().left() + buttons.last().right(), v.view.width(), 1.0);
+            v.shoot("transport-full");
+        }
+        screen.exitCommit();
+    }
+}
