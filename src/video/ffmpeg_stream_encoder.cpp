@@ -3,11 +3,14 @@
 #include "platform/audio_tap.h"
 #include "platform/ffmpeg_handles.h"
 #include "platform/media_module.h"
+#include "platform/realtime.h"
+#include "video/frame_fit.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 extern "C" {
@@ -25,6 +28,19 @@ constexpr AVRational kVideoTimeBase{1, 90000};
 constexpr double kSilenceAfter = 0.25;
 // A gap in the tap's sound longer than this is filled with silence, so what follows stays in step.
 constexpr double kGapTolerance = 0.05;
+// The sound passes the engine's output curve and is then kept 2 dB under full scale: AAC rings
+// past its input's peaks (by up to 8 % on a full-scale square), and the decoded file must stay
+// within full scale.
+constexpr float kSoundCeiling = 0.794f;
+
+// Black in limited-range 4:2:0: the bars around a picture of another aspect than the file's.
+void fillBlack(AVFrame* frame)
+{
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? frame->height : (frame->height + 1) / 2;
+        std::memset(frame->data[plane], plane == 0 ? 16 : 128, std::size_t(frame->linesize[plane]) * std::size_t(rows));
+    }
+}
 
 AVPixelFormat pixelFormatOf(const QImage& image)
 {
@@ -81,15 +97,26 @@ struct FfmpegStreamEncoder::State {
             source = source.convertToFormat(QImage::Format_ARGB32);
             format = pixelFormatOf(source);
         }
-        scaler = sws_getCachedContext(scaler, source.width(), source.height(), format, video->width, video->height,
+        // A window resized during the capture keeps its aspect: scaled to fit, centred on black.
+        const QRect place = fittedPictureRect(source.size(), QSize(video->width, video->height));
+        if (place.isEmpty())
+            return QStringLiteral("can't convert the picture");
+        scaler = sws_getCachedContext(scaler, source.width(), source.height(), format, place.width(), place.height(),
                                       AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler)
             return QStringLiteral("can't convert the picture");
         if (const int e = av_frame_make_writable(picture.get()); e < 0)
             return ff::errorText(e);
+        if (place.size() != QSize(video->width, video->height))
+            fillBlack(picture.get());
         const uint8_t* planes[1] = {source.constBits()};
         const int strides[1] = {int(source.bytesPerLine())};
-        sws_scale(scaler, planes, strides, 0, source.height(), picture->data, picture->linesize);
+        uint8_t* const into[3] = {
+            picture->data[0] + place.y() * picture->linesize[0] + place.x(),
+            picture->data[1] + place.y() / 2 * picture->linesize[1] + place.x() / 2,
+            picture->data[2] + place.y() / 2 * picture->linesize[2] + place.x() / 2,
+        };
+        sws_scale(scaler, planes, strides, 0, source.height(), into, picture->linesize);
         std::int64_t pts = std::llround(seconds * kVideoTimeBase.den);
         if (pts <= lastPts)
             pts = lastPts + 1;
@@ -172,8 +199,8 @@ struct FfmpegStreamEncoder::State {
             auto* left = reinterpret_cast<float*>(sound->data[0]);
             auto* right = reinterpret_cast<float*>(sound->data[1]);
             for (int i = 0; i < n; ++i) {
-                left[i] = fifo[offset + 2 * std::size_t(i)];
-                right[i] = fifo[offset + 2 * std::size_t(i) + 1];
+                left[i] = kSoundCeiling * rt::softClip(fifo[offset + 2 * std::size_t(i)]);
+                right[i] = kSoundCeiling * rt::softClip(fifo[offset + 2 * std::size_t(i) + 1]);
             }
             offset += 2 * std::size_t(n);
             sound->pts = soundPts;

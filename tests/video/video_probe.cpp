@@ -86,10 +86,17 @@ VideoProbe probeVideo(const QString& path)
     return p;
 }
 
-std::vector<float> decodeSound(const QString& path)
+QByteArray firstPictureRgb(const QString& path)
 {
-    const QByteArray raw =
-        run({"-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-ar", "48000", "-f", "f32le", "-"}, "ffmpeg");
+    return run({"-v", "error", "-i", path, "-map", "0:v:0", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+               "ffmpeg");
+}
+
+std::vector<float> decodeSound(const QString& path, int channels)
+{
+    const QByteArray raw = run({"-v", "error", "-i", path, "-map", "0:a:0", "-ac", QString::number(channels), "-ar",
+                                "48000", "-f", "f32le", "-"},
+                               "ffmpeg");
     std::vector<float> samples(std::size_t(raw.size()) / sizeof(float));
     std::memcpy(samples.data(), raw.constData(), samples.size() * sizeof(float));
     return samples;

@@ -2,6 +2,7 @@
 
 // What FFmpeg's own tools say about a video file, for the screen video's tests.
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -26,8 +27,11 @@ VideoProbe probeVideo(const QString& path);
 // (320 × 200, 30 a second, a key frame every second) and a 440 Hz tone. False when it failed.
 bool makeFragmentedRecording(const QString& path);
 
-// The file's sound, mixed to mono at 48 kHz.
-std::vector<float> decodeSound(const QString& path);
+// The file's first picture as rows of 8-bit RGB triples (width × height × 3 bytes).
+QByteArray firstPictureRgb(const QString& path);
+
+// The file's sound at 48 kHz, mixed to mono, or with `channels` 2 as interleaved stereo unmixed.
+std::vector<float> decodeSound(const QString& path, int channels = 1);
 
 // How much of the signal is a sine at `hz`: the amplitude of that frequency over the RMS·√2 of
 // the whole (1 for a pure tone, near 0 for silence or another pitch).

@@ -1,8 +1,10 @@
 // The encoder alone, fed from the test: pictures from a painter, sound through a real output tap
 // written at the pace a device would play it. FFmpeg's tools check the file.
 #include "platform/audio_tap.h"
+#include "platform/realtime.h"
 #include "video/frame_recorder.h"
 #include "video/ffmpeg_stream_encoder.h"
+#include "video/frame_fit.h"
 #include "support/temp_dir.h"
 #include "video_probe.h"
 
@@ -26,10 +28,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Plays a 440 Hz sine into the tap at `rate`, 256 frames per period, in real time.
+// Plays a 440 Hz sine into the tap at `rate`, 256 frames per period, in real time; `drive` above 1
+// pushes it into the engine's output curve, as a loud tape does.
 class TonePlayer {
 public:
-    TonePlayer(AudioTap& tap, double rate) : tap_(tap), rate_(rate)
+    TonePlayer(AudioTap& tap, double rate, float drive = 0.4f) : tap_(tap), rate_(rate), drive_(drive)
     {
         thread_ = std::thread([this] {
             std::vector<float> left(256), right(256);
@@ -37,7 +40,7 @@ public:
             auto next = std::chrono::steady_clock::now();
             while (running_) {
                 for (unsigned i = 0; i < 256; ++i) {
-                    left[i] = right[i] = 0.4f * float(std::sin(phase));
+                    left[i] = right[i] = rt::softClip(drive_ * float(std::sin(phase)));
                     phase += 2 * std::numbers::pi * 440 / rate_;
                 }
                 tap_.write(left.data(), right.data(), nullptr, nullptr, 256, rate_);
@@ -56,16 +59,17 @@ public:
 private:
     AudioTap& tap_;
     double rate_;
+    float drive_;
     std::atomic<bool> running_{true};
     std::thread thread_;
 };
 
 // Records `seconds` of pictures (a bar sweeping across) at about 30 a second.
-std::optional<QString> record(VideoStreamEncoder& encoder, double seconds)
+std::optional<QString> record(VideoStreamEncoder& encoder, double seconds, QSize size = QSize(320, 200))
 {
     int n = 0;
     while (encoder.elapsed() < seconds) {
-        QImage picture(320, 200, QImage::Format_ARGB32_Premultiplied);
+        QImage picture(size, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::darkBlue);
         QPainter(&picture).fillRect((n * 7) % 300, 0, 20, 200, Qt::yellow);
         if (encoder.ready() && encoder.submit(picture, encoder.elapsed()))
@@ -118,6 +122,80 @@ TEST(VideoStreamEncoder, WithoutAnEngineTheSoundIsSilenceAsLongAsThePictures)
     for (float v : sound)
         peak = std::max(peak, std::fabs(v));
     EXPECT_LT(peak, 1e-3);
+}
+
+// The engine's output at full scale (a loud tape through its output curve) stays within full
+// scale in the file: the encoder's own overshoot is limited too.
+TEST(VideoStreamEncoder, TheSoundNeverExceedsFullScale)
+{
+    TempDir dir;
+    auto tap = std::make_unique<AudioTap>();
+    tap->arm(false);
+    FfmpegStreamEncoder encoder;
+    VideoStreamEncoder::Settings settings;
+    settings.size = QSize(320, 200);
+    settings.tap = tap.get();
+    settings.sampleRate = 48000;
+    ASSERT_FALSE(encoder.open(dir.file("loud.mp4"), settings));
+    TonePlayer player(*tap, 48000, 3.0f);
+    ASSERT_FALSE(record(encoder, 1.5));
+    const std::vector<float> sound = decodeSound(dir.file("loud.mp4"), 2);
+    ASSERT_GT(sound.size(), 2 * 48000u);
+    int over = 0;
+    float peak = 0;
+    for (float v : sound) {
+        over += std::fabs(v) > 1.0f;
+        peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_EQ(over, 0) << "peak " << peak;
+    EXPECT_GT(peak, 0.7f); // still loud
+}
+
+// A window resized during a capture: pictures wider, taller or of the file's own aspect fill the
+// frame as far as their aspect allows, centred, the rest black.
+TEST(VideoStreamEncoder, PicturesKeepTheirAspectInTheFrame)
+{
+    struct Case {
+        const char* name;
+        QSize picture;
+        QRect shows; // where the picture lands in a 320 × 200 file
+    };
+    const Case cases[] = {
+        {"same", {640, 400}, {0, 0, 320, 200}},
+        {"wider", {640, 200}, {0, 50, 320, 100}},
+        {"taller", {200, 200}, {60, 0, 200, 200}},
+        {"the audit's", {700, 600}, {44, 0, 232, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fittedPictureRect(c.picture, {320, 200}), c.shows);
+
+        TempDir dir;
+        FfmpegStreamEncoder encoder;
+        VideoStreamEncoder::Settings settings;
+        settings.size = QSize(320, 200);
+        ASSERT_FALSE(encoder.open(dir.file("e.mp4"), settings));
+        QImage picture(c.picture, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor(230, 40, 40));
+        ASSERT_TRUE(encoder.submit(picture, 0));
+        ASSERT_FALSE(encoder.finish());
+        const QByteArray rgb = firstPictureRgb(dir.file("e.mp4"));
+        ASSERT_EQ(rgb.size(), 320 * 200 * 3);
+        const auto red = [&](int x, int y) {
+            const auto* p = reinterpret_cast<const unsigned char*>(rgb.constData()) + 3 * (y * 320 + x);
+            return p[0] > 150 && p[1] < 100 && p[2] < 100;
+        };
+        const auto black = [&](int x, int y) {
+            const auto* p = reinterpret_cast<const unsigned char*>(rgb.constData()) + 3 * (y * 320 + x);
+            return p[0] < 40 && p[1] < 40 && p[2] < 40;
+        };
+        // Inside the picture's place (a few pixels in from its edges) red; outside black.
+        const QRect inside = c.shows.adjusted(4, 4, -4, -4);
+        for (QPoint p : {inside.topLeft(), inside.bottomRight(), inside.center()})
+            EXPECT_TRUE(red(p.x(), p.y())) << p.x() << "," << p.y();
+        for (QPoint p : {QPoint(2, 2), QPoint(317, 197), QPoint(160, 2), QPoint(2, 100)})
+            EXPECT_EQ(black(p.x(), p.y()), !c.shows.adjusted(-4, -4, 4, 4).contains(p)) << p.x() << "," << p.y();
+    }
 }
 
 TEST(VideoStreamEncoder, AFileThatCantBeMadeSaysSo)
