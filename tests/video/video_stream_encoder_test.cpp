@@ -79,21 +79,29 @@ std::optional<QString> record(VideoStreamEncoder& encoder, double seconds, QSize
     return encoder.finish();
 }
 
-} // namespace
-
-TEST(VideoStreamEncoder, AnEngineAtAnotherRateIsConvertedToTheFilesRate)
+// Records 1.5 s of pictures into `file` (320 × 200) with a tone played through a real tap by an
+// engine at `rate`.
+std::optional<QString> recordWithTone(const QString& file, double rate, float drive = 0.4f)
 {
-    TempDir dir;
     auto tap = std::make_unique<AudioTap>();
     tap->arm(false);
     FfmpegStreamEncoder encoder;
     VideoStreamEncoder::Settings settings;
     settings.size = QSize(320, 200);
     settings.tap = tap.get();
-    settings.sampleRate = 48000; // the engine isn't known yet: it reports 44.1 kHz only once it plays
-    ASSERT_FALSE(encoder.open(dir.file("a.mp4"), settings));
-    TonePlayer player(*tap, 44100);
-    ASSERT_FALSE(record(encoder, 1.5));
+    settings.sampleRate = 48000; // the engine isn't known yet: it reports its rate only once it plays
+    if (auto failure = encoder.open(file, settings))
+        return failure;
+    TonePlayer player(*tap, rate, drive);
+    return record(encoder, 1.5);
+}
+
+} // namespace
+
+TEST(VideoStreamEncoder, AnEngineAtAnotherRateIsConvertedToTheFilesRate)
+{
+    TempDir dir;
+    ASSERT_FALSE(recordWithTone(dir.file("a.mp4"), 44100));
 
     const VideoProbe probe = probeVideo(dir.file("a.mp4"));
     EXPECT_EQ(probe.audioCodec, "aac");
@@ -129,16 +137,7 @@ TEST(VideoStreamEncoder, WithoutAnEngineTheSoundIsSilenceAsLongAsThePictures)
 TEST(VideoStreamEncoder, TheSoundNeverExceedsFullScale)
 {
     TempDir dir;
-    auto tap = std::make_unique<AudioTap>();
-    tap->arm(false);
-    FfmpegStreamEncoder encoder;
-    VideoStreamEncoder::Settings settings;
-    settings.size = QSize(320, 200);
-    settings.tap = tap.get();
-    settings.sampleRate = 48000;
-    ASSERT_FALSE(encoder.open(dir.file("loud.mp4"), settings));
-    TonePlayer player(*tap, 48000, 3.0f);
-    ASSERT_FALSE(record(encoder, 1.5));
+    ASSERT_FALSE(recordWithTone(dir.file("loud.mp4"), 48000, 3.0f));
     const std::vector<float> sound = decodeSound(dir.file("loud.mp4"), 2);
     ASSERT_GT(sound.size(), 2 * 48000u);
     int over = 0;
