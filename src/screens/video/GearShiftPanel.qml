@@ -4,7 +4,9 @@ import Sorv.Look
 // A handful of discrete settings worked by one finger like a gear lever: the finger's height
 // picks the row, a sideways push shifts it one state, and the action button runs below. `shift`
 // is its GearShiftModel (the rows, the caller's values, the drag and what they set off), made
-// by the panel's owner; this file only draws and forwards the pointer.
+// by the panel's owner; this file only draws and forwards the pointer and the keys. A click on a
+// state chooses it; with the focus (Tab, or a click) Left and Right step the focused row and Up
+// and Down move between rows.
 Item {
     id: root
 
@@ -15,6 +17,8 @@ Item {
 
     implicitWidth: 340
     implicitHeight: shift ? shift.implicitHeight : 0
+    activeFocusOnTab: true
+    Keys.onPressed: event => { event.accepted = root.shift !== null && root.shift.key(event.key) }
 
     Binding { target: root.shift; property: "width"; value: root.width; when: root.shift !== null }
 
@@ -22,8 +26,9 @@ Item {
         anchors.fill: parent
         radius: 1
         color: SorvTheme.surface
-        border.color: SorvTheme.border
-        border.width: 1
+        // The keyboard's focus shows as the accent around the panel.
+        border.color: root.activeFocus ? root.accent : SorvTheme.border
+        border.width: root.activeFocus ? 1.5 : 1
     }
 
     Column {
@@ -142,7 +147,7 @@ Item {
         anchors.fill: parent
         preventStealing: true
         enabled: root.shift !== null
-        onPressed: (mouse) => root.shift.press(mouse.x, mouse.y)
+        onPressed: (mouse) => { root.forceActiveFocus(Qt.MouseFocusReason); root.shift.press(mouse.x, mouse.y) }
         onPositionChanged: (mouse) => root.shift.move(mouse.x, mouse.y)
         onReleased: (mouse) => root.shift.release(mouse.x, mouse.y)
         onCanceled: root.shift.release(-1, -1)

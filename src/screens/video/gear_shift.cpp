@@ -11,6 +11,22 @@ bool GearShiftLayout::onAction(double x, double y) const
     return x >= kPadding && x < width - kPadding && y >= top && y < top + rowHeight;
 }
 
+std::optional<GearShiftLayout::Segment> GearShiftLayout::segmentAt(double x, double y,
+                                                                   const std::vector<int>& stateCounts) const
+{
+    const double left = kPadding + kRowInset + kLabelWidth + kLabelGap;
+    const double right = width - kPadding - kRowInset;
+    if (x < left || x >= right)
+        return std::nullopt;
+    for (int row = 0; row < static_cast<int>(stateCounts.size()); ++row) {
+        if (y < rowTop(row) || y >= rowTop(row) + rowHeight || stateCounts[row] <= 0)
+            continue;
+        const int state = static_cast<int>((x - left) / ((right - left) / stateCounts[row]));
+        return Segment{row, std::min(state, stateCounts[row] - 1)};
+    }
+    return std::nullopt;
+}
+
 int GearShift::bandRow(double y, double rowHeight, int rowCount)
 {
     // Truncated toward zero, so the whole band above the first row (the top padding, and a
@@ -29,6 +45,9 @@ GearShift::Effect GearShift::press(double x, double y, const GearShiftLayout& la
                                    const std::vector<int>& stateCounts, const std::vector<int>& values)
 {
     dragging_ = true;
+    pressX_ = x;
+    pressY_ = y;
+    travelled_ = false;
     // Left to itself the panel-wide drag would also take this press: the focus would jump to the
     // last row (the button lies below it), and a press far enough from the last baseline would
     // shift that row at once. The press is the button's only.
@@ -43,15 +62,25 @@ GearShift::Effect GearShift::move(double x, double y, const std::vector<int>& st
 {
     if (!dragging_ || actionPressed_)
         return {};
+    travelled_ = travelled_ || std::hypot(x - pressX_, y - pressY_) > kClickSlop;
     return dragChanged(x, y, stateCounts, values);
 }
 
-GearShift::Effect GearShift::release(double x, double y, const GearShiftLayout& layout)
+GearShift::Effect GearShift::release(double x, double y, const GearShiftLayout& layout,
+                                     const std::vector<int>& stateCounts, const std::vector<int>& values)
 {
     Effect effect;
     if (actionPressed_ && layout.onAction(x, y)) {
         effect.impactHaptic = true;
         effect.action = true;
+    }
+    const bool click = dragging_ && !actionPressed_ && !travelled_ && std::hypot(x - pressX_, y - pressY_) <= kClickSlop;
+    if (const auto segment = click ? layout.segmentAt(pressX_, pressY_, stateCounts) : std::nullopt) {
+        // Whatever the press shifted, the state clicked is the one chosen.
+        focusedRow_ = segment->row;
+        if (segment->row < static_cast<int>(values.size()) && values[segment->row] != segment->state)
+            effect.write = segment->state;
+        effect.selectionHaptic = true;
     }
     actionPressed_ = false;
     dragging_ = false;
@@ -81,6 +110,26 @@ GearShift::Effect GearShift::dragChanged(double x, double y, const std::vector<i
     lastCommittedSide_ = side;
     lateralBaselineX_ = x;
     effect.selectionHaptic = true;
+    return effect;
+}
+
+GearShift::Effect GearShift::stepFocused(int delta, const std::vector<int>& stateCounts, const std::vector<int>& values)
+{
+    Effect effect;
+    effect.write = step(delta, stateCounts, values);
+    effect.selectionHaptic = true;
+    return effect;
+}
+
+GearShift::Effect GearShift::moveFocus(int delta, int rowCount)
+{
+    Effect effect;
+    const int row = std::max(std::min(focusedRow_ + delta, rowCount - 1), 0);
+    if (row != focusedRow_) {
+        focusedRow_ = row;
+        lastCommittedSide_ = 0;
+        effect.impactHaptic = true;
+    }
     return effect;
 }
 

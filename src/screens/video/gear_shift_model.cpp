@@ -105,7 +105,25 @@ void GearShiftModel::release(double x, double y)
 {
     const int focused = shift_.focusedRow();
     const bool pressed = shift_.actionPressed();
-    apply(shift_.release(x, y, layout_), focused, pressed);
+    apply(shift_.release(x, y, layout_, stateCounts_, values_), focused, pressed);
+}
+
+bool GearShiftModel::key(int key)
+{
+    const int focused = shift_.focusedRow();
+    const bool pressed = shift_.actionPressed();
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        apply(shift_.stepFocused(key == Qt::Key_Left ? -1 : 1, stateCounts_, values_), focused, pressed);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        apply(shift_.moveFocus(key == Qt::Key_Up ? -1 : 1, static_cast<int>(stateCounts_.size())), focused, pressed);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void GearShiftModel::pressAction()

@@ -57,6 +57,9 @@ public:
     Q_INVOKABLE void press(double x, double y);
     Q_INVOKABLE void move(double x, double y);
     Q_INVOKABLE void release(double x, double y);
+    // Left and Right step the focused row, Up and Down move the focus; true when the key was one
+    // of them.
+    Q_INVOKABLE bool key(int key);
     // The action button pressed by other means (assistive technology): the haptic, then the action.
     Q_INVOKABLE void pressAction();
 

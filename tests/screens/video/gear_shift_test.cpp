@@ -37,6 +37,8 @@ constexpr double kWidth = 340;
 constexpr double kUI = 40, kMIC = 100, kSAVE = 160;
 // The action button: 8 pt under the rows and their spacing, at y 200 … 256.
 constexpr double kStart = 220;
+// The strips run from x 108 to 324: UI's states are 72 wide, MIC's and SAVE's 108.
+constexpr double kFull = 140, kHidden = 300, kOff = 150, kOn = 280;
 
 void PrintTo(const Case& c, std::ostream* os)
 {
@@ -57,7 +59,7 @@ TEST_P(GearShiftDrag, AsksWhatTheTableSays)
         switch (r.kind) {
         case Kind::press: effect = shift.press(r.x, r.y, layout, c.stateCounts, values); break;
         case Kind::move: effect = shift.move(r.x, r.y, c.stateCounts, values); break;
-        case Kind::release: effect = shift.release(r.x, r.y, layout); break;
+        case Kind::release: effect = shift.release(r.x, r.y, layout, c.stateCounts, values); break;
         }
         SCOPED_TRACE("report " + std::to_string(step++));
         EXPECT_EQ(shift.focusedRow(), r.focused);
@@ -71,12 +73,13 @@ TEST_P(GearShiftDrag, AsksWhatTheTableSays)
 }
 
 const Case kCases[] = {
+    // (Lifted where it landed, the press is also a click on FULL, which it then chooses.)
     {"FirstTouchOfThePanelsLifeShiftsAtOnceFromBaselineZero",
      {0, 0, 1},
-     {{Kind::press, 150, kUI, 0, 1, false, true}, {Kind::release, 150, kUI, 0}}},
+     {{Kind::press, 150, kUI, 0, 1, false, true}, {Kind::release, 150, kUI, 0, 0, false, true}}},
     {"TouchInAnotherRowOnlyMovesTheFocusHoweverFarItLands",
      {0, 0, 1},
-     {{Kind::press, 300, kMIC, 1, std::nullopt, true}, {Kind::move, 300, kMIC, 1}, {Kind::release, 300, kMIC, 1}}},
+     {{Kind::press, 300, kMIC, 1, std::nullopt, true}, {Kind::move, 300, kMIC, 1}}},
     {"ShiftsAlternateWithinOneDrag",
      {0, 0, 1},
      {{Kind::press, 20, kMIC, 1, std::nullopt, true},
@@ -138,13 +141,38 @@ const Case kCases[] = {
     {"AClickOnStartNeverAlsoShiftsARow",
      {0, 0, 1},
      {{Kind::press, 300, kSAVE, 2, std::nullopt, true},
-      {Kind::release, 300, kSAVE, 2},
+      {Kind::release, 300, kSAVE, 2, std::nullopt, false, true}, // a click on ON, already chosen
       {Kind::press, 150, kStart, 2},
       {Kind::move, 10, kStart - 60, 2},
       {Kind::release, 150, kStart, 2, std::nullopt, true, false, true}}},
     {"AStartPressLetGoBesideTheButtonRunsNothing",
      {0, 0, 1},
      {{Kind::press, 150, kStart, 0}, {Kind::release, 150, 300, 0}}},
+    // With a mouse: a click on a state chooses it, whatever its press shifted.
+    {"AClickOnAStateChoosesIt",
+     {0, 0, 1},
+     {{Kind::press, kOn, kMIC, 1, std::nullopt, true},
+      {Kind::release, kOn, kMIC, 1, 1, false, true},
+      {Kind::press, kHidden, kUI, 0, std::nullopt, true},
+      {Kind::release, kHidden, kUI, 0, 2, false, true},
+      {Kind::press, kFull, kUI, 0, 1, false, true}, // 160 from the baseline: the press shifts left
+      {Kind::release, kFull, kUI, 0, 0, false, true}}},
+    {"AClickOnTheChosenStateWritesNothing",
+     {0, 0, 1},
+     {{Kind::press, kOff, kMIC, 1, std::nullopt, true}, {Kind::release, kOff, kMIC, 1, std::nullopt, false, true}}},
+    {"AClickMayWobbleByFourPoints",
+     {0, 0, 1},
+     {{Kind::press, kOff, kSAVE, 2, std::nullopt, true},
+      {Kind::move, kOff + 3, kSAVE - 2, 2},
+      {Kind::release, kOff + 2, kSAVE, 2, 0, false, true}}},
+    {"APressThatTravelsIsNoClick",
+     {0, 0, 1},
+     {{Kind::press, kOff, kSAVE, 2, std::nullopt, true},
+      {Kind::move, kOff + 5, kSAVE, 2},
+      {Kind::release, kOff, kSAVE, 2}}},
+    {"AClickOnALabelChoosesNothing",
+     {0, 0, 1},
+     {{Kind::press, 40, kMIC, 1, std::nullopt, true}, {Kind::release, 40, kMIC, 1}}},
     {"ADragThatEndsOnStartIsNoClick",
      {0, 0, 1},
      {{Kind::press, 0, kUI, 0}, {Kind::move, 0, kStart, 2, std::nullopt, true}, {Kind::release, 0, kStart, 2}}},
@@ -152,6 +180,28 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Panel, GearShiftDrag, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
+
+// The keyboard: Left and Right step the focused row (held at its ends, ticking), Up and Down move
+// the focus (held at the first and last rows, with the impact only when it moves).
+TEST(GearShiftKeys, StepAndMoveTheFocus)
+{
+    GearShift shift(56, 42);
+    const std::vector<int> counts = {3, 2, 2};
+    std::vector<int> values = {0, 0, 1};
+    using Effect = GearShift::Effect;
+    EXPECT_EQ(shift.stepFocused(+1, counts, values), (Effect{false, true, 1, false}));
+    values[0] = 1;
+    EXPECT_EQ(shift.stepFocused(-1, counts, values), (Effect{false, true, 0, false}));
+    EXPECT_EQ(shift.moveFocus(-1, 3), Effect{});
+    EXPECT_EQ(shift.moveFocus(+1, 3), (Effect{true, false, std::nullopt, false}));
+    EXPECT_EQ(shift.focusedRow(), 1);
+    EXPECT_EQ(shift.stepFocused(-1, counts, values), (Effect{false, true, std::nullopt, false}));
+    EXPECT_EQ(shift.moveFocus(+1, 3).impactHaptic, true);
+    EXPECT_EQ(shift.moveFocus(+1, 3), Effect{});
+    EXPECT_EQ(shift.focusedRow(), 2);
+    EXPECT_EQ(shift.stepFocused(+1, counts, values), (Effect{false, true, std::nullopt, false}));
+    EXPECT_EQ(shift.stepFocused(-1, counts, values), (Effect{false, true, 0, false}));
+}
 
 TEST(GearShiftLayout, TheActionButtonLiesUnderTheRowsInsideThePadding)
 {

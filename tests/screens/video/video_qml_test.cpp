@@ -170,6 +170,40 @@ TEST(VideoQml, PicturesOfThePanelTheGearShiftTheCardsTheShareSheetAndThePullOut)
     }
 }
 
+// With a mouse and a keyboard: a click on a state chooses it, and the panel it focuses takes Left
+// and Right for the focused row and Up and Down for the focus.
+TEST(VideoQml, AClickOnTheGearShiftChoosesAStateAndTheKeysMoveIt)
+{
+    CaptureRig rig;
+    Harness gear(rig, "gear");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gear.view));
+    const auto click = [&](const char* state) {
+        QQuickItem* item = findWith(gear.view.rootObject(), "text", QString::fromLatin1(state));
+        ASSERT_TRUE(item) << state;
+        QTest::mouseClick(&gear.view, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        QCoreApplication::processEvents();
+    };
+    const auto settings = [&] { return gear.video->settings(); };
+    ASSERT_EQ(settings(), (std::array<int, 3>{0, 0, 1}));
+    ASSERT_NO_FATAL_FAILURE(click("HIDDEN"));
+    EXPECT_EQ(settings(), (std::array<int, 3>{2, 0, 1}));
+    ASSERT_NO_FATAL_FAILURE(click("MINIMAL"));
+    EXPECT_EQ(settings(), (std::array<int, 3>{1, 0, 1}));
+    ASSERT_NO_FATAL_FAILURE(click("ON")); // MIC's, the first ON
+    EXPECT_EQ(settings(), (std::array<int, 3>{1, 1, 1}));
+
+    QTest::keyClick(&gear.view, Qt::Key_Left);
+    EXPECT_EQ(settings(), (std::array<int, 3>{1, 0, 1}));
+    QTest::keyClick(&gear.view, Qt::Key_Up);
+    QTest::keyClick(&gear.view, Qt::Key_Left);
+    EXPECT_EQ(settings(), (std::array<int, 3>{0, 0, 1}));
+    QTest::keyClick(&gear.view, Qt::Key_Down);
+    QTest::keyClick(&gear.view, Qt::Key_Down);
+    QTest::keyClick(&gear.view, Qt::Key_Left);
+    EXPECT_EQ(settings(), (std::array<int, 3>{0, 0, 0}));
+    savePicture(gear.view, "gear-shift-panel-focused");
+}
+
 TEST(VideoWiring, ShareTargetsVideoOpensThePanelAfterTheHandOverWithTheCaptionAndLeavingDropsIt)
 {
     CaptureRig rig;
