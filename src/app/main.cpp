@@ -27,6 +27,14 @@ const QByteArray kStartRecording = QByteArrayLiteral("start-recording");
 constexpr int kHandOverAttempts = 50;
 constexpr int kHandOverTimeoutMs = 2000;
 
+// Removes this process's private folders when it goes out of scope.
+struct ProcessFoldersRemoval {
+    ProcessFoldersRemoval() = default;
+    ProcessFoldersRemoval(const ProcessFoldersRemoval&) = delete;
+    ProcessFoldersRemoval& operator=(const ProcessFoldersRemoval&) = delete;
+    ~ProcessFoldersRemoval() { sorv::Folders::removeProcessFolders(); }
+};
+
 void raise(QQmlApplicationEngine& engine)
 {
     for (QObject* root : engine.rootObjects())
@@ -106,6 +114,13 @@ int main(int argc, char* argv[])
     }
     if (!instance.movedAside().isEmpty())
         sorv::perfLog("app.singleInstance.movedAside", instance.movedAside().toStdString());
+
+    // What processes of this user left in their private folders when they were killed goes now;
+    // this process's own goes as it quits, after everything that writes there (made first, so it
+    // is destroyed last).
+    if (const int swept = sorv::Folders::sweepLeftoverProcessFolders(); swept > 0)
+        sorv::perfLog("app.leftovers.removed", std::to_string(swept));
+    const ProcessFoldersRemoval removal;
 
     sorv::SorvApp root(app);
     // Before the library first appears, so a cold start opens the armed sketch and nothing else.

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -132,16 +133,127 @@ FileStatus checkWritable(const QString& folder)
     return {};
 }
 
+namespace {
+
+// Folder names carry the process's id, so a later launch can tell which ones nobody uses.
+const QString kProcessFolderPrefix = QStringLiteral("sorv-");
+
+struct ProcessFolders {
+    std::mutex lock;
+    QString temporary;
+    bool temporaryMade = false;
+    QString runtime;
+    bool runtimeMade = false;
+};
+
+ProcessFolders& processFolders()
+{
+    static ProcessFolders folders;
+    return folders;
+}
+
+QString processFolderName()
+{
+    return kProcessFolderPrefix + QString::number(::getpid());
+}
+
+// The id of the process that made `name` (a folder made by processRuntimeFolder or
+// processPrivateFolder), 0 when it is no such name.
+pid_t processOf(const QString& name)
+{
+    if (!name.startsWith(kProcessFolderPrefix))
+        return 0;
+    const QString rest = name.mid(kProcessFolderPrefix.size());
+    bool number = false;
+    const qint64 pid = rest.section(QLatin1Char('-'), 0, 0).toLongLong(&number);
+    return number && pid > 0 ? pid_t(pid) : 0;
+}
+
+bool runs(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+} // namespace
+
 QString processPrivateFolder()
 {
-    static std::once_flag once;
-    static QString folder;
-    std::call_once(once, [] {
-        QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/sorv-XXXXXX"));
+    ProcessFolders& folders = processFolders();
+    const std::lock_guard guard(folders.lock);
+    if (!folders.temporaryMade) {
+        folders.temporaryMade = true;
+        QByteArray pattern = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + processFolderName() +
+                                               QStringLiteral("-XXXXXX"));
         if (::mkdtemp(pattern.data()))
-            folder = QFile::decodeName(pattern);
-    });
-    return folder;
+            folders.temporary = QFile::decodeName(pattern);
+    }
+    return folders.temporary;
+}
+
+QString runtimeFolder()
+{
+    if (QString xdg = environmentPath("XDG_RUNTIME_DIR"); !xdg.isEmpty())
+        return xdg;
+    if (QString qt = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); !qt.isEmpty())
+        return qt;
+    const QString own =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Sorv/run");
+    if (ensurePrivateFolder(own))
+        ::chmod(QFile::encodeName(own).constData(), 0700);
+    return own;
+}
+
+QString processRuntimeFolder()
+{
+    {
+        ProcessFolders& folders = processFolders();
+        const std::lock_guard guard(folders.lock);
+        if (!folders.runtimeMade) {
+            folders.runtimeMade = true;
+            const QString folder = runtimeFolder() + QLatin1Char('/') + processFolderName();
+            struct stat st {};
+            // Made here, or left by an earlier process of the same id: the user's own, and private.
+            if (ensurePrivateFolder(folder) && ::lstat(QFile::encodeName(folder).constData(), &st) == 0 &&
+                st.st_uid == ::geteuid() && ::chmod(QFile::encodeName(folder).constData(), 0700) == 0)
+                folders.runtime = folder;
+        }
+        if (!folders.runtime.isEmpty())
+            return folders.runtime;
+    }
+    return processPrivateFolder();
+}
+
+void removeProcessFolders()
+{
+    ProcessFolders& folders = processFolders();
+    const std::lock_guard guard(folders.lock);
+    for (QString* folder : {&folders.runtime, &folders.temporary}) {
+        if (!folder->isEmpty() && !isLink(*folder))
+            QDir(*folder).removeRecursively();
+        folder->clear();
+    }
+    // Made again should anything still need one.
+    folders.runtimeMade = folders.temporaryMade = false;
+}
+
+int sweepLeftoverProcessFolders()
+{
+    int removed = 0;
+    for (const QString& parent : {runtimeFolder(), QDir::tempPath()}) {
+        const QStringList names =
+            QDir(parent).entryList({kProcessFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& name : names) {
+            const pid_t pid = processOf(name);
+            const QString path = parent + QLatin1Char('/') + name;
+            struct stat st {};
+            if (pid == 0 || pid == ::getpid() || runs(pid) || ::lstat(QFile::encodeName(path).constData(), &st) != 0 ||
+                !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+                continue;
+            if (QDir(path).removeRecursively())
+                ++removed;
+        }
+    }
+    return removed;
 }
 
 QString groupContainerPath(AppGroup group)

@@ -56,5 +56,21 @@ bool isOwnedFolder(const QString& path);
 // when it can't be made.
 QString processPrivateFolder();
 
+// The user's runtime folder: $XDG_RUNTIME_DIR, Qt's runtime location when that is unset, and a
+// private folder in the user's cache when Qt refuses its own (another user made it first).
+QString runtimeFolder();
+
+// This process's own folder in the runtime folder, for files it hands to other programs for a
+// while (a loop's audio to share): "sorv-<pid>", made on first use, 0700. The private temporary
+// folder when the runtime folder can't hold it.
+QString processRuntimeFolder();
+
+// This process's folders above, removed with what they hold (at quit); a later use makes them anew.
+void removeProcessFolders();
+
+// The folders above that processes of this user left when they ended without removing them (a
+// crash, a kill): those of a process that no longer runs are removed. How many were.
+int sweepLeftoverProcessFolders();
+
 } // namespace Folders
 } // namespace sorv

@@ -9,7 +9,7 @@ sorv_add_library(sorv_single_instance
   single_instance.cpp
   folder_lock.cpp
 )
-target_link_libraries(sorv_single_instance PUBLIC sorv_instance_client sorv_files Qt6::Core Qt6::Network)
+target_link_libraries(sorv_single_instance PUBLIC sorv_instance_client sorv_platform Qt6::Core Qt6::Network)
 
 # Termination signals turned into a normal quit.
 sorv_add_library(sorv_termination

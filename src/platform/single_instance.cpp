@@ -1,5 +1,6 @@
 #include "platform/single_instance.h"
 
+#include "platform/folders.h"
 #include "platform/instance_client.h"
 #include "platform/thread_handoff.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -42,18 +42,8 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultSocketPath()
 {
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QDir::isAbsolutePath(dir))
-        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    // Qt's own fallback refused (another user made it first): a private folder in the user's cache,
-    // so every launch of this user looks in the same place, and never in the working folder.
-    if (dir.isEmpty()) {
-        dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Sorv/run");
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    return QDir(dir).filePath(QString::fromLatin1(instance_wire::kSocketName.data(),
-                                                  qsizetype(instance_wire::kSocketName.size())));
+    return QDir(Folders::runtimeFolder())
+        .filePath(QString::fromLatin1(instance_wire::kSocketName.data(), qsizetype(instance_wire::kSocketName.size())));
 }
 
 bool SingleInstance::send(const QString& socketPath, const QByteArray& request, int timeoutMs)

@@ -28,8 +28,7 @@ public:
     SingleInstance(QString socketPath, QSet<QByteArray> accepted, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // "$XDG_RUNTIME_DIR/sorv.socket" (Qt's runtime location when the variable is unset, and a
-    // private folder in the user's cache when Qt refuses its own).
+    // "sorv.socket" in the user's runtime folder (Folders::runtimeFolder).
     static QString defaultSocketPath();
 
     // Delivers `request` to the instance listening on `socketPath`; true once it answered "ok".

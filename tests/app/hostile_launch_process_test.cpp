@@ -291,3 +291,33 @@ TEST(HostileLaunch, ARunningSorvThatHangsIsSaidSoPromptly)
     ::kill(pid_t(sorv.pid()), SIGCONT);
     EXPECT_EQ(sorv.terminate(), 0);
 }
+
+TEST(HostileLaunch, PrivateFoldersGoAtQuitAndWhatAKilledOneLeftAtTheNextLaunch)
+{
+    // The settings' lock is a folder, so this run needs a stand-in folder in the temporary folder.
+    test::TempDir dir;
+    test::SorvProcess sorv(dir.path());
+    const QString tmp = dir.file("tmp"), runtime = sorv.environment().value("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    sorv.setEnvironment("TMPDIR", tmp);
+    ASSERT_TRUE(QDir().mkpath(sorv.environment().value("XDG_CONFIG_HOME") + "/Sorv/Sorv.ini.lock"));
+    // What a run killed before its quit left: its folders carry the id of a process now gone.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const QString leftRuntime = runtime + "/sorv-" + QString::number(child);
+    const QString leftTemporary = tmp + "/sorv-" + QString::number(child) + "-Xy12ab";
+    for (const QString& folder : {leftRuntime, leftTemporary})
+        ASSERT_TRUE(QDir().mkpath(folder) && test::writeFile(folder + "/take loop.wav", "audio"));
+
+    ASSERT_TRUE(sorv.start()) << sorv.log().toStdString();
+    EXPECT_TRUE(sorv.waitForEvent("settings.refused"));
+    EXPECT_EQ(sorv.eventCount("app.leftovers.removed"), 1) << sorv.log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(leftRuntime));
+    EXPECT_FALSE(QFileInfo::exists(leftTemporary));
+    EXPECT_FALSE(QDir(tmp).entryList({"sorv-*"}, QDir::Dirs).isEmpty()) << "the stand-in folder";
+    EXPECT_EQ(sorv.terminate(), 0);
+    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(runtime).entryList({"sorv-*"}, QDir::AllEntries), QStringList());
+}

@@ -38,8 +38,10 @@ ShareServices ShareServices::completed() const
         static XdgUrlLauncher xdg;
         s.launcher = &xdg;
     }
+    // Files handed to other programs (a loop's audio, a post's media) stay private to the user and
+    // go with this process.
     if (s.temporaryFolder.isEmpty())
-        s.temporaryFolder = QDir::tempPath();
+        s.temporaryFolder = Folders::processRuntimeFolder();
     if (!s.vindleContainer)
         s.vindleContainer = [] { return Folders::groupContainer(AppGroup::vindle); };
     return s;

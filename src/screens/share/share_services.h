@@ -24,7 +24,8 @@ struct ShareServices {
     std::function<void()> softImpact;
     std::function<void(const QString& step)> markTraining;
     UrlLauncher* launcher = nullptr; // not owned
-    // Loop files and post folders go here.
+    // Loop files and post folders go here. Default: this process's private runtime folder
+    // (Folders::processRuntimeFolder), removed at quit.
     QString temporaryFolder;
     // The sibling app's group container, empty when unavailable (called on a worker).
     std::function<QString()> vindleContainer;
