@@ -368,7 +368,8 @@ TEST_F(RecordingLive, AMIDINoteEndsTheTakeOfAColdStartRecording)
     ASSERT_TRUE(sorv.waitForEvent("detail.intent.arm")) << sorv.log().toStdString();
     ASSERT_TRUE(sorv.waitForEvent("midi.start")) << sorv.log().toStdString();
 
-    JackMIDISender keys("sorv-live-keys");
+    // A keyboard: the app follows physical MIDI sources by itself.
+    JackMIDISender keys("sorv-live-keys", "out", true);
     ASSERT_TRUE(keys.ok());
     ASSERT_TRUE(QTest::qWaitFor([&] { return keys.connected(); }, 20000)) << sorv.log().toStdString();
     QTest::qWait(500);

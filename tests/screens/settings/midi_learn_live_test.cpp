@@ -38,7 +38,8 @@ TEST(MIDILearnLive, ANoteFromAJackControllerBindsTheSlotAndThenFiresItsAction)
     sheet.setTweaks(&f.tweaks);
     sheet.setLook(&f.session->look());
 
-    test::JackMIDISender controller("sorv-learn-pads");
+    // A pad controller: a physical source, which the app connects by itself.
+    test::JackMIDISender controller("sorv-learn-pads", "out", true);
     ASSERT_TRUE(controller.ok());
     ASSERT_TRUE(QTest::qWaitFor([&] { return card.sourcesText().contains("sorv-learn-pads:out"); }, 20000))
         << card.sourcesText().toStdString();
