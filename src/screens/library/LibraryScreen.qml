@@ -101,12 +101,9 @@ Item {
         }
     }
 
-    // While the take-save tab shows at the trailing edge, the tab's content keeps clear of it: no
-    // row's duration and no FILTER button lies under the tab.
     Item {
         id: content
         anchors { left: parent.left; right: parent.right; top: chrome.bottom; bottom: parent.bottom }
-        anchors.rightMargin: saveTab.visible ? saveTab.width + 4 : 0
 
         ListView {
             id: sketchList
@@ -180,6 +177,7 @@ Item {
             description: "Tap 録 to record, or import audio from FOLDERS."
         }
         LibraryFamilyTab {
+            id: familyTab
             objectName: "familyTab"
             anchors.fill: parent
             visible: root.library.tab === 1 && root.library.familyAvailable
@@ -212,11 +210,64 @@ Item {
         width: Math.min(parent.width - 28, 420)
     }
 
-    // The take-save pull-out tab at the trailing edge.
+    // The take-save pull-out tab lies over the content at the trailing edge without moving it: 24
+    // below the chrome, or, where a row's duration or the FILTER button lies there, in the gap
+    // nearest to that, following the list as it scrolls.
+    function placeSaveTab() {
+        if (!saveTab.visible)
+            return
+        const top = chrome.height
+        const preferred = top + 24
+        const height = saveTab.height
+        const left = root.width - saveTab.width
+        const blocked = []
+        const walk = item => {
+            if (!item.visible)
+                return
+            if (item.objectName === "durationText" || item.objectName === "filterButton") {
+                const r = item.mapToItem(root, 0, 0, item.width, item.height)
+                if (r.x + r.width > left && r.y + r.height > top && r.y < root.height)
+                    blocked.push([r.y - 2, r.y + r.height + 2])
+                return
+            }
+            for (let i = 0; i < item.children.length; ++i)
+                walk(item.children[i])
+        }
+        walk(content)
+        const fits = y => y >= top && y + height <= root.height && blocked.every(b => y + height <= b[0] || y >= b[1])
+        let best = fits(preferred) ? preferred : NaN
+        for (const b of blocked) {
+            for (const y of [b[1], b[0] - height]) {
+                if (fits(y) && (isNaN(best) || Math.abs(y - preferred) < Math.abs(best - preferred)))
+                    best = y
+            }
+        }
+        saveTab.y = isNaN(best) ? preferred : best
+    }
+    Connections {
+        target: sketchList
+        function onContentYChanged() { Qt.callLater(root.placeSaveTab) }
+        function onContentHeightChanged() { Qt.callLater(root.placeSaveTab) }
+    }
+    Connections {
+        target: familyTab.list
+        function onContentYChanged() { Qt.callLater(root.placeSaveTab) }
+    }
+    Connections {
+        target: root.library
+        function onTabChanged() { Qt.callLater(root.placeSaveTab) }
+    }
+    onHeightChanged: Qt.callLater(root.placeSaveTab)
+    onWidthChanged: Qt.callLater(root.placeSaveTab)
+
     SorvPulloutTab {
         id: saveTab
         objectName: "saveTab"
-        anchors { right: parent.right; top: chrome.bottom; topMargin: 24 }
+        anchors.right: parent.right
+        y: chrome.height + 24
+        onVisibleChanged: Qt.callLater(root.placeSaveTab)
+        onHeightChanged: Qt.callLater(root.placeSaveTab)
+        onWidthChanged: Qt.callLater(root.placeSaveTab)
         visible: root.library.saveTab.kind !== "none"
         kicker: root.library.saveTab.kicker
         line: root.library.saveTab.line

@@ -16,6 +16,7 @@
 #include "support/screenshots.h"
 
 #include <QDir>
+#include <QHash>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -107,10 +108,25 @@ struct LibraryTabs : ::testing::Test {
     // items named `name` (at least one).
     void expectSavedTabClearOf(const QString& name)
     {
+        // Where every named item lies before the tab shows: the tab moves none of them.
+        QList<QQuickItem*> items;
+        collect(view->contentItem(), items);
+        QHash<QQuickItem*, QRectF> before;
+        for (QQuickItem* item : items)
+            if (item->isVisible() && !item->objectName().isEmpty())
+                before.insert(item, sceneRect(item));
         library->notices()->show(QUuid::createUuid(), "0:02", "SAVED");
         QQuickItem* tab = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (tab = find("saveTab")) != nullptr; }, 5000));
         QTest::qWait(50);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (it.key()->isVisible() && !tab->isAncestorOf(it.key()))
+                EXPECT_EQ(sceneRect(it.key()), it.value()) << it.key()->objectName().toStdString();
+        expectTabClearOf(tab, name);
+    }
+    // The tab covers none of the visible items named `name` (at least one).
+    void expectTabClearOf(QQuickItem* tab, const QString& name)
+    {
         QList<QQuickItem*> items;
         collect(view->contentItem(), items);
         int checked = 0;
@@ -308,13 +324,24 @@ TEST_F(LibraryTabs, TheFamilyTabShowsWhatAnotherFamilyAppRegistered)
     EXPECT_EQ(rig.store->find(hum)->name, "Hum at the sink");
 }
 
+// The SAVED tab lies over the list without narrowing or moving it, in a gap between the rows'
+// durations, and keeps to the gaps as the list scrolls under it.
 TEST_F(LibraryTabs, TheSavedTabLeavesEveryDurationInSight)
 {
-    for (int i = 0; i < 4; ++i)
-        rig.add(QString("Sketch %1").arg(i), 60.0 * i, 48000 * (i + 1));
+    for (int i = 0; i < 14; ++i)
+        rig.add(QString("Sketch %1 with a name long enough to wrap if the row were narrower").arg(i), 60.0 * i,
+                48000 * (i + 1));
     ASSERT_NO_FATAL_FAILURE(show());
     ASSERT_NO_FATAL_FAILURE(clickTab(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("row_3") != nullptr; }, 5000));
     ASSERT_NO_FATAL_FAILURE(expectSavedTabClearOf("durationText"));
     ASSERT_NO_FATAL_FAILURE(shoot("library-rows-saved.png"));
+    QQuickItem* list = find("sketchList");
+    ASSERT_TRUE(list);
+    for (double contentY : {30.0, 61.0, 200.0}) {
+        SCOPED_TRACE(contentY);
+        list->setProperty("contentY", contentY);
+        QTest::qWait(50);
+        ASSERT_NO_FATAL_FAILURE(expectTabClearOf(find("saveTab"), "durationText"));
+    }
 }
