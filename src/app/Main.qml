@@ -41,7 +41,7 @@ Window {
             Loader {
                 anchors.fill: parent
                 active: SorvApp.demoMode
-                sourceComponent: DemoView { objectName: "demoView" }
+                sourceComponent: DemoView { objectName: "demoView"; closable: false }
             }
         }
     }

@@ -39,8 +39,17 @@ Item {
                 Accessible.role: Accessible.PageTab
                 Accessible.name: control.labelAt(index)
                 Accessible.checked: isSelected
+                // A label wider than its segment (many segments in a narrow row) breaks at its
+                // spaces and, if it must, gets smaller: it never runs into its neighbours.
                 Text {
-                    anchors.centerIn: parent
+                    objectName: "segmentLabel"
+                    anchors { fill: parent; leftMargin: 3; rightMargin: 3; topMargin: 2; bottomMargin: 2 }
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: 7
                     textFormat: Text.PlainText
                     text: control.labelAt(parent.index)
                     font { family: "monospace"; pixelSize: 13; weight: Font.DemiBold }

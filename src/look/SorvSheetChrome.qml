@@ -17,6 +17,9 @@ FocusScope {
     // A sheet that must not be closed by a stray Escape while it works turns this off; the close
     // button stays.
     property bool escapeCloses: true
+    // A screen that nothing presented (the app's root) has nothing to close: its close button is
+    // dimmed and answers neither the pointer nor Escape.
+    property bool closable: true
 
     signal dismissRequested()
     // The close button or Escape is closing the sheet; said once, before the close action runs.
@@ -34,7 +37,7 @@ FocusScope {
     // the key ambiguous for the sheet in front.
     Shortcut {
         sequences: [StandardKey.Cancel]
-        enabled: root.escapeCloses && root.visible && root.enabled
+        enabled: root.closable && root.escapeCloses && root.visible && root.enabled
         onActivated: root.close()
     }
 
@@ -81,9 +84,10 @@ FocusScope {
                 color: SorvTheme.bg
                 border.color: SorvTheme.border
                 border.width: 1
+                opacity: root.closable ? 1 : 0.3
                 Accessible.role: Accessible.Button
                 Accessible.name: "Close"
-                Accessible.onPressAction: root.close()
+                Accessible.onPressAction: if (root.closable) root.close()
 
                 Text {
                     objectName: "sheetCloseGlyph"
@@ -97,6 +101,7 @@ FocusScope {
 
                 MouseArea {
                     anchors.fill: parent
+                    enabled: root.closable
                     onClicked: root.close()
                 }
             }

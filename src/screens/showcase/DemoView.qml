@@ -7,7 +7,8 @@ import Sorv.Showcase
 // The demo screen: a generated sketch under a sweeping cursor (Preview), the look and wake
 // tuning (Tweaks) and the names of the visible elements (Design). It creates no audio engine and
 // stores nothing; only the tweaks change for the rest of the run. As the app's root (demo mode)
-// nothing handles the close request, so the screen stays.
+// it has nothing to close: its owner turns `closable` off, so the close button shows dimmed and
+// the screen stays.
 SorvSheetChrome {
     id: root
 

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace sorv;
@@ -150,6 +151,48 @@ TEST_F(ShowcaseQml, DemoTabsRenderAndAnswer)
     w.click(w.find("sheetCloseButton"));
     EXPECT_EQ(dismiss.count(), 1);
     EXPECT_TRUE(w.root->isVisible());
+}
+
+// Seven vibes in a narrow window: every segment's label stays inside its segment. As the app's
+// root the screen has nothing to close: its close button shows dimmed and does nothing.
+TEST_F(ShowcaseQml, SevenVibesFitTheirSegmentsAndTheRootsCloseIsDimmed)
+{
+    tweaks().setExperimentalMode(true);
+    tweaks().setVibe(SorvVibe::sorv);
+    Window w(file("DemoView.qml"), {390, 844});
+    ASSERT_TRUE(w.root) << w.view.errors().value(0).toString().toStdString();
+    w.root->setProperty("closable", false);
+    w.root->setProperty("currentTab", 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.view));
+    QTest::qWait(50);
+    QQuickItem* picker = w.find("vibePicker");
+    ASSERT_TRUE(picker);
+    QList<QQuickItem*> labels;
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName() == "segmentLabel")
+            labels.append(item);
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(picker);
+    ASSERT_EQ(labels.size(), 7);
+    for (QQuickItem* label : labels) {
+        SCOPED_TRACE(label->property("text").toString().toStdString());
+        EXPECT_LE(label->property("contentWidth").toDouble(), label->width() + 0.5);
+        EXPECT_LE(label->property("contentHeight").toDouble(), label->height() + 0.5);
+        EXPECT_FALSE(label->property("truncated").toBool());
+    }
+    EXPECT_TRUE(w.view.grabWindow().save(shots() + "/showcase-demo-tweaks-seven-vibes.png"));
+
+    QSignalSpy dismiss(w.root, SIGNAL(dismissRequested()));
+    QQuickItem* close = w.find("sheetCloseButton");
+    ASSERT_TRUE(close);
+    EXPECT_LT(close->opacity(), 0.5);
+    w.click(close);
+    QTest::keyClick(&w.view, Qt::Key_Escape);
+    EXPECT_EQ(dismiss.count(), 0);
+    EXPECT_TRUE(w.root->isVisible());
+    tweaks().setExperimentalMode(false);
 }
 
 TEST_F(ShowcaseQml, CatalogueInEveryVibe)
