@@ -23,6 +23,36 @@ Item {
         onSelected: value => root.selected(value)
     }
 
+    // Many segments in a narrow row: a label wider than its segment breaks at its spaces and, if it
+    // must, gets smaller, and every label takes the size the tightest one needs, so none runs into
+    // its neighbours and the row reads evenly.
+    readonly property real labelSize: {
+        let size = 13
+        for (let i = 0; i < fitters.count; ++i) {
+            const fitter = fitters.itemAt(i)
+            if (fitter)
+                size = Math.min(size, fitter.fontInfo.pixelSize)
+        }
+        return size
+    }
+    Repeater {
+        id: fitters
+        model: control.count
+        delegate: Text {
+            required property int index
+            opacity: 0
+            width: control.segmentWidthIn(root.width) - 6
+            height: Math.max(30, root.height) - 4
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            fontSizeMode: Text.Fit
+            minimumPixelSize: 7
+            textFormat: Text.PlainText
+            text: control.labelAt(index)
+            font { family: "monospace"; pixelSize: 13; weight: Font.DemiBold }
+        }
+    }
+
     Row {
         anchors.fill: parent
         spacing: 4
@@ -39,8 +69,6 @@ Item {
                 Accessible.role: Accessible.PageTab
                 Accessible.name: control.labelAt(index)
                 Accessible.checked: isSelected
-                // A label wider than its segment (many segments in a narrow row) breaks at its
-                // spaces and, if it must, gets smaller: it never runs into its neighbours.
                 Text {
                     objectName: "segmentLabel"
                     anchors { fill: parent; leftMargin: 3; rightMargin: 3; topMargin: 2; bottomMargin: 2 }
@@ -48,11 +76,9 @@ Item {
                     verticalAlignment: Text.AlignVCenter
                     wrapMode: Text.WordWrap
                     maximumLineCount: 2
-                    fontSizeMode: Text.Fit
-                    minimumPixelSize: 7
                     textFormat: Text.PlainText
                     text: control.labelAt(parent.index)
-                    font { family: "monospace"; pixelSize: 13; weight: Font.DemiBold }
+                    font { family: "monospace"; pixelSize: root.labelSize; weight: Font.DemiBold }
                     color: parent.isSelected ? SorvTheme.bg : SorvTheme.muted
                 }
                 MouseArea {
