@@ -27,6 +27,16 @@ bool writeMetaFile(const SorvRecording& recording, const QString& folder)
     return text && writeFileAtomically(folder + QStringLiteral("/meta.json"), std::string_view(*text)).ok();
 }
 
+// Whether a file last written at `fileTime` was written at or after `moment`. A file's time comes
+// from the kernel's coarse clock, which lags the precise clock `moment` was read from by up to a
+// tick (10 ms at the slowest common rate), and is read here to the millisecond: a tape written
+// just after a take was made can carry a time a little before the take's.
+bool writtenSince(const Date& fileTime, const Date& moment)
+{
+    constexpr double kFileClockSlackSeconds = 0.02;
+    return !(fileTime.seconds + kFileClockSlackSeconds < moment.seconds);
+}
+
 bool isSketchOwnFile(const QString& name, const QString& wavName)
 {
     static const QStringList own = {QStringLiteral("meta.json"), QStringLiteral("tape.f32"),
@@ -124,7 +134,7 @@ void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& read
     const QString lostFile = TakeSaver::lostTakePath(readFolder);
 
     if (!anyPending) {
-        if (tapeTime < record->at)
+        if (!writtenSince(tapeTime, record->at))
             found.lost = *record;
         else
             QFile::remove(lostFile);
@@ -135,7 +145,7 @@ void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& read
     for (WaveformLayer& layer : recording.layerSnapshots) {
         if (layer.pending != std::optional<bool>(true))
             continue;
-        if (tapeTime < layer.createdAt)
+        if (!writtenSince(tapeTime, layer.createdAt))
             lostLayers.push_back(layer);
         else
             layer.pending.reset();

@@ -133,6 +133,33 @@ TEST(TakeSaver, AKillAfterTheTapeIsWrittenLeavesTheTakeInTheLayerList)
     EXPECT_TRUE(relaunched->takeSaver().lost().isEmpty());
 }
 
+TEST(TakeSaver, ATapeStampedWithinAClockTickBeforeItsTakeStillConfirmsIt)
+{
+    // A file's time is the kernel's coarse clock read to the millisecond, a take's time the precise
+    // clock: a tape written just after its take was made may carry a time a few milliseconds
+    // before it. Only a tape clearly older than the take means the take never reached it.
+    const struct {
+        double tapeBeforeTake; // seconds
+        bool confirmed;
+    } cases[] = {{0.0005, true}, {0.004, true}, {0.010, true}, {1.0, false}, {60.0, false}};
+    for (const auto& c : cases) {
+        StoreRig rig(false);
+        auto store = rig.open();
+        const SorvRecording sketch = sketchWithTake(4800, 48000.0, true);
+        ASSERT_TRUE(store->save(sketch).ok());
+        const QString tape = store->tapePath(sketch.id);
+        ASSERT_TRUE(writeFile(tape, QByteArray(4800 * 8, '\0')));
+        ASSERT_TRUE(setModified(tape, Date{sketch.layerSnapshots[0].createdAt.seconds - c.tapeBeforeTake}));
+        store.reset();
+
+        auto relaunched = rig.open();
+        const SorvRecording* found = relaunched->find(sketch.id);
+        ASSERT_TRUE(found) << c.tapeBeforeTake;
+        EXPECT_EQ(found->layerSnapshots.size(), c.confirmed ? 1u : 0u) << c.tapeBeforeTake;
+        EXPECT_EQ(relaunched->takeSaver().lost().contains(sketch.id), !c.confirmed) << c.tapeBeforeTake;
+    }
+}
+
 TEST(TakeSaver, ATapeThatGrowsUntilItIsWrittenIsDescribedWithTheLengthWritten)
 {
     // A stopped take's fade-out goes on adding to the tape after the screen handed over its
