@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Both ways of installing the bundle leave a plug-in that a host finds where hosts look:
 # the system-wide install into <prefix>/lib/lv2, and the user install into ~/.lv2 (twice, the
-# second replacing the first).
+# second replacing the first, its plug-in stripped as `cmake --install --strip` would).
 #   install_test.sh <build dir> <source dir>
 set -euo pipefail
 build=$1
@@ -20,8 +20,12 @@ cmake --install "$build" --component capture-unit --prefix "$work/prefix" >/dev/
 found "$work/prefix/lib/lv2" "$work/prefix/lib/lv2/SorvAU.lv2"
 
 for _ in 1 2; do
-  HOME="$work/home" cmake -DBUNDLE="$build/capture-unit/lv2/SorvAU.lv2" -P "$source/capture-unit/install_user.cmake" >/dev/null
+  HOME="$work/home" cmake -DBUNDLE="$build/capture-unit/lv2/SorvAU.lv2" -DSTRIP="$(command -v strip)" \
+    -P "$source/capture-unit/install_user.cmake" >/dev/null
 done
 found "$work/home/.lv2" "$work/home/.lv2/SorvAU.lv2"
 [ "$(ls -A "$work/home/.lv2")" = "SorvAU.lv2" ] || { echo "left behind: $(ls -A "$work/home/.lv2")"; exit 1; }
+for library in "$work"/home/.lv2/SorvAU.lv2/*.so; do
+  if readelf -S "$library" | grep -q '\.symtab'; then echo "not stripped: $library"; exit 1; fi
+done
 echo "installed and found"
