@@ -1,5 +1,7 @@
 #include "suite/cloud_couch_backend.h"
 
+#include "platform/atomic_file.h"
+
 #include "platform/keychain.h"
 #include "platform/settings.h"
 #include "suite/cloud_couch_documents.h"
@@ -8,7 +10,6 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -478,10 +479,11 @@ std::optional<CloudError> CouchCloudBackend::fetchAsset(const QString& database,
     QDir().mkpath(config_.assetCache);
     const QString path = config_.assetCache + '/' +
         QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reply.body) != reply.body.size() || !file.commit())
+    // Renamed into place: whatever stands at the name (a link included) is replaced, never written through.
+    if (const FileStatus written = writeFileAtomically(path, reply.body); !written)
         return CloudError{CloudErrorCode::assetFileNotFound,
-                          QStringLiteral("the asset could not be written: ") + file.errorString(),
+                          QStringLiteral("the asset could not be written: ") +
+                              QString::fromStdString(written.error().describe()),
                           {},
                           {}};
     asset.filePath = path;

@@ -4,7 +4,11 @@
 #include "suite/cloud_couch_backend.h"
 #include "suite/cloud_couch_documents.h"
 #include "support/local_http_server.h"
+#include "support/temp_dir.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -121,4 +125,32 @@ TEST(CouchBackendLimits, EveryAnswerIsBoundedAndEveryExchangeEnds)
         else
             EXPECT_EQ(record.record->assets.size(), 1u);
     }
+}
+
+TEST(CouchBackendLimits, AnAssetIsNeverWrittenThroughALinkInTheCache)
+{
+    // The cache names an asset by its database, document, revision and attachment: a link put at
+    // that name would carry the next download into a file outside the cache.
+    FaultyServer faulty(Fault::none);
+    CloudServerConfig config;
+    config.server = QUrl(faulty.server.origin());
+    config.exchange = {5s, 2s, kDocumentLimit};
+    config.maxChangesPageBytes = kPageLimit;
+    config.assets = {kAssetsLimit, kAssetLimit};
+    QTemporaryDir cache, elsewhere;
+    config.assetCache = cache.path();
+    CouchCloudBackend backend(config);
+    ASSERT_TRUE(backend.zoneChanges(CloudDatabase::privateDB, {"sorv"}, std::nullopt).ok());
+    const QStringList cached = QDir(cache.path()).entryList(QDir::Files);
+    ASSERT_EQ(cached.size(), 1);
+    const QString asset = cache.path() + "/" + cached.front();
+    const QString outside = elsewhere.filePath("the user's own.txt");
+    ASSERT_TRUE(test::writeFile(outside, "kept"));
+    ASSERT_TRUE(QFile::remove(asset) && QFile::link(outside, asset));
+
+    const CloudResult<CloudZoneChanges> again = backend.zoneChanges(CloudDatabase::privateDB, {"sorv"}, std::nullopt);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(test::readFile(outside), "kept");
+    EXPECT_FALSE(QFileInfo(asset).isSymLink());
+    EXPECT_EQ(test::readFile(asset), "0123456789");
 }

@@ -1,6 +1,7 @@
 #include "journeys/support/journey_app.h"
 
 #include "app/sorv_app.h"
+#include "platform/folders.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"
 #include "support/screenshots.h"
@@ -69,6 +70,8 @@ void JourneyApp::quit()
     engine_.reset();
     window_ = nullptr;
     root_.reset();
+    // The program's private folders go as it ends.
+    Folders::removeProcessFolders();
     QCoreApplication::processEvents();
 }
 
