@@ -1,5 +1,6 @@
-// Every kit QML file loads without a warning; the controls answer synthetic input; and the
-// gallery of all of them renders in two vibes (written to build/screenshots/kit-*.png).
+// Every kit QML file loads without a warning; the controls answer synthetic input; the gallery of
+// all of them renders in two vibes (written to build/screenshots/kit-*.png); and every text the
+// app's QML shows from a bound value is plain text.
 
 #include "kit/kit_painted_items.h"
 #include "kit/kit_qml_types.h"
@@ -11,6 +12,7 @@
 #include "support/temp_dir.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -18,6 +20,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -287,3 +290,50 @@ TEST_F(KitQml, ControlsAnswerThePointer)
 }
 
 } // namespace
+
+// Every text item of the app's QML that shows a bound value (a name, a title, a file name, a
+// handle, a post, a plug-in's name: any of them may come from outside) draws it as plain text.
+// A Text's default guesses rich text from the string itself, so a name such as "<h1>…" would be a
+// heading. A text bound to a literal string alone is left as it is.
+TEST(AppQml, EveryTextShowingABoundValueIsPlainText)
+{
+    const QRegularExpression opening(QStringLiteral(R"(^(\s*)(?:\w+\s*:\s*)?(?:Text|Label)\s*\{\s*$)"));
+    const QRegularExpression literal(QStringLiteral(R"(^(qsTr\()?"[^"\\]*"\)?;?$)"));
+    QStringList missing;
+    QDirIterator files(qEnvironmentVariable("SORV_SOURCE_DIR") + "/src", {"*.qml"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    int texts = 0;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QRegularExpressionMatch open = opening.match(lines[i]);
+            if (!open.hasMatch())
+                continue;
+            ++texts;
+            // The block's own properties, one level in.
+            const QString inner = open.captured(1) + QStringLiteral("    ");
+            const QRegularExpression property("^" + QRegularExpression::escape(inner) + R"((\w+)\s*:\s*(.*)$)");
+            int depth = 1;
+            bool plain = false, rootWithoutText = open.captured(1).isEmpty();
+            QString bound;
+            for (qsizetype j = i + 1; j < lines.size() && depth > 0; ++j) {
+                if (depth == 1) {
+                    const QRegularExpressionMatch p = property.match(lines[j]);
+                    if (p.hasMatch() && p.captured(1) == "textFormat")
+                        plain = p.captured(2).trimmed() == "Text.PlainText";
+                    if (p.hasMatch() && p.captured(1) == "text")
+                        bound = p.captured(2).trimmed();
+                }
+                depth += int(lines[j].count('{')) - int(lines[j].count('}'));
+            }
+            const bool shown = bound.isEmpty() ? rootWithoutText : !literal.match(bound).hasMatch();
+            if (shown && !plain)
+                missing.append(QStringLiteral("%1:%2").arg(QFileInfo(path).fileName()).arg(i + 1));
+        }
+    }
+    EXPECT_GT(texts, 100) << "no QML read from " << qEnvironmentVariable("SORV_SOURCE_DIR").toStdString();
+    EXPECT_TRUE(missing.isEmpty()) << "not Text.PlainText: " << missing.join(", ").toStdString();
+}
