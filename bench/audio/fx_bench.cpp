@@ -68,8 +68,8 @@ void fourPassThroughSlots(benchmark::State& state)
     PassThroughHost host;
     InputFXChain chain(4096, &host);
     loadAll(chain, chain.availableEffects().front());
-    chain.crossfade = 0.3f;
-    chain.wetDry = 0.8f;
+    chain.setCrossfade(0.3f);
+    chain.setWetDry(0.8f);
     runBlocks(state, chain);
 }
 

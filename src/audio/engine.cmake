@@ -6,6 +6,7 @@ sorv_add_library(sorv_engine
   input_routing.cpp
   level_batch.cpp
   lifecycle_queue.cpp
+  render_commands.cpp
   render_core.cpp
   render_scrub.cpp
   sorv_audio_engine.cpp

@@ -32,9 +32,9 @@ FXChainState InputFXChain::snapshot() const
         }
         state.slotStates.push_back(std::move(entry));
     }
-    state.bypassAll = bypassAll.load(std::memory_order_relaxed);
-    state.crossfade = crossfade.load(std::memory_order_relaxed);
-    state.wetDry = wetDry.load(std::memory_order_relaxed);
+    state.bypassAll = bypassAll();
+    state.crossfade = crossfade();
+    state.wetDry = wetDry();
     return state;
 }
 
@@ -65,9 +65,10 @@ void InputFXChain::restoreInto(EffectUnit& unit, bool fullState, const FXSlotSta
 
 void InputFXChain::apply(const FXChainState& state, double sampleRate)
 {
-    bypassAll.store(state.bypassAll, std::memory_order_relaxed);
-    crossfade.store(state.crossfade.value_or(0.5f), std::memory_order_relaxed);
-    wetDry.store(state.wetDry.value_or(1.0f), std::memory_order_relaxed);
+    setBypassAll(state.bypassAll);
+    setCrossfade(state.crossfade.value_or(0.5f));
+    setWetDry(state.wetDry.value_or(1.0f));
+    snapMix_.store(true, std::memory_order_relaxed);
 
     // A slot the state does not name is emptied, so the chain ends up as the state describes it
     // rather than as a mix of the old chain and the new one.

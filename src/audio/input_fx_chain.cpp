@@ -58,6 +58,23 @@ bool InputFXChain::slotHasFullState(int slot) const
     return u && u->fullState;
 }
 
+namespace {
+
+struct MixGains {
+    float dry, wet, a, b;
+};
+
+// Real-time. The patches blend by a smoothstep of the crossfade; towards the middle of the wet/dry range
+// each patch keeps a ninth of the other, so the mix never thins to one patch alone.
+MixGains mixGains(float crossfade, float wetDry) noexcept
+{
+    const float s = crossfade * crossfade * (3.0f - 2.0f * crossfade);
+    const float leak = (1.0f - std::fabs(2.0f * wetDry - 1.0f)) / 9.0f;
+    return {1.0f - wetDry, wetDry, leak + s * (1.0f - 2.0f * leak), leak + (1.0f - s) * (1.0f - 2.0f * leak)};
+}
+
+} // namespace
+
 // SORV_RT
 void InputFXChain::render(float* inL, float* inR, std::uint32_t frames, std::uint64_t sampleTime) noexcept
 {
@@ -66,7 +83,7 @@ void InputFXChain::render(float* inL, float* inR, std::uint32_t frames, std::uin
     // Entering a block: from here until the matching increment the slot pointers read below may
     // be in use. seq_cst pairs with the main thread's exchange-then-load in retire().
     renderSeq_.fetch_add(1, std::memory_order_seq_cst);
-    if (!bypassAll.load(std::memory_order_relaxed)) {
+    if (!bypassAll_.load(std::memory_order_relaxed)) {
         const std::size_t bytes = std::size_t(frames) * sizeof(float);
         std::memcpy(patchAL_.data(), inL, bytes);
         std::memcpy(patchBL_.data(), inL, bytes);
@@ -78,20 +95,27 @@ void InputFXChain::render(float* inL, float* inR, std::uint32_t frames, std::uin
         renderSlot(2, patchBL_.data(), patchBR_.data(), frames, sampleTime);
         renderSlot(3, patchBL_.data(), patchBR_.data(), frames, sampleTime);
 
-        const float c = std::clamp(crossfade.load(std::memory_order_relaxed), 0.0f, 1.0f);
-        const float w = std::clamp(wetDry.load(std::memory_order_relaxed), 0.0f, 1.0f);
-        const float s = c * c * (3.0f - 2.0f * c);
-        const float leak = (1.0f - std::fabs(2.0f * w - 1.0f)) / 9.0f;
-        const float gA = leak + s * (1.0f - 2.0f * leak);
-        const float gB = leak + (1.0f - s) * (1.0f - 2.0f * leak);
-        const float dry = 1.0f - w;
+        const float c = std::clamp(crossfade_.load(std::memory_order_relaxed), 0.0f, 1.0f);
+        const float w = std::clamp(wetDry_.load(std::memory_order_relaxed), 0.0f, 1.0f);
         const float* aL = patchAL_.data();
         const float* aR = patchAR_.data();
         const float* bL = patchBL_.data();
         const float* bR = patchBR_.data();
+        if (snapMix_.exchange(false, std::memory_order_relaxed)) {
+            crossfadeNow_ = c;
+            wetDryNow_ = w;
+        }
+        MixGains g = mixGains(crossfadeNow_, wetDryNow_);
+        const bool ramping = crossfadeNow_ != c || wetDryNow_ != w;
         for (std::uint32_t i = 0; i < frames; ++i) {
-            inL[i] = dry * inL[i] + w * (gA * aL[i] + gB * bL[i]);
-            inR[i] = dry * inR[i] + w * (gA * aR[i] + gB * bR[i]);
+            if (ramping) {
+                constexpr float step = 1.0f / float(mixRampFrames);
+                crossfadeNow_ += std::clamp(c - crossfadeNow_, -step, step);
+                wetDryNow_ += std::clamp(w - wetDryNow_, -step, step);
+                g = mixGains(crossfadeNow_, wetDryNow_);
+            }
+            inL[i] = g.dry * inL[i] + g.wet * (g.a * aL[i] + g.b * bL[i]);
+            inR[i] = g.dry * inR[i] + g.wet * (g.a * aR[i] + g.b * bR[i]);
         }
     }
     renderPass.fetch_add(1, std::memory_order_relaxed);

@@ -67,9 +67,17 @@ public:
     InputFXChain(const InputFXChain&) = delete;
     InputFXChain& operator=(const InputFXChain&) = delete;
 
-    std::atomic<bool> bypassAll{false};
-    std::atomic<float> crossfade{0.5f};
-    std::atomic<float> wetDry{1.0f};
+    // The mix (main thread): all effects bypassed, the blend of patch A (1) and B (0), and the
+    // wet share against the dry input. The render thread moves to a new crossfade or wet/dry
+    // amount by a ramp of mixRampFrames, so a pad's jump is no click; a restored chain (apply())
+    // takes its own at once.
+    static constexpr std::uint32_t mixRampFrames = 480;
+    bool bypassAll() const noexcept { return bypassAll_.load(std::memory_order_relaxed); }
+    void setBypassAll(bool on) noexcept { bypassAll_.store(on, std::memory_order_relaxed); }
+    float crossfade() const noexcept { return crossfade_.load(std::memory_order_relaxed); }
+    void setCrossfade(float amount) noexcept { crossfade_.store(amount, std::memory_order_relaxed); }
+    float wetDry() const noexcept { return wetDry_.load(std::memory_order_relaxed); }
+    void setWetDry(float amount) noexcept { wetDry_.store(amount, std::memory_order_relaxed); }
     // `slots` itself is a Qt keyword macro.
     std::array<Slot, kSlotCount> fxSlots;
     std::atomic<std::uint64_t> renderPass{0};
@@ -131,6 +139,15 @@ private:
     static void restoreInto(EffectUnit& unit, bool fullState, const FXSlotState& entry);
 
     EffectHost& host_;
+
+    std::atomic<bool> bypassAll_{false};
+    std::atomic<float> crossfade_{0.5f};
+    std::atomic<float> wetDry_{1.0f};
+    // Render thread only: where the mix ramps are.
+    float crossfadeNow_ = 0.5f;
+    float wetDryNow_ = 1.0f;
+    // Set by apply(): a whole new chain takes its mix at once, as it takes its units.
+    std::atomic<bool> snapMix_{false};
 
     // Loads instantiating off the main thread put their results here; shared with those
     // threads, so it outlives a chain destroyed while they run.

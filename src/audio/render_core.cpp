@@ -21,9 +21,9 @@ std::unique_ptr<float[]> zeroed(std::size_t n)
 } // namespace
 
 EngineRenderCore::EngineRenderCore(InputFXChain* inputFX, InputProcessor& processor)
-    : inputFX_(inputFX), processor_(processor), inL_(zeroed(maxFrames)), inR_(zeroed(maxFrames)),
-      procL_(zeroed(maxFrames)), procR_(zeroed(maxFrames)), routedScratch_(zeroed(maxFrames)),
-      envScratch_(zeroed(maxFrames)), liveRing_(zeroed(liveCap))
+    : liveRing_(new std::atomic<float>[liveCap]()), inputFX_(inputFX), processor_(processor),
+      inL_(zeroed(maxFrames)), inR_(zeroed(maxFrames)), procL_(zeroed(maxFrames)), procR_(zeroed(maxFrames)),
+      routedScratch_(zeroed(maxFrames)), envScratch_(zeroed(maxFrames)), gainScratch_(zeroed(maxFrames))
 {}
 
 void EngineRenderCore::renderCallback(void* context, const AudioBlock& block) noexcept
@@ -36,11 +36,20 @@ int EngineRenderCore::copyLive(float* destination, int n) const
 {
     if (n <= 0)
         return 0;
-    const std::int64_t total = static_cast<std::int64_t>(liveTotal_.load(std::memory_order_acquire));
+    const auto total = static_cast<std::int64_t>(liveTotal_.load(std::memory_order_acquire));
     const std::int64_t k = std::min<std::int64_t>({n, total, liveCap});
+    const std::int64_t first = total - k;
     for (std::int64_t j = 0; j < k; ++j)
-        destination[j] = liveRing_[static_cast<std::size_t>((total - k + j) % liveCap)];
-    return static_cast<int>(k);
+        destination[j] = liveRing_[static_cast<std::size_t>((first + j) % liveCap)].load(std::memory_order_relaxed);
+    // Paired with the fence in feedLiveRing(): a sample of a block that began writing during the
+    // copy makes that block's claim visible here, and every sample it may have overwritten is
+    // dropped from the front.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const auto claimed = static_cast<std::int64_t>(liveClaim_.load(std::memory_order_relaxed));
+    const std::int64_t lost = std::clamp<std::int64_t>(claimed - liveCap - first, 0, k);
+    if (lost > 0)
+        std::copy(destination + lost, destination + k, destination);
+    return static_cast<int>(k - lost);
 }
 
 void EngineRenderCore::pullInput(const AudioBlock& block, std::uint32_t n) noexcept
@@ -112,33 +121,16 @@ float EngineRenderCore::blockPeak(std::uint32_t n) const noexcept
 
 void EngineRenderCore::feedLiveRing(std::uint32_t n) noexcept
 {
+    const std::uint64_t total = liveTotal_.load(std::memory_order_relaxed);
+    liveClaim_.store(total + n, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
     for (std::uint32_t i = 0; i < n; ++i) {
-        liveRing_[static_cast<std::size_t>(liveWrite_)] = 0.5f * (procL_[i] + procR_[i]);
+        liveRing_[static_cast<std::size_t>(liveWrite_)].store(0.5f * (procL_[i] + procR_[i]),
+                                                              std::memory_order_relaxed);
         if (++liveWrite_ == liveCap)
             liveWrite_ = 0;
     }
-    liveTotal_.fetch_add(n, std::memory_order_release);
-}
-
-void EngineRenderCore::syncTakeState() noexcept
-{
-    const std::uint32_t gen = takeGen_.load(std::memory_order_acquire);
-    if (gen != seenTakeGen_) {
-        seenTakeGen_ = gen;
-        // Level entries already in the ring belong to the old take: the main thread drops them.
-        const std::uint32_t discard = pending_.discardLevels + pending_.levelCount;
-        pending_ = RenderHandOff{};
-        pending_.discardLevels = discard;
-    }
-    const std::uint32_t start = layerGen_.load(std::memory_order_acquire);
-    if (start != seenLayerGen_) {
-        seenLayerGen_ = start;
-        layerHead_ = 0;
-        observedPeak_ = 0.0f;
-        maxLevel_ = 1.0f;
-    }
-    if (zeroEnvelope_.exchange(false, std::memory_order_acq_rel))
-        recEnv_ = 0.0f;
+    liveTotal_.store(total + n, std::memory_order_release);
 }
 
 void EngineRenderCore::render(const AudioBlock& block) noexcept
@@ -152,18 +144,19 @@ void EngineRenderCore::render(const AudioBlock& block) noexcept
     if (block.xrun)
         xrunBlocks_.fetch_add(1, std::memory_order_relaxed);
 
-    if (!alive_.load(std::memory_order_acquire) || n > maxFrames || !unitPresent_.load(std::memory_order_acquire)) {
+    // A block holds the render state for its whole length. The main thread holds it only while
+    // no stream runs, so a block finds it taken at most as its stream starts: that one is silent.
+    if (!alive_.load(std::memory_order_acquire) || n > maxFrames || !unitPresent_.load(std::memory_order_acquire) ||
+        held_.exchange(true, std::memory_order_acquire)) {
         std::fill_n(outL, n, 0.0f);
         if (outR != outL)
             std::fill_n(outR, n, 0.0f);
         return;
     }
     renderPasses_.fetch_add(1, std::memory_order_release);
-
-    // Read the recording flag before the take generations, so a take that starts between the two
-    // reads has its counters reset before this block counts into them.
-    const bool recording = isRecording_.load(std::memory_order_acquire);
-    syncTakeState();
+    carryOutQueued();
+    if (zeroEnvelope_.exchange(false, std::memory_order_acq_rel))
+        recEnv_ = 0.0f;
 
     stereoInput_ = block.in && block.inputChannels >= 2;
     pullInput(block, n);
@@ -174,50 +167,46 @@ void EngineRenderCore::render(const AudioBlock& block) noexcept
     const float reference = observedPeak_ >= loudPeak ? observedPeak_ : 1.0f;
     maxLevel_ += (reference - maxLevel_) * peakRelaxRate;
     feedLiveRing(n);
-
-    const bool monitor = monitorOn_.load(std::memory_order_relaxed);
-    const bool playing = isPlaying_.load(std::memory_order_relaxed);
-    const bool scrubbing =
-        isScrubbing_.load(std::memory_order_relaxed) || isInertiaActive_.load(std::memory_order_relaxed);
-    const float gain = normalizationGain_.load(std::memory_order_relaxed);
-    SorvTape* t = tape_.load(std::memory_order_acquire);
+    rampGain(n);
 
     // A pending seek, and the recording envelope's target and rate.
-    float target = 0.0f;
-    const std::int64_t seek = pendingSeekSample_.load(std::memory_order_acquire);
-    if (seek < 0) {
-        target = recording && !seekFading_ ? 1.0f : 0.0f;
-    } else if (!recording) {
-        playPosition_.store(seek, std::memory_order_relaxed);
-        std::int64_t expected = seek;
-        pendingSeekSample_.compare_exchange_strong(expected, -1);
-        seekFading_ = seekResuming_ = false;
-        target = 0.0f;
-    } else if (recEnv_ > seekQuietLevel) {
-        seekFading_ = true;
-        target = 0.0f;
-    } else {
-        playPosition_.store(seek, std::memory_order_relaxed);
-        std::int64_t expected = seek;
-        pendingSeekSample_.compare_exchange_strong(expected, -1);
-        seekFading_ = false;
-        seekResuming_ = true;
-        endBatchAtJump(HandOffCut::split, seek, peak);
-        target = 1.0f;
-    }
+    const float target = takeSeek(peak);
     const float rate = (seekFading_ || seekResuming_) ? seekFadeRate : recordFadeRate;
 
-    if (scrubbing && t) {
-        renderScrub(*t, n, out, monitor, gain);
-    } else if (!t || (!playing && !recording && recEnv_ <= envelopeSilence)) {
-        renderIdle(n, out, monitor);
+    if ((scrubbing_ || inertia_) && tape_) {
+        renderScrub(*tape_, n, out);
+    } else if (!tape_ || (!playing_ && !recording_ && recEnv_ <= envelopeSilence)) {
+        renderIdle(n, out);
     } else {
-        renderTape(*t, n, out, recording, monitor, gain, target, rate, peak);
+        renderTape(*tape_, n, out, target, rate, peak);
     }
     recEnvShared_.store(recEnv_, std::memory_order_relaxed);
     sampleTime_ += n;
-    feedTap(out, n, monitor);
+    feedTap(out, n, monitor_);
     handOff(peak, n);
+    held_.store(false, std::memory_order_release);
+}
+
+float EngineRenderCore::takeSeek(float peak) noexcept
+{
+    const std::int64_t seek = pendingSeek_;
+    if (seek < 0)
+        return recording_ && !seekFading_ ? 1.0f : 0.0f;
+    if (recording_ && recEnv_ > seekQuietLevel) {
+        seekFading_ = true;
+        return 0.0f;
+    }
+    moveHead(seek);
+    pendingSeek_ = -1;
+    seekFading_ = false;
+    seekBusy_.store(false, std::memory_order_release);
+    if (!recording_) {
+        seekResuming_ = false;
+        return 0.0f;
+    }
+    seekResuming_ = true;
+    endBatchAtJump(HandOffCut::split, seek, peak);
+    return 1.0f;
 }
 
 void EngineRenderCore::feedTap(Output out, std::uint32_t n, bool monitor) noexcept
@@ -233,36 +222,6 @@ void EngineRenderCore::feedTap(Output out, std::uint32_t n, bool monitor) noexce
     tapUsers_.fetch_sub(1, std::memory_order_release);
 }
 
-void EngineRenderCore::setLoop(std::int64_t startFrame, std::int64_t endFrame, bool active) noexcept
-{
-    loopStartSample_.store(startFrame);
-    loopEndSample_.store(endFrame);
-    loopActiveFlag_.store(active, std::memory_order_release);
-}
-
-void EngineRenderCore::beginTake() noexcept
-{
-    // The render thread resets its take counters, meter reference and layer head when it sees the
-    // generations move, which it checks after reading the recording flag.
-    takeGen_.fetch_add(1, std::memory_order_release);
-    layerGen_.fetch_add(1, std::memory_order_release);
-}
-
-void EngineRenderCore::beginScrub(double frame) noexcept
-{
-    scrubTarget_.store(frame);
-    scrubBeginPosition_.store(frame);
-    scrubPositionShared_.store(frame);
-    scrubSmoothedShared_.store(0.0);
-    scrubBeginGen_.fetch_add(1, std::memory_order_release);
-}
-
-void EngineRenderCore::startGlide(double framesPerFrame) noexcept
-{
-    inertiaStart_.store(framesPerFrame);
-    inertiaGen_.fetch_add(1, std::memory_order_release);
-}
-
 void EngineRenderCore::attachTap(AudioTap* tap) noexcept
 {
     tap_.store(tap, std::memory_order_seq_cst);
@@ -270,13 +229,16 @@ void EngineRenderCore::attachTap(AudioTap* tap) noexcept
 
 void EngineRenderCore::detachTap() noexcept
 {
+    // Both sequentially consistent, paired with feedTap(): either the pass counted itself in
+    // before this store, and the count is seen, or it reads the pointer after it.
     tap_.store(nullptr, std::memory_order_seq_cst);
-    while (tapUsers_.load(std::memory_order_acquire) != 0)
+    while (tapUsers_.load(std::memory_order_seq_cst) != 0)
         std::this_thread::yield();
 }
 
-void EngineRenderCore::renderIdle(std::uint32_t n, Output out, bool monitor) noexcept
+void EngineRenderCore::renderIdle(std::uint32_t n, Output out) noexcept
 {
+    const bool monitor = monitor_;
     for (std::uint32_t i = 0; i < n; ++i) {
         const float l = monitor ? rt::softClip(procL_[i]) : 0.0f;
         const float r = monitor ? rt::softClip(procR_[i]) : 0.0f;
@@ -287,23 +249,22 @@ void EngineRenderCore::renderIdle(std::uint32_t n, Output out, bool monitor) noe
     recEnv_ = 0.0f;
 }
 
-void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool recording, bool monitor, float gain,
-                                  float target, float rate, float peak) noexcept
+void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, float target, float rate,
+                                  float peak) noexcept
 {
+    const bool recording = recording_;
+    const bool monitor = monitor_;
+    const float* gain = gainScratch_.get();
     // Positions are tape frames. When the tape's rate differs from the device's, the head moves
     // `ratio` tape frames per device frame: reads interpolate between tape frames, and the input
     // is interpolated onto every tape frame the block passes.
     const double ratio = t.sampleRate() / std::max(deviceRate_.load(std::memory_order_relaxed), 1.0);
-    std::int64_t whole = playPosition_.load(std::memory_order_relaxed);
-    if (whole != lastPlayPosition_)
-        playPhase_ = 0.0; // moved by the main thread: start on its frame
-    const std::int64_t loopStart = loopStartSample_.load(std::memory_order_relaxed);
-    const std::int64_t loopEnd = loopEndSample_.load(std::memory_order_relaxed);
-    if (loopActiveFlag_.load(std::memory_order_relaxed) && loopStart < loopEnd && loopEnd <= whole) {
-        whole = loopStart;
+    std::int64_t whole = position_;
+    if (loopActive_ && loopStart_ < loopEnd_ && loopEnd_ <= whole) {
+        whole = loopStart_;
         playPhase_ = 0.0;
         if (recording)
-            endBatchAtJump(HandOffCut::wrap, loopStart, peak);
+            endBatchAtJump(HandOffCut::wrap, loopStart_, peak);
     }
     const double start = static_cast<double>(whole) + playPhase_;
     const std::int64_t e0 = t.writeEnd();
@@ -322,8 +283,8 @@ void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool
             const std::int64_t next = ip + 1 < e0 ? ip + 1 : ip;
             const float* a = buf + 2 * ip;
             const float* b = buf + 2 * next;
-            tL = gain * (a[0] + (b[0] - a[0]) * f);
-            tR = gain * (a[1] + (b[1] - a[1]) * f);
+            tL = gain[i] * (a[0] + (b[0] - a[0]) * f);
+            tR = gain[i] * (a[1] + (b[1] - a[1]) * f);
         }
         const float l = rt::softClip(tL + (monitor ? procL_[i] : 0.0f));
         const float r = rt::softClip(tR + (monitor ? procR_[i] : 0.0f));
@@ -336,7 +297,7 @@ void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool
     const double end = start + static_cast<double>(n) * ratio;
     const auto firstK = static_cast<std::int64_t>(std::ceil(start));
     const auto endK = static_cast<std::int64_t>(std::ceil(end));
-    SorvTape* layer = recording ? layerTape_.load(std::memory_order_acquire) : nullptr;
+    SorvTape* layer = recording ? layerTape_ : nullptr;
     std::int64_t highest = -1, layerHighest = -1;
     bool clamped = false;
     const float* pL = procL_.get();
@@ -380,9 +341,9 @@ void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, bool
         t.setDidClampAtCapacity(true);
 
     const auto newWhole = static_cast<std::int64_t>(std::floor(end));
+    position_ = newWhole;
     playPhase_ = end - static_cast<double>(newWhole);
     playPosition_.store(newWhole, std::memory_order_relaxed);
-    lastPlayPosition_ = newWhole;
 
     if (seekResuming_ && recEnv_ > seekResumedLevel)
         seekResuming_ = false;

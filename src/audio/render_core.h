@@ -3,17 +3,23 @@
 // Everything the audio render callback touches, in one place. render() runs one hardware block;
 // an offline harness calls it directly, block by block.
 //
-// Threads: the render thread runs render() and owns every plain member. The main thread (and the
-// engine's lifecycle queue, for the lifecycle flags) talks to it only through the named calls
-// below, each a lock-free atomic, and reads its results from the hand-off rings. The render
-// thread picks up what the main thread set at the top of its next block.
+// Threads: the render thread runs render() and owns every plain member under "Render thread only".
+// The main thread changes the transport only through the calls under "Transport" and "Scrub",
+// which queue commands (transport_command.h) that the render thread carries out at the top of its
+// next block, so the render thread is the only writer of the head, the loop, the take and the
+// scrub; what it did comes back through atomics and the hand-off rings. While no stream runs, a
+// call carries its command out on the main thread instead, holding the render state (`held_`),
+// which a block that starts meanwhile finds taken and renders as silence. The engine's lifecycle
+// queue sets the lifecycle flags; the screen video's tap and the live ring have calls of their own.
 
+#include "audio/transport_command.h"
 #include "platform/audio_device.h"
 #include "platform/realtime.h"
 #include "platform/spsc_ring.h"
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -70,6 +76,11 @@ public:
     static constexpr float seekQuietLevel = 0.02f;
     static constexpr float seekResumedLevel = 0.9f;
     static constexpr float envelopeSilence = 0.0005f;
+    // A new playback gain is reached by a straight ramp over this many frames.
+    static constexpr std::uint32_t gainRampFrames = 480;
+    // Commands the main thread may queue between two blocks; more are carried out on the main
+    // thread once the running block is done.
+    static constexpr std::size_t commandCapacity = 1024;
 
     // Scrub and inertia tuning.
     static constexpr double scrubMaxRatePerFrame = 3.0;
@@ -87,7 +98,8 @@ public:
     // One block: input pull, effect chain, input processor, meters, tape, output.
     SORV_RT void render(const AudioBlock& block) noexcept;
 
-    // Newest min(n, liveTotal, 48000) samples of the live ring, oldest first. Main thread.
+    // Newest min(n, liveTotal, 48000) samples of the live ring, oldest first. Main thread. Samples
+    // the render thread overwrote during the copy are left out (fewer come back).
     int copyLive(float* destination, int n) const;
 
     // ---- The stream's life (lifecycle queue) ----
@@ -115,50 +127,60 @@ public:
     void markMainAwake() noexcept { mainAsleep_.store(false); }
 
     // ---- Transport (main thread) ----
-    void setPlaying(bool playing) noexcept { isPlaying_.store(playing, std::memory_order_release); }
-    void setRecording(bool recording) noexcept { isRecording_.store(recording, std::memory_order_release); }
-    void setMonitor(bool on) noexcept { monitorOn_.store(on); }
-    bool monitor() const noexcept { return monitorOn_.load(); }
-    void setNormalizationGain(float gain) noexcept { normalizationGain_.store(gain); }
-    float normalizationGain() const noexcept { return normalizationGain_.load(); }
-    // The tapes the render thread plays and records into; a replaced one may still be in the
-    // running block (see renderPasses()).
-    void setTape(SorvTape* tape) noexcept { tape_.store(tape, std::memory_order_release); }
-    void setLayerTape(SorvTape* tape) noexcept { layerTape_.store(tape, std::memory_order_release); }
+    // Each call queues one command; the readers answer what was asked until the render thread
+    // has carried it out, then what the render thread did since.
+    void setPlaying(bool playing) noexcept { post(transport::Playing{playing}); }
+    void setRecording(bool recording) noexcept { post(transport::Recording{recording}); }
+    void setMonitor(bool on) noexcept { ask<transport::Monitor>(asked_.monitor, on); }
+    bool monitor() const noexcept { return asked_.monitor; }
+    // The playback gain; the render thread ramps to a new one over gainRampFrames.
+    void setNormalizationGain(float gain) noexcept { ask<transport::Gain>(asked_.gain, gain); }
+    float normalizationGain() const noexcept { return asked_.gain; }
+    // The tapes the render thread plays and records into; a replaced one is in use until the
+    // command that replaced it is carried out (commandCarriedOut()).
+    void setTape(SorvTape* tape) noexcept { post(transport::Tape{tape}); }
+    void setLayerTape(SorvTape* tape) noexcept { post(transport::LayerTape{tape}); }
     // The play head in tape frames; the render thread moves it while playing or recording.
-    void setPlayPosition(std::int64_t frame) noexcept { playPosition_.store(frame); }
-    std::int64_t playPosition() const noexcept { return playPosition_.load(); }
+    void setPlayPosition(std::int64_t frame) noexcept;
+    std::int64_t playPosition() const noexcept;
     // A seek the render thread carries out at its next block, fading a take out and in around it.
-    void requestSeek(std::int64_t frame) noexcept { pendingSeekSample_.store(frame, std::memory_order_release); }
-    bool seekPending() const noexcept { return pendingSeekSample_.load() >= 0; }
+    void requestSeek(std::int64_t frame) noexcept;
+    bool seekPending() const noexcept;
     void setLoop(std::int64_t startFrame, std::int64_t endFrame, bool active) noexcept;
-    std::int64_t loopStart() const noexcept { return loopStartSample_.load(); }
-    std::int64_t loopEnd() const noexcept { return loopEndSample_.load(); }
-    bool loopActive() const noexcept { return loopActiveFlag_.load(); }
+    std::int64_t loopStart() const noexcept { return asked_.loopStart; }
+    std::int64_t loopEnd() const noexcept { return asked_.loopEnd; }
+    bool loopActive() const noexcept { return asked_.loopActive; }
     // The recording envelope after the newest block.
     float recordEnvelope() const noexcept { return recEnvShared_.load(); }
     // A take starts (its counters, meter reference and layer head reset at the next block) or
     // ends (its pending counts are dropped); hand-offs carry the take they belong to.
     void beginTake() noexcept;
-    void endTake() noexcept { takeGen_.fetch_add(1, std::memory_order_release); }
-    std::uint32_t currentTake() const noexcept { return takeGen_.load(); }
+    void endTake() noexcept;
+    std::uint32_t currentTake() const noexcept { return asked_.take; }
+    // The number of the newest command queued, and whether the render thread has carried out
+    // the one numbered `command` (and all before it).
+    std::uint64_t lastCommand() const noexcept { return posted_; }
+    bool commandCarriedOut(std::uint64_t command) const noexcept
+    {
+        return carriedOut_.load(std::memory_order_acquire) >= command;
+    }
 
     // ---- Scrub and inertia (main thread) ----
     // The head starts following the finger from `frame` at the next block.
     void beginScrub(double frame) noexcept;
-    void setScrubbing(bool scrubbing) noexcept { isScrubbing_.store(scrubbing, std::memory_order_release); }
-    void setScrubTarget(double frame) noexcept { scrubTarget_.store(frame); }
-    double scrubTarget() const noexcept { return scrubTarget_.load(); }
-    void setScrubYScale(double scale) noexcept { scrubYScale_.store(scale); }
-    double scrubYScale() const noexcept { return scrubYScale_.load(); }
+    void setScrubbing(bool scrubbing) noexcept { post(transport::Scrubbing{scrubbing}); }
+    void setScrubTarget(double frame) noexcept { ask<transport::ScrubTarget>(asked_.scrubTarget, frame); }
+    double scrubTarget() const noexcept { return asked_.scrubTarget; }
+    void setScrubYScale(double scale) noexcept { ask<transport::ScrubRate>(asked_.scrubYScale, scale); }
+    double scrubYScale() const noexcept { return asked_.scrubYScale; }
     // After a flick: the head glides on from `framesPerFrame`, slowing down by itself, and clears
     // the inertia flag when it stops.
-    void startGlide(double framesPerFrame) noexcept;
-    void setInertiaActive(bool active) noexcept { isInertiaActive_.store(active, std::memory_order_release); }
-    bool inertiaActive() const noexcept { return isInertiaActive_.load(std::memory_order_acquire); }
+    void startGlide(double framesPerFrame) noexcept { post(transport::Glide{framesPerFrame}); }
+    void setInertiaActive(bool active) noexcept;
+    bool inertiaActive() const noexcept;
     // Where the scrubbing head is and its smoothed speed (frames per frame), after the newest block.
-    double scrubPosition() const noexcept { return scrubPositionShared_.load(); }
-    double scrubSpeed() const noexcept { return scrubSmoothedShared_.load(); }
+    double scrubPosition() const noexcept;
+    double scrubSpeed() const noexcept;
     // The scrub's fade gain: the render thread's own, for a test to read between blocks.
     float scrubEnvelopeGain() const noexcept { return scrubEnvelopeGain_; }
 
@@ -180,11 +202,28 @@ private:
     SORV_RT void processInput(std::uint32_t n) noexcept;
     SORV_RT float blockPeak(std::uint32_t n) const noexcept;
     SORV_RT void feedLiveRing(std::uint32_t n) noexcept;
-    SORV_RT void renderTape(SorvTape& tape, std::uint32_t n, Output out, bool recording, bool monitor, float gain,
-                            float target, float rate, float peak) noexcept;
-    SORV_RT void renderIdle(std::uint32_t n, Output out, bool monitor) noexcept;
-    SORV_RT void renderScrub(SorvTape& tape, std::uint32_t n, Output out, bool monitor, float gain) noexcept;
-    SORV_RT void syncTakeState() noexcept;
+    SORV_RT void renderTape(SorvTape& tape, std::uint32_t n, Output out, float target, float rate,
+                            float peak) noexcept;
+    SORV_RT void renderIdle(std::uint32_t n, Output out) noexcept;
+    SORV_RT void renderScrub(SorvTape& tape, std::uint32_t n, Output out) noexcept;
+    SORV_RT float takeSeek(float peak) noexcept;
+    // Queues a command, or carries it out here while no stream runs or the queue is full.
+    void post(const TransportCommand& command) noexcept;
+    // Notes what was asked for the readers, and queues it.
+    template <typename Command, typename T>
+    void ask(T& asked, T value) noexcept
+    {
+        asked = value;
+        post(Command{value});
+    }
+    // Takes the render state and carries out what is queued, then `last`; false when a block
+    // holds it and `wait` is false.
+    bool carryOutHere(bool wait, const PostedCommand* last = nullptr) noexcept;
+    // Both threads, holding the render state.
+    SORV_RT void carryOutQueued() noexcept;
+    SORV_RT void carryOut(const TransportCommand& command) noexcept;
+    SORV_RT void rampGain(std::uint32_t n) noexcept;
+    SORV_RT void moveHead(std::int64_t frame) noexcept;
     SORV_RT void handOff(float peak, std::uint32_t n) noexcept;
     // Ends the batch at a jump of the take's playhead and sends it at once.
     SORV_RT void endBatchAtJump(HandOffCut cut, std::int64_t jumpedTo, float peak) noexcept;
@@ -196,39 +235,53 @@ private:
     // ---- Shared with the main thread ----
     std::atomic<bool> alive_{false};
     std::atomic<bool> unitPresent_{false};
-    std::atomic<bool> isPlaying_{false};
-    std::atomic<bool> isRecording_{false};
-    std::atomic<bool> isScrubbing_{false};
-    std::atomic<bool> isInertiaActive_{false};
-    std::atomic<bool> monitorOn_{false};
-    std::atomic<bool> loopActiveFlag_{false};
-    std::atomic<std::int64_t> playPosition_{0};
-    std::atomic<std::int64_t> pendingSeekSample_{-1};
-    std::atomic<std::int64_t> loopStartSample_{0};
-    std::atomic<std::int64_t> loopEndSample_{0};
-    std::atomic<float> normalizationGain_{1.0f};
-    std::atomic<SorvTape*> tape_{nullptr};
-    std::atomic<SorvTape*> layerTape_{nullptr};
     std::atomic<double> deviceRate_{48000.0};
     std::atomic<std::uint64_t> renderPasses_{0};
     std::atomic<std::uint64_t> xrunBlocks_{0};
-    std::atomic<std::uint64_t> liveTotal_{0};
-    std::atomic<float> recEnvShared_{0.0f};
-    std::atomic<std::uint32_t> takeGen_{0}; // bumped by take start and stop
-    std::atomic<std::uint32_t> layerGen_{0}; // bumped when a take resets the layer head
     std::atomic<bool> zeroEnvelope_{false};
     std::atomic<bool> mainAsleep_{false};
     std::atomic<WakeEvent*> mainWake_{nullptr};
 
-    // Scrub: the main thread moves the target and begins/ends; the render thread follows.
-    std::atomic<double> scrubTarget_{0.0};
-    std::atomic<double> scrubYScale_{1.0};
-    std::atomic<double> scrubBeginPosition_{0.0};
-    std::atomic<std::uint32_t> scrubBeginGen_{0};
-    std::atomic<double> inertiaStart_{0.0};
-    std::atomic<std::uint32_t> inertiaGen_{0};
+    // The commands, and who holds the render state: a block for its whole length, or the main
+    // thread carrying commands out while no stream runs.
+    SpscRing<PostedCommand, commandCapacity> commands_;
+    std::atomic<bool> held_{false};
+    // Written by whoever holds the render state, for the main thread to read back.
+    std::atomic<std::uint64_t> carriedOut_{0}; // the last command carried out
+    std::atomic<std::int64_t> playPosition_{0};
+    std::atomic<bool> seekBusy_{false};
+    std::atomic<bool> inertiaShared_{false};
     std::atomic<double> scrubPositionShared_{0.0};
     std::atomic<double> scrubSmoothedShared_{0.0};
+    std::atomic<float> recEnvShared_{0.0f};
+
+    // The live ring: the render thread announces how far it is about to write before it writes
+    // (liveClaim_), and how far it wrote after (liveTotal_), so a copy can tell what was
+    // overwritten under it.
+    std::unique_ptr<std::atomic<float>[]> liveRing_;
+    std::atomic<std::uint64_t> liveClaim_{0};
+    std::atomic<std::uint64_t> liveTotal_{0};
+
+    // ---- Main thread only: what was asked, and the command that asked it ----
+    struct Asked {
+        bool monitor = false;
+        float gain = 1.0f;
+        std::int64_t loopStart = 0;
+        std::int64_t loopEnd = 0;
+        bool loopActive = false;
+        double scrubTarget = 0.0;
+        double scrubYScale = 1.0;
+        std::uint32_t take = 0;
+        std::int64_t position = 0;
+        std::uint64_t positionCommand = 0;
+        std::uint64_t seekCommand = 0;
+        double scrubBegin = 0.0;
+        std::uint64_t scrubBeginCommand = 0;
+        bool inertia = false;
+        std::uint64_t inertiaCommand = 0;
+    };
+    Asked asked_;
+    std::uint64_t posted_ = 0;
 
     SpscRing<RenderHandOff, 256> handOffs_;
     SpscRing<float, 16384> levelRing_;
@@ -240,9 +293,28 @@ private:
     InputFXChain* inputFX_;
     InputProcessor& processor_;
 
-    std::unique_ptr<float[]> inL_, inR_, procL_, procR_, routedScratch_, envScratch_;
-    std::unique_ptr<float[]> liveRing_;
+    std::unique_ptr<float[]> inL_, inR_, procL_, procR_, routedScratch_, envScratch_, gainScratch_;
     std::int64_t liveWrite_ = 0;
+
+    // The transport as the commands left it.
+    bool playing_ = false;
+    bool recording_ = false;
+    bool monitor_ = false;
+    bool loopActive_ = false;
+    std::int64_t loopStart_ = 0;
+    std::int64_t loopEnd_ = 0;
+    std::int64_t position_ = 0;
+    std::int64_t pendingSeek_ = -1;
+    SorvTape* tape_ = nullptr;
+    SorvTape* layerTape_ = nullptr;
+    float gain_ = 1.0f;
+    float gainTarget_ = 1.0f;
+    float gainStep_ = 0.0f;
+    std::uint32_t gainRampLeft_ = 0;
+    bool scrubbing_ = false;
+    bool inertia_ = false;
+    double scrubTarget_ = 0.0;
+    double scrubYScale_ = 1.0;
 
     float recEnv_ = 0.0f;
     float observedPeak_ = 0.0f;
@@ -258,7 +330,6 @@ private:
     bool stereoInput_ = false;
     // Fractional part of the play position when the tape's rate differs from the device's.
     double playPhase_ = 0.0;
-    std::int64_t lastPlayPosition_ = 0;
     std::int64_t layerHead_ = 0;
     std::uint64_t sampleTime_ = 0;
 
@@ -266,9 +337,6 @@ private:
     RenderHandOff pending_;
     std::int64_t framesSinceHandOff_ = 0;
     std::uint32_t seenTakeGen_ = 0;
-    std::uint32_t seenLayerGen_ = 0;
-    std::uint32_t seenScrubBeginGen_ = 0;
-    std::uint32_t seenInertiaGen_ = 0;
 };
 
 } // namespace sorv

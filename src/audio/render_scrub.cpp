@@ -11,33 +11,18 @@
 
 namespace sorv {
 
-void EngineRenderCore::renderScrub(SorvTape& t, std::uint32_t n, Output out, bool monitor, float gain) noexcept
+void EngineRenderCore::renderScrub(SorvTape& t, std::uint32_t n, Output out) noexcept
 {
-    const std::uint32_t begin = scrubBeginGen_.load(std::memory_order_acquire);
-    if (begin != seenScrubBeginGen_) {
-        seenScrubBeginGen_ = begin;
-        scrubPosition_ = scrubBeginPosition_.load(std::memory_order_relaxed);
-        scrubSmoothedPerFrame_ = 0.0;
-        scrubEnvelopeGain_ = 0.0f;
-        inertiaPerFrame_ = 0.0;
-        glideFading_ = false;
-    }
-    const std::uint32_t glide = inertiaGen_.load(std::memory_order_acquire);
-    if (glide != seenInertiaGen_) {
-        seenInertiaGen_ = glide;
-        inertiaPerFrame_ = inertiaStart_.load(std::memory_order_relaxed);
-        glideFading_ = false;
-    }
-
+    const bool monitor = monitor_;
+    const float* gain = gainScratch_.get();
     const std::int64_t e0 = t.writeEnd();
     const float* buf = t.buffer();
     const double frames = static_cast<double>(n);
     double pos = scrubPosition_;
     double desired = 0.0;
-    if (isScrubbing_.load(std::memory_order_relaxed)) {
-        const double rmax = std::max(std::min(scrubYScale_.load(std::memory_order_relaxed), scrubMaxRatePerFrame), 0.01);
-        const double delta =
-            std::clamp(scrubTarget_.load(std::memory_order_relaxed) - pos, -rmax * frames, rmax * frames);
+    if (scrubbing_) {
+        const double rmax = std::max(std::min(scrubYScale_, scrubMaxRatePerFrame), 0.01);
+        const double delta = std::clamp(scrubTarget_ - pos, -rmax * frames, rmax * frames);
         desired = n > 0 ? delta / frames : 0.0;
     } else {
         inertiaPerFrame_ *= inertiaDecayPerBlock;
@@ -68,8 +53,8 @@ void EngineRenderCore::renderScrub(SorvTape& t, std::uint32_t n, Output out, boo
             if (ip >= 0 && ip + 1 < e0) {
                 const auto f = static_cast<float>(pos - fl);
                 const float* a = buf + 2 * ip;
-                sL = (a[0] + (a[2] - a[0]) * f) * gain * env;
-                sR = (a[1] + (a[3] - a[1]) * f) * gain * env;
+                sL = (a[0] + (a[2] - a[0]) * f) * gain[i] * env;
+                sR = (a[1] + (a[3] - a[1]) * f) * gain[i] * env;
             }
             const float l = rt::softClip(sL + (monitor ? procL_[i] : 0.0f));
             const float r = rt::softClip(sR + (monitor ? procR_[i] : 0.0f));
@@ -92,9 +77,9 @@ void EngineRenderCore::renderScrub(SorvTape& t, std::uint32_t n, Output out, boo
     // the flag so that a reader who sees the glide over sees that position.
     if (glideFading_ && env < envelopeSilence) {
         glideFading_ = false;
-        const auto committed = std::clamp<std::int64_t>(static_cast<std::int64_t>(scrubPosition_), 0, e0);
-        playPosition_.store(committed, std::memory_order_relaxed);
-        isInertiaActive_.store(false, std::memory_order_release);
+        moveHead(std::clamp<std::int64_t>(static_cast<std::int64_t>(scrubPosition_), 0, e0));
+        inertia_ = false;
+        inertiaShared_.store(false, std::memory_order_release);
     }
 }
 

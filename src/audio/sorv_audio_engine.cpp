@@ -227,17 +227,18 @@ void SorvAudioEngine::retire(std::shared_ptr<SorvTape> tape)
 {
     if (!tape)
         return;
-    retired_.push_back({std::move(tape), core_.renderPasses()});
+    retired_.push_back({std::move(tape), core_.lastCommand()});
     wakeUITimer();
 }
 
-// A replaced tape may still be in the block the render thread is running; it is released once two
-// more blocks have begun, or once no stream is running.
+// A replaced tape is in use until the render thread has carried out the command that replaced it
+// (at the top of a block, so the blocks that used it are over); with no stream running it is
+// never read again: the next block's commands replace it first.
 void SorvAudioEngine::releaseRetired()
 {
-    const std::uint64_t passes = core_.renderPasses();
     const bool streamStopped = !unitExists();
-    std::erase_if(retired_, [&](const Retired& r) { return streamStopped || passes >= r.passes + 2; });
+    std::erase_if(retired_,
+                  [&](const Retired& r) { return streamStopped || core_.commandCarriedOut(r.replacedBy); });
 }
 
 void SorvAudioEngine::installTape(std::shared_ptr<SorvTape> tape)
@@ -398,10 +399,8 @@ void SorvAudioEngine::followTape()
         setCurrentTime(core_.scrubPosition() / r);
         wasInScrubOrInertia_ = true;
     } else if (wasInScrubOrInertia_) {
-        const auto p =
-            std::clamp<std::int64_t>(static_cast<std::int64_t>(core_.scrubPosition()), 0, t.writeEnd());
-        core_.setPlayPosition(p);
-        setCurrentTime(static_cast<double>(p) / r);
+        // The release or the glide's end left the head where the scrub came to rest.
+        setCurrentTime(static_cast<double>(core_.playPosition()) / r);
         wasInScrubOrInertia_ = false;
     } else if (isPlaying_ || isRecording_) {
         const std::int64_t p = core_.playPosition();

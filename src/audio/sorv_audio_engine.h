@@ -5,8 +5,8 @@
 // gain, overdubs takes into it, loops, seeks with fades, scrubs, monitors and soft-clips.
 //
 // Threads: this object and its properties live on the main thread. The render pass runs in
-// EngineRenderCore on the device's real-time thread and talks to this object only through atomics
-// and two preallocated rings that the UI timer drains. The device, its lifecycle thread and the
+// EngineRenderCore on the device's real-time thread: this object sends it commands through a
+// preallocated ring and reads back atomics and two preallocated rings that the UI timer drains. The device, its lifecycle thread and the
 // engine's health belong to EngineRunner; warming up never waits for the device.
 
 #include "audio/engine_error.h"
@@ -277,7 +277,7 @@ private:
     std::shared_ptr<SorvTape> layerTape_;
     struct Retired {
         std::shared_ptr<SorvTape> tape;
-        std::uint64_t passes;
+        std::uint64_t replacedBy; // the command that replaced it
     };
     std::vector<Retired> retired_;
     std::uint64_t loadGen_ = 0;

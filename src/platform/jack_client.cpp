@@ -17,6 +17,8 @@ constexpr auto kFirstBackoff = 250ms;
 constexpr auto kLongestBackoff = 4000ms;
 // How long the watcher lets connection changes settle before it remembers them.
 constexpr auto kSettle = 200ms;
+// The longest the idle watcher sleeps between looks at its flags.
+constexpr auto kIdleWatch = 1000ms;
 
 // Waits (bounded) until `done` holds; for handshakes with the real-time thread.
 template <typename Done>
@@ -319,10 +321,11 @@ void JackClient::watch()
             const auto woken = [this] {
                 return stopWatch_ || openAsked_ || dead_.load() || connectionsChanged_.load() || portsAppeared_.load();
             };
+            // Timed even when nothing is looked for: a wake-up that went astray costs a second.
             if (looking_)
                 watchWake_.wait_for(lock, backoff_, woken);
             else
-                watchWake_.wait(lock, [&] { return woken() || looking_; });
+                watchWake_.wait_for(lock, kIdleWatch, [&] { return woken() || looking_; });
             if (stopWatch_)
                 return;
             const bool asked = std::exchange(openAsked_, false);
@@ -469,15 +472,23 @@ void JackClient::shutdown(jack_status_t, const char*, void* arg)
     pid_t expected = 0;
     self->shutdownThread_.compare_exchange_strong(expected, ::gettid());
     self->dead_.store(true);
-    self->watchWake_.notify_all();
+    self->wakeWatcher();
 }
 
 void JackClient::portConnected(jack_port_id_t, jack_port_id_t, int, void* arg)
 {
     auto* self = static_cast<JackClient*>(arg);
     self->connectionsChanged_.store(true);
-    self->watchWake_.notify_all();
+    self->wakeWatcher();
     self->tellPorts();
+}
+
+// The flag was set before: passing through the watcher's mutex orders it before the watcher's
+// next look at its flags, so the notice can't fall between that look and its wait.
+void JackClient::wakeWatcher()
+{
+    { std::lock_guard lock(watchMutex_); }
+    watchWake_.notify_all();
 }
 
 void JackClient::portRegistered(jack_port_id_t, int registered, void* arg)
@@ -485,7 +496,7 @@ void JackClient::portRegistered(jack_port_id_t, int registered, void* arg)
     auto* self = static_cast<JackClient*>(arg);
     if (registered) {
         self->portsAppeared_.store(true);
-        self->watchWake_.notify_all();
+        self->wakeWatcher();
     }
     self->tellPorts();
 }

@@ -185,6 +185,8 @@ private:
     void tell(AudioDeviceEvent event);
     void tellPorts();
     void watch();
+    // Wakes the watcher after one of its atomic flags was set (JACK's notification thread).
+    void wakeWatcher();
     void handleShutdown();
     void waitForShutdownThread() const;
 

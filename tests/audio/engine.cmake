@@ -24,6 +24,12 @@ sorv_add_test(engine_ui_timer_test LABELS engine
   SOURCES engine_ui_timer_test.cpp
   LIBS sorv_engine_test_support)
 
+# The main thread and a render thread at once (also under ThreadSanitizer: scripts/checked).
+sorv_add_test(engine_threads_test LABELS engine
+  SOURCES engine_threads_test.cpp
+  LIBS sorv_engine_test_support Qt6::Test
+  TIMEOUT 300)
+
 sorv_add_test(engine_health_test LABELS engine
   SOURCES engine_health_test.cpp
   LIBS sorv_engine_test_support

@@ -65,12 +65,12 @@ void FXChainSheet::publishRows()
 
 double FXChainSheet::padX() const
 {
-    return ready() ? 2.0 * double(chain().wetDry.load()) - 1.0 : 0.0;
+    return ready() ? 2.0 * double(chain().wetDry()) - 1.0 : 0.0;
 }
 
 double FXChainSheet::padY() const
 {
-    return ready() ? 2.0 * double(chain().crossfade.load()) - 1.0 : 0.0;
+    return ready() ? 2.0 * double(chain().crossfade()) - 1.0 : 0.0;
 }
 
 void FXChainSheet::toggleBypass(int slot)
@@ -132,8 +132,8 @@ void FXChainSheet::setPad(double x, double y)
 {
     if (!ready())
         return;
-    chain().wetDry.store(float((std::clamp(x, -1.0, 1.0) + 1.0) * 0.5));
-    chain().crossfade.store(float((std::clamp(y, -1.0, 1.0) + 1.0) * 0.5));
+    chain().setWetDry(float((std::clamp(x, -1.0, 1.0) + 1.0) * 0.5));
+    chain().setCrossfade(float((std::clamp(y, -1.0, 1.0) + 1.0) * 0.5));
     emit padChanged();
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -55,8 +56,9 @@ TEST_P(FXChainMix, BlendsPatchesAndDryInput)
     InputFXChain chain(4096, &host);
     loadNow(chain, "gain:2", 0); // patch A = 2 × input
     loadNow(chain, "gain:3", 2); // patch B = 3 × input
-    chain.crossfade = c.crossfade;
-    chain.wetDry = c.wetDry;
+    chain.setCrossfade(c.crossfade);
+    chain.setWetDry(c.wetDry);
+    settleMix(chain);
     Block in(256), out(256);
     chain.render(out.l.data(), out.r.data(), 256, 0);
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -78,14 +80,47 @@ INSTANTIATE_TEST_SUITE_P(Table, FXChainMix,
                                            MixCase{0.0f, -2.0f, 1.0f, 0.0f, 0.0f}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
+TEST(FXChain, APadJumpRampsTheMixSampleBySampleAndARestoredChainTakesItsOwnAtOnce)
+{
+    ScriptedHost host;
+    InputFXChain chain(4096, &host);
+    loadNow(chain, "gain:2", 0); // patch A = 2 × input
+    chain.setCrossfade(1.0f);
+    chain.setWetDry(0.0f);
+    settleMix(chain);
+    // A level input: dry it stays 0.5, fully wet it becomes 1.0 (patch A alone).
+    std::vector<float> l(2 * InputFXChain::mixRampFrames, 0.5f), r = l;
+    chain.setWetDry(1.0f);
+    chain.render(l.data(), r.data(), std::uint32_t(l.size()), 0);
+    float largest = 0.0f;
+    float previous = 0.5f;
+    for (float v : l) {
+        largest = std::max(largest, std::fabs(v - previous));
+        previous = v;
+    }
+    EXPECT_LE(largest, 2.0f / float(InputFXChain::mixRampFrames)) << "a step, not a ramp";
+    EXPECT_GT(l[0], 0.5f);
+    EXPECT_FLOAT_EQ(l.back(), 1.0f);
+    EXPECT_LT(l[InputFXChain::mixRampFrames / 2], 1.0f);
+
+    // A whole chain restored: its mix is there in the first sample.
+    FXChainState dry;
+    dry.wetDry = 0.0f;
+    dry.crossfade = 1.0f;
+    chain.apply(dry, kRate);
+    std::vector<float> l2(64, 0.5f), r2 = l2;
+    chain.render(l2.data(), r2.data(), 64, 0);
+    EXPECT_EQ(l2.front(), 0.5f);
+}
+
 TEST(FXChain, EmptySlotsOversizedBlocksAndBypassLeaveInputAlone)
 {
     ScriptedHost host;
     InputFXChain chain(4096, &host);
     for (float c : {0.0f, 0.3f, 1.0f})
         for (float w : {0.0f, 0.5f, 1.0f}) {
-            chain.crossfade = c;
-            chain.wetDry = w;
+            chain.setCrossfade(c);
+            chain.setWetDry(w);
             Block in(512), out(512);
             chain.render(out.l.data(), out.r.data(), 512, 0);
             for (int i = 0; i < 512; ++i)
@@ -99,7 +134,7 @@ TEST(FXChain, EmptySlotsOversizedBlocksAndBypassLeaveInputAlone)
     EXPECT_EQ(big.l, bigIn.l);
     EXPECT_EQ(chain.renderPass.load(), passes);
 
-    chain.bypassAll = true;
+    chain.setBypassAll(true);
     Block in(256), out(256);
     chain.render(out.l.data(), out.r.data(), 256, 0);
     EXPECT_EQ(out.l, in.l);
@@ -107,9 +142,9 @@ TEST(FXChain, EmptySlotsOversizedBlocksAndBypassLeaveInputAlone)
     EXPECT_EQ(chain.renderPass.load(), passes + 1);
 
     // A slot's own bypass gives the dry signal back too.
-    chain.bypassAll = false;
-    chain.wetDry = 1.0f;
-    chain.crossfade = 1.0f;
+    chain.setBypassAll(false);
+    chain.setWetDry(1.0f);
+    chain.setCrossfade(1.0f);
     chain.fxSlots[0].bypass = true;
     Block out2(256);
     chain.render(out2.l.data(), out2.r.data(), 256, 0);
@@ -122,9 +157,10 @@ TEST(FXChain, FailingSlotPassesItsInputOnCountsAndReportsOnce)
     ScriptedHost host;
     InputFXChain chain(4096, &host);
     loadNow(chain, "gain:2", 0);
+    chain.setCrossfade(1.0f); // patch A only
+    chain.setWetDry(1.0f);
+    settleMix(chain);
     loadNow(chain, "fail:-7", 1);
-    chain.crossfade = 1.0f; // patch A only
-    chain.wetDry = 1.0f;
     testing::internal::CaptureStdout();
     for (int n = 0; n < 5; ++n) {
         Block in(128), out(128);
@@ -200,8 +236,8 @@ TEST(FXChainApply, NamedSlotsLoadOthersAreClearedAndMixDefaultsApply)
     InputFXChain chain(4096, &host);
     for (int slot = 0; slot < 4; ++slot)
         loadNow(chain, "gain:3", slot);
-    chain.crossfade = 0.1f;
-    chain.wetDry = 0.2f;
+    chain.setCrossfade(0.1f);
+    chain.setWetDry(0.2f);
 
     FXChainState state;
     FXSlotState entry;
@@ -220,8 +256,8 @@ TEST(FXChainApply, NamedSlotsLoadOthersAreClearedAndMixDefaultsApply)
     state.slotStates.push_back(outOfRange);
 
     chain.apply(state, kRate);
-    EXPECT_FLOAT_EQ(chain.crossfade.load(), 0.5f);
-    EXPECT_FLOAT_EQ(chain.wetDry.load(), 1.0f);
+    EXPECT_FLOAT_EQ(chain.crossfade(), 0.5f);
+    EXPECT_FLOAT_EQ(chain.wetDry(), 1.0f);
     // Slots 0 and 3 are not named: emptied. Slot 1 names an effect not installed: kept.
     EXPECT_FALSE(chain.isSlotLoaded(0));
     EXPECT_FALSE(chain.isSlotLoaded(3));
@@ -259,8 +295,9 @@ TEST(FXChainApply, FullStateIsRestoredBeforeTheUnitRendersAndSnapshotsCarryIt)
     // Unreadable state falls back to the parameter values.
     EXPECT_EQ(snap.slotStates[1].pluginState, QByteArray("2"));
 
-    chain.crossfade = 1.0f;
-    chain.wetDry = 1.0f;
+    chain.setCrossfade(1.0f);
+    chain.setWetDry(1.0f);
+    settleMix(chain);
     Block in(64), out(64);
     chain.render(out.l.data(), out.r.data(), 64, 0);
     for (int i = 0; i < 64; ++i)

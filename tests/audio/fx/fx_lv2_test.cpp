@@ -84,8 +84,9 @@ TEST_F(FXLV2, AmpAtMinusSixDecibelsHalvesBothChannelsAndBypassGivesTheDrySignal)
     EXPECT_FLOAT_EQ(params[0].min, -90.0f);
     EXPECT_FLOAT_EQ(params[0].max, 24.0f);
     chain.setV2Param(0, params[0].id, -6.0206f);
-    chain.crossfade = 1.0f;
-    chain.wetDry = 1.0f;
+    chain.setCrossfade(1.0f);
+    chain.setWetDry(1.0f);
+    settleMix(chain);
 
     std::vector<float> l(256), r(256), inL(256), inR(256);
     for (int i = 0; i < 256; ++i) {
@@ -155,8 +156,8 @@ TEST_F(FXLV2, ChainStateRoundTripsThroughJsonAndAFreshChain)
     chain.setV2Param(0, 5, 0.0f);
     chain.setV2Param(2, 0, -6.0206f);
     chain.fxSlots[2].bypass = true;
-    chain.crossfade = 1.0f;
-    chain.wetDry = 1.0f;
+    chain.setCrossfade(1.0f);
+    chain.setWetDry(1.0f);
 
     const FXChainState state = chain.snapshot();
     ASSERT_EQ(state.slotStates.size(), 2u);

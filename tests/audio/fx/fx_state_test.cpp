@@ -236,7 +236,7 @@ TEST_F(FXState, FirstRestorePrefersTheSharedPatchThenTracksNewerOnes)
     p.restoreFX(chain, 48000);
     EXPECT_FALSE(chain.isSlotLoaded(0));
     EXPECT_TRUE(chain.isSlotLoaded(1));
-    EXPECT_FLOAT_EQ(chain.crossfade.load(), 0.9f);
+    EXPECT_FLOAT_EQ(chain.crossfade(), 0.9f);
     EXPECT_EQ(p.sharedMacroX, macro);
     EXPECT_EQ(p.lastPatchStamp, Date{100.0});
 
@@ -252,7 +252,7 @@ TEST_F(FXState, FirstRestorePrefersTheSharedPatchThenTracksNewerOnes)
     EXPECT_EQ(p.sharedMacroY, macro);
 
     // Saving stores the chain and republishes it with the macros it came with.
-    chain.wetDry = 0.5f;
+    chain.setWetDry(0.5f);
     p.saveFXChain(chain);
     const auto republished = SharedFXPatch::load();
     EXPECT_EQ(republished->macroY, macro);

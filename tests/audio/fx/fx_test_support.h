@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace sorv::test {
 
@@ -21,6 +22,13 @@ inline void useFixturePlugins()
     const QByteArray rest = qEnvironmentVariableIsEmpty("LV2_PATH") ? QByteArray("/usr/lib/lv2") : qgetenv("LV2_PATH");
     if (!rest.startsWith(binary + "/tests/fx_lv2"))
         ::setenv("LV2_PATH", (binary + "/tests/fx_lv2:" + rest).constData(), 1);
+}
+
+// Renders silence until the chain's mix has ramped to what was set last.
+inline void settleMix(InputFXChain& chain)
+{
+    std::vector<float> l(InputFXChain::mixRampFrames), r(InputFXChain::mixRampFrames);
+    chain.render(l.data(), r.data(), InputFXChain::mixRampFrames, 0);
 }
 
 // Generous: the machine is shared and may be busy.

@@ -128,8 +128,8 @@ TEST_F(ChainSheet, PadWritesTheMixOnEveryStepAndSavesOnRelease)
                          Case{0.5, 0.5, 0.75f, 0.75f}, Case{2, -3, 1.0f, 0.0f}, Case{-7, 9, 0.0f, 1.0f}}) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
         sheet.setPad(c.x, c.y);
-        EXPECT_FLOAT_EQ(chain().wetDry.load(), c.wetDry);
-        EXPECT_FLOAT_EQ(chain().crossfade.load(), c.crossfade);
+        EXPECT_FLOAT_EQ(chain().wetDry(), c.wetDry);
+        EXPECT_FLOAT_EQ(chain().crossfade(), c.crossfade);
     }
     EXPECT_EQ(persistence->fxSaves, 0) << "no save while dragging";
     sheet.padReleased();

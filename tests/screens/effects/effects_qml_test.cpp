@@ -103,8 +103,8 @@ TEST_F(EffectsQml, ChainSheetPickerAndPluginView)
     chain().lastStatuses[1].store(-50);
     loadNow(2, QStringLiteral("http://drobilla.net/plugins/mda/Delay"));
     chain().fxSlots[2].bypass.store(true);
-    chain().crossfade.store(0.7f);
-    chain().wetDry.store(0.8f);
+    chain().setCrossfade(0.7f);
+    chain().setWetDry(0.8f);
 
     auto view = show("EffectChainSheet.qml");
     auto* sheet = view->rootObject()->property("model").value<FXChainSheet*>();
