@@ -19,6 +19,7 @@
 #include <thread>
 
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -228,7 +229,9 @@ TEST(HostileLaunch, WithoutARuntimeFolderEveryLaunchLooksInTheSamePlace)
     test::TempDir dir;
     test::SorvProcess sorv(dir.path());
     const QString tmp = dir.file("tmp");
-    const QString taken = tmp + "/runtime-" + qEnvironmentVariable("USER", "root");
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_TRUE(user);
+    const QString taken = tmp + "/runtime-" + QString::fromLocal8Bit(user->pw_name);
     ASSERT_TRUE(QDir().mkpath(taken));
     ASSERT_EQ(::chown(QFile::encodeName(taken).constData(), kNobody, kNobody), 0);
     sorv.setEnvironment("XDG_RUNTIME_DIR", QString());
