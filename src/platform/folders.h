@@ -66,6 +66,7 @@ QString runtimeFolder();
 QString processRuntimeFolder();
 
 // This process's folders above, removed with what they hold (at quit); a later use makes them anew.
+// processPrivateFolder, processRuntimeFolder and this may be called from any thread.
 void removeProcessFolders();
 
 // The folders above that processes of this user left when they ended without removing them (a
