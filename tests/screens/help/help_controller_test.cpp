@@ -180,8 +180,8 @@ TEST_F(Help, ItemsAreFixedButNewlyIdentified)
 {
     HelpController other;
     other.setServices(svc());
-    ASSERT_EQ(help.items().size(), 16);
-    for (int i = 0; i < 16; ++i) {
+    ASSERT_EQ(help.items().size(), 17);
+    for (int i = 0; i < 17; ++i) {
         const QVariantMap a = help.items()[i].toMap(), b = other.items()[i].toMap();
         EXPECT_EQ(a["body"], b["body"]);
         EXPECT_NE(a["id"], b["id"]);
