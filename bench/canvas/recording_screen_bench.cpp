@@ -1,5 +1,7 @@
 // bench_recording_screen: one frame of the recording screen over six takes at 1920 × 1080 on one
-// core, in every vibe. "frame" is the frame tick (every simulation the vibe shows, the camera)
+// core, in every vibe, over scene M's 2-minute tape and, for a long sketch, the same takes laid
+// over 5 and 30 minutes (M5, M30), whole and zoomed in 16× and 64×: a frame's cost should follow
+// what the window shows, not the tape's length. "frame" is the frame tick (every simulation the vibe shows, the camera)
 // followed by the main canvas's paint: goal ≤ 41.7 ms (24 fps) with headroom. "overlay" is
 // what repaints at the display's rate (leaf pops, loop chrome and the gem cursor): goal
 // ≤ 16.7 ms (60 fps) with headroom. Prints "name: value ms" lines of the mean wall time.
@@ -26,25 +28,25 @@ constexpr int kW = 1920, kH = 1080;
 constexpr double kCursor = 0.4;
 
 // A take running at the cursor, so that the live layer and its pops are drawn too.
-BrushWaveformState recordingState(const SyntheticScene& sc, WaveformStyle style, double now)
+BrushWaveformState recordingState(const SyntheticScene& sc, WaveformStyle style, double now, double zoom = 1.0)
 {
-    BrushWaveformState s = sc.state(style, kW, kH, 1.0, kCursor);
+    BrushWaveformState s = sc.state(style, kW, kH, zoom, kCursor);
     s.liveLayer = SyntheticScene::makeLayer(kCursor * double(sc.totalSamples) / 48000.0 - 6.0, 6.0, 7, now - 6.0);
     s.paintCursorLevel = 0.6;
     return s;
 }
 
-void frame(benchmark::State& state, WaveformStyle style)
+void frame(benchmark::State& state, WaveformStyle style, SceneSize size = SceneSize::M, double zoom = 1.0)
 {
-    SyntheticScene sc(SceneSize::M, SyntheticScene::referenceStart());
+    SyntheticScene sc(size, SyntheticScene::referenceStart());
     double now = SyntheticScene::referenceStart() + 4.0;
-    sc.runTo(now, kCursor, style, 1.0);
+    sc.runTo(now, kCursor, style, zoom);
     QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
         onOneCore([&] {
             now += 1.0 / 24.0;
-            sc.runTo(now, kCursor, style, 1.0);
-            const BrushWaveformState s = recordingState(sc, style, now);
+            sc.runTo(now, kCursor, style, zoom);
+            const BrushWaveformState s = recordingState(sc, style, now, zoom);
             image.fill(Qt::transparent);
             QPainter p(&image);
             paintMain(p, s, now);
@@ -78,6 +80,7 @@ void overlay(benchmark::State& state, WaveformStyle style)
 
 using sorv::frame;
 using sorv::overlay;
+using sorv::SceneSize;
 using sorv::WaveformStyle;
 
 #define SORV_RECORDING_BENCH(name, style)                                                                              \
@@ -91,6 +94,21 @@ SORV_RECORDING_BENCH(meadow, WaveformStyle::grass);
 SORV_RECORDING_BENCH(drive, WaveformStyle::drive);
 SORV_RECORDING_BENCH(strata, WaveformStyle::strata);
 SORV_RECORDING_BENCH(wall, WaveformStyle::wall);
+
+// The long sketch in every vibe: 5 and 30 minutes whole, 30 minutes zoomed in.
+#define SORV_LONG_BENCH(name, style)                                                                                   \
+    BENCHMARK_CAPTURE(frame, name##_m5_zoom1, style, SceneSize::M5, 1.0)->Unit(benchmark::kMillisecond);              \
+    BENCHMARK_CAPTURE(frame, name##_m30_zoom1, style, SceneSize::M30, 1.0)->Unit(benchmark::kMillisecond);            \
+    BENCHMARK_CAPTURE(frame, name##_m30_zoom16, style, SceneSize::M30, 16.0)->Unit(benchmark::kMillisecond);          \
+    BENCHMARK_CAPTURE(frame, name##_m30_zoom64, style, SceneSize::M30, 64.0)->Unit(benchmark::kMillisecond)
+
+SORV_LONG_BENCH(calm, WaveformStyle::calm);
+SORV_LONG_BENCH(waterfall, WaveformStyle::waterfall);
+SORV_LONG_BENCH(sorv, WaveformStyle::watercolor);
+SORV_LONG_BENCH(meadow, WaveformStyle::grass);
+SORV_LONG_BENCH(drive, WaveformStyle::drive);
+SORV_LONG_BENCH(strata, WaveformStyle::strata);
+SORV_LONG_BENCH(wall, WaveformStyle::wall);
 
 int main(int argc, char** argv)
 {

@@ -20,6 +20,14 @@ namespace {
 constexpr double kMinRealRate = 1000.0;
 constexpr double kMaxRealRate = 1000000.0;
 constexpr int kMaxSlots = 1 << 20;
+// Main leaves (every third slot) under one leaf that a long take's leaves are thinned down to
+// (crowdThinning): scene M's takes at 1920 × 1080 have about 8 (every leaf shows from 1.3×
+// zoom: 25), a 30-minute take over a hundred; a dozen translucent leaves on one another already
+// pile up to about one colour.
+constexpr double kLeavesUnderLeaf = 9.0;
+// Points of a calm outline to a screen pixel that a long take's are thinned down to: scene M's
+// takes at 1920 px have 1.25.
+constexpr double kCalmPointsPerPixel = 1.0;
 
 QColor colourAt(const Rgba& c, double opacity)
 {
@@ -85,6 +93,13 @@ double leafReach(const BrushWaveformState& s, const WaveformLayer& layer, double
 
 } // namespace
 
+int crowdThinning(double under, double enough)
+{
+    if (!std::isfinite(under) || !(enough > 0.0) || under < enough)
+        return 0;
+    return int(std::min(under / enough, double(kMaxSlots)));
+}
+
 int watercolorSlotCount(const WaveformLayer& layer, int stride)
 {
     const int n = int(layer.strokes.size());
@@ -143,6 +158,11 @@ void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& it
     const double base = item.midY + f.amplitude;
     const auto xAt = [&](int i) { return span.x0 + span.wl * (n == 1 ? 0.0 : double(i) / double(n - 1)); };
 
+    // A committed take with more points than the screen has pixels for keeps every n-th point,
+    // each as high as the highest of the points it stands for, so no peak is lost.
+    const double perPixel = span.wl > 0.0 && n > 1 ? double(n - 1) / (span.wl * std::abs(f.sx)) : 0.0;
+    const int thin = item.live ? 1 : std::max(crowdThinning(perPixel, kCalmPointsPerPixel), 1);
+
     // Only the points that reach the screen, with one neighbour on each side so the edges of
     // the visible part are the same as those of the whole outline.
     int lo = 0, hi = n - 1;
@@ -153,9 +173,10 @@ void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& it
         hi = std::clamp(int(std::ceil((right - span.x0) / step)) + 1, 0, n - 1);
         if (lo > hi)
             return;
+        lo = lo / thin * thin;
+        hi = int(std::min<long long>((long long)(hi + thin - 1) / thin * thin, n - 1));
     }
-    std::vector<QPointF> top(std::size_t(hi - lo + 1));
-    for (int i = lo; i <= hi; ++i) {
+    const auto heightAt = [&](int i) {
         const double t = n == 1 ? 0.0 : double(i) / double(n - 1);
         const double a = std::clamp(double(layer.strokes[std::size_t(i)].amplitude), 0.0, 1.0);
         double taper = 1.0;
@@ -163,7 +184,17 @@ void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& it
             taper = 0.5 - 0.5 * std::cos(t * M_PI / 0.04);
         if (!item.live && t > 0.96)
             taper = std::min(taper, 0.5 - 0.5 * std::cos((1.0 - t) * M_PI / 0.04));
-        top[std::size_t(i - lo)] = QPointF(xAt(i), base - 2.0 * f.amplitude * taper * a);
+        return 2.0 * f.amplitude * taper * a;
+    };
+    std::vector<QPointF> top;
+    top.reserve(std::size_t((hi - lo) / thin + 2));
+    for (int i = lo;; i = std::min(i + thin, n - 1)) {
+        double h = heightAt(i);
+        for (int j = std::max(i - thin / 2, 0), e = std::min(i + (thin - 1) / 2, n - 1); thin > 1 && j <= e; ++j)
+            h = std::max(h, heightAt(j));
+        top.emplace_back(xAt(i), base - h);
+        if (i >= hi)
+            break;
     }
     const double alpha = s.layerAlpha(item.idx, 0.0);
     // The silhouette: down to the base at both ends (the layer's own ends where they are drawn).
@@ -193,8 +224,22 @@ void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawIt
         std::max({slotW * s.triangleBaseScale, portrait ? s.triangleMinBaseHalfPortrait : s.triangleMinBaseHalf,
                   s.triangleHeightRatio * f.amplitude});
 
-    const double boost = portrait ? s.portraitMotionBoost : 1.0;
+    // A committed take so long that its slots crowd under each leaf draws only every n-th slot,
+    // n a multiple of 3: main leaves alone, turning up and down in turn. Each is as opaque as the
+    // leaves it stands for (n / 3 main ones, and 2n / 3 others as far as the zoom shows them), so
+    // the pile keeps its colour.
     const double zoomDetail = std::clamp((s.zoomX - 1.3) / 1.3, 0.0, 1.0);
+    const int crowd = item.live ? 0 : crowdThinning(2.0 * hb / slotW, 3.0 * kLeavesUnderLeaf);
+    const int thin = crowd == 0 ? 1 : 3 * crowd;
+    const auto thick = [thin, zoomDetail](double alpha) {
+        if (thin == 1)
+            return alpha;
+        alpha = std::clamp(alpha, 0.0, 1.0);
+        const double m = double(thin / 3);
+        return 1.0 - std::pow(1.0 - alpha, m) * std::pow(1.0 - alpha * zoomDetail, 2.0 * m);
+    };
+
+    const double boost = portrait ? s.portraitMotionBoost : 1.0;
     const double now = f.now;
     const double duration = double(layer.lengthSamples) / std::max(layer.sampleRate, 1.0);
     const bool wake = sim::wakeReadable(s.wakeField);
@@ -248,8 +293,10 @@ void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawIt
         std::tie(first, end) = part.of(first, end);
     else if (part.index != 0)
         return;
+    if (thin > 1)
+        first = (first + thin - 1) / thin * thin;
     LeafOutline leaf;
-    for (int i = first; i < end; ++i) {
+    for (int i = first; i < end; i += thin) {
         const double x = span.x0 + slotW * (double(i) + 0.5);
         const double pos = double(n - 1) * double(i) / d;
         const int k = std::min(int(std::floor(pos)), n - 1);
@@ -307,7 +354,7 @@ void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawIt
         const double h = (1.0 + 0.1 * glint) * (main ? 1.0 : 0.42) * ad * f.amplitude *
             ((1.0 - 0.8 * double(a)) * s.cursorWakeHeight * wakeEnergy + 1.0);
         const double hp = pop * h;
-        const bool up = i % 2 == 0;
+        const bool up = (i / thin) % 2 == 0;
         const double tipY = up ? centreY - hp : centreY + hp * down;
 
         const double flow = boost * s.ambientFlowPoints * double(a);
@@ -353,10 +400,10 @@ void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawIt
             (s.alphaCurveOffset + s.alphaCurveScale * double(a));
         if (glint > 0.0)
             alpha = alpha + glint * (1.0 - alpha) * 0.35;
-        sink.fillLeaf(leaf, colourAt(item.color, alpha));
+        sink.fillLeaf(leaf, colourAt(item.color, thick(alpha)));
         const double light = std::min(glint * 0.7 + wet * s.wetLightness + s.cursorWakeStrength * wakeEnergy, 0.9);
         if (light > 0.001)
-            sink.fillLeaf(leaf, colourAt(Rgba::white(1.0), alpha * light));
+            sink.fillLeaf(leaf, colourAt(Rgba::white(1.0), thick(alpha * light)));
     }
     if (livePops && newMark > oldMark && lj->liveMark < newMark)
         lj->liveMark = newMark;

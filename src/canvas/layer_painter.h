@@ -77,6 +77,13 @@ void paintLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, 
 // Untransformed painter.
 void paintGrain(QPainter& p, const BrushWaveformState& s);
 
+// Where a layer's shapes crowd so that `under` of them lie under any one (slots under a leaf,
+// blades across a blade's width), past `enough` more of them can't show: they pile up to the
+// same colour. The painters then draw every n-th only, keeping `enough` under each: n is
+// ⌊under / enough⌋ here, 0 when they don't crowd. A short take never crowds so, and a long one
+// costs about what a short one does.
+int crowdThinning(double under, double enough);
+
 // Number of leaf slots of a watercolor layer. A stored sample rate outside the range of real
 // audio (below 1000 Hz, above 1 MHz, or not a number) would turn lengthSamples into an absurd
 // duration, so such a layer is counted by its strokes as a very short take is.

@@ -13,14 +13,15 @@ constexpr double kRate = 48000.0;
 constexpr double kStrokesPerSecond = 20.0;
 } // namespace
 
-WaveformLayer SyntheticScene::makeLayer(double startSeconds, double seconds, int seed, double createdAt)
+WaveformLayer SyntheticScene::makeLayer(double startSeconds, double seconds, int seed, double createdAt,
+                                        int maxStrokes)
 {
     WaveformLayer l;
     l.startSample = std::int64_t(startSeconds * kRate);
     l.lengthSamples = std::int64_t(seconds * kRate);
     l.sampleRate = kRate;
     l.createdAt = Date{createdAt};
-    const int n = std::min(4096, std::max(1, int(seconds * kStrokesPerSecond)));
+    const int n = std::min(maxStrokes, std::max(1, int(seconds * kStrokesPerSecond)));
     l.strokes.resize(std::size_t(n));
     for (int i = 0; i < n; ++i) {
         const double t = double(i) / kStrokesPerSecond;
@@ -50,6 +51,12 @@ SyntheticScene::SyntheticScene(SceneSize size, double start) : clock(start), wak
         for (int i = 0; i < 12; ++i)
             layers.push_back(makeLayer(i * 25.0, 300.0, i, created + i));
         tapeSeconds = 600.0;
+        break;
+    case SceneSize::M5:
+    case SceneSize::M30:
+        tapeSeconds = size == SceneSize::M5 ? 300.0 : 1800.0;
+        for (int i = 0; i < 6; ++i)
+            layers.push_back(makeLayer(i * tapeSeconds / 10.0, tapeSeconds / 2.0, i, created + i, 1 << 20));
         break;
     }
     totalSamples = std::int64_t(tapeSeconds * kRate);
@@ -202,6 +209,10 @@ bool parseSceneSize(const std::string& t, SceneSize& out)
         out = SceneSize::M;
     else if (t == "L" || t == "l")
         out = SceneSize::L;
+    else if (t == "M5" || t == "m5")
+        out = SceneSize::M5;
+    else if (t == "M30" || t == "m30")
+        out = SceneSize::M30;
     else
         return false;
     return true;

@@ -25,16 +25,22 @@
 
 namespace sorv {
 
-enum class SceneSize { S, M, L };
+// S, M and L are sized to show every part of a frame; M5 and M30 lay scene M out over a tape of
+// 5 and 30 minutes (six takes of half the tape each, strokes as dense as a recording's), to show
+// what a long sketch costs.
+enum class SceneSize { S, M, L, M5, M30 };
 
 struct SyntheticScene {
-    // S: 1 layer of 30 s; M: 6 layers of 60 s; L: 12 layers of 300 s (48 kHz).
+    // S: 1 layer of 30 s; M: 6 layers of 60 s over 120 s; L: 12 layers of 300 s; M5 and M30: 6
+    // layers of 150 s and 900 s over 300 s and 1800 s (48 kHz).
     SyntheticScene(SceneSize size, double start);
 
     static double referenceStart() { return 820000000.0; } // a fixed date, seconds since 2001
 
-    // A take of `seconds` at `startSeconds` on the tape, created at `createdAt`.
-    static WaveformLayer makeLayer(double startSeconds, double seconds, int seed, double createdAt);
+    // A take of `seconds` at `startSeconds` on the tape, created at `createdAt`, with 20 strokes
+    // a second up to `maxStrokes`.
+    static WaveformLayer makeLayer(double startSeconds, double seconds, int seed, double createdAt,
+                                   int maxStrokes = 4096);
 
     // Steps every simulation to `now` with the cursor at `cursor`, 1/24 s per frame.
     void runTo(double now, double cursor, WaveformStyle style, double zoomX);

@@ -13,6 +13,11 @@ namespace sorv {
 
 namespace {
 
+// Blades across one blade's width a long take's blades are thinned down to (crowdThinning): the
+// front ones of 8 hide the rest; scene M's takes at 1920 px have about 8, a 30-minute take over
+// a hundred.
+constexpr double kBladesUnderBlade = 8.0;
+
 double fract(double v)
 {
     return v - std::floor(v);
@@ -108,9 +113,13 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
     const auto side = [](const std::array<QPointF, 9>& pts, int last) {
         return std::span<const QPointF>(pts.data(), std::size_t(last + 1));
     };
+    // A take so long that its blades crowd across one blade's width draws every n-th blade.
+    const int thin = std::max(crowdThinning(2.0 * bladeW / spacing, kBladesUnderBlade), 1);
     // The blades back to front; this part's run of them.
     const auto [from, to] = part.of(0, n);
     for (int i : std::span<const int>(tables->order.data() + from, std::size_t(to - from))) {
+        if (i % thin != 0)
+            continue;
         const double xi = x0 + spacing * (i + 0.5);
         if (xi > W)
             continue;

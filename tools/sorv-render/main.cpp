@@ -29,7 +29,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: sorv-render [--style S] [--scene S|M|L] [--size WxH] [--zoom Z] [--time T]\n"
+                 "usage: sorv-render [--style S] [--scene S|M|L|M5|M30] [--size WxH] [--zoom Z] [--time T]\n"
                  "                   [--cursor F] [--gem] [--gem-reveal E] [--live] [--strips] --out FILE.png\n"
                  "styles: watercolor grass calm drive strata wall waterfall\n");
     return 2;
