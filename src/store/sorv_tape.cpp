@@ -1,13 +1,16 @@
 #include "store/sorv_tape.h"
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -114,16 +117,22 @@ void SorvTape::mapAhead(std::int64_t start, std::int64_t frames) const
     madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
-FileStatus SorvTape::reserve(std::int64_t needed)
+std::int64_t SorvTape::grownCapacity(std::int64_t needed) const
 {
     const double base = capacity_ >= needed
         ? static_cast<double>(capacity_)
         : std::max(2.0 * static_cast<double>(capacity_), static_cast<double>(needed));
     const double grown = std::trunc(base * 1.2);
-    if (grown > static_cast<double>(kMaxCapacityFrames))
+    return grown > static_cast<double>(kMaxCapacityFrames) ? kMaxCapacityFrames + 1
+                                                           : static_cast<std::int64_t>(grown);
+}
+
+FileStatus SorvTape::reserve(std::int64_t needed)
+{
+    const std::int64_t newCapacity = grownCapacity(needed);
+    if (newCapacity > kMaxCapacityFrames)
         return FileError::fromErrno(EFBIG,
                                     "a tape of " + std::to_string(needed) + " frames is larger than the largest tape");
-    const auto newCapacity = static_cast<std::int64_t>(grown);
     auto* grownBuffer =
         static_cast<float*>(std::calloc(static_cast<std::size_t>(newCapacity) * channels, sizeof(float)));
     if (!grownBuffer)
@@ -136,35 +145,88 @@ FileStatus SorvTape::reserve(std::int64_t needed)
     return {};
 }
 
+namespace {
+
+// Reads up to `size` bytes of `file` into `into`; the bytes read (fewer only at its end).
+FileResult<std::size_t> readFully(RegularFile& file, char* into, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        auto n = file.read(into + got, size - got);
+        if (!n)
+            return n.error();
+        if (*n == 0)
+            break;
+        got += *n;
+    }
+    return got;
+}
+
+// The legacy one-channel form: read a piece at a time and copied to both channels of `into`;
+// the frames read.
+FileResult<std::int64_t> readMono(RegularFile& file, float* into, std::int64_t frames)
+{
+    constexpr std::int64_t kPiece = 16384;
+    std::vector<float> piece(static_cast<std::size_t>(std::min(frames, kPiece)));
+    std::int64_t done = 0;
+    while (done < frames) {
+        const std::int64_t want = std::min(frames - done, kPiece);
+        auto got = readFully(file, reinterpret_cast<char*>(piece.data()), static_cast<std::size_t>(want) * 4);
+        if (!got)
+            return got.error();
+        const auto n = static_cast<std::int64_t>(*got / 4);
+        for (std::int64_t f = 0; f < n; ++f) {
+            into[2 * (done + f)] = piece[static_cast<std::size_t>(f)];
+            into[2 * (done + f) + 1] = piece[static_cast<std::size_t>(f)];
+        }
+        done += n;
+        if (n < want)
+            break; // the file shrank while we read it
+    }
+    return done;
+}
+
+} // namespace
+
 FileStatus SorvTape::load(const QString& path, bool legacyMono)
 {
     const std::int64_t bytesPerFrame = legacyMono ? 4 : 8;
     // The file carries no header: its size is the frame count, and it is checked before anything
     // is allocated. (+ bytesPerFrame - 1: a trailing partial frame is allowed.)
-    auto file = readWholeFile(path, kMaxCapacityFrames * bytesPerFrame + bytesPerFrame - 1, RegularFile::Links::refuse);
+    auto file =
+        RegularFile::open(path, kMaxCapacityFrames * bytesPerFrame + bytesPerFrame - 1, RegularFile::Links::refuse);
     if (!file)
         return file.error();
-    const QByteArray& bytes = *file;
-    if (bytes.size() < 4) {
+    std::int64_t frames = file->size() / bytesPerFrame;
+    if (file->size() < 4) {
         setWriteEnd(0);
         return {};
     }
-    const std::int64_t frames = bytes.size() / bytesPerFrame;
-    if (capacity_ < frames) {
-        if (FileStatus s = reserve(frames); !s)
-            return s;
-    }
+    // The frames go straight into a buffer of their own, swapped in once all are read: a failed
+    // read leaves the tape as it was, and the file is never held twice. Its pages are the
+    // kernel's zero pages until read into, so the old buffer and the headroom cost nothing.
+    const std::int64_t newCapacity = capacity_ >= frames ? capacity_ : grownCapacity(frames);
+    if (newCapacity > kMaxCapacityFrames)
+        return FileError::fromErrno(EFBIG,
+                                    "a tape of " + std::to_string(frames) + " frames is larger than the largest tape");
+    std::unique_ptr<float, decltype(&std::free)> fresh(
+        static_cast<float*>(std::calloc(static_cast<std::size_t>(newCapacity) * channels, sizeof(float))), &std::free);
+    if (!fresh)
+        return FileError::fromErrno(ENOMEM, "loading a tape of " + std::to_string(frames) + " frames");
     if (!legacyMono) {
-        std::memcpy(buffer_, bytes.constData(), static_cast<std::size_t>(frames) * 8);
+        auto got = readFully(*file, reinterpret_cast<char*>(fresh.get()), static_cast<std::size_t>(frames) * 8);
+        if (!got)
+            return got.error();
+        frames = static_cast<std::int64_t>(*got / 8); // the file shrank while we read it
     } else {
-        const char* src = bytes.constData();
-        for (std::int64_t f = 0; f < frames; ++f) {
-            float sample;
-            std::memcpy(&sample, src + f * 4, 4);
-            buffer_[2 * f] = sample;
-            buffer_[2 * f + 1] = sample;
-        }
+        auto got = readMono(*file, fresh.get(), frames);
+        if (!got)
+            return got.error();
+        frames = *got;
     }
+    std::free(buffer_);
+    buffer_ = fresh.release();
+    capacity_ = newCapacity;
     setWriteEnd(frames);
     return {};
 }

@@ -95,8 +95,9 @@ public:
 
     // Replaces the contents with "tape.f32" (stereo, or the legacy one-channel form copied to
     // both channels). A read error, or a file larger than the largest tape, leaves the tape
-    // unchanged. A file shorter than 4 bytes empties the tape. Only on a tape nobody else is
-    // using.
+    // unchanged. A file shorter than 4 bytes empties the tape. The file is read once, straight
+    // into the buffer the tape then holds: memory peaks near one copy of it (the old buffer's
+    // untouched pages cost nothing). Only on a tape nobody else is using.
     FileStatus load(const QString& path, bool legacyMono);
 
     // A coarse level envelope of the recorded frames, loudest bucket 1.0; about `count` strokes
@@ -160,6 +161,8 @@ public:
 
 private:
     void allocate(std::int64_t capacity);
+    // The capacity reserve(needed) grows to; beyond kMaxCapacityFrames when that is too large.
+    std::int64_t grownCapacity(std::int64_t needed) const;
     // The first `frames` frames as raw floats into an open writer, not flushed; `wrote` hears the
     // bytes of each write.
     FileStatus writeRaw(AtomicFileWriter& writer, std::int64_t frames, const Progress& wrote) const;

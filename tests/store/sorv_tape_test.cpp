@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -102,6 +103,32 @@ TEST(SorvTape, LoadStereoAndLegacyMono)
     EXPECT_EQ(mono.writeEnd(), 4);
     const float expectMono[] = {0.5f, 0.5f, -0.25f, -0.25f, 1.0f, 1.0f, 2.0f, 2.0f};
     EXPECT_EQ(std::memcmp(mono.buffer(), expectMono, sizeof expectMono), 0);
+}
+
+TEST(SorvTape, LoadsALongFileWholeInEitherForm)
+{
+    // More frames than one piece of the legacy form's read, and a stray byte: every frame lands
+    // where it belongs, in a tape grown to hold them.
+    test::TempDir dir;
+    const QString path = dir.file("tape.f32");
+    constexpr int kFrames = 40001;
+    std::vector<float> ramp(kFrames);
+    for (int f = 0; f < kFrames; ++f)
+        ramp[std::size_t(f)] = float(f);
+    ASSERT_TRUE(test::writeFile(path, QByteArray(reinterpret_cast<const char*>(ramp.data()), kFrames * 4) + "x"));
+
+    SorvTape mono(100, 48000.0, 0.0);
+    ASSERT_TRUE(mono.load(path, true).ok());
+    ASSERT_EQ(mono.writeEnd(), kFrames);
+    EXPECT_GE(mono.capacity(), kFrames);
+    for (int f = 0; f < kFrames; f += 997)
+        EXPECT_TRUE(mono.buffer()[2 * f] == float(f) && mono.buffer()[2 * f + 1] == float(f)) << f;
+    EXPECT_EQ(mono.buffer()[2 * (kFrames - 1) + 1], float(kFrames - 1));
+
+    SorvTape stereo(100, 48000.0, 0.0);
+    ASSERT_TRUE(stereo.load(path, false).ok());
+    ASSERT_EQ(stereo.writeEnd(), kFrames / 2);
+    EXPECT_EQ(std::memcmp(stereo.buffer(), ramp.data(), std::size_t(kFrames / 2) * 8), 0);
 }
 
 TEST(SorvTape, LoadShortMissingAndLargerFiles)

@@ -1,0 +1,89 @@
+// Opens a long sketch's tape as the recording screen does (a tape of the sketch's length plus two
+// minutes, then load) and reports its memory peak against the tape's size: the file is read
+// once into the tape, so the peak should stay near one tape (goal ≤ 1.2×). The peak is the
+// process's high-water mark (VmHWM), reset just before the load. Prints "name: value unit" lines.
+//
+//   bench_tape_load [minutes] [folder]      (default: 30 minutes, a temporary folder under /tmp)
+#include "store/sorv_tape.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A field of /proc/self/status in kB, or -1.
+long statusKb(const std::string& field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// Writes `frames` stereo frames of a quiet tone as raw floats, a piece at a time.
+bool writeTape(const QString& path, std::int64_t frames)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    std::vector<float> piece(2 * 48000);
+    for (std::int64_t done = 0; done < frames;) {
+        const std::int64_t n = std::min<std::int64_t>(frames - done, 48000);
+        for (std::int64_t i = 0; i < n; ++i)
+            piece[std::size_t(2 * i)] = piece[std::size_t(2 * i + 1)] =
+                0.1f * float(std::sin(2.0 * M_PI * 220.0 * double(done + i) / 48000.0));
+        if (f.write(reinterpret_cast<const char*>(piece.data()), n * 8) != n * 8)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const double minutes = argc > 1 ? std::atof(argv[1]) : 30.0;
+    QTemporaryDir tmp(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/tape-load-XXXXXX"
+                               : QStringLiteral("/tmp/sorv-tape-load-XXXXXX"));
+    if (!tmp.isValid() || !(minutes > 0.0)) {
+        std::fprintf(stderr, "usage: bench_tape_load [minutes] [folder]\n");
+        return 2;
+    }
+    const auto frames = std::int64_t(minutes * 60.0 * 48000.0);
+    const QString path = tmp.filePath("tape.f32");
+    if (!writeTape(path, frames)) {
+        std::fprintf(stderr, "can't write %s\n", qPrintable(path));
+        return 1;
+    }
+    const double tapeMb = double(frames) * 8.0 / 1e6;
+    // Resets the high-water mark to the present resident size (Linux 4.0 and later).
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long before = statusKb("VmRSS");
+    QElapsedTimer t;
+    t.start();
+    auto made = sorv::SorvTape::make(frames, 48000.0, 120.0);
+    if (!made || !(*made)->load(path, false)) {
+        std::fprintf(stderr, "can't load the tape\n");
+        return 1;
+    }
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+    const long peak = statusKb("VmHWM");
+    const std::string name = "tape_load_" + std::to_string(int(std::lround(minutes))) + "min";
+    std::printf("%s_tape: %.1f MB\n", name.c_str(), tapeMb);
+    std::printf("%s_peak: %.1f MB\n", name.c_str(), double(peak - before) * 1.024 / 1000.0);
+    std::printf("%s_peak_per_tape: %.2f x\n", name.c_str(), double(peak - before) * 1024.0 / 1e6 / tapeMb);
+    std::printf("%s_time: %.3f s\n", name.c_str(), seconds);
+    return (*made)->writeEnd() == frames ? 0 : 1;
+}
