@@ -83,9 +83,15 @@ using sorv::overlay;
 using sorv::SceneSize;
 using sorv::WaveformStyle;
 
+// Per vibe: the frame and the overlay over scene M, then the long sketch's frame: 5 and 30
+// minutes whole, 30 minutes zoomed in.
 #define SORV_RECORDING_BENCH(name, style)                                                                              \
     BENCHMARK_CAPTURE(frame, name, style)->Unit(benchmark::kMillisecond);                                              \
-    BENCHMARK_CAPTURE(overlay, name, style)->Unit(benchmark::kMillisecond)
+    BENCHMARK_CAPTURE(overlay, name, style)->Unit(benchmark::kMillisecond);                                            \
+    BENCHMARK_CAPTURE(frame, name##_m5_zoom1, style, SceneSize::M5, 1.0)->Unit(benchmark::kMillisecond);              \
+    BENCHMARK_CAPTURE(frame, name##_m30_zoom1, style, SceneSize::M30, 1.0)->Unit(benchmark::kMillisecond);            \
+    BENCHMARK_CAPTURE(frame, name##_m30_zoom16, style, SceneSize::M30, 16.0)->Unit(benchmark::kMillisecond);          \
+    BENCHMARK_CAPTURE(frame, name##_m30_zoom64, style, SceneSize::M30, 64.0)->Unit(benchmark::kMillisecond)
 
 SORV_RECORDING_BENCH(calm, WaveformStyle::calm);
 SORV_RECORDING_BENCH(waterfall, WaveformStyle::waterfall);
@@ -94,21 +100,6 @@ SORV_RECORDING_BENCH(meadow, WaveformStyle::grass);
 SORV_RECORDING_BENCH(drive, WaveformStyle::drive);
 SORV_RECORDING_BENCH(strata, WaveformStyle::strata);
 SORV_RECORDING_BENCH(wall, WaveformStyle::wall);
-
-// The long sketch in every vibe: 5 and 30 minutes whole, 30 minutes zoomed in.
-#define SORV_LONG_BENCH(name, style)                                                                                   \
-    BENCHMARK_CAPTURE(frame, name##_m5_zoom1, style, SceneSize::M5, 1.0)->Unit(benchmark::kMillisecond);              \
-    BENCHMARK_CAPTURE(frame, name##_m30_zoom1, style, SceneSize::M30, 1.0)->Unit(benchmark::kMillisecond);            \
-    BENCHMARK_CAPTURE(frame, name##_m30_zoom16, style, SceneSize::M30, 16.0)->Unit(benchmark::kMillisecond);          \
-    BENCHMARK_CAPTURE(frame, name##_m30_zoom64, style, SceneSize::M30, 64.0)->Unit(benchmark::kMillisecond)
-
-SORV_LONG_BENCH(calm, WaveformStyle::calm);
-SORV_LONG_BENCH(waterfall, WaveformStyle::waterfall);
-SORV_LONG_BENCH(sorv, WaveformStyle::watercolor);
-SORV_LONG_BENCH(meadow, WaveformStyle::grass);
-SORV_LONG_BENCH(drive, WaveformStyle::drive);
-SORV_LONG_BENCH(strata, WaveformStyle::strata);
-SORV_LONG_BENCH(wall, WaveformStyle::wall);
 
 int main(int argc, char** argv)
 {
