@@ -7,6 +7,12 @@ set -euo pipefail
 case "${1:-start}" in
 start)
   command -v jackd >/dev/null || { echo "echo 'rig jack: jackd missing' >&2"; exit 0; }
+  # JACK's table of servers (shared memory, eight places) keeps the place of a server that was
+  # killed hard for good. With no JACK server running on the machine at all, what it holds is
+  # stale: it goes, so that servers killed by an earlier run can't leave this one without places.
+  if command -v pgrep >/dev/null && ! pgrep -x jackd >/dev/null 2>&1 && ! pgrep -x jackdbus >/dev/null 2>&1; then
+    rm -f /dev/shm/jack-shm-registry /dev/shm/jack-"$(id -u)"-* 2>/dev/null || true
+  fi
   count=${SORV_JACK_SERVERS:-$(( $(nproc) >= 8 ? 2 : 1 ))}
   names=()
   for i in $(seq 1 "$count"); do
