@@ -420,6 +420,57 @@ TEST(EngineTransport, NormalisationGainFollowsTheTapePeak)
     }
 }
 
+TEST(EngineTransport, RequestsTakeEffectInOrderWhetherNoStreamRunsOrNoBlockComesForMoreThanTheQueueHolds)
+{
+    // Each tape frame holds its own number (scaled): a block's first sample says where it began.
+    const auto numbered = [] {
+        auto t = EngineHarness::tape(48000, 10, 0.0f, 0);
+        for (std::int64_t f = 0; f < 480000; ++f)
+            t->buffer()[2 * f] = t->buffer()[2 * f + 1] = float(f) * 1e-6f;
+        t->setWriteEnd(480000);
+        return t;
+    };
+    const auto startsAt = [](const EngineHarness& h, std::int64_t frame) {
+        return h.outL.front() == rt::softClip(float(frame) * 1e-6f);
+    };
+
+    // The device stopped: what is asked meanwhile is there when it runs again.
+    {
+        EngineHarness h;
+        h.engine->setNormalizePlayback(false);
+        h.install(numbered());
+        h.engine->shutdown();
+        h.engine->setLoop(true, 1.0, 1.5);
+        h.engine->play(2.0);
+        h.engine->setPlayhead(1.25);
+        EXPECT_EQ(h.engine->playPosition(), 60000);
+        h.engine->start();
+        ASSERT_TRUE(waitUntil([&] { return h.engine->engineRunning(); }, 10000));
+        h.run(1, 256);
+        EXPECT_TRUE(startsAt(h, 60000));
+        h.run(46, 256); // up to the loop's end at 72000
+        h.run(1, 256);
+        EXPECT_TRUE(startsAt(h, 48000)) << "the loop set while stopped wraps";
+    }
+    // A stream that stopped calling back: more requests than the queue holds, the last one wins.
+    {
+        EngineHarness h;
+        h.engine->setNormalizePlayback(false);
+        h.install(numbered());
+        h.engine->play(0.0);
+        const int requests = int(EngineRenderCore::commandCapacity) * 3 + 7;
+        std::int64_t frame = 0;
+        for (int k = 0; k < requests; ++k) {
+            frame = 1000 + 37 * std::int64_t(k);
+            h.engine->setPlayhead((double(frame) + 0.5) / 48000.0);
+            ASSERT_EQ(h.engine->playPosition(), frame);
+        }
+        h.run(1, 256);
+        EXPECT_TRUE(startsAt(h, frame));
+        EXPECT_EQ(h.engine->playPosition(), frame + 256);
+    }
+}
+
 TEST(EngineTransport, PlaybackStopsAtTheEndOfTheTapeUnlessRecording)
 {
     EngineHarness h;
