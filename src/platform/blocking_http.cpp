@@ -25,6 +25,11 @@ BlockingHttpReply exchangeBlocking(QNetworkRequest request, const QByteArray& me
     // One manager per exchange: it lives on the calling thread, which runs a local event loop.
     QNetworkAccessManager manager;
     request.setTransferTimeout(int(limits.inactivityTimeout.count()));
+    // A compressed body is inflated as it is read, and the limit below holds for what it inflates
+    // to: the manager's own check (a ratio, past a threshold) would end a small bomb as a failure
+    // below HTTP instead of as a reply too large.
+    if (limits.maxReplyBytes)
+        request.setDecompressedSafetyCheckThreshold(-1);
     QNetworkReply* reply =
         body ? manager.sendCustomRequest(request, method, *body) : manager.sendCustomRequest(request, method);
     BlockingHttpReply out;

@@ -1,7 +1,9 @@
 // Signing in against a server that can't be trusted, over the real HTTP transport to a local
-// server: it may answer without end, drip, put terminal controls in its error text, or name a
-// DID whose document belongs to someone else.
+// server: it may answer without end (or with a small body that inflates far past the limit),
+// drip, put terminal controls in its error text, or name a DID whose document belongs to
+// someone else.
 #include "support/local_http_server.h"
+#include "support/temp_dir.h"
 #include "social/qx_social_credentials.h"
 #include "social_fakes.h"
 
@@ -48,6 +50,11 @@ TEST(HostileServer, SignInFailsCleanlyAndKeepsThePasswordHome)
     const std::vector<HostileCase> cases = {
         {"endless DID document",
          [](QTcpSocket* s, const QByteArray&, const QString&) { endless(s, QByteArray(64 * 1024, ' '), 0ms); },
+         Failure::server("server reply too large"), false},
+        {"gzip bomb for a DID document",
+         [](QTcpSocket* s, const QByteArray&, const QString&) {
+             reply(s, "200 OK", readFile(fixturePath("social/zeros-16MiB.gz")), "Content-Encoding: gzip\r\n");
+         },
          Failure::server("server reply too large"), false},
         {"DID document for another handle",
          [](QTcpSocket* s, const QByteArray& head, const QString& origin) {

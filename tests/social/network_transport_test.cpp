@@ -2,6 +2,7 @@
 // timeout rather than a total one, and no redirects for requests that carry credentials.
 #include "social/social_transport.h"
 #include "support/local_http_server.h"
+#include "support/temp_dir.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -136,6 +137,24 @@ TEST(NetworkTransport, EndlessOrOverlongBodiesAreCutOff)
         EXPECT_TRUE(r.body.isEmpty());
         EXPECT_LT(sent, limit + slack);
     }
+}
+
+TEST(NetworkTransport, ACompressedBombIsCutOffAsTooLarge)
+{
+    // 16 KB on the wire that inflate to 16 MiB of zeros: the limit holds for what the body
+    // becomes, not for what crosses the wire.
+    const QByteArray bomb = readFile(fixturePath("social/zeros-16MiB.gz"));
+    ASSERT_GT(bomb.size(), 0);
+    LocalHttpServer server([&](QTcpSocket* s, const QByteArray&) {
+        reply(s, "200 OK", bomb, "Content-Encoding: gzip\r\n");
+    });
+    HttpRequest request = make(server.url("/xrpc/com.atproto.identity.resolveHandle"));
+    request.maxReplyBytes = 1024 * 1024;
+    request.deadline = 60s;
+    const HttpReply r = NetworkTransport().send(request);
+    EXPECT_FALSE(r.delivered);
+    EXPECT_EQ(r.cutoff, HttpReply::Cutoff::tooLarge);
+    EXPECT_TRUE(r.body.isEmpty());
 }
 
 TEST(NetworkTransport, ADripThatNeverGoesQuietStillMeetsTheDeadline)
