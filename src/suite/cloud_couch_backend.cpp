@@ -57,6 +57,29 @@ QJsonObject bodyObject(const CloudHttpReply& reply)
     return QJsonDocument::fromJson(reply.body).object();
 }
 
+// The answer of a request that went through, when it parses; else what was wrong with it (an
+// answer cut short parses no more than a garbled one).
+CloudResult<QJsonDocument> parsedAnswer(const CloudHttpReply& reply, const QString& what)
+{
+    QJsonParseError parse;
+    QJsonDocument doc = QJsonDocument::fromJson(reply.body, &parse);
+    if (parse.error == QJsonParseError::NoError)
+        return doc;
+    return CloudError{CloudErrorCode::networkFailure,
+                      QStringLiteral("the cloud server's %1 could not be read (%2 at byte %3 of %4)")
+                          .arg(what, parse.errorString())
+                          .arg(parse.offset)
+                          .arg(reply.body.size()),
+                      {},
+                      {}};
+}
+
+CloudError malformed(const QString& what, const QString& wrong)
+{
+    return {CloudErrorCode::networkFailure, QStringLiteral("the cloud server's %1 is malformed: %2").arg(what, wrong),
+            {}, {}};
+}
+
 // Each zone's database carries a mark made when it was created: a change token of an earlier
 // database of the same name (deleted and made again) must not be taken for one of this.
 QStringList epochPath(const QString& database)
@@ -430,7 +453,15 @@ std::optional<CloudError> CouchCloudBackend::modifyGroup(const Group& group, con
             applyAccess(group.database, ownerOf(group.zone), previous);
         return errorOf(written, CloudErrorCode::zoneNotFound);
     }
-    const QJsonArray answers = QJsonDocument::fromJson(written.body).array();
+    // Whether the documents were written is not known without a readable answer.
+    const QString what = QStringLiteral("answer to the save");
+    const CloudResult<QJsonDocument> parsed = parsedAnswer(written, what);
+    if (!parsed.ok() || !parsed.value().isArray()) {
+        if (zoneShare)
+            applyAccess(group.database, ownerOf(group.zone), previous);
+        return parsed.ok() ? malformed(what, QStringLiteral("not a list of results")) : parsed.error();
+    }
+    const QJsonArray answers = parsed.value().array();
     for (qsizetype i = 0; i < qsizetype(pending.size()); ++i) {
         Pending& p = pending[size_t(i)];
         const QJsonObject answer = answers.at(i).toObject();
@@ -439,8 +470,14 @@ std::optional<CloudError> CouchCloudBackend::modifyGroup(const Group& group, con
         const CloudRecordID id = p.save ? p.save->id : p.remove->id;
         if (rev.isEmpty()) {
             const QString code = answer.value(QStringLiteral("error")).toString();
-            error = CloudItemError{id, codeFromDocumentError(code),
-                                   code + QStringLiteral(": ") + answer.value(QStringLiteral("reason")).toString()};
+            const QString reason = answer.value(QStringLiteral("reason")).toString();
+            if (code.isEmpty())
+                error = CloudItemError{id, CloudErrorCode::networkFailure,
+                                       QStringLiteral("the cloud server's answer to the save has no result for "
+                                                      "this record")};
+            else
+                error = CloudItemError{id, codeFromDocumentError(code),
+                                       reason.isEmpty() ? code : code + QStringLiteral(": ") + reason};
             if (p.record == zoneShare)
                 applyAccess(group.database, ownerOf(group.zone), previous);
         }
@@ -528,7 +565,16 @@ CloudResult<CloudZoneChanges> CouchCloudBackend::zoneChanges(CloudDatabase datab
     if (!succeeded(reply))
         return errorOf(reply, CloudErrorCode::zoneNotFound);
 
-    const QJsonObject body = bodyObject(reply);
+    // An unreadable page is no news: taking it for "nothing changed" would lose the changes.
+    const QString what = QStringLiteral("list of changes");
+    const CloudResult<QJsonDocument> parsed = parsedAnswer(reply, what);
+    if (!parsed.ok())
+        return parsed.error();
+    const QJsonObject body = parsed.value().object();
+    if (!parsed.value().isObject() || !body.value(QStringLiteral("results")).isArray())
+        return malformed(what, QStringLiteral("no list of results"));
+    if (body.value(QStringLiteral("last_seq")).isUndefined() || body.value(QStringLiteral("last_seq")).isNull())
+        return malformed(what, QStringLiteral("no last sequence"));
     const QJsonArray results = body.value(QStringLiteral("results")).toArray();
     CloudZoneChanges out;
     for (const QJsonValue& value : results) {

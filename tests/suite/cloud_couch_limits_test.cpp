@@ -22,7 +22,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Fault { none, endlessChangesPage, oversizedDocument, oversizedAsset, drip, manyAttachments };
+enum class Fault {
+    none,
+    endlessChangesPage,
+    oversizedDocument,
+    oversizedAsset,
+    drip,
+    manyAttachments,
+    truncatedChangesPage,
+    changesPageWithoutResults,
+    garbledSaveAnswer,
+    saveAnswerWithoutResults,
+};
 
 constexpr qint64 kDocumentLimit = 64 * 1024, kPageLimit = 256 * 1024, kAssetLimit = 64 * 1024;
 constexpr int kAssetsLimit = 4;
@@ -56,8 +67,21 @@ struct FaultyServer {
                       streamForever(
                           s, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n", " ",
                           50ms);
+                  else if (fault == Fault::truncatedChangesPage)
+                      reply(s, "200 OK", page(1).left(page(1).size() / 2));
+                  else if (fault == Fault::changesPageWithoutResults)
+                      reply(s, "200 OK", R"({"last_seq":1,"pending":0})");
                   else
                       reply(s, "200 OK", page(fault == Fault::manyAttachments ? 3000 : 1));
+              } else if (line.contains("/_all_docs")) {
+                  reply(s, "200 OK", R"({"rows":[]})");
+              } else if (line.contains("/_bulk_docs")) {
+                  if (fault == Fault::garbledSaveAnswer)
+                      reply(s, "201 Created", R"([{"ok":true,"id":"take","re)");
+                  else if (fault == Fault::saveAnswerWithoutResults)
+                      reply(s, "201 Created", "[]");
+                  else
+                      reply(s, "201 Created", R"([{"ok":true,"id":"take","rev":"1-a"}])");
               } else if (line.contains("/_local/")) {
                   reply(s, "200 OK", R"({"epoch":"e1"})");
               } else if (line.contains("/take/")) {
@@ -153,4 +177,60 @@ TEST(CouchBackendLimits, AnAssetIsNeverWrittenThroughALinkInTheCache)
     EXPECT_EQ(test::readFile(outside), "kept");
     EXPECT_FALSE(QFileInfo(asset).isSymLink());
     EXPECT_EQ(test::readFile(asset), "0123456789");
+}
+
+// An answer that can't be read is an error that says so, never "no changes" or a blank failure.
+TEST(CouchBackendLimits, UnreadableAnswersAreErrorsThatSayWhatWasWrong)
+{
+    struct Case {
+        const char* what;
+        Fault fault;
+        bool save; // a save, else a fetch of changes
+        QString says;
+    };
+    const Case cases[] = {
+        {"a changes page cut short", Fault::truncatedChangesPage, false,
+         "the cloud server's list of changes could not be read"},
+        {"a changes page without results", Fault::changesPageWithoutResults, false,
+         "the cloud server's list of changes is malformed: no list of results"},
+        {"a garbled answer to a save", Fault::garbledSaveAnswer, true,
+         "the cloud server's answer to the save could not be read"},
+        {"an answer to a save without results", Fault::saveAnswerWithoutResults, true,
+         "the cloud server's answer to the save has no result for this record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultyServer faulty(c.fault);
+        CloudServerConfig config;
+        config.server = QUrl(faulty.server.origin());
+        QTemporaryDir cache;
+        config.assetCache = cache.path();
+        CouchCloudBackend backend(config);
+        std::optional<CloudErrorCode> code;
+        QString description;
+        if (c.save) {
+            CloudRecord record;
+            record.id = {"take", {"sorv"}};
+            record.recordType = "Take";
+            const CloudResult<CloudModifyResults> saved =
+                backend.modifyRecords(CloudDatabase::privateDB, {record}, {}, CloudSavePolicy::allKeys, false);
+            if (!saved.ok()) {
+                code = saved.error().code;
+                description = saved.error().description;
+            } else if (const auto& error = saved.value().saves.front().error) {
+                code = error->code;
+                description = error->description;
+            }
+        } else {
+            const CloudResult<CloudZoneChanges> changes =
+                backend.zoneChanges(CloudDatabase::privateDB, {"sorv"}, std::nullopt);
+            if (!changes.ok()) {
+                code = changes.error().code;
+                description = changes.error().description;
+            }
+        }
+        ASSERT_TRUE(code.has_value());
+        EXPECT_EQ(*code, CloudErrorCode::networkFailure);
+        EXPECT_TRUE(description.startsWith(c.says)) << description.toStdString();
+    }
 }
