@@ -35,13 +35,27 @@ FileStatus checkUsable(const QString& path)
     return {};
 }
 
-// `path` when QSettings may read and write it, else a stand-in of the same name.
-QString usablePath(const QString& path)
+// The settings object's own note of the file it stands in for.
+constexpr const char* kRefusalProperty = "sorv.settings.refusal";
+
+// What the user is told of a file that can't be used: a dangling link by where it points.
+QString refusalText(const QString& path, const FileError& error)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists())
+        return QStringLiteral("%1 is a link to %2, which isn't there").arg(info.fileName(), info.symLinkTarget());
+    return QString::fromStdString(error.describe());
+}
+
+// `path` when QSettings may read and write it, else a stand-in of the same name; `refusal`
+// hears why not.
+QString usablePath(const QString& path, QString& refusal)
 {
     const FileStatus usable = checkUsable(path);
     if (usable)
         return path;
     const QFileInfo info(path);
+    refusal = refusalText(path, usable.error());
     perfLog("settings.refused", usable.error().describe() + "; running on defaults, the file is left as it is");
     // A stand-in for the rest of the session, where nothing else looks.
     QString folder = Folders::processPrivateFolder();
@@ -56,7 +70,16 @@ QString usablePath(const QString& path)
 
 std::unique_ptr<QSettings> iniFile(const QString& path)
 {
-    return std::make_unique<QSettings>(usablePath(path), QSettings::IniFormat);
+    QString refusal;
+    auto settings = std::make_unique<QSettings>(usablePath(path, refusal), QSettings::IniFormat);
+    if (!refusal.isEmpty())
+        settings->setProperty(kRefusalProperty, refusal);
+    return settings;
+}
+
+QString refusal(const QSettings& settings)
+{
+    return settings.property(kRefusalProperty).toString();
 }
 
 std::unique_ptr<QSettings> user()

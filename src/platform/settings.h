@@ -29,6 +29,10 @@ std::unique_ptr<QSettings> user();
 // Any other INI file read through QSettings (another program's), under the same rule.
 std::unique_ptr<QSettings> iniFile(const QString& path);
 
+// Why the file `settings` was made for is not the one it uses (it runs on defaults in a stand-in),
+// as the user is told it; empty when it uses its file.
+QString refusal(const QSettings& settings);
+
 // A group's defaults suite: "defaults.ini" inside the group's container. Null when the group's
 // folder is not available.
 std::unique_ptr<QSettings> suite(const QString& groupContainer);

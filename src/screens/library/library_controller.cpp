@@ -6,6 +6,7 @@
 #include "look/rgba.h"
 #include "platform/event_log.h"
 #include "platform/json_coding.h"
+#include "platform/settings.h"
 #include "platform/thread_handoff.h"
 #include "screens/library/capture_list.h"
 #include "screens/library/export_copy.h"
@@ -154,6 +155,10 @@ void LibraryController::appear()
     if (const FileStatus& writable = services_.store.writable(); !writable)
         setStatusError(QStringLiteral("THE LIBRARY CAN'T BE SAVED · ") +
                        QString::fromStdString(writable.error().describe()));
+    // Said once: every change of a setting is lost at quit while the settings file can't be used.
+    else if (const QString refusal = Settings::refusal(services_.defaults); !refusal.isEmpty() && !toldSettingsRefusal_)
+        setStatusError(QStringLiteral("SETTINGS WON'T BE KEPT · ") + refusal);
+    toldSettingsRefusal_ = true;
     if (services_.request.pending()) {
         consumeRecordIntent();
         return;

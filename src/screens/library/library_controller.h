@@ -235,6 +235,7 @@ private:
     int tab_ = collectionsTab;
     QString statusError_;
     bool didAutoNavigate_ = false;
+    bool toldSettingsRefusal_ = false;
     QThreadPool sendPool_;
 };
 
