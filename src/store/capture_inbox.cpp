@@ -1,5 +1,6 @@
 #include "store/capture_inbox.h"
 
+#include "platform/atomic_file.h"
 #include "platform/clock_text.h"
 #include "platform/folders.h"
 #include "platform/thread_handoff.h"
@@ -143,21 +144,33 @@ FileResult<SorvRecording> convert(SorvRecording recording, const QString& captur
     } catch (const std::bad_alloc&) {
         return fail(ImportError::unreadable, std::nullopt);
     }
-    auto made = SorvTape::make(length, rate, 0.0);
-    if (!made)
-        return fail(std::nullopt, made.error());
-    SorvTape& tape = **made;
 
+    // Never write into (or remove) a folder that is already there.
+    if (QFileInfo::exists(folder))
+        return fail(std::nullopt, FileError::plain("sketch folder already exists: " + folder.toStdString()));
+    if (!QDir().mkpath(folder))
+        return fail(std::nullopt, FileError::fromErrno(errno ? errno : EIO, "create " + folder.toStdString()));
+    auto discard = [&](std::optional<ImportError> kind, std::optional<FileError> error) {
+        QDir(folder).removeRecursively();
+        return fail(kind, error);
+    };
+
+    // The capture is streamed into the tape file a block at a time, and the render made from that
+    // file: however long the capture, the import holds no more than a few blocks of it.
+    AtomicFileWriter tape(tapePath);
+    if (FileStatus opened = tape.open(); !opened)
+        return discard(std::nullopt, opened.error());
     const std::int64_t bucket = std::max<std::int64_t>(length / 4096, 1024);
     std::vector<float> peaks;
     float runningMax = 0.0f;
     std::int64_t inBucket = 0;
-    for (std::int64_t p = 0; p < length;) {
-        auto got = file.read(buffer.data(), std::min(length - p, kReadFrames));
+    std::int64_t frames = 0;
+    while (frames < length) {
+        auto got = file.read(buffer.data(), std::min(length - frames, kReadFrames));
         // A capture cut short (the host crashed while writing) ends in a damaged block: keep the
         // audio before it.
-        if (!got && p == 0)
-            return fail(std::nullopt, got.error());
+        if (!got && frames == 0)
+            return discard(std::nullopt, got.error());
         const std::int64_t n = got ? *got : 0;
         if (n == 0)
             break;
@@ -177,29 +190,22 @@ FileResult<SorvRecording> convert(SorvRecording recording, const QString& captur
                 inBucket = 0;
             }
         }
-        tape.replaceFrames(p, stereo.data(), n);
-        p += n;
+        if (FileStatus wrote = tape.write(stereo.data(), static_cast<std::size_t>(n) * 2 * sizeof(float)); !wrote)
+            return discard(std::nullopt, wrote.error());
+        frames += n;
     }
     if (inBucket > 0)
         peaks.push_back(runningMax);
-    const std::int64_t frames = tape.writeEnd();
     if (frames < 1)
-        return fail(ImportError::empty, std::nullopt);
+        return discard(ImportError::empty, std::nullopt);
+    if (FileStatus committed = tape.commit(); !committed)
+        return discard(std::nullopt, committed.error());
+    if (FileStatus rendered = SorvTape::renderFile(tapePath, wavPath, rate, false, frames); !rendered)
+        return discard(std::nullopt, rendered.error());
 
     recording.sampleRate = rate;
     recording.lengthSamples = frames;
     recording.channels = 2;
-    // Never write into (or remove) a folder that is already there.
-    if (QFileInfo::exists(folder))
-        return fail(std::nullopt, FileError::plain("sketch folder already exists: " + folder.toStdString()));
-    if (!QDir().mkpath(folder))
-        return fail(std::nullopt, FileError::fromErrno(errno ? errno : EIO, "create " + folder.toStdString()));
-    std::int64_t bytes = 0;
-    FileStatus status = tape.writeTapeAndRender(tapePath, wavPath, frames, bytes, {});
-    if (!status) {
-        QDir(folder).removeRecursively();
-        return fail(std::nullopt, status.error());
-    }
     WaveformLayer layer;
     layer.startSample = 0;
     layer.lengthSamples = frames;

@@ -38,8 +38,8 @@ struct Failure {
     std::string describe() const;
 };
 
-// A capture's tape is sized from the length its header claims, so the claim is checked before
-// anything is allocated: at most the largest tape, and no more frames than the file has bytes
+// A capture is read as far as the length its header claims, so the claim is checked before
+// anything is written: at most the largest tape, and no more frames than the file has bytes
 // (the plug-in writes uncompressed audio of at least two bytes a frame).
 bool plausibleCaptureLength(std::int64_t frames, std::int64_t fileBytes);
 // Rates a recording host runs at; a header claiming another (1 Hz, say) is damaged.
@@ -56,8 +56,9 @@ using ImportDone = std::function<void(std::optional<SorvRecording> recording, st
 // Converts the capture into a new sketch on the store's file pool and saves it; on success the
 // capture file is deleted. `done` runs on the main thread with the sketch as handed to save.
 void importCapture(const QString& capture, SorvStore& store, ImportDone done);
-// The conversion itself (any thread): fills `recording` and writes its tape and WAV. On failure
-// the sketch folder it made is removed.
+// The conversion itself (any thread): fills `recording` and writes its tape and WAV, streaming
+// the capture through a few blocks of memory however long it is. On failure the sketch folder it
+// made is removed.
 FileResult<SorvRecording> convert(SorvRecording recording, const QString& capture, const QString& folder,
                                   const QString& tapePath, const QString& wavPath, Failure* failure);
 void remove(const QString& file);

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include <sndfile.h>
+#include <sys/resource.h>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -385,6 +386,57 @@ std::optional<SorvRecording> importAndWait(const QString& capture, SorvStore& st
 }
 
 } // namespace
+
+namespace {
+
+// The address space this process has mapped (VmSize), in bytes; 0 when unknown.
+std::int64_t addressSpaceInUse()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+} // namespace
+
+// A capture as long as a whole evening's comes in whole without its tape ever being held in
+// memory: here the import may map no more than a part of what the tape takes.
+TEST(CaptureInbox, ALongCaptureIsStreamedIntoItsTape)
+{
+    TempDir dir;
+    const QString capture = dir.file("Capture 2026-01-07 07.00.00.000.caf");
+    constexpr long long kFrames = 20'000'000; // a 40 MB file; its tape takes 160 MB
+    ASSERT_TRUE(writeSound(capture, SF_FORMAT_CAF | SF_FORMAT_PCM_16, 1, 48000, kFrames,
+                           [](long long frame, int) { return frame % 48000 == 0 ? 0.5f : 0.0f; }));
+    SorvRecording prepared;
+    prepared.id = QUuid::createUuid();
+    prepared.name = QStringLiteral("long");
+    const QString folder = dir.file("sketch");
+    const QString tape = folder + "/tape.f32", wav = folder + "/long.wav";
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    const std::int64_t inUse = addressSpaceInUse();
+    ASSERT_GT(inUse, 0);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(inUse + 96 * 1024 * 1024);
+    ASSERT_TRUE(saved.rlim_max == RLIM_INFINITY || tight.rlim_cur <= saved.rlim_max);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    CaptureInbox::Failure failure;
+    const auto converted = CaptureInbox::convert(prepared, capture, folder, tape, wav, &failure);
+    setrlimit(RLIMIT_AS, &saved);
+
+    ASSERT_TRUE(converted) << failure.describe();
+    EXPECT_EQ((*converted).lengthSamples, kFrames);
+    EXPECT_EQ(QFileInfo(tape).size(), kFrames * 8);
+    EXPECT_EQ(QFileInfo(wav).size(), kFrames * 4 + 44);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2) << "a temporary was left";
+}
 
 TEST(CaptureInbox, HostileCapturesAreRefusedAndNothingOutsideIsReadOrRemoved)
 {
