@@ -104,6 +104,8 @@ public:
 
     // Imports (asynchronous; `done` runs on the main thread; absent means nothing was added).
     void importAudio(const QString& source, ImportProgress progress, ImportDone done);
+    // The same under a sketch name of the caller's (for a source path that doesn't carry it).
+    void importAudio(const QString& source, const QString& name, ImportProgress progress, ImportDone done);
     void importSuiteEntry(const SuiteEntry& entry, ImportProgress progress, ImportDone done);
     void copySuiteEntry(const SuiteEntry& entry, ImportProgress progress, ImportDone done);
     static QUuid copyID(const QUuid& entryID);

@@ -183,8 +183,12 @@ void SorvStore::runImport(SorvRecording prepared, const QString& source, bool ex
 
 void SorvStore::importAudio(const QString& source, ImportProgress progress, ImportDone done)
 {
-    runImport(prepareSketch(QUuid::createUuid(), QFileInfo(source).completeBaseName()), source, false,
-              std::move(progress), std::move(done));
+    importAudio(source, QFileInfo(source).completeBaseName(), std::move(progress), std::move(done));
+}
+
+void SorvStore::importAudio(const QString& source, const QString& name, ImportProgress progress, ImportDone done)
+{
+    runImport(prepareSketch(QUuid::createUuid(), name), source, false, std::move(progress), std::move(done));
 }
 
 void SorvStore::importSuiteEntry(const SuiteEntry& entry, ImportProgress progress, ImportDone done)

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt.labs.folderlistmodel
 import Sorv.Look
 import Sorv.Library
 
@@ -76,14 +75,11 @@ Popup {
 
     FileSelection { id: selection }
 
-    FolderListModel {
+    // Folders first, then audio files; names that aren't UTF-8 too, with U+FFFD shown for what
+    // doesn't decode.
+    AudioFolderModel {
         id: folderModel
         folder: root.currentFolder
-        nameFilters: ["*.wav", "*.aif", "*.aiff", "*.mp3", "*.m4a", "*.caf", "*.flac", "*.aac", "*.ogg"]
-        caseSensitive: false
-        showDirsFirst: true
-        showDotAndDotDot: false
-        showHidden: false
     }
 
     background: Rectangle { color: SorvTheme.bg; border.color: SorvTheme.border; border.width: 1 }
@@ -145,7 +141,7 @@ Popup {
                 objectName: "filePickerFolder"
                 anchors { left: up.right; leftMargin: 12; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                 textFormat: Text.PlainText
-                text: decodeURIComponent(root.currentFolder.toString().replace(/^file:\/\//, ""))
+                text: folderModel.shownFolder
                 elide: Text.ElideLeft
                 color: SorvTheme.muted
                 font { family: "monospace"; pixelSize: 11 }
@@ -224,7 +220,7 @@ Popup {
         Text {
             objectName: "filePickerEmpty"
             anchors.centerIn: list
-            visible: folderModel.status === FolderListModel.Ready && folderModel.count === 0
+            visible: folderModel.ready && folderModel.count === 0
             text: "No audio files here"
             color: SorvTheme.muted
             font { family: SorvTheme.fontFamily; pixelSize: 13 }

@@ -3,12 +3,17 @@
 #include "platform/clock_text.h"
 #include "platform/event_log.h"
 #include "platform/json_coding.h"
+#include "platform/thread_handoff.h"
+#include "screens/library/audio_folder_model.h"
 #include "screens/library/library_notices.h"
 #include "store/capture_inbox.h"
 #include "suite/suite_entry.h"
 
 #include <QFileInfo>
 #include <QPointer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -206,6 +211,34 @@ ImportSource fileImportSource(SorvStore& store, const QString& path)
     source.name = QFileInfo(path).fileName();
     source.run = [&store, path](SorvStore::ImportProgress progress, SorvStore::ImportDone done) {
         store.importAudio(path, std::move(progress), std::move(done));
+    };
+    return source;
+}
+
+ImportSource pickedFileSource(SorvStore& store, const QUrl& file)
+{
+    const QByteArray bytes = localPathBytes(file);
+    const QString path = shownPath(bytes);
+    if (path.toUtf8() == bytes)
+        return fileImportSource(store, path);
+    // No text path reaches this file: it is opened by its bytes, and the import reads it through
+    // the open descriptor, which stays open until the import has ended.
+    ImportSource source;
+    source.key = path;
+    source.name = QFileInfo(path).fileName();
+    source.run = [&store, bytes, stem = QFileInfo(path).completeBaseName()](SorvStore::ImportProgress progress,
+                                                                            SorvStore::ImportDone done) {
+        // Never waits on a FIFO: the import then refuses what is not a regular file.
+        const int fd = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            callQueued(&store, [done] { done(std::nullopt); });
+            return;
+        }
+        store.importAudio(QStringLiteral("/proc/self/fd/%1").arg(fd), stem, std::move(progress),
+                          [fd, done](std::optional<SorvStore::AudioImport> result) {
+                              ::close(fd);
+                              done(std::move(result));
+                          });
     };
     return source;
 }

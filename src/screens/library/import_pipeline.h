@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 
@@ -125,6 +126,10 @@ private:
 // A file picked in the file importer or listed in a linked folder: key = its path, name = its
 // file name with extension.
 ImportSource fileImportSource(SorvStore& store, const QString& path);
+// A file picked in the file importer, by its URL (see localPathBytes): a path of text is
+// fileImportSource; a name that isn't UTF-8 is opened by its real bytes when the item runs and
+// read through that descriptor, under its name as shown (U+FFFD for what doesn't decode).
+ImportSource pickedFileSource(SorvStore& store, const QUrl& file);
 // A waiting capture: key = its path, name = its file name without extension (case kept); logs
 // "capture.import" / "capture.import.fail". Never reports progress.
 ImportSource captureImportSource(SorvStore& store, const CaptureInbox::Pending& capture);

@@ -342,7 +342,7 @@ void LibraryController::importFiles(const QList<QUrl>& files)
     std::vector<ImportSource> sources;
     for (const QUrl& file : files) {
         if (file.isLocalFile())
-            sources.push_back(fileImportSource(services_.store, file.toLocalFile()));
+            sources.push_back(pickedFileSource(services_.store, file));
     }
     importer_->startImport(std::move(sources), false);
 }

@@ -1,5 +1,6 @@
 #include "screens/library/library_qml_types.h"
 
+#include "screens/library/audio_folder_model.h"
 #include "screens/library/capture_list.h"
 #include "screens/library/family_tab.h"
 #include "screens/library/file_selection.h"
@@ -37,6 +38,7 @@ void registerLibraryQmlTypes(std::function<LibraryController*()> controller)
     qmlRegisterUncreatableType<FamilyTab>(uri, 1, 0, "FamilyTab", owned);
     qmlRegisterType<WaveThumbItem>(uri, 1, 0, "QXWaveThumb");
     qmlRegisterType<FileSelection>(uri, 1, 0, "FileSelection");
+    qmlRegisterType<AudioFolderModel>(uri, 1, 0, "AudioFolderModel");
 }
 
 } // namespace sorv

@@ -22,6 +22,9 @@
 #include <QTest>
 
 #include <sndfile.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cmath>
 
@@ -209,4 +212,37 @@ TEST_F(CapturesScreen, ImportFilePicksSeveralFilesAtOnceStartingAtHome)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library.showFileImporter(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library.importer()->running() && library.count() == 4; }, 30000));
     EXPECT_EQ(library.statusError(), QString());
+}
+
+// Linux file names are bytes: a file whose name isn't UTF-8 is listed (U+FFFD for the byte that
+// doesn't decode), and importing it reads the real file, under the name as shown.
+TEST_F(CapturesScreen, ImportFileListsAndImportsANameThatIsNotUtf8)
+{
+    TempDir picked;
+    const QByteArray latin1 = QFile::encodeName(picked.path()) + "/caf\xe9.wav";
+    const QString shown = picked.path() + QStringLiteral("/caf\uFFFD.wav");
+    ASSERT_FALSE(QFile::exists(shown));
+    const auto tone = [](long long f, int) { return 0.3f * float(std::sin(2 * M_PI * 330.0 * f / 44100.0)); };
+    ASSERT_TRUE(writeSound(picked.file("tone.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 22050, tone));
+    ASSERT_EQ(::rename(QFile::encodeName(picked.file("tone.wav")).constData(), latin1.constData()), 0);
+    LibraryController& library = rig.open();
+    ASSERT_NO_FATAL_FAILURE(show(library));
+    const int before = library.count();
+    QObject* importer = view->rootObject()->findChild<QObject*>("fileImporter");
+    ASSERT_TRUE(importer);
+    importer->setProperty("currentFolder", QUrl::fromLocalFile(picked.path()));
+
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(item("importFileButton")));
+    QQuickItem* file = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (file = item("filePickerRow0")) != nullptr; }, 5000));
+    EXPECT_EQ(file->property("fileName").toString(), QStringLiteral("caf\uFFFD.wav"));
+    ASSERT_NO_FATAL_FAILURE(shoot("library-import-undecodable-name.png"));
+    QTest::mouseDClick(view.get(), Qt::LeftButton, {}, centre(file));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.showFileImporter(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !library.importer()->running() && library.count() == before + 1; }, 30000));
+    EXPECT_EQ(library.statusError(), QString());
+    EXPECT_EQ(library.notices()->label(), QStringLiteral("caf\uFFFD"));
+    EXPECT_EQ(::access(latin1.constData(), F_OK), 0) << "the picked file is gone";
 }
