@@ -3,7 +3,8 @@ import Sorv.Look
 import Sorv.Kit
 
 // The app's segmented control. `options` is a list of {label, value}; bind `selection` and store
-// the value in `selected`. Arrow keys, Home and End move the selection when it has focus.
+// the value in `selected`. Arrow keys, Home and End move the selection when it has focus; the
+// focus Tab gives it shows as a ring.
 Item {
     id: root
 
@@ -88,4 +89,6 @@ Item {
             }
         }
     }
+
+    FocusRing {}
 }

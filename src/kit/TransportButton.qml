@@ -2,7 +2,8 @@ import QtQuick
 import Sorv.Kit
 
 // The transport buttons' press: the content shrinks to 0.86 and fades to 0.55 while pressed,
-// on a quick spring. Put the button's glyph inside.
+// on a quick spring. Put the button's glyph inside. Tab reaches it (shown by a ring) and Return
+// presses it.
 Item {
     id: root
 
@@ -17,6 +18,9 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
     Accessible.onPressAction: if (enabled_) clicked()
+    activeFocusOnTab: true
+    Keys.onReturnPressed: if (enabled_) clicked()
+    Keys.onEnterPressed: if (enabled_) clicked()
 
     Item {
         id: body
@@ -27,4 +31,5 @@ Item {
         Behavior on opacity { SpringAnimation { spring: 5; damping: 0.35; epsilon: 0.002 } }
     }
     MouseArea { id: area; anchors.fill: parent; enabled: root.enabled_; onClicked: root.clicked() }
+    FocusRing {}
 }

@@ -1,6 +1,7 @@
 #include "kit/kit_qml_types.h"
 
 #include "kit/joystick_model.h"
+#include "kit/keyboard_focus.h"
 #include "kit/kit_painted_items.h"
 #include "kit/kit_services.h"
 #include "kit/library_item.h"
@@ -39,6 +40,7 @@ void registerKitQmlTypes(KitServices& services)
     qmlRegisterType<QXDiamondItem>(uri, 1, 0, "QXDiamondItem");
     qmlRegisterType<QXNotchedTabItem>(uri, 1, 0, "QXNotchedTab");
     qmlRegisterType<SketchPreviewItem>(uri, 1, 0, "SketchPreview");
+    qmlRegisterType<KeyboardFocus>(uri, 1, 0, "KeyboardFocus");
 }
 
 } // namespace sorv

@@ -13,6 +13,8 @@ Rectangle {
     property alias joystick: joy
     property alias segmented: seg
     property alias swipe: swipeCard
+    property alias transport: back
+    property int transportPresses: 0
 
     Column {
         x: 16; y: 16
@@ -87,7 +89,11 @@ Rectangle {
             Row {
                 anchors.centerIn: parent
                 spacing: 18
-                TransportButton { QXIcon { anchors.centerIn: parent; width: 20; height: 20; symbol: "backward.end.fill"; color: SorvTheme.text } }
+                TransportButton {
+                    id: back
+                    onClicked: root.transportPresses++
+                    QXIcon { anchors.centerIn: parent; width: 20; height: 20; symbol: "backward.end.fill"; color: SorvTheme.text }
+                }
                 TransportButton { QXIcon { anchors.centerIn: parent; width: 20; height: 20; symbol: "play.fill"; color: SorvTheme.text } }
                 TransportButton { Rectangle { anchors.centerIn: parent; width: 34; height: 34; radius: 17; color: SorvTheme.danger } }
             }

@@ -289,6 +289,43 @@ TEST_F(KitQml, ControlsAnswerThePointer)
     EXPECT_EQ(seg->property("selection").toInt(), 0);
 }
 
+// The keyboard's focus shows as a ring only where the keyboard put it: a click leaves the
+// segmented control focused without one; Tab rings the next control, a transport button that
+// Return presses; Shift+Tab brings the ring back to the segmented control. Written to
+// build/screenshots/kit-focus-ring.png.
+TEST_F(KitQml, AFocusRingShowsOnlyWhereTheKeyboardPutTheFocus)
+{
+    Gallery gallery(file("KitGallery.qml"));
+    ASSERT_TRUE(gallery.root);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery.view));
+    auto* seg = gallery.root->property("segmented").value<QQuickItem*>();
+    auto* button = gallery.root->property("transport").value<QQuickItem*>();
+    ASSERT_TRUE(seg && button);
+    const auto ringed = [](QQuickItem* item) {
+        auto* ring = item->findChild<QQuickItem*>(QStringLiteral("focusRing"));
+        return ring && ring->isVisible();
+    };
+
+    QTest::mouseClick(&gallery.view, Qt::LeftButton, {}, seg->mapToScene(QPointF(10, seg->height() / 2)).toPoint());
+    EXPECT_TRUE(seg->hasActiveFocus());
+    EXPECT_FALSE(ringed(seg)) << "a click showed the keyboard's ring";
+
+    QTest::keyClick(&gallery.view, Qt::Key_Tab);
+    ASSERT_TRUE(button->hasActiveFocus());
+    EXPECT_TRUE(ringed(button));
+    EXPECT_FALSE(ringed(seg));
+    const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(out);
+    EXPECT_TRUE(gallery.view.grabWindow().save(out + "/kit-focus-ring.png"));
+    QTest::keyClick(&gallery.view, Qt::Key_Return);
+    EXPECT_EQ(gallery.root->property("transportPresses").toInt(), 1);
+
+    QTest::keyClick(&gallery.view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(seg->hasActiveFocus());
+    EXPECT_TRUE(ringed(seg));
+    EXPECT_FALSE(ringed(button));
+}
+
 } // namespace
 
 // Every text item of the app's QML that shows a bound value (a name, a title, a file name, a

@@ -51,6 +51,7 @@ SorvSheetChrome {
         font { family: SorvTheme.fontFamily; pixelSize: 15 }
         background: Rectangle { color: SorvTheme.surface; border.color: SorvTheme.border; border.width: 1 }
         Accessible.name: "Filter effects"
+        FocusRing {}
         onTextEdited: {
             picker.filter = text
             list.currentIndex = 0

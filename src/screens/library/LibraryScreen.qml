@@ -118,6 +118,17 @@ Item {
             cacheBuffer: 400
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            // The keyboard's way through the list: Tab reaches it, Up and Down move along the
+            // rows (the current one ringed), Return opens the current sketch.
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            function openCurrent() { if (currentItem) root.library.openRecording(currentItem.sketchId) }
+            Keys.onReturnPressed: openCurrent()
+            Keys.onEnterPressed: openCurrent()
+            KeyboardFocus {
+                id: listFocus
+                item: sketchList
+            }
 
             delegate: SwipeToDelete {
                 id: row
@@ -148,6 +159,11 @@ Item {
                                   ? Math.min(root.library.preview.currentTime / root.library.preview.duration, 1)
                                   : undefined
                     onPlayTapped: root.library.playPreview(row.sketchId)
+                }
+                FocusRing {
+                    objectName: "rowFocusRing"
+                    gap: 0 // the row clips what lies outside it
+                    shown: row.ListView.isCurrentItem && listFocus.shown
                 }
 
                 MouseArea {

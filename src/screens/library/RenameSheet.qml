@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Sorv.Look
+import Sorv.Kit
 import Sorv.Library
 
 // The rename sheet: "Recording Name" over one field bound to the library's `editedName`; the
@@ -74,6 +75,7 @@ FocusScope {
             onTextEdited: root.library.editedName = text
             onAccepted: root.library.commitRename()
             Keys.onEscapePressed: root.library.cancelRename()
+            FocusRing {}
         }
         Text {
             objectName: "renameError"

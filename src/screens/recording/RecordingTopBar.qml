@@ -139,6 +139,7 @@ Item {
                 color: Qt.rgba(SorvTheme.muted.r, SorvTheme.muted.g, SorvTheme.muted.b, 0.7)
                 font: title.font
             }
+            FocusRing {}
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -38,6 +38,7 @@ SorvSheetChrome {
             border.color: SorvTheme.border
             border.width: 1
         }
+        FocusRing {}
     }
 
     Column {

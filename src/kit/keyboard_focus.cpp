@@ -1,0 +1,66 @@
+#include "kit/keyboard_focus.h"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QQuickWindow>
+
+namespace sorv {
+
+void KeyboardFocus::setItem(QQuickItem* item)
+{
+    if (item_ == item)
+        return;
+    disconnect(watching_);
+    disconnect(placed_);
+    item_ = item;
+    if (item_) {
+        watching_ = connect(item_, &QQuickItem::activeFocusChanged, this, &KeyboardFocus::activeFocusChanged);
+        // The window's reasons are followed from before the item's first focus.
+        placed_ = connect(item_, &QQuickItem::windowChanged, this, [](QQuickWindow* window) {
+            if (window)
+                WindowFocusReason::of(*window);
+        });
+        if (item_->window())
+            WindowFocusReason::of(*item_->window());
+    }
+    activeFocusChanged();
+    emit itemChanged();
+}
+
+void KeyboardFocus::activeFocusChanged()
+{
+    QQuickWindow* window = item_ && item_->hasActiveFocus() ? item_->window() : nullptr;
+    setShown(window && byKeyboard(WindowFocusReason::of(*window).last()));
+}
+
+void KeyboardFocus::setShown(bool shown)
+{
+    if (shown_ == shown)
+        return;
+    shown_ = shown;
+    emit shownChanged();
+}
+
+WindowFocusReason& WindowFocusReason::of(QQuickWindow& window)
+{
+    auto* found = window.findChild<WindowFocusReason*>(QString(), Qt::FindDirectChildrenOnly);
+    return found ? *found : *new WindowFocusReason(window);
+}
+
+WindowFocusReason::WindowFocusReason(QQuickWindow& window) : QObject(&window), window_(window)
+{
+    // Focus events go straight to the items: only the application sees them all.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool WindowFocusReason::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        auto* item = qobject_cast<QQuickItem*>(watched);
+        if (item && item->window() == &window_)
+            last_ = static_cast<QFocusEvent*>(event)->reason();
+    }
+    return false;
+}
+
+} // namespace sorv
