@@ -7,15 +7,34 @@
 # the platform, app/ the app, screens/<screen>/ a screen, any other folder a core area. A library
 # links only its own layer and the layers below it: the platform links no area, a core area no
 # screen, a screen not the app. Only the app links Qt Quick's root types (Qt6::QuickControls2: the
-# controls' style and the root window), nothing else reaches them.
+# controls' style and the root window), nothing else reaches them. Qt Quick itself is linked by the
+# screens, the app and the core areas declared to draw, never by the platform or another core area.
+# A screen links another screen only where it hosts it, as declared; hosting runs one way.
+#
+# The check reads every link and include path of the project's own targets. A link it can't read (a
+# generator expression other than $<LINK_ONLY:name> and the resource objects Qt links for a target)
+# or an include path borrowed from another of our targets ($<TARGET_PROPERTY:lib,...INCLUDE_DIRECTORIES>)
+# stops the configure: either could hide a link. A target's headers are reached by linking it.
 #
 #   sorv_forbid_links(<target> <library...>)   records that <target> must never reach <library>
+#   sorv_drawing_areas(<area...>)              the core areas whose libraries may link Qt Quick
+#   sorv_screen_hosts(<screen> <screen...>)    the screens (folders under src/screens/) <screen> hosts
 #   sorv_check_library_graph()                 runs the checks; called once, after every subdirectory
 include(SorvGraphCycles)
 
 function(sorv_forbid_links target)
   string(REPLACE ";" "|" libraries "${ARGN}")
   set_property(GLOBAL APPEND PROPERTY SORV_FORBIDDEN_LINK_RULES "${target}=${libraries}")
+endfunction()
+
+function(sorv_drawing_areas)
+  set_property(GLOBAL APPEND PROPERTY SORV_DRAWING_AREAS ${ARGN})
+endfunction()
+
+function(sorv_screen_hosts host)
+  foreach(hosted IN LISTS ARGN)
+    set_property(GLOBAL APPEND PROPERTY SORV_SCREEN_HOSTS "${host}>${hosted}")
+  endforeach()
 endfunction()
 
 function(_sorv_collect_targets dir out)
@@ -29,9 +48,12 @@ function(_sorv_collect_targets dir out)
 endfunction()
 
 # What a target links directly: its own link list, and an interface library's interface list.
-# Generator expressions are unwrapped where they only wrap a name ($<LINK_ONLY:x>).
+# $<LINK_ONLY:x> (CMake's wrap of a private link) counts as x, and the resource objects Qt links for a
+# target ($<...:$<TARGET_OBJECTS:$<TARGET_NAME:x>>>) as x. Any other generator expression in one of
+# the project's own targets stops the configure; an imported target's are left out.
 function(_sorv_direct_links target out)
   get_target_property(type ${target} TYPE)
+  get_target_property(imported ${target} IMPORTED)
   set(links "")
   if(NOT type STREQUAL "INTERFACE_LIBRARY")
     get_target_property(own ${target} LINK_LIBRARIES)
@@ -45,13 +67,56 @@ function(_sorv_direct_links target out)
   endif()
   set(names "")
   foreach(link IN LISTS links)
-    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
-    if(NOT link MATCHES "\\$<")
-      list(APPEND names ${link})
+    set(read "${link}")
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" read "${read}")
+    string(REGEX REPLACE "^\\$<\\$<AND:.*>:\\$<TARGET_OBJECTS:\\$<TARGET_NAME:([^$<>]+)>>>$" "\\1" read "${read}")
+    if(NOT read MATCHES "\\$<")
+      list(APPEND names ${read})
+    elseif(NOT imported)
+      message(FATAL_ERROR "${target} links ${link}, which the layer check can't read: link a library by its name.")
     endif()
   endforeach()
   list(REMOVE_DUPLICATES names)
   set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+# An include path taken from another of the project's targets hides a link: refused, except where
+# that target links the borrower itself (the object library Qt makes for a target's resources).
+function(_sorv_check_include_borrows nodes)
+  foreach(node IN LISTS nodes)
+    get_target_property(type ${node} TYPE)
+    set(dirs "")
+    foreach(property INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
+      if(type STREQUAL "INTERFACE_LIBRARY" AND property STREQUAL "INCLUDE_DIRECTORIES")
+        continue()
+      endif()
+      get_target_property(value ${node} ${property})
+      if(value)
+        list(APPEND dirs ${value})
+      endif()
+    endforeach()
+    foreach(dir IN LISTS dirs)
+      string(REGEX MATCHALL "\\$<TARGET_PROPERTY:[^,>]*,[A-Z_]*INCLUDE_DIRECTORIES>" borrows "${dir}")
+      if(NOT borrows AND dir MATCHES "\\$<TARGET_PROPERTY:.*INCLUDE_DIRECTORIES")
+        set(borrows "${dir}")
+      endif()
+      foreach(borrow IN LISTS borrows)
+        string(REGEX REPLACE "^\\$<TARGET_PROPERTY:([^,>]*),.*" "\\1" from "${borrow}")
+        if(TARGET ${from})
+          get_target_property(from_imported ${from} IMPORTED)
+          if(from_imported)
+            continue()
+          endif()
+          _sorv_direct_links(${from} from_links)
+          if(node IN_LIST from_links)
+            continue()
+          endif()
+        endif()
+        message(FATAL_ERROR "${node} borrows ${from}'s include path (${borrow}), which hides a link from the layer "
+                            "check: link ${from}, or a library of its headers, instead.")
+      endforeach()
+    endforeach()
+  endforeach()
 endfunction()
 
 function(_sorv_reachable target out)
@@ -94,12 +159,48 @@ function(_sorv_layer target rank_out name_out)
   set(${name_out} "${name}" PARENT_SCOPE)
 endfunction()
 
+# The screen a library belongs to (the folder under src/screens/), or "".
+function(_sorv_screen target out)
+  set(screen "")
+  if(TARGET ${target})
+    get_target_property(area ${target} SORV_AREA)
+    if(area MATCHES "^screens/([^/]+)")
+      set(screen ${CMAKE_MATCH_1})
+    endif()
+  endif()
+  set(${out} "${screen}" PARENT_SCOPE)
+endfunction()
+
+# The declared hosting must run one way: no screen hosts, through others, a screen that hosts it.
+function(_sorv_check_screen_hosts)
+  get_property(hosts GLOBAL PROPERTY SORV_SCREEN_HOSTS)
+  set(screens "")
+  foreach(pair IN LISTS hosts)
+    string(REPLACE ">" ";" pair "${pair}")
+    list(GET pair 0 host)
+    list(GET pair 1 hosted)
+    list(APPEND SORV_EDGES_screen:${host} screen:${hosted})
+    list(APPEND screens screen:${host} screen:${hosted})
+  endforeach()
+  list(REMOVE_DUPLICATES screens)
+  sorv_find_graph_cycle(cycle NODES ${screens})
+  if(cycle)
+    string(REPLACE ";" " -> " shown "${cycle}")
+    string(REPLACE "screen:" "" shown "${shown}")
+    message(FATAL_ERROR "Screens host each other: ${shown}. Hosting runs one way (sorv_screen_hosts).")
+  endif()
+endfunction()
+
 function(_sorv_check_layers nodes)
+  get_property(drawing GLOBAL PROPERTY SORV_DRAWING_AREAS)
+  get_property(hosts GLOBAL PROPERTY SORV_SCREEN_HOSTS)
+  string(REPLACE ";" ", " drawing_shown "${drawing}")
   foreach(node IN LISTS nodes)
     _sorv_layer(${node} rank name)
     if(rank STREQUAL "")
       continue()
     endif()
+    _sorv_screen(${node} screen)
     _sorv_direct_links(${node} links)
     foreach(link IN LISTS links)
       _sorv_layer(${link} link_rank link_name)
@@ -107,11 +208,21 @@ function(_sorv_check_layers nodes)
         message(FATAL_ERROR "${node}, in ${name}, links ${link}, in ${link_name}: a library links only its own "
                             "layer and those below it (platform <- core areas <- screens <- app).")
       endif()
+      _sorv_screen(${link} link_screen)
+      if(screen AND link_screen AND NOT screen STREQUAL link_screen AND NOT "${screen}>${link_screen}" IN_LIST hosts)
+        message(FATAL_ERROR "${node}, in ${name}, links ${link}, in ${link_name}: a screen links another only where "
+                            "it hosts it, and ${screen} does not host ${link_screen} (sorv_screen_hosts).")
+      endif()
     endforeach()
     if(rank LESS 3)
       _sorv_reachable(${node} reached)
       if("Qt6::QuickControls2" IN_LIST reached)
         message(FATAL_ERROR "${node}, in ${name}, links Qt6::QuickControls2: only the app links Qt Quick's root types.")
+      endif()
+      get_target_property(area ${node} SORV_AREA)
+      if(rank LESS 2 AND "Qt6::Quick" IN_LIST reached AND (rank EQUAL 0 OR NOT area IN_LIST drawing))
+        message(FATAL_ERROR "${node}, in ${name}, links Qt6::Quick: of the platform and the core areas, only the "
+                            "core areas that draw (${drawing_shown}) link Qt Quick (sorv_drawing_areas).")
       endif()
     endif()
   endforeach()
@@ -136,7 +247,9 @@ function(sorv_check_library_graph)
       endif()
     endforeach()
   endforeach()
-  # The layers first: a link up a layer usually closes a cycle too, and its own message says more.
+  _sorv_check_include_borrows("${nodes}")
+  _sorv_check_screen_hosts()
+  # The layers before the cycles: a link up a layer usually closes a cycle too, and its own message says more.
   _sorv_check_layers("${nodes}")
   sorv_find_graph_cycle(cycle NODES ${nodes})
   if(cycle)
