@@ -204,7 +204,9 @@ void TakeSaver::finish(const Request& request, Outcome outcome, const std::optio
         if (flight.dropped) {
             if (!store_.find(id))
                 QDir(folder).removeRecursively();
-            else if (outcome == Outcome::written) {
+            else if (outcome != Outcome::skipped) {
+                // What the write put in place goes, also when it failed later: a tape cleared
+                // while its save ran may have been put back before the render failed.
                 QFile::remove(flight.tapePath);
                 QFile::remove(flight.wavPath);
             }

@@ -232,29 +232,45 @@ TEST(TakeSaver, DeleteWhileWaitingDropsTheSaveAndRemovesTheFolder)
 
 TEST(TakeSaver, TapeClearedWhileWritingRemovesWhatTheSaveWrote)
 {
-    StoreRig rig(false);
-    auto store = rig.open();
-    TakeSaver& saver = store->takeSaver();
-    SorvRecording sketch = sketchWithTake(480000);
-    ASSERT_TRUE(store->save(sketch).ok());
-    bool cleared = false;
-    // Progress reaches the main thread before the finish step, so the clear lands mid-save.
-    QObject::connect(&saver, &TakeSaver::flightsChanged, [&] {
-        if (!cleared && saver.saving() && saver.saving()->fraction > 0.0) {
-            cleared = true;
-            store->clearTape(sketch);
-        }
-    });
-    testing::internal::CaptureStdout();
-    saver.save(filledTape(480000, 0.5f), sketch);
-    ASSERT_TRUE(saver.waitForSaves(60000));
-    const std::string log = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(cleared);
-    EXPECT_NE(log.find("take.save.dropped"), std::string::npos);
-    EXPECT_FALSE(QFileInfo::exists(store->tapePath(sketch.id)));
-    EXPECT_FALSE(QFileInfo::exists(store->wavPath(sketch)));
-    EXPECT_TRUE(QFileInfo::exists(store->folder(sketch.id) + "/meta.json"));
-    EXPECT_FALSE(saver.saving().has_value());
+    // The clear removes the sketch's files while its save is still writing; what the save puts in
+    // place afterwards goes too. Also when the save put its tape back after the clear's removal
+    // and then failed on the render (here on a folder where the render belongs; the clear is then
+    // the saver's part of it alone, its removals done): else the cleared audio comes back at the
+    // next launch.
+    for (const bool renderFails : {false, true}) {
+        SCOPED_TRACE(renderFails ? "render fails" : "render written");
+        StoreRig rig(false);
+        auto store = rig.open();
+        TakeSaver& saver = store->takeSaver();
+        SorvRecording sketch = sketchWithTake(480000);
+        ASSERT_TRUE(store->save(sketch).ok());
+        if (renderFails)
+            ASSERT_TRUE(QDir().mkpath(store->wavPath(sketch) + "/in the way"));
+        bool cleared = false;
+        // Progress reaches the main thread before the finish step, so the clear lands mid-save.
+        QObject::connect(&saver, &TakeSaver::flightsChanged, [&] {
+            if (!cleared && saver.saving() && saver.saving()->fraction > 0.0) {
+                cleared = true;
+                if (renderFails)
+                    saver.cancel(sketch.id);
+                else
+                    store->clearTape(sketch);
+            }
+        });
+        testing::internal::CaptureStdout();
+        saver.save(filledTape(480000, 0.5f), sketch);
+        ASSERT_TRUE(saver.waitForSaves(60000));
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(cleared);
+        EXPECT_NE(log.find("take.save.dropped"), std::string::npos);
+        EXPECT_FALSE(QFileInfo::exists(store->tapePath(sketch.id)));
+        EXPECT_EQ(QFileInfo(store->wavPath(sketch)).isDir(), renderFails);
+        EXPECT_FALSE(QFileInfo(store->wavPath(sketch)).isFile());
+        EXPECT_TRUE(QFileInfo::exists(store->folder(sketch.id) + "/meta.json"));
+        EXPECT_FALSE(saver.saving().has_value());
+        EXPECT_TRUE(saver.unsaved().isEmpty());
+        EXPECT_TRUE(saver.lost().isEmpty());
+    }
 }
 
 TEST(TakeSaver, FullDiskKeepsTheTakeAndRetrySucceedsOnceSpaceReturns)
