@@ -186,6 +186,7 @@ void EngineRenderCore::carryOut(const TransportCommand& command) noexcept
                 scrubEnvelopeGain_ = 0.0f;
                 inertiaPerFrame_ = 0.0;
                 glideFading_ = false;
+                releaseFading_ = false;
                 scrubPositionShared_.store(c.frame, std::memory_order_relaxed);
                 scrubSmoothedShared_.store(0.0, std::memory_order_relaxed);
             } else if constexpr (std::is_same_v<C, transport::ScrubTarget>) {
@@ -193,6 +194,7 @@ void EngineRenderCore::carryOut(const TransportCommand& command) noexcept
             } else if constexpr (std::is_same_v<C, transport::ScrubRate>) {
                 scrubYScale_ = c.scale;
             } else if constexpr (std::is_same_v<C, transport::Scrubbing>) {
+                releaseFading_ = scrubbing_ && !c.on;
                 scrubbing_ = c.on;
             } else if constexpr (std::is_same_v<C, transport::Glide>) {
                 inertiaPerFrame_ = c.framesPerFrame;

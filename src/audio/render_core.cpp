@@ -173,7 +173,9 @@ void EngineRenderCore::render(const AudioBlock& block) noexcept
     const float target = takeSeek(peak);
     const float rate = (seekFading_ || seekResuming_) ? seekFadeRate : recordFadeRate;
 
-    if ((scrubbing_ || inertia_) && tape_) {
+    // A released scrub's fade gives way to playback or a take at once.
+    const bool releaseFading = releaseFading_ && !playing_ && !recording_;
+    if ((scrubbing_ || inertia_ || releaseFading) && tape_) {
         renderScrub(*tape_, n, out);
     } else if (!tape_ || (!playing_ && !recording_ && recEnv_ <= envelopeSilence)) {
         renderIdle(n, out);

@@ -326,6 +326,7 @@ private:
     float scrubEnvelopeGain_ = 0.0f;
     double inertiaPerFrame_ = 0.0;
     bool glideFading_ = false; // the glide's speed died away; it ends when its fade is silent
+    bool releaseFading_ = false; // the finger let go with no glide; the scrub fades out in place
 
     bool stereoInput_ = false;
     // Fractional part of the play position when the tape's rate differs from the device's.

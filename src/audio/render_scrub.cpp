@@ -1,7 +1,8 @@
 // The scrub and inertia render path of EngineRenderCore: the head follows the finger's target with
 // a rate limit and a smoothed speed, reads the tape with linear interpolation, and after a flick
 // glides on with a decaying speed. A glide whose speed has died away fades out as a held finger
-// does before it hands the head back: it never stops on a step.
+// does before it hands the head back, and so does a finger let go while the scrub still sounded
+// (unless playback takes over): neither stops on a step.
 #include "audio/render_core.h"
 
 #include "store/sorv_tape.h"
@@ -24,17 +25,19 @@ void EngineRenderCore::renderScrub(SorvTape& t, std::uint32_t n, Output out) noe
         const double rmax = std::max(std::min(scrubYScale_, scrubMaxRatePerFrame), 0.01);
         const double delta = std::clamp(scrubTarget_ - pos, -rmax * frames, rmax * frames);
         desired = n > 0 ? delta / frames : 0.0;
-    } else {
+    } else if (inertia_) {
         inertiaPerFrame_ *= inertiaDecayPerBlock;
         desired = inertiaPerFrame_;
         if (std::fabs(desired) < scrubSilenceThreshold)
             glideFading_ = true;
     }
+    // Let go with no glide: the head slows to a stop while the sound fades.
+    const bool released = !scrubbing_ && !inertia_;
 
     double sm = scrubSmoothedPerFrame_;
     float env = scrubEnvelopeGain_;
     const bool still = std::fabs(desired) < scrubSilenceThreshold && std::fabs(sm) < scrubSilenceThreshold;
-    const float envTarget = still || glideFading_ ? 0.0f : 1.0f;
+    const float envTarget = still || glideFading_ || released ? 0.0f : 1.0f;
 
     if (envTarget == 0.0f && env < envelopeSilence && !monitor) {
         std::fill_n(out.left, n, 0.0f);
@@ -75,6 +78,8 @@ void EngineRenderCore::renderScrub(SorvTape& t, std::uint32_t n, Output out) noe
     scrubSmoothedShared_.store(scrubSmoothedPerFrame_, std::memory_order_relaxed);
     // The glide ends once its fade is silent: the head stays where it came to rest, stored before
     // the flag so that a reader who sees the glide over sees that position.
+    if (released && env < envelopeSilence)
+        releaseFading_ = false;
     if (glideFading_ && env < envelopeSilence) {
         glideFading_ = false;
         moveHead(std::clamp<std::int64_t>(static_cast<std::int64_t>(scrubPosition_), 0, e0));

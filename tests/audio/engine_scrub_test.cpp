@@ -171,7 +171,7 @@ TEST(EngineScrub, AGlideOfOneFramePerFrameFadesFromIts49thBlockAndEndsWhenSilent
     EXPECT_LT(gains.back(), EngineRenderCore::envelopeSilence);
 }
 
-TEST(EngineScrub, AScrubEndsInItsOwnFadeWhetherTheHeadGlidesOrIsHeld)
+TEST(EngineScrub, AScrubEndsInItsOwnFadeHoweverTheFingerLetsGo)
 {
     // A level tape: the output moves only with the scrub's envelope, so every step between two
     // samples is at most the fade's own (a rate per sample, times the level, times the soft
@@ -184,9 +184,12 @@ TEST(EngineScrub, AScrubEndsInItsOwnFadeWhetherTheHeadGlidesOrIsHeld)
         int moves;
         double rateScale;
         int heldBlocks; // blocks the finger rests before it lets go
+        unsigned block = 256;
     };
     for (const Case& c : {Case{"flick right", 0.004, 60, 2.0, 0}, Case{"flick left", -0.004, 60, 3.0, 0},
-                          Case{"slow flick", 0.002, 10, 0.5, 0}, Case{"held, then released", 0.003, 30, 1.0, 80}}) {
+                          Case{"slow flick", 0.002, 10, 0.5, 0}, Case{"held, then released", 0.003, 30, 1.0, 80},
+                          // Let go as it starts to sound: too slow to glide, but not silent yet.
+                          Case{"let go early", 0.01, 1, 0.4, 0, 32}}) {
         SCOPED_TRACE(c.name);
         EngineHarness h;
         h.engine->setNormalizePlayback(false);
@@ -198,20 +201,23 @@ TEST(EngineScrub, AScrubEndsInItsOwnFadeWhetherTheHeadGlidesOrIsHeld)
         for (int m = 0; m < c.moves; ++m) {
             frac += c.fingerStep;
             h.engine->updateScrub(frac, c.rateScale);
-            h.run(1, 256);
+            h.run(1, c.block);
         }
-        h.run(c.heldBlocks, 256);
+        h.run(c.heldBlocks, c.block);
         std::vector<float> out;
         const auto keep = [&] {
-            h.run(1, 256);
+            h.run(1, c.block);
             out.insert(out.end(), h.outL.begin(), h.outL.end());
         };
         keep();
+        if (c.heldBlocks == 0) {
+            ASSERT_GT(std::fabs(out.back()), 10.0f * allowed) << "the scrub sounds as it is let go";
+        }
         h.engine->endScrub(false);
         for (int b = 0; b < 2000 && h.engine->renderCore().inertiaActive(); ++b)
             keep();
         ASSERT_FALSE(h.engine->renderCore().inertiaActive());
-        for (int b = 0; b < 4; ++b)
+        for (int b = 0; b < 200; ++b)
             keep();
         float largest = 0.0f;
         for (std::size_t i = 1; i < out.size(); ++i)
