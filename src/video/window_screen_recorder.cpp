@@ -75,6 +75,16 @@ void WindowScreenRecorder::start(const QString& capturePath, bool includeMicroph
     QTimer::singleShot(0, frames_.get(), &FrameRecorder::start);
 }
 
+int WindowScreenRecorder::picturesGrabbed() const
+{
+    return frames_ ? frames_->grabbed() : lastGrabbed_;
+}
+
+int WindowScreenRecorder::ticksSkipped() const
+{
+    return frames_ ? frames_->skipped() : lastSkipped_;
+}
+
 void WindowScreenRecorder::stop(const QString& rawPath, Done done)
 {
     if (!encoder_) {

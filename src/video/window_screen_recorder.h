@@ -40,9 +40,9 @@ public:
     void start(const QString& capturePath, bool includeMicrophone, Done done) override;
     void stop(const QString& rawPath, Done done) override;
 
-    // The last capture's figures, for the event log and benchmarks.
-    int picturesGrabbed() const { return lastGrabbed_; }
-    int ticksSkipped() const { return lastSkipped_; }
+    // The running capture's figures so far, else the last one's, for the event log and benchmarks.
+    int picturesGrabbed() const;
+    int ticksSkipped() const;
 
 private:
     void joinFinisher();

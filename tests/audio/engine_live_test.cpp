@@ -4,6 +4,7 @@
 #include "event_wait.h"
 #include "jack_rig.h"
 #include "platform/jack_client.h"
+#include "support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,14 @@ std::unique_ptr<SorvAudioEngine> runningEngine(const std::string& clientName,
     auto engine = std::make_unique<SorvAudioEngine>(nullptr, makeSystemAudioDevice(std::move(jack)));
     engine->deviceClientName = clientName;
     engine->ensureRunning();
-    waitUntil([&] { return engine->health() == Health::running(); }, 10000);
+    waitUntil([&] { return engine->health() == Health::running(); }, kPatienceMs);
     return engine;
 }
 
 // An engine running on `server` as client `name`, with a test client playing a sine into its
 // inputs and listening to its outputs.
 struct SineIntoEngine {
-    explicit SineIntoEngine(const std::string& server, double hz = 440)
+    explicit SineIntoEngine(const std::string& server, double hz = kPeriodTone)
         : name(uniqueClientName()), engine(runningEngine(name)), client(server)
     {
         ready = engine->health() == Health::running() && client.ok() && client.wire(name);
@@ -47,22 +48,56 @@ struct SineIntoEngine {
     bool ready = false;
 };
 
-// Records `ms` of the engine's input into a fresh tape and tells whether it holds the sine.
-bool recordsTheSine(SorvAudioEngine& engine, double hz, int ms = 1200)
+// Waits until the engine's input carries a signal (the test client's tone has reached it).
+bool hearsInput(SorvAudioEngine& engine)
+{
+    return waitUntil([&] { return engine.currentInputLevel() > 0.05f; }, kPatienceMs);
+}
+
+// Waits until the render thread has run two more blocks: whatever the main thread changed before
+// (a take ended, a tape handed over) has reached it.
+void renderTwoMoreBlocks(SorvAudioEngine& engine)
+{
+    const std::uint64_t passes = engine.renderCore().renderPasses();
+    waitUntil([&] { return engine.renderCore().renderPasses() > passes + 1; }, kPatienceMs);
+}
+
+// Records until the tape holds `frames` (however long a busy machine takes), then ends the take
+// and waits until the render thread has seen it end. The frames the engine counted; -1 when the
+// tape never got there.
+std::int64_t recordUntil(SorvAudioEngine& engine, const SorvTape& tape, std::int64_t frames)
+{
+    const bool reached = waitUntil([&] { return tape.writeEnd() >= frames; }, kPatienceMs);
+    const std::int64_t recorded = engine.stopRecording();
+    renderTwoMoreBlocks(engine);
+    return reached ? recorded : -1;
+}
+
+// Records the engine's input into a fresh tape, 1.2 s of it, and tells whether it holds the sine.
+bool recordsTheSine(SorvAudioEngine& engine, double hz)
 {
     auto tape = std::make_shared<SorvTape>(48000.0, 10.0);
     if (engine.startRecording(tape, 0).error)
         return false;
-    spin(ms);
-    engine.stopRecording();
-    spin(200);
-    const std::int64_t end = tape->writeEnd();
-    if (end < 30000)
+    if (recordUntil(engine, *tape, 57600) < 0)
         return false;
+    const std::int64_t end = tape->writeEnd();
     std::vector<double> left;
     for (std::int64_t f = 6000; f < end - 6000; ++f)
         left.push_back(tape->buffer()[2 * f]);
     return shareOfSineWindows(left, hz, 48000, 2048, 0.99) > 0.9;
+}
+
+// Plays from the start and records what comes out of the engine's outputs, `frames` of it, from
+// once the play head has passed `from`.
+std::vector<float> hearPlayback(SorvAudioEngine& engine, JackTestClient& client, std::int64_t from, std::size_t frames)
+{
+    engine.play(0);
+    waitUntil([&] { return engine.renderCore().playPosition() >= from; }, kPatienceMs);
+    client.startRecording();
+    waitUntil([&] { return client.recordedFrames() >= frames; }, kPatienceMs);
+    client.stopRecording();
+    return client.recorded();
 }
 
 } // namespace
@@ -94,23 +129,21 @@ TEST(EngineLive, ATakeOfALiveSineLandsOnTheTape)
     JackTestClient client(server.name());
     ASSERT_TRUE(client.ok());
     ASSERT_TRUE(client.wire(name));
-    client.playSine(440, 0.5f);
-    spin(300);
+    client.playSine(kPeriodTone, 0.5f);
+    ASSERT_TRUE(hearsInput(*engine));
 
     auto tape = std::make_shared<SorvTape>(48000.0, 10.0);
     const auto take = engine->startRecording(tape, 0);
     ASSERT_FALSE(take.error);
-    spin(2000);
-    const std::int64_t recorded = engine->stopRecording();
-    spin(300);
+    const std::int64_t recorded = recordUntil(*engine, *tape, 96000); // two seconds
     EXPECT_GT(recorded, 48000);
     const std::int64_t end = tape->writeEnd();
-    ASSERT_GT(end, 90000); // about two seconds and the tail
+    ASSERT_GE(end, 96000);
 
     std::vector<double> left;
     for (std::int64_t f = 6000; f < end - 6000; ++f) // past the fade-in, before the tail
         left.push_back(tape->buffer()[2 * f]);
-    EXPECT_GT(shareOfSineWindows(left, 440, 48000, 2048, 0.99), 0.9);
+    EXPECT_GT(shareOfSineWindows(left, kPeriodTone, 48000, 2048, 0.99), 0.9);
     double peak = 0;
     for (double v : left)
         peak = std::max(peak, std::fabs(v));
@@ -126,27 +159,23 @@ TEST(EngineLive, PlaybackOfATapeComesOutOfTheOutput)
     auto engine = runningEngine(name);
     ASSERT_EQ(engine->health(), Health::running());
 
-    auto tape = std::make_shared<SorvTape>(48000.0, 3.0);
-    for (std::int64_t f = 0; f < 96000; ++f)
-        tape->buffer()[2 * f] = tape->buffer()[2 * f + 1] = sine(f, 440, 48000, 0.4f);
-    tape->setWriteEnd(96000);
+    // Four seconds: long enough that a busy machine's late steps still hear it playing.
+    auto tape = std::make_shared<SorvTape>(48000.0, 5.0);
+    for (std::int64_t f = 0; f < 192000; ++f)
+        tape->buffer()[2 * f] = tape->buffer()[2 * f + 1] = sine(f, kPeriodTone, 48000, 0.4f);
+    tape->setWriteEnd(192000);
     QSignalSpy loaded(engine.get(), &SorvAudioEngine::tapeLoaded);
     engine->loadTape(tape);
-    ASSERT_TRUE(loaded.wait(10000));
+    ASSERT_TRUE(loaded.wait(kPatienceMs));
 
     JackTestClient client(server.name());
     ASSERT_TRUE(client.ok());
     ASSERT_TRUE(client.wire(name));
-    engine->play(0);
-    spin(200);
-    client.startRecording();
-    spin(1000);
-    client.stopRecording();
-    const std::vector<float> heard = client.recorded();
-    ASSERT_GT(heard.size(), 24000u);
+    const std::vector<float> heard = hearPlayback(*engine, client, 9600, 24000);
+    ASSERT_GE(heard.size(), 24000u);
     std::vector<double> x(heard.begin(), heard.begin() + 24000);
-    // Normalised to a peak of 0.95, then soft-clipped: still a clean 440 Hz tone.
-    EXPECT_GT(shareOfSineWindows(x, 440, 48000, 2048, 0.98), 0.9);
+    // Normalised to a peak of 0.95, then soft-clipped: still a clean tone.
+    EXPECT_GT(shareOfSineWindows(x, kPeriodTone, 48000, 2048, 0.98), 0.9);
     double peak = 0;
     for (double v : x)
         peak = std::max(peak, std::fabs(v));
@@ -164,32 +193,32 @@ TEST(EngineLive, KillingTheServerMidTakeKeepsTheTakeReportsItAndRecovers)
 
     auto tape = std::make_shared<SorvTape>(48000.0, 10.0);
     ASSERT_FALSE(engine->startRecording(tape, 0).error);
-    spin(1000);
-    ASSERT_GT(tape->writeEnd(), 24000);
+    ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() > 24000; }, kPatienceMs));
 
     server.kill();
-    ASSERT_TRUE(waitUntil([&] { return interrupted.count() > 0; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return interrupted.count() > 0; }, kPatienceMs));
     EXPECT_EQ(interrupted.count(), 1);
     EXPECT_FALSE(engine->isRecording());
     const std::int64_t kept = tape->writeEnd();
     EXPECT_GT(kept, 24000);
     // The screen says the server went away.
-    EXPECT_TRUE(waitUntil([&] { return engine->health() == Health::down(StartFailure::serverGone); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return engine->health() == Health::down(StartFailure::serverGone); }, kPatienceMs))
         << engine->health().text().toStdString();
 
     ASSERT_TRUE(server.start());
-    ASSERT_TRUE(waitUntil([&] { return engine->health() == Health::running(); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return engine->health() == Health::running(); }, kPatienceMs))
         << engine->health().text().toStdString();
     const std::uint64_t passes = engine->renderCore().renderPasses();
-    ASSERT_TRUE(waitUntil([&] { return engine->renderCore().renderPasses() > passes + 20; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return engine->renderCore().renderPasses() > passes + 20; }, kPatienceMs));
     EXPECT_EQ(tape->writeEnd(), kept); // what was recorded stays
 
     // The new server's sound reaches a new take.
     JackTestClient client(server.name());
     ASSERT_TRUE(client.ok());
     ASSERT_TRUE(client.wire(engine->deviceClientName));
-    client.playSine(550, 0.5f);
-    EXPECT_TRUE(recordsTheSine(*engine, 550));
+    client.playSine(kHigherPeriodTone, 0.5f);
+    ASSERT_TRUE(hearsInput(*engine));
+    EXPECT_TRUE(recordsTheSine(*engine, kHigherPeriodTone));
 }
 
 TEST(EngineLive, AServerPausedMidTakeLeavesOneTakeThatGoesOnAndLogsTheGap)
@@ -205,17 +234,17 @@ TEST(EngineLive, AServerPausedMidTakeLeavesOneTakeThatGoesOnAndLogsTheGap)
     auto tape = std::make_shared<SorvTape>(48000.0, 20.0);
     testing::internal::CaptureStdout();
     ASSERT_FALSE(engine->startRecording(tape, 0).error);
-    ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() > 24000; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() > 24000; }, kPatienceMs));
     // The hiccup: the server frozen for a second, as a machine too busy to run it would leave it.
     ASSERT_TRUE(server.pause());
     spin(1000);
     const std::int64_t frozenAt = tape->writeEnd();
     ASSERT_TRUE(server.resume());
     // The take goes on when the server does.
-    const bool wentOn = waitUntil([&] { return tape->writeEnd() > frozenAt + 48000; }, 20000);
+    const bool wentOn = waitUntil([&] { return tape->writeEnd() > frozenAt + 48000; }, kPatienceMs);
     const bool stillRecording = engine->isRecording();
     engine->stopRecording();
-    spin(200);
+    renderTwoMoreBlocks(*engine);
     const std::string log = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(wentOn) << log;
     EXPECT_TRUE(stillRecording);
@@ -228,7 +257,7 @@ TEST(EngineLive, AServerPausedMidTakeLeavesOneTakeThatGoesOnAndLogsTheGap)
     std::vector<double> after;
     for (std::int64_t f = frozenAt + 2048; f < frozenAt + 46000; ++f)
         after.push_back(tape->buffer()[2 * f]);
-    EXPECT_GT(shareOfSineWindows(after, 440, 48000, 2048, 0.99), 0.9);
+    EXPECT_GT(shareOfSineWindows(after, kPeriodTone, 48000, 2048, 0.99), 0.9);
 }
 
 TEST(EngineLive, ACallbackThatStopsWhileTheServerRunsOnIsStillAStall)
@@ -241,14 +270,14 @@ TEST(EngineLive, ACallbackThatStopsWhileTheServerRunsOnIsStillAStall)
     QSignalSpy interrupted(engine.get(), &SorvAudioEngine::recordingInterrupted);
     auto tape = std::make_shared<SorvTape>(48000.0, 20.0);
     ASSERT_FALSE(engine->startRecording(tape, 0).error);
-    ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() > 24000; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() > 24000; }, kPatienceMs));
 
     testing::internal::CaptureStdout();
     // The engine's render stops counting while the server goes on cycling.
     engine->renderCore().setAlive(false);
-    const bool cut = waitUntil([&] { return interrupted.count() > 0; }, 15000);
+    const bool cut = waitUntil([&] { return interrupted.count() > 0; }, kPatienceMs);
     const bool recovered =
-        waitUntil([&] { return engine->health() == Health::running() && engine->renderCore().alive(); }, 15000);
+        waitUntil([&] { return engine->health() == Health::running() && engine->renderCore().alive(); }, kPatienceMs);
     const std::string log = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(cut) << log;
     EXPECT_FALSE(engine->isRecording());
@@ -268,11 +297,12 @@ TEST(EngineLive, AUsersConnectionSurvivesThreeScreensInARow)
     JackTestClient client(server.name());
     ASSERT_TRUE(client.ok());
     ASSERT_TRUE(client.wire(name));
-    client.playSine(440, 0.5f);
+    client.playSine(kPeriodTone, 0.5f);
     for (int screen = 0; screen < 3; ++screen) {
         auto engine = runningEngine(name, jack);
         ASSERT_EQ(engine->health(), Health::running());
-        EXPECT_TRUE(recordsTheSine(*engine, 440)) << "screen " << screen;
+        ASSERT_TRUE(hearsInput(*engine)) << "screen " << screen;
+        EXPECT_TRUE(recordsTheSine(*engine, kPeriodTone)) << "screen " << screen;
         engine.reset();
         EXPECT_TRUE(client.connected(client.portName("out_1"), name + ":inport 0")) << "screen " << screen;
         EXPECT_TRUE(client.connected(name + ":outport 0", client.portName("in_1")));
@@ -284,56 +314,61 @@ TEST(EngineLive, ABufferSizeChangeKeepsRecordingAndPlayingWithEveryConnection)
     LiveServer server;
     ASSERT_TRUE(server.ready());
     ServerEnv env(server.name());
-    SineIntoEngine live(server.name());
-    ASSERT_TRUE(live.ready);
-    const std::string& name = live.name;
-    SorvAudioEngine* engine = live.engine.get();
-    JackTestClient& client = live.client;
+    const std::string name = uniqueClientName();
+    auto engine = runningEngine(name);
+    ASSERT_EQ(engine->health(), Health::running());
+    JackTestClient client(server.name());
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(client.wire(name));
+    client.playSine(kPeriodTone, 0.5f);
+    ASSERT_TRUE(hearsInput(*engine));
     const auto wired = [&] {
         return client.connected(client.portName("out_1"), name + ":inport 0") &&
                client.connected(name + ":outport 0", client.portName("in_1")) &&
                client.connected(name + ":inport 0", "system:capture_1");
     };
-    QSignalSpy interrupted(engine, &SorvAudioEngine::recordingInterrupted);
+    QSignalSpy interrupted(engine.get(), &SorvAudioEngine::recordingInterrupted);
 
     // While recording.
     auto tape = std::make_shared<SorvTape>(48000.0, 20.0);
     ASSERT_FALSE(engine->startRecording(tape, 0).error);
-    spin(700);
+    ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() >= 33600; }, kPatienceMs)); // 0.7 s at 256
     ASSERT_TRUE(client.setBufferSize(512));
-    spin(1500);
-    EXPECT_EQ(engine->grantedBufferFrames(), 512);
+    ASSERT_TRUE(waitUntil([&] { return engine->grantedBufferFrames() == 512; }, kPatienceMs));
+    const std::int64_t changedAt = tape->writeEnd();
+    ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() >= changedAt + 72000; }, kPatienceMs)); // 1.5 s at 512
     EXPECT_TRUE(engine->isRecording());
     EXPECT_EQ(engine->health(), Health::running());
     EXPECT_TRUE(wired());
     engine->stopRecording();
-    spin(200);
+    renderTwoMoreBlocks(*engine);
     const std::int64_t end = tape->writeEnd();
     EXPECT_GT(end, 48000 * 2);
     std::vector<double> left;
     for (std::int64_t f = 6000; f < end - 6000; ++f)
         left.push_back(tape->buffer()[2 * f]);
-    EXPECT_GT(shareOfSineWindows(left, 440, 48000, 2048, 0.99), 0.9) << "no gap where the period changed";
+    EXPECT_GT(shareOfSineWindows(left, kPeriodTone, 48000, 2048, 0.99), 0.9) << "no gap where the period changed";
 
-    // While playing.
-    QSignalSpy loaded(engine, &SorvAudioEngine::tapeLoaded);
+    // While playing: from 0.2 s into the tape the period goes back to 256, and half a second of
+    // the output is heard after that.
+    QSignalSpy loaded(engine.get(), &SorvAudioEngine::tapeLoaded);
     engine->loadTape(tape);
-    ASSERT_TRUE(loaded.wait(10000));
+    ASSERT_TRUE(loaded.wait(kPatienceMs));
     client.silence();
     engine->play(0);
-    spin(200);
+    ASSERT_TRUE(waitUntil([&] { return engine->renderCore().playPosition() >= 9600; }, kPatienceMs));
     ASSERT_TRUE(client.setBufferSize(256));
-    spin(300);
+    ASSERT_TRUE(waitUntil([&] { return engine->grantedBufferFrames() == 256; }, kPatienceMs));
     client.startRecording();
-    spin(1000);
+    ASSERT_TRUE(waitUntil([&] { return client.recordedFrames() >= 24000; }, kPatienceMs));
     client.stopRecording();
     EXPECT_TRUE(engine->isPlaying());
     EXPECT_EQ(engine->grantedBufferFrames(), 256);
     EXPECT_TRUE(wired());
     const std::vector<float> heard = client.recorded();
-    ASSERT_GT(heard.size(), 24000u);
+    ASSERT_GE(heard.size(), 24000u);
     std::vector<double> x(heard.begin(), heard.begin() + 24000);
-    EXPECT_GT(shareOfSineWindows(x, 440, 48000, 2048, 0.98), 0.9);
+    EXPECT_GT(shareOfSineWindows(x, kPeriodTone, 48000, 2048, 0.98), 0.9);
     EXPECT_EQ(interrupted.count(), 0);
 }
 
@@ -349,7 +384,7 @@ TEST(EngineLive, AnXrunShowsInTheEngine)
     ASSERT_TRUE(client.ok());
     spin(200);
     client.stallOnce(100);
-    ASSERT_TRUE(waitUntil([&] { return engine->xruns() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return engine->xruns() > 0; }, kPatienceMs));
     EXPECT_GE(xruns.count(), 1);
     EXPECT_EQ(engine->health(), Health::running());
 }

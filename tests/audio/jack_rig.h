@@ -55,6 +55,12 @@ private:
     bool had_ = false;
 };
 
+// Tones with a whole number of cycles in a period of 256 frames at 48 kHz (and so in one of 512):
+// a cycle that a server on a busy machine skips, or a block a late client hands on twice, leaves
+// them unbroken, so a check of the tone's shape sees only real gaps and glitches.
+inline constexpr double kPeriodTone = 375.0; // 2 cycles in 256 frames
+inline constexpr double kHigherPeriodTone = 562.5; // 3 cycles
+
 class JackTestClient {
 public:
     // Records up to `recordSeconds` of what arrives at its two inputs. Named `name` exactly when
@@ -80,6 +86,7 @@ public:
     }
     void stopRecording() { recording_.store(false); }
     std::vector<float> recorded() const; // the left input
+    std::size_t recordedFrames() const { return recordHead_.load(); }
     double sampleRate() const { return rate_; }
 
     // The server's period, changed as jack_bufsize does; false when the server refused.

@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <thread>
 
 using namespace sorv;
@@ -24,7 +23,10 @@ namespace {
 
 const QSet<QByteArray> kRequests{"activate", "start-recording"};
 
-// Sends from another thread (the sender blocks) while this thread serves the listener.
+// Sends from another thread (the sender blocks) while this thread serves the listener. The
+// listener hands a request on before it answers, so once the answer is in, one more pass of the
+// event loop delivers it to requestReceived. The waits are ceilings: the listener ends every
+// exchange by closing the connection.
 bool sendWhileServing(const QString& path, const QByteArray& raw, QByteArray* answer = nullptr)
 {
     std::atomic<bool> done = false;
@@ -32,10 +34,10 @@ bool sendWhileServing(const QString& path, const QByteArray& raw, QByteArray* an
     std::thread sender([&] {
         QLocalSocket socket;
         socket.connectToServer(path);
-        if (socket.waitForConnected(2000)) {
+        if (socket.waitForConnected(30000)) {
             socket.write(raw);
-            socket.waitForBytesWritten(2000);
-            while (socket.waitForReadyRead(3000))
+            socket.waitForBytesWritten(30000);
+            while (socket.waitForReadyRead(30000))
                 got += socket.readAll();
         }
         done = true;
@@ -43,6 +45,7 @@ bool sendWhileServing(const QString& path, const QByteArray& raw, QByteArray* an
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     sender.join();
+    QCoreApplication::processEvents();
     if (answer)
         *answer = got;
     return got == "ok\n";
@@ -75,7 +78,6 @@ TEST(SingleInstance, AcceptsOnlyTheExactRequests)
     for (const Case& c : cases) {
         received.clear();
         EXPECT_EQ(sendWhileServing(path, c.raw), c.accepted) << c.raw.constData();
-        QCoreApplication::processEvents();
         ASSERT_EQ(received.count(), c.accepted ? 1 : 0) << c.raw.constData();
         if (c.accepted) {
             EXPECT_EQ(received.at(0).at(0).toByteArray() + "\n", c.raw);
@@ -110,20 +112,19 @@ TEST(SingleInstance, StaleSocketIsReplaced)
 
 TEST(SingleInstance, AnswersWhileItsMainThreadIsBusy)
 {
-    // A first instance still loading its store (its main thread busy for longer than a later
-    // launch waits) answers all the same; the request reaches the main thread once it is free.
+    // A first instance still loading its store (its main thread busy until the later launch has
+    // its answer) answers all the same; the request reaches the main thread once it is free.
     test::TempDir dir;
     const QString path = dir.path() + "/sorv.socket";
     SingleInstance instance(path, kRequests);
     ASSERT_TRUE(instance.listen());
     QSignalSpy received(&instance, &SingleInstance::requestReceived);
     std::atomic<bool> answered = false;
-    std::thread secondLaunch([&] { answered = SingleInstance::send(path, "activate", 1000); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // busy: no event loop runs
-    secondLaunch.join();
+    std::thread secondLaunch([&] { answered = SingleInstance::send(path, "activate", 30000); });
+    secondLaunch.join(); // busy: no event loop runs
     EXPECT_TRUE(answered);
     EXPECT_EQ(received.count(), 0);
-    EXPECT_TRUE(received.wait(2000));
+    EXPECT_TRUE(received.wait(30000));
     EXPECT_EQ(received.count(), 1);
 }
 

@@ -30,6 +30,17 @@ QByteArray didDocument(const QString& alsoKnownAs, const QString& pds)
                  {"service", QJsonArray{QJsonObject{{"id", "#atproto_pds"}, {"serviceEndpoint", pds}}}}});
 }
 
+// The deadline under test is short; it is set only once the honest answers before it are in, so
+// they keep the default deadline however busy the machine is.
+constexpr std::chrono::seconds kShortDeadline{1};
+
+void shortenTheDeadline()
+{
+    QXSocial::Config config = QXSocial::config();
+    config.requestDeadline = kShortDeadline;
+    QXSocial::setConfigOverride(config);
+}
+
 void endless(QTcpSocket* s, const QByteArray& chunk, std::chrono::milliseconds interval)
 {
     streamForever(s, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n", chunk, interval);
@@ -66,10 +77,12 @@ TEST(HostileServer, SignInFailsCleanlyAndKeepsThePasswordHome)
          Failure::server("ann.test is not confirmed by its DID document"), false},
         {"drip at sign-in",
          [](QTcpSocket* s, const QByteArray& head, const QString& origin) {
-             if (head.contains("createSession"))
+             if (head.contains("createSession")) {
                  endless(s, " ", 100ms);
-             else
+             } else {
+                 shortenTheDeadline(); // for the sign-in that follows this DID document
                  reply(s, "200 OK", didDocument("at://ann.test", origin));
+             }
          },
          Failure::server("server too slow — gave up after 1 s"), true},
         {"terminal controls in the error",
@@ -96,7 +109,6 @@ TEST(HostileServer, SignInFailsCleanlyAndKeepsThePasswordHome)
         config.publicApiBase = origin;
         config.plcDirectoryBase = origin + "/";
         config.allowPlainHttp = true;
-        config.requestDeadline = 1s;
         MemoryKeychain keychain;
         SocialTestScope scope(std::make_shared<NetworkTransport>(), &keychain, config);
         QXSocial::storeCredentials("ann.test", "app-password");

@@ -40,10 +40,14 @@ TEST(NetworkTransport, PassesStatusAndBodyThrough)
 
 TEST(NetworkTransport, SilenceTimesOutButASlowSteadyReplyDoesNot)
 {
+    // The server answers on this thread too, so a pause of the thread (a busy machine) holds back
+    // its next piece; the pieces come at a fifth of the timeout, so only a pause of most of the
+    // timeout could leave the reply quiet for all of it.
+    static constexpr auto timeout = 3s;
     LocalHttpServer silent([](QTcpSocket*, const QByteArray&) {});
-    EXPECT_FALSE(NetworkTransport(1s).send(make(silent.url("/"))).delivered);
+    EXPECT_FALSE(NetworkTransport(timeout).send(make(silent.url("/"))).delivered);
 
-    // 8 bytes every 300 ms for about 2.4 s: longer than the timeout in total, never idle for it.
+    // 8 bytes every 600 ms for about 4.8 s: longer than the timeout in total, never idle for it.
     LocalHttpServer trickle([](QTcpSocket* s, const QByteArray&) {
         s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 64\r\n\r\n");
         auto* timer = new QTimer(s);
@@ -53,9 +57,9 @@ TEST(NetworkTransport, SilenceTimesOutButASlowSteadyReplyDoesNot)
             if (++*sent == 8)
                 timer->stop();
         });
-        timer->start(300);
+        timer->start(std::chrono::duration_cast<std::chrono::milliseconds>(timeout) / 5);
     });
-    const HttpReply r = NetworkTransport(1s).send(make(trickle.url("/")));
+    const HttpReply r = NetworkTransport(timeout).send(make(trickle.url("/")));
     EXPECT_TRUE(r.delivered);
     EXPECT_EQ(r.body, QByteArray(64, ' '));
 }

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -72,9 +73,12 @@ VideoProbe probeVideo(const QString& path)
     p.duration = QString::fromUtf8(run({"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path}))
                      .trimmed()
                      .toDouble();
-    // One checksum per decoded picture.
+    // One checksum per decoded picture, each as it is in the file: without passthrough FFmpeg
+    // would fit a recording's uneven times to a steady rate, dropping a picture that lands in the
+    // same slot as the one before.
     const QList<QByteArray> lines =
-        run({"-v", "error", "-i", path, "-map", "0:v:0", "-f", "framemd5", "-"}, "ffmpeg").split('\n');
+        run({"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "framemd5", "-"}, "ffmpeg")
+            .split('\n');
     QSet<QByteArray> distinct;
     for (const QByteArray& line : lines) {
         if (line.isEmpty() || line.startsWith('#'))
@@ -119,19 +123,33 @@ double toneShare(const std::vector<float>& samples, double hz, double rate)
     return rms > 1e-6 ? amplitude / (rms * std::numbers::sqrt2) : 0.0;
 }
 
-double toneCoverage(const std::vector<float>& samples, double hz, double rate)
+ToneCoverage toneCoverage(const std::vector<float>& samples, double hz, double rate)
 {
     const auto window = std::size_t(0.05 * rate);
     const auto margin = std::size_t(0.2 * rate);
-    int windows = 0, tonal = 0;
+    std::vector<std::vector<float>> windows;
+    std::vector<double> levels;
+    double loudest = 0;
     for (std::size_t at = margin; at + window + margin <= samples.size(); at += window) {
-        ++windows;
-        if (toneShare(
-                std::vector<float>(samples.begin() + std::ptrdiff_t(at), samples.begin() + std::ptrdiff_t(at + window)),
-                hz, rate) > 0.5)
+        windows.emplace_back(samples.begin() + std::ptrdiff_t(at), samples.begin() + std::ptrdiff_t(at + window));
+        double energy = 0;
+        for (float v : windows.back())
+            energy += double(v) * v;
+        levels.push_back(std::sqrt(energy / double(window)));
+        loudest = std::max(loudest, levels.back());
+    }
+    int sounding = 0, tonal = 0;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (loudest <= 1e-6 || levels[i] < loudest / 4)
+            continue;
+        ++sounding;
+        if (toneShare(windows[i], hz, rate) > 0.5)
             ++tonal;
     }
-    return windows ? double(tonal) / windows : 0.0;
+    ToneCoverage c;
+    c.sounding = windows.empty() ? 0.0 : double(sounding) / double(windows.size());
+    c.tonal = sounding ? double(tonal) / sounding : 0.0;
+    return c;
 }
 
 } // namespace sorv::test

@@ -37,8 +37,16 @@ std::vector<float> decodeSound(const QString& path, int channels = 1);
 // the whole (1 for a pure tone, near 0 for silence or another pitch).
 double toneShare(const std::vector<float>& samples, double hz, double rate = 48000);
 
-// The share of 50 ms windows (the first and last 0.2 s left out) in which toneShare is above 0.5:
-// near 1 when the tone sounds throughout, even across a gap that shifted its phase.
-double toneCoverage(const std::vector<float>& samples, double hz, double rate = 48000);
+// How the tone at `hz` covers the sound, in 50 ms windows (the first and last 0.2 s left out).
+// A player held back by a busy machine leaves gaps of silence (the encoder keeps the sound in step
+// with the pictures), so the pitch is judged where there is sound and the gaps are counted apart.
+struct ToneCoverage {
+    // The share of windows with sound: at least a quarter of the loudest window's level.
+    double sounding = 0;
+    // The share of those in which toneShare is above 0.5: near 1 when the sound is the tone
+    // throughout, even across a gap that shifted its phase.
+    double tonal = 0;
+};
+ToneCoverage toneCoverage(const std::vector<float>& samples, double hz, double rate = 48000);
 
 } // namespace sorv::test

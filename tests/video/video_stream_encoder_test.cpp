@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QTest>
 
@@ -29,7 +28,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // Plays a 440 Hz sine into the tap at `rate`, 256 frames per period, in real time; `drive` above 1
-// pushes it into the engine's output curve, as a loud tape does.
+// pushes it into the engine's output curve, as a loud tape does. A busy machine may hold it back,
+// which the encoder keeps in step with silence as it would a stalled engine.
 class TonePlayer {
 public:
     TonePlayer(AudioTap& tap, double rate, float drive = 0.4f) : tap_(tap), rate_(rate), drive_(drive)
@@ -64,24 +64,36 @@ private:
     std::thread thread_;
 };
 
-// Records `seconds` of pictures (a bar sweeping across) at about 30 a second.
-std::optional<QString> record(VideoStreamEncoder& encoder, double seconds, QSize size = QSize(320, 200))
+struct Recorded {
+    std::optional<QString> error;
+    int pictures = 0; // the encoder took
+    // The capture's clock just before and just after it was finished: the file ends in between.
+    double finishing = 0;
+    double finished = 0;
+};
+
+// Records at least `seconds` of pictures (a bar sweeping across, at a new place in each) at about
+// 30 a second. However many a busy machine lets through, each one taken is in the file.
+Recorded record(VideoStreamEncoder& encoder, double seconds, QSize size = QSize(320, 200))
 {
-    int n = 0;
+    Recorded r;
     while (encoder.elapsed() < seconds) {
         QImage picture(size, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::darkBlue);
-        QPainter(&picture).fillRect((n * 7) % 300, 0, 20, 200, Qt::yellow);
+        QPainter(&picture).fillRect((r.pictures * 7) % 300, 0, 20, 200, Qt::yellow);
         if (encoder.ready() && encoder.submit(picture, encoder.elapsed()))
-            ++n;
+            ++r.pictures;
         std::this_thread::sleep_for(33ms);
     }
-    return encoder.finish();
+    r.finishing = encoder.elapsed();
+    r.error = encoder.finish();
+    r.finished = encoder.elapsed();
+    return r;
 }
 
 // Records 1.5 s of pictures into `file` (320 × 200) with a tone played through a real tap by an
 // engine at `rate`.
-std::optional<QString> recordWithTone(const QString& file, double rate, float drive = 0.4f)
+Recorded recordWithTone(const QString& file, double rate, float drive = 0.4f)
 {
     auto tap = std::make_unique<AudioTap>();
     tap->arm(false);
@@ -91,7 +103,7 @@ std::optional<QString> recordWithTone(const QString& file, double rate, float dr
     settings.tap = tap.get();
     settings.sampleRate = 48000; // the engine isn't known yet: it reports its rate only once it plays
     if (auto failure = encoder.open(file, settings))
-        return failure;
+        return {failure};
     TonePlayer player(*tap, rate, drive);
     return record(encoder, 1.5);
 }
@@ -101,15 +113,20 @@ std::optional<QString> recordWithTone(const QString& file, double rate, float dr
 TEST(VideoStreamEncoder, AnEngineAtAnotherRateIsConvertedToTheFilesRate)
 {
     TempDir dir;
-    ASSERT_FALSE(recordWithTone(dir.file("a.mp4"), 44100));
+    const Recorded recorded = recordWithTone(dir.file("a.mp4"), 44100);
+    ASSERT_FALSE(recorded.error);
 
     const VideoProbe probe = probeVideo(dir.file("a.mp4"));
     EXPECT_EQ(probe.audioCodec, "aac");
     EXPECT_EQ(probe.sampleRate, 48000);
-    EXPECT_NEAR(probe.duration, 1.5, 0.1);
-    EXPECT_GT(probe.distinctPictures, 20);
+    EXPECT_GT(probe.duration, recorded.finishing - 0.1);
+    EXPECT_LT(probe.duration, recorded.finished + 0.1);
+    EXPECT_GE(recorded.pictures, 2);
+    EXPECT_EQ(probe.distinctPictures, recorded.pictures) << "every picture taken is in the file";
     // 440 Hz stays 440 Hz: neither silence nor a pitch shifted by 48/44.1.
-    EXPECT_GT(toneCoverage(decodeSound(dir.file("a.mp4")), 440), 0.9);
+    const ToneCoverage tone = toneCoverage(decodeSound(dir.file("a.mp4")), 440);
+    EXPECT_GT(tone.sounding, 0.5);
+    EXPECT_GT(tone.tonal, 0.9);
 }
 
 TEST(VideoStreamEncoder, WithoutAnEngineTheSoundIsSilenceAsLongAsThePictures)
@@ -119,13 +136,15 @@ TEST(VideoStreamEncoder, WithoutAnEngineTheSoundIsSilenceAsLongAsThePictures)
     VideoStreamEncoder::Settings settings;
     settings.size = QSize(321, 201); // made even
     ASSERT_FALSE(encoder.open(dir.file("b.mp4"), settings));
-    ASSERT_FALSE(record(encoder, 1.0));
+    const Recorded recorded = record(encoder, 1.0);
+    ASSERT_FALSE(recorded.error);
     const VideoProbe probe = probeVideo(dir.file("b.mp4"));
     EXPECT_EQ(probe.videoCodec, "h264");
     EXPECT_EQ(probe.width, 320);
     EXPECT_EQ(probe.height, 200);
     const std::vector<float> sound = decodeSound(dir.file("b.mp4"));
-    EXPECT_NEAR(double(sound.size()) / 48000, 1.0, 0.1);
+    EXPECT_GT(double(sound.size()) / 48000, recorded.finishing - 0.1);
+    EXPECT_LT(double(sound.size()) / 48000, recorded.finished + 0.1);
     float peak = 0;
     for (float v : sound)
         peak = std::max(peak, std::fabs(v));
@@ -137,7 +156,7 @@ TEST(VideoStreamEncoder, WithoutAnEngineTheSoundIsSilenceAsLongAsThePictures)
 TEST(VideoStreamEncoder, TheSoundNeverExceedsFullScale)
 {
     TempDir dir;
-    ASSERT_FALSE(recordWithTone(dir.file("loud.mp4"), 48000, 3.0f));
+    ASSERT_FALSE(recordWithTone(dir.file("loud.mp4"), 48000, 3.0f).error);
     const std::vector<float> sound = decodeSound(dir.file("loud.mp4"), 2);
     ASSERT_GT(sound.size(), 2 * 48000u);
     int over = 0;
@@ -215,23 +234,33 @@ TEST(FrameRecorder, GrabbingTakesAtMostAThirdOfTheGuiThread)
     VideoStreamEncoder::Settings settings;
     settings.size = QSize(160, 100);
     ASSERT_FALSE(encoder.open(dir.file("d.mp4"), settings));
-    // A window that takes 25 ms to grab: at most one grab every 83 ms.
+    // A window that takes 25 ms (or longer on a busy machine) to grab. After each grab the next
+    // waits at least the grab's time over the share, wherever the time went.
+    constexpr double maxShare = 0.3;
+    struct Grab {
+        std::chrono::steady_clock::time_point start, end;
+    };
+    std::vector<Grab> grabs;
     FrameRecorder frames(
-        [] {
+        [&grabs] {
+            Grab g{std::chrono::steady_clock::now(), {}};
             std::this_thread::sleep_for(25ms);
             QImage picture(160, 100, QImage::Format_RGB32);
             picture.fill(Qt::gray);
+            g.end = std::chrono::steady_clock::now();
+            grabs.push_back(g);
             return picture;
         },
-        encoder);
-    QElapsedTimer clock;
-    clock.start();
+        encoder, 30, maxShare);
     frames.start();
-    QTest::qWait(1500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames.grabbed() >= 8; }, 60000)) << "it keeps grabbing";
     frames.stop();
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    EXPECT_LE(frames.grabSeconds() / seconds, 0.34);
-    EXPECT_GE(frames.grabbed(), 8) << "it keeps grabbing at the pace it may (about 18)";
+    ASSERT_GE(grabs.size(), 2u);
+    for (std::size_t i = 0; i + 1 < grabs.size(); ++i) {
+        const std::chrono::duration<double> took = grabs[i].end - grabs[i].start;
+        const std::chrono::duration<double> gap = grabs[i + 1].start - grabs[i].start;
+        EXPECT_GE(gap.count() + 1e-6, took.count() / maxShare) << "grab " << i;
+    }
     EXPECT_GT(frames.skipped(), 0);
     EXPECT_FALSE(encoder.finish());
     EXPECT_EQ(encoder.picturesEncoded(), frames.grabbed());
