@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFileInfo>
 
@@ -68,7 +69,7 @@ bool toneWired(const JackTestClient& tone)
 // Waits until `sorv` has logged `event` `count` times, reading its log meanwhile.
 bool waitFor(SorvProcess& sorv, const char* event, int count)
 {
-    return sorv.waitForEvent(QString::fromLatin1(event), count, 20000);
+    return sorv.waitForEvent(QString::fromLatin1(event), count);
 }
 
 // Lets `sorv` run for `ms`, reading its log meanwhile.
@@ -77,11 +78,12 @@ void pause(SorvProcess& sorv, int ms)
     sorv.waitForEvent(QStringLiteral("never"), 1, ms);
 }
 
-// Checks `done` every 100 ms for up to 10 s while `sorv` runs.
+// Checks `done` every 100 ms while `sorv` runs, until it holds (or the tests' ceiling passed).
 template <typename Done>
-bool within10s(SorvProcess& sorv, Done done)
+bool eventually(SorvProcess& sorv, Done done)
 {
-    for (int i = 0; i < 100 && !done(); ++i)
+    QDeadlineTimer deadline(kPatienceMs);
+    while (!done() && !deadline.hasExpired())
         pause(sorv, 100);
     return done();
 }
@@ -109,7 +111,7 @@ TEST_F(JackRouting, AUsersConnectionSurvivesSketchesAndHandOffsAndComesBackAtThe
     {
         SorvProcess sorv(dir.path());
         ASSERT_TRUE(sorv.start()) << sorv.log().toStdString();
-        within10s(sorv, [&] { return tone.connected(kIn0, "system:capture_1"); });
+        eventually(sorv, [&] { return tone.connected(kIn0, "system:capture_1"); });
         // The first launch ever is wired to the hardware, and the user adds the synth.
         EXPECT_TRUE(tone.connected(kIn0, "system:capture_1"));
         EXPECT_TRUE(tone.connected("Sorv:outport 0", "system:playback_1"));
@@ -134,7 +136,7 @@ TEST_F(JackRouting, AUsersConnectionSurvivesSketchesAndHandOffsAndComesBackAtThe
 
     SorvProcess again(dir.path());
     ASSERT_TRUE(again.start()) << again.log().toStdString();
-    EXPECT_TRUE(within10s(again, [&] { return toneWired(tone); })) << "the routing came back" << again.log().toStdString();
+    EXPECT_TRUE(eventually(again, [&] { return toneWired(tone); })) << "the routing came back" << again.log().toStdString();
     EXPECT_TRUE(tone.connected("Sorv:outport 0", tone.portName("in_1")));
     EXPECT_TRUE(tone.connected(kIn0, "system:capture_1"));
     EXPECT_EQ(again.terminate(), 0);
@@ -147,10 +149,9 @@ TEST_F(JackRouting, StartRecordingColdAndWarmRecordsTheTone)
         // An earlier session, where the user wired the synth.
         SorvProcess first(dir.path());
         ASSERT_TRUE(first.start()) << first.log().toStdString();
-        within10s(first, [&] { return wireTone(tone); });
+        eventually(first, [&] { return wireTone(tone); });
         ASSERT_TRUE(toneWired(tone));
-        pause(first, 500);
-        EXPECT_EQ(first.terminate(), 0);
+        EXPECT_EQ(first.terminate(), 0); // it remembers its connections as it quits
     }
     const int before = int(takes(SorvProcess(dir.path())).size());
 

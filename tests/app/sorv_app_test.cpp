@@ -14,6 +14,7 @@
 #include "store/sorv_store.h"
 #include "support/qml_module.h"
 #include "support/screenshots.h"
+#include "support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ TEST(SorvApp, RootViewAndStoresComeUpOnce)
     // The arm records once the engine runs (at once if it already did): the take reaches the tape.
     RecordingSession& session = root.recordingScreens().current()->session();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return session.take().isOverdubbing() && session.tape() && session.tape()->writeEnd() > 0; }, 10000));
+        [&] { return session.take().isOverdubbing() && session.tape() && session.tape()->writeEnd() > 0; }, sorv::test::kPatienceMs));
 
     // Back to the library: the hold ends and the take is kept in its sketch.
     root.recordingScreens().leave();
@@ -147,7 +148,7 @@ TEST_F(RootOnItsWindow, AScreenVideoRecordsTheAppWindowAndQuittingWaitsForItsCro
     VideoCapture& video = root.videoCapture();
     std::optional<std::optional<CaptureError>> started;
     video.start(QUuid::createUuid(), [&](std::optional<CaptureError> e) { started = e; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, sorv::test::kPatienceMs));
     ASSERT_FALSE(*started) << started->value().description().toStdString();
     QTest::qWait(1500);
 
@@ -197,7 +198,7 @@ TEST_F(RootOnItsWindow, ANewlyFoundTrainingStepShowsItsTabOverTheRootViewAndATap
     auto* plate = tab->findChild<QQuickItem*>("discoveryPlate");
     ASSERT_TRUE(plate);
     // Slid in against the window's trailing edge.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(plate->x()) < 0.5; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(plate->x()) < 0.5; }, sorv::test::kPatienceMs));
     const QPointF corner = plate->mapToScene(QPointF(plate->width(), 0));
     EXPECT_NEAR(corner.x(), window->width(), 1.0);
 
@@ -220,9 +221,9 @@ TEST_F(RootOnItsWindow, TheLibrarysHelpButtonOpensTheHelpScreenAndEscapeClosesIt
     ASSERT_TRUE(button && sheet);
     EXPECT_FALSE(sheet->isVisible());
     click(button);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, sorv::test::kPatienceMs));
     // The help screen itself, not a stand-in: its rows are there.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QQuickItem*>("trainingRow") != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QQuickItem*>("trainingRow") != nullptr; }, sorv::test::kPatienceMs));
     EXPECT_TRUE(window->findChild<QQuickItem*>("whatsNewRow"));
 
     const QImage shot = window->grabWindow();
@@ -230,7 +231,7 @@ TEST_F(RootOnItsWindow, TheLibrarysHelpButtonOpensTheHelpScreenAndEscapeClosesIt
     EXPECT_TRUE(shot.save(test::screenshotsPath() + "/library-help.png"));
 
     QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, sorv::test::kPatienceMs));
     EXPECT_EQ(window->findChild<QQuickItem*>("trainingRow"), nullptr);
 }
 

@@ -1,6 +1,7 @@
 // Health and recovery with a fault-injecting device: start retries, stalls, interruptions.
 #include "engine_harness.h"
 #include "event_wait.h"
+#include "support/patience.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -72,14 +73,14 @@ TEST(EngineHealth, SixFailedStartsGoDownByTheirStatusThenAUserRetryRecovers)
         QElapsedTimer clock;
         clock.start();
         h.engine->start();
-        ASSERT_TRUE(waitUntil([&] { return h.is(Health::retrying()); }, 5000));
-        ASSERT_TRUE(waitUntil([&] { return h.is(c.expected); }, 20000)) << h.engine->health().text().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return h.is(Health::retrying()); }, kPatienceMs));
+        ASSERT_TRUE(waitUntil([&] { return h.is(c.expected); }, kPatienceMs)) << h.engine->health().text().toStdString();
         EXPECT_GE(clock.elapsed(), 4000); // retry waits of 0.3 + 0.6 + 0.9 + 1.2 + 1.5 s
         EXPECT_EQ(h.shared->opens.load(), 6);
         EXPECT_FALSE(h.engine->engineRunning());
 
         h.engine->kickStart();
-        ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
         spin(1500); // rendering: no stall is ever reported
         EXPECT_TRUE(h.is(Health::running()));
         EXPECT_EQ(h.shared->opens.load(), 7);
@@ -105,7 +106,7 @@ TEST(EngineHealth, RepeatedStallsRebuildThreeTimesThenGoDownFailed)
 {
     HealthHarness h(false);
     h.engine->start();
-    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::down(StartFailure::failed)); }, 30000))
         << h.engine->health().text().toStdString();
     EXPECT_EQ(h.shared->opens.load(), 4); // the first start and three rebuilds
@@ -113,7 +114,7 @@ TEST(EngineHealth, RepeatedStallsRebuildThreeTimesThenGoDownFailed)
 
     h.shared->autoRender = true;
     h.engine->kickStart();
-    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
     spin(1500);
     EXPECT_TRUE(h.is(Health::running()));
 }
@@ -122,44 +123,44 @@ TEST(EngineHealth, AStallMidTakeAnnouncesTheInterruptionBeforeStoppingTheTake)
 {
     HealthHarness h;
     h.engine->start();
-    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
     spin(200);
     ASSERT_FALSE(h.engine->startRecording().error);
     std::vector<bool> recordingWhenAnnounced;
     QObject::connect(h.engine.get(), &SorvAudioEngine::recordingInterrupted, h.engine.get(),
                      [&] { recordingWhenAnnounced.push_back(h.engine->isRecording()); });
     h.shared->autoRender = false;
-    ASSERT_TRUE(waitUntil([&] { return !recordingWhenAnnounced.empty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !recordingWhenAnnounced.empty(); }, kPatienceMs));
     EXPECT_EQ(recordingWhenAnnounced, std::vector<bool>{true});
     EXPECT_FALSE(h.engine->isRecording());
     h.shared->autoRender = true; // the rebuild renders again
-    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
 }
 
 TEST(EngineHealth, AnInterruptionTearsDownAndItsEndRestarts)
 {
     HealthHarness h;
     h.engine->start();
-    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
     spin(100);
     ASSERT_FALSE(h.engine->startRecording().error);
     int interrupted = 0;
     QObject::connect(h.engine.get(), &SorvAudioEngine::recordingInterrupted, h.engine.get(), [&] { ++interrupted; });
 
     h.device->sendEvent(AudioDeviceEvent::interruptionBegan);
-    ASSERT_TRUE(waitUntil([&] { return h.is(Health::down(StartFailure::busy)); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::down(StartFailure::busy)); }, kPatienceMs));
     EXPECT_EQ(interrupted, 1);
     EXPECT_FALSE(h.engine->isRecording());
     EXPECT_FALSE(h.engine->engineRunning());
 
     h.device->sendEvent(AudioDeviceEvent::interruptionEnded);
-    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
     EXPECT_EQ(h.shared->opens.load(), 2);
 
     // Losing the device we opened rebuilds the stream.
     h.device->sendEvent(AudioDeviceEvent::oldDeviceUnavailable);
-    ASSERT_TRUE(waitUntil([&] { return h.shared->opens.load() == 3; }, 5000));
-    ASSERT_TRUE(waitUntil([&] { return h.engine->engineRunning(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return h.shared->opens.load() == 3; }, kPatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return h.engine->engineRunning(); }, kPatienceMs));
 }
 
 TEST(EngineHealth, ARetryScheduledBeforeShutdownDoesNothing)
@@ -167,7 +168,7 @@ TEST(EngineHealth, ARetryScheduledBeforeShutdownDoesNothing)
     HealthHarness h;
     h.failOpens(1, AudioDeviceStatus::busy);
     h.engine->start();
-    ASSERT_TRUE(waitUntil([&] { return h.is(Health::retrying()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::retrying()); }, kPatienceMs));
     h.engine->shutdown();
     EXPECT_TRUE(h.is(Health::idle()));
     spin(1000);
@@ -180,10 +181,10 @@ TEST(EngineHealth, TheDeviceReopensAtTheTapesRateWhereItCanChoose)
     HealthHarness h;
     h.shared->canChooseRate = true;
     h.engine->start();
-    ASSERT_TRUE(waitUntil([&] { return h.engine->engineRunning(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return h.engine->engineRunning(); }, kPatienceMs));
     EXPECT_EQ(h.engine->sampleRate(), 48000);
     h.engine->loadTape(std::make_shared<SorvTape>(44100.0, 2.0));
-    ASSERT_TRUE(waitUntil([&] { return h.engine->sampleRate() == 44100 && h.engine->engineRunning(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return h.engine->sampleRate() == 44100 && h.engine->engineRunning(); }, kPatienceMs));
     EXPECT_EQ(h.device->lastConfig().preferredRate, 44100u);
 }
 
@@ -201,18 +202,18 @@ TEST(EngineHealth, WarmingUpOnASlowDeviceLeavesTheGUIThreadFreeAndRestoresEffect
 
     engine.ensureRunning();
     // ensureRunning came back while the device still hangs in its open, and the event loop runs.
-    ASSERT_TRUE(waitUntil([&] { return shared->opening.load(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return shared->opening.load(); }, kPatienceMs));
     bool timerFired = false;
     QTimer::singleShot(0, [&] { timerFired = true; });
-    ASSERT_TRUE(waitUntil([&] { return timerFired; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return timerFired; }, kPatienceMs));
     EXPECT_TRUE(shared->opening.load());
     EXPECT_EQ(engine.health(), Health::idle());
     EXPECT_EQ(log->calls, std::vector<std::string>{"loadSettings"});
 
     letOpen.set_value();
-    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, kPatienceMs));
     EXPECT_EQ(healthChanges.count(), 1);
-    ASSERT_TRUE(waitUntil([&] { return log->calls.size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return log->calls.size() == 2; }, kPatienceMs));
     EXPECT_EQ(log->calls.back(), "restoreFX");
     EXPECT_TRUE(log->runningAtRestore);
     EXPECT_EQ(log->rateAtRestore, 44100);
@@ -238,7 +239,7 @@ TEST(EngineHealth, AShutdownWhileTheDeviceOpensWinsAndALaterWarmUpStartsAfresh)
     SorvAudioEngine engine(std::move(persistence), std::make_unique<FakeAudioDevice>(shared));
 
     engine.ensureRunning();
-    ASSERT_TRUE(waitUntil([&] { return shared->opening.load(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return shared->opening.load(); }, kPatienceMs));
     letOpen.set_value();
     engine.shutdown(); // waits for the open, then tears the stream down
     QCoreApplication::processEvents(); // what the start sent back before the teardown
@@ -247,8 +248,8 @@ TEST(EngineHealth, AShutdownWhileTheDeviceOpensWinsAndALaterWarmUpStartsAfresh)
     EXPECT_EQ(log->calls, std::vector<std::string>{"loadSettings"});
 
     engine.ensureRunning();
-    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, 5000));
-    ASSERT_TRUE(waitUntil([&] { return log->calls.size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, kPatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return log->calls.size() == 2; }, kPatienceMs));
     EXPECT_EQ(log->calls.back(), "restoreFX");
     EXPECT_EQ(shared->opens.load(), 2);
 }

@@ -4,6 +4,7 @@
 #include "audio/sorv_audio_engine.h"
 #include "event_wait.h"
 #include "fake_audio_device.h"
+#include "support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ TEST(EngineRoutes, TheEngineReportsTheOpenStreamsRouteAndADashWithoutOne)
         EXPECT_EQ(engine.grantedBufferFrames(), 1);
 
         engine.start();
-        ASSERT_TRUE(waitUntil([&] { return engine.engineRunning(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return engine.engineRunning(); }, kPatienceMs));
         EXPECT_EQ(engine.currentInputID(), c.inputID);
         EXPECT_EQ(engine.currentInputName(), c.inputName);
         EXPECT_EQ(engine.currentOutputName(), c.outputName_);

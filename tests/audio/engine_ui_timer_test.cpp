@@ -2,6 +2,7 @@
 // silent input leaves the main thread alone, and a signal or the transport brings the timer back.
 #include "engine_harness.h"
 #include "event_wait.h"
+#include "support/patience.h"
 
 #include <QSignalSpy>
 
@@ -30,22 +31,22 @@ TEST(EngineUITimer, SleepsWhileStillAndWakesForASignal)
 {
     RunningEngine h;
     SorvAudioEngine& engine = *h.engine;
-    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, 5000));
-    ASSERT_TRUE(waitUntil([&] { return !engine.ticking(); }, 5000)) << "a silent, still engine keeps ticking";
+    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, kPatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return !engine.ticking(); }, kPatienceMs)) << "a silent, still engine keeps ticking";
     spin(1500);
     EXPECT_FALSE(engine.ticking()) << "the watch woke the full-rate timer with nothing to show";
     EXPECT_EQ(engine.health(), Health::running()) << "the watch took a rendering stream for a stall";
 
     // A signal at the input reaches the meter and keeps the timer running while it lasts.
     h.shared->autoInput = 0.5f;
-    ASSERT_TRUE(waitUntil([&] { return engine.currentInputLevel() >= 0.5f; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return engine.currentInputLevel() >= 0.5f; }, kPatienceMs));
     EXPECT_TRUE(engine.ticking());
     spin(300);
     EXPECT_TRUE(engine.ticking());
 
     // Silence again: the meter falls and the timer sleeps.
     h.shared->autoInput = 0.0f;
-    ASSERT_TRUE(waitUntil([&] { return !engine.ticking(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !engine.ticking(); }, kPatienceMs));
     EXPECT_LT(engine.currentInputLevel(), EngineRenderCore::stillLevel);
 }
 
@@ -53,16 +54,16 @@ TEST(EngineUITimer, PlayingMovesThePlayheadFromStillUntilTheEnd)
 {
     RunningEngine h;
     SorvAudioEngine& engine = *h.engine;
-    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, kPatienceMs));
     QSignalSpy loaded(&engine, &SorvAudioEngine::tapeLoaded);
     engine.loadTape(EngineHarness::tape(48000, 1.0, 0.1f, 24000));
-    ASSERT_TRUE(loaded.wait(5000));
-    ASSERT_TRUE(waitUntil([&] { return !engine.ticking(); }, 5000));
+    ASSERT_TRUE(loaded.wait( kPatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return !engine.ticking(); }, kPatienceMs));
 
     // QML starts playback through the property, without asking for the timer.
     engine.setProperty("isPlaying", true);
     EXPECT_TRUE(engine.ticking());
-    ASSERT_TRUE(waitUntil([&] { return engine.currentTime() > 0.1; }, 5000)) << "the playhead stood still";
-    ASSERT_TRUE(waitUntil([&] { return !engine.isPlaying(); }, 5000)) << "the play never reached the end";
-    ASSERT_TRUE(waitUntil([&] { return !engine.ticking(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return engine.currentTime() > 0.1; }, kPatienceMs)) << "the playhead stood still";
+    ASSERT_TRUE(waitUntil([&] { return !engine.isPlaying(); }, kPatienceMs)) << "the play never reached the end";
+    ASSERT_TRUE(waitUntil([&] { return !engine.ticking(); }, kPatienceMs));
 }

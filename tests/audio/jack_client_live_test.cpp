@@ -8,6 +8,7 @@
 #include "platform/jack_client.h"
 #include "stored_jack_settings.h"
 #include "support/live_jack.h"
+#include "support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST_F(JackClientLive, PortsAndAUsersConnectionOutliveEveryRenderSlot)
         const int slot = client.attach(&Counter::render, &counter, true);
         ASSERT_GE(slot, 0);
         client.enable(slot);
-        ASSERT_TRUE(waitUntil([&] { return counter.blocks.load() > 10; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return counter.blocks.load() > 10; }, kPatienceMs));
         client.detach(slot);
         const int after = counter.blocks.load();
         spin(50);
@@ -110,7 +111,7 @@ TEST_F(JackClientLive, ConnectionsAreRememberedForTheNextLaunch)
             JackTestClient passing(serverName());
             passingPort = passing.portName("out_2");
             ASSERT_TRUE(passing.connect(passingPort, name + ":inport 0"));
-            ASSERT_TRUE(waitUntil([&] { return settings.holds("inport 0", passingPort); }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return settings.holds("inport 0", passingPort); }, kPatienceMs));
         }
         spin(500);
     }
@@ -175,24 +176,24 @@ TEST_F(JackClientLive, AServerThatStartsLateGoesAwayAndComesBackIsFoundAgain)
     spin(1500); // the client keeps looking, with pauses
 
     ASSERT_TRUE(server.start());
-    ASSERT_TRUE(waitUntil([&] { return events.count(AudioDeviceEvent::interruptionEnded) == 1; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return events.count(AudioDeviceEvent::interruptionEnded) == 1; }, kPatienceMs));
     EXPECT_TRUE(client.isOpen());
     Counter counter;
     const int slot = client.attach(&Counter::render, &counter, true);
     client.enable(slot);
-    ASSERT_TRUE(waitUntil([&] { return counter.blocks.load() > 10; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return counter.blocks.load() > 10; }, kPatienceMs));
     {
         JackTestClient user(server.name());
         ASSERT_TRUE(user.connected(name + ":inport 0", "system:capture_1"));
     }
 
     server.kill();
-    ASSERT_TRUE(waitUntil([&] { return events.count(AudioDeviceEvent::serverGone) == 1; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return events.count(AudioDeviceEvent::serverGone) == 1; }, kPatienceMs));
     EXPECT_FALSE(client.isOpen());
     client.detach(slot);
 
     ASSERT_TRUE(server.start());
-    ASSERT_TRUE(waitUntil([&] { return events.count(AudioDeviceEvent::interruptionEnded) == 2; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return events.count(AudioDeviceEvent::interruptionEnded) == 2; }, kPatienceMs));
     JackTestClient user(server.name());
     EXPECT_TRUE(user.connected(name + ":inport 0", "system:capture_1")) << "its connections are made again";
     EXPECT_TRUE(user.connected(name + ":outport 1", "system:playback_2"));
@@ -227,7 +228,7 @@ TEST_F(JackClientLive, APickedInputIsTheClientOfExactlyThatName)
         ASSERT_EQ(wanted->name(), c.wanted);
         client.selectInput(c.wanted);
         // A connection shows from the server's next cycle on.
-        EXPECT_TRUE(waitUntil([&] { return client.inputPeers() == std::vector<std::string>{c.wanted}; }, 5000))
+        EXPECT_TRUE(waitUntil([&] { return client.inputPeers() == std::vector<std::string>{c.wanted}; }, kPatienceMs))
             << c.wanted << " after " << before;
         EXPECT_TRUE(wanted->connected(c.wanted + ":out_1", name + ":inport 0")) << c.wanted;
         EXPECT_TRUE(wanted->connected(c.wanted + ":out_2", name + ":inport 1")) << c.wanted;
@@ -257,18 +258,18 @@ TEST_F(JackClientLive, APickAfterARelaunchReplacesTheAppsOwnInputAndLeavesTheUse
         first.useInput("");
         ASSERT_TRUE(synth.connect(synth.portName("out_1"), in0));
         ASSERT_TRUE(synth.connect(synth.portName("out_2"), in1));
-        ASSERT_TRUE(waitUntil([&] { return settings.holds("inport 1", synth.portName("out_2")); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return settings.holds("inport 1", synth.portName("out_2")); }, kPatienceMs));
     }
     JackClient again(name, settings.services());
     ASSERT_TRUE(again.open());
     again.useInput(""); // the engine opens with its stored choice: the routing stands
     using Peers = std::vector<std::string>;
-    ASSERT_TRUE(waitUntil([&] { return again.inputPeers() == Peers{"system", synth.name()}; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return again.inputPeers() == Peers{"system", synth.name()}; }, kPatienceMs));
     EXPECT_TRUE(synth.connected(synth.portName("out_1"), in0));
     EXPECT_TRUE(synth.connected("system:capture_1", in0));
 
     again.selectInput(metro.name());
-    EXPECT_TRUE(waitUntil([&] { return again.inputPeers() == Peers{metro.name(), synth.name()}; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return again.inputPeers() == Peers{metro.name(), synth.name()}; }, kPatienceMs));
     EXPECT_TRUE(metro.connected(metro.portName("out_1"), in0));
     EXPECT_TRUE(metro.connected(metro.portName("out_2"), in1));
     EXPECT_FALSE(metro.connected("system:capture_1", in0)) << "the app's own input before is replaced";
@@ -277,7 +278,7 @@ TEST_F(JackClientLive, APickAfterARelaunchReplacesTheAppsOwnInputAndLeavesTheUse
     EXPECT_TRUE(synth.connected(synth.portName("out_2"), in1));
 
     again.selectInput("");
-    EXPECT_TRUE(waitUntil([&] { return again.inputPeers() == Peers{"system", synth.name()}; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return again.inputPeers() == Peers{"system", synth.name()}; }, kPatienceMs));
     EXPECT_TRUE(metro.connected("system:capture_1", in0));
     EXPECT_TRUE(metro.connected("system:capture_2", in1));
     EXPECT_TRUE(metro.connections(metro.portName("out_1")).empty());
@@ -297,17 +298,17 @@ TEST_F(JackClientLive, AConnectionFromTheClientToItselfIsNeverRememberedNorMade)
     {
         JackClient client(name, settings.services());
         ASSERT_TRUE(client.open());
-        ASSERT_TRUE(waitUntil([&] { return user.connected(name + ":outport 0", "system:playback_1"); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return user.connected(name + ":outport 0", "system:playback_1"); }, kPatienceMs));
         EXPECT_FALSE(user.connected(name + ":outport 0", name + ":inport 0")) << "remembered by an earlier version";
         ASSERT_TRUE(user.connect(name + ":outport 1", name + ":inport 1"));
         ASSERT_TRUE(user.connect(user.portName("out_1"), name + ":inport 0"));
-        ASSERT_TRUE(waitUntil([&] { return settings.holds("inport 0", user.portName("out_1")); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return settings.holds("inport 0", user.portName("out_1")); }, kPatienceMs));
     }
     EXPECT_FALSE(settings.holds("inport 1", name + ":outport 1"));
     EXPECT_FALSE(settings.holds("inport 0", name + ":outport 0"));
     JackClient again(name, settings.services());
     ASSERT_TRUE(again.open());
-    ASSERT_TRUE(waitUntil([&] { return user.connected(user.portName("out_1"), name + ":inport 0"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return user.connected(user.portName("out_1"), name + ":inport 0"); }, kPatienceMs));
     EXPECT_FALSE(user.connected(name + ":outport 1", name + ":inport 1"));
 }
 
@@ -324,7 +325,7 @@ TEST_F(JackClientLive, AnInputPickedAwayFromDoesNotComeBackWithItsClient)
     client.useInput(metro); // the stored choice, its client away
     client.selectInput("");
     JackTestClient user(serverName());
-    ASSERT_TRUE(waitUntil([&] { return user.connected("system:capture_2", name + ":inport 1"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return user.connected("system:capture_2", name + ":inport 1"); }, kPatienceMs));
     EXPECT_FALSE(settings.holds("inport 0", metro + ":out_1"));
 
     JackTestClient back(serverName(), 0.1, metro);
@@ -332,7 +333,7 @@ TEST_F(JackClientLive, AnInputPickedAwayFromDoesNotComeBackWithItsClient)
     // A remembered peer that appears is connected by the client's watcher; the system capture
     // ports stand as the input, so it is the user's connection from the test client that is waited for.
     ASSERT_TRUE(user.connect(user.portName("out_1"), name + ":inport 0"));
-    ASSERT_TRUE(waitUntil([&] { return settings.holds("inport 0", user.portName("out_1")); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return settings.holds("inport 0", user.portName("out_1")); }, kPatienceMs));
     EXPECT_TRUE(back.connections(metro + ":out_1").empty()) << "the input picked away from came back";
     EXPECT_TRUE(back.connections(metro + ":out_2").empty());
 }

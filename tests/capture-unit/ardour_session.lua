@@ -41,6 +41,23 @@ local function capturePlugins()
   return found
 end
 
+-- Waits until `count` captures are written whole into the group folder (the plug-ins write them
+-- on Ardour's worker threads, a temporary ".partial" file first), however long a busy machine
+-- takes.
+local function waitForCaptures(count)
+  local captures = os.getenv("SORV_CAPTURE_GROUP_DIR") .. "/sorv-captures"
+  local function written()
+    local whole, partial = 0, 0
+    local listing = io.popen('ls -A "' .. captures .. '" 2>/dev/null')
+    for entry in listing:lines() do
+      if entry:match("%.partial$") then partial = partial + 1 else whole = whole + 1 end
+    end
+    listing:close()
+    return whole >= count and partial == 0
+  end
+  if not waitUntil(written, 120) then fail("the captures were never written") end
+end
+
 local function setAll(plugins, control, value)
   for _, p in ipairs(plugins) do
     if not ARDOUR.LuaAPI.set_processor_param(p.processor, control, value) then fail("control refused") end
@@ -71,10 +88,10 @@ local function record()
   print("result maker " .. info:maker())
 
   Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-  if not waitUntil(function() return Session:transport_rolling() end, 10) then fail("transport did not roll") end
+  if not waitUntil(function() return Session:transport_rolling() end, 60) then fail("transport did not roll") end
   local from = Session:transport_sample()
   setAll(plugins, RECORD, 1)
-  if not waitUntil(function() return Session:transport_sample() - from >= seconds * rate end, seconds * 10) then
+  if not waitUntil(function() return Session:transport_sample() - from >= seconds * rate end, 60) then
     fail("transport stalled")
   end
   -- Disarm and send on every track at once, as automation on several tracks would: the
@@ -83,7 +100,7 @@ local function record()
   setAll(plugins, RECORD, 0)
   setAll(plugins, SEND, 1)
   print("result recorded_frames " .. (Session:transport_sample() - from))
-  sleep(1) -- the captures are written on Ardour's worker threads
+  waitForCaptures(2)
   -- Ardour leaves trigger controls where they were set; a user clicks Send off again.
   setAll(plugins, SEND, 0)
   -- Saved armed on the second track only, to see the controls come back as they were.
@@ -107,10 +124,10 @@ local function reload()
   if #reloaded ~= 2 then return end
   -- The second track came back armed: a short take on it, sent, shows the reloaded plug-in at work.
   Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-  if not waitUntil(function() return Session:transport_sample() >= rate / 2 end, 10) then fail("transport stalled") end
+  if not waitUntil(function() return Session:transport_sample() >= rate / 2 end, 60) then fail("transport stalled") end
   ARDOUR.LuaAPI.set_processor_param(reloaded[2].processor, RECORD, 0)
   ARDOUR.LuaAPI.set_processor_param(reloaded[2].processor, SEND, 1)
-  sleep(1)
+  waitForCaptures(3)
 end
 
 local phase = os.getenv("SORV_ARDOUR_PHASE")

@@ -181,9 +181,15 @@ TEST(CaptureArdour, TwoTracksRecordAndSendInOneCycleAndTheSessionReloadsWithTheP
 
     const std::vector<Capture> sent = capturesIn(captures);
     ASSERT_EQ(sent.size(), 2u) << "both sends land, and no .partial is left\n" << recorded.output;
+    // Two seconds on the transport, and at most what it ran until the script stopped the takes
+    // (later than that on a busy machine), each give or take a block.
+    const std::size_t at = recorded.output.find("result recorded_frames ");
+    ASSERT_NE(at, std::string::npos) << recorded.output;
+    const double ranSeconds = std::atof(recorded.output.c_str() + at + 23) / kRate;
     for (const Capture& capture : sent) {
         expectSoundingCapture(capture);
-        EXPECT_NEAR(capture.seconds(), 2.0, 0.25) << capture.path;
+        EXPECT_GT(capture.seconds(), 2.0 - 0.1) << capture.path;
+        EXPECT_LT(capture.seconds(), ranSeconds + 0.1) << capture.path;
     }
 
     env["SORV_ARDOUR_PHASE"] = "reload";

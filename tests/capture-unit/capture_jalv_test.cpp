@@ -27,12 +27,17 @@ TEST(CaptureJalv, RecordsTwoSecondsOnTheJackDummyServerAndSends)
     sorv::test::TempDir dir;
     const std::string group = dir.str() + "/group";
     ::setenv("SORV_CAPTURE_GROUP_DIR", group.c_str(), 1);
+    double stoppedAt = 0;
     {
         JalvProcess jalv("sorv-capture-test-" + std::to_string(::getpid()), SORV_CAPTURE_LV2_DIR);
         ASSERT_TRUE(jalv.started());
         jalv.command("record = 1");
         ASSERT_TRUE(jalv.monitorUntil([&] { return jalv.lastValue("head") >= 2.0; }, 120.0)) << jalv.output();
+        // Stopped as soon as the test saw two seconds; a busy machine sees it later, and the take
+        // ends where the head stood then.
         jalv.command("record = 0");
+        ASSERT_TRUE(jalv.monitorUntil([&] { return jalv.lastValue("armed") == 0.0; }, 60.0)) << jalv.output();
+        stoppedAt = jalv.lastValue("head");
         jalv.command("send = 1");
         ASSERT_TRUE(jalv.monitorUntil(
             [&] {
@@ -55,7 +60,8 @@ TEST(CaptureJalv, RecordsTwoSecondsOnTheJackDummyServerAndSends)
     ASSERT_NE(file, nullptr);
     sf_close(file);
     EXPECT_EQ(info.channels, 2);
-    EXPECT_NEAR(double(info.frames) / double(info.samplerate), 2.0, 0.3);
+    EXPECT_GE(stoppedAt, 2.0);
+    EXPECT_NEAR(double(info.frames) / double(info.samplerate), stoppedAt, 0.05);
 }
 
 } // namespace

@@ -63,7 +63,7 @@ void expectItPlaysTheTone(JourneyApp& app, ToneRig& sound, const char* what)
 {
     const int plays = app.eventCount("transport.play");
     ASSERT_TRUE(app.click("clusterPlay")) << what;
-    ASSERT_TRUE(app.waitForEvent("transport.play", plays + 1, 5000)) << what;
+    ASSERT_TRUE(app.waitForEvent("transport.play", plays + 1)) << what;
     std::vector<float> heard = sound.listen(1300);
     heard.erase(heard.begin(), heard.begin() + std::ptrdiff_t(sound.sampleRate() * 0.3));
     EXPECT_TRUE(sound.carriesTone(heard)) << what << ": levels every 250 ms "
@@ -117,7 +117,7 @@ TEST(Journey, CapturesAndFamily)
     }
 
     // It shows without a rescan; IMPORT opens the new sketch, which plays the tone.
-    ASSERT_TRUE(app.waitForItem("capture_0", 15000)) << "the capture never showed";
+    ASSERT_TRUE(app.waitForItem("capture_0")) << "the capture never showed";
     EXPECT_TRUE(app.screenshot("captures"));
     sound.setTone(false);
     int loads = app.eventCount("loadTape.done");

@@ -101,10 +101,10 @@ void recordTake(JourneyApp& app, int ms)
     QQuickItem* record = app.waitForItem("clusterRecord");
     ASSERT_TRUE(record);
     app.clickAt(record);
-    ASSERT_TRUE(app.waitForEvent("engine.rec.first", firsts + 1, 10000)) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForEvent("engine.rec.first", firsts + 1)) << app.log().toStdString();
     QTest::qWait(ms);
     app.clickAt(record);
-    ASSERT_TRUE(app.waitForEvent("take.save.ok", saves + 1, 20000)) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForEvent("take.save.ok", saves + 1)) << app.log().toStdString();
 }
 
 // A click on a slider's track near its far end, as a user sets it all the way up.
@@ -169,7 +169,7 @@ TEST(Journey, Effect)
     ASSERT_GE(row, 0) << "MDA Overdrive is not among the " << effects.size() << " effects";
     QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 1));
     ASSERT_TRUE(app.click(overdrive)) << "MDA Overdrive is not in the picker";
-    ASSERT_TRUE(app.waitForEvent("fx.load", 1, 20000)) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForEvent("fx.load", 1)) << app.log().toStdString();
 
     // Its parameters: drive all the way up.
     ASSERT_TRUE(app.click("parametersButton")) << "the slot shows no loaded effect";
@@ -178,7 +178,7 @@ TEST(Journey, Effect)
     QQuickItem* slider = drive->findChild<QQuickItem*>("slider");
     ASSERT_TRUE(slider);
     slideToTheTop(app, slider);
-    ASSERT_TRUE(app.waitFor([&] { return slider->property("value").toDouble() > 0.95; }, 5000))
+    ASSERT_TRUE(app.waitFor([&] { return slider->property("value").toDouble() > 0.95; }))
         << "drive at " << slider->property("value").toDouble();
     EXPECT_TRUE(app.screenshot("effect-drive"));
     // Escape backs out of the parameters, then closes the sheet.

@@ -40,7 +40,7 @@ void expectPlaysTheTone(JourneyApp& app, ToneRig& sound, int ms, const QString& 
 {
     const int plays = app.eventCount("transport.play");
     ASSERT_TRUE(app.click("clusterPlay")) << what.toStdString();
-    ASSERT_TRUE(app.waitForEvent("transport.play", plays + 1, 5000)) << what.toStdString();
+    ASSERT_TRUE(app.waitForEvent("transport.play", plays + 1)) << what.toStdString();
     std::vector<float> heard = sound.listen(kSettleMs + ms);
     const auto settle = std::min(heard.size(), std::size_t(sound.sampleRate() * kSettleMs / 1000));
     heard.erase(heard.begin(), heard.begin() + std::ptrdiff_t(settle));

@@ -91,7 +91,7 @@ TEST(Journey, Post)
 
     retype(app, "passwordField", rig->password);
     ASSERT_TRUE(app.click("signInButton"));
-    ASSERT_TRUE(app.waitForItem("captionField", 20000)) << "no compose sheet after signing in";
+    ASSERT_TRUE(app.waitForItem("captionField")) << "no compose sheet after signing in";
     EXPECT_EQ(QXSocial::loadPassword(QXSocial::normalisedHandle(rig->handle)), rig->password)
         << "the app password is in the keyring";
 

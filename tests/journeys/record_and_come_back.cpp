@@ -38,7 +38,7 @@ void expectPlayCarriesTheTake(JourneyApp& app, ToneRig& sound, int ms, const cha
 {
     const int plays = app.eventCount("transport.play");
     ASSERT_TRUE(app.click("clusterPlay")) << when;
-    ASSERT_TRUE(app.waitForEvent("transport.play", plays + 1, 5000)) << when << ": play wrote no event-log line";
+    ASSERT_TRUE(app.waitForEvent("transport.play", plays + 1)) << when << ": play wrote no event-log line";
     std::vector<float> heard = sound.listen(kSettleMs + ms);
     const auto settle = std::min(heard.size(), std::size_t(sound.sampleRate() * kSettleMs / 1000));
     heard.erase(heard.begin(), heard.begin() + std::ptrdiff_t(settle));
@@ -49,7 +49,7 @@ void expectPlayCarriesTheTake(JourneyApp& app, ToneRig& sound, int ms, const cha
     const int stops = app.eventCount("transport.stop");
     if (app.root().recordingScreens().current() && app.item("clusterPlay")) {
         app.click("clusterPlay");
-        EXPECT_TRUE(app.waitForEvent("transport.stop", stops + 1, 5000)) << when << ": stop wrote no event-log line";
+        EXPECT_TRUE(app.waitForEvent("transport.stop", stops + 1)) << when << ": stop wrote no event-log line";
     }
 }
 
@@ -89,16 +89,16 @@ void takesInTheWaterfall(JourneyApp& app, ToneRig& sound, const QUuid& id)
         const int starts = app.eventCount("engine.rec.first");
         const int saves = app.eventCount("take.save.ok");
         ASSERT_TRUE(app.click("clusterRecord"));
-        ASSERT_TRUE(app.waitForEvent("engine.rec.first", starts + 1, 10000)) << app.log().toStdString();
+        ASSERT_TRUE(app.waitForEvent("engine.rec.first", starts + 1)) << app.log().toStdString();
         QTest::qWait(1500);
         ASSERT_TRUE(app.click("clusterRecord"));
-        ASSERT_TRUE(app.waitForEvent("take.save.ok", saves + 1, 20000)) << app.log().toStdString();
+        ASSERT_TRUE(app.waitForEvent("take.save.ok", saves + 1)) << app.log().toStdString();
     }
     sound.setTone(false);
     const SorvRecording* sketch = sketchOf(app, id);
     ASSERT_TRUE(sketch);
     ASSERT_EQ(sketch->layerSnapshots.size(), 3u);
-    EXPECT_TRUE(app.waitFor([&] { return savedSpectra(app, id) == 3; }, 20000))
+    EXPECT_TRUE(app.waitFor([&] { return savedSpectra(app, id) == 3; }))
         << savedSpectra(app, id) << " of 3 layers saved with a spectral picture";
 
     screen->session().look().setMinimalUI(false);
@@ -119,12 +119,12 @@ void wordmarkWhilePreviewing(JourneyApp& app)
     ASSERT_TRUE(play);
     app.clickAt(play);
     LibraryController& library = app.root().library();
-    ASSERT_TRUE(app.waitFor([&] { return !library.previewID().isEmpty(); }, 5000)) << "the row's play did not preview";
+    ASSERT_TRUE(app.waitFor([&] { return !library.previewID().isEmpty(); })) << "the row's play did not preview";
     QTest::qWait(300); // the glow's ease in
     EXPECT_TRUE(app.screenshot(QStringLiteral("wordmark-in-app")));
     EXPECT_TRUE(app.screenshotOf(QStringLiteral("wordmark-in-app-close"), app.item(QStringLiteral("helpButton")), 4));
     app.clickAt(play);
-    EXPECT_TRUE(app.waitFor([&] { return library.previewID().isEmpty(); }, 5000)) << "the row's pause did not stop";
+    EXPECT_TRUE(app.waitFor([&] { return library.previewID().isEmpty(); })) << "the row's pause did not stop";
 }
 
 } // namespace
@@ -149,10 +149,10 @@ void recordAndComeBack(QSize size, const QString& shot, bool looks)
 
     // 3 s of the tone.
     app.clickAt(record);
-    ASSERT_TRUE(app.waitForEvent("engine.rec.first", 1, 10000)) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForEvent("engine.rec.first", 1)) << app.log().toStdString();
     QTest::qWait(kTakeMs);
     app.clickAt(record);
-    ASSERT_TRUE(app.waitForEvent("take.save.ok", 1, 20000)) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForEvent("take.save.ok", 1)) << app.log().toStdString();
     const SorvRecording* taken = sketchOf(app, id);
     ASSERT_TRUE(taken);
     EXPECT_NEAR(double(taken->lengthSamples) / taken->sampleRate, kTakeMs / 1000.0, 0.5);

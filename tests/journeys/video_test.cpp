@@ -82,7 +82,7 @@ TEST(Journey, Video)
     ASSERT_TRUE(app.click("shareTarget1")) << "no → VIDEO";
     ASSERT_TRUE(app.waitForItem("exportVideoPanel")) << "→ VIDEO showed no EXPORT VIDEO panel";
     ASSERT_TRUE(app.click("gearAction"));
-    ASSERT_TRUE(app.waitFor([&] { return screen->video().isRecording(); }, 20000))
+    ASSERT_TRUE(app.waitFor([&] { return screen->video().isRecording(); }))
         << "START did not start the video: " << app.log().toStdString();
     QTest::qWait(2000);
     // Where the stop control shows on the window, and its red; the video leaves it out.

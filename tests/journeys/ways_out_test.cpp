@@ -37,13 +37,13 @@ TEST(Journey, WaysOut)
 
     // No app for the file: the sheet says so.
     ASSERT_TRUE(app.click("shareSheet.open"));
-    ASSERT_TRUE(app.waitFor([&] { return !outcomeOf(sheet).isEmpty(); }, 20000)) << "no word of the failure";
+    ASSERT_TRUE(app.waitFor([&] { return !outcomeOf(sheet).isEmpty(); })) << "no word of the failure";
     EXPECT_EQ(outcomeOf(sheet), "No app opens " + QFileInfo(path).fileName());
 
     // An app registered for WAV files gets the file.
     const QString received = desktop.registerRecordingHandler(QStringLiteral("audio/x-wav"));
     ASSERT_TRUE(app.click("shareSheet.open"));
-    ASSERT_TRUE(app.waitFor([&] { return QFileInfo::exists(received); }, 20000)) << "the app never got the file";
+    ASSERT_TRUE(app.waitFor([&] { return QFileInfo::exists(received); })) << "the app never got the file";
     QFile got(received);
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(got.readAll()).trimmed(), path);

@@ -10,6 +10,7 @@
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
 #include "support/temp_dir.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -245,7 +246,7 @@ TEST_F(KitQml, SaveACopyGoesThroughASaveDialogWhereTheFileBelongs)
     test::clickCentre(&view, save);
     QQuickItem* name = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (name = test::findItem(view.contentItem(), "fileNameTextField")) &&
-                                             name->isVisible(); }, 5000));
+                                             name->isVisible(); }, sorv::test::kPatienceMs));
     EXPECT_EQ(name->property("text").toString(), "Morning riff.wav");
     QObject* dialog = sheet->findChild<QObject*>("saveCopyDialog");
     ASSERT_TRUE(dialog);
@@ -255,7 +256,7 @@ TEST_F(KitQml, SaveACopyGoesThroughASaveDialogWhereTheFileBelongs)
     EXPECT_FALSE(test::findButton(view.contentItem(), "Open"));
     QTest::qWait(300); // the dialog's opening transition
     test::clickCentre(&view, button);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(music + "/Morning riff.wav"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(music + "/Morning riff.wav"); }, sorv::test::kPatienceMs));
     EXPECT_EQ(test::readFile(music + "/Morning riff.wav"), test::readFile(source));
     QQuickItem* outcome = test::findItem(view.contentItem(), "shareSheetOutcome");
     ASSERT_TRUE(outcome);

@@ -5,6 +5,7 @@
 #include "kit/share_sheet.h"
 #include "support/desktop_home.h"
 #include "support/temp_dir.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,7 +117,7 @@ TEST_F(ShareSheet, CompletesOnlyAfterAFinishedCopy)
     EXPECT_TRUE(sheet.saving());
     EXPECT_TRUE(sheet.replaceQuestion().isEmpty());
     EXPECT_EQ(completed.count(), 0);
-    ASSERT_TRUE(completed.wait(10000));
+    ASSERT_TRUE(completed.wait( sorv::test::kPatienceMs));
     EXPECT_FALSE(sheet.saving());
     EXPECT_TRUE(sheet.error().isEmpty());
     EXPECT_EQ(readFile(target), readFile(source));
@@ -136,7 +137,7 @@ TEST_F(ShareSheet, ReadOnlyFolderFailsWithoutCompleting)
     QSignalSpy saving(&sheet, &QXShareSheetModel::savingChanged);
     sheet.saveCopy(QUrl::fromLocalFile(folder + "/take.wav"));
     EXPECT_TRUE(sheet.saving());
-    ASSERT_TRUE(saving.wait(10000));
+    ASSERT_TRUE(saving.wait( sorv::test::kPatienceMs));
     EXPECT_FALSE(sheet.saving());
     EXPECT_EQ(completed.count(), 0);
     EXPECT_FALSE(sheet.error().isEmpty());
@@ -157,12 +158,12 @@ TEST_F(ShareSheet, SeveralFilesGoIntoAFolder)
     writeFile(dir.path() + "/out/clip.mp4", "older video");
     QSignalSpy completed(&sheet, &QXShareSheetModel::completed);
     sheet.saveCopy(QUrl::fromLocalFile(dir.path() + "/out"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.replaceQuestion().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.replaceQuestion().isEmpty(); }, sorv::test::kPatienceMs));
     EXPECT_TRUE(sheet.replaceQuestion().contains("clip.mp4"));
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/out/take.wav"));
     EXPECT_EQ(readFile(dir.path() + "/out/clip.mp4"), "older video");
     sheet.confirmReplace();
-    ASSERT_TRUE(completed.wait(10000));
+    ASSERT_TRUE(completed.wait( sorv::test::kPatienceMs));
     EXPECT_EQ(readFile(dir.path() + "/out/clip.mp4"), "video");
     EXPECT_EQ(readFile(dir.path() + "/out/take.wav").size(), 3 << 20);
 }
@@ -238,7 +239,7 @@ TEST_F(ShareSheet, ANameWithoutAFolderIsSavedInTheSaveFolder)
     sheet.setSaveFolders({{}, dir.path() + "/Music", {}, dir.path()});
     QSignalSpy completed(&sheet, &QXShareSheetModel::completed);
     sheet.saveCopy(QUrl("My take.wav"));
-    ASSERT_TRUE(completed.wait(10000));
+    ASSERT_TRUE(completed.wait( sorv::test::kPatienceMs));
     EXPECT_EQ(readFile(dir.path() + "/Music/My take.wav"), readFile(source));
 
     // Anything else that is not a file here is refused.

@@ -1,4 +1,5 @@
 #include "platform/wake_event.h"
+#include "support/patience.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -25,13 +26,13 @@ TEST(WakeEvent, WakeUpsFromAnotherThreadReachTheOwnerCoalesced)
             wake.notify();
     });
     sender.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, sorv::test::kPatienceMs));
     QTest::qWait(50);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(calledOn, QCoreApplication::instance()->thread());
 
     wake.notify();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 2; }, sorv::test::kPatienceMs));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "social/social_poster.h"
 #include "social_fakes.h"
 #include "support/temp_dir.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QMetaProperty>
@@ -75,7 +76,7 @@ protected:
         poster->upload({}, makeFolder(id.toString(QUuid::Id128)), id, caption, [this] { ++done; });
         ASSERT_EQ(poster->stage(), SocialPostStage::uploading());
         script->gate.release();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return poster->stage() != SocialPostStage::uploading(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return poster->stage() != SocialPostStage::uploading(); }, kPatienceMs));
     }
 
     static QString pageOfD1()
@@ -119,7 +120,7 @@ TEST_F(Poster, OnePostAtATime)
     EXPECT_EQ(poster->stage(), SocialPostStage::uploading());
     EXPECT_EQ(poster->owner(), a);
     script->gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return poster->stage() == SocialPostStage::idle(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return poster->stage() == SocialPostStage::idle(); }, kPatienceMs));
     EXPECT_FALSE(poster->hasBackgroundTask());
 }
 
@@ -180,7 +181,7 @@ TEST_F(Poster, SuccessfulPost)
     ASSERT_TRUE(poster->begin(a));
     poster->upload({}, folder, a, "my caption", [this] { ++done; });
     script->gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 1; }, kPatienceMs));
 
     EXPECT_EQ(poster->stage(), SocialPostStage::idle());
     EXPECT_EQ(poster->owner(), std::nullopt);
@@ -189,7 +190,7 @@ TEST_F(Poster, SuccessfulPost)
     EXPECT_EQ(poster->noticeOwner(), a);
     EXPECT_EQ(poster->draftFor(a), QString()) << "the posted caption's draft is removed";
     EXPECT_EQ(poster->draftFor(b), "b's draft");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(folder); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(folder); }, kPatienceMs));
 }
 
 TEST_F(Poster, DraftChangedDuringUploadStays)
@@ -199,7 +200,7 @@ TEST_F(Poster, DraftChangedDuringUploadStays)
     poster->upload({}, makeFolder("a"), a, "posted text", [this] { ++done; });
     poster->setDraft("edited meanwhile", a);
     script->gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 1; }, kPatienceMs));
     EXPECT_EQ(poster->draftFor(a), "edited meanwhile");
 
     // An empty caption with no draft still writes the drafts (unchanged).
@@ -249,14 +250,14 @@ TEST_F(Poster, NetworkFailures)
         ASSERT_TRUE(poster->begin(a));
         poster->upload({}, folder, a, "cap", [this] { ++done; });
         script->gate.release();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return poster->stage().kind == SocialPostStage::Case::failed; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return poster->stage().kind == SocialPostStage::Case::failed; }, kPatienceMs));
         EXPECT_EQ(poster->stage(), SocialPostStage::failed(c.message));
         EXPECT_EQ(poster->owner(), a);
         EXPECT_EQ(poster->needsSignIn(), c.signIn);
         EXPECT_EQ(poster->notice(), SocialPostNotice::failed(c.message, c.signIn));
         EXPECT_EQ(poster->noticeOwner(), a);
         EXPECT_EQ(done, 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(folder); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(folder); }, kPatienceMs));
     }
     // A failed notice has no timer.
     scheduler->advance(60s);
@@ -339,7 +340,7 @@ TEST_F(Poster, ForgetRemovesDraftNoticeAndHeldFailure)
     EXPECT_EQ(poster->draftFor(a), QString());
     EXPECT_EQ(poster->stage(), SocialPostStage::uploading());
     script->gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done == 1; }, kPatienceMs));
     EXPECT_EQ(poster->noticeOwner(), a);
 }
 
@@ -492,7 +493,7 @@ TEST(TimerScheduler, RunsOnceAndNeverAfterCancel)
     scheduler.schedule(20ms, [&] { ++ran; });
     const auto id = scheduler.schedule(20ms, [&] { ++cancelled; });
     scheduler.cancel(id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ran == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran == 1; }, kPatienceMs));
     QTest::qWait(100);
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(cancelled, 0);

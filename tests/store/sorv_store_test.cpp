@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "platform/atomic_file.h"
+#include "support/patience.h"
 
 #include <sndfile.h>
 #include <unistd.h>
@@ -306,7 +307,7 @@ TEST(SorvStoreLoad, AByteThatIsNotUtf8DoesNotHideASketch)
     EXPECT_EQ(loaded->name, QString("Riff ") + QChar(0xFFFD) + QChar(0xFFFD));
     EXPECT_EQ(loaded->lengthSamples, sketch.lengthSamples);
     // The repaired description is what is on disk now.
-    EXPECT_TRUE(waitUntil([&] { return QString::fromUtf8(readFile(meta)).toUtf8() == readFile(meta); }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return QString::fromUtf8(readFile(meta)).toUtf8() == readFile(meta); }, kPatienceMs));
 }
 
 TEST(SorvStoreSave, PendingMarksOfTheStoredCopyWin)

@@ -9,6 +9,7 @@
 #include "support/qml_theme.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
+#include "support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST(TakeSaveStatusView, LostTakeRowShowsAndAcknowledges)
     EXPECT_TRUE(status->property("shown").toBool());
     auto* row = status->childItems().value(0);
     ASSERT_TRUE(row);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row->opacity() == 1.0; }, 3000)); // the fade-in
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->opacity() == 1.0; }, sorv::test::kPatienceMs)); // the fade-in
     QTest::qWait(50); // one more frame drawn at full opacity
 
     const QImage image = view.grabWindow();

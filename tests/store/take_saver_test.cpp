@@ -3,6 +3,7 @@
 #include "../platform/small_filesystem.h"
 #include "platform/atomic_file.h"
 #include "store_test_support.h"
+#include "support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -333,7 +334,7 @@ TEST(TakeSaver, FilesASaveReplacesAreLetGoAfterItFinishes)
         ASSERT_TRUE(saver.waitForSaves(60000));
         setFileWriteFunctionForTesting(nullptr);
         EXPECT_EQ(saver.unsaved().contains(sketch.id), fails);
-        EXPECT_TRUE(waitUntil([&] { return descriptorsIn(folder).isEmpty(); }, 10000))
+        EXPECT_TRUE(waitUntil([&] { return descriptorsIn(folder).isEmpty(); }, kPatienceMs))
             << descriptorsIn(folder).join(' ').toStdString();
     }
     // The failed save left the last saved take in place.

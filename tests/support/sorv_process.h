@@ -3,6 +3,8 @@
 // Runs the real `sorv` program for a test: offscreen, in the test's own HOME, documents and
 // runtime folders, reading its event log as it goes.
 
+#include "support/patience.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -28,15 +30,15 @@ public:
     QString sketchesPath() const;
 
     // Starts it and waits until its window is up (false on a crash or after `timeoutMs`).
-    bool start(const QStringList& arguments = {}, int timeoutMs = 20000);
+    bool start(const QStringList& arguments = {}, int timeoutMs = kPatienceMs);
     // Runs a second launch to its end; its exit code, or -1 when it didn't finish.
-    int runOnce(const QStringList& arguments, int timeoutMs = 20000) const;
+    int runOnce(const QStringList& arguments, int timeoutMs = kPatienceMs) const;
     // Waits until the event log has shown `event` `count` times.
-    bool waitForEvent(const QString& event, int count = 1, int timeoutMs = 20000);
+    bool waitForEvent(const QString& event, int count = 1, int timeoutMs = kPatienceMs);
     int eventCount(const QString& event) const;
     QString log() const { return log_; }
     // Asks it to quit with SIGTERM and waits for its exit code (-1 when it had to be killed).
-    int terminate(int timeoutMs = 20000);
+    int terminate(int timeoutMs = kPatienceMs);
     qint64 pid() const;
 
 private:

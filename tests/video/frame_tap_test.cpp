@@ -6,6 +6,7 @@
 #include "video/frame_tap_item.h"
 #include "video/rendered_frames.h"
 #include "support/xvfb_server.h"
+#include "support/patience.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -152,7 +153,7 @@ TEST(FrameTapWindow, CopiesLeaveOutTheControlAboveTheTap)
 
     // Moving content keeps coming: copies follow the box.
     const QImage later = frames.grab();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frames.grab() != later; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames.grab() != later; }, sorv::test::kPatienceMs))
         << "the copies stopped following the window";
 
     // Once the box stops, the picture is the window beside the control: no part of it left
@@ -161,7 +162,7 @@ TEST(FrameTapWindow, CopiesLeaveOutTheControlAboveTheTap)
     ASSERT_TRUE(mover);
     mover->setProperty("running", false);
     const QImage still = w.window->grabWindow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sameBesideControl(frames.grab(), still, dpr); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sameBesideControl(frames.grab(), still, dpr); }, sorv::test::kPatienceMs))
         << "the picture is not the window beneath the control";
 }
 

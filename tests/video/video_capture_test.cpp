@@ -7,6 +7,7 @@
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
 #include "video_probe.h"
+#include "support/patience.h"
 
 #include <QTest>
 
@@ -131,7 +132,7 @@ struct Rig {
     {
         bool finished = false;
         capture->stop(save, QRectF(0, 0, 100, 100), 100, 100, [&] { finished = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, kPatienceMs));
     }
     QString kept(KeptKind kind) const { return dir.file("VideoKept/" + KeptVideos::fileName(sketch, kind)); }
 };
@@ -163,14 +164,14 @@ TEST(VideoCaptureStart, RefusalsChangeNothingAndSayWhy)
     // While the stop still crops: stillCropping.
     rig.crop->hold();
     rig.capture->stop(false, QRectF(0, 0, 10, 10), 10, 10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.capture->progress().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.capture->progress().has_value(); }, kPatienceMs));
     rig.recorder->holdStart = false;
     e = rig.start(QUuid::createUuid());
     ASSERT_TRUE(e);
     EXPECT_EQ(VideoCapture::userMessage(*e), "the last video is still finishing. give it a moment");
     EXPECT_EQ(rig.capture->owner(), rig.sketch);
     rig.crop->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, kPatienceMs));
 }
 
 TEST(VideoCaptureStart, AStopWhileStartingStopsTheCaptureOnceItRuns)
@@ -182,7 +183,7 @@ TEST(VideoCaptureStart, AStopWhileStartingStopsTheCaptureOnceItRuns)
     rig.capture->stop(false, QRectF(0, 0, 1, 1), 1, 1, [&] { finished = true; });
     EXPECT_FALSE(finished);
     rig.recorder->pendingStart(std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, kPatienceMs));
     EXPECT_FALSE(rig.capture->isRecording());
     ASSERT_TRUE(rig.capture->kept());
     EXPECT_TRUE(rig.capture->kept()->cropped);
@@ -381,11 +382,11 @@ TEST(VideoCaptureKept, ForgettingABusyCaptureDropsItsResultsButNotItsNotice)
     rig.crop->hold();
     bool finished = false;
     rig.capture->stop(true, QRectF(0, 0, 1, 1), 1, 1, [&] { finished = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.capture->progress().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.capture->progress().has_value(); }, kPatienceMs));
     rig.capture->forget(rig.sketch);
     EXPECT_EQ(rig.capture->owner(), rig.sketch);
     rig.crop->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, kPatienceMs));
     EXPECT_FALSE(rig.capture->owner());
     EXPECT_FALSE(rig.capture->kept());
     EXPECT_FALSE(rig.capture->exportedPath());

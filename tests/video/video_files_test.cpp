@@ -9,6 +9,7 @@
 #include "support/fifo_watchdog.h"
 #include "support/temp_dir.h"
 #include "video_probe.h"
+#include "support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -218,7 +219,7 @@ TEST(KeptVideosAtLaunch, ACaptureCutShortIsRebuiltIntoAPlayableRawVideoOrRemoved
     s.keptFolder = folder;
     VideoCapture restored(std::move(s));
     restored.restoreKept({sketch});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return restored.kept().has_value(); }, 20000)) << "rebuilt on the worker";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return restored.kept().has_value(); }, kPatienceMs)) << "rebuilt on the worker";
     EXPECT_FALSE(restored.kept()->cropped);
     EXPECT_EQ(restored.kept()->path, folder + "/" + uuidText(sketch) + ".raw.mp4");
     EXPECT_EQ(restored.lastError(), "the last video's crop didn't finish");

@@ -4,6 +4,7 @@
 #include "video/video_capture.h"
 #include "support/temp_dir.h"
 #include "video_probe.h"
+#include "support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(VideoCaptureKilled, AKilledCapturePlaysAfterARelaunchOrIsGone)
         relaunched.restoreKept({sketch});
         // The rebuild runs on the capture's worker: wait until the capture file is dealt with.
         const QString capture = "." + KeptVideos::fileName(sketch, KeptKind::raw).replace(".raw.", ".capture.");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(folder + "/" + capture); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(folder + "/" + capture); }, kPatienceMs));
         QTest::qWait(100);
         const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         if (!relaunched.kept()) {

@@ -6,6 +6,7 @@
 #include "platform/settings.h"
 
 #include "jack_midi_sender.h"
+#include "support/patience.h"
 
 #include <QTest>
 
@@ -23,18 +24,18 @@ TEST(MIDIJackLive, NoteFromANewJackClientFiresRecordOnce)
     int records = 0, others = 0;
     midi.setOnAction([&](SorvMIDIAction a) { (a == SorvMIDIAction::record ? records : others)++; });
     midi.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return midi.started(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return midi.started(); }, sorv::test::kPatienceMs));
 
     test::JackMIDISender sender("sorv-midi-sender", "out", true);
     ASSERT_TRUE(sender.ok());
 
     // The port registration reaches the controller, which connects the new source.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return midi.sources().contains("sorv-midi-sender:out"); }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return midi.sources().contains("sorv-midi-sender:out"); }, sorv::test::kPatienceMs))
         << midi.sources().join(",").toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sender.connected(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sender.connected(); }, sorv::test::kPatienceMs));
 
     sender.play(36);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return records > 0; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return records > 0; }, sorv::test::kPatienceMs));
     QTest::qWait(300);
     EXPECT_EQ(records, 1);
     EXPECT_EQ(others, 0);

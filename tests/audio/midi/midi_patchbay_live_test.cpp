@@ -12,6 +12,7 @@
 #include "jack_midi_sender.h"
 #include "jack_rig.h"
 #include "stored_jack_settings.h"
+#include "support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -63,13 +64,13 @@ TEST(MIDIPatchbayLive, MIDIComesUpWithAServerStartedAfterTheApp)
     EXPECT_FALSE(app.midi->started());
 
     ASSERT_TRUE(server.start());
-    ASSERT_TRUE(waitUntil([&] { return app.midi->started(); }, 20000)) << "MIDI never came up with the server";
+    ASSERT_TRUE(waitUntil([&] { return app.midi->started(); }, kPatienceMs)) << "MIDI never came up with the server";
     JackMIDISender keyboard(uniqueName("keyboard").c_str(), "out", true);
     ASSERT_TRUE(keyboard.ok());
     EXPECT_TRUE(jack_port_by_name(app.jack->handle(), (name + ":SorvIn").c_str()));
-    ASSERT_TRUE(waitUntil([&] { return keyboard.connected() && app.lists(keyboard.portName()); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return keyboard.connected() && app.lists(keyboard.portName()); }, kPatienceMs));
     keyboard.play(36);
-    EXPECT_TRUE(waitUntil([&] { return records == 1; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return records == 1; }, kPatienceMs));
 }
 
 TEST(MIDIPatchbayLive, PhysicalSourcesAreFollowedAndTheUsersPatchbayStands)
@@ -86,28 +87,28 @@ TEST(MIDIPatchbayLive, PhysicalSourcesAreFollowedAndTheUsersPatchbayStands)
     ASSERT_TRUE(keyboard.ok() && daw.ok());
     {
         App app(name, stored);
-        ASSERT_TRUE(waitUntil([&] { return app.midi->started(); }, 20000));
-        ASSERT_TRUE(waitUntil([&] { return app.lists(keyboard.portName()); }, 20000)) << "the keyboard is followed";
+        ASSERT_TRUE(waitUntil([&] { return app.midi->started(); }, kPatienceMs));
+        ASSERT_TRUE(waitUntil([&] { return app.lists(keyboard.portName()); }, kPatienceMs)) << "the keyboard is followed";
         EXPECT_FALSE(daw.connected()) << "a program's MIDI output is the user's to connect";
 
         // The user takes the keyboard out of the app and patches the DAW in by hand.
         jack_client_t* patch = app.jack->handle();
         ASSERT_EQ(jack_disconnect(patch, keyboard.portName().c_str(), in.c_str()), 0);
         ASSERT_EQ(jack_connect(patch, daw.portName().c_str(), in.c_str()), 0);
-        ASSERT_TRUE(waitUntil([&] { return stored.holds("SorvIn", daw.portName()); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return stored.holds("SorvIn", daw.portName()); }, kPatienceMs));
         EXPECT_FALSE(stored.holds("SorvIn", keyboard.portName()));
 
         // Ports come and go: a second keyboard is plugged in, a program opens and closes.
         JackMIDISender second(uniqueName("keyboard").c_str(), "out", true);
         { JackMIDISender passing(uniqueName("passing").c_str(), "out"); }
-        ASSERT_TRUE(waitUntil([&] { return app.lists(second.portName()); }, 20000)) << "a new keyboard is followed";
+        ASSERT_TRUE(waitUntil([&] { return app.lists(second.portName()); }, kPatienceMs)) << "a new keyboard is followed";
         EXPECT_FALSE(keyboard.connected()) << "a connection the user removed stays removed";
         EXPECT_TRUE(daw.connected());
         EXPECT_FALSE(app.lists(keyboard.portName()));
     }
     // The next launch: the user's patchbay as it was left.
     App again(name, stored);
-    ASSERT_TRUE(waitUntil([&] { return again.midi->started(); }, 20000));
-    ASSERT_TRUE(waitUntil([&] { return again.lists(daw.portName()); }, 20000)) << "remembered by port name";
+    ASSERT_TRUE(waitUntil([&] { return again.midi->started(); }, kPatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return again.lists(daw.portName()); }, kPatienceMs)) << "remembered by port name";
     EXPECT_FALSE(keyboard.connected()) << "a keyboard met before is not followed again";
 }

@@ -3,6 +3,7 @@
 
 #include "audio/midi/sorv_midi.h"
 #include "platform/settings.h"
+#include "support/patience.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -239,12 +240,12 @@ TEST_F(MIDIControl, EnabledFlagStartsAndStopsAndIsStored)
         const int connects = ports->connects;
         ports->names << QStringLiteral("New:out");
         ports->callbacks.setupChanged();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return midi->sources().size() == 3; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return midi->sources().size() == 3; }, sorv::test::kPatienceMs));
         EXPECT_EQ(ports->connects, connects + 1);
 
         // Words from the MIDI thread arrive on the main thread, in order.
         ports->callbacks.receive({word(0x90, 38, 1), word(0x90, 36, 1)});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return actions.size() == 2; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return actions.size() == 2; }, sorv::test::kPatienceMs));
         EXPECT_EQ(actions[0], SorvMIDIAction::play);
 
         // Turned off while opening: the ports close as soon as the open comes back.
@@ -252,7 +253,7 @@ TEST_F(MIDIControl, EnabledFlagStartsAndStopsAndIsStored)
         const int closes = ports->closes;
         midi->setEnabled(true);
         midi->setEnabled(false);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ports->closes == closes + 1; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ports->closes == closes + 1; }, sorv::test::kPatienceMs));
         EXPECT_FALSE(midi->started());
         EXPECT_TRUE(midi->sources().isEmpty());
     }
@@ -271,7 +272,7 @@ TEST_F(MIDIControl, EnabledFlagStartsAndStopsAndIsStored)
     Settings::user()->remove(SorvMIDI::kEnabledKey);
     auto refused = make();
     refused->start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ports->refusals == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ports->refusals == 1; }, sorv::test::kPatienceMs));
     QCoreApplication::processEvents();
     EXPECT_FALSE(refused->started());
     // A later start tries again: one made once the refused open has come back (a start while the
@@ -281,8 +282,7 @@ TEST_F(MIDIControl, EnabledFlagStartsAndStopsAndIsStored)
         [&] {
             refused->start();
             return refused->started();
-        },
-        5000));
+        }, sorv::test::kPatienceMs));
 }
 
 TEST_F(MIDIControl, ActivityBlinksAfterEachEvent)
@@ -291,7 +291,7 @@ TEST_F(MIDIControl, ActivityBlinksAfterEachEvent)
     QSignalSpy activity(midi.get(), &SorvMIDI::activityChanged);
     midi->handleWord(word(0x90, 36, 1));
     EXPECT_TRUE(midi->activity());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !midi->activity(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !midi->activity(); }, sorv::test::kPatienceMs));
 
     // A second event before the blink ends: the cancelled blink clears the flag as soon as it runs.
     midi->handleWord(word(0x90, 36, 1));

@@ -4,6 +4,7 @@
 
 #include "canvas/brush_waveform_view.h"
 #include "canvas/canvas_render.h"
+#include "support/patience.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -33,7 +34,7 @@ TEST(CanvasChrome, LoopAppearsWhereTheCanvasStandsInTheWindow)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_EQ(window.rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() > 0; }, 5000)) << "the canvas was never drawn";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() > 0; }, sorv::test::kPatienceMs)) << "the canvas was never drawn";
 
     BrushWaveformState s = view->state();
     s.loopStartFrac = 0.2;
@@ -46,8 +47,7 @@ TEST(CanvasChrome, LoopAppearsWhereTheCanvasStandsInTheWindow)
         [&] {
             shown = window.grabWindow();
             return isWhite(shown.pixel(grip));
-        },
-        5000))
+        }, sorv::test::kPatienceMs))
         << "no grip on the canvas";
     EXPECT_FALSE(isWhite(shown.pixel(grip - at.toPoint()))) << "the grip stands as if the canvas were at the origin";
 }

@@ -8,6 +8,7 @@
 // the same files. Main thread.
 
 #include "journeys/support/event_log_tap.h"
+#include "support/patience.h"
 
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
@@ -44,20 +45,20 @@ public:
     // The first visible item named `name` in the window (nullptr when there is none).
     QQuickItem* item(const QString& name) const;
     // Waits for it to be there and visible.
-    QQuickItem* waitForItem(const QString& name, int timeoutMs = 10000) const;
+    QQuickItem* waitForItem(const QString& name, int timeoutMs = kPatienceMs) const;
     // A click at the centre of the item named `name` once it shows; false when it never did.
-    bool click(const QString& name, int timeoutMs = 10000);
+    bool click(const QString& name, int timeoutMs = kPatienceMs);
     void clickAt(QQuickItem* item);
     void typeText(const QString& text);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
     // A mouse wheel turn over the item's centre (`degrees` positive scrolls up).
     void wheel(QQuickItem* item, int degrees);
 
-    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
+    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = kPatienceMs);
 
     // The event log since this app's launch: how often `event` showed, and waiting for it.
     int eventCount(const QString& event) const;
-    bool waitForEvent(const QString& event, int count = 1, int timeoutMs = 20000) const;
+    bool waitForEvent(const QString& event, int count = 1, int timeoutMs = kPatienceMs) const;
     QString log() const;
 
     // Saves the window's picture as <build>/screenshots/journey-<name>.png.
@@ -81,6 +82,6 @@ class SorvProcess;
 
 // Waits for the program's event log to show `event` `count` times, the test's own event loop
 // running meanwhile (its timers, such as the tone's wiring, keep working).
-bool waitForProgramEvent(SorvProcess& program, const QString& event, int count = 1, int timeoutMs = 20000);
+bool waitForProgramEvent(SorvProcess& program, const QString& event, int count = 1, int timeoutMs = kPatienceMs);
 
 } // namespace sorv::test

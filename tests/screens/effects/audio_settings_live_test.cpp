@@ -7,6 +7,7 @@
 #include "kit/haptics.h"
 #include "screens/effects/audio_settings_sheet.h"
 #include "support/manual_scheduler.h"
+#include "support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST(AudioSettingsLive, UnderJackTheTilesShowWhatRuns)
     engine.deviceClientName = "sorv-audio-sheet-" + std::to_string(::getpid());
     engine.preferredBufferFrames = 1024; // asked for; the server's period is what runs
     engine.ensureRunning();
-    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, kPatienceMs));
 
     Haptics haptics;
     ManualScheduler scheduler;

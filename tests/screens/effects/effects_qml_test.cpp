@@ -14,6 +14,7 @@
 #include "support/qml_theme.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -115,7 +116,7 @@ TEST_F(EffectsQml, ChainSheetPickerAndPluginView)
     auto* slot4 = find(*view, "slotRow3");
     click(*view, slot4);
     ASSERT_EQ(sheet->pickerSlot(), 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find(*view, "effectList") != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(*view, "effectList") != nullptr; }, kPatienceMs));
     shoot(*view, "effects-picker.png");
 
     // Escape closes the picker with one soft haptic: back to the chain, rebuilt.
@@ -127,7 +128,7 @@ TEST_F(EffectsQml, ChainSheetPickerAndPluginView)
 
     click(*view, find(find(*view, "slotRow1"), "parametersButton"));
     ASSERT_EQ(sheet->pluginUISlot(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find(*view, "paramList") != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(*view, "paramList") != nullptr; }, kPatienceMs));
     shoot(*view, "effects-plugin-view.png");
     // A value set (as the plug-in's own window does) shows in the row the list already has.
     QQuickItem* gain = find(*view, "param:4");
@@ -172,7 +173,7 @@ TEST_F(EffectsQml, ThePickerFiltersAsYouTypeAndTheKeysLoadTheMarkedEffect)
     auto* sheet = view->rootObject()->property("model").value<FXChainSheet*>();
     ASSERT_TRUE(sheet);
     click(*view, find(*view, "slotRow3"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find(*view, "effectList") != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(*view, "effectList") != nullptr; }, kPatienceMs));
     auto* picker = view->rootObject()->findChild<FXPicker*>();
     ASSERT_TRUE(picker);
     QQuickItem* search = find(*view, "effectSearch");
@@ -197,7 +198,7 @@ TEST_F(EffectsQml, ThePickerFiltersAsYouTypeAndTheKeysLoadTheMarkedEffect)
     EXPECT_EQ(list->property("currentIndex").toInt(), 1);
     const QVariantMap second = picker->effects().at(1).toMap();
     QTest::keyClick(view.get(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->pickerSlot() == -1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->pickerSlot() == -1; }, kPatienceMs));
     ASSERT_TRUE(chain().isSlotLoaded(3));
     EXPECT_EQ(chain().fxSlots[3].name, second["name"].toString());
 }

@@ -12,6 +12,7 @@
 #include "screens/library/capture_list.h"
 #include "screens/library/import_pipeline.h"
 #include "store/audio_file.h"
+#include "support/patience.h"
 
 #include <QFileInfo>
 
@@ -93,7 +94,7 @@ TEST(LibraryCaptureLive, APluginCaptureShowsUpImportsOpensAndPlays)
     ::unsetenv("SORV_CAPTURE_GROUP_DIR");
 
     // Nobody calls rescan: the watcher brings the capture in.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library.captures()->count() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.captures()->count() == 1; }, kPatienceMs));
     const CaptureInbox::Pending capture = library.captures()->captures().front();
     EXPECT_GE(capture.duration, 1.4);
 
@@ -102,7 +103,7 @@ TEST(LibraryCaptureLive, APluginCaptureShowsUpImportsOpensAndPlays)
     EXPECT_FALSE(library.importer()->fractionValue().isValid()); // a capture's bar shows its working state
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library.importer()->running(); }, 30000));
     EXPECT_EQ(library.statusError(), QString());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return library.captures()->count() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return library.captures()->count() == 0; }, kPatienceMs));
     EXPECT_FALSE(QFileInfo::exists(capture.url));
 
     // Nothing covered the list: the new sketch is open.
@@ -121,7 +122,7 @@ TEST(LibraryCaptureLive, APluginCaptureShowsUpImportsOpensAndPlays)
     ASSERT_EQ(library.preview()->nowPlaying(), sketch.id);
     ASSERT_TRUE(tone.listenTo("Sorv preview"));
     tone.startRecording();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library.preview()->currentTime() > 0.5; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.preview()->currentTime() > 0.5; }, kPatienceMs));
     tone.stopRecording();
     const std::vector<float> played = sounding(tone.recorded());
     EXPECT_GT(played.size(), std::size_t(0.4 * tone.sampleRate()));

@@ -12,6 +12,7 @@
 #include "store/capture_inbox.h"
 #include "support/temp_dir.h"
 #include "support/screenshots.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,8 +107,7 @@ TEST_F(CapturesScreen, ACaptureAppearsImportsOpensAndTheOtherIsDiscarded)
         [&] {
             rig.clock.advance(CaptureList::kSettleSeconds);
             return item("capture_1") != nullptr;
-        },
-        10000));
+        }, kPatienceMs));
     QQuickItem* newest = item("capture_0");
     QQuickItem* older = item("capture_1");
     EXPECT_EQ(statusOf(newest), "IMPORT");
@@ -140,18 +140,17 @@ TEST_F(CapturesScreen, ACaptureAppearsImportsOpensAndTheOtherIsDiscarded)
         [&] {
             rig.clock.advance(CaptureList::kSettleSeconds);
             return library.captures()->count() == 1;
-        },
-        10000));
+        }, kPatienceMs));
     library.closeRecording();
     QTest::qWait(20);
 
     // The row's menu: a right click, then "Discard".
     QTest::mouseClick(view.get(), Qt::RightButton, {}, centre(item("capture_0")));
     QQuickItem* discard = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (discard = item("discardCapture")) != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (discard = item("discardCapture")) != nullptr; }, kPatienceMs));
     QTest::qWait(250); // the menu's opening transition
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(discard));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library.captures()->count() == 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.captures()->count() == 0; }, kPatienceMs));
     EXPECT_TRUE(QDir(folder).entryList({"*.caf"}).isEmpty());
     EXPECT_FALSE(item("capture_0"));
 }
@@ -172,10 +171,10 @@ TEST_F(CapturesScreen, ImportFilePicksThroughTheFileDialogAndImports)
     EXPECT_TRUE(library.isBusy());
     QQuickItem* file = nullptr;
     EXPECT_TRUE(importer->property("visible").toBool());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (file = item("filePickerRow0")) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (file = item("filePickerRow0")) != nullptr; }, kPatienceMs));
     QTest::mouseDClick(view.get(), Qt::LeftButton, {}, centre(file));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.showFileImporter(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.showFileImporter(); }, kPatienceMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library.importer()->running() && library.count() == 2; }, 30000));
     EXPECT_EQ(library.statusError(), QString());
     // A picked file is never opened: its notice says what came in.
@@ -201,7 +200,7 @@ TEST_F(CapturesScreen, ImportFilePicksSeveralFilesAtOnceStartingAtHome)
     importer->setProperty("currentFolder", QUrl::fromLocalFile(picked.path()));
 
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(item("importFileButton")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("filePickerRow2") != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("filePickerRow2") != nullptr; }, kPatienceMs));
     // a, then c with Ctrl, then b with Ctrl: three files, imported in the list's order.
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(item("filePickerRow0")));
     QTest::mouseClick(view.get(), Qt::LeftButton, Qt::ControlModifier, centre(item("filePickerRow2")));
@@ -209,7 +208,7 @@ TEST_F(CapturesScreen, ImportFilePicksSeveralFilesAtOnceStartingAtHome)
     EXPECT_EQ(importer->property("selectedFiles").toList().size(), 3);
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(item("filePickerImport")));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.showFileImporter(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.showFileImporter(); }, kPatienceMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library.importer()->running() && library.count() == 4; }, 30000));
     EXPECT_EQ(library.statusError(), QString());
 }

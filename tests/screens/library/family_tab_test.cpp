@@ -9,6 +9,7 @@
 #include "library_fixture.h"
 #include "screens/library/family_rail.h"
 #include "screens/library/import_pipeline.h"
+#include "support/patience.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -85,7 +86,7 @@ struct FamilyTabRig : ::testing::Test {
     void waitForImport()
     {
         ImportPipeline& pipeline = *rig.library->importer();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !pipeline.running(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pipeline.running(); }, kPatienceMs));
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "screens/library/folder_bookmarks.h"
 #include "support/temp_dir.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QSettings>
@@ -69,7 +70,7 @@ TEST_F(Folders, ABadEntryOrAMissingFolderNeverWipesTheList)
     QXFolderBookmarks b(defaults, kKey);
     QSignalSpy checked(&b, &QXFolderBookmarks::foldersChanged);
     EXPECT_EQ(names(b), (QStringList{"one", "two", "three"}));
-    ASSERT_TRUE(checked.wait(10000));
+    ASSERT_TRUE(checked.wait( kPatienceMs));
     EXPECT_EQ(names(b), (QStringList{"one", "two (unavailable)", "three"}));
 
     // The next write keeps the unreachable folder and drops only the unreadable entries.
@@ -131,7 +132,7 @@ TEST_F(Folders, ListsAudioFilesInScalarOrderOffTheMainThread)
     QSignalSpy listed(&b, &QXFolderBookmarks::audioFilesListed);
     b.requestAudioFiles(b.folders()[0].id);
     EXPECT_EQ(listed.count(), 0);
-    ASSERT_TRUE(listed.wait(10000));
+    ASSERT_TRUE(listed.wait( kPatienceMs));
     EXPECT_EQ(listed[0][1].toStringList().size(), names.size());
     b.requestAudioFiles(QUuid::createUuid());
     ASSERT_EQ(listed.count(), 2);
@@ -161,7 +162,7 @@ TEST_F(Folders, AFolderWhoseListingHangsIsNotAskedAgainUntilItReturns)
     b.requestAudioFiles(first);
     b.requestAudioFiles(second);
     b.requestAudioFiles(third);
-    ASSERT_TRUE(listed.wait(10000)); // the other folder answers while the slow one hangs
+    ASSERT_TRUE(listed.wait( kPatienceMs)); // the other folder answers while the slow one hangs
     EXPECT_EQ(listed[0][0].toUuid(), third);
     EXPECT_TRUE(b.listingInFlight(slow));
     b.requestAudioFiles(first);
@@ -170,11 +171,11 @@ TEST_F(Folders, AFolderWhoseListingHangsIsNotAskedAgainUntilItReturns)
     EXPECT_EQ(calls.load(), 2);
 
     release.set_value();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() == 3; }, kPatienceMs));
     EXPECT_EQ((QSet<QUuid>{listed[1][0].toUuid(), listed[2][0].toUuid()}), (QSet<QUuid>{first, second}));
     EXPECT_EQ(listed[1][1].toStringList(), QStringList{slow + "/a.wav"});
     EXPECT_FALSE(b.listingInFlight(slow));
     b.requestAudioFiles(first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() == 5; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() == 5; }, kPatienceMs));
     EXPECT_EQ(calls.load(), 3);
 }

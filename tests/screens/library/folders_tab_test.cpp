@@ -12,6 +12,7 @@
 #include "store/sorv_store.h"
 #include "suite/pellimar_shared.h"
 #include "support/temp_dir.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QSettings>
@@ -113,11 +114,11 @@ TEST_F(FoldersTabRig, ListsWhenTheFoldersChangeAndEveryTwoSecondsWhileShowingBut
     ASSERT_EQ(tab->sections().size(), 2);
     EXPECT_EQ(section(0).value("name"), "fast");
     EXPECT_FALSE(section(0).value("listed").toBool());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return section(0).value("listed").toBool(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section(0).value("listed").toBool(); }, kPatienceMs));
     EXPECT_EQ(fileNames(0), (QStringList{"A.aiff", "b.wav"}));
     EXPECT_EQ(askedFor("fast"), 1);
     // The two folders are listed on pool threads of their own: the slow one may not have been asked yet.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return askedFor("slow") == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return askedFor("slow") == 1; }, kPatienceMs));
 
     // Hidden: no listing however long.
     clock.advance(10);
@@ -139,7 +140,7 @@ TEST_F(FoldersTabRig, ListsWhenTheFoldersChangeAndEveryTwoSecondsWhileShowingBut
     EXPECT_EQ(askedFor("slow"), 1);
     EXPECT_FALSE(section(1).value("listed").toBool());
     // A tap on a file of the hung folder would hang the screen on it: it does nothing.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return folders->listingStalled(slow); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folders->listingStalled(slow); }, kPatienceMs));
     EXPECT_FALSE(folders->listingStalled(fast));
     tab->importFile(slow + "/s.wav", folders->folders()[1].id);
     EXPECT_FALSE(pipeline.running());
@@ -151,14 +152,14 @@ TEST_F(FoldersTabRig, ListsWhenTheFoldersChangeAndEveryTwoSecondsWhileShowingBut
     QSignalSpy reset(tab->sectionsModel(), &QAbstractItemModel::modelReset);
     ASSERT_TRUE(writeFile(fast + "/c.mp3", "x"));
     clock.advance(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fileNames(0).size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileNames(0).size() == 3; }, kPatienceMs));
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0][0].toModelIndex().row(), 0);
     EXPECT_EQ(changed[0][1].toModelIndex().row(), 0);
 
     // The hung listing returns: the folder is listed, and asked again at the next turn.
     release.set_value();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return section(1).value("listed").toBool(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section(1).value("listed").toBool(); }, kPatienceMs));
     EXPECT_EQ(fileNames(1), QStringList{"s.wav"});
     clock.advance(2);
     settle();
@@ -173,7 +174,7 @@ TEST_F(FoldersTabRig, ListsWhenTheFoldersChangeAndEveryTwoSecondsWhileShowingBut
     ASSERT_EQ(inserted.size(), 1);
     EXPECT_EQ(inserted[0][1].toInt(), 2);
     EXPECT_TRUE(reset.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return section(2).value("listed").toBool(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section(2).value("listed").toBool(); }, kPatienceMs));
     EXPECT_TRUE(fileNames(2).isEmpty()); // the view says "No audio files (or access expired …)"
     settle();
     const int before = askedFor("fast");
@@ -206,7 +207,7 @@ TEST_F(FoldersTabRig, ATapImportsTheFileUnlessAnImportRunsAndReportsAFolderWhose
     EXPECT_EQ(haptics, 1);
     EXPECT_EQ(pipeline.jobKey(), samples + "/tone.wav");
 
-    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(finished.wait( kPatienceMs));
     ASSERT_EQ(store.recordings().size(), 1u);
     // A linked-folder file never opens by itself: a notice says it came in.
     ASSERT_EQ(notices.size(), 1u);

@@ -6,6 +6,7 @@
 #include "kit/preview_output_device.h"
 #include "library_fixture.h"
 #include "platform/audio_device.h"
+#include "support/patience.h"
 
 
 #include <sndfile.h>
@@ -52,12 +53,12 @@ TEST(LibraryPreviewLive, ARenderReachesTheServerAndEnds)
     EXPECT_NEAR(library.preview()->duration(), 1.0, 1e-6);
     ASSERT_TRUE(listener.listenTo("Sorv preview"));
     listener.startRecording();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library.preview()->currentTime() > 0.3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.preview()->currentTime() > 0.3; }, kPatienceMs));
     listener.stopRecording();
     EXPECT_GT(peak(listener.recorded()), 0.3f);
     EXPECT_GT(medianWindowShareAt(listener.recorded(), 440.0, listener.sampleRate()), 0.5);
 
     // The end of the file stops the preview by itself.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library.preview()->nowPlaying().isNull(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.preview()->nowPlaying().isNull(); }, kPatienceMs));
     EXPECT_EQ(library.preview()->duration(), 0.0);
 }

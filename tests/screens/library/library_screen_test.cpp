@@ -10,6 +10,7 @@
 #include "look/sorv_tweaks.h"
 #include "store/waveform_layer.h"
 #include "support/screenshots.h"
+#include "support/patience.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -151,7 +152,7 @@ TEST_F(LibraryScreen, FiftySketchesRenameSwipeDeleteAndPreview)
     ASSERT_NO_FATAL_FAILURE(shoot("library-row-menu.png"));
     QTest::keyClick(view.get(), Qt::Key_Down);
     QTest::keyClick(view.get(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library.renaming() == renamed; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.renaming() == renamed; }, kPatienceMs));
     QTest::qWait(100); // the field takes the focus
     QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
     for (const char c : std::string("  Chorus idea "))

@@ -14,6 +14,7 @@
 #include "support/qml_items.h"
 #include "support/qml_module.h"
 #include "support/screenshots.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QHash>
@@ -117,7 +118,7 @@ struct LibraryTabs : ::testing::Test {
                 before.insert(item, sceneRect(item));
         library->notices()->show(QUuid::createUuid(), "0:02", "SAVED");
         QQuickItem* tab = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (tab = find("saveTab")) != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (tab = find("saveTab")) != nullptr; }, kPatienceMs));
         QTest::qWait(50);
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             if (it.key()->isVisible() && !tab->isAncestorOf(it.key()))
@@ -181,17 +182,17 @@ TEST_F(LibraryTabs, LinkAFolderThroughTheFolderDialogAndImportFromIt)
     ASSERT_NO_FATAL_FAILURE(click(find("addFolderButton")));
     EXPECT_TRUE(library->showFolderPicker());
     QQuickItem* entry = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (entry = findBy("fileName", "Samples")) != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (entry = findBy("fileName", "Samples")) != nullptr; }, kPatienceMs));
     QTest::qWait(300); // the dialog's opening transition
     ASSERT_NO_FATAL_FAILURE(click(entry));
     QQuickItem* openButton = findBy("text", "Open");
     ASSERT_NO_FATAL_FAILURE(click(openButton));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !library->showFolderPicker(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library->showFolderPicker(); }, kPatienceMs));
     ASSERT_EQ(library->folders()->folders().size(), 1);
     EXPECT_EQ(library->folders()->folders()[0].path, samples);
 
     // Its files, listed on the worker, by name; the explanation is gone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileRow_snare.wav") != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileRow_snare.wav") != nullptr; }, kPatienceMs));
     EXPECT_FALSE(find("foldersExplanation"));
     EXPECT_FALSE(find("fileRow_notes.txt"));
     QQuickItem* kickRow = find("fileRow_kick.wav");
@@ -222,13 +223,13 @@ TEST_F(LibraryTabs, LinkAFolderThroughTheFolderDialogAndImportFromIt)
     EXPECT_FALSE(library->showFileImporter());
     ASSERT_NO_FATAL_FAILURE(click(find("addFolderButton")));
     EXPECT_TRUE(library->showFolderPicker());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findBy("text", "Cancel") != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findBy("text", "Cancel") != nullptr; }, kPatienceMs));
     QTest::qWait(300);
     ASSERT_NO_FATAL_FAILURE(click(findBy("text", "Cancel")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !library->showFolderPicker(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library->showFolderPicker(); }, kPatienceMs));
 
     hold.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !importer.running(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !importer.running(); }, kPatienceMs));
     EXPECT_EQ(rig.store->recordings().size(), 2u); // the first appearance's sketch and the import
     EXPECT_GT(qml.haptics().softImpactCount(), hapticsBefore);
     QTest::qWait(250);
@@ -240,7 +241,7 @@ TEST_F(LibraryTabs, LinkAFolderThroughTheFolderDialogAndImportFromIt)
     EXPECT_FALSE(importer.running());
     EXPECT_EQ(status(), "Folder access expired — re-add the folder.");
     rig.clock.advance(FoldersTab::kRelistSeconds);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("noAudioFiles") != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("noAudioFiles") != nullptr; }, kPatienceMs));
     EXPECT_FALSE(find("fileRow_snare.wav"));
     ASSERT_NO_FATAL_FAILURE(shoot("library-folders-expired.png"));
     // Changing tabs clears the line.
@@ -284,7 +285,7 @@ TEST_F(LibraryTabs, TheFamilyTabShowsWhatAnotherFamilyAppRegistered)
 
     ASSERT_NO_FATAL_FAILURE(show());
     ASSERT_NO_FATAL_FAILURE(clickTab(1)); // entering the tab reads the registry
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("suiteRow_2") != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("suiteRow_2") != nullptr; }, kPatienceMs));
     EXPECT_FALSE(find("suiteRow_3"));
     EXPECT_EQ(find("filterLabel")->property("text").toString(), "FILTER");
     ASSERT_NO_FATAL_FAILURE(shoot("library-family.png"));
@@ -309,18 +310,18 @@ TEST_F(LibraryTabs, TheFamilyTabShowsWhatAnotherFamilyAppRegistered)
     // FILTER → VINDLE off.
     ASSERT_NO_FATAL_FAILURE(click(find("filterButton")));
     QQuickItem* vindle = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (vindle = find("filter_vindle")) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (vindle = find("filter_vindle")) != nullptr; }, kPatienceMs));
     QTest::qWait(250);
     ASSERT_NO_FATAL_FAILURE(click(vindle));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("suiteRow_2") == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("suiteRow_2") == nullptr; }, kPatienceMs));
     EXPECT_EQ(find("filterLabel")->property("text").toString(), "FILTER · 2/3");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("filter_vindle") == nullptr; }, 5000)); // the menu closed
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("filter_vindle") == nullptr; }, kPatienceMs)); // the menu closed
     ASSERT_NO_FATAL_FAILURE(shoot("library-family-filtered.png"));
 
     // A tap on the first row links the entry into the library and opens it.
     const QUuid hum = entries[1].id;
     ASSERT_NO_FATAL_FAILURE(click(find("suiteRow_0")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library->selected() == hum; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->selected() == hum; }, kPatienceMs));
     EXPECT_EQ(rig.store->find(hum)->name, "Hum at the sink");
 }
 
@@ -333,7 +334,7 @@ TEST_F(LibraryTabs, TheSavedTabLeavesEveryDurationInSight)
                 48000 * (i + 1));
     ASSERT_NO_FATAL_FAILURE(show());
     ASSERT_NO_FATAL_FAILURE(clickTab(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("row_3") != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("row_3") != nullptr; }, kPatienceMs));
     ASSERT_NO_FATAL_FAILURE(expectSavedTabClearOf("durationText"));
     ASSERT_NO_FATAL_FAILURE(shoot("library-rows-saved.png"));
     QQuickItem* list = find("sketchList");

@@ -9,6 +9,7 @@
 #include "store/sorv_store.h"
 #include "store/take_saver.h"
 #include "suite/pellimar_shared.h"
+#include "support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST(ControlsLive, ClicksDriveTheSessionAndTheEngineOnJack)
     auto engine = std::make_unique<SorvAudioEngine>(nullptr);
     engine->deviceClientName = name;
     engine->ensureRunning();
-    ASSERT_TRUE(waitUntil([&] { return engine->health() == Health::running(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return engine->health() == Health::running(); }, kPatienceMs));
 
     JackTestClient client(server.name());
     ASSERT_TRUE(client.ok());
@@ -65,7 +66,7 @@ TEST(ControlsLive, ClicksDriveTheSessionAndTheEngineOnJack)
     ASSERT_EQ(session->sketch().layerSnapshots.size(), 1u);
     EXPECT_GT(session->sketch().lengthSamples, 48000);
     ASSERT_TRUE(session->tape());
-    ASSERT_TRUE(waitUntil([&] { return !engine->isRecording() && engine->recordEnvelope() == 0.0f; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !engine->isRecording() && engine->recordEnvelope() == 0.0f; }, kPatienceMs));
     client.silence();
 
     // PLAY from the start.

@@ -7,6 +7,7 @@
 #include "screens/recording/recording_canvas.h"
 #include "screens/recording/transport_controls.h"
 #include "store/take_save_views.h"
+#include "support/patience.h"
 
 #include <QFileInfo>
 
@@ -314,7 +315,7 @@ TEST(ScreenOpening, AnAudioDeviceThatHangsWhileOpeningHoldsUpNothing)
     std::promise<void> letOpen;
     fx.device->openGate = letOpen.get_future().share();
     RecordingScreenController& screen = openWithOneSecondTape(fx);
-    ASSERT_TRUE(waitUntil([&] { return fx.device->opening.load(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return fx.device->opening.load(); }, kPatienceMs));
     EXPECT_TRUE(screen.isEngineReady()); // the tape is in, the transport usable
     EXPECT_TRUE(screen.transportControls()->engineReady());
     EXPECT_TRUE(screen.transportControls()->recordEnabled());
@@ -378,7 +379,7 @@ TEST(ScreenArm, AnArmWhoseDeviceIsRefusedAtFirstRecordsOnceTheEngineRuns)
     EXPECT_EQ(screen.status().armStatus(), ArmStatus::arming);
     EXPECT_FALSE(screen.session().take().isOverdubbing());
     // The engine's retry brings it up; the arm records on its report, without waiting for a poll.
-    EXPECT_TRUE(waitUntil([&] { return fx.count("detail.intent.arm") == 1; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return fx.count("detail.intent.arm") == 1; }, kPatienceMs));
     EXPECT_TRUE(screen.session().take().isOverdubbing());
     EXPECT_FALSE(screen.status().armStatus());
     fx.time.advance(IntentArm::kArmPoll * 2); // a poll still due does nothing
@@ -405,7 +406,7 @@ TEST(ScreenArm, AnArmForAnotherSketchOrOvertakenByTheUserStartsNothing)
         SorvRecording sketch = ScreenFixture::newSketch();
         fx.request.setArmID(sketch.id);
         RecordingScreenController& screen = fx.open(sketch);
-        ASSERT_TRUE(waitUntil([&] { return screen.engine().health().isDown(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return screen.engine().health().isDown(); }, kPatienceMs));
         ASSERT_EQ(screen.status().armStatus(), ArmStatus::arming);
         screen.session().take().toggleRecord();
         ASSERT_TRUE(screen.session().take().isOverdubbing());
@@ -425,7 +426,7 @@ TEST(ScreenArm, AnEngineThatNeverRunsTimesOutThenShowsMicBusyForFourSeconds)
     SorvRecording sketch = ScreenFixture::newSketch();
     fx.request.setArmID(sketch.id);
     RecordingScreenController& screen = fx.open(sketch);
-    ASSERT_TRUE(waitUntil([&] { return screen.engine().health().isDown(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return screen.engine().health().isDown(); }, kPatienceMs));
 
     for (int poll = 0; poll < IntentArm::kArmPolls; ++poll) {
         EXPECT_EQ(fx.count("detail.intent.arm.timeout"), 0) << poll;

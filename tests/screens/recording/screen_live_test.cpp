@@ -18,6 +18,7 @@
 #include "support/qml_module.h"
 #include "support/sorv_process.h"
 #include "support/temp_dir.h"
+#include "support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -114,15 +115,14 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
     // A launch lands on a new empty sketch; back in the library, its new-sketch button.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root.recordingScreens().current(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.recordingScreens().current(); }, kPatienceMs));
     QQuickItem* back = findItem(window->contentItem(), "topBar.library");
     ASSERT_TRUE(back);
     click(window, back);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !root.recordingScreens().current(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !root.recordingScreens().current(); }, kPatienceMs));
     QQuickItem* newButton = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (newButton = findItem(window->contentItem(), "newRecordingButton")) && newButton->isVisible(); },
-        5000));
+        [&] { return (newButton = findItem(window->contentItem(), "newRecordingButton")) && newButton->isVisible(); }, kPatienceMs));
     const QString shots = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
     QDir().mkpath(shots);
     // The wordmark over the library's help button, four times its size.
@@ -132,9 +132,9 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     const QImage library = window->grabWindow();
     library.copy(helpRect).scaled(helpRect.size() * 4).save(shots + "/library-live-wordmark.png");
     click(window, newButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root.recordingScreens().current(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.recordingScreens().current(); }, kPatienceMs));
     RecordingScreenController* screen = root.recordingScreens().current();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().engineRunning(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().engineRunning(); }, kPatienceMs));
     auto client = playInto(screen->engine().deviceClientName, 440, 0.5f);
     ASSERT_TRUE(client);
     QTest::qWait(300);
@@ -142,11 +142,11 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     QElapsedTimer held;
     held.start();
     QTest::keyClick(window, Qt::Key_R);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().isRecording(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().isRecording(); }, kPatienceMs));
     QTest::qWait(2000);
     QTest::keyClick(window, Qt::Key_R);
     const double heldSeconds = double(held.elapsed()) / 1000.0;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->session().take().isOverdubbing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->session().take().isOverdubbing(); }, kPatienceMs));
     client->silence();
 
     // One layer of about 2 s, which the canvas is handed to paint.
@@ -157,14 +157,14 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     // machine oversleeps in between.
     EXPECT_GE(seconds, 1.9);
     EXPECT_LT(seconds, heldSeconds + 0.1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->canvas().brushWaveformState().layers.size() == 1u; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->canvas().brushWaveformState().layers.size() == 1u; }, kPatienceMs));
     window->grabWindow().save(shots + "/recording-live-take.png");
     ASSERT_TRUE(root.store().takeSaver().waitForSaves(60000));
     EXPECT_TRUE(QFileInfo::exists(root.store().folder(sketch.id) + "/meta.json"));
 
     // The take's spectral picture (96 columns × 6 bands of the sine) comes in off the main thread
     // and is saved with the sketch.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sketch.layerSnapshots[0].spectral.has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sketch.layerSnapshots[0].spectral.has_value(); }, kPatienceMs));
     const std::vector<float> spectral = *sketch.layerSnapshots[0].spectral;
     ASSERT_EQ(spectral.size(), 576u);
     EXPECT_FLOAT_EQ(*std::max_element(spectral.begin(), spectral.end()), 1.0f);
@@ -230,7 +230,7 @@ TEST_F(RecordingLive, ANewSketchRecordedAndLeftIsListedWithItsTake)
     root.recordingScreens().newSketch();
     RecordingScreenController* screen = root.recordingScreens().current();
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().engineRunning(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().engineRunning(); }, kPatienceMs));
     auto client = playInto(screen->engine().deviceClientName, 440, 0.5f);
     ASSERT_TRUE(client);
     QTest::qWait(300);
@@ -244,7 +244,7 @@ TEST_F(RecordingLive, ANewSketchRecordedAndLeftIsListedWithItsTake)
     QQuickItem* back = findItem(window->contentItem(), "topBar.library");
     ASSERT_TRUE(back);
     QTest::mouseClick(window, Qt::LeftButton, {}, back->mapToScene({18, 18}).toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !root.recordingScreens().current(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !root.recordingScreens().current(); }, kPatienceMs));
     ASSERT_TRUE(root.store().takeSaver().waitForSaves(60000));
 
     ASSERT_EQ(root.store().recordings().size(), 1u);
@@ -371,7 +371,7 @@ TEST_F(RecordingLive, AMIDINoteEndsTheTakeOfAColdStartRecording)
     // A keyboard: the app follows physical MIDI sources by itself.
     JackMIDISender keys("sorv-live-keys", "out", true);
     ASSERT_TRUE(keys.ok());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.connected(); }, 20000)) << sorv.log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.connected(); }, kPatienceMs)) << sorv.log().toStdString();
     QTest::qWait(500);
     EXPECT_EQ(sorv.eventCount("take.save.ok"), 0);
     keys.play(36); // the default map's record note

@@ -8,6 +8,7 @@
 #include "screen_view.h"
 #include "screens/recording/recording_canvas.h"
 #include "screens/share/share_controller.h"
+#include "support/patience.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -63,17 +64,17 @@ TEST_F(ScreenQml, TheEngineCardFollowsTheEngineAndTheTakes)
     QQuickItem* text = v.find("engineCardText");
     ASSERT_TRUE(card && text);
 
-    ASSERT_TRUE(waitUntil([&] { return screen.engine().health() == Health::retrying(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return screen.engine().health() == Health::retrying(); }, kPatienceMs));
     EXPECT_EQ(text->property("text").toString(), QString::fromUtf8("WAITING FOR THE MIC\u2026"));
     v.shoot("card-waiting");
-    ASSERT_TRUE(waitUntil([&] { return screen.engine().health().isDown(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return screen.engine().health().isDown(); }, kPatienceMs));
     EXPECT_EQ(text->property("text").toString(), QString::fromUtf8("MIC IS BUSY \u2014 ANOTHER APP HAS THE AUDIO"));
     v.shoot("card-down-busy");
 
     // "RETRY" brings the engine up; the take cards then show in their order.
     QTest::mouseClick(&v.view, Qt::LeftButton, {}, v.find("engineCardButton")->mapToScene({56, 18}).toPoint());
     ASSERT_TRUE(fx.waitForEngine());
-    ASSERT_TRUE(waitUntil([&] { return !card->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !card->isVisible(); }, kPatienceMs));
     screen.session().take().setRecRefused(true);
     screen.session().take().setTakeCut(true);
     EXPECT_EQ(text->property("text").toString(), QString::fromUtf8("REC DIDN'T START \u2014 NOTHING WAS RECORDED"));
@@ -96,7 +97,7 @@ TEST_F(ScreenQml, TheFailedCardSaysTheAudioWontStart)
     RecordingScreenController& screen = fx.open(ScreenFixture::newSketch());
     ScreenView v(screen, {420, 520});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.view));
-    ASSERT_TRUE(waitUntil([&] { return screen.engine().health().isDown(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return screen.engine().health().isDown(); }, kPatienceMs));
     EXPECT_EQ(v.find("engineCardText")->property("text").toString(), "THE AUDIO WON'T START");
     v.shoot("card-down-failed");
 }

@@ -2,6 +2,7 @@
 #include "screen_fixture.h"
 
 #include "screens/settings/session_settings_controller.h"
+#include "support/patience.h"
 
 using namespace sorv;
 using namespace sorv::test;
@@ -91,10 +92,10 @@ TEST(StatusStack, OkPeelsTheCardsAndTheArmLineWaitsBehindThem)
     status.setArmStatus(ArmStatus::micBusy);
     EXPECT_EQ(status.property("armLineText").toString(), QString::fromUtf8("MIC BUSY \u2014 HIT \u25CF TO TRY AGAIN"));
     screen.engine().shutdown();
-    ASSERT_TRUE(waitUntil([&] { return !screen.engine().engineRunning(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !screen.engine().engineRunning(); }, kPatienceMs));
     screen.engine().ensureRunning();
     ASSERT_TRUE(fx.waitForEngine());
-    ASSERT_TRUE(waitUntil([&] { return !status.armStatus(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !status.armStatus(); }, kPatienceMs));
 
     // A take starting clears the line and both take cards.
     status.setArmStatus(ArmStatus::arming);

@@ -9,6 +9,7 @@
 #include "screens/recording/session_fixture.h"
 #include "screens/settings/midi_settings_model.h"
 #include "screens/settings/session_settings_controller.h"
+#include "support/patience.h"
 
 #include <QTest>
 
@@ -28,7 +29,7 @@ TEST(MIDILearnLive, ANoteFromAJackControllerBindsTheSlotAndThenFiresItsAction)
     SorvMIDI midi(makeJACKMIDIPorts());
     midi.setOnAction([&](SorvMIDIAction a) { f.session->midi().handleAction(a); });
     midi.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return midi.started(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return midi.started(); }, sorv::test::kPatienceMs));
 
     Haptics haptics;
     MIDISettingsModel card;
@@ -41,9 +42,9 @@ TEST(MIDILearnLive, ANoteFromAJackControllerBindsTheSlotAndThenFiresItsAction)
     // A pad controller: a physical source, which the app connects by itself.
     test::JackMIDISender controller("sorv-learn-pads", "out", true);
     ASSERT_TRUE(controller.ok());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card.sourcesText().contains("sorv-learn-pads:out"); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.sourcesText().contains("sorv-learn-pads:out"); }, sorv::test::kPatienceMs))
         << card.sourcesText().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.connected(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.connected(); }, sorv::test::kPatienceMs));
 
     const int vibeNextRow = 6;
     const auto slot = [&] { return card.data(card.index(vibeNextRow), MIDISettingsModel::BindingRole).toString(); };
@@ -52,14 +53,14 @@ TEST(MIDILearnLive, ANoteFromAJackControllerBindsTheSlotAndThenFiresItsAction)
     EXPECT_EQ(slot(), QString::fromUtf8("LEARN…"));
 
     controller.play(61);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slot() == "C#3"; }, 20000)) << slot().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slot() == "C#3"; }, sorv::test::kPatienceMs)) << slot().toStdString();
     EXPECT_FALSE(midi.learning().has_value());
     // Learning only binds: the vibe has not moved yet.
     EXPECT_EQ(sheet.vibe(), vibeIndexOf(SorvVibe::calm));
     EXPECT_EQ(card.lastEvent(), QString::fromUtf8("C#3 on \u00b7 ch1"));
 
     controller.play(61);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.vibe() == vibeIndexOf(SorvVibe::waterfall); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.vibe() == vibeIndexOf(SorvVibe::waterfall); }, sorv::test::kPatienceMs));
     // The old note no longer steps it.
     controller.play(48);
     QTest::qWait(300);

@@ -4,6 +4,7 @@
 #include "kit/haptics.h"
 #include "platform/settings.h"
 #include "screens/settings/midi_settings_model.h"
+#include "support/patience.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -147,7 +148,7 @@ TEST_F(MIDICard, SourcesLineAndInputToggle)
     make({"A", "B"});
     QSignalSpy sources(&card, &MIDISettingsModel::sourcesChanged);
     midi->start(); // the ports open on a thread of their own, then every source is connected
-    ASSERT_TRUE(QTest::qWaitFor([&] { return midi->started(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return midi->started(); }, sorv::test::kPatienceMs));
     EXPECT_EQ(card.sourcesText(), QString::fromUtf8("A · B"));
     EXPECT_GE(sources.count(), 1);
 

@@ -21,6 +21,7 @@
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
 #include "support/temp_dir.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,7 +78,7 @@ struct SettingsQml : ::testing::Test {
         static QXTrainingStore training(trainingTracks(), trainingDefaults, scheduler);
         midi = new SorvMIDI(std::make_unique<ListedSources>());
         midi->start(); // opens on a thread of its own; the sources are connected once it has
-        EXPECT_TRUE(QTest::qWaitFor([] { return midi->started(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return midi->started(); }, sorv::test::kPatienceMs));
         static SettingsEnvironment environment(&look.tweaks, &training);
         environment.setMidi(midi);
         registerSettingsQmlTypes(environment);
@@ -269,9 +270,9 @@ TEST_F(SettingsQml, PanelClosesFromTheBackdropAndFadesOutWithItsSheet)
     QCoreApplication::processEvents();
     EXPECT_TRUE(host->isVisible());
     EXPECT_EQ(host->property("content").value<QObject*>(), sheet.data());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !host->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !host->isVisible(); }, sorv::test::kPatienceMs));
     EXPECT_EQ(host->property("content").value<QObject*>(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, sorv::test::kPatienceMs));
     host->setProperty("shown", true);
     EXPECT_NE(host->property("content").value<QObject*>(), nullptr);
 }

@@ -8,6 +8,7 @@
 #include "social/social_fakes.h"
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
+#include "support/patience.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -65,7 +66,7 @@ protected:
     void finishPost()
     {
         uploadGate.release(2);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return poster->stage() != SocialPostStage::uploading(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return poster->stage() != SocialPostStage::uploading(); }, kPatienceMs));
     }
 
     TempDir dir;

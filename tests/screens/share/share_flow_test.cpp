@@ -5,6 +5,7 @@
 #include "screens/share/sign_in_form.h"
 #include "share_fixture.h"
 #include "store/audio_file.h"
+#include "support/patience.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,7 +56,7 @@ TEST_F(ShareFlow, PostWithoutHandleSignsInThenComposes)
     form.signIn();
     EXPECT_TRUE(form.busy());
     EXPECT_FALSE(form.canSignIn()) << "one attempt at a time";
-    ASSERT_TRUE(signedIn.wait(10000));
+    ASSERT_TRUE(signedIn.wait( kPatienceMs));
     EXPECT_FALSE(form.busy());
     EXPECT_EQ(form.password(), "");
     EXPECT_EQ(server->sessions, 1);
@@ -104,7 +105,7 @@ TEST_F(ShareFlow, SignInFormShowsWhyAndKeepsItsFields)
         EXPECT_TRUE(form.canSignIn());
         QSignalSpy signedIn(&form, &SignInForm::signedIn);
         form.signIn();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.busy(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.busy(); }, kPatienceMs));
         EXPECT_EQ(form.problem(), c.problem) << transport->calls().join(",").toStdString();
         EXPECT_EQ(form.password(), c.password) << "the fields keep their text";
         EXPECT_EQ(signedIn.count(), 0);

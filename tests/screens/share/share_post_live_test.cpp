@@ -4,6 +4,7 @@
 // both records read back and the draft gone.
 #include "../../social/atproto_rig.h"
 #include "share_screen_fixture.h"
+#include "support/patience.h"
 
 using namespace sorv;
 using namespace sorv::test;
@@ -71,5 +72,5 @@ TEST_F(SharePostLive, APostFromTheScreenLandsInTheRepository)
     const QJsonObject feedPost = rig.record(network->posted->postURI).value("value").toObject();
     EXPECT_TRUE(feedPost.value("text").toString().startsWith("first light"));
     EXPECT_EQ(feedPost.value("$type").toString(), "app.bsky.feed.post");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return postFolders().isEmpty(); }, 5000)) << "the poster removed its folder";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return postFolders().isEmpty(); }, kPatienceMs)) << "the poster removed its folder";
 }

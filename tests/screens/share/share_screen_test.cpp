@@ -4,6 +4,7 @@
 // host; a post that works keeps its sheet up; leaving drops what was still to come. Renders
 // build/screenshots/recording-share-*.png.
 #include "share_screen_fixture.h"
+#include "support/patience.h"
 
 using namespace sorv;
 using namespace sorv::test;
@@ -65,7 +66,7 @@ TEST_F(ShareScreen, ASignInFailureWhileComposingReturnsToSignInWithTheReason)
     network->outcome = QXSocial::Failure::notSignedIn();
     ASSERT_TRUE(view->click("postButton"));
     render();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet() != "compose"; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet() != "compose"; }, kPatienceMs));
 
     EXPECT_EQ(sheet(), "");
     EXPECT_EQ(scripted.stage(), SocialPostStage::idle()) << "the failure is already cleared";
@@ -114,7 +115,7 @@ TEST_F(ShareScreen, ClosingComposeCancelsARenderButNotAnUpload)
     network->gated = true;
     ASSERT_TRUE(view->click("postButton"));
     render();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return network->calls == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return network->calls == 1; }, kPatienceMs));
     EXPECT_EQ(scripted.stage(), SocialPostStage::uploading());
     view->key(Qt::Key_Escape);
     view->clickAt({8, 320});
@@ -123,7 +124,7 @@ TEST_F(ShareScreen, ClosingComposeCancelsARenderButNotAnUpload)
     EXPECT_EQ(sheet(), "");
     EXPECT_EQ(scripted.stage(), SocialPostStage::uploading());
     network->gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scripted.notice().has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripted.notice().has_value(); }, kPatienceMs));
     EXPECT_EQ(scripted.notice()->kind, SocialPostNotice::Case::posted);
     EXPECT_EQ(scripted.draftFor(id()), "") << "the posted caption's draft is gone";
 }
@@ -158,7 +159,7 @@ TEST_F(ShareScreen, OpeningASketchBringsBackItsFailedPostWhenAskedTo)
         network->outcome = c.failure;
         screen->share().startSocialPost("x");
         render();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return scripted.stage().kind == SocialPostStage::Case::failed; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scripted.stage().kind == SocialPostStage::Case::failed; }, kPatienceMs));
         const QUuid sketch = id();
         view.reset();
         screen.reset();

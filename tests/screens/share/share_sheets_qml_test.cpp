@@ -2,6 +2,7 @@
 // synthetic clicks and typing: the sheets load without a warning, and their rows and buttons do
 // what they say in each state.
 #include "share_screen_fixture.h"
+#include "support/patience.h"
 
 using namespace sorv;
 using namespace sorv::test;
@@ -115,7 +116,7 @@ TEST_F(ShareSheets, SignInSheetShowsTheReasonThenSignsIn)
     view->find("handleField")->setProperty("text", "");
     view->type("handleField", "Ann.Test");
     view->click("signInButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sessionAsks() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sessionAsks() == 1; }, kPatienceMs));
     ASSERT_TRUE(signInAnswered("handle or app password rejected"));
     QTest::qWait(50);
     EXPECT_EQ(sheet(), "signIn");
@@ -152,7 +153,7 @@ TEST_F(ShareSheets, ComposeSheetFollowsThePostsStage)
     ASSERT_EQ(screen->share().stageName(), "uploading");
     EXPECT_EQ(view->find("statusLine")->property("text").toString(), "POSTING TO #PELLIMAR · UPLOADING");
     network->gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet().isEmpty(); }, 10000)) << "the posted notice closes the sheet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet().isEmpty(); }, kPatienceMs)) << "the posted notice closes the sheet";
     EXPECT_EQ(screen->share().caption(), "") << "the posted caption's draft is gone";
 
     // A failure shows its line and RETRY; SIGN OUT forgets the account and closes.
@@ -163,7 +164,7 @@ TEST_F(ShareSheets, ComposeSheetFollowsThePostsStage)
     ASSERT_EQ(sheet(), "compose");
     view->click("postButton");
     render();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->share().stageName() == "failed"; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->share().stageName() == "failed"; }, kPatienceMs));
     QTest::qWait(250);
     EXPECT_EQ(view->find("failureLine")->property("text").toString(), "DIDN'T POST — no connection");
     EXPECT_TRUE(view->find("postButton")->isVisible());

@@ -11,6 +11,7 @@
 #include "screens/share/share_controller.h"
 #include "screens/video/video_pullout_model.h"
 #include "screens/video/video_screen_controller.h"
+#include "support/patience.h"
 
 #include <QQmlContext>
 
@@ -101,12 +102,12 @@ struct Harness {
         ASSERT_TRUE(rig.capture->isRecording());
         video->stopForExit();
         rig.recorder->finishStop();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.capture->progress().has_value(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.capture->progress().has_value(); }, kPatienceMs));
     }
     void finishCrop()
     {
         rig.crop->release();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, kPatienceMs));
     }
 };
 
@@ -276,14 +277,14 @@ TEST(VideoQml, SettingsExportVideoStartStopCropThenTheShareSheet)
     EXPECT_FALSE(view.shows("videoStopControl"));
     EXPECT_EQ(view.find("videoCardTitle")->property("text").toString(), "STOPPING CAPTURE…");
     rig.recorder->finishStop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("videoCardPercent")->property("text").toString() == "45%"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("videoCardPercent")->property("text").toString() == "45%"; }, kPatienceMs));
     EXPECT_EQ(view.find("videoCardTitle")->property("text").toString(), "CROPPING VIDEO…");
     view.shoot("video-cropping");
 
     // Cropped and saved to the Videos folder: the share sheet opens with the file, its notice
     // tab over it.
     rig.crop->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.sheets().presentedSheet() == "videoShare"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.sheets().presentedSheet() == "videoShare"; }, kPatienceMs));
     QTest::qWait(50);
     ASSERT_TRUE(view.shows("videoShareSheet"));
     EXPECT_EQ(screen.video().videoShareUrls(), QList<QUrl>{QUrl::fromLocalFile(*rig.capture->exportedPath())});
@@ -329,7 +330,7 @@ TEST(VideoQml, UIHiddenLeavesOnlyTheCanvasWhileRecordingAndTheChromeComesBackAtT
         EXPECT_TRUE(view.shows(slot)) << slot.toStdString();
     rig.recorder->finishStop();
     rig.crop->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, kPatienceMs));
 }
 
 TEST(VideoQml, TheStatusStackMovesDownWhileThisSketchsVideoRecordsAndNeverCoversTheStopControl)
@@ -356,18 +357,18 @@ TEST(VideoQml, TheStatusStackMovesDownWhileThisSketchsVideoRecordsAndNeverCovers
         const auto stopBottom = [&] { return stop->mapRectToScene(QRectF(0, 0, stop->width(), stop->height())).bottom(); };
         const auto stackTop = [&] { return stack->mapRectToScene(QRectF(0, 0, stack->width(), 1.0)).top(); };
         // The stack eases down over 0.2 s; a busy machine draws the easing late.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return stack->y() >= 104 && stackTop() > stopBottom(); }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stack->y() >= 104 && stackTop() > stopBottom(); }, kPatienceMs))
             << "the stack at " << stack->y() << ", under the stop control";
         if (ui == 2) { // nothing above it but the stop control
-            EXPECT_TRUE(QTest::qWaitFor([&] { return stack->y() == 104; }, 5000)) << stack->y();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return stack->y() == 104; }, kPatienceMs)) << stack->y();
         }
 
         // Stopped: back up to 64 once the stack has eased.
         ASSERT_TRUE(view.click("videoStopControl"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return stack->y() == 64; }, 5000)) << stack->y();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stack->y() == 64; }, kPatienceMs)) << stack->y();
         rig.recorder->finishStop();
         rig.crop->release();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, kPatienceMs));
     }
 }
 

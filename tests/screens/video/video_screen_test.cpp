@@ -7,6 +7,7 @@
 #include "screens/video/video_screen_controller.h"
 
 #include "capture_rig.h"
+#include "support/patience.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -93,7 +94,7 @@ TEST(VideoScreen, StartWithTheDefaultsRecordsWithoutTheMicrophoneAndTheUIRowHide
     EXPECT_EQ(screen.video->cardTitle(), "STOPPING CAPTURE…");
     rig.recorder->finishStop();
     rig.crop->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, kPatienceMs));
 }
 
 TEST(VideoScreen, MicOnIsSetBeforeTheStart)
@@ -135,11 +136,11 @@ TEST(VideoScreen, ARefusedStartBringsThePanelBackAfterTheHandOverWithItsReason)
     // While the last video is still cropping.
     other.video->stopForExit();
     rig.recorder->finishStop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.capture->progress().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.capture->progress().has_value(); }, kPatienceMs));
     screen.video->start();
     EXPECT_EQ(screen.video->panelLine(), "DIDN'T START — the last video is still finishing. give it a moment");
     rig.crop->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, kPatienceMs));
 }
 
 TEST(VideoScreen, AStopWithSaveOnReadsEachStepThenOpensTheShareSheetWithTheNoticeOverIt)
@@ -154,7 +155,7 @@ TEST(VideoScreen, AStopWithSaveOnReadsEachStepThenOpensTheShareSheetWithTheNotic
     EXPECT_FALSE(screen.video->cardBarFraction().isValid());
 
     rig.recorder->finishStop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.video->cardPercent() == "45%"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.video->cardPercent() == "45%"; }, kPatienceMs));
     EXPECT_EQ(screen.video->cardTitle(), "CROPPING VIDEO…");
     EXPECT_DOUBLE_EQ(screen.video->cardBarFraction().toDouble(), 0.456);
     // The whole window is kept.
@@ -163,7 +164,7 @@ TEST(VideoScreen, AStopWithSaveOnReadsEachStepThenOpensTheShareSheetWithTheNotic
     EXPECT_EQ(rig.crop->request.screenHeight, 820);
 
     rig.crop->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, kPatienceMs));
     ASSERT_TRUE(rig.capture->exportedPath());
     const QString saved = *rig.capture->exportedPath();
     EXPECT_FALSE(screen.video->cardShown()) << "saved to the Videos folder: nothing kept";
@@ -192,7 +193,7 @@ TEST(VideoScreen, AKeptVideoSurvivesACancelledShareAndGoesWithACompletedOne)
     screen.video->stopForExit();
     rig.recorder->finishStop();
     rig.crop->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, kPatienceMs));
     EXPECT_FALSE(screen.video->noticeShown()) << "SAVE is read at the stop";
     ASSERT_TRUE(screen.video->cardShown());
     EXPECT_EQ(screen.video->cardTitle(), "VIDEO READY");
@@ -222,7 +223,7 @@ TEST(VideoScreen, AFailedCropKeepsTheUncroppedRecordingAndOpensNoSheet)
     screen.video->stopForExit();
     rig.recorder->finishStop();
     rig.crop->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, kPatienceMs));
     EXPECT_EQ(screen.video->cardTitle(), "VIDEO NOT CROPPED");
     EXPECT_TRUE(screen.video->cardTitleDanger());
     EXPECT_EQ(screen.video->cardLine(), "Video export failed: no video track — the full-window recording is kept.");
@@ -244,7 +245,7 @@ TEST(VideoScreen, ARecorderThatFailsToStopLeavesTheErrorCardWhoseCloseChangesNot
     rig.recorder->stopError = QStringLiteral("the encoder stopped");
     screen.video->stopForExit();
     rig.recorder->finishStop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, kPatienceMs));
     EXPECT_EQ(screen.video->cardForm(), "error");
     EXPECT_EQ(screen.video->cardTitle(), "VIDEO DIDN'T SAVE");
     EXPECT_EQ(screen.video->cardLine(), "the encoder stopped");
@@ -265,7 +266,7 @@ TEST(VideoScreen, ANoticeThatCouldntWriteShowsTheFolderWhenTappedOthersOnlyGo)
         screen.video->stopForExit();
         rig.recorder->finishStop();
         rig.crop->release();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, kPatienceMs));
         ASSERT_TRUE(screen.video->noticeShown());
         EXPECT_EQ(screen.video->noticeKicker(), "NOT SAVED");
         EXPECT_TRUE(screen.video->noticeDanger());
@@ -289,7 +290,7 @@ TEST(VideoScreen, LeavingWhileRecordingStopsAndAVideoThatFinishesLaterOpensNoShe
     EXPECT_TRUE(rig.capture->isProcessing());
     rig.recorder->finishStop();
     rig.crop->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, kPatienceMs));
     EXPECT_TRUE(rig.capture->exportedPath());
     EXPECT_FALSE(screen->sheets.contains("present videoShare"));
     EXPECT_FALSE(rig.capture->noticeCovered());
@@ -304,7 +305,7 @@ TEST(VideoScreen, LeavingWithTheShareSheetUpReportsAShareNotCompleted)
     screen.video->stopForExit();
     rig.recorder->finishStop();
     rig.crop->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, kPatienceMs));
     ASSERT_FALSE(screen.video->videoShareUrls().isEmpty());
     const QString kept = rig.capture->kept()->path;
     screen.video->screenLeft();
@@ -324,7 +325,7 @@ TEST(VideoScreen, AnotherSketchsVideoNeverShowsHere)
     EXPECT_FALSE(screen.video->cardShown());
     rig.recorder->finishStop();
     rig.crop->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, kPatienceMs));
     EXPECT_TRUE(other.video->cardShown());
     EXPECT_FALSE(screen.video->cardShown());
     EXPECT_TRUE(screen.sheets.isEmpty());
