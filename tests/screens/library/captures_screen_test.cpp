@@ -120,11 +120,14 @@ TEST_F(CapturesScreen, ACaptureAppearsImportsOpensAndTheOtherIsDiscarded)
         rig.store->filePool().start([&hold] { hold.acquire(); });
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(older));
     ASSERT_TRUE(library.importer()->running());
-    QTest::qWait(30);
-    EXPECT_EQ(statusOf(older), "IMPORTING…");
-    EXPECT_EQ(older->opacity(), 1.0);
-    EXPECT_EQ(newest->opacity(), 0.4);
-    EXPECT_EQ(item("importJobLabel")->property("text").toString(), "IMPORTING · Capture 2025-01-02 10.11.12.345");
+    const QString job = "IMPORTING · Capture 2025-01-02 10.11.12.345";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QQuickItem* label = item("importJobLabel");
+            return label && label->property("text").toString() == job && statusOf(older) == "IMPORTING…" &&
+                older->opacity() == 1.0 && newest->opacity() == 0.4;
+        },
+        kPatienceMs));
     EXPECT_TRUE(item("importBar"));
     // Every row ignores clicks while a job runs.
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(newest));

@@ -206,8 +206,8 @@ TEST_F(LibraryScreen, KeepsItsPlaceWhileATakeSaveLands)
     sketch.lengthSamples = std::max<std::int64_t>(sketch.lengthSamples, 4800);
     rig.store->takeSaver().save(filledTape(sketch.lengthSamples, 0.25f), sketch);
     ASSERT_TRUE(rig.store->takeSaver().waitForSaves(60000));
-    QTest::qWait(50);
-    EXPECT_EQ(rig.store->find(sketch.id)->layerSnapshots.size(), sketch.layerSnapshots.size());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return rig.store->find(sketch.id)->layerSnapshots.size() == sketch.layerSnapshots.size(); }, kPatienceMs));
 
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), y);
     int after = -1;

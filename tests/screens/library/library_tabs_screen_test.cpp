@@ -232,8 +232,7 @@ TEST_F(LibraryTabs, LinkAFolderThroughTheFolderDialogAndImportFromIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !importer.running(); }, kPatienceMs));
     EXPECT_EQ(rig.store->recordings().size(), 2u); // the first appearance's sketch and the import
     EXPECT_GT(qml.haptics().softImpactCount(), hapticsBefore);
-    QTest::qWait(250);
-    EXPECT_DOUBLE_EQ(padRow->opacity(), 1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return padRow->opacity() == 1.0; }, kPatienceMs)) << padRow->opacity();
 
     // The folder goes away: a tap reports it on the status line; the next listing says so too.
     ASSERT_TRUE(QDir().rename(samples, samples + "-moved"));

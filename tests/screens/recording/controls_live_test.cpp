@@ -59,7 +59,7 @@ TEST(ControlsLive, ClicksDriveTheSessionAndTheEngineOnJack)
     window.click("transportBar6");
     ASSERT_TRUE(session->take().isOverdubbing());
     EXPECT_TRUE(engine->isRecording());
-    spin(1500);
+    ASSERT_TRUE(waitUntil([&] { return engine->elapsedSamples() > 60000; }, kPatienceMs)); // 1.25 s of it
     // STOP
     window.click("transportBar1");
     EXPECT_FALSE(session->take().isOverdubbing());
@@ -73,8 +73,7 @@ TEST(ControlsLive, ClicksDriveTheSessionAndTheEngineOnJack)
     window.click("transportBar0");
     window.click("transportBar5");
     EXPECT_TRUE(engine->isPlaying());
-    spin(400);
-    EXPECT_GT(engine->currentTime(), 0.1);
+    EXPECT_TRUE(waitUntil([&] { return engine->currentTime() > 0.1; }, kPatienceMs));
     // The loop toggle reaches the engine.
     window.click("transportBar3");
     EXPECT_TRUE(session->loop().loopActive());

@@ -143,8 +143,9 @@ TEST_F(ShareSheets, ComposeSheetFollowsThePostsStage)
     // Rendering: the working stack, the caption and SIGN OUT closed to input.
     network->gated = true;
     view->click("postButton");
-    QTest::qWait(250); // the stage area's fade
-    EXPECT_TRUE(view->find("workingStack")->isVisible());
+    // The stage area's fade.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view->find("workingStack")->isVisible() && !view->find("postButton")->isVisible(); }, kPatienceMs));
     EXPECT_FALSE(view->find("captionField")->isEnabled());
     EXPECT_FALSE(view->find("postButton")->isVisible());
     EXPECT_FALSE(view->find("composeSheet")->property("escapeCloses").toBool());
@@ -165,9 +166,8 @@ TEST_F(ShareSheets, ComposeSheetFollowsThePostsStage)
     view->click("postButton");
     render();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->share().stageName() == "failed"; }, kPatienceMs));
-    QTest::qWait(250);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->find("postButton")->isVisible(); }, kPatienceMs));
     EXPECT_EQ(view->find("failureLine")->property("text").toString(), "DIDN'T POST — no connection");
-    EXPECT_TRUE(view->find("postButton")->isVisible());
     view->shoot("share-compose-failed");
     view->click("signOutButton");
     EXPECT_EQ(sheet(), "");
