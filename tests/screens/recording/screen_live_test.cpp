@@ -143,7 +143,8 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     held.start();
     QTest::keyClick(window, Qt::Key_R);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().isRecording(); }, kPatienceMs));
-    QTest::qWait(2000);
+    // Two seconds of the server's frames, however long a busy machine takes to run them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().elapsedSamples() >= 96000; }, kPatienceMs));
     QTest::keyClick(window, Qt::Key_R);
     const double heldSeconds = double(held.elapsed()) / 1000.0;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->session().take().isOverdubbing(); }, kPatienceMs));
@@ -153,7 +154,7 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     const SorvRecording& sketch = screen->session().sketch();
     ASSERT_EQ(sketch.layerSnapshots.size(), 1u);
     const double seconds = double(sketch.layerSnapshots[0].lengthSamples) / sketch.layerSnapshots[0].sampleRate;
-    // The take starts before the 2 s wait and ends at the second key, however long a loaded
+    // The take holds the two seconds waited for and ends at the second key, however long a loaded
     // machine oversleeps in between.
     EXPECT_GE(seconds, 1.9);
     EXPECT_LT(seconds, heldSeconds + 0.1);
@@ -192,8 +193,8 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     // Back to zero, then a slow drag across the canvas scrubs the take: the playhead moves and
     // the sine comes out again.
     QTest::keyClick(window, Qt::Key_W);
-    QTest::qWait(100);
-    EXPECT_DOUBLE_EQ(screen->engine().currentTime(), 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->engine().currentTime() == 0.0; }, kPatienceMs))
+        << screen->engine().currentTime();
     QQuickItem* canvas = findItem(window->contentItem(), "recordingCanvas");
     ASSERT_TRUE(canvas);
     auto at = [&](double fx) { return canvas->mapToScene({fx * canvas->width(), 0.5 * canvas->height()}).toPoint(); };
@@ -237,7 +238,7 @@ TEST_F(RecordingLive, ANewSketchRecordedAndLeftIsListedWithItsTake)
 
     screen->session().take().toggleRecord();
     ASSERT_TRUE(screen->session().take().isOverdubbing());
-    QTest::qWait(2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().elapsedSamples() >= 96000; }, kPatienceMs));
     screen->session().take().toggleRecord();
 
     // The top bar's way back to the library.
@@ -294,11 +295,11 @@ TEST_F(RecordingLive, SigtermDuringATakeAndAgainAsItEndsSavesTheTake)
     ASSERT_TRUE(sorv.waitForEvent("detail.intent.arm")) << sorv.log().toStdString();
     auto client = playInto("Sorv", 440, 0.5f);
     ASSERT_TRUE(client);
-    QTest::qWait(1500);
+    ASSERT_TRUE(sorv.waitForEvent("engine.rec.first")) << sorv.log().toStdString();
 
     // The first asks to quit mid-take; the second comes while the take is being saved.
     ::kill(pid_t(sorv.pid()), SIGTERM);
-    ASSERT_TRUE(sorv.waitForEvent("detail.exit.commit", 1, 20000)) << sorv.log().toStdString();
+    ASSERT_TRUE(sorv.waitForEvent("detail.exit.commit")) << sorv.log().toStdString();
     EXPECT_EQ(sorv.terminate(), 0) << sorv.log().toStdString();
     EXPECT_EQ(sorv.eventCount("detail.exit.commit"), 1);
     EXPECT_EQ(sorv.eventCount("take.save.ok"), 1) << sorv.log().toStdString();
@@ -327,7 +328,9 @@ TEST_F(RecordingLive, AColdStartRecordingRecordsFromTheFirstBlockWhileTheWindowI
     const QString log = sorv.log();
     ASSERT_GE(log.indexOf("  detail.intent.arm  "), 0);
     EXPECT_LT(log.indexOf("  detail.intent.arm  "), log.indexOf("  app.window  ")) << log.toStdString();
-    QTest::qWait(1500);
+    // A second and a half more on the server's clock (the tone client counts its frames).
+    tone.startRecording();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tone.recordedFrames() >= 72000; }, kPatienceMs));
     EXPECT_EQ(sorv.terminate(), 0) << sorv.log().toStdString();
     EXPECT_EQ(sorv.eventCount("take.save.ok"), 1) << sorv.log().toStdString();
     expectOneSavedTake(sorv);
@@ -375,7 +378,7 @@ TEST_F(RecordingLive, AMIDINoteEndsTheTakeOfAColdStartRecording)
     QTest::qWait(500);
     EXPECT_EQ(sorv.eventCount("take.save.ok"), 0);
     keys.play(36); // the default map's record note
-    ASSERT_TRUE(sorv.waitForEvent("take.save.ok", 1, 20000)) << sorv.log().toStdString();
+    ASSERT_TRUE(sorv.waitForEvent("take.save.ok")) << sorv.log().toStdString();
     EXPECT_EQ(sorv.terminate(), 0);
     EXPECT_EQ(sorv.eventCount("detail.exit.commit"), 0); // the note ended the take, not the quit
     expectOneSavedTake(sorv);
