@@ -32,7 +32,7 @@ TEST_F(VideoCaptureLive, ThreeSecondsOfAnAnimatedWindowWithAToneBecomeACroppedVi
     engine.setOutputTap(tap.get());
     const std::string name = startEngine(engine, "sorv-video");
     ASSERT_FALSE(name.empty()) << "the engine did not run";
-    auto client = playInto(name, 440, 0.4f);
+    auto client = playInto(name, kPeriodTone, 0.4f);
     ASSERT_TRUE(client);
     engine.setMonitorOn(true);
     engine.setIsMonitoring(true);
@@ -52,7 +52,7 @@ TEST_F(VideoCaptureLive, ThreeSecondsOfAnAnimatedWindowWithAToneBecomeACroppedVi
         raw = probeVideo(path);
         if (qEnvironmentVariableIsSet("SORV_VIDEO_KEEP"))
             QFile::copy(path, qEnvironmentVariable("SORV_VIDEO_KEEP"));
-        rawTone = toneCoverage(decodeSound(path), 440);
+        rawTone = toneCoverage(decodeSound(path), kPeriodTone);
         QElapsedTimer clock;
         clock.start();
         VideoCropOutcome outcome = cropVideo(path, request, folder, progress);
@@ -126,9 +126,11 @@ TEST_F(VideoCaptureLive, ThreeSecondsOfAnAnimatedWindowWithAToneBecomeACroppedVi
         // A steady rate: the recording's own, rounded, and never below 24 (a loaded machine grabs
         // fewer pictures than it asks for).
         EXPECT_EQ(cropped.frameRate, std::max(24.0, std::round(raw.frameRate)));
-        EXPECT_NEAR(cropped.pictures, cropped.duration * cropped.frameRate, 2);
+        // Every slot from the first picture on holds one (the first comes when the first grab
+        // did, later on a busy machine).
+        EXPECT_NEAR(cropped.pictures, (cropped.duration - cropped.videoStart) * cropped.frameRate, 2);
         EXPECT_GT(cropped.distinctPictures, 30);
-        const ToneCoverage tone = toneCoverage(decodeSound(path), 440);
+        const ToneCoverage tone = toneCoverage(decodeSound(path), kPeriodTone);
         EXPECT_GT(tone.sounding, 0.5);
         EXPECT_GT(tone.tonal, 0.9);
     }

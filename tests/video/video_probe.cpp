@@ -70,6 +70,7 @@ VideoProbe probeVideo(const QString& path)
     const QStringList rate = entry(path, "v:0", "avg_frame_rate").split('/');
     if (rate.size() == 2 && rate[1].toDouble() > 0)
         p.frameRate = rate[0].toDouble() / rate[1].toDouble();
+    p.videoStart = entry(path, "v:0", "start_time").toDouble();
     p.duration = QString::fromUtf8(run({"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path}))
                      .trimmed()
                      .toDouble();
@@ -138,17 +139,22 @@ ToneCoverage toneCoverage(const std::vector<float>& samples, double hz, double r
         levels.push_back(std::sqrt(energy / double(window)));
         loudest = std::max(loudest, levels.back());
     }
-    int sounding = 0, tonal = 0;
+    const auto sounds = [&](std::size_t i) { return loudest > 1e-6 && levels[i] >= loudest / 4; };
+    int sounding = 0, judged = 0, tonal = 0;
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        if (loudest <= 1e-6 || levels[i] < loudest / 4)
+        if (!sounds(i))
             continue;
         ++sounding;
+        // A window at the edge of a gap holds part of the tone and part of the silence.
+        if ((i > 0 && !sounds(i - 1)) || (i + 1 < windows.size() && !sounds(i + 1)))
+            continue;
+        ++judged;
         if (toneShare(windows[i], hz, rate) > 0.5)
             ++tonal;
     }
     ToneCoverage c;
     c.sounding = windows.empty() ? 0.0 : double(sounding) / double(windows.size());
-    c.tonal = sounding ? double(tonal) / sounding : 0.0;
+    c.tonal = judged ? double(tonal) / judged : 0.0;
     return c;
 }
 
