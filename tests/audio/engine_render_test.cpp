@@ -415,7 +415,7 @@ TEST(EngineTransport, NormalisationGainFollowsTheTapePeak)
         tape->buffer()[2 * 500 + 1] = -c.peak;
         QSignalSpy loaded(h.engine.get(), &SorvAudioEngine::tapeLoaded);
         h.install(tape);
-        ASSERT_TRUE(loaded.wait( kPatienceMs));
+        ASSERT_TRUE(loaded.wait(kPatienceMs));
         EXPECT_FLOAT_EQ(h.engine->normalizationGain(), c.gain) << c.peak;
         EXPECT_DOUBLE_EQ(h.engine->duration(), 1000.0 / 48000.0);
     }
@@ -506,7 +506,7 @@ TEST(EngineRender, LoadingATapeSetsThePeakGainOnlyWhenNormalisationIsOn)
         h.engine->setNormalizationGain(3.0f); // left from an earlier tape
         QSignalSpy loaded(h.engine.get(), &SorvAudioEngine::tapeLoaded);
         h.install(EngineHarness::tape(48000, 1, 0.1f, 4800));
-        ASSERT_TRUE(loaded.wait( kPatienceMs));
+        ASSERT_TRUE(loaded.wait(kPatienceMs));
         EXPECT_FLOAT_EQ(h.engine->normalizationGain(), normalize ? 9.5f : 1.0f) << normalize;
     }
 }

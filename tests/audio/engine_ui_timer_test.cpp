@@ -57,7 +57,7 @@ TEST(EngineUITimer, PlayingMovesThePlayheadFromStillUntilTheEnd)
     ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, kPatienceMs));
     QSignalSpy loaded(&engine, &SorvAudioEngine::tapeLoaded);
     engine.loadTape(EngineHarness::tape(48000, 1.0, 0.1f, 24000));
-    ASSERT_TRUE(loaded.wait( kPatienceMs));
+    ASSERT_TRUE(loaded.wait(kPatienceMs));
     ASSERT_TRUE(waitUntil([&] { return !engine.ticking(); }, kPatienceMs));
 
     // QML starts playback through the property, without asking for the timer.

@@ -98,7 +98,7 @@ TEST_F(ShareSheet, CompletesOnlyAfterAFinishedCopy)
     // A file already there: nothing is copied until the user says to replace it.
     const QString target = writeFile(dir.path() + "/copy.wav", "old");
     const auto askedAbout = [&] {
-        return QTest::qWaitFor([&] { return !sheet.saving() && !sheet.replaceQuestion().isEmpty(); }, 10000);
+        return QTest::qWaitFor([&] { return !sheet.saving() && !sheet.replaceQuestion().isEmpty(); }, sorv::test::kPatienceMs);
     };
     sheet.saveCopy(QUrl::fromLocalFile(target));
     ASSERT_TRUE(askedAbout());
@@ -117,7 +117,7 @@ TEST_F(ShareSheet, CompletesOnlyAfterAFinishedCopy)
     EXPECT_TRUE(sheet.saving());
     EXPECT_TRUE(sheet.replaceQuestion().isEmpty());
     EXPECT_EQ(completed.count(), 0);
-    ASSERT_TRUE(completed.wait( sorv::test::kPatienceMs));
+    ASSERT_TRUE(completed.wait(sorv::test::kPatienceMs));
     EXPECT_FALSE(sheet.saving());
     EXPECT_TRUE(sheet.error().isEmpty());
     EXPECT_EQ(readFile(target), readFile(source));
@@ -137,7 +137,7 @@ TEST_F(ShareSheet, ReadOnlyFolderFailsWithoutCompleting)
     QSignalSpy saving(&sheet, &QXShareSheetModel::savingChanged);
     sheet.saveCopy(QUrl::fromLocalFile(folder + "/take.wav"));
     EXPECT_TRUE(sheet.saving());
-    ASSERT_TRUE(saving.wait( sorv::test::kPatienceMs));
+    ASSERT_TRUE(saving.wait(sorv::test::kPatienceMs));
     EXPECT_FALSE(sheet.saving());
     EXPECT_EQ(completed.count(), 0);
     EXPECT_FALSE(sheet.error().isEmpty());
@@ -163,7 +163,7 @@ TEST_F(ShareSheet, SeveralFilesGoIntoAFolder)
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/out/take.wav"));
     EXPECT_EQ(readFile(dir.path() + "/out/clip.mp4"), "older video");
     sheet.confirmReplace();
-    ASSERT_TRUE(completed.wait( sorv::test::kPatienceMs));
+    ASSERT_TRUE(completed.wait(sorv::test::kPatienceMs));
     EXPECT_EQ(readFile(dir.path() + "/out/clip.mp4"), "video");
     EXPECT_EQ(readFile(dir.path() + "/out/take.wav").size(), 3 << 20);
 }
@@ -239,7 +239,7 @@ TEST_F(ShareSheet, ANameWithoutAFolderIsSavedInTheSaveFolder)
     sheet.setSaveFolders({{}, dir.path() + "/Music", {}, dir.path()});
     QSignalSpy completed(&sheet, &QXShareSheetModel::completed);
     sheet.saveCopy(QUrl("My take.wav"));
-    ASSERT_TRUE(completed.wait( sorv::test::kPatienceMs));
+    ASSERT_TRUE(completed.wait(sorv::test::kPatienceMs));
     EXPECT_EQ(readFile(dir.path() + "/Music/My take.wav"), readFile(source));
 
     // Anything else that is not a file here is refused.

@@ -70,7 +70,7 @@ TEST_F(Folders, ABadEntryOrAMissingFolderNeverWipesTheList)
     QXFolderBookmarks b(defaults, kKey);
     QSignalSpy checked(&b, &QXFolderBookmarks::foldersChanged);
     EXPECT_EQ(names(b), (QStringList{"one", "two", "three"}));
-    ASSERT_TRUE(checked.wait( kPatienceMs));
+    ASSERT_TRUE(checked.wait(kPatienceMs));
     EXPECT_EQ(names(b), (QStringList{"one", "two (unavailable)", "three"}));
 
     // The next write keeps the unreachable folder and drops only the unreadable entries.
@@ -132,7 +132,7 @@ TEST_F(Folders, ListsAudioFilesInScalarOrderOffTheMainThread)
     QSignalSpy listed(&b, &QXFolderBookmarks::audioFilesListed);
     b.requestAudioFiles(b.folders()[0].id);
     EXPECT_EQ(listed.count(), 0);
-    ASSERT_TRUE(listed.wait( kPatienceMs));
+    ASSERT_TRUE(listed.wait(kPatienceMs));
     EXPECT_EQ(listed[0][1].toStringList().size(), names.size());
     b.requestAudioFiles(QUuid::createUuid());
     ASSERT_EQ(listed.count(), 2);
@@ -162,7 +162,7 @@ TEST_F(Folders, AFolderWhoseListingHangsIsNotAskedAgainUntilItReturns)
     b.requestAudioFiles(first);
     b.requestAudioFiles(second);
     b.requestAudioFiles(third);
-    ASSERT_TRUE(listed.wait( kPatienceMs)); // the other folder answers while the slow one hangs
+    ASSERT_TRUE(listed.wait(kPatienceMs)); // the other folder answers while the slow one hangs
     EXPECT_EQ(listed[0][0].toUuid(), third);
     EXPECT_TRUE(b.listingInFlight(slow));
     b.requestAudioFiles(first);

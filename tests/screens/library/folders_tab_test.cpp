@@ -207,7 +207,7 @@ TEST_F(FoldersTabRig, ATapImportsTheFileUnlessAnImportRunsAndReportsAFolderWhose
     EXPECT_EQ(haptics, 1);
     EXPECT_EQ(pipeline.jobKey(), samples + "/tone.wav");
 
-    ASSERT_TRUE(finished.wait( kPatienceMs));
+    ASSERT_TRUE(finished.wait(kPatienceMs));
     ASSERT_EQ(store.recordings().size(), 1u);
     // A linked-folder file never opens by itself: a notice says it came in.
     ASSERT_EQ(notices.size(), 1u);

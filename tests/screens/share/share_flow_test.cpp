@@ -56,7 +56,7 @@ TEST_F(ShareFlow, PostWithoutHandleSignsInThenComposes)
     form.signIn();
     EXPECT_TRUE(form.busy());
     EXPECT_FALSE(form.canSignIn()) << "one attempt at a time";
-    ASSERT_TRUE(signedIn.wait( kPatienceMs));
+    ASSERT_TRUE(signedIn.wait(kPatienceMs));
     EXPECT_FALSE(form.busy());
     EXPECT_EQ(form.password(), "");
     EXPECT_EQ(server->sessions, 1);
