@@ -5,6 +5,7 @@
 // Default" brings the physical capture ports back in place of "metro". Each pick is logged, and
 // "Active route" names what is connected.
 #include "app/sorv_app.h"
+#include "journeys/support/first_take.h"
 #include "journeys/support/journey_app.h"
 #include "jack_rig.h"
 
@@ -21,14 +22,6 @@ namespace {
 
 const std::string kIn0 = "Sorv:inport 0";
 const std::string kIn1 = "Sorv:inport 1";
-
-// Opens the recording screen (the last sketch, or a new one).
-bool openScreen(JourneyApp& app)
-{
-    if (!app.waitForItem("clusterRecord", 5000) && !app.click("newRecordingButton"))
-        return false;
-    return app.waitForItem("clusterRecord") != nullptr;
-}
 
 bool feeds(const JackTestClient& client, const std::string& source)
 {
@@ -61,14 +54,14 @@ TEST(Journey, InputPick)
 
     JourneyApp app;
     ASSERT_TRUE(app.launch());
-    ASSERT_TRUE(openScreen(app)) << app.log().toStdString();
+    ASSERT_TRUE(openRecordingScreen(app)) << app.log().toStdString();
     ASSERT_TRUE(app.waitFor([&] { return hardwareFeeds(synth); })) << "the first launch is wired to the hardware";
     ASSERT_TRUE(synth.connect(sine + ":out_1", kIn0) && synth.connect(sine + ":out_2", kIn1));
     ASSERT_TRUE(app.waitFor([&] { return feeds(synth, sine); }));
     app.quit();
 
     ASSERT_TRUE(app.launch());
-    ASSERT_TRUE(openScreen(app)) << app.log().toStdString();
+    ASSERT_TRUE(openRecordingScreen(app)) << app.log().toStdString();
     ASSERT_TRUE(app.waitFor([&] { return feeds(synth, sine) && hardwareFeeds(synth); })) << "the routing came back";
 
     ASSERT_TRUE(app.click(QStringLiteral("topBar.audioSettings")));

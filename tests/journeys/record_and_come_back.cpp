@@ -1,6 +1,7 @@
 #include "journeys/record_and_come_back.h"
 
 #include "app/sorv_app.h"
+#include "journeys/support/first_take.h"
 #include "journeys/support/journey_app.h"
 #include "journeys/support/tone_rig.h"
 #include "look/sorv_vibe.h"
@@ -137,9 +138,7 @@ void recordAndComeBack(QSize size, const QString& shot, bool looks)
     ASSERT_TRUE(app.launch(size));
 
     // First launch: the empty library opens a new sketch on the recording screen.
-    if (!app.waitForItem("clusterRecord", 5000)) {
-        ASSERT_TRUE(app.click("newRecordingButton"));
-    }
+    ASSERT_TRUE(openRecordingScreen(app)) << app.log().toStdString();
     QQuickItem* record = app.waitForItem("clusterRecord");
     ASSERT_TRUE(record) << app.log().toStdString();
     RecordingScreenController* screen = app.root().recordingScreens().current();

@@ -9,14 +9,21 @@
 
 namespace sorv::test {
 
+bool openRecordingScreen(JourneyApp& app)
+{
+    // Whichever the launch shows first, however long a busy machine takes to show it.
+    if (!app.waitFor([&] { return app.item("clusterRecord") || app.item("newRecordingButton"); }))
+        return false;
+    if (!app.item("clusterRecord") && !app.click("newRecordingButton"))
+        return false;
+    return app.waitForItem("clusterRecord") != nullptr;
+}
+
 void launchOnANewSketch(JourneyApp& app, ToneRig& sound)
 {
     ASSERT_TRUE(sound.ready()) << "no JACK server";
     ASSERT_TRUE(app.launch());
-    if (!app.waitForItem("clusterRecord", 5000)) {
-        ASSERT_TRUE(app.click("newRecordingButton"));
-    }
-    ASSERT_TRUE(app.waitForItem("clusterRecord")) << app.log().toStdString();
+    ASSERT_TRUE(openRecordingScreen(app)) << app.log().toStdString();
     ASSERT_TRUE(sound.waitUntilWired()) << "the tone never reached the app's inputs";
 }
 

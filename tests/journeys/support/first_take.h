@@ -8,6 +8,10 @@ namespace sorv::test {
 class JourneyApp;
 class ToneRig;
 
+// Opens the recording screen once the launch shows something: the sketch it opened, or a new one
+// from the library's button. False when neither came.
+bool openRecordingScreen(JourneyApp& app);
+
 // Launches `app` and waits for the recording screen's record button and the tone in its inputs.
 void launchOnANewSketch(JourneyApp& app, ToneRig& sound);
 
