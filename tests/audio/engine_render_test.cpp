@@ -446,7 +446,7 @@ TEST(EngineTransport, RequestsTakeEffectInOrderWhetherNoStreamRunsOrNoBlockComes
         h.engine->setPlayhead(1.25);
         EXPECT_EQ(h.engine->playPosition(), 60000);
         h.engine->start();
-        ASSERT_TRUE(waitUntil([&] { return h.engine->engineRunning(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return h.engine->engineRunning(); }, kPatienceMs));
         h.run(1, 256);
         EXPECT_TRUE(startsAt(h, 60000));
         h.run(46, 256); // up to the loop's end at 72000
