@@ -236,12 +236,12 @@ TEST_F(CapturesScreen, ImportFileListsAndImportsANameThatIsNotUtf8)
 
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(item("importFileButton")));
     QQuickItem* file = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (file = item("filePickerRow0")) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (file = item("filePickerRow0")) != nullptr; }, kPatienceMs));
     EXPECT_EQ(file->property("fileName").toString(), QStringLiteral("caf\uFFFD.wav"));
     ASSERT_NO_FATAL_FAILURE(shoot("library-import-undecodable-name.png"));
     QTest::mouseDClick(view.get(), Qt::LeftButton, {}, centre(file));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.showFileImporter(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !library.showFileImporter(); }, kPatienceMs));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !library.importer()->running() && library.count() == before + 1; }, 30000));
     EXPECT_EQ(library.statusError(), QString());
