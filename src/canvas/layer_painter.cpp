@@ -21,9 +21,8 @@ constexpr double kMinRealRate = 1000.0;
 constexpr double kMaxRealRate = 1000000.0;
 constexpr int kMaxSlots = 1 << 20;
 // Main leaves (every third slot) under one leaf that a long take's leaves are thinned down to
-// (crowdThinning): scene M's takes at 1920 × 1080 have about 8 (every leaf shows from 1.3×
-// zoom: 25), a 30-minute take over a hundred; a dozen translucent leaves on one another already
-// pile up to about one colour.
+// (crowdThinning), three times as many once the zoom shows every leaf: scene M's takes at
+// 1920 × 1080 have about 8 (every leaf: 25), a 30-minute take over a hundred (every leaf: 380).
 constexpr double kLeavesUnderLeaf = 9.0;
 // Points of a calm outline to a screen pixel that a long take's are thinned down to: scene M's
 // takes at 1920 px have 1.25.
@@ -225,18 +224,20 @@ void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawIt
                   s.triangleHeightRatio * f.amplitude});
 
     // A committed take so long that its slots crowd under each leaf draws only every n-th slot,
-    // n a multiple of 3: main leaves alone, turning up and down in turn. Each is as opaque as the
-    // leaves it stands for (n / 3 main ones, and 2n / 3 others as far as the zoom shows them), so
-    // the pile keeps its colour.
+    // n a multiple of 3: main leaves alone, turning up and down in turn. As many are kept under
+    // each leaf as a short take draws (main leaves alone at first, every leaf once the zoom shows
+    // them all). A kept leaf is as opaque as the leaves it stands for that lie within the same
+    // pixel (those look just like it), so a take seen whole keeps its colour and a zoomed-in one
+    // its soft edges.
     const double zoomDetail = std::clamp((s.zoomX - 1.3) / 1.3, 0.0, 1.0);
-    const int crowd = item.live ? 0 : crowdThinning(2.0 * hb / slotW, 3.0 * kLeavesUnderLeaf);
+    const double enough = kLeavesUnderLeaf * (zoomDetail > 0.01 ? 3.0 : 1.0);
+    const int crowd = item.live ? 0 : crowdThinning(2.0 * hb / slotW, 3.0 * enough);
     const int thin = crowd == 0 ? 1 : 3 * crowd;
-    const auto thick = [thin, zoomDetail](double alpha) {
-        if (thin == 1)
-            return alpha;
-        alpha = std::clamp(alpha, 0.0, 1.0);
-        const double m = double(thin / 3);
-        return 1.0 - std::pow(1.0 - alpha, m) * std::pow(1.0 - alpha * zoomDetail, 2.0 * m);
+    const double slotsPerPixel = 1.0 / std::max(slotW * std::abs(f.sx), 1e-9);
+    const double standsFor =
+        std::clamp(std::min(double(thin), slotsPerPixel) / (zoomDetail > 0.01 ? 1.0 : 3.0), 1.0, double(thin));
+    const auto thick = [standsFor](double alpha) {
+        return standsFor <= 1.0 ? alpha : 1.0 - std::pow(1.0 - std::clamp(alpha, 0.0, 1.0), standsFor);
     };
 
     const double boost = portrait ? s.portraitMotionBoost : 1.0;
@@ -339,7 +340,15 @@ void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawIt
 
         const float ak = layer.strokes[std::size_t(k)].amplitude;
         const float ak1 = layer.strokes[std::size_t(k1)].amplitude;
-        const float a = ak + (ak1 - ak) * float(pos - double(k));
+        float a = ak + (ak1 - ak) * float(pos - double(k));
+        // A kept leaf of a thinned take stands as high as the loudest of the slots it stands for,
+        // as the tallest of them would show.
+        if (thin > 1) {
+            const int from = std::max(int(std::floor(double(n - 1) * double(i - thin / 2) / d)), 0);
+            const int to = std::min(int(std::ceil(double(n - 1) * double(i + (thin - 1) / 2) / d)), n - 1);
+            for (int j = from; j <= to; ++j)
+                a = std::max(a, layer.strokes[std::size_t(j)].amplitude);
+        }
         const double wet = s.strokeWetness(k, n, layer.createdAt.seconds, now, duration);
         double ad = item.live ? double(a) : double(a) + (s.wetAmplitudeFloor - double(a)) * wet;
         ad = std::max(ad, 0.0);
