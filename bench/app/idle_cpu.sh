@@ -6,15 +6,20 @@
 # of every thread of the process is read from /proc/<pid>/task/*/stat before and after; the figure
 # is cores (CPU seconds per second).
 # Cases: the recording screen on a new sketch in each vibe with the desktop's animations on,
-# then with them off (KDE's animation speed 0: Reduce Motion), the library, and a sketch of six
-# takes over 60 s (scene M's size) playing. Prints "name: value unit" lines, and the busiest
+# then with them off (KDE's animation speed 0: Reduce Motion), the library, a sketch of six takes
+# over a 2-minute tape (scene M's size) playing in each vibe, and ("long") that sketch beside the
+# same takes over 5 and 30 minutes, each shown and then playing (in LONG_VIBE, sorv by default),
+# so a long sketch's cost can be read against the short one's in the same run. A sketch is
+# measured once the log says its tape is loaded; a playing case presses Space in the focused
+# window and fails loudly unless the log then says transport.play. Prints "name: value unit" lines, and the busiest
 # threads of each case. The floor: jackd2's own jack_thru (a client that only copies its input to
 # its output), measured alongside each case, costs what any client of the server costs while the
 # server wakes it every period; the app's JACK process thread is compared with it.
 # Goals: still (Reduce Motion, or a vibe without ambient motion) ≤ 0.05 core; a vibe's ambient
-# motion ≤ 0.3 core; the library ≤ 0.02 core; playing ≤ 0.6 core.
+# motion ≤ 0.3 core; the library ≤ 0.02 core; playing ≤ 0.6 core; the 30-minute sketch, shown
+# or playing, ≤ 1.5 × the 2-minute one.
 #   bench/app/idle_cpu.sh [build dir]      (VIBES="calm sorv" to pick vibes; CASES="vibes rm
-#                                           library playing" to pick cases; SHOTS=dir keeps a
+#                                           library playing long" to pick cases; SHOTS=dir keeps a
 #                                           screenshot of each case there; FLOOR=0 leaves the
 #                                           jack_thru floor out)
 # Uses the server named by $JACK_DEFAULT_SERVER, or starts a dummy server of its own.
@@ -26,7 +31,8 @@ maker="$build/bench/bench_idle_sketch"
 idle=${IDLE:-10}
 settle=${SETTLE:-4}
 vibes=${VIBES:-calm waterfall sorv meadow drive strata wall}
-cases=${CASES:-vibes rm library playing}
+cases=${CASES:-vibes rm library playing long}
+long_vibe=${LONG_VIBE:-sorv}
 [ -x "$sorv" ] || { echo "no $sorv: build the sorv target first" >&2; exit 1; }
 command -v xdotool >/dev/null || { echo "xdotool missing" >&2; exit 1; }
 
@@ -80,6 +86,15 @@ environment() {
   mkdir -p "$root/home" "$root/docs" "$root/run" "$root/config/Sorv" "$root/data"
   chmod 700 "$root/run"
   echo "HOME=$root/home XDG_CONFIG_HOME=$root/config XDG_DATA_HOME=$root/data SORV_DOCUMENTS_DIR=$root/docs XDG_RUNTIME_DIR=$root/run QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe"
+}
+# Gives the app's window the keyboard and presses Space; fails unless the sketch then plays.
+play() {
+  local root=$1 win; win=$(cat "$root/window")
+  # No window manager runs on the display: the focus is set directly, then the key goes to
+  # whatever has it (a key sent to a window that lacks the focus is ignored by Qt).
+  xdotool windowfocus --sync "$win"
+  xdotool key space
+  wait_event "$root/log" transport.play || { echo "FAILED: the sketch in $root never played" >&2; return 1; }
 }
 # Launches the app in `root` and sizes its window; sets $app.
 launch() {
@@ -177,10 +192,27 @@ for c in $cases; do
       write_config "$root" "$vibe"
       env $(environment "$root") "$maker" "$vibe"
       launch "$root"
-      sleep 2
-      xdotool key --window "$(cat "$root/window")" space
+      wait_event "$root/log" loadTape.loaded
+      play "$root"
       measure "playing_m_${vibe}" "$root"
       stop_app
+    done
+    ;;
+  long)
+    [ -x "$maker" ] || { echo "no $maker: build bench_idle_sketch for the long case" >&2; continue; }
+    for minutes in 2 5 30; do
+      n=$((n + 1))
+      root="$work/r$n"
+      environment "$root" >/dev/null
+      write_config "$root" "$long_vibe"
+      env $(environment "$root") "$maker" "$long_vibe" "$minutes"
+      launch "$root"
+      wait_event "$root/log" loadTape.loaded
+      measure "shown_${minutes}min_${long_vibe}" "$root"
+      play "$root"
+      measure "playing_${minutes}min_${long_vibe}" "$root"
+      stop_app
+      rm -rf "$root/docs"
     done
     ;;
   esac

@@ -1,8 +1,8 @@
-// Saves a sketch of scene M's size (six takes of 60 s over a 120 s tape, a quiet tone on it) into
+// Saves a sketch of scene M's layout (six takes of half the tape each, a quiet tone on it) into
 // the app's store (Documents from the environment, as the app finds it), for the idle CPU
 // benchmark to open and play (a sketch opens in its own vibe: the one given, as its raw value;
-// sorv when none or unknown).
-//   bench_idle_sketch [vibe]
+// sorv when none or unknown). The tape lasts 2 minutes (scene M), or 5 or 30 for a long sketch.
+//   bench_idle_sketch [vibe] [2|5|30]
 
 #include "canvas/synthetic_scene.h"
 #include "store/sorv_recording.h"
@@ -15,17 +15,23 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     using namespace sorv;
     const double now = Date::now().seconds;
-    const SyntheticScene scene(SceneSize::M, now);
+    const std::string minutes = argc > 2 ? argv[2] : "2";
+    if (minutes != "2" && minutes != "5" && minutes != "30") {
+        std::fprintf(stderr, "usage: bench_idle_sketch [vibe] [2|5|30]\n");
+        return 2;
+    }
+    const SyntheticScene scene(minutes == "2" ? SceneSize::M : minutes == "5" ? SceneSize::M5 : SceneSize::M30, now);
 
     SorvRecording sketch;
     sketch.id = QUuid::createUuid();
-    sketch.name = QStringLiteral("Scene M");
+    sketch.name = QStringLiteral("Scene M %1 min").arg(QString::fromStdString(minutes));
     sketch.createdAt = Date{now - 3600.0};
     sketch.sampleRate = 48000.0;
     sketch.channels = 2;
