@@ -123,6 +123,9 @@ Item {
             activeFocusOnTab: true
             keyNavigationEnabled: true
             function openCurrent() { if (currentItem) root.library.openRecording(currentItem.sketchId) }
+            // The ringed row comes into sight at once as the keys move along a list longer than
+            // the view (the view's own glide toward it takes seconds).
+            onCurrentIndexChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
             Keys.onReturnPressed: openCurrent()
             Keys.onEnterPressed: openCurrent()
             KeyboardFocus {

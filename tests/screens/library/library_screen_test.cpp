@@ -188,6 +188,39 @@ TEST_F(LibraryScreen, FiftySketchesRenameSwipeDeleteAndPreview)
     EXPECT_TRUE(library.previewID().isEmpty());
 }
 
+// Tab brings the keyboard to the list; Down walks past the rows in view, the ringed row kept in
+// sight; Return opens it.
+TEST_F(LibraryScreen, TheKeyboardWalksALongListAndOpensTheRingedRow)
+{
+    addSketches(30);
+    ASSERT_NO_FATAL_FAILURE(show());
+    for (int i = 0; i < 12 && !list->hasActiveFocus(); ++i)
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+    ASSERT_TRUE(list->hasActiveFocus());
+    const int from = list->property("currentIndex").toInt();
+    const int to = std::min(from + 20, 29);
+    for (int i = from; i < to; ++i)
+        QTest::keyClick(view.get(), Qt::Key_Down);
+    ASSERT_EQ(list->property("currentIndex").toInt(), to);
+    QQuickItem* current = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            current = row(to);
+            if (!current)
+                return false;
+            const QRectF shown = current->mapRectToScene(QRectF(0, 0, current->width(), current->height()));
+            return shown.top() >= list->mapToScene(QPointF(0, 0)).y() && shown.bottom() <= view->height();
+        },
+        5000))
+        << "the ringed row is out of sight";
+    auto* ring = current->findChild<QQuickItem*>(QStringLiteral("rowFocusRing"));
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    ASSERT_NO_FATAL_FAILURE(shoot("library-keyboard.png"));
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(library.selectedID(), idAt(to));
+}
+
 TEST_F(LibraryScreen, KeepsItsPlaceWhileATakeSaveLands)
 {
     addSketches(50);
