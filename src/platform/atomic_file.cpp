@@ -48,14 +48,23 @@ QString folderOf(const QString& target)
 // fsync on folders; the rename itself has already happened, so that is not a failure.
 void syncFolder(const QString& folder)
 {
-    int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    (void)syncToDisk(folder);
 }
 
 } // namespace
+
+FileStatus syncToDisk(const QString& path)
+{
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return FileError::fromErrno(errno, "cannot open " + displayPath(path));
+    const bool synced = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!synced)
+        return FileError::fromErrno(err, "fsync " + displayPath(path));
+    return {};
+}
 
 void setFileWriteFunctionForTesting(FileWriteFunction function)
 {

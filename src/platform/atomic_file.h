@@ -1,11 +1,14 @@
 #pragma once
 
-// All-or-nothing file writes. Every file the app saves goes through here: the bytes go to a
+// All-or-nothing file writes. The files the app saves itself go through here: the bytes go to a
 // hidden temporary ".<name>.<UUID>.part" in the target's own folder, which is flushed to the
 // disk and renamed over the target (so the rename never crosses file systems), and then the
 // folder is flushed. A reader sees the old complete file or the new complete file, never a
 // mixture. An interrupted write leaves only a hidden ".part" file, which `sweepPartFiles`
-// removes. Failures carry the errno (see platform/file_error.h, `isDiskFull`).
+// removes. Failures carry the errno (see platform/file_error.h, `isDiskFull`). The few files
+// written another way (FFmpeg's, the copy into the Videos folder, the settings' INI files) are
+// named in docs/architecture.md; those that keep a user's data are flushed with `syncToDisk`
+// or their own fsync.
 //
 // Any thread may call these functions; none touches shared state (apart from the test hook).
 
@@ -82,6 +85,10 @@ private:
     std::int64_t written_ = 0;
     std::int64_t writebackStarted_ = 0; // bytes already handed to the disk
 };
+
+// Flushes a file or a folder written some other way (FFmpeg's muxers open their own files) to the
+// disk: a file before it is renamed into place, its folder after.
+FileStatus syncToDisk(const QString& path);
 
 // Removes every entry of `folder` (no recursion) whose name begins with "." and ends with
 // ".part", whoever wrote it. A folder that can't be listed, or an entry that can't be removed,

@@ -1,5 +1,6 @@
 #include "video/kept_videos.h"
 
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/json_coding.h"
 
@@ -100,10 +101,17 @@ void remove(const QString& path)
 
 bool moveReplacing(const QString& from, const QString& to)
 {
+    // What FFmpeg wrote reaches the disk before its name changes, so a crash can't leave an empty
+    // file under the kept name once its source is gone. A failed flush doesn't stop the move.
+    (void)syncToDisk(from);
     if (from == to)
         return true;
     QFile::remove(to);
-    return QFile::rename(from, to);
+    if (!QFile::rename(from, to))
+        return false;
+    (void)syncToDisk(to); // a copy, where the rename crossed file systems
+    (void)syncToDisk(QFileInfo(to).absolutePath());
+    return true;
 }
 
 } // namespace KeptVideos

@@ -52,7 +52,8 @@ void clear(const QString& folder, const QString& keep = {});
 // Removes a file; a failure is ignored.
 void remove(const QString& path);
 
-// Renames `from` to `to`, removing a file at `to` first. False when the rename failed.
+// Renames `from` to `to`, removing a file at `to` first, and flushes the file and the folder to
+// the disk. False when the rename failed.
 bool moveReplacing(const QString& from, const QString& to);
 
 } // namespace KeptVideos

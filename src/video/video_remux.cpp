@@ -5,6 +5,7 @@
 #include "platform/media_module.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <vector>
 
@@ -56,10 +57,15 @@ bool rebuildCapture(const QString& capturePath, const QString& rawPath)
         }
         return pictures > 0 && av_write_trailer(output.get()) >= 0;
     };
-    if (!copy() || !QFile::rename(part, rawPath)) {
+    // The capture is removed once this returns: the copy reaches the disk before it takes its name.
+    const bool copied = copy();
+    if (copied)
+        (void)syncToDisk(part);
+    if (!copied || !QFile::rename(part, rawPath)) {
         QFile::remove(part);
         return false;
     }
+    (void)syncToDisk(QFileInfo(rawPath).absolutePath());
     return true;
 }
 
