@@ -1,7 +1,8 @@
 #pragma once
 
-// Everything the audio render callback touches, in one place. render() runs one hardware block;
-// an offline harness calls it directly, block by block.
+// The audio render callback's state and pass. render() runs one hardware block (an offline harness
+// calls it directly, block by block); it runs the input's effect chain first, which the engine
+// owns and the main thread sets on its own atomics (input_fx_chain.h), not through this core.
 //
 // Threads: the render thread runs render() and owns every plain member under "Render thread only".
 // The main thread changes the transport only through the calls under "Transport" and "Scrub",

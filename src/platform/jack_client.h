@@ -21,13 +21,17 @@
 // client's own watcher thread then closes it, tells the subscribers (serverGone) and looks
 // for a server again with a growing pause (a quarter of a second up to four seconds), as it also
 // does while a server has been wanted but none answered; a server found tells them
-// interruptionEnded. A buffer-size change only changes the block length: nothing is reopened.
+// interruptionEnded. A buffer-size change only changes the block length: nothing is reopened. A
+// sample-rate change tells the subscribers mediaReset.
 //
 // Threads: open/attach/detach/registerPort/inputs/selectInput/useInput/subscribe on any non-real-time
 // thread (serialised by an internal mutex). process() runs on JACK's real-time thread and only
-// reads atomics and the slots. The JACK callbacks other than process run on libjack's
-// notification thread and only touch atomics and wake the watcher. Services are called on the
-// watcher thread and the threads calling open() and registerPort().
+// reads atomics and the slots. The other JACK callbacks run on libjack's own threads and never
+// take that mutex: the buffer size and xruns go into atomics; the server going away, a port
+// registered and a connection changed set a flag and wake the watcher (holding the watcher's
+// mutex only to order the wake-up); a port registered or a connection changed also calls the port
+// subscribers, and a sample-rate change the event subscribers, under the subscribers' mutex.
+// Services are called on the watcher thread and the threads calling open() and registerPort().
 
 #include "platform/audio_device.h"
 #include "platform/jack_client_services.h"
@@ -95,10 +99,13 @@ public:
     // A render slot: silent until enabled. -1 when every slot is taken.
     int attach(AudioRenderFn render, void* context, bool input);
     void enable(int slot);
-    // After it returns the slot's render function is not running and will not run again.
+    // After it returns no cycle starts the slot's render function again, and a cycle that was in
+    // it has left it, unless that cycle ran on for two seconds (a stalled server): detach then
+    // returns all the same, so that no caller hangs on the server.
     void detach(int slot);
 
     int addProcessHook(ProcessHook hook, void* context);
+    // Like detach, for a hook.
     void removeProcessHook(int hook);
 
     // An extra port (MIDI) of this client, registered again whenever the client is reopened;

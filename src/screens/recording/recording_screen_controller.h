@@ -203,10 +203,14 @@ private:
     void restoreVibe();
     void restoreLoop();
     void onVibeChange();
-    void connectShare();
-    void connectVideo();
     void saveViewState();
     bool isEmptySketch() const;
+
+    // share_wiring.cpp
+    void connectShare();
+
+    // video_wiring.cpp
+    void connectVideo();
 
     QUuid id_;
     SorvStore& store_;
