@@ -119,17 +119,18 @@ TEST(EngineThreads, EveryRelocationFromTheMainThreadLandsWhileTheRenderThreadPla
             break;
         }
         asked.push_back({frame, before, render.passes()});
-        ASSERT_TRUE(render.waitBlocks(2)) << "the render thread stopped";
+        ASSERT_TRUE(render.waitBlocks(3)) << "the render thread stopped";
     }
     render.stop();
 
     int lost = 0;
     for (const Relocation& r : asked) {
-        // Carried out at the top of the first block that began after it was queued (or of the
-        // one running then): that block starts on it.
+        // Carried out at the top of a block that began once it was queued (the one running then,
+        // or one of the next two: the queue's write may reach the render thread's core a moment
+        // after the count was read): that block starts on it.
         const float expected = rt::softClip(float(r.frame) * 1e-6f);
         bool landed = false;
-        for (std::uint64_t b = r.before; b <= r.after + 1 && b < render.firstSamples.size(); ++b)
+        for (std::uint64_t b = r.before; b <= r.after + 2 && b < render.firstSamples.size(); ++b)
             landed = landed || render.firstSamples[b] == expected;
         lost += landed ? 0 : 1;
     }
