@@ -54,9 +54,13 @@ struct GrassTables {
     std::vector<double> r1, r2, baseY;
     std::vector<int> order;
     std::array<std::array<double, 9>, 9> bendOf{}; // u^2.3 at u = j / seg, seg 4 … 8
+    // A take whose blades crowd (crowdThinning) draws one of each run of `thin` blades, the
+    // loudest when the tables were worked out: `drawn` marks them (empty: every blade).
+    int thin = 1;
+    std::vector<bool> drawn;
     // What they were worked out for.
     int n = -1;
-    double x0 = 0.0, spacing = 0.0, width = 0.0, y = 0.0, amplitude = 0.0;
+    double x0 = 0.0, spacing = 0.0, width = 0.0, height = 0.0, y = 0.0, amplitude = 0.0;
 };
 // Brings `t` up to date for the grass layer of `item` (a few comparisons when it is).
 void prepareGrassTables(GrassTables& t, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);

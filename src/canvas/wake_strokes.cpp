@@ -33,6 +33,12 @@ struct GrassSpan {
     double x0 = 0.0, spacing = 0.0;
 };
 
+// A blade's base width (timeline units) on a canvas of W × H.
+double bladeWidth(double W, double H, double spacing)
+{
+    return std::max(0.3 * spacing, W < H ? 2.4 : 3.4);
+}
+
 GrassSpan grassSpan(const BrushWaveformState& s, const WaveformLayer& layer)
 {
     const double W = s.width;
@@ -49,12 +55,15 @@ void prepareGrassTables(GrassTables& t, const BrushWaveformState& s, const DrawI
     const int n = int(item.layer->strokes.size());
     const GrassSpan span = grassSpan(s, *item.layer);
     const double W = s.width, y = item.midY, A = f.amplitude;
-    if (t.n == n && t.x0 == span.x0 && t.spacing == span.spacing && t.width == W && t.y == y && t.amplitude == A)
+    const double H = s.height;
+    if (t.n == n && t.x0 == span.x0 && t.spacing == span.spacing && t.width == W && t.height == H && t.y == y &&
+        t.amplitude == A)
         return;
     t.n = n;
     t.x0 = span.x0;
     t.spacing = span.spacing;
     t.width = W;
+    t.height = H;
     t.y = y;
     t.amplitude = A;
     t.r1.resize(std::size_t(n));
@@ -68,6 +77,21 @@ void prepareGrassTables(GrassTables& t, const BrushWaveformState& s, const DrawI
             y + A + A * 0.22 * ((t.r2[std::size_t(i)] - 0.5) * 0.9 + wave((xi / std::max(W, 1.0)) * 4.0 + 19.3) * 0.6);
     }
     t.order = indicesByKey(0, n, t.baseY);
+    // A take so long that its blades crowd across one blade's width draws the loudest blade of
+    // each run of `thin` (the tallest, as the crowd would show).
+    t.thin = std::max(crowdThinning(2.0 * bladeWidth(W, H, span.spacing) / span.spacing, kBladesUnderBlade), 1);
+    t.drawn.clear();
+    if (t.thin > 1) {
+        const std::vector<WaveformStroke>& strokes = item.layer->strokes;
+        t.drawn.assign(std::size_t(n), false);
+        for (int from = 0; from < n; from += t.thin) {
+            int loudest = from;
+            for (int i = from + 1; i < std::min(from + t.thin, n); ++i)
+                if (strokes[std::size_t(i)].amplitude > strokes[std::size_t(loudest)].amplitude)
+                    loudest = i;
+            t.drawn[std::size_t(loudest)] = true;
+        }
+    }
     for (int seg = 4; seg <= 8; ++seg)
         for (int j = 0; j < seg; ++j)
             t.bendOf[std::size_t(seg)][std::size_t(j)] = std::pow(double(j) / seg, 2.3);
@@ -83,7 +107,7 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
     const double W = s.width, H = s.height;
     const double A = fr.amplitude;
     const auto [x0, spacing] = grassSpan(s, layer);
-    const double bladeW = std::max(0.3 * spacing, W < H ? 2.4 : 3.4);
+    const double bladeW = bladeWidth(W, H, spacing);
     const double now = fr.now;
     // Reduce Motion holds the blades' drift and sway still.
     const float tNoise = s.reduceMotion ? 0.0f : float(std::fmod(now, 100000.0));
@@ -113,12 +137,10 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
     const auto side = [](const std::array<QPointF, 9>& pts, int last) {
         return std::span<const QPointF>(pts.data(), std::size_t(last + 1));
     };
-    // A take so long that its blades crowd across one blade's width draws every n-th blade.
-    const int thin = std::max(crowdThinning(2.0 * bladeW / spacing, kBladesUnderBlade), 1);
     // The blades back to front; this part's run of them.
     const auto [from, to] = part.of(0, n);
     for (int i : std::span<const int>(tables->order.data() + from, std::size_t(to - from))) {
-        if (i % thin != 0)
+        if (!tables->drawn.empty() && !tables->drawn[std::size_t(i)])
             continue;
         const double xi = x0 + spacing * (i + 0.5);
         if (xi > W)
