@@ -1,7 +1,8 @@
 // J10: a take shared as a post to the local AT Protocol server: share → post → sign in (a wrong
 // password refused right there, then the right one, kept in the desktop keyring) → compose →
 // POST → the POSTED tab shows, and the drop and the feed post are both in the account's
-// repository.
+// repository. Then another account signed in from the terminal with sorv-post: the running app's
+// compose sheet names it, and the next POST goes to its repository, not the first one's.
 #include "app/sorv_app.h"
 #include "journeys/support/first_take.h"
 #include "journeys/support/journey_app.h"
@@ -17,24 +18,11 @@
 
 #include <QJsonArray>
 #include <QTest>
-#include <QUrlQuery>
 
 using namespace sorv;
 using namespace sorv::test;
 
 namespace {
-
-// The records of one collection of the account, newest first, as the server lists them.
-QJsonArray recordsOf(const AtprotoRig& rig, const QString& collection)
-{
-    QUrlQuery q;
-    q.addQueryItem("repo", rig.did);
-    q.addQueryItem("collection", collection);
-    return QXSocial::request(rig.pds + "/xrpc/com.atproto.repo.listRecords?" + q.toString(QUrl::FullyEncoded), "GET",
-                             std::nullopt, {})
-        .value("records")
-        .toArray();
-}
 
 bool anyRecordSays(const QJsonArray& records, const QString& key, const QString& text)
 {
@@ -109,9 +97,34 @@ TEST(Journey, Post)
     }, 10000)) << "no POSTED tab";
 
     // Both records are on the server.
-    EXPECT_TRUE(anyRecordSays(recordsOf(*rig, config.serviceName + ".drop"), "text", caption));
-    EXPECT_TRUE(anyRecordSays(recordsOf(*rig, "app.bsky.feed.post"), "text", caption));
+    EXPECT_TRUE(anyRecordSays(rig->records(rig->did, config.serviceName + ".drop"), "text", caption));
+    EXPECT_TRUE(anyRecordSays(rig->records(rig->did, "app.bsky.feed.post"), "text", caption));
     EXPECT_TRUE(app.screenshot("post"));
+
+    // Another account signed in from a terminal while the app runs, the password on stdin.
+    storeSocialConfig(config);
+    const AtprotoAccount walker = rig->createAccount("walker");
+    ASSERT_FALSE(walker.did.isEmpty());
+    ASSERT_EQ(runPostTool(SORV_POST_TOOL, {"sign-in", "--handle", walker.handle}, walker.password.toUtf8() + "\n"), 0);
+
+    // The app's compose sheet names that account, and the POST goes to its repository.
+    ASSERT_TRUE(app.click("topBar.share"));
+    ASSERT_TRUE(app.click("shareTarget2"));
+    ASSERT_TRUE(app.waitForItem("captionField")) << "no compose sheet for the account signed in";
+    QQuickItem* account = app.waitForItem("accountLine");
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->property("text").toString(),
+              "posts as @" + walker.handle + " · tagged #pellimar");
+    const QString walkerCaption = "journey walker " + QString::number(QDateTime::currentMSecsSinceEpoch());
+    ASSERT_TRUE(app.click("captionField"));
+    app.typeText(walkerCaption);
+    EXPECT_TRUE(app.screenshot("post-other-account"));
+    ASSERT_TRUE(app.click("postButton"));
+    ASSERT_TRUE(app.waitForEvent("social.post", 2, 60000)) << app.log().toStdString();
+    EXPECT_TRUE(anyRecordSays(rig->records(walker.did, config.serviceName + ".drop"), "text", walkerCaption));
+    EXPECT_TRUE(anyRecordSays(rig->records(walker.did, "app.bsky.feed.post"), "text", walkerCaption));
+    EXPECT_FALSE(anyRecordSays(rig->records(rig->did, "app.bsky.feed.post"), "text", walkerCaption))
+        << "posted as the account signed in before";
     app.quit();
     QXSocial::signOut();
     QXSocial::setConfigOverride(std::nullopt);

@@ -3,7 +3,6 @@
 // server, and the failures a user meets.
 #include "atproto_rig.h"
 #include "platform/keychain.h"
-#include "platform/settings.h"
 #include "social/qx_social_client.h"
 #include "social/qx_social_config.h"
 #include "social/qx_social_credentials.h"
@@ -14,7 +13,6 @@
 
 #include <QImage>
 #include <QJsonArray>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -286,64 +284,28 @@ TEST_F(LiveServer, OversizedFilesFailClearly)
     EXPECT_EQ(postFailure(drop("big media")), Failure::server("file is 2.5 MB — too big for the server"));
 }
 
-namespace {
-
-// Runs the sorv-post tool, as a user in a terminal would, on this test's settings and keyring;
-// `input` is its standard input (a password). Its exit status, -1 when it never finished.
-int runPostTool(const QStringList& arguments, const QByteArray& input = {})
-{
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::ForwardedChannels);
-    tool.start(SORV_POST_TOOL, arguments);
-    tool.write(input);
-    tool.closeWriteChannel();
-    if (!tool.waitForFinished(120000))
-        return -1;
-    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-}
-
-// The client's settings, written where the app and the tool both read them.
-void storeConfig(const QXSocial::Config& c)
-{
-    auto settings = Settings::user();
-    settings->setValue(QXSocial::kPublicApiBaseKey, c.publicApiBase);
-    settings->setValue(QXSocial::kPlcDirectoryBaseKey, c.plcDirectoryBase);
-    settings->setValue(QXSocial::kServiceNameKey, c.serviceName);
-    settings->setValue(QXSocial::kAllowPlainHttpKey, c.allowPlainHttp);
-    settings->sync();
-}
-
-} // namespace
-
 TEST_F(LiveServer, AnAccountSignedInByTheToolIsTheOneTheNextPostGoesTo)
 {
     // The tool keeps the password in the desktop's keyring, where this process looks too.
     if (!secretServiceRunning())
         GTEST_SKIP() << kNoSecretServiceRig;
-    storeConfig(QXSocial::config());
+    storeSocialConfig(QXSocial::config());
     // Signed in here, one post made: its session is the cached one.
     EXPECT_EQ(QXSocial::post(drop("as the rig's account")).handle, handle);
 
     // A second account on the server, signed in from the terminal.
-    const QString walker = "walker" + QUuid::createUuid().toString(QUuid::Id128).left(8) + ".test";
-    const QString walkerPassword = "walk-" + QUuid::createUuid().toString(QUuid::Id128);
-    const QJsonObject created = QXSocial::request(
-        pds + "/xrpc/com.atproto.server.createAccount", "POST",
-        QJsonDocument(QJsonObject{{"handle", walker}, {"email", walker + "@sorv.test"}, {"password", walkerPassword}})
-            .toJson(QJsonDocument::Compact),
-        {{"Content-Type", "application/json"}});
-    const QString walkerDid = created.value("did").toString();
-    ASSERT_FALSE(walkerDid.isEmpty());
-    ASSERT_EQ(runPostTool({"sign-in", "--handle", walker}, walkerPassword.toUtf8() + "\n"), 0);
-    EXPECT_EQ(QXSocial::savedHandle(), walker);
+    const AtprotoAccount walker = rig.createAccount("walker");
+    ASSERT_FALSE(walker.did.isEmpty());
+    ASSERT_EQ(runPostTool(SORV_POST_TOOL, {"sign-in", "--handle", walker.handle}, walker.password.toUtf8() + "\n"), 0);
+    EXPECT_EQ(QXSocial::savedHandle(), walker.handle);
 
     // The post goes to the account the app now shows.
     const QXSocial::Posted posted = QXSocial::post(drop("as the account signed in since"));
-    EXPECT_EQ(posted.handle, walker);
-    EXPECT_TRUE(posted.dropURI.startsWith("at://" + walkerDid + "/")) << posted.dropURI.toStdString();
-    EXPECT_TRUE(posted.postURI.startsWith("at://" + walkerDid + "/")) << posted.postURI.toStdString();
+    EXPECT_EQ(posted.handle, walker.handle);
+    EXPECT_TRUE(posted.dropURI.startsWith("at://" + walker.did + "/")) << posted.dropURI.toStdString();
+    EXPECT_TRUE(posted.postURI.startsWith("at://" + walker.did + "/")) << posted.postURI.toStdString();
 
     // Signed out from the terminal: no post goes out on the session left behind.
-    ASSERT_EQ(runPostTool({"sign-out"}), 0);
+    ASSERT_EQ(runPostTool(SORV_POST_TOOL, {"sign-out"}), 0);
     EXPECT_EQ(postFailure(drop("signed out")), Failure::notSignedIn());
 }

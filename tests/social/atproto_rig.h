@@ -6,8 +6,11 @@
 
 #include "social/qx_social_config.h"
 
+#include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -17,6 +20,13 @@ inline constexpr const char* kNoAtprotoRig =
     "no AT Protocol server: run scripts/rigs/30-atproto.sh (scripts/test starts it)";
 inline constexpr const char* kNoSecretServiceRig =
     "no Secret Service: run scripts/rigs/20-secret-service.sh (scripts/test starts it)";
+
+// An account made on the rig's server for one test.
+struct AtprotoAccount {
+    QString handle;
+    QString did;
+    QString password;
+};
 
 struct AtprotoRig {
     QString pds;      // the personal data server's base URL
@@ -35,7 +45,20 @@ struct AtprotoRig {
 
     // The record at an "at://" URI as the server returns it (its "value" holds the record).
     QJsonObject record(const QString& uri) const;
+    // The records of one collection of the repository `repo` (a DID), newest first.
+    QJsonArray records(const QString& repo, const QString& collection) const;
+
+    // A new account on the server, its handle starting with `prefix` (an empty DID when the
+    // server refused it).
+    AtprotoAccount createAccount(const QString& prefix) const;
 };
+
+// Writes the client's settings where the app and the sorv-post tool both read them.
+void storeSocialConfig(const QXSocial::Config& c);
+
+// Runs the sorv-post tool at `tool`, as a user in a terminal would, on this process's settings and
+// keyring; `input` is its standard input (a password). Its exit status, -1 when it never finished.
+int runPostTool(const QString& tool, const QStringList& arguments, const QByteArray& input = {});
 
 // Whether the rig's Secret Service (a private D-Bus with a keyring daemon) is running.
 bool secretServiceRunning();

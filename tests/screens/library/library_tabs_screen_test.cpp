@@ -13,11 +13,11 @@
 #include "screens/library/import_pipeline.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"
+#include "support/overlay_items.h"
 #include "support/screenshots.h"
 #include "support/patience.h"
 
 #include <QDir>
-#include <QHash>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -32,14 +32,6 @@ using namespace sorv;
 using namespace sorv::test;
 
 namespace {
-
-// Every item under `root`, popups of the window's overlay included.
-void collect(QQuickItem* root, QList<QQuickItem*>& out)
-{
-    out.append(root);
-    for (QQuickItem* child : root->childItems())
-        collect(child, out);
-}
 
 struct LibraryTabs : ::testing::Test {
     LibraryRig rig;
@@ -72,7 +64,7 @@ struct LibraryTabs : ::testing::Test {
     QQuickItem* find(const QString& name)
     {
         QList<QQuickItem*> items;
-        collect(view->contentItem(), items);
+        collectItems(view->contentItem(), items);
         for (QQuickItem* item : items) {
             if (item->objectName() == name && item->isVisible())
                 return item;
@@ -83,7 +75,7 @@ struct LibraryTabs : ::testing::Test {
     QQuickItem* findBy(const char* key, const QString& value)
     {
         QList<QQuickItem*> items;
-        collect(view->contentItem(), items);
+        collectItems(view->contentItem(), items);
         for (QQuickItem* item : items) {
             if (item->isVisible() && item->property(key).toString() == value)
                 return item;
@@ -104,42 +96,21 @@ struct LibraryTabs : ::testing::Test {
         ASSERT_EQ(library->tab(), index);
     }
     QString status() { return find("statusRow") ? find("statusRow")->property("text").toString() : QString(); }
-    QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(item->boundingRect()); }
     // Shows the take-save tab's SAVED notice, and checks that it covers none of the visible
     // items named `name` (at least one).
     void expectSavedTabClearOf(const QString& name)
     {
         // Where every named item lies before the tab shows: the tab moves none of them.
-        QList<QQuickItem*> items;
-        collect(view->contentItem(), items);
-        QHash<QQuickItem*, QRectF> before;
-        for (QQuickItem* item : items)
-            if (item->isVisible() && !item->objectName().isEmpty())
-                before.insert(item, sceneRect(item));
+        const ItemPlaces before = placesOfNamedItems(view->contentItem());
         library->notices()->show(QUuid::createUuid(), "0:02", "SAVED");
         QQuickItem* tab = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (tab = find("saveTab")) != nullptr; }, kPatienceMs));
         QTest::qWait(50);
-        for (auto it = before.cbegin(); it != before.cend(); ++it)
-            if (it.key()->isVisible() && !tab->isAncestorOf(it.key()))
-                EXPECT_EQ(sceneRect(it.key()), it.value()) << it.key()->objectName().toStdString();
+        expectInPlace(before, tab);
         expectTabClearOf(tab, name);
     }
     // The tab covers none of the visible items named `name` (at least one).
-    void expectTabClearOf(QQuickItem* tab, const QString& name)
-    {
-        QList<QQuickItem*> items;
-        collect(view->contentItem(), items);
-        int checked = 0;
-        for (QQuickItem* item : items) {
-            if (item->objectName() != name || !item->isVisible())
-                continue;
-            ++checked;
-            EXPECT_FALSE(sceneRect(tab).intersects(sceneRect(item)))
-                << name.toStdString() << " at y " << sceneRect(item).y();
-        }
-        EXPECT_GT(checked, 0) << name.toStdString();
-    }
+    void expectTabClearOf(QQuickItem* tab, const QString& name) { expectClearOf(tab, view->contentItem(), name); }
     void shoot(const QString& name)
     {
         EXPECT_TRUE(saveScreenshot(view.get(), name, 250)); // dimming animates for 0.15 s
