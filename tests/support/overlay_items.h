@@ -50,7 +50,10 @@ inline void expectInPlace(const ItemPlaces& places, const QQuickItem* overlay)
 {
     for (const auto& [item, rect] : places) {
         if (item && item->isVisible() && !(overlay && overlay->isAncestorOf(item))) {
-            EXPECT_EQ(sceneRect(item), rect) << item->objectName().toStdString();
+            const QRectF now = sceneRect(item);
+            EXPECT_EQ(now, rect) << item->objectName().toStdString() << " lies at " << now.x() << "," << now.y()
+                                 << " " << now.width() << "x" << now.height() << ", not at " << rect.x() << ","
+                                 << rect.y() << " " << rect.width() << "x" << rect.height();
         }
     }
 }

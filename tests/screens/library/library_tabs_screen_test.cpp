@@ -169,7 +169,9 @@ TEST_F(LibraryTabs, LinkAFolderThroughTheFolderDialogAndImportFromIt)
     QQuickItem* kickRow = find("fileRow_kick.wav");
     QQuickItem* padRow = find("fileRow_Pad.AIFF.wav");
     ASSERT_TRUE(kickRow && padRow);
-    EXPECT_LT(padRow->y(), kickRow->y()); // "P" sorts before "k" by scalar value
+    // "P" sorts before "k" by scalar value (once the rows are laid out: they come in before that).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return padRow->y() < kickRow->y(); }, kPatienceMs))
+        << padRow->y() << " vs " << kickRow->y();
     ASSERT_NO_FATAL_FAILURE(shoot("library-folders.png"));
 
     // A tap on a row while the store's file pool is held: the importing and dimmed states.
