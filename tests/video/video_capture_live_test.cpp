@@ -126,9 +126,9 @@ TEST_F(VideoCaptureLive, ThreeSecondsOfAnAnimatedWindowWithAToneBecomeACroppedVi
         // A steady rate: the recording's own, rounded, and never below 24 (a loaded machine grabs
         // fewer pictures than it asks for).
         EXPECT_EQ(cropped.frameRate, std::max(24.0, std::round(raw.frameRate)));
-        // Every slot from the first picture on holds one (the first comes when the first grab
-        // did, later on a busy machine).
-        EXPECT_NEAR(cropped.pictures, (cropped.duration - cropped.videoStart) * cropped.frameRate, 2);
+        // Every slot from the first picture to the last holds one (the first comes when the first
+        // grab did, later on a busy machine).
+        EXPECT_NEAR(cropped.pictures, cropped.pictureSeconds * cropped.frameRate, 1);
         EXPECT_GT(cropped.distinctPictures, 30);
         const ToneCoverage tone = toneCoverage(decodeSound(path), kPeriodTone);
         EXPECT_GT(tone.sounding, 0.5);

@@ -70,7 +70,6 @@ VideoProbe probeVideo(const QString& path)
     const QStringList rate = entry(path, "v:0", "avg_frame_rate").split('/');
     if (rate.size() == 2 && rate[1].toDouble() > 0)
         p.frameRate = rate[0].toDouble() / rate[1].toDouble();
-    p.videoStart = entry(path, "v:0", "start_time").toDouble();
     p.duration = QString::fromUtf8(run({"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path}))
                      .trimmed()
                      .toDouble();
@@ -81,12 +80,27 @@ VideoProbe probeVideo(const QString& path)
         run({"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "framemd5", "-"}, "ffmpeg")
             .split('\n');
     QSet<QByteArray> distinct;
+    double timeBase = 0;
+    qint64 first = 0, end = 0;
     for (const QByteArray& line : lines) {
+        if (line.startsWith("#tb 0:")) {
+            const QList<QByteArray> ratio = line.mid(6).trimmed().split('/');
+            if (ratio.size() == 2 && ratio[1].toDouble() > 0)
+                timeBase = ratio[0].toDouble() / ratio[1].toDouble();
+        }
         if (line.isEmpty() || line.startsWith('#'))
             continue;
+        // stream, dts, pts, duration, size, checksum
+        const QList<QByteArray> fields = line.split(',');
+        if (fields.size() < 6)
+            continue;
+        const qint64 pts = fields[2].trimmed().toLongLong();
+        first = p.pictures == 0 ? pts : std::min(first, pts);
+        end = std::max(end, pts + fields[3].trimmed().toLongLong());
         ++p.pictures;
-        distinct.insert(line.split(',').last().trimmed());
+        distinct.insert(fields.last().trimmed());
     }
+    p.pictureSeconds = double(end - first) * timeBase;
     p.distinctPictures = int(distinct.size());
     return p;
 }
@@ -139,14 +153,14 @@ ToneCoverage toneCoverage(const std::vector<float>& samples, double hz, double r
         levels.push_back(std::sqrt(energy / double(window)));
         loudest = std::max(loudest, levels.back());
     }
-    const auto sounds = [&](std::size_t i) { return loudest > 1e-6 && levels[i] >= loudest / 4; };
     int sounding = 0, judged = 0, tonal = 0;
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        if (!sounds(i))
+        if (loudest <= 1e-6 || levels[i] < loudest / 4)
             continue;
         ++sounding;
-        // A window at the edge of a gap holds part of the tone and part of the silence.
-        if ((i > 0 && !sounds(i - 1)) || (i + 1 < windows.size() && !sounds(i + 1)))
+        // A window at the edge of a gap holds part of the tone and part of the silence: only the
+        // ones at about the tone's full level are judged.
+        if (levels[i] < 0.7 * loudest)
             continue;
         ++judged;
         if (toneShare(windows[i], hz, rate) > 0.5)

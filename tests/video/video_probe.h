@@ -15,10 +15,10 @@ struct VideoProbe {
     int width = 0;
     int height = 0;
     double duration = 0; // seconds, the container's
-    double videoStart = 0; // seconds, the first picture's time
     double frameRate = 0; // the video's average
     int sampleRate = 0;
     int pictures = 0; // as stored, each at its own time
+    double pictureSeconds = 0; // from the first picture's start to the last one's end
     int distinctPictures = 0; // by content
 };
 
@@ -44,8 +44,9 @@ double toneShare(const std::vector<float>& samples, double hz, double rate = 480
 struct ToneCoverage {
     // The share of windows with sound: at least a quarter of the loudest window's level.
     double sounding = 0;
-    // The share of those, less the ones at the edge of a gap, in which toneShare is above 0.5:
-    // near 1 when the sound is the tone throughout, even across a gap that shifted its phase.
+    // The share of those at about the loudest one's level (not at the edge of a gap) in which
+    // toneShare is above 0.5: near 1 when the sound is the tone throughout, even across a gap
+    // that shifted its phase.
     double tonal = 0;
 };
 ToneCoverage toneCoverage(const std::vector<float>& samples, double hz, double rate = 48000);
