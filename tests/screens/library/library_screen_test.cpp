@@ -210,8 +210,7 @@ TEST_F(LibraryScreen, TheKeyboardWalksALongListAndOpensTheRingedRow)
                 return false;
             const QRectF shown = current->mapRectToScene(QRectF(0, 0, current->width(), current->height()));
             return shown.top() >= list->mapToScene(QPointF(0, 0)).y() && shown.bottom() <= view->height();
-        },
-        5000))
+        }, kPatienceMs))
         << "the ringed row is out of sight";
     auto* ring = current->findChild<QQuickItem*>(QStringLiteral("rowFocusRing"));
     ASSERT_TRUE(ring);
