@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <deque>
 #include <cmath>
 #include <vector>
 
@@ -189,6 +190,9 @@ struct MainStripFrame::Parts {
     std::vector<ShapeRecorder> shapes;
     // The pieces prepare() recorded (the live take's, which write the leaf-pop engine).
     std::vector<bool> recorded;
+    // Each grass layer's tables by draw item, kept from frame to frame: worked out again only
+    // when a layer changes, not by every piece of every frame.
+    std::deque<GrassTables> grass;
 };
 
 MainStripFrame::MainStripFrame() : m_parts(std::make_unique<Parts>())
@@ -257,10 +261,21 @@ void MainStripFrame::paint(QImage& target, QThreadPool& pool, CalmLayerCache* ca
     const RowsFrame& rows = f.rows;
     const qreal dpr = f.dpr;
     const QTransform& toDevice = f.toDevice;
+    const bool grass = s.style == WaveformStyle::grass;
+    if (grass) {
+        if (f.grass.size() < rows.items.size())
+            f.grass.resize(rows.items.size());
+        for (std::size_t i = 0; i < rows.items.size(); ++i)
+            prepareGrassTables(f.grass[i], s, rows.items[i], rows.frame);
+    }
     std::vector<LayerPiece> rest;
-    for (std::size_t k = 0; k < f.pieces.size(); ++k)
-        if (!f.recorded[k])
-            rest.push_back(f.pieces[k]);
+    for (std::size_t k = 0; k < f.pieces.size(); ++k) {
+        if (f.recorded[k])
+            continue;
+        rest.push_back(f.pieces[k]);
+        if (grass)
+            rest.back().grass = &f.grass[rest.back().item];
+    }
     layerShapesOnPool(rest, s, rows, pool);
     const std::vector<ShapeRecorder>& shapes = f.shapes;
     const std::vector<std::size_t>& firstOf = f.firstOf;
