@@ -16,7 +16,9 @@
 
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace sorv;
@@ -95,6 +97,12 @@ protected:
     {
         ASSERT_TRUE(server.ready()) << "no JACK server";
         ASSERT_TRUE(tone.ok());
+        // An app an earlier test ran on this server may not have left it yet: its ports would
+        // take the wiring meant for this test's app, which is "Sorv" only once that name is free.
+        QDeadlineTimer deadline(kPatienceMs);
+        while (tone.hasPort(kIn0) && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_FALSE(tone.hasPort(kIn0)) << "an earlier Sorv stays on the server";
         tone.playSine(440, 0.5f);
     }
 
@@ -149,6 +157,10 @@ TEST_F(JackRouting, StartRecordingColdAndWarmRecordsTheTone)
         // An earlier session, where the user wired the synth.
         SorvProcess first(dir.path());
         ASSERT_TRUE(first.start()) << first.log().toStdString();
+        // Wired once the app's first open has wired itself to the hardware, as a user would see
+        // it in a patchbay: a connection made before could be undone by that first open.
+        ASSERT_TRUE(eventually(first, [&] { return tone.connected(kIn0, "system:capture_1"); }))
+            << first.log().toStdString();
         eventually(first, [&] { return wireTone(tone); });
         ASSERT_TRUE(toneWired(tone));
         EXPECT_EQ(first.terminate(), 0); // it remembers its connections as it quits

@@ -224,6 +224,11 @@ unsigned JackTestClient::bufferSize() const
     return jack_get_buffer_size(client_);
 }
 
+bool JackTestClient::hasPort(const std::string& name) const
+{
+    return jack_port_by_name(client_, name.c_str()) != nullptr;
+}
+
 bool JackTestClient::connected(const std::string& a, const std::string& b) const
 {
     jack_port_t* port = jack_port_by_name(client_, a.c_str());

@@ -94,6 +94,8 @@ public:
     unsigned bufferSize() const;
     // The next cycle of this client takes `ms` milliseconds: the server reports an xrun.
     void stallOnce(int ms) { stallMs_.store(ms); }
+    // Whether a port (full name) is on the server.
+    bool hasPort(const std::string& name) const;
     // Whether the two ports (full names) are connected, and the full names of a port's peers.
     bool connected(const std::string& a, const std::string& b) const;
     std::vector<std::string> connections(const std::string& port) const;
