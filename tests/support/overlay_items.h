@@ -45,11 +45,11 @@ inline ItemPlaces placesOfNamedItems(QQuickItem* root, const QStringList& names 
     return places;
 }
 
-// Each item of `places` that is still there and visible lies where it lay, but those of `overlay`.
+// Each item of `places` that is still there and visible lies where it lay, but `overlay` and its own.
 inline void expectInPlace(const ItemPlaces& places, const QQuickItem* overlay)
 {
     for (const auto& [item, rect] : places) {
-        if (item && item->isVisible() && !(overlay && overlay->isAncestorOf(item))) {
+        if (item && item->isVisible() && !(overlay && (item == overlay || overlay->isAncestorOf(item)))) {
             const QRectF now = sceneRect(item);
             EXPECT_EQ(now, rect) << item->objectName().toStdString() << " lies at " << now.x() << "," << now.y()
                                  << " " << now.width() << "x" << now.height() << ", not at " << rect.x() << ","

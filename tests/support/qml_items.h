@@ -39,6 +39,19 @@ inline QQuickItem* findButton(QQuickItem* item, const QString& text)
     return nullptr;
 }
 
+// Whether the popup (menu, dialog) that `item` shows in has opened: its enter transition is over,
+// so the item stands where a click finds it. True for an item in no popup.
+inline bool popupOpened(const QQuickItem* item)
+{
+    for (const QQuickItem* at = item; at; at = at->parentItem()) {
+        if (!at->inherits("QQuickPopupItem"))
+            continue;
+        const QObject* popup = at->parent();
+        return popup && popup->inherits("QQuickPopup") && popup->property("opened").toBool();
+    }
+    return true;
+}
+
 // The item's centre, in its window's coordinates.
 inline QPoint centreOf(const QQuickItem* item)
 {

@@ -10,6 +10,7 @@
 #include "screens/library/capture_list.h"
 #include "screens/library/import_pipeline.h"
 #include "store/capture_inbox.h"
+#include "support/qml_items.h"
 #include "support/temp_dir.h"
 #include "support/screenshots.h"
 #include "support/patience.h"
@@ -19,6 +20,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 
@@ -28,6 +30,7 @@
 #include <cstdio>
 
 #include <cmath>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -71,7 +74,11 @@ struct CapturesScreen : ::testing::Test {
     }
     QQuickItem* item(const QString& name) { return findItem(view->contentItem(), name); }
     QPoint centre(QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); }
-    QString statusOf(QQuickItem* row) { return findItem(row, "captureStatus")->property("text").toString(); }
+    QString statusOf(QQuickItem* row)
+    {
+        const QQuickItem* status = findItem(row, "captureStatus");
+        return status ? status->property("text").toString() : QString();
+    }
     void shoot(const QString& name)
     {
         EXPECT_TRUE(saveScreenshot(view.get(), name));
@@ -113,27 +120,30 @@ TEST_F(CapturesScreen, ACaptureAppearsImportsOpensAndTheOtherIsDiscarded)
     EXPECT_EQ(statusOf(newest), "IMPORT");
     ASSERT_NO_FATAL_FAILURE(shoot("library-captures.png"));
 
-    // Hold the store's file work so the importing state can be looked at.
-    QSemaphore hold;
-    const int threads = rig.store->filePool().maxThreadCount();
-    for (int i = 0; i < threads; ++i)
-        rig.store->filePool().start([&hold] { hold.acquire(); });
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(older));
-    ASSERT_TRUE(library.importer()->running());
-    const QString job = "IMPORTING · Capture 2025-01-02 10.11.12.345";
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QQuickItem* label = item("importJobLabel");
-            return label && label->property("text").toString() == job && statusOf(older) == "IMPORTING…" &&
-                older->opacity() == 1.0 && newest->opacity() == 0.4;
-        },
-        kPatienceMs));
-    EXPECT_TRUE(item("importBar"));
-    // Every row ignores clicks while a job runs.
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(newest));
-    EXPECT_EQ(library.importer()->jobKey(), folder + "/Capture 2025-01-02 10.11.12.345.caf");
-    ASSERT_NO_FATAL_FAILURE(shoot("library-captures-importing.png"));
-    hold.release(threads);
+    {
+        // Hold the store's file work so the importing state can be looked at. The held tasks
+        // share the semaphore: they may still be waking when a failed check leaves the block.
+        const auto hold = std::make_shared<QSemaphore>();
+        const int threads = rig.store->filePool().maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            rig.store->filePool().start([hold] { hold->acquire(); });
+        const auto releaseHold = qScopeGuard([&] { hold->release(threads); });
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(older));
+        ASSERT_TRUE(library.importer()->running());
+        const QString job = "IMPORTING · Capture 2025-01-02 10.11.12.345";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QQuickItem* label = item("importJobLabel");
+                return label && label->property("text").toString() == job && statusOf(older) == "IMPORTING…" &&
+                    older->opacity() == 1.0 && newest->opacity() == 0.4;
+            },
+            kPatienceMs));
+        EXPECT_TRUE(item("importBar"));
+        // Every row ignores clicks while a job runs.
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(newest));
+        EXPECT_EQ(library.importer()->jobKey(), folder + "/Capture 2025-01-02 10.11.12.345.caf");
+        ASSERT_NO_FATAL_FAILURE(shoot("library-captures-importing.png"));
+    }
 
     // Nothing covers the list: the new sketch opens; the rescan leaves the other capture.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library.importer()->running(); }, 30000));
@@ -150,8 +160,8 @@ TEST_F(CapturesScreen, ACaptureAppearsImportsOpensAndTheOtherIsDiscarded)
     // The row's menu: a right click, then "Discard".
     QTest::mouseClick(view.get(), Qt::RightButton, {}, centre(item("capture_0")));
     QQuickItem* discard = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (discard = item("discardCapture")) != nullptr; }, kPatienceMs));
-    QTest::qWait(250); // the menu's opening transition
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (discard = item("discardCapture")) != nullptr && popupOpened(discard); }, kPatienceMs));
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(discard));
     ASSERT_TRUE(QTest::qWaitFor([&] { return library.captures()->count() == 0; }, kPatienceMs));
     EXPECT_TRUE(QDir(folder).entryList({"*.caf"}).isEmpty());

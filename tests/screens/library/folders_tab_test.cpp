@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
 #include <mutex>
 
 using namespace sorv;
@@ -36,9 +37,13 @@ struct FoldersTabRig : ::testing::Test {
     SorvStore store{dir.file("Sorv"), &noFamily};
     ManualKitScheduler clock;
 
-    // Listings asked for, by folder; a folder named "slow" answers once the test releases it.
-    std::mutex lock;
-    QHash<QString, int> asked;
+    // Listings asked for, by folder; a folder named "slow" answers once the test releases it. The
+    // listing threads share these: one may still run when the test ends.
+    struct Asked {
+        std::mutex lock;
+        QHash<QString, int> count;
+    };
+    std::shared_ptr<Asked> asked = std::make_shared<Asked>();
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::unique_ptr<QXFolderBookmarks> folders;
@@ -55,11 +60,11 @@ struct FoldersTabRig : ::testing::Test {
     void open()
     {
         folders = std::make_unique<QXFolderBookmarks>(defaults, "sorv.folderBookmarks",
-                                                      [this, released = released](const QByteArray& bookmark) {
+                                                      [asked = asked, released = released](const QByteArray& bookmark) {
                                                           const QString path = bookmarkPath(bookmark).value_or("");
                                                           {
-                                                              std::lock_guard guard(lock);
-                                                              ++asked[QFileInfo(path).fileName()];
+                                                              std::lock_guard guard(asked->lock);
+                                                              ++asked->count[QFileInfo(path).fileName()];
                                                           }
                                                           if (path.endsWith("/slow"))
                                                               released.wait();
@@ -82,8 +87,14 @@ struct FoldersTabRig : ::testing::Test {
     }
     int askedFor(const QString& name)
     {
-        std::lock_guard guard(lock);
-        return asked.value(name);
+        std::lock_guard guard(asked->lock);
+        return asked->count.value(name);
+    }
+    // The folder at `path` was asked for the `n`th time and its listing came back.
+    bool listed(const QString& path, int n)
+    {
+        return QTest::qWaitFor(
+            [&] { return askedFor(QFileInfo(path).fileName()) == n && !folders->listingInFlight(path); }, kPatienceMs);
     }
     QVariantMap section(int i) { return tab->sections().value(i).toMap(); }
     QStringList fileNames(int i)
@@ -127,15 +138,13 @@ TEST_F(FoldersTabRig, ListsWhenTheFoldersChangeAndEveryTwoSecondsWhileShowingBut
 
     // Showing: at once, then every 2 s; the hung folder is not asked again meanwhile.
     tab->setShowing(true);
-    settle();
-    EXPECT_EQ(askedFor("fast"), 2);
+    ASSERT_TRUE(listed(fast, 2));
     clock.advance(1.9);
     settle();
     EXPECT_EQ(askedFor("fast"), 2);
     for (int n = 3; n <= 5; ++n) {
         clock.advance(2);
-        settle();
-        EXPECT_EQ(askedFor("fast"), n);
+        ASSERT_TRUE(listed(fast, n));
     }
     EXPECT_EQ(askedFor("slow"), 1);
     EXPECT_FALSE(section(1).value("listed").toBool());
@@ -162,8 +171,7 @@ TEST_F(FoldersTabRig, ListsWhenTheFoldersChangeAndEveryTwoSecondsWhileShowingBut
     ASSERT_TRUE(QTest::qWaitFor([&] { return section(1).value("listed").toBool(); }, kPatienceMs));
     EXPECT_EQ(fileNames(1), QStringList{"s.wav"});
     clock.advance(2);
-    settle();
-    EXPECT_EQ(askedFor("slow"), 2);
+    ASSERT_TRUE(listed(slow, 2));
 
     // A folder linked meanwhile is listed at once, hidden or not.
     tab->setShowing(false);
@@ -176,7 +184,7 @@ TEST_F(FoldersTabRig, ListsWhenTheFoldersChangeAndEveryTwoSecondsWhileShowingBut
     EXPECT_TRUE(reset.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return section(2).value("listed").toBool(); }, kPatienceMs));
     EXPECT_TRUE(fileNames(2).isEmpty()); // the view says "No audio files (or access expired …)"
-    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !folders->listingInFlight(fast); }, kPatienceMs));
     const int before = askedFor("fast");
     clock.advance(10);
     settle();

@@ -19,14 +19,17 @@
 
 #include <QDir>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -100,7 +103,17 @@ struct LibraryTabs : ::testing::Test {
     // items named `name` (at least one).
     void expectSavedTabClearOf(const QString& name)
     {
-        // Where every named item lies before the tab shows: the tab moves none of them.
+        // Where every named item lies before the tab shows: the tab moves none of them. The rows a
+        // list is still making and the layouts still due are done first, as the next frames would.
+        QQmlIncubationController* incubation = view->engine()->incubationController();
+        for (int pass = 0; pass < 3; ++pass) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return !incubation || incubation->incubatingObjectCount() == 0; }, kPatienceMs));
+            QList<QQuickItem*> pending;
+            collectItems(view->contentItem(), pending);
+            for (QQuickItem* item : pending)
+                item->ensurePolished();
+        }
         const ItemPlaces before = placesOfNamedItems(view->contentItem());
         library->notices()->show(QUuid::createUuid(), "0:02", "SAVED");
         QQuickItem* tab = nullptr;
@@ -153,8 +166,8 @@ TEST_F(LibraryTabs, LinkAFolderThroughTheFolderDialogAndImportFromIt)
     ASSERT_NO_FATAL_FAILURE(click(find("addFolderButton")));
     EXPECT_TRUE(library->showFolderPicker());
     QQuickItem* entry = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (entry = findBy("fileName", "Samples")) != nullptr; }, kPatienceMs));
-    QTest::qWait(300); // the dialog's opening transition
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (entry = findBy("fileName", "Samples")) != nullptr && popupOpened(entry); }, kPatienceMs));
     ASSERT_NO_FATAL_FAILURE(click(entry));
     QQuickItem* openButton = findBy("text", "Open");
     ASSERT_NO_FATAL_FAILURE(click(openButton));
@@ -177,18 +190,22 @@ TEST_F(LibraryTabs, LinkAFolderThroughTheFolderDialogAndImportFromIt)
     // A tap on a row while the store's file pool is held: the importing and dimmed states.
     QThreadPool& pool = rig.store->filePool();
     pool.setMaxThreadCount(1);
-    QSemaphore hold;
-    pool.start([&] { hold.acquire(); });
+    // The held task shares the semaphore: it may still be waking when a failed check ends the test.
+    const auto hold = std::make_shared<QSemaphore>();
+    pool.start([hold] { hold->acquire(); });
+    auto releaseHold = qScopeGuard([hold] { hold->release(); });
     const int hapticsBefore = qml.haptics().softImpactCount();
     ASSERT_NO_FATAL_FAILURE(click(kickRow));
     ImportPipeline& importer = *library->importer();
     ASSERT_TRUE(importer.running());
     EXPECT_EQ(importer.jobKey(), samples + "/kick.wav");
-    ASSERT_NO_FATAL_FAILURE(shoot("library-folders-importing.png"));
+    // The other rows and IMPORT FILE dim over 0.15 s.
+    QQuickItem* importFile = find("importFileButton");
+    ASSERT_TRUE(importFile);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return padRow->opacity() == 0.4 && importFile->opacity() == 0.4; }, kPatienceMs));
     EXPECT_DOUBLE_EQ(kickRow->opacity(), 1.0);
-    EXPECT_DOUBLE_EQ(padRow->opacity(), 0.4);
-    EXPECT_DOUBLE_EQ(find("importFileButton")->opacity(), 0.4);
     EXPECT_DOUBLE_EQ(find("addFolderButton")->opacity(), 1.0);
+    ASSERT_NO_FATAL_FAILURE(shoot("library-folders-importing.png"));
     // Another row ignores the tap; ADD FOLDER still opens the picker.
     ASSERT_NO_FATAL_FAILURE(click(padRow));
     EXPECT_EQ(importer.jobKey(), samples + "/kick.wav");
@@ -196,12 +213,14 @@ TEST_F(LibraryTabs, LinkAFolderThroughTheFolderDialogAndImportFromIt)
     EXPECT_FALSE(library->showFileImporter());
     ASSERT_NO_FATAL_FAILURE(click(find("addFolderButton")));
     EXPECT_TRUE(library->showFolderPicker());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findBy("text", "Cancel") != nullptr; }, kPatienceMs));
-    QTest::qWait(300);
-    ASSERT_NO_FATAL_FAILURE(click(findBy("text", "Cancel")));
+    QQuickItem* cancel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (cancel = findBy("text", "Cancel")) != nullptr && popupOpened(cancel); }, kPatienceMs));
+    ASSERT_NO_FATAL_FAILURE(click(cancel));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library->showFolderPicker(); }, kPatienceMs));
 
-    hold.release();
+    releaseHold.dismiss();
+    hold->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !importer.running(); }, kPatienceMs));
     EXPECT_EQ(rig.store->recordings().size(), 2u); // the first appearance's sketch and the import
     EXPECT_GT(qml.haptics().softImpactCount(), hapticsBefore);
@@ -282,8 +301,8 @@ TEST_F(LibraryTabs, TheFamilyTabShowsWhatAnotherFamilyAppRegistered)
     // FILTER → VINDLE off.
     ASSERT_NO_FATAL_FAILURE(click(find("filterButton")));
     QQuickItem* vindle = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (vindle = find("filter_vindle")) != nullptr; }, kPatienceMs));
-    QTest::qWait(250);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (vindle = find("filter_vindle")) != nullptr && popupOpened(vindle); }, kPatienceMs));
     ASSERT_NO_FATAL_FAILURE(click(vindle));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("suiteRow_2") == nullptr; }, kPatienceMs));
     EXPECT_EQ(find("filterLabel")->property("text").toString(), "FILTER · 2/3");
