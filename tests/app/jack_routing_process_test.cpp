@@ -157,12 +157,10 @@ TEST_F(JackRouting, StartRecordingColdAndWarmRecordsTheTone)
         // An earlier session, where the user wired the synth.
         SorvProcess first(dir.path());
         ASSERT_TRUE(first.start()) << first.log().toStdString();
-        // Wired once the app's first open has wired itself to the hardware, as a user would see
-        // it in a patchbay: a connection made before could be undone by that first open.
-        ASSERT_TRUE(eventually(first, [&] { return tone.connected(kIn0, "system:capture_1"); }))
-            << first.log().toStdString();
-        eventually(first, [&] { return wireTone(tone); });
-        ASSERT_TRUE(toneWired(tone));
+        // Wired as soon as the app's ports take a connection, as a user may patch while it starts.
+        // JACK shows a connection from the server's next cycle on, which a busy machine delays.
+        ASSERT_TRUE(eventually(first, [&] { return wireTone(tone); })) << first.log().toStdString();
+        ASSERT_TRUE(eventually(first, [&] { return toneWired(tone); })) << first.log().toStdString();
         EXPECT_EQ(first.terminate(), 0); // it remembers its connections as it quits
     }
     const int before = int(takes(SorvProcess(dir.path())).size());
