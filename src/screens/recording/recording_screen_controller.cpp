@@ -5,11 +5,10 @@
 #include "look/sorv_tweaks.h"
 #include "platform/event_log.h"
 #include "platform/motion_manager.h"
-#include "screens/recording/intent_arm.h"
 #include "screens/recording/moon_menus.h"
 #include "screens/recording/recording_canvas.h"
 #include "screens/recording/recording_status.h"
-#include "screens/recording/tape_loader.h"
+#include "screens/recording/sketch_opening.h"
 #include "screens/recording/transport_controls.h"
 #include "screens/settings/session_settings_controller.h"
 #include "screens/share/share_controller.h"
@@ -78,17 +77,18 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
             settings_->setFxActive(moons_->fxActive());
         shown = sheets_->sessionSettingsShown();
     });
-    auto visiting = [this] { return !exited_; };
-    tapeLoader_ = std::make_unique<TapeLoader>(
-        *session_, store_, *engine_,
-        TapeLoader::Services{logStep,
-                             [this](std::string_view event, std::chrono::nanoseconds start) { logTimed(event, start); },
-                             [this] { return now(); }, visiting});
-    intentArm_ = std::make_unique<IntentArm>(
-        *engine_, session_->take(), *status_,
-        IntentArm::Services{
+    opening_ = std::make_unique<SketchOpening>(
+        id_, *session_, store_, *engine_, *status_,
+        SketchOpening::Services{
+            services_.request, [this] { share_->reopenSocialPost(); }, logStep,
+            [this](std::string_view event, std::chrono::nanoseconds start) { logTimed(event, start); },
+            [this] { return now(); },
             [this](std::chrono::milliseconds delay, std::function<void()> action) { after(delay, std::move(action)); },
-            logStep, visiting});
+            [this] { return !exited_; }});
+    connect(opening_.get(), &SketchOpening::engineReady, this, [this] {
+        transport_->setEngineReady(true);
+        emit engineReadyChanged();
+    });
     connectShare();
     connectVideo();
     connect(engine_.get(), &SorvAudioEngine::recordingInterrupted, this,
@@ -109,8 +109,7 @@ RecordingScreenController::~RecordingScreenController()
     transport_->detach();
     // The share wiring holds on to the session; the canvas, the status and the session to the
     // engine.
-    intentArm_.reset();
-    tapeLoader_.reset();
+    opening_.reset();
     share_.reset();
     video_.reset();
     canvas_.reset();
@@ -192,6 +191,16 @@ void RecordingScreenController::after(std::chrono::milliseconds delay, std::func
     services_.session.after(delay, std::move(guarded));
 }
 
+void RecordingScreenController::startup()
+{
+    opening_->start();
+}
+
+bool RecordingScreenController::isEngineReady() const
+{
+    return opening_->isEngineReady();
+}
+
 // ---- Presentation ----
 
 void RecordingScreenController::confirmClearAfterHandOff()
@@ -216,7 +225,7 @@ void RecordingScreenController::leave()
 {
     // The screen goes once the way back has been taken, a turn of the event loop later: an engine
     // that reports running meanwhile must not start the request's take.
-    intentArm_->cancel();
+    opening_->cancelArm();
     finishVisit();
     // The screen may go on the way back to the library: the transport lets go first.
     transport_->detach();

@@ -4,8 +4,8 @@
 // session on it, the canvas simulations with the canvas host's model, and the status stack, runs
 // the visit (appear, the startup task with the App-Intent arm, vibe changes, going to the
 // background, an interrupted take, the leave step). Which sheet shows is its `sheets`
-// presenter's; the tape is opened by its TapeLoader, a start-recording request waits in its
-// IntentArm. Its ways out (share targets, sign-in, compose, the share sheet) are the `share`
+// presenter's; the startup task (the engine's warm-up, the tape, a start-recording request's arm)
+// is its SketchOpening's. Its ways out (share targets, sign-in, compose, the share sheet) are the `share`
 // controller's, which asks the presenter to present and close their sheets. The QML binds to the
 // properties; the components in the screen's slots get `session`, `engine`, `canvas`, `status`,
 // `sheets`, `share`, `transport`, `moons` and `settings` from here. The transport controls, the
@@ -38,7 +38,6 @@
 namespace sorv {
 
 class Haptics;
-class IntentArm;
 class MoonMenus;
 class MotionManager;
 class RecordingCanvas;
@@ -52,8 +51,8 @@ class SorvMIDI;
 class SorvRecordRequest;
 class SorvStore;
 class SorvTape;
+class SketchOpening;
 class SorvTweaks;
-class TapeLoader;
 class TransportControls;
 class VideoCapture;
 class VideoScreenController;
@@ -157,7 +156,7 @@ public:
     void enterBackground();
     // The engine lost its audio: a running take ends where it stopped.
     void handleRecordingInterrupted();
-    bool isEngineReady() const { return engineReady_; }
+    bool isEngineReady() const;
 
     // ---- Presentation ----
     // Closes what is shown (a sheet or the settings panel) and asks for the clear confirmation
@@ -194,9 +193,6 @@ private:
     // "(%.1fms)" for the time since `start`, then two spaces and `detail` when there is one.
     void logTimed(std::string_view event, std::chrono::nanoseconds start, const QString& detail = {}) const;
 
-    // sketch_opening.cpp
-    void startupDone(bool armed);
-
     // screen_visit.cpp
     void installMIDIHandlers();
     void releaseBorrowed();
@@ -229,11 +225,9 @@ private:
     std::unique_ptr<TransportControls> transport_;
     std::unique_ptr<MoonMenus> moons_;
     std::unique_ptr<SessionSettingsController> settings_;
-    std::unique_ptr<TapeLoader> tapeLoader_;
-    std::unique_ptr<IntentArm> intentArm_;
+    std::unique_ptr<SketchOpening> opening_;
     ScreenOwnership::Token ownership_ = 0;
     QMetaObject::Connection vibeConnection_;
-    bool engineReady_ = false;
     bool exited_ = false;
 };
 

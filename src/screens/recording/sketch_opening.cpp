@@ -1,48 +1,61 @@
-// The startup task: the engine's warm-up, the sketch's tape (TapeLoader), and the App-Intent arm
-// (IntentArm).
-#include "screens/recording/recording_screen_controller.h"
+#include "screens/recording/sketch_opening.h"
 
 #include "audio/sorv_audio_engine.h"
 #include "launch/sorv_record_request.h"
 #include "screens/recording/intent_arm.h"
+#include "screens/recording/recording_session.h"
 #include "screens/recording/recording_status.h"
 #include "screens/recording/tape_loader.h"
-#include "screens/recording/transport_controls.h"
-#include "screens/share/share_controller.h"
 
 namespace sorv {
 
-void RecordingScreenController::startup()
+SketchOpening::SketchOpening(QUuid sketch, RecordingSession& session, SorvStore& store, SorvAudioEngine& engine,
+                             RecordingStatus& status, Services services, QObject* parent)
+    : QObject(parent), sketch_(sketch), engine_(engine), status_(status), services_(std::move(services))
 {
-    log("detail.task.start");
-    // A failed post of this sketch that asked to come back when the sketch opens.
-    share_->reopenSocialPost();
-    const bool armed = services_.request && services_.request->consumeArm(id_);
+    tapeLoader_ = std::make_unique<TapeLoader>(
+        session, store, engine_,
+        TapeLoader::Services{services_.log, services_.logTimed, services_.now, services_.visiting});
+    intentArm_ = std::make_unique<IntentArm>(engine_, session.take(), status_,
+                                             IntentArm::Services{services_.after, services_.log, services_.visiting});
+}
+
+SketchOpening::~SketchOpening() = default;
+
+void SketchOpening::start()
+{
+    services_.log("detail.task.start", {});
+    services_.reopenSocialPost();
+    const bool armed = services_.request && services_.request->consumeArm(sketch_);
     if (armed)
-        status_->setArmStatus(ArmStatus::arming);
+        status_.setArmStatus(ArmStatus::arming);
 
     // Both warm-ups queue the engine's start and return at once: the device opens on the
     // engine's own lifecycle thread, never on this one.
-    const auto recStart = now();
-    engine_->ensureRunning();
-    logTimed("detail.recEngine.prewarm", recStart);
-    const auto playStart = now();
-    engine_->ensureRunning();
-    logTimed("detail.player.prewarm", playStart);
+    const auto recStart = services_.now();
+    engine_.ensureRunning();
+    services_.logTimed("detail.recEngine.prewarm", recStart);
+    const auto playStart = services_.now();
+    engine_.ensureRunning();
+    services_.logTimed("detail.player.prewarm", playStart);
 
-    const auto loadStart = now();
+    const auto loadStart = services_.now();
     tapeLoader_->load([this, loadStart, armed] {
-        logTimed("detail.loadExistingTape", loadStart);
-        startupDone(armed);
+        services_.logTimed("detail.loadExistingTape", loadStart);
+        tapeIn(armed);
     });
 }
 
-void RecordingScreenController::startupDone(bool armed)
+void SketchOpening::cancelArm()
+{
+    intentArm_->cancel();
+}
+
+void SketchOpening::tapeIn(bool armed)
 {
     engineReady_ = true;
-    transport_->setEngineReady(true);
-    emit engineReadyChanged();
-    log("detail.task.done", QStringLiteral("isEngineReady=true"));
+    emit engineReady();
+    services_.log("detail.task.done", QStringLiteral("isEngineReady=true"));
     if (armed)
         intentArm_->start();
 }
