@@ -153,6 +153,7 @@ TEST_F(JackRouting, AUsersConnectionSurvivesSketchesAndHandOffsAndComesBackAtThe
 // Journey: `sorv --start-recording` cold, then again while it runs; each take records the synth.
 TEST_F(JackRouting, StartRecordingColdAndWarmRecordsTheTone)
 {
+    QString firstLog;
     {
         // An earlier session, where the user wired the synth.
         SorvProcess first(dir.path());
@@ -162,6 +163,7 @@ TEST_F(JackRouting, StartRecordingColdAndWarmRecordsTheTone)
         ASSERT_TRUE(eventually(first, [&] { return wireTone(tone); })) << first.log().toStdString();
         ASSERT_TRUE(eventually(first, [&] { return toneWired(tone); })) << first.log().toStdString();
         EXPECT_EQ(first.terminate(), 0); // it remembers its connections as it quits
+        firstLog = first.log();
     }
     const int before = int(takes(SorvProcess(dir.path())).size());
 
@@ -176,6 +178,10 @@ TEST_F(JackRouting, StartRecordingColdAndWarmRecordsTheTone)
 
     const QStringList recorded = takes(sorv);
     ASSERT_EQ(int(recorded.size()) - before, 2) << sorv.log().toStdString();
+    const QByteArray settings =
+        readFile(sorv.environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Sorv/Sorv.ini"));
     for (const QString& take : recorded)
-        EXPECT_GT(takeLevel(take), 0.2) << take.toStdString() << " is silent";
+        EXPECT_GT(takeLevel(take), 0.2) << take.toStdString() << " is silent; its settings:\n"
+                                        << settings.toStdString() << "\nthe session before:\n"
+                                        << firstLog.toStdString() << "\nthis one:\n" << sorv.log().toStdString();
 }

@@ -54,8 +54,8 @@ bool opened(JourneyApp& app, const QUuid& id, int loadsBefore)
     return app.waitFor([&] {
                const RecordingScreenController* open = app.root().recordingScreens().current();
                return open && (id.isNull() || open->sketchId() == id);
-           }, 20000) &&
-        app.waitForEvent("loadTape.done", loadsBefore + 1, 20000);
+           }) &&
+        app.waitForEvent("loadTape.done", loadsBefore + 1);
 }
 
 // Plays the open sketch from its start and listens: the tone all along.

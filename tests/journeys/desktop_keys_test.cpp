@@ -67,6 +67,6 @@ TEST(Journey, DesktopKeys)
     ASSERT_TRUE(engine);
     QSignalSpy quit(engine, &QQmlEngine::quit);
     app.key(Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_TRUE(quit.count() > 0 || quit.wait(10000)) << "Ctrl+Q did not ask to quit";
+    EXPECT_TRUE(quit.count() > 0 || quit.wait(kPatienceMs)) << "Ctrl+Q did not ask to quit";
     app.quit();
 }

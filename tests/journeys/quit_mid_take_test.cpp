@@ -32,7 +32,7 @@ TEST(Journey, QuitMidTake)
     ASSERT_TRUE(waitForProgramEvent(program, "engine.rec.first")) << program.log().toStdString();
     EXPECT_LT(program.log().indexOf("  detail.intent.arm  "), program.log().indexOf("  app.window  "))
         << program.log().toStdString();
-    QTest::qWait(2000);
+    ASSERT_TRUE(sound.waitForServer(2000));
     EXPECT_EQ(program.terminate(), 0) << program.log().toStdString();
     EXPECT_EQ(program.eventCount("app.quit"), 1);
     EXPECT_EQ(program.eventCount("take.save.ok"), 1) << program.log().toStdString();
@@ -54,7 +54,11 @@ TEST(Journey, QuitMidTake)
     ASSERT_TRUE(app.waitForEvent("transport.play"));
     std::vector<float> heard = sound.listen(1500);
     heard.erase(heard.begin(), heard.begin() + std::ptrdiff_t(std::min(heard.size(), std::size_t(14400))));
-    EXPECT_TRUE(sound.carriesTone(heard)) << ::testing::PrintToString(sound.levels(heard, 250));
+    const bool tone = sound.carriesTone(heard);
+    root.setAutoRemove(tone); // what the program left is kept for a look
+    EXPECT_TRUE(tone) << ::testing::PrintToString(sound.levels(heard, 250)) << " at " << sound.frequency(heard)
+                      << " Hz; the files are kept in " << root.path().toStdString() << "\n"
+                      << program.log().toStdString() << "\n----\n" << app.log().toStdString();
     EXPECT_TRUE(app.screenshot(QStringLiteral("quit-mid-take")));
     app.quit();
 }

@@ -91,7 +91,7 @@ void takesInTheWaterfall(JourneyApp& app, ToneRig& sound, const QUuid& id)
         const int saves = app.eventCount("take.save.ok");
         ASSERT_TRUE(app.click("clusterRecord"));
         ASSERT_TRUE(app.waitForEvent("engine.rec.first", starts + 1)) << app.log().toStdString();
-        QTest::qWait(1500);
+        ASSERT_TRUE(sound.waitForServer(1500));
         ASSERT_TRUE(app.click("clusterRecord"));
         ASSERT_TRUE(app.waitForEvent("take.save.ok", saves + 1)) << app.log().toStdString();
     }
@@ -146,15 +146,20 @@ void recordAndComeBack(QSize size, const QString& shot, bool looks)
     const QUuid id = screen->sketchId();
     ASSERT_TRUE(sound.waitUntilWired()) << "the tone never reached the app's inputs";
 
-    // 3 s of the tone.
+    // 3 s of the tone, by the server's clock: the take holds at least that and at most what the
+    // server ran from the press on record to the saved take.
+    const jack_nframes_t pressed = sound.serverClock();
     app.clickAt(record);
     ASSERT_TRUE(app.waitForEvent("engine.rec.first", 1)) << app.log().toStdString();
-    QTest::qWait(kTakeMs);
+    ASSERT_TRUE(sound.waitForServer(kTakeMs));
     app.clickAt(record);
     ASSERT_TRUE(app.waitForEvent("take.save.ok", 1)) << app.log().toStdString();
+    const double ran = double(jack_nframes_t(sound.serverClock() - pressed)) / sound.sampleRate();
     const SorvRecording* taken = sketchOf(app, id);
     ASSERT_TRUE(taken);
-    EXPECT_NEAR(double(taken->lengthSamples) / taken->sampleRate, kTakeMs / 1000.0, 0.5);
+    const std::int64_t takenSamples = taken->lengthSamples;
+    EXPECT_GE(double(takenSamples) / taken->sampleRate, kTakeMs / 1000.0 - 0.02);
+    EXPECT_LE(double(takenSamples) / taken->sampleRate, ran);
     expectTitleOf(app, *taken);
     // From here on the app's outputs carry only what it plays.
     sound.setTone(false);
@@ -191,7 +196,7 @@ void recordAndComeBack(QSize size, const QString& shot, bool looks)
     ASSERT_TRUE(app.waitForEvent("loadTape.done")) << app.log().toStdString();
     const SorvRecording* reopened = sketchOf(app, id);
     ASSERT_TRUE(reopened);
-    EXPECT_NEAR(double(reopened->lengthSamples) / reopened->sampleRate, kTakeMs / 1000.0, 0.5);
+    EXPECT_EQ(reopened->lengthSamples, takenSamples);
     expectTitleOf(app, *reopened);
     ASSERT_TRUE(sound.waitUntilWired());
     expectPlayCarriesTheTake(app, sound, 2000, "after the launch again");

@@ -25,7 +25,7 @@ QQuickItem* openAudioShareSheet(JourneyApp& app)
         ADD_FAILURE() << "the share targets never showed";
         return nullptr;
     }
-    QQuickItem* sheet = app.waitForItem("exportShareSheet", 20000);
+    QQuickItem* sheet = app.waitForItem("exportShareSheet");
     if (!sheet)
         ADD_FAILURE() << "SHARE… showed no share sheet: " << app.log().toStdString();
     else

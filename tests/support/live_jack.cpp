@@ -1,6 +1,7 @@
 #include "support/live_jack.h"
 
 #include "audio/sorv_audio_engine.h"
+#include "support/patience.h"
 
 #include <QTest>
 
@@ -19,7 +20,7 @@ std::string LiveJackTest::startEngine(SorvAudioEngine& engine, const std::string
     const std::string name = prefix + "-" + std::to_string(::getpid());
     engine.deviceClientName = name;
     engine.ensureRunning();
-    const bool running = QTest::qWaitFor([&] { return engine.health() == Health::running(); }, 10000);
+    const bool running = QTest::qWaitFor([&] { return engine.health() == Health::running(); }, kPatienceMs);
     return running ? name : std::string();
 }
 

@@ -217,7 +217,7 @@ TEST_F(MIDIControl, StoredMapsThatDoNotDecodeGiveTheDefaults)
 
 TEST_F(MIDIControl, EnabledFlagStartsAndStopsAndIsStored)
 {
-    const auto startedSoon = [](SorvMIDI& midi) { return QTest::qWaitFor([&] { return midi.started(); }, 5000); };
+    const auto startedSoon = [](SorvMIDI& midi) { return QTest::qWaitFor([&] { return midi.started(); }, sorv::test::kPatienceMs); };
     {
         auto midi = make(); // nothing stored: closed until start
         EXPECT_FALSE(midi->started());

@@ -32,10 +32,10 @@ void recordATake(JourneyApp& app)
     QQuickItem* record = app.waitForItem("clusterRecord");
     ASSERT_TRUE(record);
     app.clickAt(record);
-    ASSERT_TRUE(app.waitForEvent("engine.rec.first", 1, 10000)) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForEvent("engine.rec.first", 1)) << app.log().toStdString();
     QTest::qWait(1500);
     app.clickAt(record);
-    ASSERT_TRUE(app.waitForEvent("take.save.ok", 1, 20000)) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForEvent("take.save.ok", 1)) << app.log().toStdString();
 }
 
 } // namespace sorv::test

@@ -111,10 +111,28 @@ std::vector<float> ToneRig::listen(int ms)
 {
     if (!ready())
         return {};
+    const auto frames = std::size_t(sampleRate() * ms / 1000.0);
     client_->startRecording();
-    QTest::qWait(ms);
+    const bool all = QTest::qWaitFor([&] { return client_->recordedFrames() >= frames; }, kPatienceMs);
     client_->stopRecording();
-    return client_->recorded();
+    std::vector<float> heard = client_->recorded();
+    if (all)
+        heard.resize(frames);
+    return heard;
+}
+
+jack_nframes_t ToneRig::serverClock() const
+{
+    return patch_ ? jack_last_frame_time(patch_) : 0;
+}
+
+bool ToneRig::waitForServer(int ms)
+{
+    if (!ready())
+        return false;
+    const jack_nframes_t from = serverClock();
+    const auto frames = jack_nframes_t(sampleRate() * ms / 1000.0);
+    return QTest::qWaitFor([&] { return jack_nframes_t(serverClock() - from) >= frames; }, kPatienceMs);
 }
 
 std::vector<double> ToneRig::levels(const std::vector<float>& samples, int windowMs) const

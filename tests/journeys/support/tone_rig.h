@@ -6,6 +6,7 @@
 // for its life or opens one per screen. Main thread; the test client's own thread plays and records.
 
 #include "jack_rig.h"
+#include "support/patience.h"
 
 #include <QObject>
 #include <QStringList>
@@ -36,11 +37,17 @@ public:
     QStringList rememberedFeed() const;
     // True once the tone reaches an input of the app and an output of the app reaches the meter.
     bool wired() const;
-    bool waitUntilWired(int timeoutMs = 10000);
+    bool waitUntilWired(int timeoutMs = kPatienceMs);
     void setTone(bool on);
 
-    // What the app's outputs carry over the next `ms` (the left one), the event loop running.
+    // What the app's outputs carry over the server's next `ms` (the left one), the event loop
+    // running: as much sound however busy the machine, within the tests' ceiling.
     std::vector<float> listen(int ms);
+    // Runs the event loop until the server has run `ms` more of its cycles (false at the ceiling):
+    // a take recorded meanwhile holds that much, however late the machine runs the server.
+    bool waitForServer(int ms);
+    // The server's frame count at its last cycle (it wraps: compare differences).
+    jack_nframes_t serverClock() const;
     double sampleRate() const { return client_ ? client_->sampleRate() : 48000.0; }
 
     // Root mean square of each window of `windowMs` (a last part window is dropped).

@@ -9,6 +9,7 @@
 #include "screens/showcase/demo_controller.h"
 #include "screens/showcase/design_catalogue.h"
 #include "screens/showcase/showcase_qml_types.h"
+#include "support/patience.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
@@ -103,14 +104,14 @@ TEST_F(ShowcaseQml, DemoTabsRenderAndAnswer)
     ASSERT_TRUE(demo);
 
     // The canvas drives the sweep by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(demo->playheadFrac() > 0.0, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(demo->playheadFrac() > 0.0, sorv::test::kPatienceMs);
     QTest::qWait(300);
     const QImage preview = w.view.grabWindow();
     EXPECT_EQ(preview.pixelColor(3, preview.height() - 75).rgb(), toQColor(Palette::sorv().bg).rgb());
     EXPECT_TRUE(preview.save(shots() + "/showcase-demo-preview.png"));
 
     // The restart button puts the cursor back.
-    QTRY_VERIFY_WITH_TIMEOUT(demo->playheadFrac() > 0.1, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(demo->playheadFrac() > 0.1, sorv::test::kPatienceMs);
     w.click(w.find("restartButton"));
     EXPECT_LT(demo->playheadFrac(), 0.05);
 
