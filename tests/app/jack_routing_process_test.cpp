@@ -119,12 +119,15 @@ TEST_F(JackRouting, AUsersConnectionSurvivesSketchesAndHandOffsAndComesBackAtThe
     {
         SorvProcess sorv(dir.path());
         ASSERT_TRUE(sorv.start()) << sorv.log().toStdString();
-        eventually(sorv, [&] { return tone.connected(kIn0, "system:capture_1"); });
-        // The first launch ever is wired to the hardware, and the user adds the synth.
-        EXPECT_TRUE(tone.connected(kIn0, "system:capture_1"));
-        EXPECT_TRUE(tone.connected("Sorv:outport 0", "system:playback_1"));
+        // The first launch ever is wired to the hardware, and the user adds the synth. The server
+        // takes one connection after another and shows each from its next cycle on.
+        EXPECT_TRUE(eventually(sorv, [&] {
+            return tone.connected(kIn0, "system:capture_1") && tone.connected("Sorv:outport 0", "system:playback_1");
+        })) << sorv.log().toStdString();
         ASSERT_TRUE(wireTone(tone));
         ASSERT_TRUE(tone.connect("Sorv:outport 0", tone.portName("in_1")));
+        ASSERT_TRUE(eventually(
+            sorv, [&] { return toneWired(tone) && tone.connected("Sorv:outport 0", tone.portName("in_1")); }));
 
         // Three sketches in a row, each opened by a hand-off that records at once.
         for (int sketch = 1; sketch <= 3; ++sketch) {
@@ -144,9 +147,13 @@ TEST_F(JackRouting, AUsersConnectionSurvivesSketchesAndHandOffsAndComesBackAtThe
 
     SorvProcess again(dir.path());
     ASSERT_TRUE(again.start()) << again.log().toStdString();
-    EXPECT_TRUE(eventually(again, [&] { return toneWired(tone); })) << "the routing came back" << again.log().toStdString();
-    EXPECT_TRUE(tone.connected("Sorv:outport 0", tone.portName("in_1")));
-    EXPECT_TRUE(tone.connected(kIn0, "system:capture_1"));
+    EXPECT_TRUE(eventually(again,
+                           [&] {
+                               return toneWired(tone) && tone.connected("Sorv:outport 0", tone.portName("in_1")) &&
+                                   tone.connected(kIn0, "system:capture_1");
+                           }))
+        << "the routing came back\n"
+        << again.log().toStdString();
     EXPECT_EQ(again.terminate(), 0);
 }
 
@@ -183,5 +190,6 @@ TEST_F(JackRouting, StartRecordingColdAndWarmRecordsTheTone)
     for (const QString& take : recorded)
         EXPECT_GT(takeLevel(take), 0.2) << take.toStdString() << " is silent; its settings:\n"
                                         << settings.toStdString() << "\nthe session before:\n"
-                                        << firstLog.toStdString() << "\nthis one:\n" << sorv.log().toStdString();
+                                        << firstLog.toStdString() << "\nthis one:\n"
+                                        << sorv.log().toStdString();
 }

@@ -81,10 +81,14 @@ void importFiles(QSize size, const QString& shot)
         ASSERT_TRUE(app.waitFor([&] { return (row = rowOf(app, id)) != nullptr; })) << name << " has no row";
         QQuickItem* painting = findItem(row, QStringLiteral("sketchPreview"));
         ASSERT_TRUE(painting && painting->isVisible()) << name << ": the row shows no waveform";
-        QTest::qWait(100);
+        // Drawn once the row's picture is ready, which a busy machine takes a while to be.
         const QRectF area = painting->mapRectToScene(QRectF(0, 0, painting->width(), painting->height()));
-        const QImage picture = app.window()->grabWindow().copy(area.toAlignedRect());
-        EXPECT_GT(markedPixels(picture), picture.width() * picture.height() / 20) << name << ": the row is blank";
+        QImage picture;
+        const auto drawn = [&] {
+            picture = app.window()->grabWindow().copy(area.toAlignedRect());
+            return markedPixels(picture) > picture.width() * picture.height() / 20;
+        };
+        EXPECT_TRUE(app.waitFor(drawn)) << name << ": the row is blank";
     }
 
     // Each opens and plays.

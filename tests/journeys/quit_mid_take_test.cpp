@@ -58,7 +58,8 @@ TEST(Journey, QuitMidTake)
     root.setAutoRemove(tone); // what the program left is kept for a look
     EXPECT_TRUE(tone) << ::testing::PrintToString(sound.levels(heard, 250)) << " at " << sound.frequency(heard)
                       << " Hz; the files are kept in " << root.path().toStdString() << "\n"
-                      << program.log().toStdString() << "\n----\n" << app.log().toStdString();
+                      << program.log().toStdString() << "\n----\n"
+                      << app.log().toStdString();
     EXPECT_TRUE(app.screenshot(QStringLiteral("quit-mid-take")));
     app.quit();
 }

@@ -32,14 +32,15 @@ void FifoWatchdog::run(std::chrono::milliseconds limit)
     std::unique_lock lock(mutex_);
     if (stop_.wait_for(lock, limit, [this] { return stopping_; }))
         return;
-    fired_ = true;
     // A reader may open the FIFO again after each wake-up, so keep waking until the test is done.
     while (!stop_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stopping_; })) {
         for (const QString& fifo : fifos_) {
             // Succeeds only while a reader has it open (or is blocked opening it).
             const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0)
+            if (fd >= 0) {
+                fired_ = true;
                 ::close(fd);
+            }
         }
     }
 }

@@ -16,7 +16,8 @@ bool makeFifo(const QString& path);
 
 // Keeps a test that opens a FIFO by mistake from hanging: once `limit` has passed, it opens the
 // FIFOs for writing and closes them again, over and over, so a reader blocked in open() or read()
-// wakes up with an empty file. `fired()` then tells the test it would have hung.
+// wakes up with an empty file. `fired()` then tells the test it would have hung: it is set only
+// when a reader was there to wake, so a test that is merely slow on a busy machine never sets it.
 class FifoWatchdog {
 public:
     explicit FifoWatchdog(std::vector<QString> fifos, std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -134,14 +134,19 @@ TEST(FrameTapWindow, CopiesLeaveOutTheControlAboveTheTap)
               software ? QSGRendererInterface::Software : QSGRendererInterface::OpenGL);
 
     RenderedFrames frames(*w.window);
-    QImage picture;
-    // The first pictures may be whole grabs; the copies the render thread takes follow.
-    for (int i = 0; i < 20; ++i) {
-        picture = frames.grab();
-        QTest::qWait(30);
-    }
-    ASSERT_FALSE(picture.isNull());
     const qreal dpr = w.window->effectiveDevicePixelRatio();
+    QImage picture;
+    // The first pictures may be whole grabs; the copies the render thread takes follow, however
+    // late a busy machine runs it.
+    const auto copied = [&] {
+        picture = frames.grab();
+        if (picture.isNull())
+            return false;
+        const QRgb pixel = picture.convertToFormat(QImage::Format_RGB32).pixel(int(360 * dpr), int(30 * dpr));
+        return !isRed(pixel) && qBlue(pixel) == 255;
+    };
+    static_cast<void>(QTest::qWaitFor(copied, sorv::test::kPatienceMs)); // the checks below tell what is wrong
+    ASSERT_FALSE(picture.isNull());
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
     const QRgb underControl = rgb.pixel(int(360 * dpr), int(30 * dpr));
     EXPECT_FALSE(isRed(underControl)) << "the control above the tap is in the video";
