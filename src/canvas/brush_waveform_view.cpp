@@ -32,34 +32,34 @@ constexpr std::chrono::nanoseconds kMainStep{1'000'000'000 / 24};
 } // namespace
 
 BrushWaveformView::BrushWaveformView(QQuickItem* parent)
-    : QQuickItem(parent), m_clock([] { return Date::now().seconds; }),
-      m_log([](std::string_view e, std::string_view d) { perfLog(e, d); })
+    : QQuickItem(parent), clock_([] { return Date::now().seconds; }),
+      log_([](std::string_view e, std::string_view d) { perfLog(e, d); })
 {
     setFlag(ItemHasContents, true);
     // The painting thread's news of a finished frame reaches the GUI thread as a queued call.
-    m_frames = std::make_unique<CanvasFramePainter>(*QThreadPool::globalInstance(),
+    frames_ = std::make_unique<CanvasFramePainter>(*QThreadPool::globalInstance(),
                                                     [this] { callQueued(this, [this] { adoptFrame(); }); });
     // Children in stacking order, back to front.
-    m_mesh = new CanvasMeshItem(this);
-    m_mesh->setVisible(false);
-    m_scene = new CanvasSceneItem(this);
-    m_scene->setVisible(false);
-    m_leafPops = new LeafPopItem(this);
-    m_leafPopsGpu = new LeafPopGeometryItem(this);
-    m_chrome = new CanvasChromeItem(this);
-    m_gesture = new CanvasGestureItem(this);
-    m_startHandle = new LoopMarkerHandle(this, LoopMarkerHandle::End::start);
-    m_endHandle = new LoopMarkerHandle(this, LoopMarkerHandle::End::end);
-    m_overlay = new CursorOverlayItem(this);
+    mesh_ = new CanvasMeshItem(this);
+    mesh_->setVisible(false);
+    scene_ = new CanvasSceneItem(this);
+    scene_->setVisible(false);
+    leafPops_ = new LeafPopItem(this);
+    leafPopsGpu_ = new LeafPopGeometryItem(this);
+    chrome_ = new CanvasChromeItem(this);
+    gesture_ = new CanvasGestureItem(this);
+    startHandle_ = new LoopMarkerHandle(this, LoopMarkerHandle::End::start);
+    endHandle_ = new LoopMarkerHandle(this, LoopMarkerHandle::End::end);
+    overlay_ = new CursorOverlayItem(this);
 
-    CanvasGesture& g = m_gesture->gesture();
+    CanvasGesture& g = gesture_->gesture();
     g.onTap = [this](double fx, double fy) { emit tapped(fx, fy); };
     g.onScrubStart = [this](double fx, double fy) { emit scrubStarted(fx, fy); };
     g.onScrubChange = [this](double fx, double fy) { emit scrubChanged(fx, fy); };
     g.onScrubEnd = [this] { emit scrubEnded(); };
 
-    m_ownScheduler = std::make_unique<TimerScheduler>();
-    m_scheduler = m_ownScheduler.get();
+    ownScheduler_ = std::make_unique<TimerScheduler>();
+    scheduler_ = ownScheduler_.get();
     connect(this, &QQuickItem::visibleChanged, this, &BrushWaveformView::wakeTimeline);
 }
 
@@ -67,68 +67,68 @@ BrushWaveformView::~BrushWaveformView()
 {
     stopTimeline();
     // The painting thread ends before anything it would report to goes.
-    m_frames.reset();
+    frames_.reset();
 }
 
 void BrushWaveformView::setClock(std::function<double()> clock)
 {
-    m_clock = std::move(clock);
+    clock_ = std::move(clock);
 }
 
 void BrushWaveformView::setScheduler(DelayScheduler& scheduler)
 {
-    const bool running = m_step.has_value();
+    const bool running = step_.has_value();
     stopTimeline();
-    m_scheduler = &scheduler;
-    m_ownScheduler.reset();
+    scheduler_ = &scheduler;
+    ownScheduler_.reset();
     if (running)
         scheduleStep(kMainStep);
-    m_overlay->sync();
+    overlay_->sync();
 }
 
 void BrushWaveformView::scheduleStep(std::chrono::nanoseconds delay)
 {
     // A main frame schedules the next step as it ends.
-    if (m_step || m_inMainFrame)
+    if (step_ || inMainFrame_)
         return;
-    m_step = m_scheduler->schedule(delay, [this] {
-        m_step.reset();
+    step_ = scheduler_->schedule(delay, [this] {
+        step_.reset();
         clockStep();
     });
 }
 
 void BrushWaveformView::clockStep()
 {
-    if (m_mainAwake) {
+    if (mainAwake_) {
         mainFrame();
         return;
     }
-    const double began = m_clock();
-    m_overlay->step();
+    const double began = clock_();
+    overlay_->step();
     nextStep(began);
 }
 
 void BrushWaveformView::nextStep(double began)
 {
     stopTimeline();
-    if (!m_mainAwake && !m_overlay->running())
+    if (!mainAwake_ && !overlay_->running())
         return;
-    const std::chrono::duration<double> took(std::clamp(m_clock() - began, 0.0, 1.0));
+    const std::chrono::duration<double> took(std::clamp(clock_() - began, 0.0, 1.0));
     scheduleStep(
         std::max(kMainStep - std::chrono::duration_cast<std::chrono::nanoseconds>(took), std::chrono::nanoseconds(0)));
 }
 
 void BrushWaveformView::stopTimeline()
 {
-    if (m_step)
-        m_scheduler->cancel(*std::exchange(m_step, std::nullopt));
+    if (step_)
+        scheduler_->cancel(*std::exchange(step_, std::nullopt));
 }
 
 void BrushWaveformView::wakeTimeline()
 {
     if (!window() || !isVisible())
         return;
-    m_mainAwake = true;
+    mainAwake_ = true;
     scheduleStep(kMainStep);
 }
 
@@ -142,7 +142,7 @@ bool BrushWaveformView::keepsRunning() const
 {
     if (!window() || !isVisible())
         return false;
-    const auto* source = qobject_cast<BrushWaveformSource*>(m_source.data());
+    const auto* source = qobject_cast<BrushWaveformSource*>(source_.data());
     return !source || source->moving();
 }
 
@@ -150,11 +150,11 @@ void BrushWaveformView::setSource(QObject* source)
 {
     if (source && !qobject_cast<BrushWaveformSource*>(source))
         source = nullptr;
-    if (m_source == source)
+    if (source_ == source)
         return;
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
+    source_ = source;
     if (source) {
         connect(source, &QObject::destroyed, this, [this] { emit sourceChanged(); });
         if (source->metaObject()->indexOfSignal("framesWanted()") >= 0)
@@ -167,53 +167,53 @@ void BrushWaveformView::setSource(QObject* source)
 
 void BrushWaveformView::snapshotSource()
 {
-    const auto* source = qobject_cast<BrushWaveformSource*>(m_source.data());
+    const auto* source = qobject_cast<BrushWaveformSource*>(source_.data());
     if (!source)
         return;
-    const bool zoomWasInteracting = m_state.zoomInteracting;
-    m_state = source->brushWaveformState();
+    const bool zoomWasInteracting = state_.zoomInteracting;
+    state_ = source->brushWaveformState();
     adoptState(zoomWasInteracting);
 }
 
 void BrushWaveformView::setState(BrushWaveformState state)
 {
-    const bool zoomWasInteracting = m_state.zoomInteracting;
-    m_state = std::move(state);
-    m_waitForFrame = true;
+    const bool zoomWasInteracting = state_.zoomInteracting;
+    state_ = std::move(state);
+    waitForFrame_ = true;
     adoptState(zoomWasInteracting);
     wakeTimeline();
 }
 
 void BrushWaveformView::adoptState(bool zoomWasInteracting)
 {
-    m_stateChanged = true;
-    m_state.width = width();
-    m_state.height = height();
+    stateChanged_ = true;
+    state_.width = width();
+    state_.height = height();
     if (window())
-        m_state.displayScale = window()->effectiveDevicePixelRatio();
-    if (m_state.zoomInteracting != zoomWasInteracting)
+        state_.displayScale = window()->effectiveDevicePixelRatio();
+    if (state_.zoomInteracting != zoomWasInteracting)
         emit zoomInteractingChanged();
-    if (m_graphicsKnown && m_state.style != m_pathStyle)
+    if (graphicsKnown_ && state_.style != pathStyle_)
         followPath();
     syncChildren();
 }
 
 void BrushWaveformView::setBackdrop(const QColor& colour)
 {
-    if (colour == m_backdrop)
+    if (colour == backdrop_)
         return;
-    m_backdrop = colour;
-    m_stateChanged = true;
+    backdrop_ = colour;
+    stateChanged_ = true;
     wakeTimeline();
     emit backdropChanged();
 }
 
 void BrushWaveformView::setZoomInteracting(bool on)
 {
-    if (m_state.zoomInteracting == on)
+    if (state_.zoomInteracting == on)
         return;
-    m_state.zoomInteracting = on;
-    m_stateChanged = true;
+    state_.zoomInteracting = on;
+    stateChanged_ = true;
     wakeTimeline();
     emit zoomInteractingChanged();
 }
@@ -225,77 +225,77 @@ double BrushWaveformView::leftEdgeInWindow() const
 
 void BrushWaveformView::mainFrame()
 {
-    const double date = m_clock();
-    m_inMainFrame = true;
-    const bool newDate = m_hasFrame && date != m_frameDate;
-    m_hasFrame = true;
-    m_frameDate = date;
+    const double date = clock_();
+    inMainFrame_ = true;
+    const bool newDate = hasFrame_ && date != frameDate_;
+    hasFrame_ = true;
+    frameDate_ = date;
     if (newDate)
         emit frameTick(date);
     snapshotSource();
-    if (newDate && m_state.leafJuice)
-        m_state.leafJuice->refreshLive();
+    if (newDate && state_.leafJuice)
+        state_.leafJuice->refreshLive();
     showLeafPops();
-    m_leafPops->kick();
-    m_leafPopsGpu->kick();
+    leafPops_->kick();
+    leafPopsGpu_->kick();
     // The window draws again for the canvas when a new picture is done (adoptFrame), not now.
     paintFrame();
     // A new date moves the layers (sway) even when the state was not replaced.
     startMeshFrame();
     if (drawsSceneOnGpu())
-        m_scene->update();
+        scene_->update();
     // The gem's frame at the same step; the next step none while nothing moves.
-    m_mainAwake = keepsRunning();
-    m_overlay->step();
-    m_inMainFrame = false;
+    mainAwake_ = keepsRunning();
+    overlay_->step();
+    inMainFrame_ = false;
     nextStep(date);
 }
 
 void BrushWaveformView::paintFrame()
 {
-    if (m_gpu || !window())
+    if (gpu_ || !window())
         return;
     if (!isVisible()) {
         // Nothing painted while hidden; the picture would be stale when shown again.
-        if (!m_frames->picture().isNull()) {
-            m_frames->dropPicture();
+        if (!frames_->picture().isNull()) {
+            frames_->dropPicture();
             showPicture();
         }
         return;
     }
     const qreal dpr = window()->effectiveDevicePixelRatio();
     const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
-    if (m_frames->adopt())
+    if (frames_->adopt())
         showPicture();
-    const QImage& shown = m_frames->picture();
+    const QImage& shown = frames_->picture();
     if (shown.isNull() || shown.size() != pixels || shown.devicePixelRatio() != dpr)
-        m_waitForFrame = true;
+        waitForFrame_ = true;
     // A step at the same date with the same state would paint the same picture again.
-    if (!m_waitForFrame && !m_stateChanged && m_frameDate == m_startedDate)
+    if (!waitForFrame_ && !stateChanged_ && frameDate_ == startedDate_)
         return;
-    if (m_frames->painting() && !m_waitForFrame) {
+    if (frames_->painting() && !waitForFrame_) {
         // Never wait on the frame in flight: this step's frame starts as soon as it is done.
-        m_framePending = true;
+        framePending_ = true;
         return;
     }
-    m_framePending = false;
-    m_stateChanged = false;
-    m_startedDate = m_frameDate;
-    m_frames->start(m_state, m_frameDate, pixels, dpr, m_backdrop);
-    if (m_waitForFrame) {
-        m_frames->finish();
+    framePending_ = false;
+    stateChanged_ = false;
+    startedDate_ = frameDate_;
+    frames_->start(state_, frameDate_, pixels, dpr, backdrop_);
+    if (waitForFrame_) {
+        frames_->finish();
         showPicture();
     }
-    m_waitForFrame = false;
+    waitForFrame_ = false;
 }
 
 void BrushWaveformView::showPicture()
 {
     update();
-    const bool covers = !m_gpu && !m_frames->picture().isNull() && m_frames->pictureOpaque();
-    if (covers == m_opaqueCover)
+    const bool covers = !gpu_ && !frames_->picture().isNull() && frames_->pictureOpaque();
+    if (covers == opaqueCover_)
         return;
-    m_opaqueCover = covers;
+    opaqueCover_ = covers;
     emit opaqueCoverChanged();
 }
 
@@ -303,27 +303,27 @@ void BrushWaveformView::startMeshFrame()
 {
     if (!drawsLayersOnGpu() || !window())
         return;
-    m_mesh->startFrame(m_state, m_frameDate, window()->effectiveDevicePixelRatio(), m_waitForFrame);
-    m_waitForFrame = false;
+    mesh_->startFrame(state_, frameDate_, window()->effectiveDevicePixelRatio(), waitForFrame_);
+    waitForFrame_ = false;
 }
 
 void BrushWaveformView::adoptFrame()
 {
     // The clock's next step shows the picture, in the window frame that step makes anyway.
-    if (m_mainAwake && m_step && !m_framePending)
+    if (mainAwake_ && step_ && !framePending_)
         return;
-    if (!m_frames->adopt())
+    if (!frames_->adopt())
         return;
     showPicture();
-    if (m_framePending)
+    if (framePending_)
         paintFrame();
 }
 
 void BrushWaveformView::finishPicture()
 {
-    m_frames->finish();
-    if (m_framePending) {
-        m_waitForFrame = true;
+    frames_->finish();
+    if (framePending_) {
+        waitForFrame_ = true;
         paintFrame();
     }
     showPicture();
@@ -332,9 +332,9 @@ void BrushWaveformView::finishPicture()
 void BrushWaveformView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    m_state.width = newGeometry.width();
-    m_state.height = newGeometry.height();
-    m_stateChanged = true;
+    state_.width = newGeometry.width();
+    state_.height = newGeometry.height();
+    stateChanged_ = true;
     syncChildren();
     if (newGeometry.size() != oldGeometry.size())
         wakeTimeline();
@@ -345,15 +345,15 @@ void BrushWaveformView::itemChange(ItemChange change, const ItemChangeData& valu
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange) {
         if (value.window) {
-            m_state.displayScale = value.window->effectiveDevicePixelRatio();
-            m_mainAwake = true;
+            state_.displayScale = value.window->effectiveDevicePixelRatio();
+            mainAwake_ = true;
             scheduleStep(kMainStep);
-            m_apiSeen = false; // a new window may draw otherwise
+            apiSeen_ = false; // a new window may draw otherwise
         } else {
             stopTimeline();
-            m_mainAwake = false;
-            m_frames->finish();
-            m_frames->dropPicture();
+            mainAwake_ = false;
+            frames_->finish();
+            frames_->dropPicture();
             showPicture();
         }
         syncChildren();
@@ -362,31 +362,31 @@ void BrushWaveformView::itemChange(ItemChange change, const ItemChangeData& valu
 
 void BrushWaveformView::setEventLog(std::function<void(std::string_view, std::string_view)> log)
 {
-    m_log = std::move(log);
+    log_ = std::move(log);
 }
 
 void BrushWaveformView::setGpuUse(GpuUse use)
 {
-    m_gpuUse = use;
-    if (m_graphicsKnown)
-        choosePath(m_graphics);
+    gpuUse_ = use;
+    if (graphicsKnown_)
+        choosePath(graphics_);
 }
 
 bool BrushWaveformView::drawsLayersOnGpu() const
 {
-    return m_gpu && !sceneShapes(m_state.style);
+    return gpu_ && !sceneShapes(state_.style);
 }
 
 bool BrushWaveformView::drawsSceneOnGpu() const
 {
-    return m_gpu && sceneShapes(m_state.style);
+    return gpu_ && sceneShapes(state_.style);
 }
 
 QSGNode* BrushWaveformView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     // The render thread knows what draws: the graphics API, and for OpenGL its renderer (the
     // context is current here). Told to the GUI thread once per window.
-    if (!m_apiSeen.exchange(true)) {
+    if (!apiSeen_.exchange(true)) {
         QQuickWindow* w = window();
         const QSGRendererInterface* ri = w ? w->rendererInterface() : nullptr;
         const QSGRendererInterface::GraphicsApi api = ri ? ri->graphicsApi() : QSGRendererInterface::Unknown;
@@ -400,90 +400,90 @@ QSGNode* BrushWaveformView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     }
     // Where the mesh or scene item draws the whole canvas, the item shows no picture.
     auto* node = static_cast<PictureNode*>(old);
-    const QImage& picture = m_frames->picture();
+    const QImage& picture = frames_->picture();
     QQuickWindow* w = window();
-    if (m_gpu || picture.isNull() || !w) {
+    if (gpu_ || picture.isNull() || !w) {
         delete node;
-        m_shownSerial = 0;
+        shownSerial_ = 0;
         return nullptr;
     }
-    if (!node || m_shownSerial != m_frames->pictureSerial()) {
+    if (!node || shownSerial_ != frames_->pictureSerial()) {
         if (!node)
             node = new PictureNode(QSGTexture::Nearest);
         const QRectF rect(QPointF(0.0, 0.0), QSizeF(picture.size()) / picture.devicePixelRatio());
-        if (node->show(*w, picture, rect, !m_frames->pictureOpaque()))
-            ++m_pictureTextures;
-        ++m_picturesShown;
-        m_shownSerial = m_frames->pictureSerial();
-        m_shownDate = m_frames->pictureDate();
+        if (node->show(*w, picture, rect, !frames_->pictureOpaque()))
+            ++pictureTextures_;
+        ++picturesShown_;
+        shownSerial_ = frames_->pictureSerial();
+        shownDate_ = frames_->pictureDate();
     }
     return node;
 }
 
 void BrushWaveformView::choosePath(CanvasGraphics graphics)
 {
-    m_graphics = std::move(graphics);
-    m_graphicsKnown = true;
+    graphics_ = std::move(graphics);
+    graphicsKnown_ = true;
     followPath();
     syncChildren();
     // Painting took over from the GPU between two steps of the main timeline, or the GPU from
     // painting.
-    if (m_hasFrame && !m_frames->painting() && m_frames->picture().isNull())
+    if (hasFrame_ && !frames_->painting() && frames_->picture().isNull())
         paintFrame();
-    if (m_hasFrame && m_waitForFrame)
+    if (hasFrame_ && waitForFrame_)
         startMeshFrame();
     update();
 }
 
 void BrushWaveformView::followPath()
 {
-    m_pathStyle = m_state.style;
-    const bool wasGpu = m_gpu;
-    m_gpu = drawsStyleOnGpu(m_pathStyle, m_graphics, m_gpuUse);
-    if (m_gpu != wasGpu) {
+    pathStyle_ = state_.style;
+    const bool wasGpu = gpu_;
+    gpu_ = drawsStyleOnGpu(pathStyle_, graphics_, gpuUse_);
+    if (gpu_ != wasGpu) {
         // A picture painted before the GPU took over is out of date when painting takes over
         // again: it is not shown, and the first frame painted then is waited for.
-        m_frames->finish();
-        m_frames->dropPicture();
-        m_waitForFrame = true;
+        frames_->finish();
+        frames_->dropPicture();
+        waitForFrame_ = true;
         showPicture();
     }
-    std::string line = canvasPathDetail(m_pathStyle, m_graphics, m_gpuUse);
-    if (line == m_pathLine)
+    std::string line = canvasPathDetail(pathStyle_, graphics_, gpuUse_);
+    if (line == pathLine_)
         return;
-    m_pathLine = std::move(line);
-    if (m_log)
-        m_log("canvas.path", m_pathLine);
+    pathLine_ = std::move(line);
+    if (log_)
+        log_("canvas.path", pathLine_);
 }
 
 void BrushWaveformView::showLeafPops()
 {
-    const bool pops = m_state.style == WaveformStyle::watercolor && m_state.leafJuice && !m_state.reduceMotion;
-    m_leafPops->setVisible(pops && !drawsLayersOnGpu() && m_leafPops->alive());
-    m_leafPopsGpu->setVisible(pops && drawsLayersOnGpu());
+    const bool pops = state_.style == WaveformStyle::watercolor && state_.leafJuice && !state_.reduceMotion;
+    leafPops_->setVisible(pops && !drawsLayersOnGpu() && leafPops_->alive());
+    leafPopsGpu_->setVisible(pops && drawsLayersOnGpu());
 }
 
 void BrushWaveformView::syncChildren()
 {
     // A hidden item's update still makes the window draw a frame: on the painted path that was a
     // second frame per step, before the painted picture's own.
-    m_mesh->setSize(size());
-    m_mesh->setVisible(drawsLayersOnGpu());
+    mesh_->setSize(size());
+    mesh_->setVisible(drawsLayersOnGpu());
     if (drawsLayersOnGpu())
-        m_mesh->update();
-    m_scene->setSize(size());
-    m_scene->setVisible(drawsSceneOnGpu());
+        mesh_->update();
+    scene_->setSize(size());
+    scene_->setVisible(drawsSceneOnGpu());
     if (drawsSceneOnGpu())
-        m_scene->update();
-    for (QQuickItem* child : {static_cast<QQuickItem*>(m_leafPops), static_cast<QQuickItem*>(m_leafPopsGpu),
-                              static_cast<QQuickItem*>(m_chrome), static_cast<QQuickItem*>(m_gesture)}) {
+        scene_->update();
+    for (QQuickItem* child : {static_cast<QQuickItem*>(leafPops_), static_cast<QQuickItem*>(leafPopsGpu_),
+                              static_cast<QQuickItem*>(chrome_), static_cast<QQuickItem*>(gesture_)}) {
         child->setSize(size());
     }
     showLeafPops();
-    m_chrome->sync();
-    m_startHandle->sync();
-    m_endHandle->sync();
-    m_overlay->sync();
+    chrome_->sync();
+    startHandle_->sync();
+    endHandle_->sync();
+    overlay_->sync();
 }
 
 } // namespace sorv

@@ -91,35 +91,35 @@ public:
     explicit BrushWaveformView(QQuickItem* parent = nullptr);
     ~BrushWaveformView() override;
 
-    QObject* source() const { return m_source; }
+    QObject* source() const { return source_; }
     void setSource(QObject* source);
-    QColor backdrop() const { return m_backdrop; }
+    QColor backdrop() const { return backdrop_; }
     void setBackdrop(const QColor& colour);
-    bool opaqueCover() const { return m_opaqueCover; }
+    bool opaqueCover() const { return opaqueCover_; }
 
     // Takes a state directly (tools and tests without a source); the next frame with a source
     // replaces it. The size comes from the item's own geometry.
     void setState(BrushWaveformState state);
-    const BrushWaveformState& state() const { return m_state; }
+    const BrushWaveformState& state() const { return state_; }
 
-    bool zoomInteracting() const { return m_state.zoomInteracting; }
+    bool zoomInteracting() const { return state_.zoomInteracting; }
     void setZoomInteracting(bool on);
 
     // Seconds since the reference date; tests replace it to drive the timelines.
     void setClock(std::function<double()> clock);
     // What times the timelines' steps; tests give a virtual one. Must outlive the view.
     void setScheduler(DelayScheduler& scheduler);
-    DelayScheduler& scheduler() const { return *m_scheduler; }
+    DelayScheduler& scheduler() const { return *scheduler_; }
     // True while the main timeline has a step to come.
-    bool timelineRunning() const { return m_mainAwake && m_step.has_value(); }
+    bool timelineRunning() const { return mainAwake_ && step_.has_value(); }
     // Starts the main timeline when it sleeps (at the clock's step to come, or a step's length
     // from now).
     Q_INVOKABLE void wakeTimeline();
     // Starts the clock when it sleeps (the gem's overlay calls it while the gem moves).
     void wakeClock();
-    double now() const { return m_clock(); }
+    double now() const { return clock_(); }
     // The date of the main timeline's current frame.
-    double frameDate() const { return m_frameDate; }
+    double frameDate() const { return frameDate_; }
 
     // One step of the main timeline: the tick, then a fresh copy of the source's state (the
     // timer calls it; tests may too).
@@ -131,21 +131,21 @@ public:
     // The left edge of the canvas in window coordinates.
     double leftEdgeInWindow() const;
 
-    CanvasGestureItem* gestureItem() const { return m_gesture; }
-    LoopMarkerHandle* startHandle() const { return m_startHandle; }
-    LoopMarkerHandle* endHandle() const { return m_endHandle; }
-    CursorOverlayItem* overlayItem() const { return m_overlay; }
-    CanvasChromeItem* chromeItem() const { return m_chrome; }
-    LeafPopItem* leafPopItem() const { return m_leafPops; }
-    LeafPopGeometryItem* leafPopGeometryItem() const { return m_leafPopsGpu; }
+    CanvasGestureItem* gestureItem() const { return gesture_; }
+    LoopMarkerHandle* startHandle() const { return startHandle_; }
+    LoopMarkerHandle* endHandle() const { return endHandle_; }
+    CursorOverlayItem* overlayItem() const { return overlay_; }
+    CanvasChromeItem* chromeItem() const { return chrome_; }
+    LeafPopItem* leafPopItem() const { return leafPops_; }
+    LeafPopGeometryItem* leafPopGeometryItem() const { return leafPopsGpu_; }
 
     // The painted frames: the one shown (the newest finished) and the one in flight.
-    const CanvasFramePainter& frames() const { return *m_frames; }
+    const CanvasFramePainter& frames() const { return *frames_; }
     // Waits for the frame in flight, if any, and for the newest step's frame where it was still
     // to start, and shows it (tools and tests that grab the window at once).
     void finishPicture();
     // The date of the picture the scene graph was last handed (the render thread writes it).
-    double shownPictureDate() const { return m_shownDate.load(); }
+    double shownPictureDate() const { return shownDate_.load(); }
 
     // Where the event log's lines go ("canvas.path": which path draws the canvas, logged again
     // when a new window or style changes what the line says); perfLog unless replaced.
@@ -158,15 +158,15 @@ public:
     bool drawsLayersOnGpu() const;
     using GpuUse = CanvasGpuUse;
     void setGpuUse(GpuUse use);
-    CanvasMeshItem* meshItem() const { return m_mesh; }
+    CanvasMeshItem* meshItem() const { return mesh_; }
     // True when a scene style (drive, strata, wall, waterfall) is drawn by the GPU, on the same
     // terms as the row styles' layers.
     bool drawsSceneOnGpu() const;
-    CanvasSceneItem* sceneItem() const { return m_scene; }
+    CanvasSceneItem* sceneItem() const { return scene_; }
     // Painted pictures the window has shown, and textures made for them (tests: a new picture of
     // the same size goes into the texture shown where the window draws with OpenGL); any thread.
-    std::uint64_t picturesShown() const { return m_picturesShown; }
-    std::uint64_t pictureTexturesMade() const { return m_pictureTextures; }
+    std::uint64_t picturesShown() const { return picturesShown_; }
+    std::uint64_t pictureTexturesMade() const { return pictureTextures_; }
 
 signals:
     void backdropChanged();
@@ -188,14 +188,14 @@ protected:
 
 private:
     void snapshotSource();
-    // After m_state was replaced: the item's own size and scale, and the children follow.
+    // After state_ was replaced: the item's own size and scale, and the children follow.
     void adoptState(bool zoomWasInteracting);
     void syncChildren();
     // Shows the leaf pops' layer for this path, the painted one only while a pop is alive.
     void showLeafPops();
     // The window's graphics as the render thread reported them; the path follows.
     void choosePath(CanvasGraphics graphics);
-    // m_gpu for the current style, logged where the line changes.
+    // gpu_ for the current style, logged where the line changes.
     void followPath();
     // Starts the painted frame of the current state, and waits for it where showing it late
     // would show the wrong picture.
@@ -205,16 +205,16 @@ private:
     // The picture changed (or went): the window draws the item again, and opaqueCover follows.
     void showPicture();
 
-    QPointer<QObject> m_source;
-    BrushWaveformState m_state;
-    std::function<double()> m_clock;
+    QPointer<QObject> source_;
+    BrushWaveformState state_;
+    std::function<double()> clock_;
     // The clock's step to come and its scheduler.
-    std::unique_ptr<TimerScheduler> m_ownScheduler;
-    DelayScheduler* m_scheduler = nullptr;
-    std::optional<DelayScheduler::Id> m_step;
+    std::unique_ptr<TimerScheduler> ownScheduler_;
+    DelayScheduler* scheduler_ = nullptr;
+    std::optional<DelayScheduler::Id> step_;
     // The main timeline steps with the clock.
-    bool m_mainAwake = false;
-    bool m_inMainFrame = false;
+    bool mainAwake_ = false;
+    bool inMainFrame_ = false;
     void scheduleStep(std::chrono::nanoseconds delay);
     // One step of the clock: the main frame while the main timeline is awake, then the gem's.
     void clockStep();
@@ -224,42 +224,42 @@ private:
     void stopTimeline();
     // A step keeps the timeline running: in a window, visible, and the source moving (or none).
     bool keepsRunning() const;
-    double m_frameDate = 0.0;
-    bool m_hasFrame = false;
+    double frameDate_ = 0.0;
+    bool hasFrame_ = false;
 
-    std::unique_ptr<CanvasFramePainter> m_frames;
+    std::unique_ptr<CanvasFramePainter> frames_;
     // The next frame must be painted before the step returns (see the head of the file).
-    bool m_waitForFrame = true;
+    bool waitForFrame_ = true;
     // A step came while a frame painted: its frame starts when that one is done.
-    bool m_framePending = false;
+    bool framePending_ = false;
     // The state was replaced or changed since the last frame started, and that frame's date.
-    bool m_stateChanged = true;
-    QColor m_backdrop = Qt::transparent;
-    bool m_opaqueCover = false;
-    double m_startedDate = -1.0;
+    bool stateChanged_ = true;
+    QColor backdrop_ = Qt::transparent;
+    bool opaqueCover_ = false;
+    double startedDate_ = -1.0;
     // The render thread's: the picture its node shows.
-    std::uint64_t m_shownSerial = 0;
-    std::atomic<double> m_shownDate{0.0};
-    std::atomic<std::uint64_t> m_picturesShown{0}, m_pictureTextures{0};
+    std::uint64_t shownSerial_ = 0;
+    std::atomic<double> shownDate_{0.0};
+    std::atomic<std::uint64_t> picturesShown_{0}, pictureTextures_{0};
 
-    std::function<void(std::string_view, std::string_view)> m_log;
-    bool m_gpu = false; // the current style is drawn on the GPU
-    bool m_graphicsKnown = false;
-    GpuUse m_gpuUse = GpuUse::realOnly;
-    CanvasGraphics m_graphics;
-    WaveformStyle m_pathStyle = WaveformStyle::watercolor; // the style m_gpu was chosen for
-    std::string m_pathLine; // the last "canvas.path" detail logged
-    std::atomic<bool> m_apiSeen{false}; // set on the render thread
+    std::function<void(std::string_view, std::string_view)> log_;
+    bool gpu_ = false; // the current style is drawn on the GPU
+    bool graphicsKnown_ = false;
+    GpuUse gpuUse_ = GpuUse::realOnly;
+    CanvasGraphics graphics_;
+    WaveformStyle pathStyle_ = WaveformStyle::watercolor; // the style gpu_ was chosen for
+    std::string pathLine_; // the last "canvas.path" detail logged
+    std::atomic<bool> apiSeen_{false}; // set on the render thread
 
-    CanvasMeshItem* m_mesh = nullptr;
-    CanvasSceneItem* m_scene = nullptr;
-    LeafPopItem* m_leafPops = nullptr;
-    LeafPopGeometryItem* m_leafPopsGpu = nullptr;
-    CanvasChromeItem* m_chrome = nullptr;
-    CanvasGestureItem* m_gesture = nullptr;
-    LoopMarkerHandle* m_startHandle = nullptr;
-    LoopMarkerHandle* m_endHandle = nullptr;
-    CursorOverlayItem* m_overlay = nullptr;
+    CanvasMeshItem* mesh_ = nullptr;
+    CanvasSceneItem* scene_ = nullptr;
+    LeafPopItem* leafPops_ = nullptr;
+    LeafPopGeometryItem* leafPopsGpu_ = nullptr;
+    CanvasChromeItem* chrome_ = nullptr;
+    CanvasGestureItem* gesture_ = nullptr;
+    LoopMarkerHandle* startHandle_ = nullptr;
+    LoopMarkerHandle* endHandle_ = nullptr;
+    CursorOverlayItem* overlay_ = nullptr;
 };
 
 } // namespace sorv

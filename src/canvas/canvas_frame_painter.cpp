@@ -9,8 +9,8 @@
 namespace sorv {
 
 CanvasFramePainter::CanvasFramePainter(QThreadPool& pool, std::function<void()> finished)
-    : m_pool(pool), m_frame(std::make_unique<MainStripFrame>()), m_copies(std::make_unique<SimulationCopies>()),
-      m_calmCache(std::make_unique<CalmLayerCache>()), m_worker(std::move(finished))
+    : pool_(pool), frame_(std::make_unique<MainStripFrame>()), copies_(std::make_unique<SimulationCopies>()),
+      calmCache_(std::make_unique<CalmLayerCache>()), worker_(std::move(finished))
 {}
 
 // The worker, the last member, waits for the frame in flight before the rest goes.
@@ -23,28 +23,28 @@ void CanvasFramePainter::start(const BrushWaveformState& state, double now, QSiz
     if (pixels.isEmpty())
         return;
     // Assigned, not built anew: the layers' memory is kept from frame to frame.
-    m_state = state;
-    m_date = now;
-    m_under = under;
-    if (m_back.size() != pixels)
-        m_back = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_back.setDevicePixelRatio(dpr);
+    state_ = state;
+    date_ = now;
+    under_ = under;
+    if (back_.size() != pixels)
+        back_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    back_.setDevicePixelRatio(dpr);
     // The leaf-pop bookkeeping on the owner's engine, then the frame reads copies only.
-    m_frame->prepare(m_state, now, dpr, m_pool);
-    m_copies->take(m_state);
-    m_frame->readLeafJuice(m_state.leafJuice);
-    m_worker.start([this] { m_frame->paint(m_back, m_pool, m_calmCache.get(), true, m_under); });
+    frame_->prepare(state_, now, dpr, pool_);
+    copies_->take(state_);
+    frame_->readLeafJuice(state_.leafJuice);
+    worker_.start([this] { frame_->paint(back_, pool_, calmCache_.get(), true, under_); });
 }
 
 void CanvasFramePainter::finish()
 {
-    if (m_worker.finish())
+    if (worker_.finish())
         takeFinished();
 }
 
 bool CanvasFramePainter::adopt()
 {
-    if (!m_worker.take())
+    if (!worker_.take())
         return false;
     takeFinished();
     return true;
@@ -52,18 +52,18 @@ bool CanvasFramePainter::adopt()
 
 void CanvasFramePainter::takeFinished()
 {
-    std::swap(m_front, m_back);
-    m_frontDate = m_date;
-    m_frontOpaque = m_under.alpha() == 255;
-    ++m_serial;
-    ++m_framesPainted;
+    std::swap(front_, back_);
+    frontDate_ = date_;
+    frontOpaque_ = under_.alpha() == 255;
+    ++serial_;
+    ++framesPainted_;
 }
 
 void CanvasFramePainter::dropPicture()
 {
-    m_front = QImage();
-    m_frontOpaque = false;
-    ++m_serial;
+    front_ = QImage();
+    frontOpaque_ = false;
+    ++serial_;
 }
 
 } // namespace sorv

@@ -55,47 +55,47 @@ public:
     // changed.
     bool adopt();
     // A frame was started and is not yet the picture.
-    bool painting() const { return m_worker.busy(); }
+    bool painting() const { return worker_.busy(); }
 
     // The newest finished frame (null before the first, or after dropPicture()), its date, and a
     // number that changes with every new picture.
-    const QImage& picture() const { return m_front; }
-    double pictureDate() const { return m_frontDate; }
-    std::uint64_t pictureSerial() const { return m_serial; }
+    const QImage& picture() const { return front_; }
+    double pictureDate() const { return frontDate_; }
+    std::uint64_t pictureSerial() const { return serial_; }
     // The picture was painted over an opaque colour: it has no transparent pixel.
-    bool pictureOpaque() const { return m_frontOpaque; }
+    bool pictureOpaque() const { return frontOpaque_; }
     // Forgets the picture (the frame in flight, if any, still becomes the next one).
     void dropPicture();
 
     // Milliseconds the last finished frame took, from start() to done, and how many frames
     // were finished since construction.
-    double lastFrameMs() const { return m_worker.lastJobMs(); }
-    std::uint64_t framesPainted() const { return m_framesPainted; }
+    double lastFrameMs() const { return worker_.lastJobMs(); }
+    std::uint64_t framesPainted() const { return framesPainted_; }
 
 private:
     void takeFinished();
 
-    QThreadPool& m_pool;
+    QThreadPool& pool_;
 
     // The frame being painted. Written by start() while no frame is in flight; the worker's
     // while one is.
-    BrushWaveformState m_state;
-    double m_date = 0.0;
-    std::unique_ptr<MainStripFrame> m_frame;
-    std::unique_ptr<SimulationCopies> m_copies;
-    std::unique_ptr<CalmLayerCache> m_calmCache;
-    QImage m_back;
-    QColor m_under;
+    BrushWaveformState state_;
+    double date_ = 0.0;
+    std::unique_ptr<MainStripFrame> frame_;
+    std::unique_ptr<SimulationCopies> copies_;
+    std::unique_ptr<CalmLayerCache> calmCache_;
+    QImage back_;
+    QColor under_;
 
     // The owner's only.
-    QImage m_front;
-    double m_frontDate = 0.0;
-    bool m_frontOpaque = false;
-    std::uint64_t m_serial = 0;
-    std::uint64_t m_framesPainted = 0;
+    QImage front_;
+    double frontDate_ = 0.0;
+    bool frontOpaque_ = false;
+    std::uint64_t serial_ = 0;
+    std::uint64_t framesPainted_ = 0;
 
     // Last, so that it stops before the rest goes.
-    FrameWorker m_worker;
+    FrameWorker worker_;
 };
 
 } // namespace sorv

@@ -62,7 +62,7 @@ void followShownFrames(Item* item, void (Item::*shown)())
 
 // --- LeafPopItem ---------------------------------------------------------------------------
 
-LeafPopItem::LeafPopItem(BrushWaveformView* view) : QQuickPaintedItem(view), m_view(view)
+LeafPopItem::LeafPopItem(BrushWaveformView* view) : QQuickPaintedItem(view), view_(view)
 {
     setAntialiasing(true);
     followShownFrames(this, &LeafPopItem::displayed);
@@ -70,7 +70,7 @@ LeafPopItem::LeafPopItem(BrushWaveformView* view) : QQuickPaintedItem(view), m_v
 
 bool LeafPopItem::alive() const
 {
-    return leafPopsAlive(m_view->state());
+    return leafPopsAlive(view_->state());
 }
 
 bool LeafPopItem::running() const
@@ -94,12 +94,12 @@ void LeafPopItem::displayed()
 void LeafPopItem::paint(QPainter* painter)
 {
     painter->setRenderHint(QPainter::Antialiasing, true);
-    runSerialPaint([&] { paintLeafPops(*painter, m_view->state(), m_view->now()); });
+    runSerialPaint([&] { paintLeafPops(*painter, view_->state(), view_->now()); });
 }
 
 // --- LeafPopGeometryItem -------------------------------------------------------------------
 
-LeafPopGeometryItem::LeafPopGeometryItem(BrushWaveformView* view) : QQuickItem(view), m_view(view)
+LeafPopGeometryItem::LeafPopGeometryItem(BrushWaveformView* view) : QQuickItem(view), view_(view)
 {
     setFlag(ItemHasContents, true);
     setVisible(false);
@@ -108,7 +108,7 @@ LeafPopGeometryItem::LeafPopGeometryItem(BrushWaveformView* view) : QQuickItem(v
 
 bool LeafPopGeometryItem::running() const
 {
-    return isVisible() && leafPopsAlive(m_view->state());
+    return isVisible() && leafPopsAlive(view_->state());
 }
 
 void LeafPopGeometryItem::kick()
@@ -128,15 +128,15 @@ QSGNode* LeafPopGeometryItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*
     auto* node = static_cast<LeafPopNode*>(old);
     if (!node)
         node = new LeafPopNode;
-    const BrushWaveformState& s = m_view->state();
+    const BrushWaveformState& s = view_->state();
     if (s.leafJuice)
-        node->setPops(*s.leafJuice, canvasCamera(s), m_view->now());
+        node->setPops(*s.leafJuice, canvasCamera(s), view_->now());
     return node;
 }
 
 // --- CanvasChromeItem ----------------------------------------------------------------------
 
-CanvasChromeItem::CanvasChromeItem(BrushWaveformView* view) : QQuickItem(view), m_view(view)
+CanvasChromeItem::CanvasChromeItem(BrushWaveformView* view) : QQuickItem(view), view_(view)
 {
     setFlag(ItemHasContents, true);
 }
@@ -186,12 +186,12 @@ void chromeRects(const BrushWaveformState& s, std::vector<CoveredRect>& out)
 
 void CanvasChromeItem::sync()
 {
-    m_next.clear();
-    chromeRects(m_view->state(), m_next);
-    if (m_next == m_rects)
+    next_.clear();
+    chromeRects(view_->state(), next_);
+    if (next_ == rects_)
         return;
-    std::swap(m_next, m_rects);
-    ++m_pictureChanges;
+    std::swap(next_, rects_);
+    ++pictureChanges_;
     update();
 }
 
@@ -199,13 +199,13 @@ QSGNode* CanvasChromeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     auto* node = old ? static_cast<QSGTransformNode*>(old) : new QSGTransformNode;
     if (window())
-        setRectangleNodes(*window(), *node, m_rects);
+        setRectangleNodes(*window(), *node, rects_);
     return node;
 }
 
 // --- CursorOverlayItem ---------------------------------------------------------------------
 
-CursorOverlayItem::CursorOverlayItem(BrushWaveformView* view) : QQuickItem(view), m_view(view)
+CursorOverlayItem::CursorOverlayItem(BrushWaveformView* view) : QQuickItem(view), view_(view)
 {
     setFlag(ItemHasContents, true);
     setVisible(false);
@@ -213,14 +213,14 @@ CursorOverlayItem::CursorOverlayItem(BrushWaveformView* view) : QQuickItem(view)
 
 bool CursorOverlayItem::running() const
 {
-    const BrushWaveformState& s = m_view->state();
+    const BrushWaveformState& s = view_->state();
     return isVisible() && s.cursorFeel && !gemStill(s, *s.cursorFeel);
 }
 
 void CursorOverlayItem::sync()
 {
-    const BrushWaveformState& s = m_view->state();
-    const bool on = s.cursorFeel && s.cursorFrac() && m_view->window();
+    const BrushWaveformState& s = view_->state();
+    const bool on = s.cursorFeel && s.cursorFrac() && view_->window();
     setVisible(on);
     // A new state reaches the gem in the window's next frame, not only at its timeline's next tick.
     if (on) {
@@ -228,7 +228,7 @@ void CursorOverlayItem::sync()
         update();
     }
     if (running())
-        m_view->wakeClock();
+        view_->wakeClock();
 }
 
 void CursorOverlayItem::step()
@@ -237,17 +237,17 @@ void CursorOverlayItem::step()
     // drawn once more, then stands.
     if (!running())
         return;
-    ++m_steps;
+    ++steps_;
     place();
     update();
 }
 
 void CursorOverlayItem::place()
 {
-    const BrushWaveformState& s = m_view->state();
+    const BrushWaveformState& s = view_->state();
     if (!s.cursorFeel || !s.cursorFrac())
         return;
-    const CursorGemLayout l = cursorGemLayout(s, *s.cursorFeel, *s.cursorFrac(), m_view->leftEdgeInWindow());
+    const CursorGemLayout l = cursorGemLayout(s, *s.cursorFeel, *s.cursorFrac(), view_->leftEdgeInWindow());
     const double cx = std::isfinite(l.lineX) ? l.lineX : -kWidth;
     setPosition(QPointF(std::round(cx - kWidth / 2), 0));
     setSize(QSizeF(kWidth, s.height));
@@ -255,7 +255,7 @@ void CursorOverlayItem::place()
 
 QSGNode* CursorOverlayItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
-    const BrushWaveformState& s = m_view->state();
+    const BrushWaveformState& s = view_->state();
     if (!s.cursorFeel || !s.cursorFrac() || !window()) {
         delete old;
         return nullptr;
@@ -264,14 +264,14 @@ QSGNode* CursorOverlayItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     const double level = std::isfinite(s.paintCursorLevel) ? std::clamp(s.paintCursorLevel, 0.0, 1.0) : 0.0;
     // The overlay works in canvas coordinates; this item is a window onto them.
     const GemCursorFrame frame =
-        stepGemCursor(s, m_view->now(), *s.cursorFeel, level, *s.cursorFrac(), m_view->leftEdgeInWindow());
+        stepGemCursor(s, view_->now(), *s.cursorFeel, level, *s.cursorFrac(), view_->leftEdgeInWindow());
     node->setFrame(*window(), frame, s.nextLayerColor(), s.height, s.displayScale, -x());
     return node;
 }
 
 // --- CanvasGestureItem ---------------------------------------------------------------------
 
-CanvasGestureItem::CanvasGestureItem(BrushWaveformView* view) : QQuickItem(view), m_view(view)
+CanvasGestureItem::CanvasGestureItem(BrushWaveformView* view) : QQuickItem(view), view_(view)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptTouchEvents(true);
@@ -279,37 +279,37 @@ CanvasGestureItem::CanvasGestureItem(BrushWaveformView* view) : QQuickItem(view)
 
 void CanvasGestureItem::mousePressEvent(QMouseEvent* event)
 {
-    m_tracking = true;
-    m_gesture.dragChanged(m_view->state(), event->position().x(), event->position().y());
+    tracking_ = true;
+    gesture_.dragChanged(view_->state(), event->position().x(), event->position().y());
     event->accept();
 }
 
 void CanvasGestureItem::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_tracking)
-        m_gesture.dragChanged(m_view->state(), event->position().x(), event->position().y());
+    if (tracking_)
+        gesture_.dragChanged(view_->state(), event->position().x(), event->position().y());
 }
 
 void CanvasGestureItem::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!m_tracking)
+    if (!tracking_)
         return;
-    m_tracking = false;
-    m_gesture.dragEnded(m_view->state(), event->position().x(), event->position().y());
+    tracking_ = false;
+    gesture_.dragEnded(view_->state(), event->position().x(), event->position().y());
 }
 
 void CanvasGestureItem::cancel()
 {
     // A touch taken away mid-way is no tap; a scrub in progress still ends.
-    if (m_tracking)
-        m_gesture.abandon();
-    m_tracking = false;
-    m_touchId = -1;
+    if (tracking_)
+        gesture_.abandon();
+    tracking_ = false;
+    touchId_ = -1;
 }
 
 void CanvasGestureItem::mouseUngrabEvent()
 {
-    if (m_touchId < 0)
+    if (touchId_ < 0)
         cancel();
 }
 
@@ -325,21 +325,21 @@ void CanvasGestureItem::touchEvent(QTouchEvent* event)
         return;
     }
     followFinger(
-        event, m_touchId,
+        event, touchId_,
         [&](const QEventPoint& pt) {
-            m_tracking = true;
-            m_gesture.dragChanged(m_view->state(), pt.position().x(), pt.position().y());
+            tracking_ = true;
+            gesture_.dragChanged(view_->state(), pt.position().x(), pt.position().y());
         },
-        [&](const QEventPoint& pt) { m_gesture.dragChanged(m_view->state(), pt.position().x(), pt.position().y()); },
+        [&](const QEventPoint& pt) { gesture_.dragChanged(view_->state(), pt.position().x(), pt.position().y()); },
         [&](const QEventPoint& pt) {
-            m_tracking = false;
-            m_gesture.dragEnded(m_view->state(), pt.position().x(), pt.position().y());
+            tracking_ = false;
+            gesture_.dragEnded(view_->state(), pt.position().x(), pt.position().y());
         });
 }
 
 // --- LoopMarkerHandle ----------------------------------------------------------------------
 
-LoopMarkerHandle::LoopMarkerHandle(BrushWaveformView* view, End end) : QQuickItem(view), m_view(view), m_end(end)
+LoopMarkerHandle::LoopMarkerHandle(BrushWaveformView* view, End end) : QQuickItem(view), view_(view), end_(end)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptTouchEvents(true);
@@ -349,8 +349,8 @@ LoopMarkerHandle::LoopMarkerHandle(BrushWaveformView* view, End end) : QQuickIte
 
 std::optional<double> LoopMarkerHandle::frac() const
 {
-    const BrushWaveformState& s = m_view->state();
-    return m_end == End::start ? s.loopStartFrac : s.loopEndFrac;
+    const BrushWaveformState& s = view_->state();
+    return end_ == End::start ? s.loopStartFrac : s.loopEndFrac;
 }
 
 void LoopMarkerHandle::sync()
@@ -359,13 +359,13 @@ void LoopMarkerHandle::sync()
     setVisible(f.has_value());
     if (!f)
         return;
-    const BrushWaveformState& s = m_view->state();
+    const BrushWaveformState& s = view_->state();
     setPosition(QPointF(s.xForFrac(*f) - 18, s.height * loopHandleYFrac(s.style) - 18));
 }
 
 void LoopMarkerHandle::begin(QPointF scenePos)
 {
-    m_startScene = scenePos;
+    startScene_ = scenePos;
     move(scenePos);
 }
 
@@ -374,18 +374,18 @@ void LoopMarkerHandle::move(QPointF scenePos)
     const std::optional<double> f = frac();
     if (!f)
         return;
-    const BrushWaveformState& s = m_view->state();
-    const double next = m_drag.changed(*f, scenePos.x() - m_startScene.x(), s.timelineWidth(), s.zoomX);
-    if (m_end == End::start)
-        emit m_view->loopStartDragged(next);
+    const BrushWaveformState& s = view_->state();
+    const double next = drag_.changed(*f, scenePos.x() - startScene_.x(), s.timelineWidth(), s.zoomX);
+    if (end_ == End::start)
+        emit view_->loopStartDragged(next);
     else
-        emit m_view->loopEndDragged(next);
+        emit view_->loopEndDragged(next);
 }
 
 void LoopMarkerHandle::finish()
 {
-    m_drag.ended();
-    m_touchId = -1;
+    drag_.ended();
+    touchId_ = -1;
 }
 
 void LoopMarkerHandle::mousePressEvent(QMouseEvent* event)
@@ -411,7 +411,7 @@ void LoopMarkerHandle::touchEvent(QTouchEvent* event)
         return;
     }
     followFinger(
-        event, m_touchId, [&](const QEventPoint& pt) { begin(pt.scenePosition()); },
+        event, touchId_, [&](const QEventPoint& pt) { begin(pt.scenePosition()); },
         [&](const QEventPoint& pt) { move(pt.scenePosition()); }, [&](const QEventPoint&) { finish(); });
 }
 

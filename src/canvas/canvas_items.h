@@ -34,7 +34,7 @@ public:
 
 private:
     void displayed();
-    BrushWaveformView* m_view;
+    BrushWaveformView* view_;
 };
 
 // The same flashes and sparks as scene-graph triangles added to the canvas by the GPU (the view
@@ -52,7 +52,7 @@ protected:
 
 private:
     void displayed();
-    BrushWaveformView* m_view;
+    BrushWaveformView* view_;
 };
 
 // The loop region, the handle bars with their grips and, without a cursor feel, the plain cursor,
@@ -66,16 +66,16 @@ public:
     // from the ones shown.
     void sync();
     // How many updates sync has asked for.
-    int pictureChanges() const { return m_pictureChanges; }
+    int pictureChanges() const { return pictureChanges_; }
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private:
-    BrushWaveformView* m_view;
-    std::vector<CoveredRect> m_rects; // what the next update shows
-    std::vector<CoveredRect> m_next;
-    int m_pictureChanges = 0;
+    BrushWaveformView* view_;
+    std::vector<CoveredRect> rects_; // what the next update shows
+    std::vector<CoveredRect> next_;
+    int pictureChanges_ = 0;
 };
 
 // The gem cursor: a small item that follows the cursor, updated at each step of the view's clock
@@ -96,15 +96,15 @@ public:
     // One step of the view's clock: the gem's next frame, while it moves.
     void step();
     // Frames stepped so far.
-    int steps() const { return m_steps; }
+    int steps() const { return steps_; }
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private:
     void place();
-    BrushWaveformView* m_view;
-    int m_steps = 0;
+    BrushWaveformView* view_;
+    int steps_ = 0;
 };
 
 // The canvas gesture over the whole view: mouse and touch become taps and scrubs.
@@ -112,7 +112,7 @@ class CanvasGestureItem : public QQuickItem {
     Q_OBJECT
 public:
     explicit CanvasGestureItem(BrushWaveformView* view);
-    CanvasGesture& gesture() { return m_gesture; }
+    CanvasGesture& gesture() { return gesture_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -124,10 +124,10 @@ protected:
 
 private:
     void cancel();
-    BrushWaveformView* m_view;
-    CanvasGesture m_gesture;
-    int m_touchId = -1;
-    bool m_tracking = false;
+    BrushWaveformView* view_;
+    CanvasGesture gesture_;
+    int touchId_ = -1;
+    bool tracking_ = false;
 };
 
 // A loop point's grip: a 36-point touch square that drags the loop point, before the canvas
@@ -151,11 +151,11 @@ private:
     void finish();
     std::optional<double> frac() const;
 
-    BrushWaveformView* m_view;
-    End m_end;
-    LoopHandleDrag m_drag;
-    QPointF m_startScene;
-    int m_touchId = -1;
+    BrushWaveformView* view_;
+    End end_;
+    LoopHandleDrag drag_;
+    QPointF startScene_;
+    int touchId_ = -1;
 };
 
 } // namespace sorv

@@ -14,7 +14,7 @@
 namespace sorv {
 
 CanvasMeshItem::CanvasMeshItem(BrushWaveformView* view)
-    : QQuickItem(view), m_view(view), m_worker([this] { callQueued(this, [this] { frameDone(); }); })
+    : QQuickItem(view), view_(view), worker_([this] { callQueued(this, [this] { frameDone(); }); })
 {
     setFlag(ItemHasContents, true);
 }
@@ -23,35 +23,35 @@ void CanvasMeshItem::startFrame(const BrushWaveformState& state, double now, qre
 {
     if (sceneShapes(state.style))
         return;
-    wait = wait || !m_anyBuilt || dpr != m_dpr;
-    if ((m_worker.busy() || m_ready) && !wait) {
-        m_waiting = true;
+    wait = wait || !anyBuilt_ || dpr != dpr_;
+    if ((worker_.busy() || ready_) && !wait) {
+        waiting_ = true;
         return;
     }
-    m_waiting = false;
-    m_worker.finish();
-    if (m_ready)
-        m_renewNodes = true; // the frame done is overwritten unseen
-    m_ready = false;
-    m_state = state;
-    m_dpr = dpr;
+    waiting_ = false;
+    worker_.finish();
+    if (ready_)
+        renewNodes_ = true; // the frame done is overwritten unseen
+    ready_ = false;
+    state_ = state;
+    dpr_ = dpr;
     QThreadPool& pool = *QThreadPool::globalInstance();
     // The leaf-pop bookkeeping on the GUI thread's engine, then only copies are read.
-    const double waveStart = m_state.leafJuice
-        ? m_state.leafJuice->prepareFrame(m_state.layers, m_state.liveLayer ? &*m_state.liveLayer : nullptr, now)
+    const double waveStart = state_.leafJuice
+        ? state_.leafJuice->prepareFrame(state_.layers, state_.liveLayer ? &*state_.liveLayer : nullptr, now)
         : 0.0;
-    m_rows = prepareRows(m_state, now, waveStart);
-    m_meshes.prepare(m_state, m_rows, cameraTransform(m_rows.camera), dpr, pool);
-    m_copies.take(m_state);
-    if (m_rows.frame.leafJuice)
-        m_rows.frame.leafJuice = m_state.leafJuice;
-    m_worker.start([this, &pool] {
-        m_meshes.work(pool);
+    rows_ = prepareRows(state_, now, waveStart);
+    meshes_.prepare(state_, rows_, cameraTransform(rows_.camera), dpr, pool);
+    copies_.take(state_);
+    if (rows_.frame.leafJuice)
+        rows_.frame.leafJuice = state_.leafJuice;
+    worker_.start([this, &pool] {
+        meshes_.work(pool);
         // The moving passes in item coordinates, as the painter draws them.
-        m_movingBehind.reset(QTransform(), m_dpr);
-        movingRowsShapes(m_movingBehind, m_state, RowsSide::behind);
-        m_movingFront.reset(QTransform(), m_dpr);
-        movingRowsShapes(m_movingFront, m_state, RowsSide::inFront);
+        movingBehind_.reset(QTransform(), dpr_);
+        movingRowsShapes(movingBehind_, state_, RowsSide::behind);
+        movingFront_.reset(QTransform(), dpr_);
+        movingRowsShapes(movingFront_, state_, RowsSide::inFront);
     });
     if (wait)
         finishFrame();
@@ -59,36 +59,36 @@ void CanvasMeshItem::startFrame(const BrushWaveformState& state, double now, qre
 
 void CanvasMeshItem::finishFrame()
 {
-    if (m_worker.finish())
+    if (worker_.finish())
         frameReady();
 }
 
 void CanvasMeshItem::frameDone()
 {
-    if (m_worker.take())
+    if (worker_.take())
         frameReady();
 }
 
 void CanvasMeshItem::frameReady()
 {
-    m_ready = true;
-    m_anyBuilt = true;
+    ready_ = true;
+    anyBuilt_ = true;
     update();
 }
 
 void CanvasMeshItem::startWaiting()
 {
-    if (m_waiting && isVisible())
-        m_view->startMeshFrame();
+    if (waiting_ && isVisible())
+        view_->startMeshFrame();
 }
 
 QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
-    const BrushWaveformState& s = m_view->state();
+    const BrushWaveformState& s = view_->state();
     QQuickWindow* win = window();
     if (!win || width() <= 0.0 || height() <= 0.0 || sceneShapes(s.style)) {
         delete old;
-        m_renewNodes = true;
+        renewNodes_ = true;
         return nullptr;
     }
     auto* root = old ? old : new QSGNode;
@@ -97,7 +97,7 @@ QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     if (root->childCount() == 0) {
         for (int i = 0; i < 5; ++i)
             root->appendChildNode(new QSGNode);
-        m_renewNodes = true;
+        renewNodes_ = true;
     }
     QSGNode* stillBehind = root->firstChild();
     QSGNode* movingBehind = stillBehind->nextSibling();
@@ -105,23 +105,23 @@ QSGNode* CanvasMeshItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     QSGNode* stillFront = meshNode->nextSibling();
     QSGNode* movingFront = stillFront->nextSibling();
 
-    if (m_ready) {
+    if (ready_) {
         // Triangles the same as the last frame's (still calm layers) stay in the nodes as they are.
-        if (m_renewNodes || m_meshes.changed())
-            setMeshNodes(*meshNode, m_meshes.meshes(), QThreadPool::globalInstance());
-        setMeshNodes(*movingBehind, m_movingBehind);
-        setMeshNodes(*movingFront, m_movingFront);
-        m_triangles = m_meshes.triangleCount();
-        m_ready = false;
-        m_renewNodes = false;
-        if (m_waiting)
+        if (renewNodes_ || meshes_.changed())
+            setMeshNodes(*meshNode, meshes_.meshes(), QThreadPool::globalInstance());
+        setMeshNodes(*movingBehind, movingBehind_);
+        setMeshNodes(*movingFront, movingFront_);
+        triangles_ = meshes_.triangleCount();
+        ready_ = false;
+        renewNodes_ = false;
+        if (waiting_)
             callQueued(this, [this] { startWaiting(); });
     }
 
     const qreal dpr = win->effectiveDevicePixelRatio();
     const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
-    showStill(*stillBehind, m_behind, m_behind.update(s, pixels, dpr));
-    showStill(*stillFront, m_front, m_front.update(s, pixels, dpr));
+    showStill(*stillBehind, behind_, behind_.update(s, pixels, dpr));
+    showStill(*stillFront, front_, front_.update(s, pixels, dpr));
     return root;
 }
 

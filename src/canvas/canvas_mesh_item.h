@@ -13,7 +13,7 @@
 // render thread while the GUI thread waits. A frame copies the state and its simulations when it
 // starts (the leaf-pop bookkeeping is done then, on the GUI thread) and is cut from the copies
 // on the worker's thread. The render thread reads the triangles only once the GUI thread has
-// them back (m_ready); a frame that is done waits for the render thread to show it before the
+// them back (ready_); a frame that is done waits for the render thread to show it before the
 // next one starts, unless the next one must be cut at once (then the nodes are renewed whole).
 
 #include "canvas/brush_waveform_state.h"
@@ -46,7 +46,7 @@ public:
     void finishFrame();
 
     // Triangles in the last mesh shown (benchmarks).
-    std::size_t lastTriangleCount() const { return m_triangles; }
+    std::size_t lastTriangleCount() const { return triangles_; }
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
@@ -61,30 +61,30 @@ private:
     // Puts `pass`'s picture in `holder` as a texture when it `changed` (or the node is missing).
     void showStill(QSGNode& holder, const RowsStillPicture& pass, bool changed);
 
-    BrushWaveformView* m_view;
+    BrushWaveformView* view_;
 
     // The frame: written by startFrame while no frame is in flight, the worker's while one is,
     // read by the render thread once it is ready.
-    BrushWaveformState m_state;
-    RowsFrame m_rows;
-    SimulationCopies m_copies;
-    LayerMeshes m_meshes;
-    CanvasMesh m_movingBehind, m_movingFront;
-    double m_dpr = 0.0;
+    BrushWaveformState state_;
+    RowsFrame rows_;
+    SimulationCopies copies_;
+    LayerMeshes meshes_;
+    CanvasMesh movingBehind_, movingFront_;
+    double dpr_ = 0.0;
 
     // GUI thread; read by the render thread during the sync.
-    bool m_ready = false; // a frame is done and not yet shown
-    bool m_waiting = false; // a frame waits for the one in flight (or ready) to be shown
-    bool m_anyBuilt = false;
+    bool ready_ = false; // a frame is done and not yet shown
+    bool waiting_ = false; // a frame waits for the one in flight (or ready) to be shown
+    bool anyBuilt_ = false;
     // A frame was overwritten before it was shown: the next one goes to the nodes whole.
-    bool m_renewNodes = true;
+    bool renewNodes_ = true;
 
     // Render thread: each side's still picture.
-    RowsStillPicture m_behind{RowsSide::behind}, m_front{RowsSide::inFront};
-    std::atomic<std::size_t> m_triangles{0};
+    RowsStillPicture behind_{RowsSide::behind}, front_{RowsSide::inFront};
+    std::atomic<std::size_t> triangles_{0};
 
     // Last, so that it stops before the rest goes.
-    FrameWorker m_worker;
+    FrameWorker worker_;
 };
 
 } // namespace sorv

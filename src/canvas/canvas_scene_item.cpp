@@ -22,26 +22,26 @@ bool samePixels(const QImage& a, const QImage& b)
 
 } // namespace
 
-CanvasSceneItem::CanvasSceneItem(BrushWaveformView* view) : QQuickItem(view), m_view(view)
+CanvasSceneItem::CanvasSceneItem(BrushWaveformView* view) : QQuickItem(view), view_(view)
 {
     setFlag(ItemHasContents, true);
 }
 
 QSGNode* CanvasSceneItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
-    const BrushWaveformState& s = m_view->state();
+    const BrushWaveformState& s = view_->state();
     QQuickWindow* win = window();
     const SceneShapes shapes = sceneShapes(s.style);
     if (!win || width() <= 0.0 || height() <= 0.0 || !shapes) {
         delete old;
-        m_uploaded.clear();
-        m_triangles = 0;
+        uploaded_.clear();
+        triangles_ = 0;
         return nullptr;
     }
-    m_mesh.reset(QRectF(0.0, 0.0, width(), height()), win->effectiveDevicePixelRatio());
-    shapes(m_mesh, s, m_view->frameDate());
-    const std::vector<MeshVertex>& vertices = m_mesh.vertices();
-    const std::vector<SceneMesh::Image>& images = m_mesh.images();
+    mesh_.reset(QRectF(0.0, 0.0, width(), height()), win->effectiveDevicePixelRatio());
+    shapes(mesh_, s, view_->frameDate());
+    const std::vector<MeshVertex>& vertices = mesh_.vertices();
+    const std::vector<SceneMesh::Image>& images = mesh_.images();
 
     // Children: the triangles before the first image, the image, the triangles after it up to
     // the next image, …, the triangles after the last.
@@ -54,7 +54,7 @@ QSGNode* CanvasSceneItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         }
         for (int i = 0; i < children; ++i)
             root->appendChildNode(i % 2 == 0 ? new QSGNode : new PictureNode(QSGTexture::Linear));
-        m_uploaded.assign(images.size(), QImage());
+        uploaded_.assign(images.size(), QImage());
     }
     std::size_t from = 0;
     QSGNode* child = root->firstChild();
@@ -68,18 +68,18 @@ QSGNode* CanvasSceneItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
             break;
         const SceneMesh::Image& image = images[i];
         auto* node = static_cast<PictureNode*>(child);
-        if (m_uploaded[i].isNull() || !samePixels(image.image, m_uploaded[i])) {
+        if (uploaded_[i].isNull() || !samePixels(image.image, uploaded_[i])) {
             // The image is copied: its pixels are the caller's, which change once the GUI thread
             // runs again (the scene graph may upload them only as it renders).
-            m_uploaded[i] = image.image.copy();
-            node->show(*win, m_uploaded[i], image.target, false);
-            ++m_uploads;
+            uploaded_[i] = image.image.copy();
+            node->show(*win, uploaded_[i], image.target, false);
+            ++uploads_;
         } else {
             node->setRect(image.target);
         }
         child = node->nextSibling();
     }
-    m_triangles = vertices.size() / 3;
+    triangles_ = vertices.size() / 3;
     return root;
 }
 

@@ -24,20 +24,20 @@ class CanvasSceneItem final : public QQuickItem {
 public:
     explicit CanvasSceneItem(BrushWaveformView* view);
     // Triangles in the last mesh (benchmarks, the picture test); any thread.
-    std::size_t lastTriangleCount() const { return m_triangles; }
+    std::size_t lastTriangleCount() const { return triangles_; }
     // Textures made from images so far (tests: an unchanged image is not uploaded again); any thread.
-    std::size_t textureUploads() const { return m_uploads; }
+    std::size_t textureUploads() const { return uploads_; }
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private:
-    BrushWaveformView* m_view;
-    SceneMesh m_mesh;
+    BrushWaveformView* view_;
+    SceneMesh mesh_;
     // The pixels each image node's texture was made from, by image.
-    std::vector<QImage> m_uploaded;
-    std::atomic<std::size_t> m_triangles{0};
-    std::atomic<std::size_t> m_uploads{0};
+    std::vector<QImage> uploaded_;
+    std::atomic<std::size_t> triangles_{0};
+    std::atomic<std::size_t> uploads_{0};
 };
 
 } // namespace sorv

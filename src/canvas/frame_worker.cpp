@@ -15,40 +15,40 @@ std::int64_t monotonicNs()
 
 } // namespace
 
-FrameWorker::FrameWorker(std::function<void()> finished) : m_finished(std::move(finished)), m_thread([this] { run(); })
+FrameWorker::FrameWorker(std::function<void()> finished) : finished_(std::move(finished)), thread_([this] { run(); })
 {}
 
 FrameWorker::~FrameWorker()
 {
     finish();
     {
-        std::lock_guard lock(m_mutex);
-        m_quit = true;
+        std::lock_guard lock(mutex_);
+        quit_ = true;
     }
-    m_wake.notify_all();
-    m_thread.join();
+    wake_.notify_all();
+    thread_.join();
 }
 
 void FrameWorker::start(std::function<void()> job)
 {
     finish();
-    m_job = std::move(job);
-    m_startedNs = monotonicNs();
+    job_ = std::move(job);
+    startedNs_ = monotonicNs();
     {
-        std::lock_guard lock(m_mutex);
-        m_go = true;
+        std::lock_guard lock(mutex_);
+        go_ = true;
     }
-    m_busy = true;
-    m_wake.notify_all();
+    busy_ = true;
+    wake_.notify_all();
 }
 
 bool FrameWorker::finish()
 {
-    if (!m_busy)
+    if (!busy_)
         return false;
     {
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return m_done; });
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return done_; });
     }
     handBack();
     return true;
@@ -56,11 +56,11 @@ bool FrameWorker::finish()
 
 bool FrameWorker::take()
 {
-    if (!m_busy)
+    if (!busy_)
         return false;
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_done)
+        std::lock_guard lock(mutex_);
+        if (!done_)
             return false;
     }
     handBack();
@@ -70,32 +70,32 @@ bool FrameWorker::take()
 void FrameWorker::handBack()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_done = false;
+        std::lock_guard lock(mutex_);
+        done_ = false;
     }
-    m_busy = false;
-    m_lastJobMs = double(m_doneNs - m_startedNs) / 1e6;
+    busy_ = false;
+    lastJobMs_ = double(doneNs_ - startedNs_) / 1e6;
 }
 
 void FrameWorker::run()
 {
     for (;;) {
         {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_go || m_quit; });
-            if (m_quit)
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return go_ || quit_; });
+            if (quit_)
                 return;
-            m_go = false;
+            go_ = false;
         }
-        m_job();
-        m_doneNs = monotonicNs();
+        job_();
+        doneNs_ = monotonicNs();
         {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
+            std::lock_guard lock(mutex_);
+            done_ = true;
         }
-        m_wake.notify_all();
-        if (m_finished)
-            m_finished();
+        wake_.notify_all();
+        if (finished_)
+            finished_();
     }
 }
 

@@ -33,26 +33,26 @@ public:
     // True (and the job is the owner's again) when the job in flight is done; never waits.
     bool take();
     // A job was started and has not been finished or taken since.
-    bool busy() const { return m_busy; }
+    bool busy() const { return busy_; }
     // Milliseconds from the last job's start() to its end.
-    double lastJobMs() const { return m_lastJobMs; }
+    double lastJobMs() const { return lastJobMs_; }
 
 private:
     void run();
     void handBack();
 
-    std::function<void()> m_finished;
-    std::function<void()> m_job; // the worker's while busy
-    std::int64_t m_startedNs = 0, m_doneNs = 0;
-    bool m_busy = false; // the owner's
-    double m_lastJobMs = 0.0; // the owner's
+    std::function<void()> finished_;
+    std::function<void()> job_; // the worker's while busy
+    std::int64_t startedNs_ = 0, doneNs_ = 0;
+    bool busy_ = false; // the owner's
+    double lastJobMs_ = 0.0; // the owner's
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_go = false; // guarded
-    bool m_done = false; // guarded
-    bool m_quit = false; // guarded
-    std::thread m_thread;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool go_ = false; // guarded
+    bool done_ = false; // guarded
+    bool quit_ = false; // guarded
+    std::thread thread_;
 };
 
 } // namespace sorv

@@ -29,26 +29,26 @@ public:
     ~GlTexture()
     {
         // Gone with its context otherwise (the scene graph let go of the window's context).
-        if (QOpenGLContext::currentContext() == &m_context)
-            m_context.functions()->glDeleteTextures(1, &m_id);
+        if (QOpenGLContext::currentContext() == &context_)
+            context_.functions()->glDeleteTextures(1, &id_);
     }
 
-    GLuint id() const { return m_id; }
-    QSize size() const { return m_size; }
+    GLuint id() const { return id_; }
+    QSize size() const { return size_; }
     bool fits(const QImage& picture) const
     {
-        return picture.size() == m_size && QOpenGLContext::currentContext() == &m_context;
+        return picture.size() == size_ && QOpenGLContext::currentContext() == &context_;
     }
 
     // Puts `picture` (this texture's size) into the texture; `allocate` makes its storage first.
     void fill(const QImage& picture, bool allocate)
     {
-        QOpenGLFunctions& gl = *m_context.functions();
+        QOpenGLFunctions& gl = *context_.functions();
         // Desktop OpenGL takes the processor's byte order (B, G, R, A) as it is; OpenGL ES only
         // R, G, B, A without an extension. Rows go tight, 4-byte aligned. The storage's format
         // is left to the driver (unsized RGBA), which then keeps the picture's byte order: with
         // RGBA8 asked for, Mesa's llvmpipe swapped the bytes of every pixel at every upload.
-        const bool bgra = !m_context.isOpenGLES();
+        const bool bgra = !context_.isOpenGLES();
         const bool native = bgra &&
             (picture.format() == QImage::Format_ARGB32_Premultiplied || picture.format() == QImage::Format_RGB32);
         QImage pixels = native ? picture : picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
@@ -59,15 +59,15 @@ public:
         GLint bound = 0, alignment = 4;
         gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
         gl.glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-        gl.glBindTexture(GL_TEXTURE_2D, m_id);
+        gl.glBindTexture(GL_TEXTURE_2D, id_);
         gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         if (allocate) {
             gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_size.width(), m_size.height(), 0, format,
+            gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size_.width(), size_.height(), 0, format,
                             GL_UNSIGNED_BYTE, pixels.constBits());
         } else {
-            gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_size.width(), m_size.height(), format, GL_UNSIGNED_BYTE,
+            gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size_.width(), size_.height(), format, GL_UNSIGNED_BYTE,
                                pixels.constBits());
         }
         gl.glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
@@ -75,24 +75,24 @@ public:
     }
 
 private:
-    GlTexture(QOpenGLContext& context, QSize size) : m_context(context), m_size(size)
+    GlTexture(QOpenGLContext& context, QSize size) : context_(context), size_(size)
     {
-        m_context.functions()->glGenTextures(1, &m_id);
+        context_.functions()->glGenTextures(1, &id_);
     }
 
-    QOpenGLContext& m_context;
-    QSize m_size;
-    GLuint m_id = 0;
+    QOpenGLContext& context_;
+    QSize size_;
+    GLuint id_ = 0;
 };
 
-PictureNode::PictureNode(QSGTexture::Filtering filtering) : m_filtering(filtering)
+PictureNode::PictureNode(QSGTexture::Filtering filtering) : filtering_(filtering)
 {}
 
 PictureNode::~PictureNode()
 {
     // The scene graph's texture lets go of the OpenGL texture before it goes.
-    m_texture.reset();
-    m_gl.reset();
+    texture_.reset();
+    gl_.reset();
 }
 
 bool PictureNode::show(QQuickWindow& window, const QImage& picture, const QRectF& rect, bool alpha)
@@ -102,8 +102,8 @@ bool PictureNode::show(QQuickWindow& window, const QImage& picture, const QRectF
     if (picture.isNull())
         return false;
     bool made = false;
-    if (m_gl && m_gl->fits(picture) && alpha == m_alpha) {
-        m_gl->fill(picture, false);
+    if (gl_ && gl_->fits(picture) && alpha == alpha_) {
+        gl_->fill(picture, false);
     } else {
         const QSGRendererInterface* renderer = window.rendererInterface();
         const bool gl = renderer && renderer->graphicsApi() == QSGRendererInterface::OpenGL;
@@ -116,28 +116,28 @@ bool PictureNode::show(QQuickWindow& window, const QImage& picture, const QRectF
             texture.reset();
             wrapped.reset(window.createTextureFromImage(picture, options));
         }
-        if (!m_image) {
+        if (!image_) {
             // Made with its first texture: the software renderer draws no image node without.
-            m_image = window.createImageNode();
-            m_image->setFiltering(m_filtering);
-            m_image->setTexture(wrapped.get());
-            appendChildNode(m_image);
+            image_ = window.createImageNode();
+            image_->setFiltering(filtering_);
+            image_->setTexture(wrapped.get());
+            appendChildNode(image_);
         }
-        m_image->setTexture(wrapped.get());
-        m_texture = std::move(wrapped);
-        m_gl = std::move(texture);
-        m_alpha = alpha;
+        image_->setTexture(wrapped.get());
+        texture_ = std::move(wrapped);
+        gl_ = std::move(texture);
+        alpha_ = alpha;
         made = true;
     }
-    m_image->setSourceRect(QRectF(QPointF(0.0, 0.0), QSizeF(picture.size())));
+    image_->setSourceRect(QRectF(QPointF(0.0, 0.0), QSizeF(picture.size())));
     setRect(rect);
     return made;
 }
 
 void PictureNode::setRect(const QRectF& rect)
 {
-    if (m_image)
-        m_image->setRect(rect);
+    if (image_)
+        image_->setRect(rect);
 }
 
 } // namespace sorv

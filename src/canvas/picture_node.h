@@ -39,12 +39,12 @@ public:
 private:
     class GlTexture;
 
-    QSGTexture::Filtering m_filtering;
-    bool m_alpha = false; // the texture's
-    QSGImageNode* m_image = nullptr; // a child: deleted with the node, after the members
-    std::unique_ptr<QSGTexture> m_texture;
-    // The OpenGL texture under m_texture when this node made it (null on other paths).
-    std::unique_ptr<GlTexture> m_gl;
+    QSGTexture::Filtering filtering_;
+    bool alpha_ = false; // the texture's
+    QSGImageNode* image_ = nullptr; // a child: deleted with the node, after the members
+    std::unique_ptr<QSGTexture> texture_;
+    // The OpenGL texture under texture_ when this node made it (null on other paths).
+    std::unique_ptr<GlTexture> gl_;
 };
 
 } // namespace sorv

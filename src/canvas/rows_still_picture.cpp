@@ -6,24 +6,24 @@ namespace sorv {
 
 bool RowsStillPicture::update(const BrushWaveformState& s, QSize pixels, double dpr)
 {
-    if (!hasStillRows(s, m_side) || pixels.isEmpty()) {
+    if (!hasStillRows(s, side_) || pixels.isEmpty()) {
         const bool was = shown();
-        m_picture = QImage();
+        picture_ = QImage();
         return was;
     }
-    const std::uint64_t key = stillRowsKey(s, m_side);
-    if (shown() && key == m_key && pixels == m_picture.size() && dpr == m_dpr)
+    const std::uint64_t key = stillRowsKey(s, side_);
+    if (shown() && key == key_ && pixels == picture_.size() && dpr == dpr_)
         return false;
-    m_key = key;
-    m_dpr = dpr;
-    if (m_picture.size() != pixels)
-        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_picture.setDevicePixelRatio(dpr);
-    m_picture.fill(Qt::transparent);
-    QPainter p(&m_picture);
+    key_ = key;
+    dpr_ = dpr;
+    if (picture_.size() != pixels)
+        picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture_.setDevicePixelRatio(dpr);
+    picture_.fill(Qt::transparent);
+    QPainter p(&picture_);
     p.setRenderHint(QPainter::Antialiasing, true);
-    paintStillRows(p, s, m_side);
-    ++m_paints;
+    paintStillRows(p, s, side_);
+    ++paints_;
     return true;
 }
 

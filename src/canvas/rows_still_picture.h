@@ -16,23 +16,23 @@ namespace sorv {
 
 class RowsStillPicture {
 public:
-    explicit RowsStillPicture(RowsSide side) : m_side(side) {}
+    explicit RowsStillPicture(RowsSide side) : side_(side) {}
 
     // Brings the picture up to date for `s` at `pixels` (device pixels, `dpr` to an item
     // unit); true when it changed.
     bool update(const BrushWaveformState& s, QSize pixels, double dpr);
     // False when the side has no still part for the last state.
-    bool shown() const { return !m_picture.isNull(); }
-    const QImage& picture() const { return m_picture; }
+    bool shown() const { return !picture_.isNull(); }
+    const QImage& picture() const { return picture_; }
     // How often it was painted (tests).
-    int paints() const { return m_paints; }
+    int paints() const { return paints_; }
 
 private:
-    RowsSide m_side;
-    QImage m_picture;
-    std::uint64_t m_key = 0;
-    double m_dpr = 0.0;
-    int m_paints = 0;
+    RowsSide side_;
+    QImage picture_;
+    std::uint64_t key_ = 0;
+    double dpr_ = 0.0;
+    int paints_ = 0;
 };
 
 } // namespace sorv

@@ -22,20 +22,20 @@ T* keep(std::optional<T>& copy, const T* live)
 
 void SimulationCopies::take(BrushWaveformState& s)
 {
-    s.wakeField = keep(m_wake, s.wakeField);
-    s.particleField = keep(m_particles, s.particleField);
-    s.beeSwarm = keep(m_bees, s.beeSwarm);
-    s.sorvShipSwarm = keep(m_ships, s.sorvShipSwarm);
-    s.shipPuffTrail = keep(m_trail, s.shipPuffTrail);
-    s.starfield = keep(m_starfield, s.starfield);
-    s.birdSwarm = keep(m_birds, s.birdSwarm);
-    s.inkEngine = keep(m_ink, s.inkEngine);
-    s.gnatSwarm = keep(m_gnats, s.gnatSwarm);
-    s.blockWall = keep(m_wall, s.blockWall);
-    s.waterfall = keep(m_waterfall, s.waterfall);
-    s.leafJuice = keep(m_juice, static_cast<const LeafJuice*>(s.leafJuice));
-    if (m_juice)
-        m_juice->onFxLiveChanged = nullptr;
+    s.wakeField = keep(wake_, s.wakeField);
+    s.particleField = keep(particles_, s.particleField);
+    s.beeSwarm = keep(bees_, s.beeSwarm);
+    s.sorvShipSwarm = keep(ships_, s.sorvShipSwarm);
+    s.shipPuffTrail = keep(trail_, s.shipPuffTrail);
+    s.starfield = keep(starfield_, s.starfield);
+    s.birdSwarm = keep(birds_, s.birdSwarm);
+    s.inkEngine = keep(ink_, s.inkEngine);
+    s.gnatSwarm = keep(gnats_, s.gnatSwarm);
+    s.blockWall = keep(wall_, s.blockWall);
+    s.waterfall = keep(waterfall_, s.waterfall);
+    s.leafJuice = keep(juice_, static_cast<const LeafJuice*>(s.leafJuice));
+    if (juice_)
+        juice_->onFxLiveChanged = nullptr;
     s.cursorFeel = nullptr;
 }
 

@@ -31,17 +31,17 @@ public:
     void take(BrushWaveformState& s);
 
 private:
-    std::optional<sim::WakeField> m_wake;
-    std::optional<sim::ParticleField> m_particles;
-    std::optional<sim::BeeSwarm> m_bees, m_ships;
-    std::optional<sim::ShipPuffTrail> m_trail;
-    std::optional<Starfield> m_starfield;
-    std::optional<sim::BirdSwarm> m_birds;
-    std::optional<sim::InkEngine> m_ink;
-    std::optional<sim::GnatSwarm> m_gnats;
-    std::optional<sim::BlockWall> m_wall;
-    std::optional<sim::WaterfallField> m_waterfall;
-    std::optional<LeafJuice> m_juice;
+    std::optional<sim::WakeField> wake_;
+    std::optional<sim::ParticleField> particles_;
+    std::optional<sim::BeeSwarm> bees_, ships_;
+    std::optional<sim::ShipPuffTrail> trail_;
+    std::optional<Starfield> starfield_;
+    std::optional<sim::BirdSwarm> birds_;
+    std::optional<sim::InkEngine> ink_;
+    std::optional<sim::GnatSwarm> gnats_;
+    std::optional<sim::BlockWall> wall_;
+    std::optional<sim::WaterfallField> waterfall_;
+    std::optional<LeafJuice> juice_;
 };
 
 } // namespace sorv

@@ -195,13 +195,13 @@ struct MainStripFrame::Parts {
     std::deque<GrassTables> grass;
 };
 
-MainStripFrame::MainStripFrame() : m_parts(std::make_unique<Parts>())
+MainStripFrame::MainStripFrame() : parts_(std::make_unique<Parts>())
 {}
 MainStripFrame::~MainStripFrame() = default;
 
 void MainStripFrame::prepare(const BrushWaveformState& s, double now, qreal dpr, const QThreadPool& pool)
 {
-    Parts& f = *m_parts;
+    Parts& f = *parts_;
     f.s = &s;
     f.now = now;
     f.dpr = dpr;
@@ -240,14 +240,14 @@ void MainStripFrame::prepare(const BrushWaveformState& s, double now, qreal dpr,
 
 void MainStripFrame::readLeafJuice(LeafJuice* juice)
 {
-    if (m_parts->rows.frame.leafJuice)
-        m_parts->rows.frame.leafJuice = juice;
+    if (parts_->rows.frame.leafJuice)
+        parts_->rows.frame.leafJuice = juice;
 }
 
 void MainStripFrame::paint(QImage& target, QThreadPool& pool, CalmLayerCache* calmCache, bool clear,
                            const QColor& under)
 {
-    Parts& f = *m_parts;
+    Parts& f = *parts_;
     if (target.isNull() || !f.s)
         return;
     const BrushWaveformState& s = *f.s;

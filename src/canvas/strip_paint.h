@@ -95,7 +95,7 @@ public:
 
 private:
     struct Parts;
-    std::unique_ptr<Parts> m_parts;
+    std::unique_ptr<Parts> parts_;
 };
 
 // Both halves of MainStripFrame on the calling thread.

@@ -6,14 +6,14 @@
 namespace sorv {
 
 SorvTheme::SorvTheme(SorvTweaks& tweaks, QObject* parent)
-    : QObject(parent), m_tweaks(tweaks), m_vibe(tweaks.vibe()), m_palette(Palette::of(tweaks.vibe()))
+    : QObject(parent), tweaks_(tweaks), vibe_(tweaks.vibe()), palette_(Palette::of(tweaks.vibe()))
 {
     connect(&tweaks, &SorvTweaks::vibeChanged, this, &SorvTheme::followVibe);
 }
 
 QString SorvTheme::vibeName() const
 {
-    const std::string_view raw = rawValue(m_vibe);
+    const std::string_view raw = rawValue(vibe_);
     return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
 }
 
@@ -39,30 +39,30 @@ QString SorvTheme::fontFamilyFor(int weight) const
 
 void SorvTheme::setPickedColor(std::optional<Rgba> color)
 {
-    if (m_picked == color)
+    if (picked_ == color)
         return;
     const Accents before = accents();
-    m_picked = color;
+    picked_ = color;
     if (accents() != before)
         emit currentAccentChanged();
 }
 
 SorvTheme::Accents SorvTheme::accents() const
 {
-    return {m_picked.value_or(m_palette.accent), m_picked.value_or(m_palette.accentSoft),
-            m_picked.value_or(m_palette.foam)};
+    return {picked_.value_or(palette_.accent), picked_.value_or(palette_.accentSoft),
+            picked_.value_or(palette_.foam)};
 }
 
 void SorvTheme::followVibe()
 {
-    const SorvVibe vibe = m_tweaks.vibe();
-    if (vibe == m_vibe)
+    const SorvVibe vibe = tweaks_.vibe();
+    if (vibe == vibe_)
         return;
     const Accents before = accents();
     const Palette& palette = Palette::of(vibe);
-    const bool paletteMoved = !(palette == m_palette);
-    m_vibe = vibe;
-    m_palette = palette;
+    const bool paletteMoved = !(palette == palette_);
+    vibe_ = vibe;
+    palette_ = palette;
     emit vibeChanged();
     if (paletteMoved)
         emit paletteChanged();

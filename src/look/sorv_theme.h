@@ -50,22 +50,22 @@ class SorvTheme : public QObject {
 public:
     explicit SorvTheme(SorvTweaks& tweaks, QObject* parent = nullptr);
 
-    int vibeIndex() const { return vibeIndexOf(m_vibe); }
+    int vibeIndex() const { return vibeIndexOf(vibe_); }
     QString vibeName() const;
 
-    QColor bg() const { return toQColor(m_palette.bg); }
-    QColor surface() const { return toQColor(m_palette.surface); }
-    QColor border() const { return toQColor(m_palette.border); }
-    QColor accent() const { return toQColor(m_palette.accent); }
-    QColor accentSoft() const { return toQColor(m_palette.accentSoft); }
-    QColor foam() const { return toQColor(m_palette.foam); }
-    QColor muted() const { return toQColor(m_palette.muted); }
-    QColor text() const { return toQColor(m_palette.text); }
-    QColor danger() const { return toQColor(m_palette.danger); }
+    QColor bg() const { return toQColor(palette_.bg); }
+    QColor surface() const { return toQColor(palette_.surface); }
+    QColor border() const { return toQColor(palette_.border); }
+    QColor accent() const { return toQColor(palette_.accent); }
+    QColor accentSoft() const { return toQColor(palette_.accentSoft); }
+    QColor foam() const { return toQColor(palette_.foam); }
+    QColor muted() const { return toQColor(palette_.muted); }
+    QColor text() const { return toQColor(palette_.text); }
+    QColor danger() const { return toQColor(palette_.danger); }
 
-    QColor currentAccent() const { return toQColor(m_picked.value_or(m_palette.accent)); }
-    QColor currentAccentSoft() const { return toQColor(m_picked.value_or(m_palette.accentSoft)); }
-    QColor currentFoam() const { return toQColor(m_picked.value_or(m_palette.foam)); }
+    QColor currentAccent() const { return toQColor(picked_.value_or(palette_.accent)); }
+    QColor currentAccentSoft() const { return toQColor(picked_.value_or(palette_.accentSoft)); }
+    QColor currentFoam() const { return toQColor(picked_.value_or(palette_.foam)); }
 
     QString fontFamily() const;
     QString boldFontFamily() const;
@@ -73,11 +73,11 @@ public:
     // The app face's family holding the instance of a weight (QFont's, or QML's Font.Weight).
     Q_INVOKABLE QString fontFamilyFor(int weight) const;
 
-    std::optional<Rgba> pickedColor() const { return m_picked; }
+    std::optional<Rgba> pickedColor() const { return picked_; }
     // The vibe's palette, and the accents as currentAccent/currentFoam give them.
-    const Palette& palette() const { return m_palette; }
-    Rgba currentAccentRgba() const { return m_picked.value_or(m_palette.accent); }
-    Rgba currentFoamRgba() const { return m_picked.value_or(m_palette.foam); }
+    const Palette& palette() const { return palette_; }
+    Rgba currentAccentRgba() const { return picked_.value_or(palette_.accent); }
+    Rgba currentFoamRgba() const { return picked_.value_or(palette_.foam); }
     // The open sketch's picked take colour while its screen shows; nothing restores the vibe's
     // own accents.
     void setPickedColor(std::optional<Rgba> color);
@@ -92,10 +92,10 @@ private:
     Accents accents() const;
     void followVibe();
 
-    SorvTweaks& m_tweaks;
-    SorvVibe m_vibe;
-    Palette m_palette;
-    std::optional<Rgba> m_picked;
+    SorvTweaks& tweaks_;
+    SorvVibe vibe_;
+    Palette palette_;
+    std::optional<Rgba> picked_;
 };
 
 } // namespace sorv

@@ -38,49 +38,49 @@ SorvTweaks::SorvTweaks(QObject* parent) : QObject(parent)
 
 void SorvTweaks::setSpringK(float v)
 {
-    assign(this, m_springK, v, &SorvTweaks::springKChanged);
+    assign(this, springK_, v, &SorvTweaks::springKChanged);
 }
 void SorvTweaks::setAttachedSpringK(float v)
 {
-    assign(this, m_attachedSpringK, v, &SorvTweaks::attachedSpringKChanged);
+    assign(this, attachedSpringK_, v, &SorvTweaks::attachedSpringKChanged);
 }
 void SorvTweaks::setSpringDamping(float v)
 {
-    assign(this, m_springDamping, v, &SorvTweaks::springDampingChanged);
+    assign(this, springDamping_, v, &SorvTweaks::springDampingChanged);
 }
 void SorvTweaks::setAttachRadius(float v)
 {
-    assign(this, m_attachRadius, v, &SorvTweaks::attachRadiusChanged);
+    assign(this, attachRadius_, v, &SorvTweaks::attachRadiusChanged);
 }
 void SorvTweaks::setMaxStretchCols(float v)
 {
-    assign(this, m_maxStretchCols, v, &SorvTweaks::maxStretchColsChanged);
+    assign(this, maxStretchCols_, v, &SorvTweaks::maxStretchColsChanged);
 }
 void SorvTweaks::setEnergyDecayPerFrame(float v)
 {
-    assign(this, m_energyDecayPerFrame, v, &SorvTweaks::energyDecayPerFrameChanged);
+    assign(this, energyDecayPerFrame_, v, &SorvTweaks::energyDecayPerFrameChanged);
 }
 void SorvTweaks::setEnergyFromVelocity(float v)
 {
-    assign(this, m_energyFromVelocity, v, &SorvTweaks::energyFromVelocityChanged);
+    assign(this, energyFromVelocity_, v, &SorvTweaks::energyFromVelocityChanged);
 }
 
 void SorvTweaks::setVibe(SorvVibe v)
 {
     Settings::user()->setValue(kVibeKey, QString::fromUtf8(rawValue(v).data(), qsizetype(rawValue(v).size())));
-    assign(this, m_vibe, v, &SorvTweaks::vibeChanged);
+    assign(this, vibe_, v, &SorvTweaks::vibeChanged);
 }
 
 void SorvTweaks::setExperimentalMode(bool on)
 {
     Settings::user()->setValue(kExperimentalModeKey, on);
-    assign(this, m_experimentalMode, on, &SorvTweaks::experimentalModeChanged);
+    assign(this, experimentalMode_, on, &SorvTweaks::experimentalModeChanged);
 }
 
 void SorvTweaks::setTriangleStride(int stride)
 {
     Settings::user()->setValue(kTriangleStrideKey, stride);
-    assign(this, m_triangleStride, stride, &SorvTweaks::triangleStrideChanged);
+    assign(this, triangleStride_, stride, &SorvTweaks::triangleStrideChanged);
 }
 
 void SorvTweaks::resetWake()

@@ -33,16 +33,16 @@ public:
     // Loads the stored values (and writes back the normalised ones).
     explicit SorvTweaks(QObject* parent = nullptr);
 
-    float springK() const { return m_springK; }
-    float attachedSpringK() const { return m_attachedSpringK; }
-    float springDamping() const { return m_springDamping; }
-    float attachRadius() const { return m_attachRadius; }
-    float maxStretchCols() const { return m_maxStretchCols; }
-    float energyDecayPerFrame() const { return m_energyDecayPerFrame; }
-    float energyFromVelocity() const { return m_energyFromVelocity; }
-    SorvVibe vibe() const { return m_vibe; }
-    bool experimentalMode() const { return m_experimentalMode; }
-    int triangleStride() const { return m_triangleStride; }
+    float springK() const { return springK_; }
+    float attachedSpringK() const { return attachedSpringK_; }
+    float springDamping() const { return springDamping_; }
+    float attachRadius() const { return attachRadius_; }
+    float maxStretchCols() const { return maxStretchCols_; }
+    float energyDecayPerFrame() const { return energyDecayPerFrame_; }
+    float energyFromVelocity() const { return energyFromVelocity_; }
+    SorvVibe vibe() const { return vibe_; }
+    bool experimentalMode() const { return experimentalMode_; }
+    int triangleStride() const { return triangleStride_; }
 
     void setSpringK(float v);
     void setAttachedSpringK(float v);
@@ -73,19 +73,19 @@ signals:
     void triangleStrideChanged();
 
 private:
-    int vibeIndexValue() const { return int(m_vibe); }
+    int vibeIndexValue() const { return int(vibe_); }
     void setVibeIndexValue(int index) { setVibe(vibeAtIndex(index)); }
 
-    float m_springK = 64.0f;
-    float m_attachedSpringK = 200.0f;
-    float m_springDamping = 4.0f;
-    float m_attachRadius = 1.0f;
-    float m_maxStretchCols = 10.0f;
-    float m_energyDecayPerFrame = 0.961f;
-    float m_energyFromVelocity = 0.15f;
-    SorvVibe m_vibe = SorvVibe::calm;
-    bool m_experimentalMode = false;
-    int m_triangleStride = 3;
+    float springK_ = 64.0f;
+    float attachedSpringK_ = 200.0f;
+    float springDamping_ = 4.0f;
+    float attachRadius_ = 1.0f;
+    float maxStretchCols_ = 10.0f;
+    float energyDecayPerFrame_ = 0.961f;
+    float energyFromVelocity_ = 0.15f;
+    SorvVibe vibe_ = SorvVibe::calm;
+    bool experimentalMode_ = false;
+    int triangleStride_ = 3;
 };
 
 } // namespace sorv

@@ -56,35 +56,35 @@ bool MotionManager::motionAvailable()
 
 void MotionManager::start()
 {
-    if (m_running || !motionAvailable())
+    if (running_ || !motionAvailable())
         return;
 #ifdef SORV_HAVE_QTSENSORS
-    if (!m_sensor) {
-        m_sensor = new QAccelerometer(this);
-        m_sensor->setIdentifier(realAccelerometer());
-        m_sensor->setAccelerationMode(QAccelerometer::Gravity);
-        connect(m_sensor, &QAccelerometer::readingChanged, this, &MotionManager::onReading);
+    if (!sensor_) {
+        sensor_ = new QAccelerometer(this);
+        sensor_->setIdentifier(realAccelerometer());
+        sensor_->setAccelerationMode(QAccelerometer::Gravity);
+        connect(sensor_, &QAccelerometer::readingChanged, this, &MotionManager::onReading);
     }
-    m_sensor->setDataRate(60);
-    if (!m_sensor->start())
+    sensor_->setDataRate(60);
+    if (!sensor_->start())
         return;
-    m_running = true;
+    running_ = true;
 #endif
 }
 
 void MotionManager::stop()
 {
-    if (!m_running)
+    if (!running_)
         return;
-    m_running = false;
+    running_ = false;
 #ifdef SORV_HAVE_QTSENSORS
-    if (m_sensor)
-        m_sensor->stop();
+    if (sensor_)
+        sensor_->stop();
 #endif
-    m_sx = 0.0;
-    m_sy = 0.0;
-    if (m_tilt.x() != 0.0 || m_tilt.y() != 0.0) {
-        m_tilt = QPointF(0, 0);
+    sx_ = 0.0;
+    sy_ = 0.0;
+    if (tilt_.x() != 0.0 || tilt_.y() != 0.0) {
+        tilt_ = QPointF(0, 0);
         emit tiltChanged();
     }
 }
@@ -92,8 +92,8 @@ void MotionManager::stop()
 void MotionManager::onReading()
 {
 #ifdef SORV_HAVE_QTSENSORS
-    const QAccelerometerReading* r = m_sensor ? m_sensor->reading() : nullptr;
-    if (!r || !m_running)
+    const QAccelerometerReading* r = sensor_ ? sensor_->reading() : nullptr;
+    if (!r || !running_)
         return;
     // The accelerometer reports the reaction to gravity; gravity itself points the other way.
     applyGravity(-r->x() / kStandardGravity, -r->y() / kStandardGravity, -r->z() / kStandardGravity);
@@ -104,12 +104,12 @@ void MotionManager::applyGravity(double gx, double gy, double /*gz*/)
 {
     const double tx = clampUnit(gx);
     const double ty = clampUnit(gy + 1.0);
-    m_sx += (tx - m_sx) * 0.1;
-    m_sy += (ty - m_sy) * 0.1;
-    const QPointF next(m_sx, m_sy);
-    if (next.x() == m_tilt.x() && next.y() == m_tilt.y())
+    sx_ += (tx - sx_) * 0.1;
+    sy_ += (ty - sy_) * 0.1;
+    const QPointF next(sx_, sy_);
+    if (next.x() == tilt_.x() && next.y() == tilt_.y())
         return;
-    m_tilt = next;
+    tilt_ = next;
     emit tiltChanged();
 }
 

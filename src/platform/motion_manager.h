@@ -18,8 +18,8 @@ public:
     explicit MotionManager(QObject* parent = nullptr);
     ~MotionManager() override;
 
-    QPointF tilt() const { return m_tilt; }
-    bool running() const { return m_running; }
+    QPointF tilt() const { return tilt_; }
+    bool running() const { return running_; }
 
     // True when an accelerometer is present.
     static bool motionAvailable();
@@ -37,11 +37,11 @@ signals:
 private:
     void onReading();
 
-    QAccelerometer* m_sensor = nullptr;
-    bool m_running = false;
-    double m_sx = 0.0;
-    double m_sy = 0.0;
-    QPointF m_tilt;
+    QAccelerometer* sensor_ = nullptr;
+    bool running_ = false;
+    double sx_ = 0.0;
+    double sy_ = 0.0;
+    QPointF tilt_;
 };
 
 } // namespace sorv
