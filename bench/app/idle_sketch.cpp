@@ -8,6 +8,7 @@
 #include "store/sorv_recording.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
+#include "store/tape_writer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,8 +59,8 @@ int main(int argc, char** argv)
     }
     (*tape)->setWriteEnd(sketch.lengthSamples);
     std::int64_t bytes = 0;
-    if (!(*tape)->writeTapeAndRender(store.tapePath(sketch.id), store.wavPath(sketch), sketch.lengthSamples, bytes,
-                                     [](std::int64_t) {})) {
+    if (!TapeWriter(**tape).writeTapeAndRender(store.tapePath(sketch.id), store.wavPath(sketch), sketch.lengthSamples,
+                                               bytes, [](std::int64_t) {})) {
         std::fprintf(stderr, "can't write the tape\n");
         return 1;
     }

@@ -4,6 +4,7 @@
 //
 //   bench_tape_write [folder] [repeats]      (default folder: a temporary one under the cwd)
 #include "store/sorv_tape.h"
+#include "store/tape_writer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,12 +84,14 @@ int main(int argc, char** argv)
     double rawSeconds = 1e30, wavSeconds = 1e30, ddRaw = 1e30, ddWav = 1e30;
     for (int i = 0; i < repeats; ++i) {
         std::int64_t counter = 0;
-        rawSeconds =
-            std::min(rawSeconds, timed([&] { return tape.writeRawAtomically(raw, frames, counter, nullptr).ok(); }));
+        rawSeconds = std::min(rawSeconds, timed([&] {
+                                  return sorv::TapeWriter(tape).writeRawAtomically(raw, frames, counter, nullptr).ok();
+                              }));
         ddRaw = std::min(ddRaw, ddSeconds(raw, folder + "/dd-tape.out"));
         counter = 0;
-        wavSeconds =
-            std::min(wavSeconds, timed([&] { return tape.writeWAVAtomically(wav, frames, counter, nullptr).ok(); }));
+        wavSeconds = std::min(wavSeconds, timed([&] {
+                                  return sorv::TapeWriter(tape).writeWAVAtomically(wav, frames, counter, nullptr).ok();
+                              }));
         ddWav = std::min(ddWav, ddSeconds(wav, folder + "/dd-wav.out"));
     }
     const double rawBytes = static_cast<double>(QFileInfo(raw).size());

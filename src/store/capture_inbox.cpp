@@ -7,6 +7,7 @@
 #include "store/audio_file.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
+#include "store/tape_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,7 +201,7 @@ FileResult<SorvRecording> convert(SorvRecording recording, const QString& captur
         return discard(ImportError::empty, std::nullopt);
     if (FileStatus committed = tape.commit(); !committed)
         return discard(std::nullopt, committed.error());
-    if (FileStatus rendered = SorvTape::renderFile(tapePath, wavPath, rate, false, frames); !rendered)
+    if (FileStatus rendered = TapeWriter::renderFile(tapePath, wavPath, rate, false, frames); !rendered)
         return discard(std::nullopt, rendered.error());
 
     recording.sampleRate = rate;

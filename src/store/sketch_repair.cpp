@@ -8,6 +8,7 @@
 #include "store/sorv_tape.h"
 #include "store/take_saver.h"
 #include "store/tape_layout.h"
+#include "store/tape_writer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -97,9 +98,9 @@ void SketchRepair::migrateLegacyLayers(SorvRecording& recording)
         tape.replaceFrames(start, chunk.data(), n);
     }
     std::int64_t bytes = 0;
-    if (!tape.writeRawAtomically(tapePath, tape.writeEnd(), bytes, {}))
+    if (!TapeWriter(tape).writeRawAtomically(tapePath, tape.writeEnd(), bytes, {}))
         return;
-    (void)tape.writeWAV(store_.wavPath(recording));
+    (void)TapeWriter(tape).writeWAV(store_.wavPath(recording));
     recording.layers.clear();
     recording.sampleRate = rate;
     recording.lengthSamples = frames;
@@ -217,7 +218,7 @@ void SketchRepair::followTape(SorvRecording& recording, Found& found)
         return;
     const bool stale = render.size() != 44 + frames * 4 ||
         render.fileTime(QFileDevice::FileModificationTime) < tape.fileTime(QFileDevice::FileModificationTime);
-    if (stale && !SorvTape::renderFile(tapePath, wavPath, recording.sampleRate, mono, frames).ok())
+    if (stale && !TapeWriter::renderFile(tapePath, wavPath, recording.sampleRate, mono, frames).ok())
         QFile::remove(wavPath); // a missing render is made again when the sketch is published
 }
 

@@ -195,7 +195,7 @@ void SorvStore::load()
         if (entry.isSymLink() || !entry.isDir())
             continue;
         const QString sketchFolder = entry.absoluteFilePath();
-        SorvTape::sweepPartFiles(sketchFolder);
+        sweepPartFiles(sketchFolder);
         auto bytes =
             readWholeFile(sketchFolder + QStringLiteral("/meta.json"), kMaxJsonFileBytes, RegularFile::Links::refuse);
         if (!bytes) {
@@ -396,7 +396,7 @@ void SorvStore::clearTape(const SorvRecording& recording)
     QFile::remove(sketchFolder + QStringLiteral("/tape.f32"));
     QFile::remove(wavPath(recording));
     QFile::remove(TakeSaver::lostTakePath(sketchFolder));
-    SorvTape::sweepPartFiles(sketchFolder);
+    sweepPartFiles(sketchFolder);
     // The wiped audio leaves the family too: the sibling apps stop listing it, and its staged
     // copy goes with the entry when no other app holds it.
     if (suite_)

@@ -9,6 +9,7 @@
 #include "store/audio_file.h"
 #include "store/audio_mixer.h"
 #include "store/sorv_tape.h"
+#include "store/tape_writer.h"
 #include "suite/pellimar_shared.h"
 
 #include <QCoreApplication>
@@ -126,14 +127,14 @@ std::optional<SorvStore::AudioImport> importAudioWorker(const QString& source, b
     const auto limit = static_cast<std::int64_t>(total);
     std::int64_t bytes = 0;
     double last = 0.0;
-    const SorvTape::Progress writeProgress = [&](std::int64_t written) {
+    const TapeWriter::Progress writeProgress = [&](std::int64_t written) {
         const double fraction = 0.85 + static_cast<double>(written) * 0.15 / total;
         if (fraction - last >= 0.01 || written >= limit) {
             last = fraction;
             post(progress, fraction);
         }
     };
-    if (!tape.writeTapeAndRender(tapePath, wavPath, w, bytes, writeProgress))
+    if (!TapeWriter(tape).writeTapeAndRender(tapePath, wavPath, w, bytes, writeProgress))
         return fail();
     if (exactCopy) {
         QFile tapeFile(tapePath);

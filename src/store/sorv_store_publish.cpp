@@ -7,6 +7,7 @@
 #include "store/audio_mixer.h"
 #include "store/sorv_tape.h"
 #include "store/tape_layout.h"
+#include "store/tape_writer.h"
 #include "suite/pellimar_shared.h"
 #include "suite/shared_files.h"
 
@@ -129,7 +130,8 @@ std::optional<SorvStore::Registration> SorvStore::publishWork(const PublishValue
         }
         // Bounded by the sketch's length: the file's size is only a claim.
         const bool mono = tapeIsLegacyMono(tape.size(), v.lengthSamples, v.channels);
-        const bool regenerated = SorvTape::renderFile(v.tapePath, v.wavPath, v.sampleRate, mono, v.lengthSamples).ok();
+        const bool regenerated =
+            TapeWriter::renderFile(v.tapePath, v.wavPath, v.sampleRate, mono, v.lengthSamples).ok();
         if (!regenerated) {
             perfLog("suite.publish.skip", "wav regen failed (id=" + id8(v.id) + ")");
             return std::nullopt;

@@ -1,7 +1,6 @@
 #include "store/sorv_tape.h"
 
-#include "platform/atomic_file.h"
-#include "platform/regular_file.h"
+#include "store/tape_reader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -123,8 +122,7 @@ std::int64_t SorvTape::grownCapacity(std::int64_t needed) const
         ? static_cast<double>(capacity_)
         : std::max(2.0 * static_cast<double>(capacity_), static_cast<double>(needed));
     const double grown = std::trunc(base * 1.2);
-    return grown > static_cast<double>(kMaxCapacityFrames) ? kMaxCapacityFrames + 1
-                                                           : static_cast<std::int64_t>(grown);
+    return grown > static_cast<double>(kMaxCapacityFrames) ? kMaxCapacityFrames + 1 : static_cast<std::int64_t>(grown);
 }
 
 FileStatus SorvTape::reserve(std::int64_t needed)
@@ -145,60 +143,14 @@ FileStatus SorvTape::reserve(std::int64_t needed)
     return {};
 }
 
-namespace {
-
-// Reads up to `size` bytes of `file` into `into`; the bytes read (fewer only at its end).
-FileResult<std::size_t> readFully(RegularFile& file, char* into, std::size_t size)
-{
-    std::size_t got = 0;
-    while (got < size) {
-        auto n = file.read(into + got, size - got);
-        if (!n)
-            return n.error();
-        if (*n == 0)
-            break;
-        got += *n;
-    }
-    return got;
-}
-
-// The legacy one-channel form: read a piece at a time and copied to both channels of `into`;
-// the frames read.
-FileResult<std::int64_t> readMono(RegularFile& file, float* into, std::int64_t frames)
-{
-    constexpr std::int64_t kPiece = 16384;
-    std::vector<float> piece(static_cast<std::size_t>(std::min(frames, kPiece)));
-    std::int64_t done = 0;
-    while (done < frames) {
-        const std::int64_t want = std::min(frames - done, kPiece);
-        auto got = readFully(file, reinterpret_cast<char*>(piece.data()), static_cast<std::size_t>(want) * 4);
-        if (!got)
-            return got.error();
-        const auto n = static_cast<std::int64_t>(*got / 4);
-        for (std::int64_t f = 0; f < n; ++f) {
-            into[2 * (done + f)] = piece[static_cast<std::size_t>(f)];
-            into[2 * (done + f) + 1] = piece[static_cast<std::size_t>(f)];
-        }
-        done += n;
-        if (n < want)
-            break; // the file shrank while we read it
-    }
-    return done;
-}
-
-} // namespace
-
 FileStatus SorvTape::load(const QString& path, bool legacyMono)
 {
-    const std::int64_t bytesPerFrame = legacyMono ? 4 : 8;
-    // The file carries no header: its size is the frame count, and it is checked before anything
-    // is allocated. (+ bytesPerFrame - 1: a trailing partial frame is allowed.)
-    auto file =
-        RegularFile::open(path, kMaxCapacityFrames * bytesPerFrame + bytesPerFrame - 1, RegularFile::Links::refuse);
-    if (!file)
-        return file.error();
-    std::int64_t frames = file->size() / bytesPerFrame;
-    if (file->size() < 4) {
+    // The size is checked before anything is allocated.
+    auto reader = TapeReader::open(path, legacyMono);
+    if (!reader)
+        return reader.error();
+    std::int64_t frames = reader->frames();
+    if (frames == 0) {
         setWriteEnd(0);
         return {};
     }
@@ -213,17 +165,12 @@ FileStatus SorvTape::load(const QString& path, bool legacyMono)
         static_cast<float*>(std::calloc(static_cast<std::size_t>(newCapacity) * channels, sizeof(float))), &std::free);
     if (!fresh)
         return FileError::fromErrno(ENOMEM, "loading a tape of " + std::to_string(frames) + " frames");
-    if (!legacyMono) {
-        auto got = readFully(*file, reinterpret_cast<char*>(fresh.get()), static_cast<std::size_t>(frames) * 8);
+    while (!reader->done()) {
+        auto got = reader->readNext(fresh.get() + reader->framesRead() * channels, frames);
         if (!got)
             return got.error();
-        frames = static_cast<std::int64_t>(*got / 8); // the file shrank while we read it
-    } else {
-        auto got = readMono(*file, fresh.get(), frames);
-        if (!got)
-            return got.error();
-        frames = *got;
     }
+    frames = reader->framesRead();
     std::free(buffer_);
     buffer_ = fresh.release();
     capacity_ = newCapacity;

@@ -5,11 +5,11 @@
 // everyone who holds it (std::shared_ptr<SorvTape>): the engine, the recording screen, a take
 // save in flight.
 //
-// Threads: the engine's render thread writes samples and writeEnd through the real-time safe
-// members (marked "real-time safe"), while other threads read writeEnd and the overview. The
-// buffer address and capacity change only in reserve(), which only load() calls, and load()
-// runs only on a tape nobody else is using. The file writers read the buffer on a worker; the
-// take saver decides when that may happen.
+// Threads: one writer at a time writes samples and then raises writeEnd (release); readers on
+// other threads read writeEnd (acquire) and the frames before it. The writer is the engine's
+// render thread, through the real-time safe members (marked "real-time safe"). The buffer
+// address and capacity change only in reserve() and load(), which run only on a tape nobody else
+// is using. Its files are written by TapeWriter and read by TapeReader.
 
 #include "platform/file_error.h"
 #include "store/waveform_stroke.h"
@@ -27,8 +27,6 @@
 #include <vector>
 
 namespace sorv {
-
-class AtomicFileWriter;
 
 // Thrown by the constructors when the requested capacity is beyond kMaxCapacityFrames or
 // cannot be allocated.
@@ -94,8 +92,8 @@ public:
     FileStatus reserve(std::int64_t needed);
 
     // Replaces the contents with "tape.f32" (stereo, or the legacy one-channel form copied to
-    // both channels). A read error, or a file larger than the largest tape, leaves the tape
-    // unchanged. A file shorter than 4 bytes empties the tape. The file is read once, straight
+    // both channels; see TapeReader). A read error, or a file larger than the largest tape,
+    // leaves the tape unchanged. A file without a whole frame empties the tape. The file is read once, straight
     // into the buffer the tape then holds: memory peaks near one copy of it (the old buffer's
     // untouched pages cost nothing). Only on a tape nobody else is using.
     FileStatus load(const QString& path, bool legacyMono);
@@ -106,69 +104,10 @@ public:
     // The largest absolute sample of the recorded frames (0 for an empty tape).
     float peak() const;
 
-    // ---- Tape files (tape_files.cpp) ----
-
-    using Progress = std::function<void(std::int64_t bytesSoFar)>;
-    static constexpr std::int64_t kRawChunkFrames = 262144; // 2 MiB of stereo floats
-    static constexpr std::int64_t kWavChunkFrames = 524288; // 2 MiB of 16-bit stereo
-    // Largest frame count a WAV header can describe.
-    static constexpr std::int64_t kMaxWavFrames = (0xFFFFFFFFLL - 36) / 4;
-
-    // Renders frames [start, end) of the recorded part (clamped to 0…writeEnd; the whole tape
-    // without a range) times `gain` as a 16-bit stereo WAV, built in memory and written
-    // all-or-nothing.
-    FileStatus writeWAV(const QString& path, std::optional<std::pair<std::int64_t, std::int64_t>> range = std::nullopt,
-                        float gain = 1.0f) const;
-    // Streams the first `frames` frames as "tape.f32" through a hidden ".part" temporary.
-    // Adds the bytes of each write to `byteCounter` and calls `progress` with the new total after
-    // each chunk.
-    FileStatus writeRawAtomically(const QString& path, std::int64_t frames, std::int64_t& byteCounter,
-                                  const Progress& progress) const;
-    // Writes "tape.f32" and its WAV render of the first `frames` frames at once (the render on a
-    // second thread), both durable before either is renamed into place, the tape first. Progress
-    // counts the bytes of both and is called on the calling thread.
-    FileStatus writeTapeAndRender(const QString& tapePath, const QString& wavPath, std::int64_t frames,
-                                  std::int64_t& byteCounter, const Progress& progress) const;
-    // Streams a WAV render (no gain) of the first `frames` frames the same way.
-    FileStatus writeWAVAtomically(const QString& path, std::int64_t frames, std::int64_t& byteCounter,
-                                  const Progress& progress) const;
-    // Renders the first `maxFrames` frames (at most) of the "tape.f32" at `tapePath` as the WAV
-    // at `wavPath`, streamed and written all-or-nothing; only a regular file is read, never
-    // through a link, and only as far as it holds data (RegularFile::heldBytes).
-    static FileStatus renderFile(const QString& tapePath, const QString& wavPath, double sampleRate, bool legacyMono,
-                                 std::int64_t maxFrames = kMaxCapacityFrames);
-    // Removes the hidden ".part" leftovers of interrupted writes in `folder`. Never fails.
-    static void sweepPartFiles(const QString& folder);
-
-    // The 44-byte RIFF/WAVE header of a 16-bit stereo render; fails when the frame count or the
-    // rate (truncated) does not fit its 32-bit fields.
-    static FileResult<QByteArray> wavHeader(std::int64_t frames, double sampleRate);
-    // One sample as signed 16-bit: ≥ 1 gives 32767, ≤ −1 gives −32767, NaN and ±∞ give 0, else
-    // trunc(x × 32767) in 32-bit float.
-    static std::int16_t pcm16(float x)
-    {
-        // Clamping the product instead of x gives the same results (x × 32767 reaches ±32767
-        // exactly when x reaches ±1) and lets the compiler vectorise the render loops. A
-        // non-finite sample (x - x is NaN only then) is silence, not full-scale DC.
-        x = x - x == 0.0f ? x : 0.0f;
-        float y = x * 32767.0f;
-        y = y < 32767.0f ? y : 32767.0f;
-        y = y > -32767.0f ? y : -32767.0f;
-        return static_cast<std::int16_t>(static_cast<int>(y));
-    }
-    // pcm16 over `count` samples, four at a time where the machine can: the render's hot loop.
-    static void toPcm16(const float* samples, std::int16_t* out, std::size_t count);
-
 private:
     void allocate(std::int64_t capacity);
     // The capacity reserve(needed) grows to; beyond kMaxCapacityFrames when that is too large.
     std::int64_t grownCapacity(std::int64_t needed) const;
-    // The first `frames` frames as raw floats into an open writer, not flushed; `wrote` hears the
-    // bytes of each write.
-    FileStatus writeRaw(AtomicFileWriter& writer, std::int64_t frames, const Progress& wrote) const;
-    // The WAV render of the first `frames` frames into an open writer, flushed but not committed;
-    // `wrote` hears the bytes of each write.
-    FileStatus writeRender(AtomicFileWriter& writer, std::int64_t frames, const Progress& wrote) const;
 
     double sampleRate_;
     std::int64_t capacity_ = 0;

@@ -5,6 +5,7 @@
 #include "platform/thread_handoff.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
+#include "store/tape_writer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -156,11 +157,11 @@ void TakeSaver::proceed(Request request)
         if (!QDir().mkpath(folder)) {
             error = FileError::fromErrno(errno ? errno : EIO, "create " + folder.toStdString());
         } else {
-            SorvTape::sweepPartFiles(folder);
+            sweepPartFiles(folder);
             std::int64_t bytes = 0;
             double last = 0.0;
             const auto limit = static_cast<std::int64_t>(total);
-            const SorvTape::Progress progress = [this, g, total, limit, &last](std::int64_t b) {
+            const TapeWriter::Progress progress = [this, g, total, limit, &last](std::int64_t b) {
                 const double f = static_cast<double>(b) / total;
                 if (f - last >= 0.01 || b >= limit) {
                     last = f;
@@ -168,7 +169,7 @@ void TakeSaver::proceed(Request request)
                 }
             };
             const std::int64_t frames = tape->writeEnd();
-            FileStatus status = tape->writeTapeAndRender(tapePath, wavPath, frames, bytes, progress);
+            FileStatus status = TapeWriter(*tape).writeTapeAndRender(tapePath, wavPath, frames, bytes, progress);
             if (!status) {
                 error = status.error();
             } else {

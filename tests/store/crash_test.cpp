@@ -3,6 +3,7 @@
 // render of one take, and no temporary left after a load.
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
+#include "store/tape_writer.h"
 #include "store_test_support.h"
 #include "suite/pellimar_shared.h"
 
@@ -103,7 +104,7 @@ TEST(CrashDuringSave, EveryFileIsOldOrNewNeverTorn)
         std::uint32_t dataSize = 0;
         std::memcpy(&dataSize, wav.constData() + 40, 4);
         EXPECT_EQ(static_cast<qsizetype>(dataSize) + 44, wav.size());
-        EXPECT_TRUE(allPcm(wav, SorvTape::pcm16(value)));
+        EXPECT_TRUE(allPcm(wav, TapeWriter::pcm16(value)));
 
         // What the family gets, once the library has shown the relaunched store, is that same
         // render.

@@ -2,6 +2,7 @@
 // publishing or the capture inbox expects a file: each operation refuses it and finishes at
 // once instead of waiting for a writer that never comes.
 #include "store/capture_inbox.h"
+#include "store/tape_writer.h"
 #include "store_test_support.h"
 #include "support/fifo_watchdog.h"
 
@@ -110,7 +111,8 @@ TEST(FifoFiles, EveryExpectedFileThatIsAFifoIsRefusedPromptly)
         const SorvRecording sketch = sketchWithTake(4800, 48000.0, true);
         QDir().mkpath(store->folder(sketch.id));
         std::int64_t bytes = 0;
-        ASSERT_TRUE(filledTape(4800, 0.25f)->writeRawAtomically(store->tapePath(sketch.id), 4800, bytes, {}).ok());
+        ASSERT_TRUE(
+            TapeWriter(*filledTape(4800, 0.25f)).writeRawAtomically(store->tapePath(sketch.id), 4800, bytes, {}).ok());
         ASSERT_TRUE(store->save(sketch).ok());
         ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
         rig.suite->setEntries({});

@@ -3,6 +3,7 @@
 #include "store/sorv_store.h"
 
 #include "audio_fixtures.h"
+#include "store/tape_writer.h"
 #include "store_test_support.h"
 
 #include <gtest/gtest.h>
@@ -231,7 +232,8 @@ TEST(HostileStoreFolders, FilesOfASketchThatLinkOutsideAreNeitherReadNorPublishe
         sketch.channels = 2;
         std::int64_t bytes = 0;
         QDir().mkpath(store->folder(sketch.id));
-        ASSERT_TRUE(filledTape(4800, 0.25f)->writeRawAtomically(store->tapePath(sketch.id), 4800, bytes, {}).ok());
+        ASSERT_TRUE(
+            TapeWriter(*filledTape(4800, 0.25f)).writeRawAtomically(store->tapePath(sketch.id), 4800, bytes, {}).ok());
         ASSERT_TRUE(store->save(sketch).ok());
         ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
         // Someone else's file of the same shape, linked in its place; no render, no family copy.
@@ -323,7 +325,8 @@ TEST(HostileStoreFolders, ASparseTapeIsAdoptedOnlyAsFarAsItHoldsAudio)
         auto store = rig.open();
         QDir().mkpath(store->folder(sketch.id));
         std::int64_t bytes = 0;
-        ASSERT_TRUE(filledTape(held, 0.25f)->writeRawAtomically(store->tapePath(sketch.id), held, bytes, {}).ok());
+        ASSERT_TRUE(
+            TapeWriter(*filledTape(held, 0.25f)).writeRawAtomically(store->tapePath(sketch.id), held, bytes, {}).ok());
         QFile tape(store->tapePath(sketch.id));
         ASSERT_TRUE(tape.open(QIODevice::ReadWrite));
         ASSERT_TRUE(tape.resize(claimed * 8));

@@ -4,6 +4,7 @@
 #include "audio_fixtures.h"
 #include "store/take_saver.h"
 #include "store/tape_layout.h"
+#include "store/tape_writer.h"
 #include "store/waveform_peaks.h"
 #include "store_test_support.h"
 
@@ -45,7 +46,7 @@ void saveWithTape(SorvStore& store, const SorvRecording& sketch)
     auto tape = filledTape(4800, 0.5f);
     std::int64_t bytes = 0;
     QDir().mkpath(store.folder(sketch.id));
-    ASSERT_TRUE(tape->writeRawAtomically(store.tapePath(sketch.id), 4800, bytes, {}).ok());
+    ASSERT_TRUE(TapeWriter(*tape).writeRawAtomically(store.tapePath(sketch.id), 4800, bytes, {}).ok());
     ASSERT_TRUE(store.save(sketch).ok());
     ASSERT_TRUE(waitUntil([&] { return store.publishesInFlight() == 0; }));
 }
@@ -623,7 +624,8 @@ TEST(SorvStorePublish, ASketchIsPublishedOncePerChangeOfWhatTheFamilySees)
     SorvRecording sketch = sketchWithTake(4800);
     QDir().mkpath(store->folder(sketch.id));
     std::int64_t bytes = 0;
-    ASSERT_TRUE(filledTape(4800, 0.5f)->writeRawAtomically(store->tapePath(sketch.id), 4800, bytes, {}).ok());
+    ASSERT_TRUE(
+        TapeWriter(*filledTape(4800, 0.5f)).writeRawAtomically(store->tapePath(sketch.id), 4800, bytes, {}).ok());
     const auto writesAfter = [&](const std::function<void()>& change) {
         const int before = rig.suite->registryWrites();
         change();
@@ -638,22 +640,30 @@ TEST(SorvStorePublish, ASketchIsPublishedOncePerChangeOfWhatTheFamilySees)
         int writes;
     } cases[] = {
         {"saved again as it is", [&] { store->save(sketch).ok(); }, 0},
-        {"a loop handle moved", [&] {
+        {"a loop handle moved",
+         [&] {
              sketch.loopStart = 0.01;
              sketch.loopEnd = 0.05;
              store->save(sketch).ok();
-         }, 0},
+         },
+         0},
         {"the library appears again", [&] { store->reconcileSuite(); }, 0},
-        {"renamed", [&] {
+        {"renamed",
+         [&] {
              sketch.name = QStringLiteral("Riff");
              store->save(sketch).ok();
-         }, 1},
-        {"a new take", [&] {
+         },
+         1},
+        {"a new take",
+         [&] {
              sketch.lengthSamples = 9600;
-             ASSERT_TRUE(filledTape(9600, 0.25f)->writeRawAtomically(store->tapePath(sketch.id), 9600, bytes, {}).ok());
+             ASSERT_TRUE(TapeWriter(*filledTape(9600, 0.25f))
+                             .writeRawAtomically(store->tapePath(sketch.id), 9600, bytes, {})
+                             .ok());
              QFile::remove(store->wavPath(sketch));
              store->save(sketch).ok();
-         }, 1},
+         },
+         1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(writesAfter(c.apply), c.writes) << c.change;

@@ -1,4 +1,6 @@
 #include "store/sorv_tape.h"
+#include "store/tape_reader.h"
+#include "store/tape_writer.h"
 
 #include "platform/atomic_file.h"
 #include "platform/small_filesystem.h"
@@ -10,12 +12,14 @@
 #include <atomic>
 
 #include <QDir>
+#include <QFile>
 #include <QtEndian>
 
 #include <cerrno>
 #include <cmath>
 #include <limits>
 #include <unistd.h>
+#include <vector>
 
 namespace sorv {
 namespace {
@@ -44,7 +48,7 @@ TEST(TapeFiles, SampleConversion)
         {0.0f, 0},       {-0.0f, 0},    {0.99999f, 32766}, {-0.99999f, -32766},
     };
     for (auto [x, expected] : cases)
-        EXPECT_EQ(SorvTape::pcm16(x), expected) << x;
+        EXPECT_EQ(TapeWriter::pcm16(x), expected) << x;
 
     // The block conversion agrees with the single one at every position of its vector steps and
     // in its tail.
@@ -55,9 +59,9 @@ TEST(TapeFiles, SampleConversion)
     for (int i = 0; i < 2000; ++i)
         samples.push_back(std::sin(static_cast<float>(i) * 0.37f) * 1.2f);
     std::vector<std::int16_t> block(samples.size());
-    SorvTape::toPcm16(samples.data(), block.data(), samples.size());
+    TapeWriter::toPcm16(samples.data(), block.data(), samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i)
-        ASSERT_EQ(block[i], SorvTape::pcm16(samples[i])) << i << " " << samples[i];
+        ASSERT_EQ(block[i], TapeWriter::pcm16(samples[i])) << i << " " << samples[i];
 }
 
 TEST(TapeFiles, WavRenderMatchesGoldenBytesAt48000)
@@ -67,33 +71,33 @@ TEST(TapeFiles, WavRenderMatchesGoldenBytesAt48000)
     std::copy(std::begin(samples), std::end(samples), tape.buffer());
     tape.setWriteEnd(3);
     test::TempDir dir;
-    ASSERT_TRUE(tape.writeWAV(dir.file("take.wav")).ok());
+    ASSERT_TRUE(TapeWriter(tape).writeWAV(dir.file("take.wav")).ok());
     EXPECT_EQ(test::readFile(dir.file("take.wav")), test::readFile(test::fixturePath("model/three_frames_48000.wav")));
 
     std::int64_t counter = 0;
-    ASSERT_TRUE(tape.writeWAVAtomically(dir.file("streamed.wav"), 3, counter, nullptr).ok());
+    ASSERT_TRUE(TapeWriter(tape).writeWAVAtomically(dir.file("streamed.wav"), 3, counter, nullptr).ok());
     EXPECT_EQ(test::readFile(dir.file("streamed.wav")), test::readFile(dir.file("take.wav")));
     EXPECT_EQ(counter, 56);
 }
 
 TEST(TapeFiles, HeaderFields)
 {
-    auto empty = SorvTape::wavHeader(0, 44100.7);
+    auto empty = TapeWriter::wavHeader(0, 44100.7);
     ASSERT_TRUE(empty.ok());
     EXPECT_EQ(empty->size(), 44);
     EXPECT_EQ(u32At(*empty, 4), 36u);
     EXPECT_EQ(u32At(*empty, 24), 44100u);
     EXPECT_EQ(u32At(*empty, 28), 176400u);
     EXPECT_EQ(u32At(*empty, 40), 0u);
-    EXPECT_TRUE(SorvTape::wavHeader(SorvTape::kMaxWavFrames, 48000).ok());
-    EXPECT_FALSE(SorvTape::wavHeader(SorvTape::kMaxWavFrames + 1, 48000).ok());
-    EXPECT_FALSE(SorvTape::wavHeader(10, 1073741824.0).ok());
-    EXPECT_FALSE(SorvTape::wavHeader(10, std::nan("")).ok());
+    EXPECT_TRUE(TapeWriter::wavHeader(TapeWriter::kMaxWavFrames, 48000).ok());
+    EXPECT_FALSE(TapeWriter::wavHeader(TapeWriter::kMaxWavFrames + 1, 48000).ok());
+    EXPECT_FALSE(TapeWriter::wavHeader(10, 1073741824.0).ok());
+    EXPECT_FALSE(TapeWriter::wavHeader(10, std::nan("")).ok());
 
     SorvTape tape(48000.0, 1.0); // empty tape: a 44-byte file
     test::TempDir dir;
-    ASSERT_TRUE(tape.writeWAV(dir.file("empty.wav")).ok());
-    EXPECT_EQ(test::readFile(dir.file("empty.wav")), *SorvTape::wavHeader(0, 48000.0));
+    ASSERT_TRUE(TapeWriter(tape).writeWAV(dir.file("empty.wav")).ok());
+    EXPECT_EQ(test::readFile(dir.file("empty.wav")), *TapeWriter::wavHeader(0, 48000.0));
 }
 
 TEST(TapeFiles, WavRangeAndGain)
@@ -112,13 +116,13 @@ TEST(TapeFiles, WavRangeAndGain)
     };
     for (Case c : {Case{std::nullopt, 30, 0}, Case{std::pair{-100, 50}, 30, 0}, Case{std::pair{40, 10}, 0, 0},
                    Case{std::pair{5, 8}, 3, 5}, Case{std::pair{20, 10}, 0, 0}}) {
-        ASSERT_TRUE(tape.writeWAV(dir.file("r.wav"), c.range, 2.0f).ok());
+        ASSERT_TRUE(TapeWriter(tape).writeWAV(dir.file("r.wav"), c.range, 2.0f).ok());
         const QByteArray wav = test::readFile(dir.file("r.wav"));
         ASSERT_EQ(wav.size(), 44 + 4 * static_cast<int>(c.frames));
         EXPECT_EQ(u32At(wav, 40), c.frames * 4);
         if (c.frames > 0) {
             EXPECT_EQ(sampleAt(wav, 0), 16383); // 0.25 × 2
-            EXPECT_EQ(sampleAt(wav, 1), SorvTape::pcm16(static_cast<float>(c.firstFrame) / 100.0f * 2.0f));
+            EXPECT_EQ(sampleAt(wav, 1), TapeWriter::pcm16(static_cast<float>(c.firstFrame) / 100.0f * 2.0f));
         }
     }
 }
@@ -132,7 +136,8 @@ TEST(TapeFiles, RawWriteStreamsChunksWithProgress)
     test::TempDir dir;
     std::int64_t counter = 10; // a running total from earlier writes
     std::vector<std::int64_t> calls;
-    ASSERT_TRUE(tape.writeRawAtomically(dir.file("tape.f32"), 300000, counter,
+    ASSERT_TRUE(TapeWriter(tape)
+                    .writeRawAtomically(dir.file("tape.f32"), 300000, counter,
                                         [&](std::int64_t total) { calls.push_back(total); })
                     .ok());
     EXPECT_EQ(calls, (std::vector<std::int64_t>{10 + 2097152, 10 + 2097152 + 302848}));
@@ -149,8 +154,9 @@ TEST(TapeFiles, RawWriteStreamsChunksWithProgress)
 
     counter = 0;
     calls.clear();
-    ASSERT_TRUE(
-        tape.writeRawAtomically(dir.file("empty.f32"), 0, counter, [&](std::int64_t t) { calls.push_back(t); }).ok());
+    ASSERT_TRUE(TapeWriter(tape)
+                    .writeRawAtomically(dir.file("empty.f32"), 0, counter, [&](std::int64_t t) { calls.push_back(t); })
+                    .ok());
     EXPECT_EQ(test::readFile(dir.file("empty.f32")).size(), 0);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(entries(dir.path()), (QStringList{"empty.f32", "tape.f32"}));
@@ -158,7 +164,7 @@ TEST(TapeFiles, RawWriteStreamsChunksWithProgress)
 
 TEST(TapeFiles, WavWriteStreamsChunksWithProgress)
 {
-    const std::int64_t frames = SorvTape::kWavChunkFrames + 1;
+    const std::int64_t frames = TapeWriter::kWavChunkFrames + 1;
     SorvTape tape(frames, 48000.0, 0.0);
     for (std::int64_t i = 0; i < 2 * frames; ++i)
         tape.buffer()[i] = std::sin(static_cast<float>(i) * 0.01f) * 1.2f;
@@ -167,13 +173,14 @@ TEST(TapeFiles, WavWriteStreamsChunksWithProgress)
     std::int64_t counter = 0;
     std::vector<std::int64_t> calls;
     ASSERT_TRUE(
-        tape.writeWAVAtomically(dir.file("s.wav"), frames, counter, [&](std::int64_t total) { calls.push_back(total); })
+        TapeWriter(tape)
+            .writeWAVAtomically(dir.file("s.wav"), frames, counter, [&](std::int64_t total) { calls.push_back(total); })
             .ok());
-    const std::int64_t chunk = SorvTape::kWavChunkFrames * 4;
+    const std::int64_t chunk = TapeWriter::kWavChunkFrames * 4;
     EXPECT_EQ(calls, (std::vector<std::int64_t>{44 + chunk, 44 + chunk + 4}));
     EXPECT_EQ(counter, 44 + chunk + 4);
     // Streamed and one-shot renders agree byte for byte.
-    ASSERT_TRUE(tape.writeWAV(dir.file("w.wav")).ok());
+    ASSERT_TRUE(TapeWriter(tape).writeWAV(dir.file("w.wav")).ok());
     EXPECT_EQ(test::readFile(dir.file("s.wav")), test::readFile(dir.file("w.wav")));
 }
 
@@ -189,19 +196,20 @@ ssize_t failAfterWrites(int fd, const void* data, std::size_t size)
 
 TEST(TapeFiles, TapeAndRenderTogetherMatchEachWrittenAlone)
 {
-    const std::int64_t frames = SorvTape::kRawChunkFrames * 2 + 7;
+    const std::int64_t frames = TapeWriter::kRawChunkFrames * 2 + 7;
     SorvTape tape(frames, 44100.0, 0.0);
     for (std::int64_t i = 0; i < 2 * frames; ++i)
         tape.buffer()[i] = std::sin(static_cast<float>(i) * 0.003f);
     tape.setWriteEnd(frames);
     test::TempDir dir;
     std::int64_t alone = 0;
-    ASSERT_TRUE(tape.writeRawAtomically(dir.file("alone.f32"), frames, alone, nullptr).ok());
-    ASSERT_TRUE(tape.writeWAVAtomically(dir.file("alone.wav"), frames, alone, nullptr).ok());
+    ASSERT_TRUE(TapeWriter(tape).writeRawAtomically(dir.file("alone.f32"), frames, alone, nullptr).ok());
+    ASSERT_TRUE(TapeWriter(tape).writeWAVAtomically(dir.file("alone.wav"), frames, alone, nullptr).ok());
 
     std::int64_t together = 0;
     std::vector<std::int64_t> calls;
-    ASSERT_TRUE(tape.writeTapeAndRender(dir.file("tape.f32"), dir.file("take.wav"), frames, together,
+    ASSERT_TRUE(TapeWriter(tape)
+                    .writeTapeAndRender(dir.file("tape.f32"), dir.file("take.wav"), frames, together,
                                         [&](std::int64_t total) { calls.push_back(total); })
                     .ok());
     EXPECT_EQ(test::readFile(dir.file("tape.f32")), test::readFile(dir.file("alone.f32")));
@@ -226,10 +234,11 @@ TEST(TapeFiles, FailedStreamingWriteLeavesTargetAndNoTemporary)
         g_writesLeft = writesLeft; // the first writes (the header, a chunk) go through, the next fails
         setFileWriteFunctionForTesting(&failAfterWrites);
         std::int64_t counter = 0;
-        FileStatus s = write == Write::render ? tape.writeWAVAtomically(dir.file("take.wav"), 300000, counter, nullptr)
+        FileStatus s = write == Write::render
+            ? TapeWriter(tape).writeWAVAtomically(dir.file("take.wav"), 300000, counter, nullptr)
             : write == Write::tape
-            ? tape.writeRawAtomically(dir.file("tape.f32"), 300000, counter, nullptr)
-            : tape.writeTapeAndRender(dir.file("tape.f32"), dir.file("take.wav"), 300000, counter, nullptr);
+            ? TapeWriter(tape).writeRawAtomically(dir.file("tape.f32"), 300000, counter, nullptr)
+            : TapeWriter(tape).writeTapeAndRender(dir.file("tape.f32"), dir.file("take.wav"), 300000, counter, nullptr);
         setFileWriteFunctionForTesting(nullptr);
         ASSERT_FALSE(s.ok());
         EXPECT_EQ(s.error().code, EIO);
@@ -250,23 +259,68 @@ TEST(TapeFiles, DiskFullDuringATakeSave)
     const QString target = fs.path() + "/tape.f32";
     ASSERT_TRUE(test::writeFile(target, "previous take"));
     std::int64_t counter = 0;
-    FileStatus s = tape.writeRawAtomically(target, tape.writeEnd(), counter, nullptr);
+    FileStatus s = TapeWriter(tape).writeRawAtomically(target, tape.writeEnd(), counter, nullptr);
     ASSERT_FALSE(s.ok());
     EXPECT_STREQ(saveFailureText(s.error()), "DISK FULL") << s.error().describe();
-    s = tape.writeWAVAtomically(fs.path() + "/take.wav", tape.writeEnd(), counter, nullptr);
+    s = TapeWriter(tape).writeWAVAtomically(fs.path() + "/take.wav", tape.writeEnd(), counter, nullptr);
     ASSERT_FALSE(s.ok());
     EXPECT_STREQ(saveFailureText(s.error()), "DISK FULL") << s.error().describe();
     EXPECT_EQ(test::readFile(target), "previous take");
     EXPECT_EQ(entries(fs.path()), QStringList{"tape.f32"});
 }
 
-TEST(TapeFiles, SweepGoesThroughTheTape)
+TEST(TapeReader, PiecesOfAnyLengthPutEveryFrameWhereOneReadWouldInEitherForm)
+{
+    // A ramp of 40001 floats and a stray byte: 40001 one-channel frames, or 20000 stereo ones.
+    test::TempDir dir;
+    const QString path = dir.file("tape.f32");
+    constexpr std::int64_t kFloats = 40001;
+    std::vector<float> ramp(kFloats);
+    for (std::int64_t i = 0; i < kFloats; ++i)
+        ramp[std::size_t(i)] = float(i);
+    ASSERT_TRUE(test::writeFile(path, QByteArray(reinterpret_cast<const char*>(ramp.data()), kFloats * 4) + "x"));
+
+    for (const bool mono : {false, true}) {
+        const std::int64_t frames = mono ? kFloats : kFloats / 2;
+        for (const std::int64_t piece : {std::int64_t{1}, std::int64_t{7}, std::int64_t{16384}, frames, frames + 5}) {
+            SCOPED_TRACE(testing::Message() << "mono=" << mono << " piece=" << piece);
+            auto reader = TapeReader::open(path, mono);
+            ASSERT_TRUE(reader.ok());
+            EXPECT_EQ(reader->frames(), frames);
+            std::vector<float> into(std::size_t(frames * 2), -1.0f);
+            int reads = 0;
+            while (!reader->done()) {
+                auto got = reader->readNext(into.data() + reader->framesRead() * 2, piece);
+                ASSERT_TRUE(got.ok());
+                ASSERT_EQ(*got, std::min(piece, frames - (reader->framesRead() - *got)));
+                ++reads;
+            }
+            EXPECT_EQ(reads, (frames + piece - 1) / piece);
+            EXPECT_EQ(reader->framesRead(), frames);
+            EXPECT_EQ(*reader->readNext(into.data(), piece), 0); // nothing once done
+            for (std::int64_t f = 0; f < frames; ++f) {
+                const float left = mono ? float(f) : float(2 * f);
+                const float right = mono ? float(f) : float(2 * f + 1);
+                ASSERT_TRUE(into[std::size_t(2 * f)] == left && into[std::size_t(2 * f + 1)] == right) << f;
+            }
+        }
+    }
+}
+
+TEST(TapeReader, AFileThatShrinksWhileReadEndsWhereItNowEnds)
 {
     test::TempDir dir;
-    for (const char* name : {".a.part", ".tape.f32.X.part", "b.part", ".hidden"})
-        ASSERT_TRUE(test::writeFile(dir.file(name), "x"));
-    SorvTape::sweepPartFiles(dir.path());
-    EXPECT_EQ(entries(dir.path()), (QStringList{".hidden", "b.part"}));
+    const QString path = dir.file("tape.f32");
+    ASSERT_TRUE(test::writeFile(path, QByteArray(100 * 8, '\0')));
+    auto reader = TapeReader::open(path, false);
+    ASSERT_TRUE(reader.ok());
+    ASSERT_EQ(reader->frames(), 100);
+    std::vector<float> into(200);
+    ASSERT_EQ(*reader->readNext(into.data(), 30), 30);
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 50 * 8), 0);
+    EXPECT_EQ(*reader->readNext(into.data() + 60, 100), 20);
+    EXPECT_TRUE(reader->done());
+    EXPECT_EQ(reader->framesRead(), 50);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 #include "store/take_saver.h"
+#include "store/tape_writer.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -99,9 +100,9 @@ void TapeLoader::tapeRead(std::shared_ptr<SorvTape> tape, bool fromFile, bool le
         // failed stays one-channel on disk and in its metadata, and is read that way next time.
         std::int64_t written = 0;
         const QString path = store_.tapePath(session_.sketch().id);
-        if (tape->writeRawAtomically(path, tape->writeEnd(), written, {})) {
+        if (TapeWriter(*tape).writeRawAtomically(path, tape->writeEnd(), written, {})) {
             SorvRecording& local = session_.workingCopy();
-            (void)tape->writeWAV(store_.wavPath(local));
+            (void)TapeWriter(*tape).writeWAV(store_.wavPath(local));
             local.channels = 2;
             session_.saveSketch();
             stereoOnDisk = true;

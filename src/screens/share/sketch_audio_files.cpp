@@ -2,6 +2,7 @@
 
 #include "platform/safe_name.h"
 #include "store/sorv_tape.h"
+#include "store/tape_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +80,7 @@ std::optional<TapeCopy> copyTapeFrames(const SorvTape& tape, std::optional<Frame
 
 bool writeCopy(const TapeCopy& copy, const QString& path)
 {
-    return copy.frames->writeWAV(path).ok();
+    return TapeWriter(*copy.frames).writeWAV(path).ok();
 }
 
 std::optional<QString> writeInbox(const QString& inboxFolder, const QString& displayName,
@@ -109,7 +110,7 @@ std::optional<QString> writeInbox(const QString& inboxFolder, const QString& dis
         return name;
     }
     const float gain = handOffGain(copy->peak, copy->writtenFrames);
-    if (const FileStatus written = copy->frames->writeWAV(path, std::nullopt, gain); !written)
+    if (const FileStatus written = TapeWriter(*copy->frames).writeWAV(path, std::nullopt, gain); !written)
         return fail(QString::fromStdString(written.error().describe()));
     const QString region = copy->region ? QStringLiteral("%1..%2").arg(copy->region->first).arg(copy->region->second)
                                         : QStringLiteral("full");

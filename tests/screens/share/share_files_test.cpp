@@ -8,6 +8,7 @@
 #include "social/qx_social_jpeg.h"
 #include "store/audio_file.h"
 #include "store/sorv_tape.h"
+#include "store/tape_writer.h"
 #include "support/temp_dir.h"
 
 #include <QFileInfo>
@@ -169,7 +170,7 @@ TEST(ShareFiles, InboxWavIsNormalisedOverTheWholeTape)
 
     // Without a tape the stored WAV is copied as it is, replacing the older hand-off.
     const QString stored = dir.path() + "/stored.wav";
-    ASSERT_TRUE(toneTape(100, 0.2f)->writeWAV(stored).ok());
+    ASSERT_TRUE(TapeWriter(*toneTape(100, 0.2f)).writeWAV(stored).ok());
     logs.clear();
     EXPECT_EQ(writeInbox(inbox, "a/b:c", std::nullopt, stored, log), std::optional<QString>("a-b-c.wav"));
     EXPECT_EQ(decode(inbox + "/a-b-c.wav").frames, 100);
@@ -211,7 +212,7 @@ TEST(ShareFiles, AudioThatCannotFitTheBlobLimitFailsAsTooLong)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString wav = dir.path() + "/tone.wav";
-        ASSERT_TRUE(toneTape(c.frames, 0.5f)->writeWAV(wav).ok());
+        ASSERT_TRUE(TapeWriter(*toneTape(c.frames, 0.5f)).writeWAV(wav).ok());
         const QString m4a = dir.path() + "/tone.m4a";
         EXPECT_EQ(exportM4A(wav, m4a, c.limit), std::optional<QString>("this sketch is too long to post"));
         EXPECT_FALSE(QFileInfo::exists(m4a));
@@ -224,7 +225,7 @@ TEST(ShareFiles, TenMinuteSketchMakesAPostableM4AAndStill)
     const std::int64_t frames = 600 * 48000 + 1234;
     auto tape = toneTape(frames, 0.7f);
     const QString wav = dir.path() + "/long.wav";
-    ASSERT_TRUE(tape->writeWAV(wav).ok());
+    ASSERT_TRUE(TapeWriter(*tape).writeWAV(wav).ok());
 
     const QString m4a = dir.path() + "/a-b.m4a";
     EXPECT_EQ(exportM4A(wav, m4a), std::nullopt);

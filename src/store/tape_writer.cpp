@@ -1,5 +1,4 @@
-// The two file forms of a tape: "tape.f32" (the buffer's own bytes) and the 16-bit WAV render.
-#include "store/sorv_tape.h"
+#include "store/tape_writer.h"
 
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
@@ -37,7 +36,7 @@ static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "tape.f32 is written straight fro
 
 } // namespace
 
-void SorvTape::toPcm16(const float* samples, std::int16_t* out, std::size_t count)
+void TapeWriter::toPcm16(const float* samples, std::int16_t* out, std::size_t count)
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -61,7 +60,7 @@ void SorvTape::toPcm16(const float* samples, std::int16_t* out, std::size_t coun
         out[i] = pcm16(samples[i]);
 }
 
-FileResult<QByteArray> SorvTape::wavHeader(std::int64_t frames, double sampleRate)
+FileResult<QByteArray> TapeWriter::wavHeader(std::int64_t frames, double sampleRate)
 {
     if (frames < 0 || frames > kMaxWavFrames)
         return FileError::fromErrno(EFBIG, std::to_string(frames) + " frames do not fit a WAV file");
@@ -88,10 +87,10 @@ FileResult<QByteArray> SorvTape::wavHeader(std::int64_t frames, double sampleRat
     return h;
 }
 
-FileStatus SorvTape::writeWAV(const QString& path, std::optional<std::pair<std::int64_t, std::int64_t>> range,
-                              float gain) const
+FileStatus TapeWriter::writeWAV(const QString& path, std::optional<std::pair<std::int64_t, std::int64_t>> range,
+                                float gain) const
 {
-    const std::int64_t end0 = writeEnd();
+    const std::int64_t end0 = tape_.writeEnd();
     std::int64_t start = 0;
     std::int64_t end = end0;
     if (range) {
@@ -99,7 +98,7 @@ FileStatus SorvTape::writeWAV(const QString& path, std::optional<std::pair<std::
         end = std::max(std::min(range->second, end0), start);
     }
     const std::int64_t frames = end - start;
-    auto header = wavHeader(frames, sampleRate_);
+    auto header = wavHeader(frames, tape_.sampleRate());
     if (!header)
         return header.error();
     QByteArray bytes;
@@ -108,18 +107,18 @@ FileStatus SorvTape::writeWAV(const QString& path, std::optional<std::pair<std::
     bytes.resize(static_cast<qsizetype>(frames * 4 + 44));
     char* out = bytes.data() + 44;
     for (std::int64_t f = start; f < end; ++f) {
-        put16(out, static_cast<std::uint16_t>(pcm16(buffer_[2 * f] * gain)));
-        put16(out + 2, static_cast<std::uint16_t>(pcm16(buffer_[2 * f + 1] * gain)));
+        put16(out, static_cast<std::uint16_t>(pcm16(tape_.buffer()[2 * f] * gain)));
+        put16(out + 2, static_cast<std::uint16_t>(pcm16(tape_.buffer()[2 * f + 1] * gain)));
         out += 4;
     }
     return writeFileAtomically(path, bytes);
 }
 
-FileStatus SorvTape::writeRawAtomically(const QString& path, std::int64_t frames, std::int64_t& byteCounter,
-                                        const Progress& progress) const
+FileStatus TapeWriter::writeRawAtomically(const QString& path, std::int64_t frames, std::int64_t& byteCounter,
+                                          const Progress& progress) const
 {
     // Never read past the buffer, whatever count the caller passes.
-    frames = std::clamp<std::int64_t>(frames, 0, capacity_);
+    frames = std::clamp<std::int64_t>(frames, 0, tape_.capacity());
     AtomicFileWriter writer(path);
     if (FileStatus s = writer.open(); !s)
         return s;
@@ -131,12 +130,12 @@ FileStatus SorvTape::writeRawAtomically(const QString& path, std::int64_t frames
     return s ? writer.commit() : s;
 }
 
-FileStatus SorvTape::writeRaw(AtomicFileWriter& writer, std::int64_t frames, const Progress& wrote) const
+FileStatus TapeWriter::writeRaw(AtomicFileWriter& writer, std::int64_t frames, const Progress& wrote) const
 {
     for (std::int64_t at = 0; at < frames; at += kRawChunkFrames) {
         const std::int64_t n = std::min(kRawChunkFrames, frames - at);
-        const std::int64_t bytes = n * channels * static_cast<std::int64_t>(sizeof(float));
-        if (FileStatus s = writer.write(buffer_ + at * channels, static_cast<std::size_t>(bytes)); !s)
+        const std::int64_t bytes = n * SorvTape::channels * static_cast<std::int64_t>(sizeof(float));
+        if (FileStatus s = writer.write(tape_.buffer() + at * SorvTape::channels, static_cast<std::size_t>(bytes)); !s)
             return s;
         if (wrote)
             wrote(bytes);
@@ -144,19 +143,19 @@ FileStatus SorvTape::writeRaw(AtomicFileWriter& writer, std::int64_t frames, con
     return {};
 }
 
-FileStatus SorvTape::writeRender(AtomicFileWriter& writer, std::int64_t frames, const Progress& wrote) const
+FileStatus TapeWriter::writeRender(AtomicFileWriter& writer, std::int64_t frames, const Progress& wrote) const
 {
-    auto header = wavHeader(frames, sampleRate_);
+    auto header = wavHeader(frames, tape_.sampleRate());
     if (!header)
         return header.error();
     if (FileStatus s = writer.write(header->constData(), 44); !s)
         return s;
     if (wrote)
         wrote(44);
-    std::vector<std::int16_t> pcm(static_cast<std::size_t>(kWavChunkFrames * channels));
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(kWavChunkFrames * SorvTape::channels));
     for (std::int64_t at = 0; at < frames; at += kWavChunkFrames) {
         const std::int64_t n = std::min(kWavChunkFrames, frames - at);
-        toPcm16(buffer_ + at * channels, pcm.data(), static_cast<std::size_t>(n * channels));
+        toPcm16(tape_.buffer() + at * SorvTape::channels, pcm.data(), static_cast<std::size_t>(n * SorvTape::channels));
         const std::int64_t bytes = n * 4;
         if (FileStatus s = writer.write(pcm.data(), static_cast<std::size_t>(bytes)); !s)
             return s;
@@ -166,11 +165,11 @@ FileStatus SorvTape::writeRender(AtomicFileWriter& writer, std::int64_t frames, 
     return writer.flush();
 }
 
-FileStatus SorvTape::writeWAVAtomically(const QString& path, std::int64_t frames, std::int64_t& byteCounter,
-                                        const Progress& progress) const
+FileStatus TapeWriter::writeWAVAtomically(const QString& path, std::int64_t frames, std::int64_t& byteCounter,
+                                          const Progress& progress) const
 {
-    frames = std::clamp<std::int64_t>(frames, 0, capacity_);
-    if (FileStatus s = wavHeader(frames, sampleRate_).status(); !s)
+    frames = std::clamp<std::int64_t>(frames, 0, tape_.capacity());
+    if (FileStatus s = wavHeader(frames, tape_.sampleRate()).status(); !s)
         return s;
     AtomicFileWriter writer(path);
     if (FileStatus s = writer.open(); !s)
@@ -189,11 +188,11 @@ FileStatus SorvTape::writeWAVAtomically(const QString& path, std::int64_t frames
     return s ? writer.commit() : s;
 }
 
-FileStatus SorvTape::writeTapeAndRender(const QString& tapePath, const QString& wavPath, std::int64_t frames,
-                                        std::int64_t& byteCounter, const Progress& progress) const
+FileStatus TapeWriter::writeTapeAndRender(const QString& tapePath, const QString& wavPath, std::int64_t frames,
+                                          std::int64_t& byteCounter, const Progress& progress) const
 {
-    frames = std::clamp<std::int64_t>(frames, 0, capacity_);
-    if (FileStatus s = wavHeader(frames, sampleRate_).status(); !s)
+    frames = std::clamp<std::int64_t>(frames, 0, tape_.capacity());
+    if (FileStatus s = wavHeader(frames, tape_.sampleRate()).status(); !s)
         return s;
     AtomicFileWriter tape(tapePath);
     AtomicFileWriter render(wavPath);
@@ -242,8 +241,8 @@ FileStatus SorvTape::writeTapeAndRender(const QString& tapePath, const QString& 
     return render.commit();
 }
 
-FileStatus SorvTape::renderFile(const QString& tapePath, const QString& wavPath, double sampleRate, bool legacyMono,
-                                std::int64_t maxFrames)
+FileStatus TapeWriter::renderFile(const QString& tapePath, const QString& wavPath, double sampleRate, bool legacyMono,
+                                  std::int64_t maxFrames)
 {
     // Streamed chunk by chunk: the memory used stays small whatever size the file claims.
     auto tape = RegularFile::open(tapePath, RegularFile::kNoLimit, RegularFile::Links::refuse);
@@ -259,8 +258,8 @@ FileStatus SorvTape::renderFile(const QString& tapePath, const QString& wavPath,
         status = header.error();
     else if (status = writer.open(); status)
         status = writer.write(header->constData(), 44);
-    std::vector<float> samples(static_cast<std::size_t>(kWavChunkFrames * channels));
-    std::vector<std::int16_t> pcm(static_cast<std::size_t>(kWavChunkFrames * channels));
+    std::vector<float> samples(static_cast<std::size_t>(kWavChunkFrames * SorvTape::channels));
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(kWavChunkFrames * SorvTape::channels));
     for (std::int64_t at = 0; status && at < frames;) {
         const std::int64_t n = std::min(kWavChunkFrames, frames - at);
         const auto want = static_cast<std::size_t>(n * bytesPerFrame);
@@ -280,11 +279,6 @@ FileStatus SorvTape::renderFile(const QString& tapePath, const QString& wavPath,
         at += n;
     }
     return status ? writer.commit() : status;
-}
-
-void SorvTape::sweepPartFiles(const QString& folder)
-{
-    sorv::sweepPartFiles(folder);
 }
 
 } // namespace sorv
