@@ -5,7 +5,7 @@
 #include "look/sorv_tweaks.h"
 #include "platform/event_log.h"
 #include "platform/thread_handoff.h"
-#include "screens/recording/take_measures.h"
+#include "screens/recording/playback_gain.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 

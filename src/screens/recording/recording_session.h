@@ -1,7 +1,8 @@
 #pragma once
 
 // One open sketch on the recording screen, without its views: the working copy and its tape, and
-// the parts that work on them: the takes (TakeRecorder), the transport (SessionTransport), the
+// the parts that work on them: the takes (TakeRecorder), the layers' spectral pictures
+// (LayerSpectra), the transport (SessionTransport), the
 // loop (SessionLoop), the screen's look (RecordingLook), which the takes read when they cut a
 // layer and the session follows into the engine (loudness) and the sketch (a picked colour), the
 // spatial pad (SessionPad), the MIDI controller's actions (SessionMIDI), clearing (SketchClearing),
@@ -16,6 +17,7 @@
 // and the engine still exist, so one that outlives the screen does nothing.
 
 #include "look/rgba.h"
+#include "screens/recording/layer_spectra.h"
 #include "screens/recording/recording_look.h"
 #include "screens/recording/session_camera.h"
 #include "screens/recording/session_loop.h"
@@ -121,6 +123,7 @@ public:
 
     // ---- The parts ----
     TakeRecorder& take() { return take_; }
+    LayerSpectra& spectra() { return spectra_; }
     const TakeRecorder& take() const { return take_; }
     SessionTransport& transport() { return transport_; }
     SessionLoop& loop() { return loop_; }
@@ -162,6 +165,7 @@ private:
     RecordingLook look_;
 
     std::shared_ptr<SorvTape> tape_;
+    LayerSpectra spectra_{*this};
     TakeRecorder take_{*this};
     SessionTransport transport_{*this};
     SessionLoop loop_{*this};

@@ -2,7 +2,7 @@
 
 #include "audio/sorv_audio_engine.h"
 #include "screens/recording/recording_session.h"
-#include "screens/recording/take_measures.h"
+#include "screens/recording/playback_gain.h"
 #include "store/sorv_tape.h"
 
 #include <algorithm>

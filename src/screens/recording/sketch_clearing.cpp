@@ -51,6 +51,7 @@ void SketchClearing::clearSketch()
     session_.setTape(fresh ? *fresh : nullptr);
     session_.store().clearTape(sketch);
     take.forgetTakes();
+    session_.spectra().forget();
     sketch.layerSnapshots.clear();
     sketch.waveformSnapshots.clear();
     sketch.waveform.clear();

@@ -2,7 +2,7 @@
 
 #include "audio/sorv_audio_engine.h"
 #include "screens/recording/recording_session.h"
-#include "screens/recording/take_measures.h"
+#include "screens/recording/take_strokes.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 #include "store/take_saver.h"
@@ -124,7 +124,6 @@ void TakeRecorder::setTakeCut(bool cut)
 void TakeRecorder::forgetTakes()
 {
     tookThisVisit_ = false;
-    ++clearGeneration_;
     liveStartSample_ = 0;
     liveCaptureStart_ = 0;
     pendingRelocateStarts_.clear();
@@ -389,7 +388,7 @@ std::shared_ptr<SorvTape> TakeRecorder::commitTake()
         sketch().layerSnapshots.push_back(newTakeLayer(liveStartSample_, std::max<std::int64_t>(segment, 1),
                                                        layerTape->sampleRate(), std::move(strokes)));
         if (liveCaptureStart_ < end)
-            refreshLayerSnapshot(layerTape, liveCaptureStart_, end, sketch().layerSnapshots.size() - 1);
+            session_.spectra().analyzeCut(layerTape, liveCaptureStart_, end, sketch().layerSnapshots.size() - 1);
     }
     session_.services().canvas.clearWaterfall();
     session_.camera().setOverdubPos(std::nullopt);
@@ -429,7 +428,7 @@ void TakeRecorder::appendCutLayer(WaveformLayer layer, std::int64_t captureFrom,
     session_.saveSketch();
     const std::shared_ptr<SorvTape> layerTape = engine() ? engine()->layerTape() : nullptr;
     if (layerTape && captureFrom < captureTo)
-        refreshLayerSnapshot(layerTape, captureFrom, captureTo, sketch().layerSnapshots.size() - 1);
+        session_.spectra().analyzeCut(layerTape, captureFrom, captureTo, sketch().layerSnapshots.size() - 1);
 }
 
 void TakeRecorder::cutSplitLayer(const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo)
@@ -493,83 +492,6 @@ double TakeRecorder::takeEndSeconds() const
         return static_cast<double>(liveStartSample_ + engine()->elapsedSamples()) /
             std::max(engine()->sampleRate(), 1.0);
     return engine()->currentTime();
-}
-
-// ---- Spectral pictures ----
-
-void TakeRecorder::refreshLayerSnapshot(std::shared_ptr<SorvTape> layerTape, std::int64_t from, std::int64_t to,
-                                        std::size_t index)
-{
-    QPointer<TakeRecorder> self(this);
-    analyzeLayer(*layerTape, from, to, index, [self](bool landed) {
-        if (landed)
-            self->session_.saveSketch();
-    });
-}
-
-void TakeRecorder::analyzeMissingSpectra()
-{
-    if (!session_.services().analyzeSpectrum)
-        return;
-    analyzeMissingFrom(0, sketch().layerSnapshots.size(), clearGeneration_, false);
-}
-
-void TakeRecorder::analyzeMissingFrom(std::size_t index, std::size_t end, std::uint64_t generation, bool anyLanded)
-{
-    // One layer at a time, so a sketch of many takes never holds more than one layer's audio in
-    // copies, and the sketch is written once at the end. Only the layers the sketch opened with:
-    // a take of this visit brings its own picture, and a clear ends the run.
-    const auto& layers = sketch().layerSnapshots;
-    const std::int64_t written = tape() ? tape()->writeEnd() : 0;
-    end = std::min(end, layers.size());
-    while (index < end &&
-           (layers[index].spectral || layers[index].lengthSamples < 1 || layers[index].startSample >= written))
-        ++index;
-    if (index >= end || generation != clearGeneration_) {
-        if (anyLanded)
-            session_.saveSketch();
-        return;
-    }
-    const WaveformLayer& layer = layers[index];
-    QPointer<TakeRecorder> self(this);
-    analyzeLayer(*tape(), layer.startSample, layer.startSample + layer.lengthSamples, index,
-                 [self, index, end, generation, anyLanded](bool landed) {
-                     if (landed)
-                         emit self->session_.sketchChanged();
-                     self->analyzeMissingFrom(index + 1, end, generation, anyLanded || landed);
-                 });
-}
-
-void TakeRecorder::analyzeLayer(const SorvTape& tape, std::int64_t from, std::int64_t to, std::size_t index,
-                                std::function<void(bool landed)> landed)
-{
-    if (!session_.services().analyzeSpectrum)
-        return;
-    // The picture lands on the layer it was made for: same clear generation, same layer.
-    const std::uint64_t generation = clearGeneration_;
-    const WaveformLayer& target = sketch().layerSnapshots[index];
-    const std::int64_t start = target.startSample;
-    const Date created = target.createdAt;
-    auto analysis = session_.services().analyzeSpectrum(tape, from, to);
-    auto spectral = std::make_shared<std::vector<float>>();
-    QPointer<TakeRecorder> self(this);
-    session_.services().offload([analysis = std::move(analysis), spectral] { *spectral = analysis(); },
-                                [self, spectral, index, generation, start, created, landed = std::move(landed)] {
-                                    if (!self)
-                                        return;
-                                    if (self->clearGeneration_ != generation ||
-                                        index >= self->sketch().layerSnapshots.size()) {
-                                        landed(false);
-                                        return;
-                                    }
-                                    WaveformLayer& layer = self->sketch().layerSnapshots[index];
-                                    if (layer.startSample != start || !(layer.createdAt == created)) {
-                                        landed(false);
-                                        return;
-                                    }
-                                    layer.spectral = std::move(*spectral);
-                                    landed(true);
-                                });
 }
 
 } // namespace sorv

@@ -2,13 +2,14 @@
 
 // The takes of one open sketch: the record trigger, the serialised arm queue (each arm waits for
 // the previous take's save and undoes itself when the user overtook it), the layers cut at every
-// loop wrap and relocation while a take runs, the commit that cuts the final layer and hands the
-// tape to the take saver, and the spectral picture of every layer.
+// loop wrap and relocation while a take runs, and the commit that cuts the final layer and hands
+// the tape to the take saver. Each layer cut is handed to the session's LayerSpectra for its
+// spectral picture.
 //
 // Threads: main thread only. It belongs to a RecordingSession, whose sketch, tape, engine and
 // services it works on. The waits of a take (the previous save, the record tail) go through the
-// session's scheduler and take saver, the scans (spectral pictures, wiping a tape) through its
-// offload; every continuation checks that the recorder and the engine still exist.
+// session's scheduler and take saver, wiping an overtaken take's tape through its offload; every
+// continuation checks that the recorder and the engine still exist.
 
 #include "store/sorv_recording.h"
 
@@ -71,10 +72,6 @@ public:
 
     // Hands the engine's loop wraps and take splits to this recorder (at every appearance).
     void connectTakeCuts();
-    // Gives every layer saved without a spectral picture its picture, made from the sketch's tape
-    // over the layer's span, one layer after another in the background; the sketch is saved
-    // once they are all in. Called once the tape is open.
-    void analyzeMissingSpectra();
     // The sketch was wiped: no picture still being made lands, and the next take starts afresh.
     void forgetTakes();
 
@@ -102,14 +99,6 @@ private:
     // The record tail of the take on `taken` has faded: the sketch's length takes in what it
     // added to the tape, so a later save of the sketch gives the length its tape has.
     void adoptTail(const std::shared_ptr<SorvTape>& taken, const QUuid& sketchId);
-    void refreshLayerSnapshot(std::shared_ptr<SorvTape> layerTape, std::int64_t from, std::int64_t to,
-                              std::size_t index);
-    // Analyses frames [from, to) of `tape` for layer `index`, then calls `landed` on the main
-    // thread with whether the picture landed on that layer (false when the layer changed or the
-    // sketch was cleared meanwhile, or the recorder is gone: then `landed` is not called).
-    void analyzeLayer(const SorvTape& tape, std::int64_t from, std::int64_t to, std::size_t index,
-                      std::function<void(bool landed)> landed);
-    void analyzeMissingFrom(std::size_t index, std::size_t end, std::uint64_t generation, bool anyLanded);
 
     RecordingSession& session_;
     bool isOverdubbing_ = false;
@@ -123,8 +112,6 @@ private:
     bool takeCut_ = false;
     bool showMicDeniedAlert_ = false;
     bool tookThisVisit_ = false;
-    // Bumped by every clear, so a spectral picture never lands on a layer of the wiped sketch.
-    std::uint64_t clearGeneration_ = 0;
 };
 
 } // namespace sorv

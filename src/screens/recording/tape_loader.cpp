@@ -110,7 +110,7 @@ void TapeLoader::tapeRead(std::shared_ptr<SorvTape> tape, bool fromFile, bool le
     }
     installTape(tape, stereoOnDisk);
     addOverviewLayer(*tape);
-    session_.take().analyzeMissingSpectra();
+    session_.spectra().analyzeMissing();
 
     const auto start = services_.now();
     engine_.loadTape(tape);

@@ -2,7 +2,8 @@
 #include "session_fixture.h"
 
 #include "look/palette.h"
-#include "screens/recording/take_measures.h"
+#include "screens/recording/playback_gain.h"
+#include "screens/recording/take_strokes.h"
 #include "screens/recording/timeline_mapping.h"
 #include "store/sorv_tape.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Measures of a take's audio: playback loudness normalisation and the fallback strokes of a
-// segment that brought no level batch. Pure; any thread (the tape's recorded frames only).
+// The strokes of a take's segment that brought no level batch, measured from the tape itself.
+// Pure; any thread (the tape's recorded frames only).
 
 #include "store/waveform_stroke.h"
 
@@ -12,9 +12,6 @@
 namespace sorv {
 
 class SorvTape;
-
-// min(0.95 / peak, 16) for a peak above 0.001; 1 for a quieter tape or with normalisation off.
-float normalizationGain(float peak, bool enabled);
 
 // 18 strokes per second of take, at least 8.
 std::int64_t fallbackStrokeCount(std::int64_t frames, double sampleRate);

@@ -1,4 +1,4 @@
-#include "screens/recording/take_measures.h"
+#include "screens/recording/take_strokes.h"
 
 #include "store/sorv_tape.h"
 
@@ -6,13 +6,6 @@
 #include <cmath>
 
 namespace sorv {
-
-float normalizationGain(float peak, bool enabled)
-{
-    if (!enabled || !(peak > 0.001f))
-        return 1.0f;
-    return std::min(0.95f / peak, 16.0f);
-}
 
 std::int64_t fallbackStrokeCount(std::int64_t frames, double sampleRate)
 {
