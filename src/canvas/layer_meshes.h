@@ -16,6 +16,7 @@
 // pool.
 
 #include "canvas/canvas_mesh.h"
+#include "canvas/grass_blades.h"
 #include "canvas/shape_recorder.h"
 #include "canvas/strip_paint.h"
 

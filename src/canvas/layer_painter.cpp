@@ -1,5 +1,6 @@
 #include "canvas/layer_painter.h"
 
+#include "canvas/grass_blades.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/shape_sink.h"
 #include "canvas/sim/flow_noise.h"

@@ -1,15 +1,14 @@
 #pragma once
 
 // The per-layer painters of the row styles: calm silhouettes, watercolor leaves (with the
-// leaf-pop engine's pops, reveal wave, ripple glint and tip flashes) and grass blades, plus
-// the paper grain. Each layer painter works its shapes out once and hands them to a sink
-// (shape_sink.h), so the same shapes can be filled, recorded or turned into triangles. All
-// coordinates are timeline space: x from 0 to the canvas width spans the whole tape; the
-// painter's transform maps it to the screen.
+// leaf-pop engine's pops, reveal wave, ripple glint and tip flashes) and grass blades (in
+// grass_blades.h), plus the paper grain. Each layer painter works its shapes out once and hands
+// them to a sink (shape_sink.h), so the same shapes can be filled, recorded or turned into
+// triangles. All coordinates are timeline space: x from 0 to the canvas width spans the whole
+// tape; the painter's transform maps it to the screen.
 
 #include "canvas/brush_waveform_state.h"
 
-#include <array>
 #include <utility>
 #include <vector>
 
@@ -18,6 +17,7 @@ class QPainter;
 namespace sorv {
 
 class ShapeSink;
+struct GrassTables;
 
 // One entry of the frame's draw list.
 struct DrawItem {
@@ -47,35 +47,14 @@ struct ShapePart {
     std::pair<int, int> of(int lo, int hi) const;
 };
 
-// A grass layer's values that stay the same from frame to frame: each blade's fixed random
-// values, its root's height, and the blades' order back to front. A caller that draws a layer
-// again and again keeps them; without, grassShapes works them out each time.
-struct GrassTables {
-    std::vector<double> r1, r2, baseY;
-    std::vector<int> order;
-    std::array<std::array<double, 9>, 9> bendOf{}; // u^2.3 at u = j / seg, seg 4 … 8
-    // A take whose blades crowd (crowdThinning) draws one of each run of `thin` blades, the
-    // loudest when the tables were worked out: `drawn` marks them (empty: every blade).
-    int thin = 1;
-    std::vector<bool> drawn;
-    // What they were worked out for.
-    int n = -1;
-    double x0 = 0.0, spacing = 0.0, width = 0.0, height = 0.0, y = 0.0, amplitude = 0.0;
-};
-// Brings `t` up to date for the grass layer of `item` (a few comparisons when it is).
-void prepareGrassTables(GrassTables& t, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
-
 // The shapes of one layer, in paint order, handed to `sink` (the style's own kind below).
-// `grass`: the layer's tables, prepared (grass only; optional).
+// `grass`: the layer's tables, prepared (grass only; optional; grass_blades.h).
 void layerShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
                  ShapePart part = {}, const GrassTables* grass = nullptr);
 void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
                 ShapePart part = {});
 void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
                       ShapePart part = {});
-// Grass blades, bent by the wake.
-void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
-                 ShapePart part = {}, const GrassTables* tables = nullptr);
 // One layer's shapes filled into `p` as they come.
 void paintLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);
 // Untransformed painter.

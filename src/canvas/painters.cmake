@@ -15,7 +15,7 @@ sorv_add_library(sorv_painters
   strip_paint.cpp
   calm_layer_cache.cpp
   layer_painter.cpp
-  wake_strokes.cpp
+  grass_blades.cpp
   leaf_juice.cpp
   starfield.cpp
   scene_painters.cpp

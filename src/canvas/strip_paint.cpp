@@ -3,6 +3,7 @@
 #include "canvas/calm_layer_cache.h"
 #include "canvas/canvas_render.h"
 #include "canvas/coverage_sink.h"
+#include "canvas/grass_blades.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/shape_recorder.h"
 #include "platform/thread_handoff.h"

@@ -1,4 +1,4 @@
-#include "canvas/layer_painter.h"
+#include "canvas/grass_blades.h"
 
 #include "canvas/shape_sink.h"
 #include "canvas/sim/flow_noise.h"
