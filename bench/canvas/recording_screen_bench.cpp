@@ -1,10 +1,12 @@
 // bench_recording_screen: one frame of the recording screen over six takes at 1920 × 1080 on one
-// core, in every vibe, over scene M's 2-minute tape and, for a long sketch, the same takes laid
-// over 5 and 30 minutes (M5, M30), whole and zoomed in 16× and 64×: a frame's cost should follow
-// what the window shows, not the tape's length. "frame" is the frame tick (every simulation the vibe shows, the camera)
-// followed by the main canvas's paint: goal ≤ 41.7 ms (24 fps) with headroom. "overlay" is
-// what repaints at the display's rate (leaf pops, loop chrome and the gem cursor): goal
-// ≤ 16.7 ms (60 fps) with headroom. Prints "name: value ms" lines of the mean wall time.
+// core, in every vibe, over scene M's 2-minute tape and the same takes laid over 5 and 30
+// minutes (M5, M30), each whole and zoomed in 16× and 64×: a frame's cost should follow what the
+// window shows, not the tape's length, and fall as the zoom shows less. "frame" is the frame
+// tick (every simulation the vibe shows, the camera) followed by the main canvas's paint: goal
+// ≤ 41.7 ms (24 fps) with headroom. "overlay" is what repaints at the display's rate (leaf
+// pops, loop chrome and the gem cursor): goal ≤ 16.7 ms (60 fps) with headroom. Prints
+// "name/manual_time: value ms" lines of the mean CPU time of the painting thread, which a
+// machine busy with other work changes far less than the wall time.
 
 #include "canvas/canvas_render.h"
 #include "canvas/cursor_feel.h"
@@ -19,7 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
-using sorv::bench::onOneCore;
+using sorv::bench::cpuOnOneCore;
 
 namespace sorv {
 namespace {
@@ -43,14 +45,14 @@ void frame(benchmark::State& state, WaveformStyle style, SceneSize size = SceneS
     sc.runTo(now, kCursor, style, zoom);
     QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
-        onOneCore([&] {
+        state.SetIterationTime(cpuOnOneCore([&] {
             now += 1.0 / 24.0;
             sc.runTo(now, kCursor, style, zoom);
             const BrushWaveformState s = recordingState(sc, style, now, zoom);
             image.fill(Qt::transparent);
             QPainter p(&image);
             paintMain(p, s, now);
-        });
+        }));
     benchmark::DoNotOptimize(image.constBits());
 }
 
@@ -63,7 +65,7 @@ void overlay(benchmark::State& state, WaveformStyle style)
     s.cursorFeel = sc.feel.get();
     QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
-        onOneCore([&] {
+        state.SetIterationTime(cpuOnOneCore([&] {
             now += 1.0 / 60.0;
             image.fill(Qt::transparent);
             QPainter p(&image);
@@ -71,7 +73,7 @@ void overlay(benchmark::State& state, WaveformStyle style)
             paintLeafPops(p, s, now);
             paintLoopMarkers(p, s);
             paintOverlay(p, s, now, *s.cursorFeel, s.nextLayerColor(), s.paintCursorLevel, kCursor, 0.0, 0.0);
-        });
+        }));
     benchmark::DoNotOptimize(image.constBits());
 }
 
@@ -83,15 +85,21 @@ using sorv::overlay;
 using sorv::SceneSize;
 using sorv::WaveformStyle;
 
-// Per vibe: the frame and the overlay over scene M, then the long sketch's frame: 5 and 30
-// minutes whole, 30 minutes zoomed in.
+// Per vibe: the frame and the overlay over scene M, then every frame of scene M and the long
+// sketches (5 and 30 minutes) whole and zoomed in.
+#define SORV_RECORDING_FRAME(name, style, size, zoom)                                                                  \
+    BENCHMARK_CAPTURE(frame, name, style, size, zoom)->UseManualTime()->Unit(benchmark::kMillisecond)
 #define SORV_RECORDING_BENCH(name, style)                                                                              \
-    BENCHMARK_CAPTURE(frame, name, style)->Unit(benchmark::kMillisecond);                                              \
-    BENCHMARK_CAPTURE(overlay, name, style)->Unit(benchmark::kMillisecond);                                            \
-    BENCHMARK_CAPTURE(frame, name##_m5_zoom1, style, SceneSize::M5, 1.0)->Unit(benchmark::kMillisecond);              \
-    BENCHMARK_CAPTURE(frame, name##_m30_zoom1, style, SceneSize::M30, 1.0)->Unit(benchmark::kMillisecond);            \
-    BENCHMARK_CAPTURE(frame, name##_m30_zoom16, style, SceneSize::M30, 16.0)->Unit(benchmark::kMillisecond);          \
-    BENCHMARK_CAPTURE(frame, name##_m30_zoom64, style, SceneSize::M30, 64.0)->Unit(benchmark::kMillisecond)
+    SORV_RECORDING_FRAME(name, style, SceneSize::M, 1.0);                                                              \
+    BENCHMARK_CAPTURE(overlay, name, style)->UseManualTime()->Unit(benchmark::kMillisecond);                           \
+    SORV_RECORDING_FRAME(name##_m_zoom16, style, SceneSize::M, 16.0);                                                  \
+    SORV_RECORDING_FRAME(name##_m_zoom64, style, SceneSize::M, 64.0);                                                  \
+    SORV_RECORDING_FRAME(name##_m5_zoom1, style, SceneSize::M5, 1.0);                                                  \
+    SORV_RECORDING_FRAME(name##_m5_zoom16, style, SceneSize::M5, 16.0);                                                \
+    SORV_RECORDING_FRAME(name##_m5_zoom64, style, SceneSize::M5, 64.0);                                                \
+    SORV_RECORDING_FRAME(name##_m30_zoom1, style, SceneSize::M30, 1.0);                                                \
+    SORV_RECORDING_FRAME(name##_m30_zoom16, style, SceneSize::M30, 16.0);                                              \
+    SORV_RECORDING_FRAME(name##_m30_zoom64, style, SceneSize::M30, 64.0)
 
 SORV_RECORDING_BENCH(calm, WaveformStyle::calm);
 SORV_RECORDING_BENCH(waterfall, WaveformStyle::waterfall);
