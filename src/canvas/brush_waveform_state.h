@@ -3,7 +3,8 @@
 // The canvas's state for one drawing: what the owner hands BrushWaveformView, copied into a
 // plain value so that every painter is a function of (painter, state, time) and can draw into
 // a QImage with no window. The simulations are borrowed; painters only read them, except the
-// leaf-pop engine and the cursor feel, whose per-frame bookkeeping the painters write back.
+// leaf-pop engine and the cursor feel, whose per-frame bookkeeping the painters write back, and
+// the plain painter's meadow tables, which it keeps up to date.
 
 #include "look/palette.h"
 #include "look/rgba.h"
@@ -30,6 +31,7 @@ namespace sorv {
 
 class LeafJuice;
 class CursorFeel;
+class GrassTableCache;
 class Starfield;
 
 struct BrushWaveformState {
@@ -66,6 +68,9 @@ struct BrushWaveformState {
     const sim::GnatSwarm* gnatSwarm = nullptr;
     const sim::BlockWall* blockWall = nullptr;
     const sim::WaterfallField* waterfall = nullptr;
+    // Where paintMain keeps the meadow's blade tables from frame to frame (optional: without,
+    // each frame works them out afresh). One drawing at a time per cache.
+    GrassTableCache* grassTables = nullptr;
 
     // Camera.
     double zoomX = 1.0;

@@ -1,6 +1,7 @@
 #include "canvas/canvas_render.h"
 
 #include "canvas/cursor_feel.h"
+#include "canvas/grass_table_cache.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/scene_painters.h"
 #include "canvas/scene_sink.h"
@@ -263,9 +264,11 @@ void paintRowsAround(QPainter& p, const BrushWaveformState& s, const CanvasCamer
 void paintRows(QPainter& p, const BrushWaveformState& s, double now, double waveStart)
 {
     const RowsFrame rows = prepareRows(s, now, waveStart);
+    if (s.grassTables)
+        s.grassTables->prepare(s, rows.items, rows.frame);
     paintRowsAround(p, s, rows.camera, [&](QPainter& lp) {
-        for (const DrawItem& item : rows.items)
-            paintLayer(lp, s, item, rows.frame);
+        for (std::size_t i = 0; i < rows.items.size(); ++i)
+            paintLayer(lp, s, rows.items[i], rows.frame, s.grassTables ? s.grassTables->of(i) : nullptr);
     });
 }
 

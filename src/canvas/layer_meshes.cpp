@@ -43,8 +43,6 @@ void LayerMeshes::prepare(const BrushWaveformState& s, const RowsFrame& rows, co
     dpr_ = dpr;
     while (still_.size() < items)
         still_.emplace_back();
-    while (grass_.size() < items)
-        grass_.emplace_back();
 
     layerPartCounts(s, rows, pool.maxThreadCount(), partsPerLayer_);
     pieces_.clear();
@@ -56,13 +54,12 @@ void LayerMeshes::prepare(const BrushWaveformState& s, const RowsFrame& rows, co
             pieces_.push_back({i, {}, &still_[i].fresh});
             continue;
         }
-        const GrassTables* grass = s.style == WaveformStyle::grass ? &grass_[i] : nullptr;
         const int count = partsPerLayer_[i];
         for (int p = 0; p < count; ++p, ++used) {
             if (parts_.size() <= used)
                 parts_.emplace_back();
             parts_[used].reset(toItem, dpr);
-            pieces_.push_back({i, {p, count}, &parts_[used], grass});
+            pieces_.push_back({i, {p, count}, &parts_[used]});
         }
     }
     // The live watercolor take's leaves note their arrival and light flashes in the leaf-pop
@@ -86,9 +83,9 @@ void LayerMeshes::work(QThreadPool& pool)
     const RowsFrame& rows = *rows_;
     const std::size_t items = rows.items.size();
     const double dpr = dpr_;
-    if (s.style == WaveformStyle::grass)
-        for (std::size_t i = 0; i < items; ++i)
-            prepareGrassTables(grass_[i], s, rows.items[i], rows.frame);
+    grass_.prepare(s, rows.items, rows.frame);
+    for (LayerPiece& piece : rest_)
+        piece.grass = grass_.of(piece.item);
 
     // A still layer whose shapes are those it was cut from keeps its triangles.
     layerShapesOnPool(rest_, s, rows, pool, [&](std::size_t k) {

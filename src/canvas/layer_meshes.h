@@ -16,7 +16,7 @@
 // pool.
 
 #include "canvas/canvas_mesh.h"
-#include "canvas/grass_blades.h"
+#include "canvas/grass_table_cache.h"
 #include "canvas/shape_recorder.h"
 #include "canvas/strip_paint.h"
 
@@ -63,7 +63,7 @@ private:
     };
     std::deque<CanvasMesh> parts_; // the moving layers' parts (they stay where they are as more come)
     std::deque<Still> still_; // by draw item
-    std::deque<GrassTables> grass_; // by draw item
+    GrassTableCache grass_;
     bool isStill(std::size_t item) const;
 
     // The build prepared: what work() reads.

@@ -140,11 +140,12 @@ void layerShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
     }
 }
 
-void paintLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
+void paintLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
+                const GrassTables* grass)
 {
     p.setPen(Qt::NoPen);
     PainterSink sink(p);
-    layerShapes(sink, s, item, f);
+    layerShapes(sink, s, item, f, {}, grass);
 }
 
 void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f, ShapePart part)

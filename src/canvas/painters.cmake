@@ -16,6 +16,7 @@ sorv_add_library(sorv_painters
   calm_layer_cache.cpp
   layer_painter.cpp
   grass_blades.cpp
+  grass_table_cache.cpp
   leaf_juice.cpp
   starfield.cpp
   scene_painters.cpp

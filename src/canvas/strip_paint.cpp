@@ -3,7 +3,7 @@
 #include "canvas/calm_layer_cache.h"
 #include "canvas/canvas_render.h"
 #include "canvas/coverage_sink.h"
-#include "canvas/grass_blades.h"
+#include "canvas/grass_table_cache.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/shape_recorder.h"
 #include "platform/thread_handoff.h"
@@ -191,9 +191,9 @@ struct MainStripFrame::Parts {
     std::vector<ShapeRecorder> shapes;
     // The pieces prepare() recorded (the live take's, which write the leaf-pop engine).
     std::vector<bool> recorded;
-    // Each grass layer's tables by draw item, kept from frame to frame: worked out again only
-    // when a layer changes, not by every piece of every frame.
-    std::deque<GrassTables> grass;
+    // Each grass layer's tables, kept from frame to frame: worked out again only when a layer
+    // changes, not by every piece of every frame.
+    GrassTableCache grass;
 };
 
 MainStripFrame::MainStripFrame() : parts_(std::make_unique<Parts>())
@@ -262,20 +262,13 @@ void MainStripFrame::paint(QImage& target, QThreadPool& pool, CalmLayerCache* ca
     const RowsFrame& rows = f.rows;
     const qreal dpr = f.dpr;
     const QTransform& toDevice = f.toDevice;
-    const bool grass = s.style == WaveformStyle::grass;
-    if (grass) {
-        if (f.grass.size() < rows.items.size())
-            f.grass.resize(rows.items.size());
-        for (std::size_t i = 0; i < rows.items.size(); ++i)
-            prepareGrassTables(f.grass[i], s, rows.items[i], rows.frame);
-    }
+    f.grass.prepare(s, rows.items, rows.frame);
     std::vector<LayerPiece> rest;
     for (std::size_t k = 0; k < f.pieces.size(); ++k) {
         if (f.recorded[k])
             continue;
         rest.push_back(f.pieces[k]);
-        if (grass)
-            rest.back().grass = &f.grass[rest.back().item];
+        rest.back().grass = f.grass.of(rest.back().item);
     }
     layerShapesOnPool(rest, s, rows, pool);
     const std::vector<ShapeRecorder>& shapes = f.shapes;

@@ -75,6 +75,7 @@ SyntheticScene::SyntheticScene(SceneSize size, double start) : clock(start), wak
     }
     juice = std::make_unique<LeafJuice>(start);
     feel = std::make_unique<CursorFeel>();
+    grassTables = std::make_unique<GrassTableCache>();
 }
 
 namespace {
@@ -181,6 +182,7 @@ BrushWaveformState SyntheticScene::state(WaveformStyle style, double width, doub
     s.shipPuffTrail = &trail;
     s.starfield = &starfield;
     s.leafJuice = juice.get();
+    s.grassTables = grassTables.get();
     s.birdSwarm = &birds;
     s.blockWall = &wall;
     s.waterfall = &waterfall;

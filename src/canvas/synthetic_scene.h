@@ -6,6 +6,7 @@
 
 #include "canvas/brush_waveform_state.h"
 #include "canvas/cursor_feel.h"
+#include "canvas/grass_table_cache.h"
 #include "canvas/frame_tick.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/sim/bee_swarm.h"
@@ -61,6 +62,8 @@ struct SyntheticScene {
     Starfield starfield{0xC0FFEE};
     std::unique_ptr<LeafJuice> juice;
     std::unique_ptr<CursorFeel> feel;
+    // The meadow's blade tables, kept between the frames painted from state().
+    std::unique_ptr<GrassTableCache> grassTables;
     // The scenes that draw alone: birds from a fixed seed, a wall fed a swept synthetic
     // spectrum, a live waterfall row filled up to the cursor, and the strata paper.
     sim::BirdSwarm birds{3, 4, 0xB12D};
