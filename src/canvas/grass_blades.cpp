@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <span>
 
@@ -48,6 +49,15 @@ GrassSpan grassSpan(const BrushWaveformState& s, const WaveformLayer& layer)
     return {st * W, wl / double(std::max<std::size_t>(layer.strokes.size(), 1))};
 }
 
+// FNV-1a over the bits of the strokes' amplitudes.
+std::uint64_t loudnessDigest(const std::vector<WaveformStroke>& strokes)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (const WaveformStroke& st : strokes)
+        h = (h ^ std::bit_cast<std::uint32_t>(st.amplitude)) * 1099511628211ull;
+    return h;
+}
+
 } // namespace
 
 void prepareGrassTables(GrassTables& t, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
@@ -56,9 +66,11 @@ void prepareGrassTables(GrassTables& t, const BrushWaveformState& s, const DrawI
     const GrassSpan span = grassSpan(s, *item.layer);
     const double W = s.width, y = item.midY, A = f.amplitude;
     const double H = s.height;
+    const std::uint64_t loudness = loudnessDigest(item.layer->strokes);
     if (t.n == n && t.x0 == span.x0 && t.spacing == span.spacing && t.width == W && t.height == H && t.y == y &&
-        t.amplitude == A)
+        t.amplitude == A && t.loudness == loudness)
         return;
+    t.loudness = loudness;
     t.n = n;
     t.x0 = span.x0;
     t.spacing = span.spacing;

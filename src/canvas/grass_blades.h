@@ -7,6 +7,7 @@
 #include "canvas/layer_painter.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace sorv {
@@ -22,9 +23,11 @@ struct GrassTables {
     // loudest when the tables were worked out: `drawn` marks them (empty: every blade).
     int thin = 1;
     std::vector<bool> drawn;
-    // What they were worked out for.
+    // What they were worked out for (the strokes' amplitudes by a digest: which blade of a run is
+    // the loudest changes with them, as when a take's waveform fills in).
     int n = -1;
     double x0 = 0.0, spacing = 0.0, width = 0.0, height = 0.0, y = 0.0, amplitude = 0.0;
+    std::uint64_t loudness = 0;
 };
 // Brings `t` up to date for the grass layer of `item` (a few comparisons when it is).
 void prepareGrassTables(GrassTables& t, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);

@@ -14,5 +14,6 @@ sorv_add_test(canvas_painters_test LABELS canvas GUI
     painters/layer_meshes_test.cpp
     painters/scene_mesh_test.cpp
     painters/long_take_test.cpp
+    painters/grass_table_cache_test.cpp
   LIBS sorv_canvas_scene sorv_test_pictures
   TIMEOUT 300)
