@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -90,9 +91,10 @@ inline __m128i mul255(__m128i x, __m128i k)
 }
 
 // A row's cells from `x` on, four at a time up to `end`: summed, each cleared, folded to coverage
-// as evenOddCover does and blended as blendOne does. Where four cells hold nothing the coverage
+// as cover() does and blended as blendOne does. Where four cells hold nothing the coverage
 // holds, and the whole run of such cells is blended at once. Moves `x` past what it did and
 // returns the sum so far.
+template <bool evenOdd>
 float sumAndBlend4(float* row, std::uint32_t* dest, int& x, int end, std::uint32_t colour)
 {
     const __m128 zero = _mm_setzero_ps();
@@ -119,9 +121,11 @@ float sumAndBlend4(float* row, std::uint32_t* dest, int& x, int end, std::uint32
         v = _mm_add_ps(v, carry);
         carry = _mm_shuffle_ps(v, v, 0xFF);
         __m128 c = _mm_andnot_ps(sign, v);
-        c = _mm_sub_ps(
-            c, _mm_mul_ps(_mm_set1_ps(2.0f), _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(c, _mm_set1_ps(0.5f))))));
-        c = _mm_min_ps(c, _mm_sub_ps(_mm_set1_ps(2.0f), c));
+        if constexpr (evenOdd) {
+            c = _mm_sub_ps(
+                c, _mm_mul_ps(_mm_set1_ps(2.0f), _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(c, _mm_set1_ps(0.5f))))));
+            c = _mm_min_ps(c, _mm_sub_ps(_mm_set1_ps(2.0f), c));
+        }
         const __m128i cover = _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(c, _mm_set1_ps(256.0f)), _mm_set1_ps(255.0f)));
         held = std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(cover, 0xFF)));
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(cover, zeroI)) == 0xFFFF) {
@@ -146,15 +150,21 @@ float sumAndBlend4(float* row, std::uint32_t* dest, int& x, int end, std::uint32
 }
 #endif
 
-// Coverage of a pixel from its accumulated signed area, folded even-odd: an area covered twice
-// is a hole, as in the painter's fill of these paths.
-inline std::uint32_t evenOddCover(float area)
+// Coverage of a pixel from its accumulated signed area. Folded even-odd, an area covered twice
+// is a hole, as in the painter's fill of these paths; otherwise (non-zero) it is covered once,
+// as where the pieces of a stroke overlap.
+template <bool evenOdd>
+inline std::uint32_t cover(float area)
 {
     float c = std::abs(area);
     if (c > 1.0f) [[unlikely]] {
-        c -= 2.0f * std::floor(c * 0.5f);
-        if (c > 1.0f)
-            c = 2.0f - c;
+        if constexpr (evenOdd) {
+            c -= 2.0f * std::floor(c * 0.5f);
+            if (c > 1.0f)
+                c = 2.0f - c;
+        } else {
+            c = 1.0f;
+        }
     }
     return std::uint32_t(std::min(int(c * 256.0f), 255));
 }
@@ -236,11 +246,25 @@ void CoverageSink::fillRibbon(std::span<const QPointF> sideA, std::span<const QP
     fillOutline(colour);
 }
 
-void CoverageSink::fillOutline(const QColor& colour)
+void CoverageSink::fillOutline(const QColor& colour, bool evenOdd, bool dense)
 {
     const std::uint32_t argb = colour.rgba64().premultiplied().toArgb32();
-    if (outline_.size() < 3 || argb == 0)
+    if (outline_.size() < 3 || argb == 0) {
+        starts_.clear();
         return;
+    }
+    if (!dense)
+        fillOutline<true, false>(argb);
+    else if (evenOdd)
+        fillOutline<true, true>(argb);
+    else
+        fillOutline<false, true>(argb);
+    starts_.clear();
+}
+
+template <bool evenOdd, bool dense>
+void CoverageSink::fillOutline(std::uint32_t argb)
+{
     // Points on a grid of 1/256 pixel: the strips of one picture then work out the same
     // numbers for a row, since their offsets in y are whole rows (each row's coverage is the
     // same whichever strip fills it).
@@ -278,13 +302,18 @@ void CoverageSink::fillOutline(const QColor& colour)
     const std::size_t n = outline_.size();
     for (Point& p : outline_)
         p.x -= double(left);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Point& a = outline_[i];
-        const Point& b = outline_[i + 1 < n ? i + 1 : 0];
-        if (whole)
-            accumulate(float(a.x), float(a.y), float(b.x), float(b.y));
-        else
-            addLine(a, b);
+    // Each closed outline from its first point (starts_; one from 0 when empty) to the next's.
+    for (std::size_t k = 0, count = std::max<std::size_t>(starts_.size(), 1); k < count; ++k) {
+        const std::size_t first = starts_.empty() ? 0 : starts_[k];
+        const std::size_t end = k + 1 < starts_.size() ? starts_[k + 1] : n;
+        for (std::size_t i = first; i < end; ++i) {
+            const Point& a = outline_[i];
+            const Point& b = outline_[i + 1 < end ? i + 1 : first];
+            if (whole)
+                accumulate(float(a.x), float(a.y), float(b.x), float(b.y));
+            else
+                addLine(a, b);
+        }
     }
 
     const std::ptrdiff_t stride = image_->bytesPerLine();
@@ -300,7 +329,12 @@ void CoverageSink::fillOutline(const QColor& colour)
 #if defined(__SSE2__)
         // Four at a time may run past the shape's columns while it stays within the image's
         // row: the sum is back to nothing there, and a pixel blended at no coverage is kept.
-        sum = sumAndBlend4(row, dest, x, std::min(lo + ((hi + 1 - lo + 3) & ~3), width - left), argb);
+        // A dense outline starts every row's sums at a fourth column, so that a pixel's sum is
+        // added up the same way whatever lies left of it: a long outline then gives the same
+        // pixels whether or not its points off the image are among them.
+        if constexpr (dense)
+            x = lo & ~3;
+        sum = sumAndBlend4<evenOdd>(row, dest, x, std::min(x + ((hi + 1 - x + 3) & ~3), width - left), argb);
 #endif
         while (x <= hi) {
             sum += row[x];
@@ -308,11 +342,11 @@ void CoverageSink::fillOutline(const QColor& colour)
             int end = x + 1;
             while (end <= hi && row[end] == 0.0f)
                 ++end;
-            if (const std::uint32_t cover = evenOddCover(sum); cover && x < visible) {
+            if (const std::uint32_t covered = cover<evenOdd>(sum); covered && x < visible) {
                 if (end == x + 1)
-                    blendOne(dest[x], argb, cover);
+                    blendOne(dest[x], argb, covered);
                 else
-                    blendRun(dest + x, std::min(end, visible) - x, argb, cover);
+                    blendRun(dest + x, std::min(end, visible) - x, argb, covered);
             }
             x = end;
         }
@@ -449,6 +483,85 @@ void CoverageSink::fillSilhouette(std::span<const QPointF> top, double startX, d
 void CoverageSink::strokeLine(std::span<const QPointF> line, const QPen& pen)
 {
     painter_.strokeLine(line, pen);
+}
+
+void CoverageSink::fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
+                                       const QColor& colour)
+{
+    if (!image_) {
+        painter_.fillSilhouette(top, startX, endX, base, colour);
+        return;
+    }
+    if (top.empty())
+        return;
+    outline_.clear();
+    outline_.push_back(toDevice(QPointF(startX, base)));
+    for (const QPointF& p : top)
+        outline_.push_back(toDevice(p));
+    outline_.push_back(toDevice(QPointF(endX, base)));
+    fillOutline(colour, true, true);
+}
+
+void CoverageSink::strokeDenseLine(std::span<const QPointF> line, const QPen& pen)
+{
+    // The stroke as the painter's stroker builds it (a square-capped, bevel-joined, solid pen in
+    // the shapes' own units): a quad along each segment and a triangle over each corner's outer
+    // side, all filled at once as one area, turned the same way and folded non-zero, so what
+    // overlaps is covered once.
+    const double half = 0.5 * pen.widthF();
+    if (!image_ || line.size() < 2 || pen.style() != Qt::SolidLine || pen.isCosmetic() || !(half > 0.0) ||
+        pen.joinStyle() != Qt::BevelJoin || (pen.capStyle() != Qt::SquareCap && pen.capStyle() != Qt::FlatCap) ||
+        pen.brush().style() != Qt::SolidPattern) {
+        painter_.strokeLine(line, pen);
+        return;
+    }
+    outline_.clear();
+    starts_.clear();
+    const auto piece = [&](std::initializer_list<QPointF> corners) {
+        const std::size_t first = outline_.size();
+        starts_.push_back(first);
+        for (const QPointF& c : corners)
+            outline_.push_back(toDevice(c));
+        double twiceArea = 0.0;
+        for (std::size_t i = first, n = outline_.size(); i < n; ++i) {
+            const Point& u = outline_[i];
+            const Point& v = outline_[i + 1 < n ? i + 1 : first];
+            twiceArea += u.x * v.y - v.x * u.y;
+        }
+        if (twiceArea < 0.0)
+            std::reverse(outline_.begin() + std::ptrdiff_t(first), outline_.end());
+    };
+    const bool square = pen.capStyle() == Qt::SquareCap;
+    // The segments of non-zero length, each with its unit direction.
+    QPointF lastNormal;
+    bool any = false;
+    std::size_t lastEnd = 0;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        QPointF a = line[i], b = line[i + 1];
+        const QPointF d = b - a;
+        const double len = std::hypot(d.x(), d.y());
+        if (!(len > 0.0))
+            continue;
+        const QPointF u = d / len;
+        const QPointF n(-u.y() * half, u.x() * half);
+        if (any && lastEnd == i)
+            piece({a, a + lastNormal, a + n}), piece({a, a - lastNormal, a - n});
+        if (square && !any)
+            a -= u * half;
+        if (square && i + 2 == line.size())
+            b += u * half;
+        piece({a + n, b + n, b - n, a - n});
+        lastNormal = n;
+        lastEnd = i + 1;
+        any = true;
+    }
+    if (square && any && lastEnd + 1 < line.size()) {
+        // Zero-length segments at the end: the last real one's cap was left out above.
+        const QPointF b = line[lastEnd];
+        const QPointF u(lastNormal.y() / half, -lastNormal.x() / half);
+        piece({b + lastNormal, b + lastNormal + u * half, b - lastNormal + u * half, b - lastNormal});
+    }
+    fillOutline(pen.color(), false, true);
 }
 
 void CoverageSink::fillRect(const QRectF& r, const QColor& colour)

@@ -6,12 +6,13 @@
 // rasteriser set up, spans): here a shape's outline goes straight from its points to exact
 // area coverage (signed areas accumulated per row, summed left to right, folded even-odd as the
 // painter fills these paths) and is blended source-over into the premultiplied pixels with the
-// painter's own rounding. What it doesn't cover (paths, silhouettes, strokes) goes to the
-// painter, in order. Where it can't write the pixels itself (another image format, a clip,
-// another composition mode, an opacity, no antialiasing, a perspective transform) every shape
-// goes to the painter. The pictures match the painter's within antialiasing: edge pixels may
-// differ by a few levels where the painter rounds its points to 1/64 pixel and flattens curves
-// more coarsely.
+// painter's own rounding. A dense outline's silhouette is filled the same way, and its stroke as
+// the pieces the painter's stroker would build, folded non-zero. What it doesn't cover (paths, silhouettes,
+// other strokes) goes to the painter, in order. Where it can't write the pixels itself (another
+// image format, a clip, another composition mode, an opacity, no antialiasing, a perspective
+// transform) every shape goes to the painter. The pictures match the painter's within
+// antialiasing: edge pixels may differ by a few levels where the painter rounds its points to
+// 1/64 pixel and flattens curves more coarsely.
 // Belongs to the thread that owns the painter; the painter's state must stay as it was at
 // construction while the sink draws (the painter calls made for it restore what they change).
 
@@ -38,6 +39,11 @@ public:
     void fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                         const QColor& colour) override;
     void strokeLine(std::span<const QPointF> line, const QPen& pen) override;
+    // Filled here: the silhouette as the painter fills it, and the pieces of the painter's
+    // stroke as one area.
+    void fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
+                             const QColor& colour) override;
+    void strokeDenseLine(std::span<const QPointF> line, const QPen& pen) override;
     void fillLeaf(const LeafOutline& leaf, const QColor& colour) override;
     void fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour) override;
     void fillRect(const QRectF& r, const QColor& colour) override;
@@ -51,8 +57,12 @@ private:
     };
     Point toDevice(const QPointF& p) const;
     void addCubic(Point a, Point b, Point c, Point d);
-    // Fills outline_ (closed, device pixels) even-odd in `colour` and empties it.
-    void fillOutline(const QColor& colour);
+    // Fills outline_ (device pixels; closed, or several closed ones beginning at starts_) in
+    // `colour`, even-odd or non-zero, and empties starts_. `dense`: a dense outline's shape (its
+    // pixels don't depend on how far it runs off the image).
+    void fillOutline(const QColor& colour, bool evenOdd = true, bool dense = false);
+    template <bool evenOdd, bool dense>
+    void fillOutline(std::uint32_t argb);
     void addLine(Point a, Point b);
     void accumulate(float ax, float ay, float bx, float by);
 
@@ -61,6 +71,7 @@ private:
     uchar* bits_ = nullptr;
     QTransform toDevice_;
     std::vector<Point> outline_;
+    std::vector<std::size_t> starts_;
     // The signed areas of the shape's rows [rowTop_, rowBottom_) of the image, rowCells_ to a row
     // (its columns from the left one, two more, and room to sum four at a time); all zero
     // between shapes.

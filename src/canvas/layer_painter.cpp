@@ -199,11 +199,18 @@ void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& it
     }
     const double alpha = s.layerAlpha(item.idx, 0.0);
     // The silhouette: down to the base at both ends (the layer's own ends where they are drawn).
-    sink.fillSilhouette(top, lo == 0 ? span.x0 : xAt(lo), hi == n - 1 ? span.x0 + span.wl : xAt(hi), base,
-                        colourAt(item.color, alpha * 0.85));
+    // Thinned, the outline has about a point to a pixel and zigzags from each to the next.
+    const double startX = lo == 0 ? span.x0 : xAt(lo), endX = hi == n - 1 ? span.x0 + span.wl : xAt(hi);
+    const QColor fillColour = colourAt(item.color, alpha * 0.85);
     QPen pen(colourAt(item.color, std::min(alpha + 0.15, 1.0)));
     pen.setWidthF(1.2 / std::max({s.zoomX, s.zoomY, 1.0}));
-    sink.strokeLine(top, pen);
+    if (thin > 1) {
+        sink.fillDenseSilhouette(top, startX, endX, base, fillColour);
+        sink.strokeDenseLine(top, pen);
+    } else {
+        sink.fillSilhouette(top, startX, endX, base, fillColour);
+        sink.strokeLine(top, pen);
+    }
 }
 
 void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,

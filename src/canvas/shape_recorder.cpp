@@ -91,10 +91,22 @@ void ShapeRecorder::fill(const QPainterPath& area, const QColor& colour)
 void ShapeRecorder::fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                                    const QColor& colour)
 {
+    addSilhouette(Kind::silhouette, top, startX, endX, base, colour);
+}
+
+void ShapeRecorder::fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
+                                        const QColor& colour)
+{
+    addSilhouette(Kind::denseSilhouette, top, startX, endX, base, colour);
+}
+
+void ShapeRecorder::addSilhouette(Kind kind, std::span<const QPointF> top, double startX, double endX, double base,
+                                  const QColor& colour)
+{
     if (top.empty())
         return;
     Shape s;
-    s.kind = Kind::silhouette;
+    s.kind = kind;
     s.colour = colour;
     s.first = points_.size();
     s.count = top.size();
@@ -108,10 +120,20 @@ void ShapeRecorder::fillSilhouette(std::span<const QPointF> top, double startX, 
 
 void ShapeRecorder::strokeLine(std::span<const QPointF> line, const QPen& pen)
 {
+    addLine(Kind::line, line, pen);
+}
+
+void ShapeRecorder::strokeDenseLine(std::span<const QPointF> line, const QPen& pen)
+{
+    addLine(Kind::denseLine, line, pen);
+}
+
+void ShapeRecorder::addLine(Kind kind, std::span<const QPointF> line, const QPen& pen)
+{
     if (line.empty())
         return;
     Shape s;
-    s.kind = Kind::line;
+    s.kind = kind;
     s.pen = std::uint32_t(pens_.size());
     pens_.push_back(pen);
     s.first = points_.size();
@@ -186,8 +208,14 @@ void ShapeRecorder::send(const Shape& s, ShapeSink& sink) const
     case Kind::silhouette:
         sink.fillSilhouette(points(s), s.startX, s.endX, s.base, s.colour);
         break;
+    case Kind::denseSilhouette:
+        sink.fillDenseSilhouette(points(s), s.startX, s.endX, s.base, s.colour);
+        break;
     case Kind::line:
         sink.strokeLine(points(s), pens_[s.pen]);
+        break;
+    case Kind::denseLine:
+        sink.strokeDenseLine(points(s), pens_[s.pen]);
         break;
     case Kind::leaf: {
         const QPointF* p = points_.data() + s.first;

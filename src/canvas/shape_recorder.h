@@ -27,6 +27,9 @@ public:
     void fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                         const QColor& colour) override;
     void strokeLine(std::span<const QPointF> line, const QPen& pen) override;
+    void fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
+                             const QColor& colour) override;
+    void strokeDenseLine(std::span<const QPointF> line, const QPen& pen) override;
     void fillLeaf(const LeafOutline& leaf, const QColor& colour) override;
     void fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour) override;
 
@@ -48,21 +51,24 @@ public:
     bool operator==(const ShapeRecorder& other) const;
 
 private:
-    enum class Kind : std::uint8_t { fill, silhouette, line, leaf, ribbon };
+    enum class Kind : std::uint8_t { fill, silhouette, denseSilhouette, line, denseLine, leaf, ribbon };
     struct Shape {
         Kind kind = Kind::fill;
         Qt::FillRule rule = Qt::OddEvenFill; // fill
-        QColor colour; // fill, silhouette
-        std::uint32_t pen = 0; // line: in pens_ (a QPen each would count a shared default across threads)
+        QColor colour; // fill, silhouettes
+        std::uint32_t pen = 0; // lines: in pens_ (a QPen each would count a shared default across threads)
         std::size_t first = 0, count = 0; // fill: elements_, the others: points_
         std::size_t split = 0; // ribbon: points of side a (side b follows)
         bool curved = false; // leaf
-        double startX = 0.0, endX = 0.0, base = 0.0; // silhouette
+        double startX = 0.0, endX = 0.0, base = 0.0; // silhouettes
         double top = 0.0, bottom = 0.0; // device rows it can touch
         bool operator==(const Shape& o) const;
     };
     std::span<const QPointF> points(const Shape& s) const { return {points_.data() + s.first, s.count}; }
     void add(Shape shape, double yMin, double yMax, double pad);
+    void addSilhouette(Kind kind, std::span<const QPointF> top, double startX, double endX, double base,
+                       const QColor& colour);
+    void addLine(Kind kind, std::span<const QPointF> line, const QPen& pen);
     void send(const Shape& s, ShapeSink& sink) const;
 
     QTransform toDevice_;

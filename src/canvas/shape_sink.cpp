@@ -1,5 +1,7 @@
 #include "canvas/shape_sink.h"
 
+#include "canvas/coverage_sink.h"
+
 #include <QPainter>
 #include <QPainterPathStroker>
 
@@ -81,6 +83,17 @@ void ShapeSink::fillLeaf(const LeafOutline& leaf, const QColor& colour)
 {
     leafPath(leaf, scratch_);
     fill(scratch_, colour);
+}
+
+void ShapeSink::fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
+                                    const QColor& colour)
+{
+    fillSilhouette(top, startX, endX, base, colour);
+}
+
+void ShapeSink::strokeDenseLine(std::span<const QPointF> line, const QPen& pen)
+{
+    strokeLine(line, pen);
 }
 
 void ShapeSink::fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour)
@@ -204,6 +217,17 @@ void PainterSink::strokeLine(std::span<const QPointF> line, const QPen& pen)
             path.lineTo(line[std::size_t(i)]);
         p_.strokePath(path, pen);
     });
+}
+
+void PainterSink::fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
+                                      const QColor& colour)
+{
+    CoverageSink(p_).fillDenseSilhouette(top, startX, endX, base, colour);
+}
+
+void PainterSink::strokeDenseLine(std::span<const QPointF> line, const QPen& pen)
+{
+    CoverageSink(p_).strokeDenseLine(line, pen);
 }
 
 } // namespace sorv

@@ -40,6 +40,12 @@ public:
                                 const QColor& colour) = 0;
     // The polyline `line` (x rising) stroked with `pen` (a calm outline).
     virtual void strokeLine(std::span<const QPointF> line, const QPen& pen) = 0;
+    // The same two for an outline with about a device pixel or more between its points that
+    // zigzags from one to the next (a long take's outline thinned to the screen), where the
+    // painter's rasteriser costs many times what the pixels do. By default as above.
+    virtual void fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
+                                     const QColor& colour);
+    virtual void strokeDenseLine(std::span<const QPointF> line, const QPen& pen);
     // A leaf in one colour: by default fill(leafPath(leaf)).
     virtual void fillLeaf(const LeafOutline& leaf, const QColor& colour);
     // The closed area up `sideA` and back down `sideB` (both given from the same end, sideB's
@@ -75,6 +81,10 @@ public:
     void fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                         const QColor& colour) override;
     void strokeLine(std::span<const QPointF> line, const QPen& pen) override;
+    // Into an image the painter can be written through directly, filled by a CoverageSink.
+    void fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
+                             const QColor& colour) override;
+    void strokeDenseLine(std::span<const QPointF> line, const QPen& pen) override;
     void fillRect(const QRectF& r, const QColor& colour) override;
     void fillEllipse(const QPointF& centre, double rx, double ry, const QColor& colour) override;
     void strokePolygon(std::span<const QPointF> points, const QPen& pen) override;

@@ -1,8 +1,8 @@
-// The strips' own fill of leaves and ribbons against QPainter's fill of the same paths: a table
-// of shapes (sizes from sub-pixel to large, thin, twisted, curved, cut by the image's edges,
-// translucent and opaque, through a scaled camera at two pixel ratios) painted over a
-// translucent background, and the painter kept for everything when the sink can't write the
-// pixels itself.
+// The strips' own fill of leaves and ribbons, and of dense outlines (a long take's, thinned to
+// the screen), against QPainter's fill of the same paths: a table of shapes (sizes from
+// sub-pixel to large, thin, twisted, curved, cut by the image's edges, translucent and opaque,
+// through a scaled camera at two pixel ratios) painted over a translucent background, and the
+// painter kept for everything when the sink can't write the pixels itself.
 
 #include "canvas/coverage_sink.h"
 
@@ -190,6 +190,81 @@ TEST(CoverageSink, FillsLeavesAndRibbonsAsThePainterDoes)
         for (const Shape& shape : shapes()) {
             const QImage reference = paint<PainterSink>(shape, dpr);
             const QImage own = paint<CoverageSink>(shape, dpr);
+            const Difference d = difference(reference, own);
+            EXPECT_LE(d.worst, kWorstPixel) << shape.name << " at ×" << dpr;
+            EXPECT_LE(d.mean, kWorstMean) << shape.name << " at ×" << dpr;
+        }
+}
+
+// Outlines as a long take's are once thinned to about a point to a pixel: zigzags whose every
+// segment runs far up or down, sharp turns back under a wide translucent pen (where the pieces of
+// the stroke overlap and must be blended once), repeated points, caps, and the image's edges.
+struct DenseShape {
+    std::string name;
+    std::function<void(ShapeSink&, bool dense)> draw; // through the dense calls, or the plain ones
+};
+
+std::vector<DenseShape> denseOutlines()
+{
+    const QColor calm = QColor::fromRgbF(0.5f, 0.6f, 0.9f, 0.85f);
+    const QColor pale = QColor::fromRgbF(0.9f, 0.4f, 0.2f, 0.45f);
+    const QColor opaque = QColor::fromRgbF(0.2f, 0.8f, 0.4f, 1.0f);
+    const auto outline = [](std::vector<QPointF> points, QColor colour, double width,
+                            Qt::PenCapStyle cap = Qt::SquareCap) {
+        return [=](ShapeSink& s, bool dense) {
+            QPen pen(colour);
+            pen.setWidthF(width);
+            pen.setCapStyle(cap);
+            if (dense)
+                s.strokeDenseLine(points, pen);
+            else
+                s.strokeLine(points, pen);
+        };
+    };
+    const auto silhouette = [](std::vector<QPointF> top, double base, QColor colour) {
+        return [=](ShapeSink& s, bool dense) {
+            if (dense)
+                s.fillDenseSilhouette(top, top.front().x() - 0.5, top.back().x() + 0.5, base, colour);
+            else
+                s.fillSilhouette(top, top.front().x() - 0.5, top.back().x() + 0.5, base, colour);
+        };
+    };
+    std::vector<QPointF> zigzag, offEdges, repeated, turns;
+    for (int k = 0; k <= 140; ++k)
+        zigzag.emplace_back(8.0 + k, 100.0 - 80.0 * std::abs(std::sin(k * 0.9)) - 5.0 * std::sin(k * 12.9898));
+    for (int k = 0; k <= 90; ++k)
+        offEdges.emplace_back(-20.0 + 2.2 * k, 60.0 + 75.0 * std::sin(k * 1.7));
+    for (int k = 0; k <= 40; ++k)
+        repeated.emplace_back(30.0 + 2.0 * (k / 2), 80.0 - 30.0 * ((k / 2) % 3));
+    for (int k = 0; k <= 12; ++k)
+        turns.emplace_back(20.0 + 9.0 * k + (k % 2) * 0.5, k % 2 ? 15.0 : 105.0);
+    std::vector<QPointF> flat;
+    for (int k = 0; k <= 60; ++k)
+        flat.emplace_back(40.0 + 1.5 * k, 50.0 + 0.2 * (k % 3));
+    return {
+        {"zigzag outline", outline(zigzag, calm, 1.2)},
+        {"outline off the image's edges", outline(offEdges, opaque, 1.2)},
+        {"sharp turns under a wide translucent pen", outline(turns, pale, 4.0)},
+        {"flat caps", outline(turns, pale, 3.0, Qt::FlatCap)},
+        {"repeated points", outline(repeated, pale, 2.5)},
+        {"nearly flat outline", outline(flat, calm, 1.2)},
+        {"zigzag silhouette", silhouette(zigzag, 110.0, pale)},
+        {"silhouette off the image's edges", silhouette(offEdges, 118.0, calm)},
+    };
+}
+
+TEST(CoverageSink, StrokesAndFillsDenseOutlinesAsThePainterDoes)
+{
+    // As for leaves, edge pixels within antialiasing of the painter's; but here nearly every
+    // pixel the shapes touch is an edge pixel, so the mean is looser. A piece of a stroke blended
+    // twice where it overlaps the next or left out where they cross, a lost join or cap, or a
+    // shape shifted by a pixel is far outside this.
+    constexpr int kWorstPixel = 32;
+    constexpr double kWorstMean = 0.4;
+    for (const qreal dpr : {1.0, 2.0})
+        for (const DenseShape& shape : denseOutlines()) {
+            const QImage reference = paint<PainterSink>({shape.name, [&](ShapeSink& s) { shape.draw(s, false); }}, dpr);
+            const QImage own = paint<CoverageSink>({shape.name, [&](ShapeSink& s) { shape.draw(s, true); }}, dpr);
             const Difference d = difference(reference, own);
             EXPECT_LE(d.worst, kWorstPixel) << shape.name << " at ×" << dpr;
             EXPECT_LE(d.mean, kWorstMean) << shape.name << " at ×" << dpr;

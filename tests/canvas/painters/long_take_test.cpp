@@ -31,8 +31,19 @@ public:
     {
         add(int(a.size() + b.size()));
     }
+    void fillDenseSilhouette(std::span<const QPointF> top, double, double, double, const QColor&) override
+    {
+        ++dense;
+        add(int(top.size()) + 2);
+    }
+    void strokeDenseLine(std::span<const QPointF> line, const QPen&) override
+    {
+        ++dense;
+        add(int(line.size()));
+    }
 
     long shapes = 0, points = 0;
+    long dense = 0; // silhouettes and outlines handed on as dense ones
 
 private:
     void add(int n)
@@ -111,6 +122,20 @@ TEST_P(LongTakes, CullingChangesNoVisiblePixelOfALongSketch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Canvas, LongTakes, ::testing::ValuesIn(kRowStyles));
+
+TEST(LongTakes, ALongCalmOutlineThinnedToTheScreenIsDrawnAsADenseOne)
+{
+    // The painter's rasteriser spends many times a frame on a thinned outline's zigzag, so a long
+    // take's goes to the sinks' dense calls, which fill it themselves; a short take's outline is
+    // drawn as it always was, so its picture stays the same.
+    for (const double zoom : {1.0, 16.0}) {
+        SyntheticScene shortScene(SceneSize::M, kStart), longScene(SceneSize::M, kStart);
+        const BrushWaveformState few = stretched(WaveformStyle::calm, 1.0, zoom, shortScene);
+        const BrushWaveformState many = stretched(WaveformStyle::calm, 30.0, zoom, longScene);
+        EXPECT_EQ(count(few).dense, 0) << "zoom " << zoom;
+        EXPECT_EQ(count(many).dense, 2 * long(many.layers.size())) << "zoom " << zoom;
+    }
+}
 
 TEST(LongTakes, AShortSketchIsNeverThinned)
 {
