@@ -5,7 +5,6 @@ sorv_add_library(sorv_model
   waveform_layer.cpp
   sorv_layer.cpp
   sorv_recording.cpp
-  sorv_recording_json.cpp
   sorv_tape.cpp
   tape_reader.cpp
   tape_writer.cpp
