@@ -4,7 +4,7 @@ sorv_add_library(sorv_audio_device
   audio_device_jack.cpp
   audio_device_rtaudio.cpp
   jack_client.cpp
-  jack_client_routing.cpp
+  jack_connection_memory.cpp
   jack_ports.cpp
 )
 target_link_libraries(sorv_audio_device PUBLIC Threads::Threads PRIVATE PkgConfig::jack PkgConfig::rtaudio)

@@ -1,5 +1,6 @@
 #include "platform/jack_client.h"
 
+#include "platform/jack_ports.h"
 #include "platform/realtime.h"
 
 #include <unistd.h>
@@ -29,7 +30,22 @@ void waitBriefly(Done done)
         std::this_thread::sleep_for(200us);
 }
 
+bool contains(const std::vector<std::string>& list, const std::string& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
 } // namespace
+
+JackClient::Services JackClient::rememberingNothing()
+{
+    Services services;
+    services.loadConnections = [] { return std::optional<Connections>(); };
+    services.saveConnections = [](const Connections&) {};
+    services.loadMetPorts = [] { return std::vector<std::string>(); };
+    services.saveMetPorts = [](const std::vector<std::string>&) {};
+    return services;
+}
 
 std::shared_ptr<JackClient> startJackClient(std::string name, JackClientServices services)
 {
@@ -39,7 +55,7 @@ std::shared_ptr<JackClient> startJackClient(std::string name, JackClientServices
 }
 
 JackClient::JackClient(std::string name, Services services)
-    : name_(std::move(name)), services_(std::move(services)), mix_(new float[kChannels * kMixFrames]()),
+    : name_(std::move(name)), memory_(std::move(services)), mix_(new float[kChannels * kMixFrames]()),
       watcher_([this] { watch(); })
 {}
 
@@ -251,11 +267,7 @@ int JackClient::registerPort(const std::string& name, const char* type, unsigned
         extra.follow = followPhysical;
         if (jack_client_t* client = client_.load(); client && !dead_.load()) {
             extra.port.store(jack_port_register(client, name.c_str(), type, flags, 0), std::memory_order_release);
-            if (remembered_)
-                for (const Connection& connection : *remembered_)
-                    if (connection.first == name)
-                        connectLocked(connection);
-            followPhysicalLocked();
+            memory_.portRegistered(client, portsLocked(), name);
         }
         return p;
     }
@@ -273,6 +285,153 @@ void JackClient::unregisterPort(int index)
         jack_port_unregister(client, port);
     extra.name.clear();
     extra.follow = false;
+}
+
+// ---- Connections and the input ----
+
+JackConnectionMemory::Ports JackClient::portsLocked() const
+{
+    JackConnectionMemory::Ports list;
+    for (std::size_t p = 0; p < ports_.size(); ++p)
+        if (jack_port_t* port = ports_[p].load())
+            list.push_back({kPortNames[p], port, JACK_DEFAULT_AUDIO_TYPE, p < std::size_t(kChannels), false});
+    for (const ExtraPort& extra : extraPorts_)
+        if (jack_port_t* port = extra.port.load(); port && !extra.name.empty())
+            list.push_back({extra.name, port, extra.type, (extra.flags & JackPortIsInput) != 0, extra.follow});
+    return list;
+}
+
+void JackClient::restoreConnectionsLocked()
+{
+    jack_client_t* client = client_.load();
+    const JackConnectionMemory::Ports ports = portsLocked();
+    if (!memory_.restore(client, ports)) {
+        // Nothing was ever remembered: the first open, wired to the hardware.
+        const auto sources = jackPorts(client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsOutput);
+        const auto sinks = jackPorts(client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+        for (int c = 0; c < kChannels; ++c) {
+            if (!sources.empty())
+                jack_connect(client, sources[std::min<std::size_t>(c, sources.size() - 1)].c_str(),
+                             jack_port_name(ports_[std::size_t(c)].load()));
+            if (std::size_t(c) < sinks.size())
+                jack_connect(client, jack_port_name(ports_[std::size_t(kChannels + c)].load()),
+                             sinks[std::size_t(c)].c_str());
+        }
+        inputChoice_ = std::string(); // the physical capture ports
+        memory_.startRemembering();
+        saveConnectionsLocked();
+    }
+    memory_.followPhysical(client, ports);
+    memory_.noteServerPorts(client);
+}
+
+void JackClient::saveConnectionsLocked()
+{
+    if (jack_client_t* client = client_.load(); client && !dead_.load())
+        memory_.remember(client, portsLocked());
+}
+
+std::vector<AudioInputInfo> JackClient::inputs()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<AudioInputInfo> list;
+    jack_client_t* client = client_.load();
+    if (!client)
+        return list;
+    const std::string self = jack_get_client_name(client);
+    for (const std::string& port : jackPorts(client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput)) {
+        const std::string owner = jackPortOwner(client, port);
+        if (owner == self)
+            continue; // our own outputs are no input of ours
+        if (std::none_of(list.begin(), list.end(), [&](const AudioInputInfo& i) { return i.name == owner; }))
+            list.push_back({"jack:" + owner, owner, "jack"});
+    }
+    return list;
+}
+
+// The ports a choice stands for: the physical capture ports, or a client's audio outputs.
+std::vector<std::string> JackClient::inputSourcesLocked(const std::string& choice) const
+{
+    jack_client_t* client = client_.load();
+    if (!client || choice == jack_get_client_name(client))
+        return {};
+    if (choice.empty())
+        return jackPorts(client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsOutput);
+    return jackPortsOf(client, choice, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+}
+
+void JackClient::selectInput(const std::string& wanted)
+{
+    std::lock_guard lock(mutex_);
+    applyInputLocked(wanted);
+}
+
+void JackClient::useInput(const std::string& wanted)
+{
+    std::lock_guard lock(mutex_);
+    if (!client_.load())
+        return;
+    if (!inputChoice_ && memory_.holdsConnections()) {
+        inputChoice_ = wanted; // the routing restored at open stands for it
+        return;
+    }
+    applyInputLocked(wanted);
+}
+
+void JackClient::applyInputLocked(const std::string& wanted)
+{
+    jack_client_t* client = client_.load();
+    if (!client || inputChoice_ == wanted)
+        return;
+    const auto sources = inputSourcesLocked(wanted);
+    if (sources.empty())
+        return;
+    // Disconnected by name, whether or not the server shows the connection yet (a connection
+    // shows from the server's next cycle on).
+    const auto previous = inputChoice_ ? inputSourcesLocked(*inputChoice_) : std::vector<std::string>{};
+    for (int c = 0; c < kChannels; ++c) {
+        const char* port = jack_port_name(ports_[std::size_t(c)].load());
+        for (const std::string& peer : previous)
+            if (!contains(sources, peer))
+                jack_disconnect(client, peer.c_str(), port);
+        jack_connect(client, sources[std::min<std::size_t>(c, sources.size() - 1)].c_str(), port);
+    }
+    // The input before is forgotten too where its client is away, so it does not come back with it.
+    if (inputChoice_ && !inputChoice_->empty())
+        memory_.forget(client, std::vector<std::string>(kPortNames.begin(), kPortNames.begin() + kChannels),
+                       *inputChoice_, sources);
+    inputChoice_ = wanted;
+    saveConnectionsLocked();
+}
+
+std::vector<std::string> JackClient::inputPeers()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> owners;
+    jack_client_t* client = client_.load();
+    if (!client)
+        return owners;
+    const auto chosen = inputChoice_ ? inputSourcesLocked(*inputChoice_) : std::vector<std::string>{};
+    std::vector<std::string> others;
+    for (int c = 0; c < kChannels; ++c)
+        for (const std::string& peer : jackPeers(client, ports_[std::size_t(c)].load())) {
+            auto& list = contains(chosen, peer) ? owners : others;
+            const std::string owner = jackPortOwner(client, peer);
+            if (!contains(owners, owner) && !contains(others, owner))
+                list.push_back(owner);
+        }
+    owners.insert(owners.end(), others.begin(), others.end());
+    return owners;
+}
+
+std::string JackClient::outputPeer()
+{
+    std::lock_guard lock(mutex_);
+    jack_client_t* client = client_.load();
+    if (!client)
+        return {};
+    const auto peers = jackPeers(client, ports_[kChannels].load());
+    return peers.empty() ? std::string() : jackPortOwner(client, peers.front());
 }
 
 // ---- Subscribers ----
@@ -352,7 +511,8 @@ void JackClient::watch()
         }
         if (portsAppeared_.exchange(false)) {
             std::lock_guard lock(mutex_);
-            meetNewPortsLocked();
+            if (jack_client_t* client = client_.load(); client && !dead_.load())
+                memory_.meetNewPorts(client, portsLocked());
         }
         if (connectionsChanged_.load()) {
             std::this_thread::sleep_for(kSettle); // a burst of changes is remembered once

@@ -9,13 +9,14 @@
 // capture ports and the outputs to the physical playback ports. From then on the client never
 // drops a connection by itself, except its own earlier input when another is picked
 // (selectInput); every change of its ports' connections (the extra ports' too) is remembered
-// (through Services, by port name) and the remembered ones are made again at the next open, at
-// the next launch, after the server came back, and when a remembered peer's port appears again.
-// A remembered peer whose port went away with its client stays remembered; one the user
-// disconnected is forgotten. A connection from the client to itself (another client may make
-// one) is never remembered nor made. An extra port may follow the physical ports (MIDI from a
-// keyboard): each physical port of its type on the other side is connected to it once, when the
-// client first meets that port (remembered through Services); the user's patchbay rules after.
+// (through Services, by port name: JackConnectionMemory) and the remembered ones are made again at
+// the next open, at the next launch, after the server came back, and when a remembered peer's
+// port appears again. A remembered peer whose port went away with its client stays remembered;
+// one the user disconnected is forgotten. A connection from the client to itself (another client
+// may make one) is never remembered nor made. An extra port may follow the physical ports (MIDI
+// from a keyboard): each physical port of its type on the other side is connected to it once,
+// when the client first meets that port (remembered through Services); the user's patchbay rules
+// after.
 //
 // The server going away (jack_on_info_shutdown) marks the client dead from libjack's thread; the
 // client's own watcher thread then closes it, tells the subscribers (serverGone) and looks
@@ -31,10 +32,12 @@
 // registered and a connection changed set a flag and wake the watcher (holding the watcher's
 // mutex only to order the wake-up); a port registered or a connection changed also calls the port
 // subscribers, and a sample-rate change the event subscribers, under the subscribers' mutex.
-// Services are called on the watcher thread and the threads calling open() and registerPort().
+// Services are called on the watcher thread and the threads calling open(), registerPort(),
+// selectInput(), useInput() and retire().
 
 #include "platform/audio_device.h"
 #include "platform/jack_client_services.h"
+#include "platform/jack_connection_memory.h"
 
 #include <jack/jack.h>
 
@@ -48,7 +51,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -179,14 +181,11 @@ private:
     bool openNow();
     bool openLocked();
     void closeLocked();
+    // The ports registered now, as the connection memory sees them.
+    JackConnectionMemory::Ports portsLocked() const;
+    // At each open: the remembered connections, or the very first open's wiring to the hardware.
     void restoreConnectionsLocked();
-    Connections currentConnectionsLocked() const;
     void saveConnectionsLocked();
-    bool isOwnPortLocked(const std::string& shortName, bool* input = nullptr) const;
-    bool isSelfLocked(const std::string& peer) const;
-    void connectLocked(const Connection& connection);
-    void followPhysicalLocked();
-    void meetNewPortsLocked();
     void applyInputLocked(const std::string& wanted);
     std::vector<std::string> inputSourcesLocked(const std::string& choice) const;
     void tell(AudioDeviceEvent event);
@@ -206,19 +205,15 @@ private:
     static void portRegistered(jack_port_id_t, int, void* self);
 
     const std::string name_;
-    const Services services_;
 
     mutable std::mutex mutex_;
     std::atomic<jack_client_t*> client_{nullptr};
     std::atomic<bool> open_{false};
     std::array<std::atomic<jack_port_t*>, 2 * kChannels> ports_{}; // inports, then outports
     std::array<ExtraPort, kMaxExtraPorts> extraPorts_;
-    // Under mutex_: loaded at the first open.
-    std::optional<Connections> remembered_;
-    std::set<std::string> met_; // physical ports a following port was connected to once
-    bool loaded_ = false;
+    // Under mutex_.
+    JackConnectionMemory memory_;
     std::optional<std::string> inputChoice_; // "" for the physical capture ports; none yet
-    std::set<std::string> seenPorts_; // the server's ports at the last look
 
     std::array<Slot, kSlots> slots_;
     std::array<Hook, kSlots> hooks_;

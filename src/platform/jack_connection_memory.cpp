@@ -1,0 +1,152 @@
+#include "platform/jack_connection_memory.h"
+
+#include "platform/jack_ports.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace sorv {
+
+namespace {
+
+bool contains(const std::vector<std::string>& list, const std::string& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// Our port of that short name, registered now.
+const JackConnectionMemory::Port* findPort(const JackConnectionMemory::Ports& ports, const std::string& name)
+{
+    const auto it = std::find_if(ports.begin(), ports.end(),
+                                 [&](const JackConnectionMemory::Port& port) { return port.name == name; });
+    return it == ports.end() ? nullptr : &*it;
+}
+
+bool isSelf(jack_client_t* client, const std::string& peer)
+{
+    return jackPortOwner(client, peer) == jack_get_client_name(client);
+}
+
+} // namespace
+
+JackConnectionMemory::JackConnectionMemory(JackClientServices services) : services_(std::move(services)) {}
+
+bool JackConnectionMemory::restore(jack_client_t* client, const Ports& ports)
+{
+    if (!loaded_) {
+        remembered_ = services_.loadConnections ? services_.loadConnections() : std::nullopt;
+        if (services_.loadMetPorts)
+            for (std::string& port : services_.loadMetPorts())
+                met_.insert(std::move(port));
+        loaded_ = true;
+    }
+    if (!remembered_)
+        return false;
+    for (const Connection& connection : *remembered_)
+        connect(client, ports, connection);
+    return true;
+}
+
+void JackConnectionMemory::startRemembering()
+{
+    remembered_.emplace();
+}
+
+void JackConnectionMemory::connect(jack_client_t* client, const Ports& ports, const Connection& connection) const
+{
+    const auto& [ours, peer] = connection;
+    const Port* own = findPort(ports, ours);
+    if (!client || !own || isSelf(client, peer))
+        return;
+    const std::string full = std::string(jack_get_client_name(client)) + ":" + ours;
+    if (own->input)
+        jack_connect(client, peer.c_str(), full.c_str());
+    else
+        jack_connect(client, full.c_str(), peer.c_str());
+}
+
+JackConnectionMemory::Connections JackConnectionMemory::current(jack_client_t* client, const Ports& ports)
+{
+    Connections list;
+    for (const Port& port : ports)
+        for (std::string& peer : jackPeers(client, port.port))
+            if (!isSelf(client, peer))
+                list.emplace_back(port.name, std::move(peer));
+    return list;
+}
+
+void JackConnectionMemory::remember(jack_client_t* client, const Ports& ports)
+{
+    Connections now = current(client, ports);
+    if (remembered_)
+        for (const Connection& old : *remembered_)
+            if (std::find(now.begin(), now.end(), old) == now.end() && !isSelf(client, old.second) &&
+                (!jack_port_by_name(client, old.second.c_str()) || !findPort(ports, old.first)))
+                now.push_back(old);
+    if (remembered_ == now)
+        return;
+    remembered_ = now;
+    if (services_.saveConnections)
+        services_.saveConnections(now);
+}
+
+void JackConnectionMemory::forget(jack_client_t* client, const std::vector<std::string>& ours,
+                                  const std::string& owner, const std::vector<std::string>& kept)
+{
+    if (!remembered_)
+        return;
+    std::erase_if(*remembered_, [&](const Connection& connection) {
+        return contains(ours, connection.first) && !contains(kept, connection.second) &&
+            jackPortOwner(client, connection.second) == owner;
+    });
+}
+
+void JackConnectionMemory::portRegistered(jack_client_t* client, const Ports& ports, const std::string& name)
+{
+    if (remembered_)
+        for (const Connection& connection : *remembered_)
+            if (connection.first == name)
+                connect(client, ports, connection);
+    followPhysical(client, ports);
+}
+
+void JackConnectionMemory::followPhysical(jack_client_t* client, const Ports& ports)
+{
+    bool met = false;
+    for (const Port& port : ports) {
+        if (!port.follow)
+            continue;
+        const auto physical =
+            jackPorts(client, port.type.c_str(), JackPortIsPhysical | (port.input ? JackPortIsOutput : JackPortIsInput));
+        for (const std::string& other : physical) {
+            if (met_.count(other) || isSelf(client, other))
+                continue;
+            connect(client, ports, {port.name, other});
+            met_.insert(other);
+            met = true;
+        }
+    }
+    if (met && services_.saveMetPorts)
+        services_.saveMetPorts({met_.begin(), met_.end()});
+}
+
+void JackConnectionMemory::noteServerPorts(jack_client_t* client)
+{
+    const auto all = jackPorts(client, nullptr, 0);
+    seenPorts_ = {all.begin(), all.end()};
+}
+
+void JackConnectionMemory::meetNewPorts(jack_client_t* client, const Ports& ports)
+{
+    const auto all = jackPorts(client, nullptr, 0);
+    if (remembered_)
+        for (const std::string& port : all)
+            if (!seenPorts_.count(port))
+                for (const Connection& connection : *remembered_)
+                    if (connection.second == port)
+                        connect(client, ports, connection);
+    seenPorts_ = {all.begin(), all.end()};
+    followPhysical(client, ports);
+}
+
+} // namespace sorv

@@ -1,0 +1,81 @@
+#pragma once
+
+// What the process's JACK client remembers of its ports' connections, by port name, through
+// JackClientServices (so across launches): every connection of its ports, made again at each open
+// and whenever a remembered peer's port appears on the server again; and the physical ports a
+// following port (MIDI from a keyboard) was connected to once, so it is not connected to them
+// again. A remembered peer whose port went away with its client stays remembered, as does a
+// connection of one of our ports that is not registered now; one the user broke is forgotten. A
+// connection from the client to itself is never remembered nor made.
+//
+// Threads: it has no lock and no thread of its own. The client calls it under its own mutex, on
+// non-real-time threads, with its open client; the services are called from those calls.
+
+#include "platform/jack_client_services.h"
+
+#include <jack/jack.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sorv {
+
+class JackConnectionMemory {
+public:
+    using Connection = JackClientServices::Connection;
+    using Connections = JackClientServices::Connections;
+
+    // One of the client's ports registered now.
+    struct Port {
+        std::string name; // the short name ("inport 0")
+        jack_port_t* port = nullptr;
+        std::string type;
+        bool input = false;
+        bool follow = false; // connected to the physical ports of its type met for the first time
+    };
+    using Ports = std::vector<Port>;
+
+    explicit JackConnectionMemory(JackClientServices services);
+
+    // At an open: reads what was remembered (the first time), and makes the remembered
+    // connections again. False when nothing was ever remembered: the caller wires the first open
+    // itself, then calls startRemembering() and remember().
+    bool restore(jack_client_t* client, const Ports& ports);
+    void startRemembering();
+    // Whether some connection is remembered.
+    bool holdsConnections() const { return remembered_ && !remembered_->empty(); }
+
+    // Remembers what is connected now, keeping the remembered connections of peers that are away
+    // and of our ports that are not registered now; the services hear of a change only.
+    void remember(jack_client_t* client, const Ports& ports);
+    // Forgets the connections of our ports `ours` to `owner`'s ports, but for those to `kept`:
+    // an input picked away from does not come back with its client.
+    void forget(jack_client_t* client, const std::vector<std::string>& ours, const std::string& owner,
+                const std::vector<std::string>& kept);
+
+    // The port `name` was registered: its remembered connections are made, and the following
+    // ports meet the physical ports.
+    void portRegistered(jack_client_t* client, const Ports& ports, const std::string& name);
+    // Connects every following port to the physical ports of its type on the other side that the
+    // client meets for the first time. A port no following port takes is not met yet.
+    void followPhysical(jack_client_t* client, const Ports& ports);
+    // Takes note of the server's ports, as the last look found them.
+    void noteServerPorts(jack_client_t* client);
+    // Ports registered on the server since the last look: a remembered peer that is back is
+    // connected again, a physical port met for the first time is followed.
+    void meetNewPorts(jack_client_t* client, const Ports& ports);
+
+private:
+    void connect(jack_client_t* client, const Ports& ports, const Connection& connection) const;
+    static Connections current(jack_client_t* client, const Ports& ports);
+
+    const JackClientServices services_;
+    bool loaded_ = false;
+    std::optional<Connections> remembered_; // none: nothing was ever remembered
+    std::set<std::string> met_; // physical ports a following port was connected to once
+    std::set<std::string> seenPorts_; // the server's ports at the last look
+};
+
+} // namespace sorv
