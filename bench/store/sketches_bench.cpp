@@ -7,6 +7,7 @@
 //   bench_sketches [folder]      (default: a temporary folder under the cwd)
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
+#include "store/suite_publisher.h"
 #include "store/take_saver.h"
 #include "suite/pellimar_shared.h"
 #include "support/synthetic_sketch.h"
@@ -134,8 +135,8 @@ std::pair<int, double> reconcile(const QString& base)
     const int before = family.registryWrites();
     QElapsedTimer t;
     t.start();
-    store.reconcileSuite();
-    spin([&] { return store.publishesInFlight() == 0; });
+    store.publisher().reconcile();
+    spin([&] { return store.publisher().inFlight() == 0; });
     return {family.registryWrites() - before, milliseconds(t)};
 }
 

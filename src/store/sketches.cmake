@@ -3,8 +3,8 @@
 sorv_add_library(sorv_sketches
   tape_layout.cpp
   sorv_store.cpp
-  sorv_store_publish.cpp
-  sorv_store_import.cpp
+  suite_publisher.cpp
+  audio_import.cpp
   sketch_repair.cpp
   sketch_folder_names.cpp
   take_saver.cpp

@@ -7,6 +7,7 @@
 #include "store/sketch_folder_names.h"
 #include "store/sketch_repair.h"
 #include "store/sorv_tape.h"
+#include "store/suite_publisher.h"
 #include "store/take_saver.h"
 #include "store/waveform_peaks.h"
 #include "suite/pellimar_shared.h"
@@ -70,7 +71,7 @@ SorvStore::SorvStore(Services services, QObject* parent)
 
 SorvStore::SorvStore(QString root, PellimarShared* suite, Services services, QObject* parent)
     : QObject(parent), root_(std::move(root)), suite_(suite), services_(std::move(services)),
-      takeSaver_(std::make_unique<TakeSaver>(*this))
+      publisher_(std::make_unique<SuitePublisher>(*this, suite_)), takeSaver_(std::make_unique<TakeSaver>(*this))
 {
     load();
     if (services_.restoreKeptVideos) {
@@ -83,8 +84,8 @@ SorvStore::SorvStore(QString root, PellimarShared* suite, Services services, QOb
 
 SorvStore::~SorvStore()
 {
-    // Workers finish before the store goes; their queued results then find no receiver.
-    publishPool_.waitForDone();
+    // Workers finish before the store goes; their queued results then find no receiver. The
+    // publisher waits for its own.
     filePool_.waitForDone();
 }
 
@@ -350,7 +351,7 @@ FileStatus SorvStore::save(SorvRecording recording)
     if (written && !oldRender.isEmpty() && oldRender != wavPath(recording) && QFileInfo(oldRender).isFile())
         (void)std::rename(QFile::encodeName(oldRender).constData(), QFile::encodeName(wavPath(recording)).constData());
     upsert(recording);
-    publishToSuite(recording);
+    publisher_->publish(recording);
     return written;
 }
 
@@ -360,7 +361,7 @@ FileStatus SorvStore::saveNew(SorvRecording recording)
     if (FileStatus written = writeMeta(recording); !written)
         return written;
     upsert(recording);
-    publishToSuite(recording);
+    publisher_->publish(recording);
     return {};
 }
 
@@ -375,7 +376,7 @@ void SorvStore::deleteRecording(const SorvRecording& recording)
     const QUuid id = recording.id;
     perfLog("sketch.delete", recording.displayName().toStdString() + "  id=" + uuidText(id).left(8).toStdString());
     takeSaver_->cancel(id);
-    published_.remove(id);
+    publisher_->forget(id);
     if (services_.forgetPost)
         services_.forgetPost(id);
     if (services_.forgetVideo)

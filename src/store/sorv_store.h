@@ -2,9 +2,13 @@
 
 // The library of sketches, on disk and in memory: one folder per sketch under the store root
 // ("<Documents>/Sorv/<UUID>/": "meta.json", "tape.f32", the WAV render) and the list of every
-// sketch, newest first after a load. All operations run on the main thread; file work that
-// leaves it (publishing to the family registry, take saves, imports, overview peaks read from
-// WAV renders) comes back to it queued.
+// sketch, newest first after a load. It owns the take saver and the publisher to the family
+// registry (SuitePublisher); imports (audio_import.h) and the capture inbox add sketches through
+// saveNew on its file pool.
+//
+// Threads: all operations run on the main thread, but folder() and the paths made from it, which
+// any thread may read. File work that leaves the main thread (publishing, take saves, imports,
+// overview peaks read from WAV renders) comes back to it queued; the destructor waits for it.
 
 #include "platform/file_error.h"
 #include "store/sorv_recording.h"
@@ -26,7 +30,7 @@
 namespace sorv {
 
 class PellimarShared;
-struct SuiteEntry;
+class SuitePublisher;
 class TakeSaver;
 
 class SorvStore : public QObject {
@@ -42,15 +46,6 @@ public:
         std::function<void(const QSet<QUuid>&)> restoreKeptVideos;
     };
 
-    // The result of importing outside audio as a new sketch.
-    struct AudioImport {
-        SorvRecording recording;
-        bool trimmed = false;
-        QString keptLabel;
-    };
-    using ImportProgress = std::function<void(double fraction)>;
-    using ImportDone = std::function<void(std::optional<AudioImport>)>;
-
     // The app's store: root Folders::storeRoot(), the shared family registry.
     explicit SorvStore(Services services = {}, QObject* parent = nullptr);
     // A store on an explicit root and registry (tests, benchmarks). `suite` must outlive it.
@@ -65,6 +60,8 @@ public:
     const SorvRecording* find(const QUuid& id) const;
 
     TakeSaver& takeSaver() { return *takeSaver_; }
+    // Publishes each saved sketch; the library screen reconciles the registry through it.
+    SuitePublisher& publisher() { return *publisher_; }
     PellimarShared* suite() const { return suite_; }
 
     QString storeRoot() const { return root_; }
@@ -94,46 +91,20 @@ public:
     void deleteRecording(const SorvRecording& recording);
     void clearTape(const SorvRecording& recording);
 
-    // Publishing to the family registry.
-    void publishToSuite(const SorvRecording& recording);
-    void reconcileSuite();
-    // Publishes still working in the background (tests and benchmarks wait for 0).
-    int publishesInFlight() const { return publishesInFlight_; }
     // Overview waveforms of the last load still being read from WAV renders.
     int peakReadsInFlight() const { return peakReadsInFlight_; }
-
-    // Imports (asynchronous; `done` runs on the main thread; absent means nothing was added).
-    void importAudio(const QString& source, ImportProgress progress, ImportDone done);
-    // The same under a sketch name of the caller's (for a source path that doesn't carry it).
-    void importAudio(const QString& source, const QString& name, ImportProgress progress, ImportDone done);
-    void importSuiteEntry(const SuiteEntry& entry, ImportProgress progress, ImportDone done);
-    void copySuiteEntry(const SuiteEntry& entry, ImportProgress progress, ImportDone done);
-    static QUuid copyID(const QUuid& entryID);
-    static bool matchesSuiteEntry(const QUuid& sketchID, const QUuid& entryID, const QUuid& entryCopyID);
 
     // The pool imports and capture conversions run on.
     QThreadPool& filePool() { return filePool_; }
 
 signals:
     void recordingsChanged();
-    void publishesSettled();
 
 private:
-    struct PublishValues;
-    struct Registration;
     void upsert(const SorvRecording& recording);
     void readMissingPeaks(const std::vector<std::pair<QUuid, QString>>& renders);
     void applyReadPeaks(const QUuid& id, quint64 generation, std::vector<float> peaks);
     FileStatus writeMeta(const SorvRecording& recording) const;
-    static std::optional<Registration> publishWork(const PublishValues& values, const QString& audioFolder);
-    void registerSuiteEntries(const std::vector<Registration>& registrations);
-    PublishValues capturePublish(const SorvRecording& recording) const;
-    // True when the sketch's family entry would change (or ours is missing from the registry):
-    // it is then remembered as published. A sketch is published once per change, not per save.
-    bool publishChanges(const PublishValues& values);
-    void publishSettledOne(int count = 1);
-    void runImport(SorvRecording prepared, const QString& source, bool exactCopy, ImportProgress progress,
-                   std::function<void(std::optional<AudioImport>)> done);
 
     QString root_;
     FileStatus writable_;
@@ -144,12 +115,9 @@ private:
     PellimarShared* suite_;
     Services services_;
     std::vector<SorvRecording> recordings_;
+    std::unique_ptr<SuitePublisher> publisher_;
     std::unique_ptr<TakeSaver> takeSaver_;
-    QThreadPool publishPool_;
     QThreadPool filePool_;
-    int publishesInFlight_ = 0;
-    // What each sketch was last published with (main thread); a failed publish forgets it.
-    QHash<QUuid, QByteArray> published_;
     int peakReadsInFlight_ = 0;
     quint64 loadGeneration_ = 0;
 };

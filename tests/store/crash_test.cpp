@@ -3,6 +3,7 @@
 // render of one take, and no temporary left after a load.
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
+#include "store/suite_publisher.h"
 #include "store/tape_writer.h"
 #include "store_test_support.h"
 #include "suite/pellimar_shared.h"
@@ -108,8 +109,8 @@ TEST(CrashDuringSave, EveryFileIsOldOrNewNeverTorn)
 
         // What the family gets, once the library has shown the relaunched store, is that same
         // render.
-        store.reconcileSuite();
-        ASSERT_TRUE(waitUntil([&] { return store.publishesInFlight() == 0; }));
+        store.publisher().reconcile();
+        ASSERT_TRUE(waitUntil([&] { return store.publisher().inFlight() == 0; }));
         EXPECT_EQ(readFile(audio + "/" + uuidText(id) + ".wav"), wav);
         EXPECT_TRUE(QDir(audio).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty());
     }

@@ -2,6 +2,7 @@
 // publishing or the capture inbox expects a file: each operation refuses it and finishes at
 // once instead of waiting for a writer that never comes.
 #include "store/capture_inbox.h"
+#include "store/suite_publisher.h"
 #include "store/tape_writer.h"
 #include "store_test_support.h"
 #include "support/fifo_watchdog.h"
@@ -43,8 +44,8 @@ bool listed(const SorvStore& store, const QUuid& id)
 
 void publishAndSettle(SorvStore& store, const SorvRecording& sketch)
 {
-    store.publishToSuite(sketch);
-    ASSERT_TRUE(waitUntil([&] { return store.publishesInFlight() == 0; }));
+    store.publisher().publish(sketch);
+    ASSERT_TRUE(waitUntil([&] { return store.publisher().inFlight() == 0; }));
 }
 
 } // namespace
@@ -114,7 +115,7 @@ TEST(FifoFiles, EveryExpectedFileThatIsAFifoIsRefusedPromptly)
         ASSERT_TRUE(
             TapeWriter(*filledTape(4800, 0.25f)).writeRawAtomically(store->tapePath(sketch.id), 4800, bytes, {}).ok());
         ASSERT_TRUE(store->save(sketch).ok());
-        ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
         rig.suite->setEntries({});
         QFile::remove(rig.group.file("registry.json"));
         QDir(rig.group.file("audio")).removeRecursively(); // so publishing copies the WAV again

@@ -3,6 +3,7 @@
 #include "store/sorv_store.h"
 
 #include "audio_fixtures.h"
+#include "store/suite_publisher.h"
 #include "store/tape_writer.h"
 #include "store_test_support.h"
 
@@ -125,7 +126,7 @@ TEST(HostileStoreFolders, MissingIdAndDateAreMadeUpOnceAndKept)
         std::set<QString> ids, names, wavs;
         for (int launch = 0; launch < 3; ++launch) {
             auto store = rig.open();
-            ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+            ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
             ASSERT_EQ(store->recordings().size(), 1u);
             const SorvRecording& sketch = store->recordings().front();
             ids.insert(uuidText(sketch.id));
@@ -187,7 +188,7 @@ TEST(HostileStoreFolders, PublishingCopiesAndRendersOnlyWhatTheSketchLengthAllow
     SorvRecording sketch = sketchWithTake(4800, 48000.0, false);
     sketch.channels = 2;
     ASSERT_TRUE(store->save(sketch).ok());
-    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
     const QString staged = rig.group.path() + "/audio/" + uuidText(sketch.id) + ".wav";
 
     // A render that is a link to an endless device is not copied.
@@ -196,7 +197,7 @@ TEST(HostileStoreFolders, PublishingCopiesAndRendersOnlyWhatTheSketchLengthAllow
     QFile::remove(store->wavPath(sketch));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), store->wavPath(sketch)));
     ASSERT_TRUE(store->save(sketch).ok());
-    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
     EXPECT_FALSE(QFileInfo::exists(staged));
     EXPECT_TRUE(QDir(rig.group.path() + "/audio").entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty());
 
@@ -208,7 +209,7 @@ TEST(HostileStoreFolders, PublishingCopiesAndRendersOnlyWhatTheSketchLengthAllow
         ASSERT_TRUE(tape.resize(std::int64_t{3200} << 20));
     }
     ASSERT_TRUE(store->save(sketch).ok());
-    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
     EXPECT_EQ(QFileInfo(store->wavPath(sketch)).size(), 44 + 4800 * 4);
     EXPECT_EQ(QFileInfo(staged).size(), 44 + 4800 * 4);
 }
@@ -235,7 +236,7 @@ TEST(HostileStoreFolders, FilesOfASketchThatLinkOutsideAreNeitherReadNorPublishe
         ASSERT_TRUE(
             TapeWriter(*filledTape(4800, 0.25f)).writeRawAtomically(store->tapePath(sketch.id), 4800, bytes, {}).ok());
         ASSERT_TRUE(store->save(sketch).ok());
-        ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
         // Someone else's file of the same shape, linked in its place; no render, no family copy.
         const QString linked = c.file(*store, sketch);
         QByteArray theirs = readFile(linked);
@@ -249,8 +250,8 @@ TEST(HostileStoreFolders, FilesOfASketchThatLinkOutsideAreNeitherReadNorPublishe
         rig.suite->setEntries({});
         rig.suite->saveRegistry();
 
-        store->publishToSuite(sketch);
-        ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        store->publisher().publish(sketch);
+        ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
         rig.suite->reloadRegistry();
         EXPECT_TRUE(rig.suite->entries().empty());
         EXPECT_TRUE(QDir(rig.group.file("audio")).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -297,7 +298,7 @@ TEST(HostileStoreFolders, TapeLongerThanAnyTapeIsNotAdoptedAtLoad)
     {
         auto store = rig.open();
         ASSERT_TRUE(store->save(sketch).ok());
-        ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
         QFile::remove(store->wavPath(sketch));
         // Sparse: costs no disk, claims more frames than a tape can hold.
         QFile tape(store->tapePath(sketch.id));
@@ -305,7 +306,7 @@ TEST(HostileStoreFolders, TapeLongerThanAnyTapeIsNotAdoptedAtLoad)
         ASSERT_TRUE(tape.resize((SorvTape::kMaxCapacityFrames + 1) * 8));
     }
     auto store = rig.open();
-    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
     ASSERT_NE(store->find(sketch.id), nullptr);
     EXPECT_EQ(store->find(sketch.id)->lengthSamples, 4800);
     EXPECT_LE(QFileInfo(store->wavPath(sketch)).size(), 44 + 4800 * 4);
@@ -332,15 +333,15 @@ TEST(HostileStoreFolders, ASparseTapeIsAdoptedOnlyAsFarAsItHoldsAudio)
         ASSERT_TRUE(tape.resize(claimed * 8));
         tape.close();
         ASSERT_TRUE(store->save(sketch).ok()); // its description claims the whole tape
-        ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
         EXPECT_EQ(QFileInfo(store->wavPath(sketch)).size(), 44 + held * 4);
     }
     auto store = rig.open();
-    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
     ASSERT_NE(store->find(sketch.id), nullptr);
     EXPECT_EQ(store->find(sketch.id)->lengthSamples, held);
     EXPECT_EQ(QFileInfo(store->wavPath(sketch)).size(), 44 + held * 4);
-    store->publishToSuite(*store->find(sketch.id));
-    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    store->publisher().publish(*store->find(sketch.id));
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
     EXPECT_EQ(QFileInfo(staged).size(), 44 + held * 4);
 }

@@ -1,7 +1,9 @@
+#include "store/audio_import.h"
 #include "store/capture_inbox.h"
 #include "store/sorv_store.h"
 
 #include "audio_fixtures.h"
+#include "store/suite_publisher.h"
 #include "store_test_support.h"
 
 #include <gtest/gtest.h>
@@ -28,16 +30,16 @@ namespace {
 
 struct ImportRun {
     bool finished = false;
-    std::optional<SorvStore::AudioImport> result;
+    std::optional<AudioImport> result;
     std::vector<double> progress;
 };
 
 // Starts an import with `start(progress, done)` and waits for its result.
-ImportRun runImport(const std::function<void(SorvStore::ImportProgress, SorvStore::ImportDone)>& start)
+ImportRun runImport(const std::function<void(ImportProgress, ImportDone)>& start)
 {
     auto run = std::make_shared<ImportRun>();
     start([run](double f) { run->progress.push_back(f); },
-          [run](std::optional<SorvStore::AudioImport> r) {
+          [run](std::optional<AudioImport> r) {
               run->result = std::move(r);
               run->finished = true;
           });
@@ -83,7 +85,7 @@ TEST(AudioImport, KeepsAtMostFiveMinutesAndTellsWhenCut)
         const QString source = sources.file("take 3.wav");
         ASSERT_TRUE(writeSound(source, SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.channels, c.rate, c.frames, ramp));
         const Date before = Date::now();
-        const ImportRun run = runImport([&](auto progress, auto done) { store->importAudio(source, progress, done); });
+        const ImportRun run = runImport([&](auto progress, auto done) { importAudio(*store, source, progress, done); });
         ASSERT_TRUE(run.result.has_value());
         const SorvRecording& r = run.result->recording;
         EXPECT_EQ(run.result->trimmed, c.trimmed);
@@ -120,7 +122,7 @@ TEST(AudioImport, CompressedFileComesIn)
     ASSERT_TRUE(writeSound(sources.file("s.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 3, ramp));
     if (!runTool("ffmpeg", {"-v", "error", "-y", "-i", sources.file("s.wav"), "-c:a", "aac", sources.file("song.m4a")}))
         GTEST_SKIP() << "ffmpeg could not make an M4A";
-    const ImportRun run = runImport([&](auto p, auto d) { store->importAudio(sources.file("song.m4a"), p, d); });
+    const ImportRun run = runImport([&](auto p, auto d) { importAudio(*store, sources.file("song.m4a"), p, d); });
     ASSERT_TRUE(run.result.has_value());
     EXPECT_NEAR(static_cast<double>(run.result->recording.lengthSamples), 44100 * 3, 4096);
     EXPECT_EQ(run.result->recording.name, QStringLiteral("song"));
@@ -136,7 +138,7 @@ TEST(AudioImport, BadSamplesOfAFloatFileBecomeSilenceOrFullScale)
     const float kept[] = {0.0f, 0.0f, 0.0f, 1.0f, -1.0f};
     ASSERT_TRUE(writeSound(sources.file("odd.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 4800,
                            [&](long long frame, int) { return frame % 100 == 0 ? bad[frame / 100 % 5] : 0.25f; }));
-    const ImportRun run = runImport([&](auto p, auto d) { store->importAudio(sources.file("odd.wav"), p, d); });
+    const ImportRun run = runImport([&](auto p, auto d) { importAudio(*store, sources.file("odd.wav"), p, d); });
     ASSERT_TRUE(run.result.has_value()) << "a few bad samples refused the whole file";
     const QByteArray tape = readFile(store->tapePath(run.result->recording.id));
     ASSERT_GE(tape.size(), 4800 * 8);
@@ -185,7 +187,7 @@ TEST(AudioImport, AFileThatDecodesShortOfItsStatedLengthIsReportedCut)
         if (c.damage)
             c.damage(c.file);
         ASSERT_FALSE(HasFatalFailure());
-        const ImportRun run = runImport([&](auto p, auto d) { store->importAudio(c.file, p, d); });
+        const ImportRun run = runImport([&](auto p, auto d) { importAudio(*store, c.file, p, d); });
         ASSERT_TRUE(run.result.has_value());
         const std::int64_t length = run.result->recording.lengthSamples;
         // Either all of it came in, or the user is told only the first part did.
@@ -205,7 +207,7 @@ TEST(AudioImport, UnusableFilesLeaveNothingBehind)
     writeFile(sources.file("corrupt.wav"), QByteArray("RIFF\x10\0\0\0WAVEjunkjunkjunk", 24) + QByteArray(4000, '\x7f'));
     for (const char* name : {"empty.wav", "corrupt.wav", "missing.wav"}) {
         SCOPED_TRACE(name);
-        const ImportRun run = runImport([&](auto p, auto d) { store->importAudio(sources.file(name), p, d); });
+        const ImportRun run = runImport([&](auto p, auto d) { importAudio(*store, sources.file(name), p, d); });
         EXPECT_FALSE(run.result.has_value());
     }
     EXPECT_TRUE(sketchFolders(rig.root()).isEmpty());
@@ -231,7 +233,7 @@ TEST(AudioImport, FailedSaveShowsNoSketchAndLeavesNoFolder)
             QThread::msleep(1);
         }
     });
-    const ImportRun run = runImport([&](auto p, auto d) { store->importAudio(sources.file("a.wav"), p, d); });
+    const ImportRun run = runImport([&](auto p, auto d) { importAudio(*store, sources.file("a.wav"), p, d); });
     stop = true;
     blocker.join();
     EXPECT_FALSE(run.result.has_value());
@@ -256,36 +258,36 @@ TEST(FamilyImport, ExactCopyConvertedCopyAndReuse)
     floaty.wavName = QStringLiteral("float.wav");
     ASSERT_TRUE(writeSound(audio + "/float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 44100, ramp));
 
-    const ImportRun exact = runImport([&](auto p, auto d) { store->importSuiteEntry(pcm, p, d); });
+    const ImportRun exact = runImport([&](auto p, auto d) { importSuiteEntry(*store, pcm, p, d); });
     ASSERT_TRUE(exact.result.has_value());
     EXPECT_EQ(exact.result->recording.id, pcm.id);
     EXPECT_EQ(exact.result->recording.name, pcm.title);
     const QDateTime tapeDate = QFileInfo(store->tapePath(pcm.id)).fileTime(QFileDevice::FileModificationTime);
     EXPECT_NEAR(Date::fromQDateTime(tapeDate).seconds, sourceDate.seconds - 1.0, 0.01);
 
-    const ImportRun converted = runImport([&](auto p, auto d) { store->importSuiteEntry(floaty, p, d); });
+    const ImportRun converted = runImport([&](auto p, auto d) { importSuiteEntry(*store, floaty, p, d); });
     ASSERT_TRUE(converted.result.has_value());
-    EXPECT_EQ(converted.result->recording.id, SorvStore::copyID(floaty.id));
+    EXPECT_EQ(converted.result->recording.id, suiteCopyID(floaty.id));
     EXPECT_EQ(converted.result->recording.name, pcm.title + " (copy)");
 
     // Bringing an entry in again returns the sketch already made, touching nothing.
     const int count = static_cast<int>(store->recordings().size());
-    const ImportRun again = runImport([&](auto p, auto d) { store->importSuiteEntry(floaty, p, d); });
+    const ImportRun again = runImport([&](auto p, auto d) { importSuiteEntry(*store, floaty, p, d); });
     ASSERT_TRUE(again.result.has_value());
-    EXPECT_EQ(again.result->recording.id, SorvStore::copyID(floaty.id));
+    EXPECT_EQ(again.result->recording.id, suiteCopyID(floaty.id));
     EXPECT_FALSE(again.result->trimmed);
     EXPECT_EQ(again.result->keptLabel, QStringLiteral("0:01"));
     EXPECT_TRUE(again.progress.empty());
     EXPECT_EQ(static_cast<int>(store->recordings().size()), count);
 
-    const ImportRun copy1 = runImport([&](auto p, auto d) { store->copySuiteEntry(pcm, p, d); });
-    const ImportRun copy2 = runImport([&](auto p, auto d) { store->copySuiteEntry(pcm, p, d); });
+    const ImportRun copy1 = runImport([&](auto p, auto d) { copySuiteEntry(*store, pcm, p, d); });
+    const ImportRun copy2 = runImport([&](auto p, auto d) { copySuiteEntry(*store, pcm, p, d); });
     ASSERT_TRUE(copy1.result && copy2.result);
     EXPECT_NE(copy1.result->recording.id, copy2.result->recording.id);
     EXPECT_EQ(copy2.result->recording.name, pcm.title + " (copy)");
 
-    EXPECT_EQ(SorvStore::copyID(QUuid()), QUuid::fromString(QStringLiteral("5A000000-0000-0000-0000-0000000000A5")));
-    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    EXPECT_EQ(suiteCopyID(QUuid()), QUuid::fromString(QStringLiteral("5A000000-0000-0000-0000-0000000000A5")));
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
 }
 
 TEST(FamilyImport, WithoutTheFamilyGroupNothingComesIn)
@@ -295,8 +297,8 @@ TEST(FamilyImport, WithoutTheFamilyGroupNothingComesIn)
     SuiteEntry entry;
     entry.id = QUuid::createUuid();
     entry.wavName = QStringLiteral("x.wav");
-    EXPECT_FALSE(runImport([&](auto p, auto d) { store->importSuiteEntry(entry, p, d); }).result.has_value());
-    EXPECT_FALSE(runImport([&](auto p, auto d) { store->copySuiteEntry(entry, p, d); }).result.has_value());
+    EXPECT_FALSE(runImport([&](auto p, auto d) { importSuiteEntry(*store, entry, p, d); }).result.has_value());
+    EXPECT_FALSE(runImport([&](auto p, auto d) { copySuiteEntry(*store, entry, p, d); }).result.has_value());
 }
 
 TEST(CaptureInbox, ListsCompleteCapturesNewestFirstAndImportsOne)

@@ -2,6 +2,7 @@
 #include "store/sorv_store_list_model.h"
 
 #include "audio_fixtures.h"
+#include "store/suite_publisher.h"
 #include "store/take_saver.h"
 #include "store/tape_layout.h"
 #include "store/tape_writer.h"
@@ -48,7 +49,7 @@ void saveWithTape(SorvStore& store, const SorvRecording& sketch)
     QDir().mkpath(store.folder(sketch.id));
     ASSERT_TRUE(TapeWriter(*tape).writeRawAtomically(store.tapePath(sketch.id), 4800, bytes, {}).ok());
     ASSERT_TRUE(store.save(sketch).ok());
-    ASSERT_TRUE(waitUntil([&] { return store.publishesInFlight() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return store.publisher().inFlight() == 0; }));
 }
 
 } // namespace
@@ -120,11 +121,11 @@ TEST(SorvStoreLoad, FixtureTreeLoadsRepairedThenSavesAndReloadsIdentically)
     EXPECT_EQ(store->takeSaver().lost()[kPending].label, QStringLiteral("0:00"));
     EXPECT_TRUE(QFileInfo::exists(pendingFolder + "/lost-take.json"));
 
-    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
     const std::vector<SorvRecording> first = store->recordings();
     for (const SorvRecording& r : first)
         EXPECT_TRUE(store->save(r).ok());
-    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
     store.reset();
 
     auto reopened = rig.open();
@@ -133,7 +134,7 @@ TEST(SorvStoreLoad, FixtureTreeLoadsRepairedThenSavesAndReloadsIdentically)
         EXPECT_EQ(*reopened->recordings()[i].encode(), *first[i].encode());
     // The loss is reported again after a relaunch, without a new record.
     EXPECT_TRUE(reopened->takeSaver().lost().contains(kPending));
-    ASSERT_TRUE(waitUntil([&] { return reopened->publishesInFlight() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return reopened->publisher().inFlight() == 0; }));
 }
 
 namespace {
@@ -189,7 +190,7 @@ TEST(SorvStoreLoad, OverviewFromTheRenderIsReadOffTheMainThreadAndStored)
         auto writer = rig.open();
         sketch = renderOnlySketch(*writer);
         expected = readWaveformPeaks(writer->wavPath(sketch), 96).peaks;
-        ASSERT_TRUE(waitUntil([&] { return writer->publishesInFlight() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return writer->publisher().inFlight() == 0; }));
     }
     ASSERT_EQ(expected.size(), 96u);
 
@@ -209,7 +210,7 @@ TEST(SorvStoreLoad, OverviewFromTheRenderIsReadOffTheMainThreadAndStored)
     auto again = rig.open();
     EXPECT_EQ(again->peakReadsInFlight(), 0);
     EXPECT_EQ(again->find(sketch.id)->waveform, expected);
-    ASSERT_TRUE(waitUntil([&] { return again->publishesInFlight() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return again->publisher().inFlight() == 0; }));
 }
 
 TEST(SorvStoreLoad, PeaksThatComeBackTooLateAreDropped)
@@ -219,7 +220,7 @@ TEST(SorvStoreLoad, PeaksThatComeBackTooLateAreDropped)
     {
         auto writer = rig.open();
         sketch = renderOnlySketch(*writer);
-        ASSERT_TRUE(waitUntil([&] { return writer->publishesInFlight() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return writer->publisher().inFlight() == 0; }));
     }
     // The peaks are read while the test holds the event loop, so they arrive after what the
     // test does next.
@@ -228,12 +229,12 @@ TEST(SorvStoreLoad, PeaksThatComeBackTooLateAreDropped)
         SorvRecording saved = *store->find(sketch.id);
         saved.waveform = std::vector<float>(96, 0.25f);
         ASSERT_TRUE(store->save(saved).ok());
-        ASSERT_TRUE(waitUntil([&] { return store->peakReadsInFlight() == 0 && store->publishesInFlight() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return store->peakReadsInFlight() == 0 && store->publisher().inFlight() == 0; }));
         EXPECT_EQ(store->find(sketch.id)->waveform, saved.waveform);
         EXPECT_EQ(storedWaveform(store->folder(sketch.id)), saved.waveform);
         saved.waveform.clear();
         ASSERT_TRUE(store->save(saved).ok());
-        ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
     }
     {
         auto store = rig.open();
@@ -244,7 +245,7 @@ TEST(SorvStoreLoad, PeaksThatComeBackTooLateAreDropped)
         silent.lengthSamples = 0;
         ASSERT_TRUE(store->save(silent).ok());
         store->load();
-        ASSERT_TRUE(waitUntil([&] { return store->peakReadsInFlight() == 0 && store->publishesInFlight() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return store->peakReadsInFlight() == 0 && store->publisher().inFlight() == 0; }));
         EXPECT_TRUE(store->find(sketch.id)->waveform.empty());
         EXPECT_TRUE(storedWaveform(store->folder(sketch.id)).empty());
     }
@@ -436,7 +437,7 @@ TEST(SorvStoreFiles, ARenameTakesTheRenderAlong)
             writeFile(store->folder(sketch.id) + "/First.wav", "stale");
         sketch.name = QString::fromLatin1(name);
         ASSERT_TRUE(store->save(sketch).ok());
-        ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
         EXPECT_EQ(wavs(), QStringList{QString::fromLatin1(name) + ".wav"}) << name;
         EXPECT_EQ(readFile(store->wavPath(sketch)), render) << name;
     }
@@ -468,7 +469,7 @@ TEST(SorvStoreFiles, TapeFileSizeClearTapeAndDelete)
     entry.wavName = uuidText(sketch.id) + ".wav";
     rig.suite->setEntries({entry});
     rig.suite->saveRegistry();
-    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
     QDir(store->folder(sketch.id)).removeRecursively();
     QSignalSpy changed(store.get(), &SorvStore::recordingsChanged);
     store->deleteRecording(sketch);
@@ -526,7 +527,7 @@ TEST(SorvStorePublish, RegeneratesTheWavAndRegistersTheSketch)
     rig.suite->saveRegistry();
     ASSERT_TRUE(store->save(sketch).ok());
     ASSERT_TRUE(store->save(sketch).ok());
-    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
     EXPECT_EQ(rig.suite->entries()[0].apps, (std::vector<QString>{"vindle", "sorv"}));
     EXPECT_EQ(rig.suite->entries()[0].owner, QStringLiteral("vindle"));
 }
@@ -557,7 +558,7 @@ TEST(SorvStorePublish, ClearingTheTapeWithdrawsTheSketchFromTheFamily)
         sketch.waveform.clear();
         sketch.lengthSamples = 0;
         ASSERT_TRUE(store->save(sketch).ok());
-        ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
         rig.suite->reloadRegistry();
         if (siblingHoldsIt) {
             ASSERT_EQ(rig.suite->entries().size(), 1u);
@@ -579,7 +580,7 @@ TEST(SorvStorePublish, SketchWithoutAudioIsNotPublished)
     QDir().mkpath(store->folder(sketch.id));
     writeFile(store->tapePath(sketch.id), QByteArray(64, '\0'));
     ASSERT_TRUE(store->save(sketch).ok());
-    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
     EXPECT_TRUE(rig.suite->entries().empty());
 }
 
@@ -595,7 +596,7 @@ TEST(SorvStorePublish, ReconcilePrunesOnlyOurGoneEntriesWithOneWrite)
         store->save(s).ok();
         sketches.push_back(s);
     }
-    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
     std::vector<SuiteEntry> entries = rig.suite->entries();
     SuiteEntry gone = entries[0];
     gone.id = QUuid::createUuid();
@@ -608,8 +609,8 @@ TEST(SorvStorePublish, ReconcilePrunesOnlyOurGoneEntriesWithOneWrite)
     rig.suite->saveRegistry();
 
     const int writesBefore = rig.suite->registryWrites();
-    store->reconcileSuite();
-    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    store->publisher().reconcile();
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
     // One write for the prune; our sketches, published as they are, are not published again.
     EXPECT_EQ(rig.suite->registryWrites() - writesBefore, 1);
     ASSERT_EQ(rig.suite->entries().size(), 4u);
@@ -629,7 +630,7 @@ TEST(SorvStorePublish, ASketchIsPublishedOncePerChangeOfWhatTheFamilySees)
     const auto writesAfter = [&](const std::function<void()>& change) {
         const int before = rig.suite->registryWrites();
         change();
-        EXPECT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+        EXPECT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
         return rig.suite->registryWrites() - before;
     };
 
@@ -647,7 +648,7 @@ TEST(SorvStorePublish, ASketchIsPublishedOncePerChangeOfWhatTheFamilySees)
              store->save(sketch).ok();
          },
          0},
-        {"the library appears again", [&] { store->reconcileSuite(); }, 0},
+        {"the library appears again", [&] { store->publisher().reconcile(); }, 0},
         {"renamed",
          [&] {
              sketch.name = QStringLiteral("Riff");
@@ -671,7 +672,7 @@ TEST(SorvStorePublish, ASketchIsPublishedOncePerChangeOfWhatTheFamilySees)
     // Our entry gone from the registry (a sibling rewrote it): the next reconcile puts it back.
     rig.suite->setEntries({});
     rig.suite->saveRegistry();
-    EXPECT_EQ(writesAfter([&] { store->reconcileSuite(); }), 1);
+    EXPECT_EQ(writesAfter([&] { store->publisher().reconcile(); }), 1);
     ASSERT_EQ(rig.suite->entries().size(), 1u);
     EXPECT_EQ(rig.suite->entries()[0].title, QStringLiteral("Riff"));
 }
@@ -734,7 +735,7 @@ TEST(SorvStoreListModel, SaveChangesOneRowInsertKeepsIdentitiesDeleteRemovesOne)
     EXPECT_EQ(rows[2].data(SorvStoreListModel::IdRole).toString(), uuidText(before[2].id));
     EXPECT_EQ(reset.count(), 0);
     expectRowsMatchTheStore(model, *store);
-    ASSERT_TRUE(waitUntil([&] { return store->publishesInFlight() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
 }
 
 TEST(SorvStoreListModel, FollowsAnyNewListByIdentity)

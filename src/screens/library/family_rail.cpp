@@ -1,5 +1,6 @@
 #include "screens/library/family_rail.h"
 
+#include "store/audio_import.h"
 #include "store/sorv_store.h"
 
 namespace sorv {
@@ -51,7 +52,7 @@ QStringList suiteEntryTags(const SuiteEntry& entry)
 QUuid ownCopyID(const SuiteEntry& entry)
 {
     // The store makes and finds the copy under the same identifier.
-    return SorvStore::copyID(entry.id);
+    return suiteCopyID(entry.id);
 }
 
 } // namespace sorv

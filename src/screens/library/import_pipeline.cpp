@@ -6,6 +6,7 @@
 #include "platform/thread_handoff.h"
 #include "screens/library/audio_folder_model.h"
 #include "screens/library/library_notices.h"
+#include "store/audio_import.h"
 #include "store/capture_inbox.h"
 #include "suite/suite_entry.h"
 
@@ -66,7 +67,7 @@ QString importErrorText(const std::vector<QString>& failures, int ok, int count)
 struct ImportPipeline::Batch {
     std::vector<ImportSource> sources;
     bool openSingle = false;
-    std::vector<SorvStore::AudioImport> results;
+    std::vector<AudioImport> results;
     std::vector<QString> failures;
 };
 
@@ -137,7 +138,7 @@ void ImportPipeline::runItem(std::shared_ptr<Batch> batch, std::size_t i)
     };
     // A source that answers twice moves the batch on only once.
     auto answered = std::make_shared<bool>(false);
-    auto done = [self, batch, i, answered](std::optional<SorvStore::AudioImport> result) {
+    auto done = [self, batch, i, answered](std::optional<AudioImport> result) {
         if (*answered || !self)
             return;
         *answered = true;
@@ -185,8 +186,8 @@ void ImportPipeline::finish(const std::shared_ptr<Batch>& batch)
         emit finished();
         return;
     }
-    const auto firstTrimmed = std::find_if(batch->results.begin(), batch->results.end(),
-                                           [](const SorvStore::AudioImport& r) { return r.trimmed; });
+    const auto firstTrimmed =
+        std::find_if(batch->results.begin(), batch->results.end(), [](const AudioImport& r) { return r.trimmed; });
     const bool trimmed = firstTrimmed != batch->results.end();
     perfLog("import.done", std::to_string(ok) + "/" + std::to_string(n) + " trimmed=" + (trimmed ? "true" : "false"));
     const SorvRecording& last = batch->results.back().recording;
@@ -209,8 +210,8 @@ ImportSource fileImportSource(SorvStore& store, const QString& path)
     ImportSource source;
     source.key = path;
     source.name = QFileInfo(path).fileName();
-    source.run = [&store, path](SorvStore::ImportProgress progress, SorvStore::ImportDone done) {
-        store.importAudio(path, std::move(progress), std::move(done));
+    source.run = [&store, path](ImportProgress progress, ImportDone done) {
+        importAudio(store, path, std::move(progress), std::move(done));
     };
     return source;
 }
@@ -226,19 +227,18 @@ ImportSource pickedFileSource(SorvStore& store, const QUrl& file)
     ImportSource source;
     source.key = path;
     source.name = QFileInfo(path).fileName();
-    source.run = [&store, bytes, stem = QFileInfo(path).completeBaseName()](SorvStore::ImportProgress progress,
-                                                                            SorvStore::ImportDone done) {
+    source.run = [&store, bytes, stem = QFileInfo(path).completeBaseName()](ImportProgress progress, ImportDone done) {
         // Never waits on a FIFO: the import then refuses what is not a regular file.
         const int fd = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             callQueued(&store, [done] { done(std::nullopt); });
             return;
         }
-        store.importAudio(QStringLiteral("/proc/self/fd/%1").arg(fd), stem, std::move(progress),
-                          [fd, done](std::optional<SorvStore::AudioImport> result) {
-                              ::close(fd);
-                              done(std::move(result));
-                          });
+        importAudio(store, QStringLiteral("/proc/self/fd/%1").arg(fd), stem, std::move(progress),
+                    [fd, done](std::optional<AudioImport> result) {
+                        ::close(fd);
+                        done(std::move(result));
+                    });
     };
     return source;
 }
@@ -249,7 +249,7 @@ ImportSource captureImportSource(SorvStore& store, const CaptureInbox::Pending& 
     source.key = capture.url;
     source.name = QFileInfo(capture.url).completeBaseName();
     source.capture = true;
-    source.run = [&store, capture, name = source.name](SorvStore::ImportProgress, SorvStore::ImportDone done) {
+    source.run = [&store, capture, name = source.name](ImportProgress, ImportDone done) {
         CaptureInbox::importCapture(capture.url, store,
                                     [capture, name, done](std::optional<SorvRecording> recording,
                                                           std::optional<CaptureInbox::Failure> failure) {
@@ -264,7 +264,7 @@ ImportSource captureImportSource(SorvStore& store, const CaptureInbox::Pending& 
                                         perfLog("capture.import",
                                                 "name=" + name.toStdString() + " dur=" +
                                                     (seconds ? std::to_string(*seconds) : std::string("--")) + "s");
-                                        done(SorvStore::AudioImport{*recording, false, recording->durationText()});
+                                        done(AudioImport{*recording, false, recording->durationText()});
                                     });
     };
     return source;
@@ -275,8 +275,8 @@ ImportSource familyEntrySource(SorvStore& store, const SuiteEntry& entry)
     ImportSource source;
     source.key = uuidText(entry.id);
     source.name = entry.title;
-    source.run = [&store, entry](SorvStore::ImportProgress progress, SorvStore::ImportDone done) {
-        store.importSuiteEntry(entry, std::move(progress), std::move(done));
+    source.run = [&store, entry](ImportProgress progress, ImportDone done) {
+        importSuiteEntry(store, entry, std::move(progress), std::move(done));
     };
     return source;
 }
@@ -286,8 +286,8 @@ ImportSource familyCopySource(SorvStore& store, const SuiteEntry& entry)
     ImportSource source;
     source.key = uuidText(entry.id);
     source.name = entry.title + QStringLiteral(" (copy)");
-    source.run = [&store, entry](SorvStore::ImportProgress progress, SorvStore::ImportDone done) {
-        store.copySuiteEntry(entry, std::move(progress), std::move(done));
+    source.run = [&store, entry](ImportProgress progress, ImportDone done) {
+        copySuiteEntry(store, entry, std::move(progress), std::move(done));
     };
     return source;
 }

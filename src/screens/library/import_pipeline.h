@@ -11,6 +11,7 @@
 // The pipeline reaches the rest of the library only through `Services`. Main thread only: a
 // source's `run` may leave it for its file work but reports and finishes on it.
 
+#include "store/audio_import.h"
 #include "store/sorv_store.h"
 
 #include <QObject>
@@ -36,7 +37,7 @@ struct Pending;
 struct ImportSource {
     // Run with the item's progress function; calls `done` exactly once, on the main thread, with
     // the new sketch or nothing when the item failed.
-    using Run = std::function<void(SorvStore::ImportProgress progress, SorvStore::ImportDone done)>;
+    using Run = std::function<void(ImportProgress progress, ImportDone done)>;
 
     QString key; // the file's path for files and captures: rows compare it with their own
     QString name; // what the strip shows and the failure texts name

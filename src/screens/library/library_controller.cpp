@@ -19,6 +19,7 @@
 #include "store/capture_inbox.h"
 #include "store/sorv_store.h"
 #include "store/sorv_store_list_model.h"
+#include "store/suite_publisher.h"
 #include "store/take_save_views.h"
 #include "store/take_saver.h"
 #include "suite/pellimar_shared.h"
@@ -142,7 +143,7 @@ bool LibraryController::familyAvailable() const
 
 void LibraryController::refreshShared()
 {
-    services_.store.reconcileSuite();
+    services_.store.publisher().reconcile();
     if (PellimarShared* suite = services_.store.suite())
         suite->reloadRegistry();
 }

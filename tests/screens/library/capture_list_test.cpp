@@ -8,6 +8,7 @@
 #include "../../store/audio_fixtures.h"
 #include "screens/library/capture_list.h"
 #include "screens/library/import_pipeline.h"
+#include "store/audio_import.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
@@ -129,11 +130,11 @@ TEST(CaptureListImport, TheSourceKeepsTheNamesCaseAndLogsWholeSeconds)
     EXPECT_EQ(source.name, "Capture 2025-01-02 10.11.12.345");
     EXPECT_TRUE(source.capture);
 
-    std::optional<SorvStore::AudioImport> result;
+    std::optional<AudioImport> result;
     bool answered = false;
     testing::internal::CaptureStdout();
     source.run([](double) { ADD_FAILURE() << "a capture reports no progress"; },
-               [&](std::optional<SorvStore::AudioImport> r) {
+               [&](std::optional<AudioImport> r) {
                    result = std::move(r);
                    answered = true;
                });
@@ -152,7 +153,7 @@ TEST(CaptureListImport, TheSourceKeepsTheNamesCaseAndLogsWholeSeconds)
     // The same capture again: gone, so the import fails and says why.
     answered = false;
     testing::internal::CaptureStdout();
-    source.run({}, [&](std::optional<SorvStore::AudioImport> r) {
+    source.run({}, [&](std::optional<AudioImport> r) {
         result = std::move(r);
         answered = true;
     });

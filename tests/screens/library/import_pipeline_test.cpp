@@ -6,6 +6,7 @@
 #include "platform/json_coding.h"
 #include "screens/library/import_pipeline.h"
 #include "screens/library/library_notices.h"
+#include "store/audio_import.h"
 #include "suite/suite_entry.h"
 
 #include <QSignalSpy>
@@ -24,8 +25,8 @@ namespace {
 
 // A source whose answer the test gives when it likes.
 struct Held {
-    SorvStore::ImportProgress progress;
-    SorvStore::ImportDone done;
+    ImportProgress progress;
+    ImportDone done;
 };
 
 struct PipelineRig {
@@ -53,7 +54,7 @@ struct PipelineRig {
         s.key = "/in/" + name;
         s.name = name;
         s.capture = capture;
-        s.run = [this](SorvStore::ImportProgress progress, SorvStore::ImportDone done) {
+        s.run = [this](ImportProgress progress, ImportDone done) {
             held.push_back({std::move(progress), std::move(done)});
         };
         return s;
@@ -67,7 +68,7 @@ struct Outcome {
     QString keptLabel = "5:00";
 };
 
-SorvStore::AudioImport made(const QString& name, const Outcome& o)
+AudioImport made(const QString& name, const Outcome& o)
 {
     SorvRecording r;
     r.id = QUuid::createUuid();
@@ -215,7 +216,7 @@ TEST(ImportPipelineEndings, OpensNoticesOrReportsAsTheBatchTurnsOut)
         rig.pipeline.startImport(sources, c.openSingle);
         EXPECT_EQ(rig.error, QString());
         EXPECT_EQ(rig.previewStops, 1);
-        std::optional<SorvStore::AudioImport> last;
+        std::optional<AudioImport> last;
         for (std::size_t i = 0; i < c.items.size(); ++i) {
             // Strictly one at a time: the next item starts only when this one answers.
             ASSERT_EQ(rig.held.size(), i + 1);
@@ -223,7 +224,7 @@ TEST(ImportPipelineEndings, OpensNoticesOrReportsAsTheBatchTurnsOut)
             EXPECT_EQ(rig.pipeline.job()->index, int(i) + 1);
             EXPECT_EQ(rig.pipeline.job()->count, int(c.items.size()));
             EXPECT_EQ(rig.pipeline.job()->fraction.has_value(), !c.capture);
-            std::optional<SorvStore::AudioImport> result;
+            std::optional<AudioImport> result;
             if (c.items[i].read)
                 last = result = made(QString("i%1").arg(i), c.items[i]);
             rig.held[i].done(result);

@@ -1,10 +1,9 @@
-// Publishing the store's sketches to the family registry: the WAV is staged into the family
-// group's "audio" folder on a worker, then the entry is registered on the main thread.
-#include "store/sorv_store.h"
+#include "store/suite_publisher.h"
 
 #include "platform/event_log.h"
 #include "platform/thread_handoff.h"
 #include "store/audio_mixer.h"
+#include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 #include "store/tape_layout.h"
 #include "store/tape_writer.h"
@@ -56,7 +55,7 @@ std::optional<QString> restageIfChanged(const QUuid& id, const QString& wav, con
 
 } // namespace
 
-struct SorvStore::PublishValues {
+struct SuitePublisher::Values {
     QUuid id;
     QString title;
     Date createdAt;
@@ -69,7 +68,7 @@ struct SorvStore::PublishValues {
     QString tapePath;
 };
 
-struct SorvStore::Registration {
+struct SuitePublisher::Registration {
     QUuid id;
     QString title;
     QString wavName;
@@ -79,9 +78,19 @@ struct SorvStore::Registration {
     double sampleRate = 0.0;
 };
 
-SorvStore::PublishValues SorvStore::capturePublish(const SorvRecording& r) const
+SuitePublisher::SuitePublisher(const SorvStore& store, PellimarShared* suite, QObject* parent)
+    : QObject(parent), store_(store), suite_(suite)
+{}
+
+SuitePublisher::~SuitePublisher()
 {
-    PublishValues v;
+    // Stagings finish before the publisher goes; their queued results then find no receiver.
+    pool_.waitForDone();
+}
+
+SuitePublisher::Values SuitePublisher::capture(const SorvRecording& r) const
+{
+    Values v;
     v.id = r.id;
     v.title = r.displayName();
     v.createdAt = r.createdAt;
@@ -90,12 +99,12 @@ SorvStore::PublishValues SorvStore::capturePublish(const SorvRecording& r) const
     v.channels = r.channels;
     v.waveform = r.waveform;
     v.durationSec = r.sampleRate > 0.0 ? static_cast<double>(r.lengthSamples) / r.sampleRate : 0.0;
-    v.wavPath = wavPath(r);
-    v.tapePath = tapePath(r.id);
+    v.wavPath = store_.wavPath(r);
+    v.tapePath = store_.tapePath(r.id);
     return v;
 }
 
-bool SorvStore::publishChanges(const PublishValues& v)
+bool SuitePublisher::changes(const Values& v)
 {
     // The entry's values and the audio behind it (the tape, as the render is made from it).
     QByteArray signature;
@@ -120,7 +129,7 @@ bool SorvStore::publishChanges(const PublishValues& v)
     return true;
 }
 
-std::optional<SorvStore::Registration> SorvStore::publishWork(const PublishValues& v, const QString& audioFolder)
+std::optional<SuitePublisher::Registration> SuitePublisher::stage(const Values& v, const QString& audioFolder)
 {
     if (!QFileInfo::exists(v.wavPath)) {
         const QFileInfo tape(v.tapePath);
@@ -148,7 +157,7 @@ std::optional<SorvStore::Registration> SorvStore::publishWork(const PublishValue
     return reg;
 }
 
-void SorvStore::registerSuiteEntries(const std::vector<Registration>& registrations)
+void SuitePublisher::registerEntries(const std::vector<Registration>& registrations)
 {
     if (!suite_ || registrations.empty())
         return;
@@ -191,14 +200,14 @@ void SorvStore::registerSuiteEntries(const std::vector<Registration>& registrati
         perfLog("suite.publish.ok", "id=" + id8(reg->id) + " title=" + reg->title.toStdString());
 }
 
-void SorvStore::publishSettledOne(int count)
+void SuitePublisher::settle(int count)
 {
-    publishesInFlight_ -= count;
-    if (publishesInFlight_ == 0)
-        emit publishesSettled();
+    inFlight_ -= count;
+    if (inFlight_ == 0)
+        emit settled();
 }
 
-void SorvStore::publishToSuite(const SorvRecording& recording)
+void SuitePublisher::publish(const SorvRecording& recording)
 {
     if (!suite_ || !suite_->container()) {
         perfLog("suite.publish.skip", "rail unavailable (shared folder missing)");
@@ -209,42 +218,43 @@ void SorvStore::publishToSuite(const SorvRecording& recording)
         perfLog("suite.publish.skip", "family audio folder is not a folder");
         return;
     }
-    PublishValues values = capturePublish(recording);
-    if (!publishChanges(values))
+    Values values = capture(recording);
+    if (!changes(values))
         return;
-    ++publishesInFlight_;
-    publishPool_.start(handedOver([this, values = std::move(values), audio = *audio] {
-        std::optional<Registration> reg = publishWork(values, audio);
+    ++inFlight_;
+    pool_.start(handedOver([this, values = std::move(values), audio = *audio] {
+        std::optional<Registration> reg = stage(values, audio);
         callQueued(this, [this, reg = std::move(reg), id = values.id] {
             if (reg)
-                registerSuiteEntries({*reg});
+                registerEntries({*reg});
             else
                 published_.remove(id);
-            publishSettledOne();
+            settle();
         });
     }));
 }
 
-void SorvStore::reconcileSuite()
+void SuitePublisher::reconcile()
 {
     if (!suite_ || !suite_->container())
         return;
     const std::optional<QString> audio = suite_->audioFolder();
     // Every sketch whose entry would change is staged on one worker and registered with a single
     // registry write.
-    std::vector<PublishValues> all;
-    all.reserve(recordings_.size());
-    for (const SorvRecording& r : recordings_)
-        if (PublishValues v = capturePublish(r); audio && publishChanges(v))
+    const std::vector<SorvRecording>& recordings = store_.recordings();
+    std::vector<Values> all;
+    all.reserve(recordings.size());
+    for (const SorvRecording& r : recordings)
+        if (Values v = capture(r); audio && changes(v))
             all.push_back(std::move(v));
     const int count = static_cast<int>(all.size());
     if (count > 0) {
-        publishesInFlight_ += count;
-        publishPool_.start(handedOver([this, all = std::move(all), audio = *audio, count] {
+        inFlight_ += count;
+        pool_.start(handedOver([this, all = std::move(all), audio = *audio, count] {
             std::vector<Registration> regs;
             QSet<QUuid> failed;
-            for (const PublishValues& v : all) {
-                if (auto reg = publishWork(v, audio))
+            for (const Values& v : all) {
+                if (auto reg = stage(v, audio))
                     regs.push_back(std::move(*reg));
                 else
                     failed.insert(v.id);
@@ -252,14 +262,14 @@ void SorvStore::reconcileSuite()
             callQueued(this, [this, regs = std::move(regs), failed = std::move(failed), count] {
                 for (const QUuid& id : failed)
                     published_.remove(id);
-                registerSuiteEntries(regs);
-                publishSettledOne(count);
+                registerEntries(regs);
+                settle(count);
             });
         }));
     }
 
     QSet<QUuid> live;
-    for (const SorvRecording& r : recordings_)
+    for (const SorvRecording& r : recordings)
         live.insert(r.id);
     std::vector<QUuid> pruned;
     for (const SuiteEntry& e : suite_->entries()) {

@@ -1,13 +1,11 @@
-// Imports of outside audio as new sketches: any audio file, and the family registry's entries
-// (an exact copy under the entry's identity when the file can come in unchanged, else a
-// converted copy under an identity derived from the entry).
-#include "store/sorv_store.h"
+#include "store/audio_import.h"
 
 #include "platform/clock_text.h"
 #include "platform/event_log.h"
 #include "platform/thread_handoff.h"
 #include "store/audio_file.h"
 #include "store/audio_mixer.h"
+#include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 #include "store/tape_writer.h"
 #include "suite/pellimar_shared.h"
@@ -55,7 +53,7 @@ bool fallsShortOfItsLength(std::int64_t frames, std::int64_t claimed, double rat
     return frames + slack < claimed;
 }
 
-void post(const SorvStore::ImportProgress& progress, double fraction)
+void post(const ImportProgress& progress, double fraction)
 {
     if (!progress)
         return;
@@ -63,10 +61,9 @@ void post(const SorvStore::ImportProgress& progress, double fraction)
 }
 
 // Off the main thread; touches nothing of the store. On any failure the folder it made is gone.
-std::optional<SorvStore::AudioImport> importAudioWorker(const QString& source, bool exactCopy,
-                                                        const SorvStore::ImportProgress& progress,
-                                                        SorvRecording recording, const QString& folder,
-                                                        const QString& tapePath, const QString& wavPath)
+std::optional<AudioImport> importAudioWorker(const QString& source, bool exactCopy, const ImportProgress& progress,
+                                             SorvRecording recording, const QString& folder, const QString& tapePath,
+                                             const QString& wavPath)
 {
     auto opened = AudioFile::open(source);
     if (!opened)
@@ -118,7 +115,7 @@ std::optional<SorvStore::AudioImport> importAudioWorker(const QString& source, b
     // read): never write into it, and never remove it.
     if (QFileInfo::exists(folder) || !QDir().mkpath(folder))
         return std::nullopt;
-    auto fail = [&folder]() -> std::optional<SorvStore::AudioImport> {
+    auto fail = [&folder]() -> std::optional<AudioImport> {
         QDir(folder).removeRecursively();
         return std::nullopt;
     };
@@ -142,38 +139,26 @@ std::optional<SorvStore::AudioImport> importAudioWorker(const QString& source, b
             !tapeFile.setFileTime(modified.addSecs(-1), QFileDevice::FileModificationTime))
             return fail();
     }
-    return SorvStore::AudioImport{std::move(recording), trimmed, formatKeptLabel(frames, rate)};
+    return AudioImport{std::move(recording), trimmed, formatKeptLabel(frames, rate)};
 }
 
-} // namespace
-
-QUuid SorvStore::copyID(const QUuid& entryID)
+void runImport(SorvStore& store, SorvRecording prepared, const QString& source, bool exactCopy, ImportProgress progress,
+               ImportDone done)
 {
-    QByteArray bytes = entryID.toRfc4122();
-    bytes[0] = static_cast<char>(static_cast<unsigned char>(bytes[0]) ^ 0x5A);
-    bytes[15] = static_cast<char>(static_cast<unsigned char>(bytes[15]) ^ 0xA5);
-    return QUuid::fromRfc4122(bytes);
-}
-
-bool SorvStore::matchesSuiteEntry(const QUuid& sketchID, const QUuid& entryID, const QUuid& entryCopyID)
-{
-    return sketchID == entryID || sketchID == entryCopyID;
-}
-
-void SorvStore::runImport(SorvRecording prepared, const QString& source, bool exactCopy, ImportProgress progress,
-                          std::function<void(std::optional<AudioImport>)> done)
-{
-    const QString sketchFolder = folder(prepared.id);
-    const QString tape = tapePath(prepared.id);
-    const QString wav = wavPath(prepared);
-    filePool_.start(handedOver(
-        [this, prepared = std::move(prepared), source, exactCopy, progress, done, sketchFolder, tape, wav]() mutable {
+    const QString sketchFolder = store.folder(prepared.id);
+    const QString tape = store.tapePath(prepared.id);
+    const QString wav = store.wavPath(prepared);
+    // The store's destructor waits for its pool, so the store outlives the work; a result queued
+    // to a store that is gone is dropped by Qt.
+    SorvStore* target = &store;
+    store.filePool().start(handedOver(
+        [target, prepared = std::move(prepared), source, exactCopy, progress, done, sketchFolder, tape, wav]() mutable {
             std::optional<AudioImport> result =
                 importAudioWorker(source, exactCopy, progress, std::move(prepared), sketchFolder, tape, wav);
-            callQueued(this, [this, result = std::move(result), done, sketchFolder]() mutable {
+            callQueued(target, [target, result = std::move(result), done, sketchFolder]() mutable {
                 // A sketch whose description could not be written would vanish at the next
                 // launch: it is not listed, and its folder goes.
-                if (result && !saveNew(result->recording)) {
+                if (result && !target->saveNew(result->recording)) {
                     QDir(sketchFolder).removeRecursively();
                     result.reset();
                 }
@@ -182,36 +167,55 @@ void SorvStore::runImport(SorvRecording prepared, const QString& source, bool ex
         }));
 }
 
-void SorvStore::importAudio(const QString& source, ImportProgress progress, ImportDone done)
+void answerLater(SorvStore& store, ImportDone done, std::optional<AudioImport> result)
 {
-    importAudio(source, QFileInfo(source).completeBaseName(), std::move(progress), std::move(done));
+    callQueued(&store, [done = std::move(done), result = std::move(result)] { done(result); });
 }
 
-void SorvStore::importAudio(const QString& source, const QString& name, ImportProgress progress, ImportDone done)
+} // namespace
+
+QUuid suiteCopyID(const QUuid& entryID)
 {
-    runImport(prepareSketch(QUuid::createUuid(), name), source, false, std::move(progress), std::move(done));
+    QByteArray bytes = entryID.toRfc4122();
+    bytes[0] = static_cast<char>(static_cast<unsigned char>(bytes[0]) ^ 0x5A);
+    bytes[15] = static_cast<char>(static_cast<unsigned char>(bytes[15]) ^ 0xA5);
+    return QUuid::fromRfc4122(bytes);
 }
 
-void SorvStore::importSuiteEntry(const SuiteEntry& entry, ImportProgress progress, ImportDone done)
+bool matchesSuiteEntry(const QUuid& sketchID, const QUuid& entryID, const QUuid& entryCopyID)
 {
-    const QUuid cid = copyID(entry.id);
-    for (const SorvRecording& r : recordings_) {
+    return sketchID == entryID || sketchID == entryCopyID;
+}
+
+void importAudio(SorvStore& store, const QString& source, ImportProgress progress, ImportDone done)
+{
+    importAudio(store, source, QFileInfo(source).completeBaseName(), std::move(progress), std::move(done));
+}
+
+void importAudio(SorvStore& store, const QString& source, const QString& name, ImportProgress progress, ImportDone done)
+{
+    runImport(store, prepareSketch(QUuid::createUuid(), name), source, false, std::move(progress), std::move(done));
+}
+
+void importSuiteEntry(SorvStore& store, const SuiteEntry& entry, ImportProgress progress, ImportDone done)
+{
+    const QUuid cid = suiteCopyID(entry.id);
+    for (const SorvRecording& r : store.recordings()) {
         if (matchesSuiteEntry(r.id, entry.id, cid)) {
-            AudioImport existing{r, false, r.durationText()};
-            callQueued(this, [done, existing] { done(existing); });
+            answerLater(store, std::move(done), AudioImport{r, false, r.durationText()});
             return;
         }
     }
-    const std::optional<QString> path = suite_ ? suite_->audioPath(entry) : std::nullopt;
+    const std::optional<QString> path = store.suite() ? store.suite()->audioPath(entry) : std::nullopt;
     if (!path || !QFileInfo::exists(*path)) {
-        callQueued(this, [done] { done(std::nullopt); });
+        answerLater(store, std::move(done), std::nullopt);
         return;
     }
-    auto converted = [this, path = *path, cid, title = entry.title, progress, done] {
-        runImport(prepareSketch(cid, title + QStringLiteral(" (copy)")), path, false, progress, done);
+    auto converted = [target = &store, path = *path, cid, title = entry.title, progress, done] {
+        runImport(*target, prepareSketch(cid, title + QStringLiteral(" (copy)")), path, false, progress, done);
     };
     if (AudioMixer::probe(*path)) {
-        runImport(prepareSketch(entry.id, entry.title), *path, true, progress,
+        runImport(store, prepareSketch(entry.id, entry.title), *path, true, progress,
                   [done, converted](std::optional<AudioImport> exact) {
                       if (exact)
                           done(std::move(exact));
@@ -223,14 +227,14 @@ void SorvStore::importSuiteEntry(const SuiteEntry& entry, ImportProgress progres
     converted();
 }
 
-void SorvStore::copySuiteEntry(const SuiteEntry& entry, ImportProgress progress, ImportDone done)
+void copySuiteEntry(SorvStore& store, const SuiteEntry& entry, ImportProgress progress, ImportDone done)
 {
-    const std::optional<QString> path = suite_ ? suite_->audioPath(entry) : std::nullopt;
+    const std::optional<QString> path = store.suite() ? store.suite()->audioPath(entry) : std::nullopt;
     if (!path || !QFileInfo::exists(*path)) {
-        callQueued(this, [done] { done(std::nullopt); });
+        answerLater(store, std::move(done), std::nullopt);
         return;
     }
-    runImport(prepareSketch(QUuid::createUuid(), entry.title + QStringLiteral(" (copy)")), *path, false,
+    runImport(store, prepareSketch(QUuid::createUuid(), entry.title + QStringLiteral(" (copy)")), *path, false,
               std::move(progress), std::move(done));
 }
 
