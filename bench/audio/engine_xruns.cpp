@@ -67,8 +67,8 @@ int main(int argc, char** argv)
                                                                 static_cast<std::size_t>((seconds + 15) * 3000));
     bench::CallbackTimingDevice* timing = device.get();
     SorvAudioEngine engine(nullptr, std::move(device));
-    engine.preferredBufferFrames = 64;
-    engine.deviceClientName = "sorv-xruns";
+    engine.setPreferredBufferFrames(64);
+    engine.setDeviceClientName("sorv-xruns");
     // The start comes back as a health change; a device that neither runs nor fails within ten
     // seconds counts as not started.
     QEventLoop warmUp;
@@ -77,7 +77,7 @@ int main(int argc, char** argv)
             warmUp.quit();
     });
     QTimer::singleShot(10000, &warmUp, &QEventLoop::quit);
-    engine.ensureRunning();
+    engine.start();
     warmUp.exec();
     if (!engine.engineRunning()) {
         std::fprintf(stderr, "engine did not start\n");

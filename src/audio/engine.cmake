@@ -14,5 +14,6 @@ sorv_add_library(sorv_engine
   engine_runner.cpp
   engine_routes.cpp
   engine_scrub.cpp
+  engine_setup.cpp
 )
 target_link_libraries(sorv_engine PUBLIC Qt6::Core sorv_audio_device sorv_model sorv_fx sorv_dsp sorv_platform)

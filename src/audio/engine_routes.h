@@ -13,7 +13,7 @@
 
 namespace sorv {
 
-// One input the user can pick; `id` is what the engine's preferredInputUID stores.
+// One input the user can pick; `id` is what the engine's setup keeps as its input.
 struct InputOption {
     QString id;
     QString name;

@@ -1,5 +1,6 @@
 #include "audio/engine_settings.h"
 
+#include "audio/engine_setup.h"
 #include "audio/input_processor.h"
 #include "platform/settings.h"
 
@@ -25,16 +26,16 @@ std::optional<double> storedDouble(const QSettings& s, const char* name)
 
 } // namespace
 
-void load(std::optional<QString>& preferredInputUID, int& preferredBufferFrames, InputProcessor& processor)
+void load(EngineSetup& setup, InputProcessor& processor)
 {
     auto s = Settings::user();
     const QVariant uid = s->value(key(kInputUIDKey));
-    preferredInputUID = uid.isValid() ? std::optional<QString>(uid.toString()) : std::nullopt;
+    setup.inputUID = uid.isValid() ? std::optional<QString>(uid.toString()) : std::nullopt;
 
     bool ok = false;
     const qlonglong frames = s->value(key(kBufferFramesKey)).toLongLong(&ok);
     if (ok && frames >= kMinBufferFrames && frames <= INT32_MAX)
-        preferredBufferFrames = int(frames);
+        setup.bufferFrames = int(frames);
 
     if (auto gain = storedDouble(*s, kGainKey))
         processor.setGain(float(*gain));
@@ -44,14 +45,14 @@ void load(std::optional<QString>& preferredInputUID, int& preferredBufferFrames,
         processor.setInputRouting(*routing);
 }
 
-void save(const std::optional<QString>& preferredInputUID, int preferredBufferFrames, const InputProcessor& processor)
+void save(const EngineSetup& setup, const InputProcessor& processor)
 {
     auto s = Settings::user();
-    if (preferredInputUID)
-        s->setValue(key(kInputUIDKey), *preferredInputUID);
+    if (setup.inputUID)
+        s->setValue(key(kInputUIDKey), *setup.inputUID);
     else
         s->remove(key(kInputUIDKey));
-    s->setValue(key(kBufferFramesKey), preferredBufferFrames);
+    s->setValue(key(kBufferFramesKey), setup.bufferFrames);
     s->setValue(key(kGainKey), double(processor.gain()));
     s->setValue(key(kPanKey), double(processor.pan()));
     s->setValue(key(kDistanceKey), double(processor.distance()));

@@ -38,9 +38,9 @@ void SorvAudioEngine::loadTape(std::shared_ptr<SorvTape> tape)
     if (tape)
         requestedRate_ = static_cast<unsigned>(std::lround(tape->sampleRate()));
     if (!engineRunning())
-        ensureRunning();
+        start();
     else if (tape && tape->sampleRate() != sampleRate() && runner_->device().canChooseRate())
-        rebuild(); // reopen at the tape's rate
+        runner_->rebuild(); // reopen at the tape's rate
     installTape(tape);
     core_.setPlayPosition(0);
     if (!tape)
@@ -131,7 +131,7 @@ SorvAudioEngine::StartRecordingResult SorvAudioEngine::startRecording(std::share
         return fresh ? StartRecordingResult{*fresh, std::nullopt} : StartRecordingResult{nullptr, EngineError::noTape};
     }
     // A take can't wait for a warm-up: start here and now.
-    if (!startNow())
+    if (!start(Start::now))
         return {nullptr, EngineError::notRunning};
     const auto rendering = [this] { return runner_->rendering(); };
     if (!rendering()) {

@@ -39,45 +39,29 @@ SorvAudioEngine::~SorvAudioEngine()
 EngineRunner::Engine SorvAudioEngine::runnerCallbacks()
 {
     EngineRunner::Engine engine;
-    engine.deviceConfig = [this] { return deviceConfig(); };
+    engine.deviceConfig = [this] { return setup_.deviceConfig(requestedRate_); };
     engine.isRecording = [this] { return isRecording_; };
     engine.interruptTake = [this] { interruptTake(); };
     engine.startFinished = [this] { startFinished(); };
     return engine;
 }
 
-AudioDeviceConfig SorvAudioEngine::deviceConfig() const
-{
-    AudioDeviceConfig config;
-    config.inputUID = preferredInputUID.value_or(QString()).toStdString();
-    config.bufferFrames = static_cast<unsigned>(std::max(preferredBufferFrames, 16));
-    config.preferredRate = requestedRate_;
-    config.clientName = deviceClientName;
-    return config;
-}
-
 // ---- Life cycle ----
 
-void SorvAudioEngine::ensureRunning()
-{
-    if (runner_->running())
-        return;
-    // A plain Linux desktop grants the microphone without asking.
-    assign(micPermissionDenied_, false, &SorvAudioEngine::micPermissionDeniedChanged);
-    start();
-}
-
-void SorvAudioEngine::start()
-{
-    runner_->start();
-}
-
-bool SorvAudioEngine::startNow()
+bool SorvAudioEngine::start(Start how)
 {
     if (runner_->running())
         return true;
+    started_ = true;
+    // A plain Linux desktop grants the microphone without asking.
     assign(micPermissionDenied_, false, &SorvAudioEngine::micPermissionDeniedChanged);
-    return runner_->startNow();
+    if (how == Start::now)
+        return runner_->startNow();
+    if (health().isDown())
+        runner_->kickStart();
+    else
+        runner_->start();
+    return false;
 }
 
 void SorvAudioEngine::setOutputTap(AudioTap* tap)
@@ -97,16 +81,6 @@ void SorvAudioEngine::startFinished()
         persistence_->restoreFX(*this);
 }
 
-void SorvAudioEngine::kickStart()
-{
-    runner_->kickStart();
-}
-
-void SorvAudioEngine::rebuild()
-{
-    runner_->rebuild();
-}
-
 void SorvAudioEngine::interruptTake()
 {
     emit recordingInterrupted();
@@ -116,6 +90,7 @@ void SorvAudioEngine::interruptTake()
 
 void SorvAudioEngine::shutdown()
 {
+    started_ = false;
     if (isRecording_)
         stopRecording();
     core_.detachTap();
@@ -177,6 +152,44 @@ void SorvAudioEngine::setIsInertiaFlag(bool active)
     assign(isInertiaActive_, active, &SorvAudioEngine::isInertiaActiveChanged);
     if (active)
         wakeUITimer();
+}
+
+void SorvAudioEngine::setPreferredInput(std::optional<QString> inputUID)
+{
+    EngineSetup setup = setup_;
+    setup.inputUID = std::move(inputUID);
+    reopenWithSetup(std::move(setup));
+}
+
+void SorvAudioEngine::setPreferredBufferFrames(int frames)
+{
+    EngineSetup setup = setup_;
+    setup.bufferFrames = frames;
+    reopenWithSetup(std::move(setup));
+}
+
+void SorvAudioEngine::setDeviceClientName(std::string name)
+{
+    setup_.clientName = std::move(name);
+}
+
+void SorvAudioEngine::reopenWithSetup(EngineSetup setup)
+{
+    if (setup == setup_)
+        return;
+    setup_ = std::move(setup);
+    if (started_)
+        runner_->rebuild();
+}
+
+void SorvAudioEngine::setOnLoopWrap(TakeCut handler)
+{
+    onLoopWrap_ = std::move(handler);
+}
+
+void SorvAudioEngine::setOnTakeSplit(TakeCut handler)
+{
+    onTakeSplit_ = std::move(handler);
 }
 
 void SorvAudioEngine::saveSettings()
@@ -308,7 +321,7 @@ void SorvAudioEngine::publishFromRender(const RenderHandOff& message, const QLis
     if (message.cut != HandOffCut::none) {
         const QList<float> cut = levels_.take();
         const std::int64_t frames = std::exchange(elapsedSamples_, 0);
-        const auto& handler = message.cut == HandOffCut::wrap ? onLoopWrap : onTakeSplit;
+        const auto& handler = message.cut == HandOffCut::wrap ? onLoopWrap_ : onTakeSplit_;
         if (handler)
             handler(cut, frames, message.jumpedTo);
     }

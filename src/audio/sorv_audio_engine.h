@@ -13,6 +13,7 @@
 #include "audio/engine_persistence.h"
 #include "audio/engine_routes.h"
 #include "audio/engine_runner.h"
+#include "audio/engine_setup.h"
 #include "audio/health.h"
 #include "audio/input_processor.h"
 #include "audio/level_batch.h"
@@ -132,9 +133,10 @@ public:
     // seek. Each hands over the segment that the jump closed (its level batch, which may be empty,
     // and the frames it recorded) and the frame the playhead jumped to; the batch and the frame
     // count start again from nothing.
+    // An engine has one of each (a second replaces the first; nullptr takes it off).
     using TakeCut = std::function<void(const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo)>;
-    TakeCut onLoopWrap;
-    TakeCut onTakeSplit;
+    void setOnLoopWrap(TakeCut handler);
+    void setOnTakeSplit(TakeCut handler);
 
     // ---- Scrub (main thread) ----
     void beginScrub(double fingerFrac, double rateScale);
@@ -143,26 +145,28 @@ public:
     double scrubPosition() const { return core_.scrubPosition(); }
 
     // ---- Life cycle and health (main thread) ----
-    // Warm-up: queue a start and return at once; the outcome arrives as a health change, then the
-    // UI timer starts and the stored effect chain is restored at the device's rate.
-    void ensureRunning();
-    void start();
-    // Starts the device here and waits for it, for a take that can't wait for a warm-up (a record
-    // press, a launch's request to record); true when the engine runs afterwards.
-    bool startNow();
-    // The user's retry after the engine went down.
-    void kickStart();
-    void rebuild();
+    enum class Start { warmUp, now };
+    // Starts the engine unless it runs. A warm-up queues the start and returns at once: the
+    // outcome arrives as a health change, then the UI timer starts and the stored effect chain is
+    // restored at the device's rate; a warm-up while the engine is down is the user's retry, a
+    // fresh round of attempts from now. `Start::now` opens the device here and waits for it, for a
+    // take that can't wait for a warm-up (a record press, a launch's request to record). Returns
+    // whether the engine runs afterwards (for a warm-up: whether it ran already).
+    bool start(Start how = Start::warmUp);
+    // Stops the engine without waiting for the device; the next start() opens it afresh.
     void shutdown();
     bool engineRunning() const { return runner_->running(); }
     // The app became active again (wired by the app to its state changes).
     void handleApplicationActive();
 
     // ---- Settings, routes and the live input ----
-    std::optional<QString> preferredInputUID;
-    int preferredBufferFrames = 256;
-    // The stream's name (the JACK client name).
-    std::string deviceClientName = "Sorv";
+    // What the engine asks the device for. A change of the input or the buffer size reopens the
+    // stream with it when the engine was started (and not shut down since); otherwise the next
+    // start uses it. The stream's name counts from the next open.
+    const EngineSetup& setup() const { return setup_; }
+    void setPreferredInput(std::optional<QString> inputUID);
+    void setPreferredBufferFrames(int frames);
+    void setDeviceClientName(std::string name);
     void saveSettings();
     // After each change of the effect chain, and when the app goes to the background.
     void saveFXChain();
@@ -246,11 +250,17 @@ private:
     void publishFromRender(const RenderHandOff& message, const QList<float>& batch);
     bool unitExists() const { return runner_->unitExists(); }
     EngineRunner::Engine runnerCallbacks();
-    AudioDeviceConfig deviceConfig() const;
+    // A new route for a started engine: the stream is torn down and opened again with it.
+    void reopenWithSetup(EngineSetup setup);
     void startFinished();
     void interruptTake();
 
     std::unique_ptr<EnginePersistence> persistence_;
+    EngineSetup setup_;
+    // start() was asked for since the engine was made or last shut down.
+    bool started_ = false;
+    TakeCut onLoopWrap_;
+    TakeCut onTakeSplit_;
     InputProcessor processor_;
     std::unique_ptr<InputFXChain> inputFX_;
     EngineRenderCore core_;

@@ -7,12 +7,15 @@ namespace sorv {
 
 void StoredEnginePersistence::loadSettings(SorvAudioEngine& engine)
 {
-    EngineSettings::load(engine.preferredInputUID, engine.preferredBufferFrames, engine.processor());
+    EngineSetup setup = engine.setup();
+    EngineSettings::load(setup, engine.processor());
+    engine.setPreferredInput(setup.inputUID);
+    engine.setPreferredBufferFrames(setup.bufferFrames);
 }
 
 void StoredEnginePersistence::saveSettings(SorvAudioEngine& engine)
 {
-    EngineSettings::save(engine.preferredInputUID, engine.preferredBufferFrames, engine.processor());
+    EngineSettings::save(engine.setup(), engine.processor());
 }
 
 void StoredEnginePersistence::restoreFX(SorvAudioEngine& engine)

@@ -79,7 +79,7 @@ TEST(EngineHealth, SixFailedStartsGoDownByTheirStatusThenAUserRetryRecovers)
         EXPECT_EQ(h.shared->opens.load(), 6);
         EXPECT_FALSE(h.engine->engineRunning());
 
-        h.engine->kickStart();
+        h.engine->start();
         ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
         spin(1500); // rendering: no stall is ever reported
         EXPECT_TRUE(h.is(Health::running()));
@@ -113,7 +113,7 @@ TEST(EngineHealth, RepeatedStallsRebuildThreeTimesThenGoDownFailed)
     EXPECT_FALSE(h.engine->engineRunning());
 
     h.shared->autoRender = true;
-    h.engine->kickStart();
+    h.engine->start();
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
     spin(1500);
     EXPECT_TRUE(h.is(Health::running()));
@@ -200,8 +200,8 @@ TEST(EngineHealth, WarmingUpOnASlowDeviceLeavesTheGUIThreadFreeAndRestoresEffect
     SorvAudioEngine engine(std::move(persistence), std::make_unique<FakeAudioDevice>(shared));
     QSignalSpy healthChanges(&engine, &SorvAudioEngine::healthChanged);
 
-    engine.ensureRunning();
-    // ensureRunning came back while the device still hangs in its open, and the event loop runs.
+    engine.start();
+    // start() came back while the device still hangs in its open, and the event loop runs.
     ASSERT_TRUE(waitUntil([&] { return shared->opening.load(); }, kPatienceMs));
     bool timerFired = false;
     QTimer::singleShot(0, [&] { timerFired = true; });
@@ -220,7 +220,7 @@ TEST(EngineHealth, WarmingUpOnASlowDeviceLeavesTheGUIThreadFreeAndRestoresEffect
     EXPECT_EQ(shared->opens.load(), 1);
 
     // A second warm-up of a running engine does nothing.
-    engine.ensureRunning();
+    engine.start();
     EXPECT_EQ(shared->opens.load(), 1);
     EXPECT_EQ(log->calls.size(), 2u);
 
@@ -238,7 +238,7 @@ TEST(EngineHealth, AShutdownWhileTheDeviceOpensWinsAndALaterWarmUpStartsAfresh)
     PersistenceLog* log = persistence.get();
     SorvAudioEngine engine(std::move(persistence), std::make_unique<FakeAudioDevice>(shared));
 
-    engine.ensureRunning();
+    engine.start();
     ASSERT_TRUE(waitUntil([&] { return shared->opening.load(); }, kPatienceMs));
     letOpen.set_value();
     engine.shutdown(); // waits for the open, then tears the stream down
@@ -247,7 +247,7 @@ TEST(EngineHealth, AShutdownWhileTheDeviceOpensWinsAndALaterWarmUpStartsAfresh)
     EXPECT_FALSE(engine.engineRunning());
     EXPECT_EQ(log->calls, std::vector<std::string>{"loadSettings"});
 
-    engine.ensureRunning();
+    engine.start();
     ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, kPatienceMs));
     ASSERT_TRUE(waitUntil([&] { return log->calls.size() == 2; }, kPatienceMs));
     EXPECT_EQ(log->calls.back(), "restoreFX");

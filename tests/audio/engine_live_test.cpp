@@ -27,8 +27,8 @@ std::unique_ptr<SorvAudioEngine> runningEngine(const std::string& clientName,
                                                std::shared_ptr<JackClient> jack = nullptr)
 {
     auto engine = std::make_unique<SorvAudioEngine>(nullptr, makeSystemAudioDevice(std::move(jack)));
-    engine->deviceClientName = clientName;
-    engine->ensureRunning();
+    engine->setDeviceClientName(clientName);
+    engine->start();
     waitUntil([&] { return engine->health() == Health::running(); }, kPatienceMs);
     return engine;
 }
@@ -215,7 +215,7 @@ TEST(EngineLive, KillingTheServerMidTakeKeepsTheTakeReportsItAndRecovers)
     // The new server's sound reaches a new take.
     JackTestClient client(server.name());
     ASSERT_TRUE(client.ok());
-    ASSERT_TRUE(client.wire(engine->deviceClientName));
+    ASSERT_TRUE(client.wire(engine->setup().clientName));
     client.playSine(kHigherPeriodTone, 0.5f);
     ASSERT_TRUE(hearsInput(*engine));
     EXPECT_TRUE(recordsTheSine(*engine, kHigherPeriodTone));

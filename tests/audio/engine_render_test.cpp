@@ -134,10 +134,10 @@ TEST(EngineRender, LoopWrapsAtTheFirstBlockPastTheEndAndReportsEachPass)
     h.engine->setLoop(true, 0.0, 0.1); // frames 0 … 4800
     ASSERT_EQ(h.engine->loopEndSample(), 4800);
     int wraps = 0;
-    h.engine->onLoopWrap = [&](const QList<float>& levels, std::int64_t, std::int64_t) {
+    h.engine->setOnLoopWrap([&](const QList<float>& levels, std::int64_t, std::int64_t) {
         ++wraps;
         EXPECT_FALSE(levels.isEmpty());
-    };
+    });
     ASSERT_FALSE(h.engine->startRecording(tape, 0).error);
     std::int64_t highest = 0;
     for (int b = 0; b < 200; ++b) {
@@ -161,12 +161,12 @@ TEST(EngineRender, SeekDuringATakeFadesOutJumpsAndSplitsOnceWithItsTarget)
     h.install(tape);
     int splits = 0;
     std::int64_t jumpedTo = -1, splitFrames = 0;
-    h.engine->onTakeSplit = [&](const QList<float>& levels, std::int64_t frames, std::int64_t target) {
+    h.engine->setOnTakeSplit([&](const QList<float>& levels, std::int64_t frames, std::int64_t target) {
         ++splits;
         jumpedTo = target;
         splitFrames = frames;
         EXPECT_FALSE(levels.isEmpty());
-    };
+    });
     ASSERT_FALSE(h.engine->startRecording(tape, 0).error);
     h.run(200, 256, [](std::int64_t, int) { return 0.5f; }); // envelope ≈ 1
     ASSERT_GT(h.engine->renderCore().recordEnvelope(), 0.99f);
@@ -217,12 +217,12 @@ struct CutLog {
     std::vector<Cut> cuts;
     explicit CutLog(SorvAudioEngine& engine)
     {
-        engine.onLoopWrap = [this](const QList<float>& l, std::int64_t f, std::int64_t to) {
+        engine.setOnLoopWrap([this](const QList<float>& l, std::int64_t f, std::int64_t to) {
             cuts.push_back({true, l.size(), f, to});
-        };
-        engine.onTakeSplit = [this](const QList<float>& l, std::int64_t f, std::int64_t to) {
+        });
+        engine.setOnTakeSplit([this](const QList<float>& l, std::int64_t f, std::int64_t to) {
             cuts.push_back({false, l.size(), f, to});
-        };
+        });
     }
 };
 

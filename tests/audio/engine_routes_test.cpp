@@ -65,3 +65,41 @@ TEST(EngineRoutes, TheEngineReportsTheOpenStreamsRouteAndADashWithoutOne)
         EXPECT_EQ(engine.grantedBufferFrames(), 1);
     }
 }
+
+TEST(EngineRoutes, ANewInputOrBufferSizeReopensAStartedEngineAndWaitsForTheStartOfOneThatIsNot)
+{
+    auto shared = std::make_shared<FakeAudioDevice::Shared>();
+    shared->autoRender = true;
+    auto fake = std::make_unique<FakeAudioDevice>(shared);
+    FakeAudioDevice* device = fake.get();
+    SorvAudioEngine engine(nullptr, std::move(fake));
+
+    // Not started: the choice is kept for the first open, which uses all of it.
+    engine.setPreferredInput(QStringLiteral("fake:Fake In"));
+    engine.setPreferredBufferFrames(512);
+    engine.setDeviceClientName("sorv-routes");
+    spin(300);
+    EXPECT_EQ(shared->opens.load(), 0);
+    EXPECT_EQ(engine.health(), Health::idle());
+    engine.start();
+    ASSERT_TRUE(waitUntil([&] { return engine.engineRunning(); }, kPatienceMs));
+    EXPECT_EQ(device->lastConfig().inputUID, "fake:Fake In");
+    EXPECT_EQ(device->lastConfig().bufferFrames, 512u);
+    EXPECT_EQ(device->lastConfig().clientName, "sorv-routes");
+
+    // Started: each change reopens the stream with it; the same value again does nothing.
+    engine.setPreferredBufferFrames(512);
+    engine.setPreferredInput(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return shared->opens.load() == 2 && engine.engineRunning(); }, kPatienceMs));
+    EXPECT_EQ(device->lastConfig().inputUID, "");
+    engine.setPreferredBufferFrames(128);
+    ASSERT_TRUE(waitUntil([&] { return shared->opens.load() == 3 && engine.engineRunning(); }, kPatienceMs));
+    EXPECT_EQ(device->lastConfig().bufferFrames, 128u);
+
+    // Shut down: kept for the next start again.
+    engine.shutdown();
+    engine.setPreferredBufferFrames(1024);
+    spin(300);
+    EXPECT_EQ(shared->opens.load(), 3);
+    EXPECT_FALSE(engine.engineRunning());
+}

@@ -18,8 +18,8 @@ void LiveJackTest::SetUp()
 std::string LiveJackTest::startEngine(SorvAudioEngine& engine, const std::string& prefix)
 {
     const std::string name = prefix + "-" + std::to_string(::getpid());
-    engine.deviceClientName = name;
-    engine.ensureRunning();
+    engine.setDeviceClientName(name);
+    engine.start();
     const bool running = QTest::qWaitFor([&] { return engine.health() == Health::running(); }, kPatienceMs);
     return running ? name : std::string();
 }

@@ -113,8 +113,8 @@ void AudioSettingsSheet::appear()
     if (!e)
         return;
     inputs_ = e->availableInputs();
-    selectedInput_ = e->preferredInputUID;
-    bufferFrames_ = e->preferredBufferFrames;
+    selectedInput_ = e->setup().inputUID;
+    bufferFrames_ = e->setup().bufferFrames;
     monitorOn_ = e->isMonitoring();
     refresh();
 }
@@ -144,13 +144,12 @@ void AudioSettingsSheet::selectInput(const QVariant& idValue)
     if (!e || id == selectedInput_)
         return;
     selectedInput_ = id;
-    if (id == e->preferredInputUID) {
+    if (id == e->setup().inputUID) {
         emit changed();
         return;
     }
-    e->preferredInputUID = id;
+    e->setPreferredInput(id);
     e->saveSettings();
-    e->rebuild();
     perfLog("audio.input", id ? id->toStdString() : "System Default");
     softImpact();
     restarting_ = true;
@@ -164,9 +163,8 @@ void AudioSettingsSheet::selectBufferFrames(int frames)
     if (!e || frames == bufferFrames_)
         return;
     bufferFrames_ = frames;
-    e->preferredBufferFrames = std::max(frames, 32);
+    e->setPreferredBufferFrames(std::max(frames, 32));
     e->saveSettings();
-    e->rebuild();
     softImpact();
     emit changed();
     startRereads();

@@ -19,7 +19,7 @@ void IntentArm::start()
             check();
     });
     if (!engine_.micPermissionDenied())
-        engine_.startNow();
+        engine_.start(SorvAudioEngine::Start::now);
     check();
 }
 
@@ -50,7 +50,7 @@ void IntentArm::check()
     const bool denied = engine_.micPermissionDenied();
     if (!running && !denied && polls_ < kArmPolls) {
         if (engine_.health().isDown())
-            engine_.kickStart();
+            engine_.start();
         // A poll overtaken by the engine's report (or by the next poll) does nothing.
         services_.after(kArmPoll, [this, poll = polls_] {
             if (polls_ != poll)

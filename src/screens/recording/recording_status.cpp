@@ -119,7 +119,7 @@ void RecordingStatus::pressEngineCardButton()
     case EngineCard::downBusy:
     case EngineCard::downFailed:
     case EngineCard::serverGone:
-        engine_->kickStart();
+        engine_->start();
         break;
     case EngineCard::unwritable:
         unwritableDismissed_ = true;

@@ -33,10 +33,10 @@ void SketchOpening::start()
     // Both warm-ups queue the engine's start and return at once: the device opens on the
     // engine's own lifecycle thread, never on this one.
     const auto recStart = services_.now();
-    engine_.ensureRunning();
+    engine_.start();
     services_.logTimed("detail.recEngine.prewarm", recStart);
     const auto playStart = services_.now();
-    engine_.ensureRunning();
+    engine_.start();
     services_.logTimed("detail.player.prewarm", playStart);
 
     const auto loadStart = services_.now();

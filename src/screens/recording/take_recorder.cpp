@@ -62,8 +62,8 @@ TakeRecorder::~TakeRecorder()
     // The engine may outlive the screen for a moment; it must not call back into a recorder that
     // is gone.
     if (SorvAudioEngine* e = engine()) {
-        e->onTakeSplit = nullptr;
-        e->onLoopWrap = nullptr;
+        e->setOnTakeSplit(nullptr);
+        e->setOnLoopWrap(nullptr);
     }
 }
 
@@ -87,14 +87,14 @@ void TakeRecorder::connectTakeCuts()
     if (!engine())
         return;
     QPointer<TakeRecorder> self(this);
-    engine()->onTakeSplit = [self](const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo) {
+    engine()->setOnTakeSplit([self](const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo) {
         if (self)
             self->cutSplitLayer(levels, frames, jumpedTo);
-    };
-    engine()->onLoopWrap = [self](const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo) {
+    });
+    engine()->setOnLoopWrap([self](const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo) {
         if (self)
             self->cutLoopLayer(levels, frames, jumpedTo);
-    };
+    });
 }
 
 void TakeRecorder::setShowMicDeniedAlert(bool shown)

@@ -1,6 +1,7 @@
 // The saved chain's JSON form, the family-shared patch and the engine's stored settings.
 
 #include "audio/engine_settings.h"
+#include "audio/engine_setup.h"
 #include "audio/fx_chain_state.h"
 #include "audio/fx_persistence.h"
 #include "audio/input_processor.h"
@@ -277,12 +278,12 @@ TEST_F(FXState, EngineSettingsLoadTheirRulesAndSaveEveryValue)
         if (c.bufferFrames.isValid())
             s->setValue(EngineSettings::kBufferFramesKey, c.bufferFrames);
         s->sync();
-        std::optional<QString> uid = QStringLiteral("old");
-        int frames = 256;
+        EngineSetup setup;
+        setup.inputUID = QStringLiteral("old");
         InputProcessor processor;
-        EngineSettings::load(uid, frames, processor);
-        EXPECT_EQ(frames, c.expectedFrames) << c.bufferFrames.toString().toStdString();
-        EXPECT_FALSE(uid);
+        EngineSettings::load(setup, processor);
+        EXPECT_EQ(setup.bufferFrames, c.expectedFrames) << c.bufferFrames.toString().toStdString();
+        EXPECT_FALSE(setup.inputUID);
         EXPECT_FLOAT_EQ(processor.gain(), 1.0f); // no stored gain: the default stays
     }
 
@@ -295,14 +296,13 @@ TEST_F(FXState, EngineSettingsLoadTheirRulesAndSaveEveryValue)
         s->setValue(EngineSettings::kInputUIDKey, "JACK:system");
         s->sync();
     }
-    std::optional<QString> uid;
-    int frames = 256;
+    EngineSetup setup;
     InputProcessor processor;
     processor.setInputRouting(InputRouting::left);
     processor.setDistance(0.5f);
     QSignalSpy panSpy(&processor, &InputProcessor::panChanged);
-    EngineSettings::load(uid, frames, processor);
-    EXPECT_EQ(uid, QStringLiteral("JACK:system"));
+    EngineSettings::load(setup, processor);
+    EXPECT_EQ(setup.inputUID, QStringLiteral("JACK:system"));
     EXPECT_FLOAT_EQ(processor.gain(), 0.0f);
     EXPECT_FLOAT_EQ(processor.pan(), -0.25f);
     EXPECT_FLOAT_EQ(processor.distance(), 0.0f); // absent reads as 0
@@ -310,13 +310,16 @@ TEST_F(FXState, EngineSettingsLoadTheirRulesAndSaveEveryValue)
     EXPECT_EQ(panSpy.count(), 1);
 
     processor.setInputRouting(InputRouting::summed);
-    EngineSettings::save(std::nullopt, 512, processor);
+    setup.inputUID.reset();
+    setup.bufferFrames = 512;
+    EngineSettings::save(setup, processor);
     auto s = Settings::user();
     EXPECT_FALSE(s->contains(EngineSettings::kInputUIDKey));
     EXPECT_EQ(s->value(EngineSettings::kBufferFramesKey).toInt(), 512);
     EXPECT_EQ(s->value(EngineSettings::kRoutingKey).toString(), "summed");
     EXPECT_DOUBLE_EQ(s->value(EngineSettings::kPanKey).toDouble(), -0.25);
-    EngineSettings::save(QStringLiteral("ALSA:hw:1"), 512, processor);
+    setup.inputUID = QStringLiteral("ALSA:hw:1");
+    EngineSettings::save(setup, processor);
     EXPECT_EQ(Settings::user()->value(EngineSettings::kInputUIDKey).toString(), "ALSA:hw:1");
 }
 
@@ -332,11 +335,11 @@ TEST_F(FXState, TheEnginesPersistenceLoadsAtConstructionAndSavesOnRequest)
     auto stored = std::make_unique<StoredEnginePersistence>();
     FXPersistence& p = stored->fx();
     SorvAudioEngine engine(std::move(stored), std::make_unique<FakeAudioDevice>());
-    EXPECT_EQ(engine.preferredBufferFrames, 128);
-    EXPECT_EQ(engine.preferredInputUID, QStringLiteral("JACK:system"));
+    EXPECT_EQ(engine.setup().bufferFrames, 128);
+    EXPECT_EQ(engine.setup().inputUID, QStringLiteral("JACK:system"));
     EXPECT_EQ(engine.processor().inputRouting(), InputRouting::right);
 
-    engine.preferredInputUID.reset();
+    engine.setPreferredInput(std::nullopt);
     engine.processor().setGain(0.5f);
     engine.saveSettings();
     EXPECT_FALSE(Settings::user()->contains(EngineSettings::kInputUIDKey));

@@ -35,9 +35,9 @@ TEST(AudioSettingsLive, UnderJackTheTilesShowWhatRuns)
     ASSERT_TRUE(server.ready()) << "no JACK server";
     ServerEnv env(server.name());
     SorvAudioEngine engine(nullptr);
-    engine.deviceClientName = "sorv-audio-sheet-" + std::to_string(::getpid());
-    engine.preferredBufferFrames = 1024; // asked for; the server's period is what runs
-    engine.ensureRunning();
+    engine.setDeviceClientName("sorv-audio-sheet-" + std::to_string(::getpid()));
+    engine.setPreferredBufferFrames(1024); // asked for; the server's period is what runs
+    engine.start();
     ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, kPatienceMs));
 
     Haptics haptics;

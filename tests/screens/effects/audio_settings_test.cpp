@@ -90,7 +90,7 @@ TEST_F(AudioSettings, ChoosingAnInputRebuildsAndReadsTheRouteAgainTwice)
     startEngine();
     auto s = sheet();
     s->selectInput(QStringLiteral("fake:Fake In"));
-    EXPECT_EQ(engine->preferredInputUID, "fake:Fake In");
+    EXPECT_EQ(engine->setup().inputUID, "fake:Fake In");
     EXPECT_EQ(persistence->settingsSaves, 1);
     EXPECT_EQ(haptics.softImpactCount(), 1);
     EXPECT_EQ(selected(s->inputRows(), "name"), QStringList{"Fake In"});
@@ -114,11 +114,11 @@ TEST_F(AudioSettings, ChoosingAnInputRebuildsAndReadsTheRouteAgainTwice)
 
     // System default: the engine holds none again.
     s->selectInput(QVariant());
-    EXPECT_FALSE(engine->preferredInputUID);
+    EXPECT_FALSE(engine->setup().inputUID);
     EXPECT_EQ(persistence->settingsSaves, 2);
 
     // The engine already holds the choice: only the sheet's selection moves.
-    engine->preferredInputUID = QStringLiteral("fake:Fake In");
+    engine->setPreferredInput(QStringLiteral("fake:Fake In"));
     s->selectInput(QStringLiteral("fake:Fake In"));
     EXPECT_EQ(selected(s->inputRows(), "name"), QStringList{"Fake In"});
     EXPECT_EQ(persistence->settingsSaves, 2);
@@ -133,7 +133,7 @@ TEST_F(AudioSettings, ChoosingABufferSizeSavesItAndKeepsTheRouteName)
     EXPECT_EQ(persistence->settingsSaves, 0) << "the tile already chosen";
 
     s->selectBufferFrames(512);
-    EXPECT_EQ(engine->preferredBufferFrames, 512);
+    EXPECT_EQ(engine->setup().bufferFrames, 512);
     EXPECT_EQ(persistence->settingsSaves, 1);
     EXPECT_EQ(haptics.softImpactCount(), 1);
     EXPECT_EQ(selected(s->bufferTiles(), "frames"), QStringList{"512"});

@@ -162,7 +162,7 @@ TEST_F(EffectsQml, AudioSheet)
     EXPECT_EQ(granted->property("text").toString(), "256 frames");
     shoot(*view, "effects-audio-sheet.png");
     click(*view, find(*view, "tile:512"));
-    EXPECT_EQ(engine->preferredBufferFrames, 512);
+    EXPECT_EQ(engine->setup().bufferFrames, 512);
 }
 
 } // namespace

@@ -34,8 +34,8 @@ TEST(ControlsLive, ClicksDriveTheSessionAndTheEngineOnJack)
     tweaks.setExperimentalMode(false);
     tweaks.setVibe(SorvVibe::calm);
     auto engine = std::make_unique<SorvAudioEngine>(nullptr);
-    engine->deviceClientName = name;
-    engine->ensureRunning();
+    engine->setDeviceClientName(name);
+    engine->start();
     ASSERT_TRUE(waitUntil([&] { return engine->health() == Health::running(); }, kPatienceMs));
 
     JackTestClient client(server.name());

@@ -135,7 +135,7 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     ASSERT_TRUE(QTest::qWaitFor([&] { return root.recordingScreens().current(); }, kPatienceMs));
     RecordingScreenController* screen = root.recordingScreens().current();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().engineRunning(); }, kPatienceMs));
-    auto client = playInto(screen->engine().deviceClientName, 440, 0.5f);
+    auto client = playInto(screen->engine().setup().clientName, 440, 0.5f);
     ASSERT_TRUE(client);
     QTest::qWait(300);
 
@@ -232,7 +232,7 @@ TEST_F(RecordingLive, ANewSketchRecordedAndLeftIsListedWithItsTake)
     RecordingScreenController* screen = root.recordingScreens().current();
     ASSERT_TRUE(screen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().engineRunning(); }, kPatienceMs));
-    auto client = playInto(screen->engine().deviceClientName, 440, 0.5f);
+    auto client = playInto(screen->engine().setup().clientName, 440, 0.5f);
     ASSERT_TRUE(client);
     QTest::qWait(300);
 

@@ -93,7 +93,7 @@ TEST(StatusStack, OkPeelsTheCardsAndTheArmLineWaitsBehindThem)
     EXPECT_EQ(status.property("armLineText").toString(), QString::fromUtf8("MIC BUSY \u2014 HIT \u25CF TO TRY AGAIN"));
     screen.engine().shutdown();
     ASSERT_TRUE(waitUntil([&] { return !screen.engine().engineRunning(); }, kPatienceMs));
-    screen.engine().ensureRunning();
+    screen.engine().start();
     ASSERT_TRUE(fx.waitForEngine());
     ASSERT_TRUE(waitUntil([&] { return !status.armStatus(); }, kPatienceMs));
 
