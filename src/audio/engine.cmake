@@ -9,11 +9,13 @@ sorv_add_library(sorv_engine
   render_commands.cpp
   render_core.cpp
   render_scrub.cpp
+  render_hand_off_reader.cpp
   sorv_audio_engine.cpp
   engine_transport.cpp
   engine_runner.cpp
   engine_routes.cpp
   engine_scrub.cpp
   engine_setup.cpp
+  engine_ui_timer.cpp
 )
 target_link_libraries(sorv_engine PUBLIC Qt6::Core sorv_audio_device sorv_model sorv_fx sorv_dsp sorv_platform)

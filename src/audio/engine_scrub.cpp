@@ -1,7 +1,8 @@
-// Scrub and inertia on the main thread: the finger moves a target; the render core follows it
-// (render_scrub.cpp) and, after a flick, glides on by itself.
-#include "audio/sorv_audio_engine.h"
+#include "audio/engine_scrub.h"
 
+#include "audio/engine_transport.h"
+#include "audio/engine_ui_timer.h"
+#include "audio/render_core.h"
 #include "store/sorv_tape.h"
 
 #include <algorithm>
@@ -17,66 +18,121 @@ constexpr double kAccelKnee = 0.006;
 constexpr double kAccelGain = 1.4;
 } // namespace
 
-void SorvAudioEngine::beginScrub(double fingerFrac, double rateScale)
+EngineScrub::EngineScrub(EngineRenderCore& core, EngineTransport& transport, EngineUITimer& uiTimer, QObject* parent)
+    : QObject(parent), core_(core), transport_(transport), uiTimer_(uiTimer)
+{}
+
+void EngineScrub::setScrubbing(bool scrubbing)
 {
-    if (!tape_)
-        return;
-    const std::int64_t end = tape_->writeEnd();
-    const auto p = static_cast<double>(std::clamp<std::int64_t>(core_.playPosition(), 0, end));
-    const bool wasPlaying = isPlaying_;
-    setIsPlaying(false);
-    setIsInertiaFlag(false);
-    scrubTarget_ = p;
-    core_.beginScrub(p);
-    scrubLastFingerFrac_ = fingerFrac;
-    core_.setScrubYScale(std::max(rateScale, 0.01));
-    setIsScrubbingFlag(true);
-    setCurrentTime(p / std::max(tape_->sampleRate(), 1.0));
-    wasPlayingBeforeScrub_ = wasPlaying;
-    startUITimer();
+    core_.setScrubbing(scrubbing);
+    if (isScrubbing_ != scrubbing) {
+        isScrubbing_ = scrubbing;
+        emit isScrubbingChanged();
+    }
+    if (scrubbing)
+        uiTimer_.wake();
 }
 
-void SorvAudioEngine::updateScrub(double fingerFrac, double rateScale)
+void EngineScrub::setInertia(bool active)
 {
-    if (!isScrubbing_ || !tape_)
+    core_.setInertiaActive(active);
+    if (isInertiaActive_ != active) {
+        isInertiaActive_ = active;
+        emit isInertiaActiveChanged();
+    }
+    if (active)
+        uiTimer_.wake();
+}
+
+void EngineScrub::begin(double fingerFrac, double rateScale)
+{
+    const SorvTape* tape = transport_.tape().get();
+    if (!tape)
         return;
-    const double delta = fingerFrac - scrubLastFingerFrac_;
+    const std::int64_t end = tape->writeEnd();
+    const auto p = static_cast<double>(std::clamp<std::int64_t>(core_.playPosition(), 0, end));
+    const bool wasPlaying = transport_.isPlaying();
+    transport_.setPlaying(false);
+    setInertia(false);
+    target_ = p;
+    core_.beginScrub(p);
+    lastFingerFrac_ = fingerFrac;
+    core_.setScrubYScale(std::max(rateScale, 0.01));
+    setScrubbing(true);
+    transport_.setCurrentTime(p / std::max(tape->sampleRate(), 1.0));
+    wasPlayingBeforeScrub_ = wasPlaying;
+    uiTimer_.start();
+}
+
+void EngineScrub::update(double fingerFrac, double rateScale)
+{
+    const SorvTape* tape = transport_.tape().get();
+    if (!isScrubbing_ || !tape)
+        return;
+    const double delta = fingerFrac - lastFingerFrac_;
     const double d = std::fabs(delta);
     const double accel = d <= kAccelKnee
         ? 1.0
         : (d / kAccelKnee - 1.0) * kAccelGain + 1.0;
-    scrubLastFingerFrac_ = fingerFrac;
+    lastFingerFrac_ = fingerFrac;
     core_.setScrubYScale(std::max(rateScale, 0.01));
-    const double moved =
-        scrubTarget_ + accel * delta * tape_->sampleRate() * kSecondsPerCanvasSweep;
-    scrubTarget_ = std::max(std::min(moved, static_cast<double>(tape_->writeEnd())), 0.0);
-    core_.setScrubTarget(scrubTarget_);
+    const double moved = target_ + accel * delta * tape->sampleRate() * kSecondsPerCanvasSweep;
+    target_ = std::max(std::min(moved, static_cast<double>(tape->writeEnd())), 0.0);
+    core_.setScrubTarget(target_);
 }
 
-void SorvAudioEngine::endScrub(bool resume)
+void EngineScrub::end(bool resume)
 {
     if (!isScrubbing_)
         return;
     const double v = core_.scrubSpeed();
     if (std::fabs(v) <= EngineRenderCore::scrubSilenceThreshold) {
-        setIsScrubbingFlag(false);
-        setIsInertiaFlag(false);
-        if (tape_) {
+        setScrubbing(false);
+        setInertia(false);
+        if (const SorvTape* tape = transport_.tape().get()) {
             const auto p = std::clamp<std::int64_t>(static_cast<std::int64_t>(core_.scrubPosition()), 0,
-                                                    tape_->writeEnd());
+                                                    tape->writeEnd());
             core_.setPlayPosition(p);
-            setCurrentTime(static_cast<double>(p) / std::max(tape_->sampleRate(), 1.0));
+            transport_.setCurrentTime(static_cast<double>(p) / std::max(tape->sampleRate(), 1.0));
         }
     } else {
         // The glide speed is handed over before the flags change, so the render thread never sees
         // a glide without its speed.
         core_.startGlide(v);
-        setIsInertiaFlag(true);
-        setIsScrubbingFlag(false);
+        setInertia(true);
+        setScrubbing(false);
     }
     if (resume && wasPlayingBeforeScrub_)
-        setIsPlaying(true);
+        transport_.setPlaying(true);
     wasPlayingBeforeScrub_ = false;
+}
+
+bool EngineScrub::movePlayhead()
+{
+    const SorvTape* tape = transport_.tape().get();
+    if (!tape)
+        return false;
+    const double r = std::max(tape->sampleRate(), 1.0);
+    if (isScrubbing_ || isInertiaActive_) {
+        transport_.setCurrentTime(core_.scrubPosition() / r);
+        wasInScrubOrInertia_ = true;
+        return true;
+    }
+    if (wasInScrubOrInertia_) {
+        // The release or the glide's end left the head where the scrub came to rest.
+        transport_.setCurrentTime(static_cast<double>(core_.playPosition()) / r);
+        wasInScrubOrInertia_ = false;
+        return true;
+    }
+    return false;
+}
+
+void EngineScrub::followGlide()
+{
+    if (isInertiaActive_ && !core_.inertiaActive()) {
+        isInertiaActive_ = false;
+        emit isInertiaActiveChanged();
+    }
 }
 
 } // namespace sorv

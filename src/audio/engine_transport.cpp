@@ -1,18 +1,22 @@
-// The transport of SorvAudioEngine: tape loading with its loudness normalisation, play, stop, seek,
-// loop, and starting and stopping takes. Each operation writes what the render pass reads at its
-// next block; none touches samples.
-#include "audio/sorv_audio_engine.h"
+#include "audio/engine_transport.h"
 
+#include "audio/engine_runner.h"
+#include "audio/engine_ui_timer.h"
+#include "audio/render_core.h"
+#include "audio/render_hand_off_reader.h"
 #include "platform/thread_handoff.h"
 #include "store/sorv_tape.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QPointer>
+#include <QString>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace sorv {
 
@@ -32,28 +36,117 @@ std::int64_t framesFor(double seconds, double rate)
 
 } // namespace
 
-void SorvAudioEngine::loadTape(std::shared_ptr<SorvTape> tape)
+EngineTransport::EngineTransport(EngineRenderCore& core, EngineRunner& runner, RenderHandOffReader& handOffs,
+                                 EngineUITimer& uiTimer, StartEngine startEngine, QObject* parent)
+    : QObject(parent), core_(core), runner_(runner), handOffs_(handOffs), uiTimer_(uiTimer),
+      startEngine_(std::move(startEngine))
+{}
+
+EngineTransport::~EngineTransport() = default;
+
+double EngineTransport::sessionRate() const
+{
+    return runner_.sampleRate();
+}
+
+void EngineTransport::setPlaying(bool playing)
+{
+    core_.setPlaying(playing);
+    if (isPlaying_ != playing) {
+        isPlaying_ = playing;
+        emit isPlayingChanged();
+    }
+    if (playing)
+        uiTimer_.wake();
+}
+
+void EngineTransport::setRecording(bool recording)
+{
+    core_.setRecording(recording);
+    if (isRecording_ != recording) {
+        isRecording_ = recording;
+        emit isRecordingChanged();
+    }
+    if (recording)
+        uiTimer_.wake();
+}
+
+void EngineTransport::setCurrentTime(double seconds)
+{
+    if (currentTime_ == seconds)
+        return;
+    currentTime_ = seconds;
+    emit currentTimeChanged();
+}
+
+void EngineTransport::setDuration(const SorvTape& tape)
+{
+    const double seconds = static_cast<double>(tape.writeEnd()) / std::max(tape.sampleRate(), 1.0);
+    if (duration_ == seconds)
+        return;
+    duration_ = seconds;
+    emit durationChanged();
+}
+
+// ---- Tapes shared with the render thread ----
+
+void EngineTransport::retire(std::shared_ptr<SorvTape> tape)
+{
+    if (!tape)
+        return;
+    retired_.push_back({std::move(tape), core_.lastCommand()});
+    uiTimer_.wake();
+}
+
+// A replaced tape is in use until the render thread has carried out the command that replaced it
+// (at the top of a block, so the blocks that used it are over); with no stream running it is
+// never read again: the next block's commands replace it first.
+void EngineTransport::releaseRetired()
+{
+    const bool streamStopped = !runner_.unitExists();
+    std::erase_if(retired_,
+                  [&](const Retired& r) { return streamStopped || core_.commandCarriedOut(r.replacedBy); });
+}
+
+void EngineTransport::installTape(std::shared_ptr<SorvTape> tape)
+{
+    if (tape == tape_)
+        return;
+    core_.setTape(tape.get());
+    retire(std::exchange(tape_, std::move(tape)));
+}
+
+void EngineTransport::installLayerTape(std::shared_ptr<SorvTape> tape)
+{
+    if (tape == layerTape_)
+        return;
+    core_.setLayerTape(tape.get());
+    retire(std::exchange(layerTape_, std::move(tape)));
+}
+
+// ---- Transport ----
+
+void EngineTransport::loadTape(std::shared_ptr<SorvTape> tape)
 {
     stop();
     if (tape)
         requestedRate_ = static_cast<unsigned>(std::lround(tape->sampleRate()));
-    if (!engineRunning())
-        start();
-    else if (tape && tape->sampleRate() != sampleRate() && runner_->device().canChooseRate())
-        runner_->rebuild(); // reopen at the tape's rate
+    if (!runner_.running())
+        startEngine_(false);
+    else if (tape && tape->sampleRate() != sessionRate() && runner_.device().canChooseRate())
+        runner_.rebuild(); // reopen at the tape's rate
     installTape(tape);
     core_.setPlayPosition(0);
     if (!tape)
         return;
-    assign(duration_, static_cast<double>(tape->writeEnd()) / std::max(tape->sampleRate(), 1.0),
-           &SorvAudioEngine::durationChanged);
+    setDuration(*tape);
     const std::uint64_t gen = ++loadGen_;
     if (!normalizePlayback_) {
         core_.setNormalizationGain(1.0f);
-        QMetaObject::invokeMethod(this, &SorvAudioEngine::tapeLoaded, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &EngineTransport::tapeLoaded, Qt::QueuedConnection);
         return;
     }
-    QPointer<SorvAudioEngine> self(this);
+    QPointer<EngineTransport> self(this);
     QThreadPool::globalInstance()->start(handedOver([self, gen, tape] {
         const float peak = tape->peak();
         callQueued(QCoreApplication::instance(), [self, gen, peak] {
@@ -68,24 +161,24 @@ void SorvAudioEngine::loadTape(std::shared_ptr<SorvTape> tape)
     }));
 }
 
-void SorvAudioEngine::play(double fromSeconds)
+void EngineTransport::play(double fromSeconds)
 {
     if (!tape_)
         return;
     core_.setPlayPosition(framesFor(fromSeconds, tape_->sampleRate()));
-    setIsPlaying(true);
+    setPlaying(true);
     setCurrentTime(fromSeconds);
-    startUITimer();
+    uiTimer_.start();
 }
 
-void SorvAudioEngine::stop()
+void EngineTransport::stop()
 {
-    setIsPlaying(false);
+    setPlaying(false);
     core_.setPlayPosition(0);
     setCurrentTime(0);
 }
 
-void SorvAudioEngine::seek(double seconds)
+void EngineTransport::seek(double seconds)
 {
     if (!tape_)
         return;
@@ -93,7 +186,7 @@ void SorvAudioEngine::seek(double seconds)
     core_.requestSeek(framesFor(seconds, tape_->sampleRate()));
 }
 
-void SorvAudioEngine::setPlayhead(double seconds)
+void EngineTransport::setPlayhead(double seconds)
 {
     if (!tape_)
         return;
@@ -101,11 +194,11 @@ void SorvAudioEngine::setPlayhead(double seconds)
     setCurrentTime(seconds);
 }
 
-void SorvAudioEngine::setLoop(bool active, double startSeconds, double endSeconds)
+void EngineTransport::setLoop(bool active, double startSeconds, double endSeconds)
 {
     // Loop points are tape positions like every other position, so they use the tape's rate (the
     // session rate only when there is no tape yet).
-    const double r = std::max(tape_ ? tape_->sampleRate() : sampleRate(), 1.0);
+    const double r = std::max(tape_ ? tape_->sampleRate() : sessionRate(), 1.0);
     const std::int64_t start = framesFor(startSeconds, r);
     const std::int64_t end = framesFor(endSeconds, r);
     const bool on = active && start < end;
@@ -113,39 +206,37 @@ void SorvAudioEngine::setLoop(bool active, double startSeconds, double endSecond
     recordLoopActive_ = on;
 }
 
-void SorvAudioEngine::refreshDuration()
+void EngineTransport::refreshDuration()
 {
     if (tape_)
-        assign(duration_, static_cast<double>(tape_->writeEnd()) / std::max(tape_->sampleRate(), 1.0),
-               &SorvAudioEngine::durationChanged);
+        setDuration(*tape_);
 }
 
-SorvAudioEngine::StartRecordingResult SorvAudioEngine::startRecording(std::shared_ptr<SorvTape> tape,
+EngineTransport::StartRecordingResult EngineTransport::startRecording(std::shared_ptr<SorvTape> tape,
                                                                       std::int64_t startSample, bool keepPosition,
                                                                       std::shared_ptr<SorvTape> layerTape)
 {
     if (isRecording_) {
         if (tape_)
             return {tape_, std::nullopt};
-        auto fresh = SorvTape::make(sampleRate(), 300.0);
+        auto fresh = SorvTape::make(sessionRate(), 300.0);
         return fresh ? StartRecordingResult{*fresh, std::nullopt} : StartRecordingResult{nullptr, EngineError::noTape};
     }
     // A take can't wait for a warm-up: start here and now.
-    if (!start(Start::now))
+    if (!startEngine_(true))
         return {nullptr, EngineError::notRunning};
-    const auto rendering = [this] { return runner_->rendering(); };
-    if (!rendering()) {
-        runner_->stalled(QStringLiteral("no render at REC"));
+    if (!runner_.rendering()) {
+        runner_.stalled(QStringLiteral("no render at REC"));
         return {nullptr, EngineError::notRunning};
     }
     std::shared_ptr<SorvTape> take = tape ? tape : tape_;
     if (!take) {
-        auto fresh = SorvTape::make(sampleRate(), 300.0);
+        auto fresh = SorvTape::make(sessionRate(), 300.0);
         if (!fresh)
             return {nullptr, EngineError::noTape};
         take = *fresh;
     }
-    if (!engineRunning() || !rendering())
+    if (!runner_.running() || !runner_.rendering())
         return {nullptr, EngineError::notRunning};
 
     core_.beginTake();
@@ -153,26 +244,57 @@ SorvAudioEngine::StartRecordingResult SorvAudioEngine::startRecording(std::share
     installLayerTape(std::move(layerTape));
     if (!keepPosition)
         core_.setPlayPosition(std::max<std::int64_t>(startSample, 0));
-    assign(elapsedSamples_, qint64{0}, &SorvAudioEngine::elapsedSamplesChanged);
-    takeHasSamples_ = false;
-    if (!levels_.isEmpty()) {
-        levels_.clear();
-        emit levelsChanged();
-    }
+    handOffs_.beginTake();
     mapTapesAhead();
-    setIsRecordingFlag(true);
-    startUITimer();
+    setRecording(true);
+    uiTimer_.start();
     return {take, std::nullopt};
 }
 
-std::int64_t SorvAudioEngine::stopRecording()
+std::int64_t EngineTransport::stopRecording()
 {
-    setIsRecordingFlag(false);
+    setRecording(false);
     core_.endTake();
-    const std::int64_t result = std::exchange(elapsedSamples_, 0);
-    if (result != 0)
-        emit elapsedSamplesChanged();
-    return result;
+    return handOffs_.endTake();
+}
+
+// ---- Each UI tick ----
+
+void EngineTransport::mapTapesAhead()
+{
+    // Two seconds ahead cover a GUI thread that stalls for a while; at 48 kHz that is 750 kB of
+    // stereo tape, and each tick maps only what the take reached since the last one.
+    constexpr double kAheadSeconds = 2.0;
+    if (tape_) {
+        const auto ahead = static_cast<std::int64_t>(tape_->sampleRate() * kAheadSeconds);
+        tape_->mapAhead(core_.playPosition(), ahead);
+    }
+    if (layerTape_) {
+        const auto ahead = static_cast<std::int64_t>(layerTape_->sampleRate() * kAheadSeconds);
+        layerTape_->mapAhead(layerTape_->writeEnd(), ahead);
+    }
+}
+
+void EngineTransport::followTapeFull()
+{
+    if (!tape_)
+        return;
+    const bool full = tape_->didClampAtCapacity();
+    if (tapeFull_ == full)
+        return;
+    tapeFull_ = full;
+    emit tapeFullChanged();
+}
+
+void EngineTransport::followPlayhead()
+{
+    if (!tape_ || !(isPlaying_ || isRecording_))
+        return;
+    const SorvTape& t = *tape_;
+    const std::int64_t p = core_.playPosition();
+    setCurrentTime(static_cast<double>(p) / std::max(t.sampleRate(), 1.0));
+    if (!core_.loopActive() && !isRecording_ && t.writeEnd() > 0 && p >= t.writeEnd())
+        stop();
 }
 
 } // namespace sorv

@@ -1,15 +1,7 @@
 #include "audio/sorv_audio_engine.h"
 
 #include "audio/input_fx_chain.h"
-#include "platform/event_log.h"
 #include "store/sorv_tape.h"
-
-#include <QMetaObject>
-
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
 
 namespace sorv {
 
@@ -19,14 +11,15 @@ SorvAudioEngine::SorvAudioEngine(std::unique_ptr<EnginePersistence> persistence,
       inputFX_(std::make_unique<InputFXChain>(static_cast<int>(maxFrames))), core_(inputFX_.get(), processor_),
       runner_(std::make_unique<EngineRunner>(device ? std::move(device) : makeSystemAudioDevice(), core_,
                                              runnerCallbacks())),
-      wake_([this] { wakeUITimer(); })
+      handOffs_(core_), uiTimer_(core_, uiTimerHooks()),
+      transport_(core_, *runner_, handOffs_, uiTimer_,
+                 [this](bool now) { return start(now ? Start::now : Start::warmUp); }),
+      scrub_(core_, transport_, uiTimer_)
 {
-    core_.setMainWake(&wake_);
     qRegisterMetaType<sorv::Health>();
     if (persistence_)
         persistence_->loadSettings(*this);
-    connect(runner_.get(), &EngineRunner::healthChanged, this, &SorvAudioEngine::healthChanged);
-    connect(runner_.get(), &EngineRunner::xrunsChanged, this, &SorvAudioEngine::xrunsChanged);
+    forwardSignals();
 }
 
 SorvAudioEngine::~SorvAudioEngine()
@@ -39,11 +32,38 @@ SorvAudioEngine::~SorvAudioEngine()
 EngineRunner::Engine SorvAudioEngine::runnerCallbacks()
 {
     EngineRunner::Engine engine;
-    engine.deviceConfig = [this] { return setup_.deviceConfig(requestedRate_); };
-    engine.isRecording = [this] { return isRecording_; };
+    engine.deviceConfig = [this] { return setup_.deviceConfig(transport_.requestedRate()); };
+    engine.isRecording = [this] { return transport_.isRecording(); };
     engine.interruptTake = [this] { interruptTake(); };
     engine.startFinished = [this] { startFinished(); };
     return engine;
+}
+
+EngineUITimer::Hooks SorvAudioEngine::uiTimerHooks()
+{
+    EngineUITimer::Hooks hooks;
+    hooks.tick = [this] { tick(); };
+    hooks.drain = [this] { drainRenderHandOff(); };
+    hooks.still = [this] { return still(); };
+    return hooks;
+}
+
+void SorvAudioEngine::forwardSignals()
+{
+    connect(runner_.get(), &EngineRunner::healthChanged, this, &SorvAudioEngine::healthChanged);
+    connect(runner_.get(), &EngineRunner::xrunsChanged, this, &SorvAudioEngine::xrunsChanged);
+    connect(&transport_, &EngineTransport::isPlayingChanged, this, &SorvAudioEngine::isPlayingChanged);
+    connect(&transport_, &EngineTransport::isRecordingChanged, this, &SorvAudioEngine::isRecordingChanged);
+    connect(&transport_, &EngineTransport::currentTimeChanged, this, &SorvAudioEngine::currentTimeChanged);
+    connect(&transport_, &EngineTransport::durationChanged, this, &SorvAudioEngine::durationChanged);
+    connect(&transport_, &EngineTransport::tapeFullChanged, this, &SorvAudioEngine::tapeFullChanged);
+    connect(&transport_, &EngineTransport::tapeLoaded, this, &SorvAudioEngine::tapeLoaded);
+    connect(&scrub_, &EngineScrub::isScrubbingChanged, this, &SorvAudioEngine::isScrubbingChanged);
+    connect(&scrub_, &EngineScrub::isInertiaActiveChanged, this, &SorvAudioEngine::isInertiaActiveChanged);
+    connect(&handOffs_, &RenderHandOffReader::currentInputLevelChanged, this,
+            &SorvAudioEngine::currentInputLevelChanged);
+    connect(&handOffs_, &RenderHandOffReader::levelsChanged, this, &SorvAudioEngine::levelsChanged);
+    connect(&handOffs_, &RenderHandOffReader::elapsedSamplesChanged, this, &SorvAudioEngine::elapsedSamplesChanged);
 }
 
 // ---- Life cycle ----
@@ -54,7 +74,8 @@ bool SorvAudioEngine::start(Start how)
         return true;
     started_ = true;
     // A plain Linux desktop grants the microphone without asking.
-    assign(micPermissionDenied_, false, &SorvAudioEngine::micPermissionDeniedChanged);
+    if (std::exchange(micPermissionDenied_, false))
+        emit micPermissionDeniedChanged();
     if (how == Start::now)
         return runner_->startNow();
     if (health().isDown())
@@ -62,6 +83,60 @@ bool SorvAudioEngine::start(Start how)
     else
         runner_->start();
     return false;
+}
+
+void SorvAudioEngine::startFinished()
+{
+    if (outputTap_)
+        core_.attachTap(outputTap_);
+    uiTimer_.start();
+    if (persistence_)
+        persistence_->restoreFX(*this);
+}
+
+void SorvAudioEngine::interruptTake()
+{
+    emit recordingInterrupted();
+    if (transport_.isRecording())
+        stopRecording();
+}
+
+void SorvAudioEngine::shutdown()
+{
+    started_ = false;
+    if (transport_.isRecording())
+        stopRecording();
+    core_.detachTap();
+    runner_->shutdown();
+    uiTimer_.stop();
+    transport_.releaseRetired();
+}
+
+bool SorvAudioEngine::engineRunning() const
+{
+    return runner_->running();
+}
+
+void SorvAudioEngine::handleApplicationActive()
+{
+    if (persistence_)
+        persistence_->applyNewerSharedPatch(*this);
+    runner_->handleApplicationActive();
+}
+
+Health SorvAudioEngine::health() const
+{
+    return runner_->health();
+}
+
+qint64 SorvAudioEngine::xruns() const
+{
+    return qint64(runner_->xruns());
+}
+
+bool SorvAudioEngine::micPermissionDenied() const
+{
+    return micPermissionDenied_;
 }
 
 void SorvAudioEngine::setOutputTap(AudioTap* tap)
@@ -72,86 +147,278 @@ void SorvAudioEngine::setOutputTap(AudioTap* tap)
         core_.attachTap(tap);
 }
 
-void SorvAudioEngine::startFinished()
+// ---- The UI timer ----
+
+void SorvAudioEngine::tick()
 {
-    if (outputTap_)
-        core_.attachTap(outputTap_);
-    startUITimer();
-    if (persistence_)
-        persistence_->restoreFX(*this);
+    drainRenderHandOff();
+    runner_->checkStall(uiTimer_.interval());
+    if (transport_.isRecording())
+        transport_.mapTapesAhead();
+    if (transport_.tape()) {
+        transport_.followTapeFull();
+        if (!scrub_.movePlayhead())
+            transport_.followPlayhead();
+    }
+    uiTimer_.settle();
 }
 
-void SorvAudioEngine::interruptTake()
+void SorvAudioEngine::startUITimer()
 {
-    emit recordingInterrupted();
-    if (isRecording_)
-        stopRecording();
+    uiTimer_.start();
 }
 
-void SorvAudioEngine::shutdown()
+bool SorvAudioEngine::ticking() const
 {
-    started_ = false;
-    if (isRecording_)
-        stopRecording();
-    core_.detachTap();
-    runner_->shutdown();
-    if (timer_)
-        timer_->stop();
-    uiTimerWatching_ = false;
-    core_.markMainAwake();
-    releaseRetired();
+    return uiTimer_.ticking();
 }
 
-void SorvAudioEngine::handleApplicationActive()
+void SorvAudioEngine::drainRenderHandOff()
 {
-    if (persistence_)
-        persistence_->applyNewerSharedPatch(*this);
-    runner_->handleApplicationActive();
+    handOffs_.drain();
+    scrub_.followGlide();
+    transport_.releaseRetired();
+}
+
+bool SorvAudioEngine::still() const
+{
+    return !transport_.isPlaying() && !transport_.isRecording() && scrub_.still() &&
+        handOffs_.currentInputLevel() < EngineRenderCore::stillLevel && !transport_.holdsRetiredTapes();
+}
+
+// ---- Transport ----
+
+bool SorvAudioEngine::isPlaying() const
+{
+    return transport_.isPlaying();
 }
 
 void SorvAudioEngine::setIsPlaying(bool playing)
 {
-    core_.setPlaying(playing);
-    assign(isPlaying_, playing, &SorvAudioEngine::isPlayingChanged);
-    if (playing)
-        wakeUITimer();
+    transport_.setPlaying(playing);
 }
 
-void SorvAudioEngine::setIsRecordingFlag(bool recording)
+bool SorvAudioEngine::isRecording() const
 {
-    core_.setRecording(recording);
-    assign(isRecording_, recording, &SorvAudioEngine::isRecordingChanged);
-    if (recording)
-        wakeUITimer();
+    return transport_.isRecording();
+}
+
+double SorvAudioEngine::currentTime() const
+{
+    return transport_.currentTime();
+}
+
+double SorvAudioEngine::duration() const
+{
+    return transport_.duration();
+}
+
+bool SorvAudioEngine::tapeFull() const
+{
+    return transport_.tapeFull();
+}
+
+void SorvAudioEngine::loadTape(std::shared_ptr<SorvTape> tape)
+{
+    transport_.loadTape(std::move(tape));
+}
+
+void SorvAudioEngine::play(double fromSeconds)
+{
+    transport_.play(fromSeconds);
+}
+
+void SorvAudioEngine::stop()
+{
+    transport_.stop();
+}
+
+void SorvAudioEngine::seek(double seconds)
+{
+    transport_.seek(seconds);
+}
+
+void SorvAudioEngine::setPlayhead(double seconds)
+{
+    transport_.setPlayhead(seconds);
+}
+
+void SorvAudioEngine::setLoop(bool active, double startSeconds, double endSeconds)
+{
+    transport_.setLoop(active, startSeconds, endSeconds);
+}
+
+void SorvAudioEngine::refreshDuration()
+{
+    transport_.refreshDuration();
+}
+
+SorvAudioEngine::StartRecordingResult SorvAudioEngine::startRecording(std::shared_ptr<SorvTape> tape,
+                                                                      std::int64_t startSample, bool keepPosition,
+                                                                      std::shared_ptr<SorvTape> layerTape)
+{
+    return transport_.startRecording(std::move(tape), startSample, keepPosition, std::move(layerTape));
+}
+
+std::int64_t SorvAudioEngine::stopRecording()
+{
+    return transport_.stopRecording();
+}
+
+std::shared_ptr<SorvTape> SorvAudioEngine::tape() const
+{
+    return transport_.tape();
+}
+
+std::shared_ptr<SorvTape> SorvAudioEngine::layerTape() const
+{
+    return transport_.layerTape();
+}
+
+std::int64_t SorvAudioEngine::playPosition() const
+{
+    return core_.playPosition();
+}
+
+float SorvAudioEngine::normalizationGain() const
+{
+    return core_.normalizationGain();
+}
+
+void SorvAudioEngine::setNormalizationGain(float gain)
+{
+    core_.setNormalizationGain(gain);
+}
+
+bool SorvAudioEngine::normalizePlayback() const
+{
+    return transport_.normalizePlayback();
+}
+
+void SorvAudioEngine::setNormalizePlayback(bool on)
+{
+    transport_.setNormalizePlayback(on);
+}
+
+float SorvAudioEngine::recordEnvelope() const
+{
+    return core_.recordEnvelope();
+}
+
+std::int64_t SorvAudioEngine::loopStartSample() const
+{
+    return core_.loopStart();
+}
+
+std::int64_t SorvAudioEngine::loopEndSample() const
+{
+    return core_.loopEnd();
+}
+
+bool SorvAudioEngine::loopActive() const
+{
+    return core_.loopActive();
+}
+
+bool SorvAudioEngine::recordLoopActive() const
+{
+    return transport_.recordLoopActive();
+}
+
+// ---- What the render thread hands over ----
+
+float SorvAudioEngine::currentInputLevel() const
+{
+    return handOffs_.currentInputLevel();
+}
+
+const QList<float>& SorvAudioEngine::levels() const
+{
+    return handOffs_.levels();
+}
+
+qint64 SorvAudioEngine::elapsedSamples() const
+{
+    return handOffs_.elapsedSamples();
+}
+
+void SorvAudioEngine::setOnLoopWrap(TakeCut handler)
+{
+    handOffs_.setOnLoopWrap(std::move(handler));
+}
+
+void SorvAudioEngine::setOnTakeSplit(TakeCut handler)
+{
+    handOffs_.setOnTakeSplit(std::move(handler));
+}
+
+int SorvAudioEngine::copyLive(float* destination, int n) const
+{
+    return core_.copyLive(destination, n);
+}
+
+// ---- Scrub ----
+
+bool SorvAudioEngine::isScrubbing() const
+{
+    return scrub_.isScrubbing();
+}
+
+bool SorvAudioEngine::isInertiaActive() const
+{
+    return scrub_.isInertiaActive();
+}
+
+void SorvAudioEngine::beginScrub(double fingerFrac, double rateScale)
+{
+    scrub_.begin(fingerFrac, rateScale);
+}
+
+void SorvAudioEngine::updateScrub(double fingerFrac, double rateScale)
+{
+    scrub_.update(fingerFrac, rateScale);
+}
+
+void SorvAudioEngine::endScrub(bool resume)
+{
+    scrub_.end(resume);
+}
+
+double SorvAudioEngine::scrubPosition() const
+{
+    return core_.scrubPosition();
+}
+
+// ---- Monitoring ----
+
+bool SorvAudioEngine::isMonitoring() const
+{
+    return isMonitoring_;
 }
 
 void SorvAudioEngine::setIsMonitoring(bool monitoring)
 {
-    assign(isMonitoring_, monitoring, &SorvAudioEngine::isMonitoringChanged);
-}
-void SorvAudioEngine::setCurrentTime(double seconds)
-{
-    assign(currentTime_, seconds, &SorvAudioEngine::currentTimeChanged);
-}
-void SorvAudioEngine::setTapeFull(bool full)
-{
-    assign(tapeFull_, full, &SorvAudioEngine::tapeFullChanged);
+    if (isMonitoring_ == monitoring)
+        return;
+    isMonitoring_ = monitoring;
+    emit isMonitoringChanged();
 }
 
-void SorvAudioEngine::setIsScrubbingFlag(bool scrubbing)
+bool SorvAudioEngine::monitorOn() const
 {
-    core_.setScrubbing(scrubbing);
-    assign(isScrubbing_, scrubbing, &SorvAudioEngine::isScrubbingChanged);
-    if (scrubbing)
-        wakeUITimer();
+    return core_.monitor();
 }
 
-void SorvAudioEngine::setIsInertiaFlag(bool active)
+void SorvAudioEngine::setMonitorOn(bool on)
 {
-    core_.setInertiaActive(active);
-    assign(isInertiaActive_, active, &SorvAudioEngine::isInertiaActiveChanged);
-    if (active)
-        wakeUITimer();
+    core_.setMonitor(on);
+}
+
+// ---- Setup, settings and routes ----
+
+const EngineSetup& SorvAudioEngine::setup() const
+{
+    return setup_;
 }
 
 void SorvAudioEngine::setPreferredInput(std::optional<QString> inputUID)
@@ -182,16 +449,6 @@ void SorvAudioEngine::reopenWithSetup(EngineSetup setup)
         runner_->rebuild();
 }
 
-void SorvAudioEngine::setOnLoopWrap(TakeCut handler)
-{
-    onLoopWrap_ = std::move(handler);
-}
-
-void SorvAudioEngine::setOnTakeSplit(TakeCut handler)
-{
-    onTakeSplit_ = std::move(handler);
-}
-
 void SorvAudioEngine::saveSettings()
 {
     if (persistence_)
@@ -204,9 +461,34 @@ void SorvAudioEngine::saveFXChain()
         persistence_->saveFXChain(*this);
 }
 
+InputProcessor& SorvAudioEngine::processor()
+{
+    return processor_;
+}
+
+InputFXChain& SorvAudioEngine::inputFX()
+{
+    return *inputFX_;
+}
+
+EngineRenderCore& SorvAudioEngine::renderCore()
+{
+    return core_;
+}
+
+double SorvAudioEngine::sampleRate() const
+{
+    return runner_->sampleRate();
+}
+
+int SorvAudioEngine::inputChannelCount() const
+{
+    return runner_->inputChannelCount();
+}
+
 AudioStreamInfo SorvAudioEngine::streamInfo() const
 {
-    return unitExists() && engineRunning() ? runner_->device().info() : AudioStreamInfo{};
+    return runner_->unitExists() && engineRunning() ? runner_->device().info() : AudioStreamInfo{};
 }
 
 std::vector<InputOption> SorvAudioEngine::availableInputs() const
@@ -232,195 +514,6 @@ QString SorvAudioEngine::currentOutputName() const
 int SorvAudioEngine::grantedBufferFrames() const
 {
     return EngineRoutes::grantedBufferFrames(streamInfo());
-}
-
-// ---- Tapes shared with the render thread ----
-
-void SorvAudioEngine::retire(std::shared_ptr<SorvTape> tape)
-{
-    if (!tape)
-        return;
-    retired_.push_back({std::move(tape), core_.lastCommand()});
-    wakeUITimer();
-}
-
-// A replaced tape is in use until the render thread has carried out the command that replaced it
-// (at the top of a block, so the blocks that used it are over); with no stream running it is
-// never read again: the next block's commands replace it first.
-void SorvAudioEngine::releaseRetired()
-{
-    const bool streamStopped = !unitExists();
-    std::erase_if(retired_,
-                  [&](const Retired& r) { return streamStopped || core_.commandCarriedOut(r.replacedBy); });
-}
-
-void SorvAudioEngine::installTape(std::shared_ptr<SorvTape> tape)
-{
-    if (tape == tape_)
-        return;
-    core_.setTape(tape.get());
-    retire(std::exchange(tape_, std::move(tape)));
-}
-
-void SorvAudioEngine::installLayerTape(std::shared_ptr<SorvTape> tape)
-{
-    if (tape == layerTape_)
-        return;
-    core_.setLayerTape(tape.get());
-    retire(std::exchange(layerTape_, std::move(tape)));
-}
-
-// ---- Hand-off from the render thread ----
-
-void SorvAudioEngine::drainRenderHandOff()
-{
-    RenderHandOff message;
-    QList<float> batch;
-    while (core_.popHandOff(message)) {
-        float dropped;
-        for (std::uint32_t i = 0; i < message.discardLevels; ++i)
-            core_.popLevel(dropped);
-        batch.clear();
-        batch.reserve(static_cast<qsizetype>(message.levelCount));
-        float level;
-        for (std::uint32_t i = 0; i < message.levelCount && core_.popLevel(level); ++i)
-            batch.push_back(level);
-        publishFromRender(message, batch);
-    }
-    if (isInertiaActive_ && !core_.inertiaActive())
-        assign(isInertiaActive_, false, &SorvAudioEngine::isInertiaActiveChanged);
-    releaseRetired();
-}
-
-void SorvAudioEngine::publishFromRender(const RenderHandOff& message, const QList<float>& batch)
-{
-    assign(currentInputLevel_, message.level, &SorvAudioEngine::currentInputLevelChanged);
-    // Take data of an earlier take (stopped or restarted since) is dropped.
-    if (!isRecording_ || message.takeGen != core_.currentTake())
-        return;
-    elapsedSamples_ += message.samples;
-    if (message.samples != 0 && !takeHasSamples_) {
-        takeHasSamples_ = true;
-        // The samples reach this thread in batches, late when this thread was busy: the render
-        // thread stamped when it recorded the first of them.
-        const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             std::chrono::steady_clock::now().time_since_epoch())
-                             .count();
-        const double ageMs = message.firstRecordedAt > 0
-                                 ? double(now - message.firstRecordedAt) / 1e6
-                                 : double(message.samples) / std::max(core_.deviceRate(), 1.0) * 1000.0;
-        char detail[64];
-        std::snprintf(detail, sizeof detail, "samples=%lld recorded %.1fms ago", (long long)message.samples, ageMs);
-        perfLog("engine.rec.first", detail);
-    }
-    for (float level : batch)
-        levels_.append(level);
-    // A batch ends at a jump of the playhead: everything in it was recorded before the jump, so
-    // the segment it closes is handed over whole, even when it recorded nothing (the screen still
-    // has to learn where the next segment starts).
-    if (message.cut != HandOffCut::none) {
-        const QList<float> cut = levels_.take();
-        const std::int64_t frames = std::exchange(elapsedSamples_, 0);
-        const auto& handler = message.cut == HandOffCut::wrap ? onLoopWrap_ : onTakeSplit_;
-        if (handler)
-            handler(cut, frames, message.jumpedTo);
-    }
-    if (message.samples != 0 || message.cut != HandOffCut::none)
-        emit elapsedSamplesChanged();
-    if (!batch.isEmpty() || message.cut != HandOffCut::none)
-        emit levelsChanged();
-}
-
-// ---- UI timer ----
-
-namespace {
-constexpr int kTickMs = 1000 / 60;
-constexpr int kWatchMs = 1000;
-} // namespace
-
-void SorvAudioEngine::startUITimer()
-{
-    if (!timer_) {
-        timer_ = std::make_unique<QTimer>();
-        timer_->setTimerType(Qt::PreciseTimer);
-        connect(timer_.get(), &QTimer::timeout, this, &SorvAudioEngine::tick);
-    }
-    uiTimerWatching_ = false;
-    core_.markMainAwake();
-    timer_->start(kTickMs);
-}
-
-void SorvAudioEngine::wakeUITimer()
-{
-    if (uiTimerWatching_)
-        startUITimer();
-}
-
-bool SorvAudioEngine::still() const
-{
-    return !isPlaying_ && !isRecording_ && !isScrubbing_ && !isInertiaActive_ && !wasInScrubOrInertia_ &&
-        currentInputLevel_ < EngineRenderCore::stillLevel && retired_.empty();
-}
-
-void SorvAudioEngine::watchUITimer()
-{
-    core_.markMainAsleep();
-    drainRenderHandOff();
-    if (!still()) {
-        core_.markMainAwake();
-        return;
-    }
-    uiTimerWatching_ = true;
-    timer_->start(kWatchMs);
-}
-
-void SorvAudioEngine::mapTapesAhead()
-{
-    // Two seconds ahead cover a GUI thread that stalls for a while; at 48 kHz that is 750 kB of
-    // stereo tape, and each tick maps only what the take reached since the last one.
-    constexpr double kAheadSeconds = 2.0;
-    if (tape_) {
-        const auto ahead = static_cast<std::int64_t>(tape_->sampleRate() * kAheadSeconds);
-        tape_->mapAhead(core_.playPosition(), ahead);
-    }
-    if (layerTape_) {
-        const auto ahead = static_cast<std::int64_t>(layerTape_->sampleRate() * kAheadSeconds);
-        layerTape_->mapAhead(layerTape_->writeEnd(), ahead);
-    }
-}
-
-void SorvAudioEngine::tick()
-{
-    drainRenderHandOff();
-    runner_->checkStall((uiTimerWatching_ ? kWatchMs : kTickMs) / 1000.0);
-    if (isRecording_)
-        mapTapesAhead();
-    if (tape_)
-        followTape();
-    if (uiTimerWatching_ && !still())
-        startUITimer();
-    else if (!uiTimerWatching_ && timer_ && timer_->isActive() && still())
-        watchUITimer();
-}
-
-void SorvAudioEngine::followTape()
-{
-    const SorvTape& t = *tape_;
-    const double r = std::max(t.sampleRate(), 1.0);
-    setTapeFull(t.didClampAtCapacity());
-    if (isScrubbing_ || isInertiaActive_) {
-        setCurrentTime(core_.scrubPosition() / r);
-        wasInScrubOrInertia_ = true;
-    } else if (wasInScrubOrInertia_) {
-        // The release or the glide's end left the head where the scrub came to rest.
-        setCurrentTime(static_cast<double>(core_.playPosition()) / r);
-        wasInScrubOrInertia_ = false;
-    } else if (isPlaying_ || isRecording_) {
-        const std::int64_t p = core_.playPosition();
-        setCurrentTime(static_cast<double>(p) / r);
-        if (!core_.loopActive() && !isRecording_ && t.writeEnd() > 0 && p >= t.writeEnd())
-            stop();
-    }
 }
 
 } // namespace sorv
