@@ -6,7 +6,6 @@ sorv_add_library(sorv_engine
   input_routing.cpp
   level_batch.cpp
   lifecycle_queue.cpp
-  render_commands.cpp
   render_core.cpp
   render_scrub.cpp
   render_hand_off_reader.cpp

@@ -1,7 +1,6 @@
 # The live-input effect chain and its saved and family-shared state.
 sorv_add_library(sorv_fx
   input_fx_chain.cpp
-  fx_chain_apply.cpp
   fx_chain_state.cpp
   shared_fx_patch.cpp
 )

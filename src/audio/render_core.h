@@ -13,6 +13,7 @@
 // which a block that starts meanwhile finds taken and renders as silence. The engine's lifecycle
 // queue sets the lifecycle flags; the screen video's tap and the live ring have calls of their own.
 
+#include "audio/render_scrub.h"
 #include "audio/transport_command.h"
 #include "platform/audio_device.h"
 #include "platform/realtime.h"
@@ -83,14 +84,9 @@ public:
     // thread once the running block is done.
     static constexpr std::size_t commandCapacity = 1024;
 
-    // Scrub and inertia tuning.
-    static constexpr double scrubMaxRatePerFrame = 3.0;
-    static constexpr double scrubSilenceThreshold = 0.05;
-    static constexpr double scrubInnerEaseAlpha = 0.0015;
-    static constexpr double scrubRateErrorAdaptiveScale = 0.18;
-    static constexpr double scrubInnerEaseAlphaMax = 0.012;
-    static constexpr float scrubEnvelopeFadeAlpha = 0.0015f;
-    static constexpr double inertiaDecayPerBlock = 0.94;
+    // Scrub tuning (RenderScrub has the rest).
+    static constexpr double scrubSilenceThreshold = RenderScrub::silenceThreshold;
+    static constexpr float scrubEnvelopeFadeAlpha = RenderScrub::envelopeFadeAlpha;
 
     EngineRenderCore(InputFXChain* inputFX, InputProcessor& processor);
 
@@ -183,7 +179,7 @@ public:
     double scrubPosition() const noexcept;
     double scrubSpeed() const noexcept;
     // The scrub's fade gain: the render thread's own, for a test to read between blocks.
-    float scrubEnvelopeGain() const noexcept { return scrubEnvelopeGain_; }
+    float scrubEnvelopeGain() const noexcept { return scrub_.envelopeGain(); }
 
     // ---- Results (main thread) ----
     bool popHandOff(RenderHandOff& message) noexcept { return handOffs_.pop(message); }
@@ -206,7 +202,6 @@ private:
     SORV_RT void renderTape(SorvTape& tape, std::uint32_t n, Output out, float target, float rate,
                             float peak) noexcept;
     SORV_RT void renderIdle(std::uint32_t n, Output out) noexcept;
-    SORV_RT void renderScrub(SorvTape& tape, std::uint32_t n, Output out) noexcept;
     SORV_RT float takeSeek(float peak) noexcept;
     // Queues a command, or carries it out here while no stream runs or the queue is full.
     void post(const TransportCommand& command) noexcept;
@@ -251,9 +246,8 @@ private:
     std::atomic<std::uint64_t> carriedOut_{0}; // the last command carried out
     std::atomic<std::int64_t> playPosition_{0};
     std::atomic<bool> seekBusy_{false};
-    std::atomic<bool> inertiaShared_{false};
-    std::atomic<double> scrubPositionShared_{0.0};
-    std::atomic<double> scrubSmoothedShared_{0.0};
+    // The scrubbing head: its state is the render thread's, its readers' atomics the main thread's.
+    RenderScrub scrub_;
     std::atomic<float> recEnvShared_{0.0f};
 
     // The live ring: the render thread announces how far it is about to write before it writes
@@ -312,22 +306,12 @@ private:
     float gainTarget_ = 1.0f;
     float gainStep_ = 0.0f;
     std::uint32_t gainRampLeft_ = 0;
-    bool scrubbing_ = false;
-    bool inertia_ = false;
-    double scrubTarget_ = 0.0;
-    double scrubYScale_ = 1.0;
 
     float recEnv_ = 0.0f;
     float observedPeak_ = 0.0f;
     float maxLevel_ = 1.0f;
     bool seekFading_ = false;
     bool seekResuming_ = false;
-    double scrubPosition_ = 0.0;
-    double scrubSmoothedPerFrame_ = 0.0;
-    float scrubEnvelopeGain_ = 0.0f;
-    double inertiaPerFrame_ = 0.0;
-    bool glideFading_ = false; // the glide's speed died away; it ends when its fade is silent
-    bool releaseFading_ = false; // the finger let go with no glide; the scrub fades out in place
 
     bool stereoInput_ = false;
     // Fractional part of the play position when the tape's rate differs from the device's.
