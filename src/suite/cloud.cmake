@@ -7,11 +7,10 @@ if(TARGET sorv_keychain)
     cloud_error.cpp
     cloud_share.cpp
     pellimar_cloud.cpp
-    pellimar_cloud_changes.cpp
+    cloud_change_feed.cpp
     cloud_http.cpp
     cloud_couch_documents.cpp
     cloud_couch_backend.cpp
-    pellimar_cloud_shared.cpp
   )
   target_link_libraries(sorv_cloud PUBLIC sorv_platform sorv_keychain Qt6::Core PRIVATE sorv_blocking_http Qt6::Network)
 endif()

@@ -2,7 +2,11 @@
 
 #include "platform/settings.h"
 #include "platform/thread_handoff.h"
+#include "suite/cloud_couch_backend.h"
+#include "suite/cloud_share.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QThread>
 #include <QThreadPool>
@@ -75,19 +79,33 @@ std::vector<CloudZoneID> missingZones(const CloudError& error, const std::vector
     return zones;
 }
 
+PellimarCloud::Services withDefaults(PellimarCloud::Services services)
+{
+    Q_ASSERT(services.backend);
+    if (!services.print)
+        services.print = printToStandardOutput;
+    if (!services.wait)
+        services.wait = sleepFor;
+    if (!services.settings)
+        services.settings = [] { return Settings::user(); };
+    return services;
+}
+
 } // namespace
 
 const QString PellimarCloud::containerID = QStringLiteral("plmr.family.cloud");
 
-PellimarCloud::PellimarCloud(Services services) : services_(std::move(services))
+PellimarCloud& PellimarCloud::shared()
 {
-    Q_ASSERT(services_.backend);
-    if (!services_.print)
-        services_.print = printToStandardOutput;
-    if (!services_.wait)
-        services_.wait = sleepFor;
-    if (!services_.settings)
-        services_.settings = [] { return Settings::user(); };
+    static PellimarCloud instance(
+        Services{std::make_shared<CouchCloudBackend>(CloudServerConfig::fromUserDefaults()), {}, {}, {}});
+    return instance;
+}
+
+PellimarCloud::PellimarCloud(Services services)
+    : services_(withDefaults(std::move(services))),
+      changeFeed_(services_.backend, services_.settings, [this](const QString& text) { print(text); })
+{
     liveness_->cloud = this;
 }
 
@@ -347,6 +365,91 @@ void PellimarCloud::deleteRecords(const std::vector<CloudRecordID>& ids, CloudDa
                 print(QStringLiteral("record %1 not deleted — %2").arg(item.id.recordName, item.error->description));
         }
     }
+}
+
+// ---- Zone changes, assets and shares ----
+
+QString PellimarCloud::tokenKey(Zone zone)
+{
+    return CloudChangeFeed::tokenKey(zone);
+}
+
+std::optional<QByteArray> PellimarCloud::loadToken(Zone zone) const
+{
+    return changeFeed_.loadToken(zone);
+}
+
+void PellimarCloud::saveToken(const std::optional<QByteArray>& token, Zone zone)
+{
+    changeFeed_.saveToken(token, zone);
+}
+
+bool PellimarCloud::isChangeTokenExpired(const CloudError& error)
+{
+    return CloudChangeFeed::isChangeTokenExpired(error);
+}
+
+PellimarCloud::Changes PellimarCloud::fetchChanges(Zone zone, CloudDatabase database)
+{
+    if (!ensureAvailable())
+        return {};
+    return changeFeed_.fetch(zone, zoneID(zone), database);
+}
+
+CloudAsset PellimarCloud::makeAsset(const QString& filePath)
+{
+    return {QFileInfo(filePath).absoluteFilePath()};
+}
+
+std::optional<QString> PellimarCloud::copyAsset(const std::optional<CloudAsset>& asset, const QString& destination)
+{
+    if (!asset || asset->filePath.isEmpty())
+        return std::nullopt;
+    QFile::remove(destination);
+    QFile source(asset->filePath);
+    if (!source.copy(destination)) {
+        print(QStringLiteral("asset copy failed — ") + source.errorString());
+        return std::nullopt;
+    }
+    return destination;
+}
+
+std::optional<CloudRecord> PellimarCloud::saveShare(const std::vector<CloudRecord>& records, const QString& failureText)
+{
+    const CloudResult<CloudModifyResults> result = services_.backend->modifyRecords(
+        CloudDatabase::privateDB, records, {}, CloudSavePolicy::ifServerRecordUnchanged, true);
+    if (!result.ok()) {
+        print(failureText + result.error().localizedDescription());
+        return std::nullopt;
+    }
+    // The share is the last record; it counts only when every record was saved.
+    std::optional<CloudRecord> share;
+    for (const CloudRecordResult& item : result.value().saves) {
+        if (item.error) {
+            print(failureText + item.error->description);
+            return std::nullopt;
+        }
+        if (item.record && item.id == records.back().id)
+            share = item.record;
+    }
+    if (!share)
+        print(failureText + QStringLiteral("the server did not report the share as saved"));
+    return share;
+}
+
+std::optional<CloudRecord> PellimarCloud::shareZone(Zone zone, const QString& title)
+{
+    if (!ensureAvailable())
+        return std::nullopt;
+    bootstrapZones({zone});
+    return saveShare({CloudShare::zoneShare(zoneID(zone), title)}, QStringLiteral("zone share failed — "));
+}
+
+std::optional<CloudRecord> PellimarCloud::shareRecord(const CloudRecord& record, const QString& title)
+{
+    if (!ensureAvailable())
+        return std::nullopt;
+    return saveShare({record, CloudShare::recordShare(record, title)}, QStringLiteral("record share failed — "));
 }
 
 } // namespace sorv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "suite/cloud_backend.h"
+#include "suite/cloud_change_feed.h"
 #include "suite/cloud_zone.h"
 
 #include <QMutex>
@@ -17,9 +18,9 @@ namespace sorv {
 
 // The family's records in the cloud: the zones of the user's private database, batched saves
 // and deletes with retries for rate limits and missing zones, zone changes since a stored change
-// token, file assets and shares. The module knows no record types of its own: callers build the
-// records. It never throws and never returns an error: a failure prints one "plmr-cloud: " line
-// and gives an empty result.
+// token (CloudChangeFeed), file assets and shares. The module knows no record types of its own:
+// callers build the records. It never throws and never returns an error: a failure prints one
+// "plmr-cloud: " line and gives an empty result.
 //
 // Every operation that talks to the server blocks until it is done: call it from a worker
 // thread, never from the main thread. Operations may run on several threads at once; the
@@ -39,10 +40,7 @@ public:
         std::function<std::unique_ptr<QSettings>()> settings;
     };
 
-    struct Changes {
-        std::vector<CloudRecord> records;
-        std::vector<CloudRecordID> deletions;
-    };
+    using Changes = CloudChangeFeed::Changes;
 
     // The family's container: the server and account come from the user defaults, the password
     // from the keychain.
@@ -52,7 +50,7 @@ public:
     // Retries of one batch (rate limits, missing zones) before it is given up.
     static constexpr int maxRetries = 5;
     // Change pages followed in one fetch while the server says more are coming.
-    static constexpr int maxChangePages = 10000;
+    static constexpr int maxChangePages = CloudChangeFeed::maxChangePages;
 
     // The process-wide instance over the family's server, made on first use (any thread).
     static PellimarCloud& shared();
@@ -108,7 +106,6 @@ private:
     void saveBatch(std::vector<CloudRecord> pending, CloudDatabase database, std::vector<CloudRecord>& saved);
     // Forgets every created zone and creates the named zones of ours again; false when none is.
     bool recreateZones(const std::vector<CloudZoneID>& zones);
-    Changes fetchFromStoredToken(Zone zone, CloudDatabase database, bool mayResync);
     std::optional<CloudRecord> saveShare(const std::vector<CloudRecord>& records, const QString& failureText);
 
     // What an account-change task reaches: this instance until it is destroyed.
@@ -118,6 +115,7 @@ private:
     };
 
     Services services_;
+    const CloudChangeFeed changeFeed_;
     std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
     mutable QMutex stateMutex_;
     bool isAvailable_ = false;
