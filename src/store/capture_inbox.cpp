@@ -66,7 +66,7 @@ const char* importErrorText(ImportError error)
     return error == ImportError::unreadable ? "unreadable" : "empty";
 }
 
-std::string Failure::describe() const
+std::string ImportFailure::describe() const
 {
     if (kind)
         return importErrorText(*kind);
@@ -112,12 +112,12 @@ std::vector<Pending> pending(const QString& folder)
 }
 
 FileResult<SorvRecording> convert(SorvRecording recording, const QString& capture, const QString& folder,
-                                  const QString& tapePath, const QString& wavPath, Failure* failure)
+                                  const QString& tapePath, const QString& wavPath, ImportFailure* failure)
 {
     auto fail = [failure](std::optional<ImportError> kind,
                           std::optional<FileError> error) -> FileResult<SorvRecording> {
         if (failure)
-            *failure = Failure{kind, error};
+            *failure = ImportFailure{kind, error};
         return error ? *error : FileError::plain(importErrorText(*kind));
     };
     if (!isRealInboxFile(capture))
@@ -232,7 +232,7 @@ void importCapture(const QString& capture, SorvStore& store, ImportDone done)
     const QString wavPath = store.wavPath(prepared);
     SorvStore* storePtr = &store;
     store.filePool().start(handedOver([storePtr, prepared, capture, folder, tapePath, wavPath, done] {
-        Failure failure;
+        ImportFailure failure;
         auto converted = convert(prepared, capture, folder, tapePath, wavPath, &failure);
         std::optional<SorvRecording> recording;
         if (converted)
@@ -246,7 +246,7 @@ void importCapture(const QString& capture, SorvStore& store, ImportDone done)
             // in the inbox otherwise, and the half-made folder goes.
             if (FileStatus saved = storePtr->saveNew(*recording); !saved) {
                 QDir(folder).removeRecursively();
-                done(std::nullopt, Failure{std::nullopt, saved.error()});
+                done(std::nullopt, ImportFailure{std::nullopt, saved.error()});
                 return;
             }
             if (QFileInfo::exists(folder + QStringLiteral("/meta.json")))

@@ -32,7 +32,7 @@ enum class ImportError { unreadable, empty };
 const char* importErrorText(ImportError error);
 
 // A failure of an import: one of the two cases above, or the platform's error.
-struct Failure {
+struct ImportFailure {
     std::optional<ImportError> kind;
     std::optional<FileError> error;
     std::string describe() const;
@@ -52,7 +52,7 @@ std::vector<Pending> pending();
 // The same for an explicit capture folder.
 std::vector<Pending> pending(const QString& folder);
 
-using ImportDone = std::function<void(std::optional<SorvRecording> recording, std::optional<Failure> failure)>;
+using ImportDone = std::function<void(std::optional<SorvRecording> recording, std::optional<ImportFailure> failure)>;
 // Converts the capture into a new sketch on the store's file pool and saves it; on success the
 // capture file is deleted. `done` runs on the main thread with the sketch as handed to save.
 void importCapture(const QString& capture, SorvStore& store, ImportDone done);
@@ -60,7 +60,7 @@ void importCapture(const QString& capture, SorvStore& store, ImportDone done);
 // the capture through a few blocks of memory however long it is. On failure the sketch folder it
 // made is removed.
 FileResult<SorvRecording> convert(SorvRecording recording, const QString& capture, const QString& folder,
-                                  const QString& tapePath, const QString& wavPath, Failure* failure);
+                                  const QString& tapePath, const QString& wavPath, ImportFailure* failure);
 void remove(const QString& file);
 
 } // namespace CaptureInbox

@@ -354,7 +354,7 @@ TEST(CaptureInbox, ListsCompleteCapturesNewestFirstAndImportsOne)
 
     // An empty capture fails with "empty" and leaves no sketch folder.
     finished = false;
-    std::optional<CaptureInbox::Failure> failure;
+    std::optional<CaptureInbox::ImportFailure> failure;
     CaptureInbox::importCapture(folder + "/Capture 2026-01-05 empty.caf", *store, [&](auto, auto f) {
         failure = f;
         finished = true;
@@ -429,7 +429,7 @@ TEST(CaptureInbox, ALongCaptureIsStreamedIntoItsTape)
     tight.rlim_cur = static_cast<rlim_t>(inUse + 96 * 1024 * 1024);
     ASSERT_TRUE(saved.rlim_max == RLIM_INFINITY || tight.rlim_cur <= saved.rlim_max);
     ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-    CaptureInbox::Failure failure;
+    CaptureInbox::ImportFailure failure;
     const auto converted = CaptureInbox::convert(prepared, capture, folder, tape, wav, &failure);
     setrlimit(RLIMIT_AS, &saved);
 

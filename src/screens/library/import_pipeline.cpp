@@ -252,7 +252,7 @@ ImportSource captureImportSource(SorvStore& store, const CaptureInbox::Pending& 
     source.run = [&store, capture, name = source.name](ImportProgress, ImportDone done) {
         CaptureInbox::importCapture(capture.url, store,
                                     [capture, name, done](std::optional<SorvRecording> recording,
-                                                          std::optional<CaptureInbox::Failure> failure) {
+                                                          std::optional<CaptureInbox::ImportFailure> failure) {
                                         if (!recording) {
                                             perfLog("capture.import.fail",
                                                     "name=" + name.toStdString() + " " +
