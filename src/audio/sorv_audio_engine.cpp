@@ -50,7 +50,7 @@ EngineUITimer::Hooks SorvAudioEngine::uiTimerHooks()
 
 void SorvAudioEngine::forwardSignals()
 {
-    connect(runner_.get(), &EngineRunner::healthChanged, this, &SorvAudioEngine::healthChanged);
+    connect(runner_.get(), &EngineRunner::healthChanged, this, &SorvAudioEngine::healthChangedInRunner);
     connect(runner_.get(), &EngineRunner::xrunsChanged, this, &SorvAudioEngine::xrunsChanged);
     connect(&transport_, &EngineTransport::isPlayingChanged, this, &SorvAudioEngine::isPlayingChanged);
     connect(&transport_, &EngineTransport::isRecordingChanged, this, &SorvAudioEngine::isRecordingChanged);
@@ -90,8 +90,21 @@ void SorvAudioEngine::startFinished()
     if (outputTap_)
         core_.attachTap(outputTap_);
     uiTimer_.start();
-    if (persistence_)
+    // The effects are made at the device's rate: after an open that failed, the retry that brings
+    // the stream up restores them.
+    restoreFXWhenRunning_ = !runner_->running();
+    if (!restoreFXWhenRunning_ && persistence_)
         persistence_->restoreFX(*this);
+}
+
+void SorvAudioEngine::healthChangedInRunner()
+{
+    if (restoreFXWhenRunning_ && runner_->running()) {
+        restoreFXWhenRunning_ = false;
+        if (persistence_)
+            persistence_->restoreFX(*this);
+    }
+    emit healthChanged();
 }
 
 void SorvAudioEngine::interruptTake()
@@ -104,6 +117,7 @@ void SorvAudioEngine::interruptTake()
 void SorvAudioEngine::shutdown()
 {
     started_ = false;
+    restoreFXWhenRunning_ = false;
     if (transport_.isRecording())
         stopRecording();
     core_.detachTap();

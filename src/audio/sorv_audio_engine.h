@@ -220,6 +220,7 @@ private:
     EngineUITimer::Hooks uiTimerHooks();
     void forwardSignals();
     void startFinished();
+    void healthChangedInRunner();
     void interruptTake();
     // A new route for a started engine: the stream is torn down and opened again with it.
     void reopenWithSetup(EngineSetup setup);
@@ -230,6 +231,8 @@ private:
     EngineSetup setup_;
     // start() was asked for since the engine was made or last shut down.
     bool started_ = false;
+    // A start finished without the device: the stored effects wait for the stream to come up.
+    bool restoreFXWhenRunning_ = false;
     bool micPermissionDenied_ = false;
     bool isMonitoring_ = false;
     AudioTap* outputTap_ = nullptr;

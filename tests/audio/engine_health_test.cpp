@@ -228,6 +228,25 @@ TEST(EngineHealth, WarmingUpOnASlowDeviceLeavesTheGUIThreadFreeAndRestoresEffect
     EXPECT_EQ(log->calls.back(), "applyNewerSharedPatch");
 }
 
+TEST(EngineHealth, AWarmUpWhoseFirstOpenFailsRestoresTheEffectsOnceTheRetryRunsAtTheDevicesRate)
+{
+    auto shared = std::make_shared<FakeAudioDevice::Shared>();
+    shared->sampleRate = 44100;
+    shared->autoRender = true;
+    shared->openStatuses.push_back(AudioDeviceStatus::busy);
+    auto persistence = std::make_unique<PersistenceLog>();
+    PersistenceLog* log = persistence.get();
+    SorvAudioEngine engine(std::move(persistence), std::make_unique<FakeAudioDevice>(shared));
+
+    engine.start();
+    ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, kPatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return log->calls.size() == 2; }, kPatienceMs));
+    EXPECT_EQ(log->calls.back(), "restoreFX");
+    EXPECT_TRUE(log->runningAtRestore);
+    EXPECT_EQ(log->rateAtRestore, 44100);
+    EXPECT_EQ(shared->opens.load(), 2);
+}
+
 TEST(EngineHealth, AShutdownWhileTheDeviceOpensWinsAndALaterWarmUpStartsAfresh)
 {
     auto shared = std::make_shared<FakeAudioDevice::Shared>();
