@@ -66,11 +66,16 @@ TEST_F(JackClientLive, PortsAndAUsersConnectionOutliveEveryRenderSlot)
     const std::string name = uniqueName("slots");
     JackClient client(name, JackClient::rememberingNothing());
     ASSERT_TRUE(client.open());
-    // The first open ever is wired to the hardware.
+    // The first open ever is wired to the hardware. The server shows each connection from its
+    // next cycle on, which a busy machine may run late.
     JackTestClient user(serverName());
     ASSERT_TRUE(user.ok());
-    EXPECT_TRUE(user.connected(name + ":inport 0", "system:capture_1"));
-    EXPECT_TRUE(user.connected(name + ":outport 1", "system:playback_2"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return user.connected(name + ":inport 0", "system:capture_1") &&
+                user.connected(name + ":outport 1", "system:playback_2");
+        },
+        kPatienceMs));
     ASSERT_TRUE(user.connect(user.portName("out_1"), name + ":inport 0"));
 
     for (int screen = 0; screen < 3; ++screen) {
@@ -123,10 +128,15 @@ TEST_F(JackClientLive, ConnectionsAreRememberedForTheNextLaunch)
 
     JackClient second(name, settings.services());
     ASSERT_TRUE(second.open());
-    EXPECT_TRUE(user.connected(user.portName("out_1"), name + ":inport 1"));
-    EXPECT_TRUE(user.connected(name + ":outport 0", user.portName("in_1")));
-    EXPECT_TRUE(user.connected(name + ":inport 0", "system:capture_1"));
-    EXPECT_TRUE(user.connected(name + ":outport 0", "system:playback_1"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return user.connected(user.portName("out_1"), name + ":inport 1") &&
+                user.connected(name + ":outport 0", user.portName("in_1")) &&
+                user.connected(name + ":inport 0", "system:capture_1") &&
+                user.connected(name + ":outport 0", "system:playback_1");
+        },
+        kPatienceMs))
+        << "the remembered connections are made again";
     EXPECT_FALSE(user.connected(name + ":outport 1", "system:playback_2")) << "a broken connection stays broken";
 }
 
@@ -195,8 +205,13 @@ TEST_F(JackClientLive, AServerThatStartsLateGoesAwayAndComesBackIsFoundAgain)
     ASSERT_TRUE(server.start());
     ASSERT_TRUE(waitUntil([&] { return events.count(AudioDeviceEvent::interruptionEnded) == 2; }, kPatienceMs));
     JackTestClient user(server.name());
-    EXPECT_TRUE(user.connected(name + ":inport 0", "system:capture_1")) << "its connections are made again";
-    EXPECT_TRUE(user.connected(name + ":outport 1", "system:playback_2"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return user.connected(name + ":inport 0", "system:capture_1") &&
+                user.connected(name + ":outport 1", "system:playback_2");
+        },
+        kPatienceMs))
+        << "its connections are made again";
     client.unsubscribe(id);
 }
 
@@ -269,9 +284,11 @@ TEST_F(JackClientLive, APickAfterARelaunchReplacesTheAppsOwnInputAndLeavesTheUse
     EXPECT_TRUE(synth.connected("system:capture_1", in0));
 
     again.selectInput(metro.name());
+    // The pick's last connection shows once the ones asked for before it do.
     EXPECT_TRUE(waitUntil([&] { return again.inputPeers() == Peers{metro.name(), synth.name()}; }, kPatienceMs));
-    EXPECT_TRUE(metro.connected(metro.portName("out_1"), in0));
-    EXPECT_TRUE(metro.connected(metro.portName("out_2"), in1));
+    EXPECT_TRUE(waitUntil(
+        [&] { return metro.connected(metro.portName("out_1"), in0) && metro.connected(metro.portName("out_2"), in1); },
+        kPatienceMs));
     EXPECT_FALSE(metro.connected("system:capture_1", in0)) << "the app's own input before is replaced";
     EXPECT_FALSE(metro.connected("system:capture_2", in1));
     EXPECT_TRUE(synth.connected(synth.portName("out_1"), in0)) << "the user's connection stays";
@@ -279,8 +296,9 @@ TEST_F(JackClientLive, APickAfterARelaunchReplacesTheAppsOwnInputAndLeavesTheUse
 
     again.selectInput("");
     EXPECT_TRUE(waitUntil([&] { return again.inputPeers() == Peers{"system", synth.name()}; }, kPatienceMs));
-    EXPECT_TRUE(metro.connected("system:capture_1", in0));
-    EXPECT_TRUE(metro.connected("system:capture_2", in1));
+    EXPECT_TRUE(
+        waitUntil([&] { return metro.connected("system:capture_1", in0) && metro.connected("system:capture_2", in1); },
+                  kPatienceMs));
     EXPECT_TRUE(metro.connections(metro.portName("out_1")).empty());
     EXPECT_TRUE(synth.connected(synth.portName("out_2"), in1));
 }

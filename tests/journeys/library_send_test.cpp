@@ -35,9 +35,11 @@ QQuickItem* sendItemOf(JourneyApp& app, const QUuid& id)
     }
     clickCentre(app.window(), row, Qt::RightButton);
     QQuickItem* send = nullptr;
-    if (!app.waitFor([&] { return (send = findButton(app.window()->contentItem(), "Send to Vindle")) != nullptr; }))
+    // Clicked once the menu's opening transition is over.
+    if (!app.waitFor([&] {
+            return (send = findButton(app.window()->contentItem(), "Send to Vindle")) != nullptr && popupOpened(send);
+        }))
         ADD_FAILURE() << "the row's menu has no Send to Vindle";
-    QTest::qWait(200); // the menu's opening transition
     return send;
 }
 
@@ -94,8 +96,9 @@ TEST(Journey, LibrarySend)
     ASSERT_TRUE(row);
     clickCentre(app.window(), row, Qt::RightButton);
     QQuickItem* rename = nullptr;
-    ASSERT_TRUE(app.waitFor([&] { return (rename = findButton(app.window()->contentItem(), "Rename")) != nullptr; }));
-    QTest::qWait(200);
+    ASSERT_TRUE(app.waitFor([&] {
+        return (rename = findButton(app.window()->contentItem(), "Rename")) != nullptr && popupOpened(rename);
+    }));
     app.clickAt(rename);
     QQuickItem* field = app.waitForItem("nameField");
     ASSERT_TRUE(field) << "Rename showed no sheet";
@@ -129,7 +132,7 @@ TEST(Journey, LibrarySend)
     ASSERT_TRUE(app.waitFor([&] {
         QQuickItem* line = app.item("statusRow");
         return line && line->property("text").toString().startsWith("NOT SENT · ");
-    }, 20000)) << "the failed copy was not said: " << app.log().toStdString();
+    })) << "the failed copy was not said: " << app.log().toStdString();
     EXPECT_FALSE(app.item("shareSheet"));
     EXPECT_TRUE(app.screenshot(QStringLiteral("library-send")));
     app.quit();

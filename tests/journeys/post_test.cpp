@@ -94,7 +94,7 @@ TEST(Journey, Post)
     ASSERT_TRUE(app.waitFor([&] {
         QQuickItem* tab = app.item("pulloutTab0");
         return tab && tab->property("kicker").toString() == "POSTED";
-    }, 10000)) << "no POSTED tab";
+    })) << "no POSTED tab";
 
     // Both records are on the server.
     EXPECT_TRUE(anyRecordSays(rig->records(rig->did, config.serviceName + ".drop"), "text", caption));

@@ -60,9 +60,10 @@ TEST(Journey, Rename)
     ASSERT_TRUE(app.waitFor([&] { return (row = rowOf(app, id)) != nullptr; }));
     clickCentre(app.window(), row, Qt::RightButton);
     QQuickItem* rename = nullptr;
-    ASSERT_TRUE(app.waitFor([&] { return (rename = findButton(app.window()->contentItem(), "Rename")) != nullptr; }))
-        << "the row's menu has no Rename";
-    QTest::qWait(200); // the menu's opening transition
+    // Clicked once the menu's opening transition is over.
+    ASSERT_TRUE(app.waitFor([&] {
+        return (rename = findButton(app.window()->contentItem(), "Rename")) != nullptr && popupOpened(rename);
+    })) << "the row's menu has no Rename";
     app.clickAt(rename);
     QQuickItem* field = app.waitForItem("nameField");
     ASSERT_TRUE(field) << "Rename showed no sheet";

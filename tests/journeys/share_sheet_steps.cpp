@@ -64,9 +64,12 @@ bool sayTheDialogsSave(JourneyApp& app, QQuickItem* sheet, const QString& folder
     EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(folder));
     EXPECT_EQ(field->property("text").toString(), name);
     EXPECT_FALSE(findButton(app.window()->contentItem(), QStringLiteral("Open"))) << "the save dialog says Open";
-    QTest::qWait(300); // the dialog's opening transition
-    QQuickItem* button = findButton(app.window()->contentItem(), QStringLiteral("Save"));
-    if (!button) {
+    // Clicked once the dialog's opening transition is over.
+    QQuickItem* button = nullptr;
+    if (!app.waitFor([&] {
+            return (button = findButton(app.window()->contentItem(), QStringLiteral("Save"))) != nullptr &&
+                popupOpened(button);
+        })) {
         ADD_FAILURE() << "the save dialog has no Save button";
         return false;
     }

@@ -254,7 +254,8 @@ TEST_F(KitQml, SaveACopyGoesThroughASaveDialogWhereTheFileBelongs)
     QQuickItem* button = test::findButton(view.contentItem(), "Save");
     ASSERT_TRUE(button) << "the dialog has no Save button";
     EXPECT_FALSE(test::findButton(view.contentItem(), "Open"));
-    QTest::qWait(300); // the dialog's opening transition
+    // Clicked once the dialog's opening transition is over.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::popupOpened(button); }, sorv::test::kPatienceMs));
     test::clickCentre(&view, button);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(music + "/Morning riff.wav"); }, sorv::test::kPatienceMs));
     EXPECT_EQ(test::readFile(music + "/Morning riff.wav"), test::readFile(source));

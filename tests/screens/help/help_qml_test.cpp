@@ -10,6 +10,7 @@
 #include "screens/help/help_qml_types.h"
 #include "screens/help/training_reveal.h"
 #include "screens/showcase/showcase_qml_types.h"
+#include "support/patience.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
 
@@ -125,8 +126,10 @@ TEST_F(HelpQml, HelpRowsReachTheStores)
     w.click(w.find("settingsRow"));
     EXPECT_TRUE(help->showSettings());
     QQuickItem* demo = nullptr;
-    QTRY_VERIFY((demo = w.view.contentItem()->findChild<QQuickItem*>("sheetCloseButton", Qt::FindChildrenRecursively),
-                 demo && help->showSettings()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (demo = w.view.contentItem()->findChild<QQuickItem*>("sheetCloseButton", Qt::FindChildrenRecursively),
+         demo && help->showSettings()),
+        sorv::test::kPatienceMs);
     QTest::qWait(100);
     const QList<QQuickItem*> closes = w.view.contentItem()->findChildren<QQuickItem*>("sheetCloseButton");
     QQuickItem* demoClose = nullptr;
@@ -180,8 +183,8 @@ TEST_F(HelpQml, TrainingSheetScrollsUntilTheUserDoes)
     QWheelEvent wheel(QPointF(200, 200), w.view.mapToGlobal(QPoint(200, 200)), {}, {0, -120}, Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&w.view, &wheel);
-    QTRY_VERIFY(reveal->userScrolled());
-    QTRY_VERIFY(!list->property("moving").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(reveal->userScrolled(), sorv::test::kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!list->property("moving").toBool(), sorv::test::kPatienceMs);
     const double afterWheel = list->property("contentY").toDouble();
     EXPECT_NE(afterWheel, before);
     app->advance(0.86);

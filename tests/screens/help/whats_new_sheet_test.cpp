@@ -4,6 +4,7 @@
 #include "launch/sorv_record_request.h"
 #include "launch/sorv_record_request_gate.h"
 #include "screens/help/whats_new_sheet.h"
+#include "support/patience.h"
 
 #include "help_fixture.h"
 
@@ -109,7 +110,7 @@ TEST_F(WhatsNew, GotItThroughTheGate)
     for (const auto& s : states) {
         request.setPending(s.pending);
         request.setHoldFor(s.holding ? std::optional(held) : std::nullopt);
-        QTRY_COMPARE(gate.whatsNewShown(), s.shown);
+        QTRY_COMPARE_WITH_TIMEOUT(gate.whatsNewShown(), s.shown, sorv::test::kPatienceMs);
         // GOT IT while withheld does not count as seen.
         if (!s.shown) {
             gate.whatsNewClosed();
@@ -120,7 +121,7 @@ TEST_F(WhatsNew, GotItThroughTheGate)
     gate.whatsNewClosed(); // GOT IT
     EXPECT_FALSE(whatsNew->hasPending());
     EXPECT_EQ(settings->value(QXWhatsNewStore::kKey).toString(), "1.3.0");
-    QTRY_COMPARE(gate.whatsNewShown(), false);
+    QTRY_COMPARE_WITH_TIMEOUT(gate.whatsNewShown(), false, sorv::test::kPatienceMs);
 
     // The next launch of the same version shows nothing.
     open();

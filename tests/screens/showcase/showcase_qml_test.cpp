@@ -223,7 +223,7 @@ TEST_F(ShowcaseQml, CatalogueControlsAnswerThePointer)
 
     w.click(w.find("infoButton"));
     EXPECT_TRUE(sheet->openInfo());
-    QTRY_VERIFY(w.find("infoPanel")->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(w.find("infoPanel")->isVisible(), sorv::test::kPatienceMs);
 
     // A drag on the joystick moves the values and the read-out follows them.
     auto* joy = w.root->findChild<QQuickItem*>("joystickReadout");

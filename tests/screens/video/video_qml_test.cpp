@@ -245,9 +245,10 @@ TEST(VideoQml, SettingsExportVideoStartStopCropThenTheShareSheet)
 
     // The settings, then EXPORT VIDEO: the settings close, the panel opens 0.35 s later.
     ASSERT_TRUE(view.click("topBar.sessionSettings"));
-    QTest::qWait(50);
-    QQuickItem* exportRow = findWith(view.root, "title", QStringLiteral("EXPORT VIDEO"));
-    ASSERT_TRUE(exportRow);
+    QQuickItem* exportRow = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (exportRow = findWith(view.root, "title", QStringLiteral("EXPORT VIDEO"))) != nullptr; },
+        kPatienceMs));
     scrollIntoView(exportRow, view.view.height());
     view.tap(exportRow);
     EXPECT_FALSE(screen.sheets().sessionSettingsShown());
@@ -255,8 +256,8 @@ TEST(VideoQml, SettingsExportVideoStartStopCropThenTheShareSheet)
     EXPECT_NE(screen.sheets().presentedSheet(), "videoConfig");
     fixture.time.advance(1ms);
     EXPECT_EQ(screen.sheets().presentedSheet(), "videoConfig");
-    QTest::qWait(400); // the settings panel's fade, which the hand-over waits out in real time
-    ASSERT_TRUE(view.shows("exportVideoPanel"));
+    // The settings panel's fade, which the hand-over waits out in real time.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shows("exportVideoPanel"); }, kPatienceMs));
 
     // START, clicked on the gear shift's button: the panel closes and the capture records, with
     // the UI row, MIC and SAVE as they were (FULL, OFF, ON), and no row shifted by the click.
@@ -265,15 +266,13 @@ TEST(VideoQml, SettingsExportVideoStartStopCropThenTheShareSheet)
     ASSERT_TRUE(rig.capture->isRecording());
     EXPECT_EQ(screen.video().settings(), (std::array<int, 3>{0, 0, 1}));
     EXPECT_FALSE(rig.recorder->lastMicrophone);
-    QTest::qWait(50);
-    ASSERT_TRUE(view.shows("videoStopControl"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shows("videoStopControl"); }, kPatienceMs));
     view.shoot("video-recording");
 
     // The red square stops it: the card says so, then crops with its percentage.
     ASSERT_TRUE(view.click("videoStopControl"));
     EXPECT_FALSE(rig.capture->isRecording());
-    QTest::qWait(50);
-    ASSERT_TRUE(view.shows("videoStatusCard"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shows("videoStatusCard"); }, kPatienceMs));
     EXPECT_FALSE(view.shows("videoStopControl"));
     EXPECT_EQ(view.find("videoCardTitle")->property("text").toString(), "STOPPING CAPTURE…");
     rig.recorder->finishStop();
@@ -285,8 +284,7 @@ TEST(VideoQml, SettingsExportVideoStartStopCropThenTheShareSheet)
     // tab over it.
     rig.crop->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.sheets().presentedSheet() == "videoShare"; }, kPatienceMs));
-    QTest::qWait(50);
-    ASSERT_TRUE(view.shows("videoShareSheet"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shows("videoShareSheet"); }, kPatienceMs));
     EXPECT_EQ(screen.video().videoShareUrls(), QList<QUrl>{QUrl::fromLocalFile(*rig.capture->exportedPath())});
     ASSERT_TRUE(view.shows("videoNoticeTab"));
     EXPECT_TRUE(rig.capture->noticeCovered());
@@ -294,7 +292,16 @@ TEST(VideoQml, SettingsExportVideoStartStopCropThenTheShareSheet)
 
     // Closing it reports a share that was not completed; the saved copy's temporary goes.
     const QString exported = *rig.capture->exportedPath();
-    ASSERT_TRUE(view.click("sheetCloseButton"));
+    // The share sheet's own close button (the settings' sheet may still be on its way out).
+    QQuickItem* close = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QQuickItem* sheet = view.find("videoShareSheet");
+            close = sheet ? ScreenView::findVisual(sheet, "sheetCloseButton") : nullptr;
+            return close && close->isVisible();
+        },
+        kPatienceMs));
+    view.tap(close);
     EXPECT_EQ(screen.sheets().presentedSheet(), "");
     EXPECT_FALSE(QFileInfo::exists(exported));
     EXPECT_FALSE(rig.capture->noticeCovered());
