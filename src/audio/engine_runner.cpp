@@ -25,6 +25,10 @@ double uptime()
 // A device pause at least this long is logged when rendering resumes; shorter ones are the
 // ordinary space between the ticks of a long block.
 constexpr double kAudiblePause = 0.25;
+// How long after coming to the front the stream is looked at, and how long a stream the device
+// ran on without is given before it counts as stalled (the heartbeat's allowance).
+constexpr int kForegroundLookMs = 300;
+constexpr int kLateStreamMs = 500;
 
 // Whether a device's cycle clock read the same twice: the device ran no cycle in between.
 bool stoodStill(const std::optional<std::uint32_t>& mark, const std::optional<std::uint32_t>& clock)
@@ -329,7 +333,7 @@ void EngineRunner::checkStall(double interval)
         heartbeatAt_.store(now);
         return;
     }
-    if (running_ && unitExists() && !stallRestartPending_ && now - heartbeatAt_.load() > 0.5)
+    if (running_ && unitExists() && !stallRestartPending_ && now - heartbeatAt_.load() > kLateStreamMs / 1000.0)
         stalled(engine_.isRecording() ? QStringLiteral("no render mid-take") : QStringLiteral("no render"));
 }
 
@@ -442,13 +446,25 @@ void EngineRunner::handleApplicationActive()
     }
     const std::uint64_t mark = core_.renderPasses();
     const std::optional<std::uint32_t> clock = device_->cycleClock();
-    QTimer::singleShot(300, this, [this, mark, clock] { afterForegroundCheck(mark, clock); });
+    QTimer::singleShot(kForegroundLookMs, this, [this, mark, clock] { afterForegroundCheck(mark, clock, false); });
 }
 
-void EngineRunner::afterForegroundCheck(std::uint64_t mark, std::optional<std::uint32_t> clock)
+void EngineRunner::afterForegroundCheck(std::uint64_t mark, std::optional<std::uint32_t> clock, bool again)
 {
-    if (unitExists() && running_ && core_.renderPasses() == mark && !stoodStill(clock, device_->cycleClock()))
-        stalled(QStringLiteral("after foreground"));
+    if (!unitExists() || !running_ || core_.renderPasses() != mark)
+        return;
+    const std::optional<std::uint32_t> now = device_->cycleClock();
+    if (stoodStill(clock, now))
+        return; // the device itself paused: the stream goes on when it does
+    // The device ran a cycle this stream has not rendered yet. On a busy machine its thread may
+    // only be late (held back by a client it waits for, or not run yet): the stream is stalled
+    // only when it still renders nothing while the device runs on for as long again as the
+    // heartbeat allows.
+    if (!again) {
+        QTimer::singleShot(kLateStreamMs, this, [this, mark, now] { afterForegroundCheck(mark, now, true); });
+        return;
+    }
+    stalled(QStringLiteral("after foreground"));
 }
 
 } // namespace sorv

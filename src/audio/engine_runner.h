@@ -101,7 +101,9 @@ private:
     // `why`: what the health says while the audio is down.
     void handleInterruption(bool began, StartFailure why = StartFailure::busy);
     void handleMediaServicesReset();
-    void afterForegroundCheck(std::uint64_t mark, std::optional<std::uint32_t> clock);
+    // The stream rendered nothing since `mark` while the device's clock left `clock`: a first
+    // look waits once more before it calls that a stall, a second (`again`) does.
+    void afterForegroundCheck(std::uint64_t mark, std::optional<std::uint32_t> clock, bool again);
     // Rendering resumed at `now`: a pause of the device long enough to hear is logged.
     void endDevicePause(double now);
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -284,6 +285,43 @@ TEST(EngineLive, ACallbackThatStopsWhileTheServerRunsOnIsStillAStall)
     EXPECT_NE(log.find("engine.stalled  no render mid-take — rebuilding"), std::string::npos) << log;
     EXPECT_EQ(log.find("engine.paused"), std::string::npos) << log;
     EXPECT_TRUE(recovered) << engine->health().text().toStdString();
+}
+
+// The app comes to the front while a busy machine holds the engine's cycle back: the client that
+// feeds the engine takes 0.35 s over one cycle while the server runs on, so the engine's first look
+// at the stream finds it behind the server. The stream is late, not stalled: the take goes on,
+// with nothing rebuilt.
+TEST(EngineLive, AStreamHeldBackAsTheAppComesToTheFrontIsLateNotStalled)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready());
+    ServerEnv env(server.name());
+    SineIntoEngine live(server.name());
+    ASSERT_TRUE(live.ready);
+    SorvAudioEngine* engine = live.engine.get();
+    QSignalSpy interrupted(engine, &SorvAudioEngine::recordingInterrupted);
+    auto tape = std::make_shared<SorvTape>(48000.0, 30.0);
+    ASSERT_FALSE(engine->startRecording(tape, 0).error);
+    ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() > 24000; }, kPatienceMs));
+
+    testing::internal::CaptureStdout();
+    live.client.stallOnce(350);
+    engine->handleApplicationActive();
+    // The engine looks at the stream 0.3 s after coming to the front, and again 0.5 s later when
+    // it found the stream late: both are due before this timer.
+    bool looked = false;
+    QTimer::singleShot(1000, [&] { looked = true; });
+    const std::int64_t heldAt = tape->writeEnd();
+    const bool settled = waitUntil(
+        [&] { return interrupted.count() > 0 || (looked && tape->writeEnd() > heldAt + 48000); }, kPatienceMs);
+    const bool stillRecording = engine->isRecording();
+    engine->stopRecording();
+    renderTwoMoreBlocks(*engine);
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(settled) << log;
+    EXPECT_EQ(interrupted.count(), 0) << log;
+    EXPECT_TRUE(stillRecording) << log;
+    EXPECT_EQ(log.find("engine.stalled"), std::string::npos) << log;
 }
 
 TEST(EngineLive, AUsersConnectionSurvivesThreeScreensInARow)
