@@ -3,13 +3,16 @@
 // minutes (M5, M30), each whole and zoomed in 16× and 64×: a frame's cost should follow what the
 // window shows, not the tape's length, and fall as the zoom shows less. "frame" is the frame
 // tick (every simulation the vibe shows, the camera) followed by the main canvas's paint: goal
-// ≤ 41.7 ms (24 fps) with headroom. "overlay" is what repaints at the display's rate (leaf
+// ≤ 41.7 ms (24 fps) with headroom; "frame" paints with the plain painter (QPainter), "painted"
+// as the app's painted canvas does (its own rasteriser for leaves and blades, in strips, here all
+// on one thread), without its calm picture cache, as every frame of a zoom or pan. "overlay" is what repaints at the display's rate (leaf
 // pops, loop chrome and the gem cursor): goal ≤ 16.7 ms (60 fps) with headroom. Prints
 // "name/manual_time: value ms" lines of the mean CPU time of the painting thread, which a
 // machine busy with other work changes far less than the wall time.
 
 #include "canvas/canvas_render.h"
 #include "canvas/cursor_feel.h"
+#include "canvas/strip_paint.h"
 #include "canvas/synthetic_scene.h"
 #include "support/offscreen_main.h"
 #include "support/one_core.h"
@@ -56,6 +59,26 @@ void frame(benchmark::State& state, WaveformStyle style, SceneSize size = SceneS
     benchmark::DoNotOptimize(image.constBits());
 }
 
+void painted(benchmark::State& state, WaveformStyle style, SceneSize size, double zoom)
+{
+    SyntheticScene sc(size, SyntheticScene::referenceStart());
+    double now = SyntheticScene::referenceStart() + 4.0;
+    sc.runTo(now, kCursor, style, zoom);
+    QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    MainStripFrame strips;
+    // On a thread of the global pool, the strips and the layers' parts all run on it, in order.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    for (auto _ : state)
+        state.SetIterationTime(cpuOnOneCore([&] {
+            now += 1.0 / 24.0;
+            sc.runTo(now, kCursor, style, zoom);
+            const BrushWaveformState s = recordingState(sc, style, now, zoom);
+            strips.prepare(s, now, 1.0, pool);
+            strips.paint(image, pool, nullptr, true);
+        }));
+    benchmark::DoNotOptimize(image.constBits());
+}
+
 void overlay(benchmark::State& state, WaveformStyle style)
 {
     SyntheticScene sc(SceneSize::M, SyntheticScene::referenceStart());
@@ -81,14 +104,16 @@ void overlay(benchmark::State& state, WaveformStyle style)
 } // namespace sorv
 
 using sorv::frame;
+using sorv::painted;
 using sorv::overlay;
 using sorv::SceneSize;
 using sorv::WaveformStyle;
 
-// Per vibe: the frame and the overlay over scene M, then every frame of scene M and the long
-// sketches (5 and 30 minutes) whole and zoomed in.
+// Per vibe: the frame (plain and painted) and the overlay over scene M, then the frames of scene M
+// and the long sketches (5 and 30 minutes) whole and zoomed in.
 #define SORV_RECORDING_FRAME(name, style, size, zoom)                                                                  \
-    BENCHMARK_CAPTURE(frame, name, style, size, zoom)->UseManualTime()->Unit(benchmark::kMillisecond)
+    BENCHMARK_CAPTURE(frame, name, style, size, zoom)->UseManualTime()->Unit(benchmark::kMillisecond);                 \
+    BENCHMARK_CAPTURE(painted, name, style, size, zoom)->UseManualTime()->Unit(benchmark::kMillisecond)
 #define SORV_RECORDING_BENCH(name, style)                                                                              \
     SORV_RECORDING_FRAME(name, style, SceneSize::M, 1.0);                                                              \
     BENCHMARK_CAPTURE(overlay, name, style)->UseManualTime()->Unit(benchmark::kMillisecond);                           \
