@@ -51,13 +51,7 @@ cleanup() {
 trap cleanup EXIT
 
 . "$top/bench/app/jack_server.sh"
-
-fifo="$work/displayfd"
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" &
-xvfb=$!
-read -r display <"$fifo"
-export DISPLAY=":$display"
+. "$top/bench/app/app_display.sh"
 
 hz=$(getconf CLK_TCK)
 # utime + stime of every thread as "tid name ticks" lines.
@@ -80,12 +74,6 @@ wait_event() {
     [ "$(date +%s)" -lt "$deadline" ] || { echo "timed out waiting for $event in $file" >&2; return 1; }
     sleep 0.05
   done
-}
-environment() {
-  local root=$1
-  mkdir -p "$root/home" "$root/docs" "$root/run" "$root/config/Sorv" "$root/data"
-  chmod 700 "$root/run"
-  echo "HOME=$root/home XDG_CONFIG_HOME=$root/config XDG_DATA_HOME=$root/data SORV_DOCUMENTS_DIR=$root/docs XDG_RUNTIME_DIR=$root/run QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe"
 }
 # Gives the app's window the keyboard and presses Space; fails unless the sketch then plays.
 play() {

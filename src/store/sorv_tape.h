@@ -7,9 +7,10 @@
 //
 // Threads: one writer at a time writes samples and then raises writeEnd (release); readers on
 // other threads read writeEnd (acquire) and the frames before it. The writer is the engine's
-// render thread, through the real-time safe members (marked "real-time safe"). The buffer
-// address and capacity change only in reserve() and load(), which run only on a tape nobody else
-// is using. Its files are written by TapeWriter and read by TapeReader.
+// render thread, through the real-time safe members (marked "real-time safe"), or, while a
+// sketch opens, the worker filling the tape from its file, before anyone plays or records it.
+// The buffer address and capacity change only in reserve() and load(), which run only on a tape
+// nobody else is using. Its files are written by TapeWriter and read by TapeReader.
 
 #include "platform/file_error.h"
 #include "store/waveform_stroke.h"

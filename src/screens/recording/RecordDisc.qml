@@ -3,16 +3,19 @@ import Sorv.Look
 import Sorv.Kit
 
 // The record button's disc: a 34-point circle in the palette's danger colour that glows and
-// carries a small stop square while a take runs.
+// carries a small stop square while a take runs, and fades while the sketch's tape is not in.
 Item {
     id: root
 
     property bool recording: false
+    // Nothing can be recorded until the tape has arrived (or at all when it couldn't be read).
+    property bool waiting: false
     // The cluster's disc casts a dark shadow when idle; the bar's has none.
     property bool idleShadow: false
 
     implicitWidth: 44
     implicitHeight: 44
+    opacity: waiting ? 0.35 : 1
 
     Rectangle {
         anchors.centerIn: parent

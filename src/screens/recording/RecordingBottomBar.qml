@@ -51,6 +51,27 @@ Item {
                 onRegionStartChange: fraction => root.canvas && root.canvas.stripLoopStart(fraction)
                 onRegionEndChange: fraction => root.canvas && root.canvas.stripLoopEnd(fraction)
             }
+            // The strip's part whose tape is still on its way, veiled as on the canvas.
+            Item {
+                id: stripVeil
+                objectName: "stripArrivalVeil"
+                readonly property real front: strip.width * (root.canvas ? root.canvas.tapeArrivedFrac : 1)
+                visible: root.canvas ? root.canvas.tapeArriving : false
+                x: strip.x + front
+                y: strip.y
+                width: strip.width - front
+                height: strip.height
+                Rectangle {
+                    anchors.fill: parent
+                    color: SorvTheme.bg
+                    opacity: 0.82
+                }
+                Rectangle {
+                    width: 2
+                    height: parent.height
+                    color: SorvTheme.currentAccent
+                }
+            }
         }
 
         MoonCapsule {

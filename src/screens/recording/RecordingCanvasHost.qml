@@ -1,5 +1,6 @@
 import QtQuick
 import Sorv.Canvas
+import Sorv.Look
 import Sorv.Recording
 
 // The recording screen's canvas host: the vibe's background, the canvas (padded 16 points left
@@ -76,6 +77,33 @@ Item {
         onScrubEnded: root.canvas && root.canvas.scrubEnd()
         onLoopStartDragged: frac => root.canvas && root.canvas.loopStartDragged(frac)
         onLoopEndDragged: frac => root.canvas && root.canvas.loopEndDragged(frac)
+    }
+
+    // The part of the timeline whose tape is still on its way from the disk lies under a veil of
+    // the background, edged where the tape has come to; it lifts as the tape arrives. It takes
+    // no input: the canvas under it answers as ever.
+    Item {
+        id: arrivalVeil
+        objectName: "tapeArrivalVeil"
+        readonly property real edgePad: 10
+        readonly property real front: Math.max(0, Math.min(view.width, edgePad + Math.max(view.width - 2 * edgePad, 1)
+                                                   * (root.canvas ? root.canvas.tapeArrivedInView : 1)))
+        visible: root.canvas ? root.canvas.tapeArriving : false
+        x: view.x + front
+        y: view.y
+        width: view.width - front
+        height: view.height
+        Rectangle {
+            anchors.fill: parent
+            color: root.background
+            opacity: 0.82
+        }
+        Rectangle {
+            visible: arrivalVeil.front > 0
+            width: 2
+            height: parent.height
+            color: SorvTheme.currentAccent
+        }
     }
 
     // The screen's keys work without anything visible; a focused text field keeps its letters

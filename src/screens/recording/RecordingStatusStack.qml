@@ -2,8 +2,8 @@ import QtQuick
 import Sorv.Look
 import Sorv.Kit
 
-// The column of status rows over the top of the canvas: the engine card, the App-Intent arm
-// line, "TAPE FULL" and the take-save row. `status` is the screen's RecordingStatus.
+// The column of status rows over the top of the canvas: the engine card, the line of a tape
+// still loading, the App-Intent arm line, "TAPE FULL" and the take-save row. `status` is the screen's RecordingStatus.
 Column {
     id: stack
 
@@ -88,6 +88,35 @@ Column {
                         }
                     }
                 }
+            }
+        }
+    }
+
+    // ---- The tape still loading ----
+    Item {
+        width: stack.width
+        height: visible ? loadingPanel.height + 8 : 0
+        visible: stack.status ? stack.status.tapeLoadingText !== "" && stack.card === "" : false
+
+        Rectangle {
+            id: loadingPanel
+            objectName: "tapeLoadingLine"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: loadingText.implicitWidth + 24
+            height: loadingText.implicitHeight + 16
+            color: Qt.rgba(SorvTheme.bg.r, SorvTheme.bg.g, SorvTheme.bg.b, 0.85)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: loadingText.text
+            Text {
+                id: loadingText
+                anchors.centerIn: parent
+                textFormat: Text.PlainText
+                text: stack.status ? stack.status.tapeLoadingText : ""
+                color: SorvTheme.currentAccent
+                font.family: "monospace"
+                font.pixelSize: 10
+                font.bold: true
+                font.letterSpacing: 2
             }
         }
     }

@@ -120,6 +120,7 @@ Item {
                     RecordDisc {
                         anchors.centerIn: parent
                         recording: root.transport?.isOverdubbing ?? false
+                        waiting: root.transport?.tapeWaiting ?? false
                     }
                 }
             }

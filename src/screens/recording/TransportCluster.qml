@@ -55,6 +55,7 @@ Item {
         RecordDisc {
             anchors.centerIn: parent
             recording: root.transport?.isOverdubbing ?? false
+            waiting: root.transport?.tapeWaiting ?? false
             idleShadow: true
         }
     }

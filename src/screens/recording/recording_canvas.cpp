@@ -46,6 +46,8 @@ RecordingCanvas::RecordingCanvas(RecordingSession& session, SorvAudioEngine& eng
         ++layerRevision_;
         emit layerRevisionChanged();
     });
+    // The arrival front moves without a frame of the canvas's own.
+    connect(&session_.arrival(), &TapeArrival::changed, this, &RecordingCanvas::frameAdvanced);
     followChanges();
 }
 
@@ -110,6 +112,25 @@ RecordingCanvas::~RecordingCanvas() = default;
 bool RecordingCanvas::calm() const
 {
     return tweaks_.vibe() == SorvVibe::calm;
+}
+
+bool RecordingCanvas::tapeArriving() const
+{
+    return session_.arrival().arriving();
+}
+
+double RecordingCanvas::tapeArrivedFrac() const
+{
+    const TapeArrival& arrival = session_.arrival();
+    if (!arrival.arriving())
+        return 1.0;
+    return std::clamp(double(arrival.framesArrived()) / double(std::max<std::int64_t>(timelineFrames(), 1)), 0.0, 1.0);
+}
+
+double RecordingCanvas::tapeArrivedInView() const
+{
+    // BrushWaveformState::xForFrac over the usable width.
+    return (tapeArrivedFrac() - camera_.canvasCentreX()) * camera_.zoomX + 0.5;
 }
 
 double RecordingCanvas::timelineSeconds() const

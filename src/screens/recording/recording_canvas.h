@@ -52,6 +52,12 @@ class RecordingCanvas : public QObject, public BrushWaveformSource {
     Q_PROPERTY(int layerRevision READ layerRevision NOTIFY layerRevisionChanged)
     // A pinch, a two-finger pan or resting fingers: the canvas stands aside.
     Q_PROPERTY(bool zoomInteracting READ zoomInteracting NOTIFY frameAdvanced)
+    // While the sketch's tape arrives from its file: how far it has come, as a fraction of the
+    // timeline strip's width and of the canvas's timeline width (0 its left end, 1 its right,
+    // beyond either when off screen). What lies past it is still on its way.
+    Q_PROPERTY(bool tapeArriving READ tapeArriving NOTIFY frameAdvanced)
+    Q_PROPERTY(double tapeArrivedFrac READ tapeArrivedFrac NOTIFY frameAdvanced)
+    Q_PROPERTY(double tapeArrivedInView READ tapeArrivedInView NOTIFY frameAdvanced)
     // The desktop's Reduce Motion: the vibes' ambient motion and the gem's turn stand still.
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
 
@@ -119,6 +125,9 @@ public:
     bool regionActive() const;
     bool zoomInteracting() const;
     int layerRevision() const { return layerRevision_; }
+    bool tapeArriving() const;
+    double tapeArrivedFrac() const;
+    double tapeArrivedInView() const;
 
 signals:
     void layerRevisionChanged();

@@ -8,6 +8,7 @@
 #include "screens/recording/playback_gain.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
+#include "store/tape_reader.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -47,6 +48,10 @@ RecordingSession::Services RecordingSession::Services::completed() const
         };
     if (!s.now)
         s.now = [] { return Date::now(); };
+    if (!s.readTapePiece)
+        s.readTapePiece = [](TapeReader& reader, float* into, std::int64_t maxFrames) {
+            return reader.readNext(into, maxFrames);
+        };
     return s;
 }
 

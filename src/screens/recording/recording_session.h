@@ -7,8 +7,9 @@
 // layer and the session follows into the engine (loudness) and the sketch (a picked colour), the
 // spatial pad (SessionPad), the MIDI controller's actions (SessionMIDI), clearing (SketchClearing),
 // the canvas's camera state (SessionCamera) and the timeline the frame tick and the canvas read
-// every frame (SessionTimeline). Itself it keeps the working copy, the tape, saving and renaming,
-// and the playback loudness. The views bind to the parts' properties.
+// every frame (SessionTimeline). Itself it keeps the working copy, the tape and how much of it has
+// arrived (TapeArrival), saving and renaming, and the playback loudness. The views bind to the
+// parts' properties.
 //
 // Threads: main thread only. The engine's calls are synchronous; the waits of a take (the save of
 // the previous take, the record tail) go through the injected scheduler and the take saver, and
@@ -17,6 +18,7 @@
 // and the engine still exist, so one that outlives the screen does nothing.
 
 #include "look/rgba.h"
+#include "platform/file_error.h"
 #include "screens/recording/layer_spectra.h"
 #include "screens/recording/recording_look.h"
 #include "screens/recording/session_camera.h"
@@ -27,6 +29,7 @@
 #include "screens/recording/session_transport.h"
 #include "screens/recording/sketch_clearing.h"
 #include "screens/recording/take_recorder.h"
+#include "screens/recording/tape_arrival.h"
 #include "store/sorv_recording.h"
 
 #include <QObject>
@@ -50,6 +53,7 @@ class SorvAudioEngine;
 class SorvStore;
 class SorvTape;
 class SorvTweaks;
+class TapeReader;
 
 class RecordingSession : public QObject {
     Q_OBJECT
@@ -85,6 +89,9 @@ public:
         std::function<std::function<std::vector<float>()>(const SorvTape& tape, std::int64_t from, std::int64_t to)>
             analyzeSpectrum;
         std::function<Date()> now;
+        // Reads the next piece of the sketch's tape file into `into`, on the worker that loads it
+        // (TapeReader::readNext).
+        std::function<FileResult<std::int64_t>(TapeReader& reader, float* into, std::int64_t maxFrames)> readTapePiece;
         CanvasHooks canvas;
         // The picked take colour for the palette's accents (the theme); nothing leaves the vibe's own.
         std::function<void(std::optional<Rgba> color)> applyPickedColor;
@@ -93,8 +100,8 @@ public:
         QSettings* defaults = nullptr;
 
         // The same with every unset member filled in: the real thing (perfLog, Qt timers, the
-        // global thread pool, the current date) or nothing (the haptics, the training marks, the
-        // picked colour, the canvas resets).
+        // global thread pool, the current date, the tape file's reader) or nothing (the haptics,
+        // the training marks, the picked colour, the canvas resets).
         Services completed() const;
     };
 
@@ -107,6 +114,9 @@ public:
     const std::shared_ptr<SorvTape>& tape() const { return tape_; }
     // The tape the screen opened (or nothing for a sketch that never recorded).
     void setTape(std::shared_ptr<SorvTape> tape) { tape_ = std::move(tape); }
+    // How much of the tape has arrived from its file while the screen opens.
+    TapeArrival& arrival() { return arrival_; }
+    const TapeArrival& arrival() const { return arrival_; }
     // The working copy, for what the screen's lifecycle brings in (the opened tape's length, the
     // view and colour restored) and the parts' changes; saveSketch() writes it, a failure ignored.
     SorvRecording& workingCopy() { return local_; }
@@ -165,6 +175,7 @@ private:
     RecordingLook look_;
 
     std::shared_ptr<SorvTape> tape_;
+    TapeArrival arrival_;
     LayerSpectra spectra_{*this};
     TakeRecorder take_{*this};
     SessionTransport transport_{*this};

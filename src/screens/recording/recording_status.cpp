@@ -8,7 +8,7 @@
 
 namespace sorv {
 
-std::optional<EngineCard> engineCardFor(Health health, bool libraryUnwritable, bool recRefused, bool takeCut)
+std::optional<EngineCard> engineCardFor(Health health, const CardFlags& flags)
 {
     switch (health.kind()) {
     case Health::Kind::down:
@@ -27,11 +27,13 @@ std::optional<EngineCard> engineCardFor(Health health, bool libraryUnwritable, b
     case Health::Kind::running:
         break;
     }
-    if (libraryUnwritable)
+    if (flags.tapeUnreadable)
+        return EngineCard::unreadable;
+    if (flags.libraryUnwritable)
         return EngineCard::unwritable;
-    if (recRefused)
+    if (flags.recRefused)
         return EngineCard::refused;
-    if (takeCut)
+    if (flags.takeCut)
         return EngineCard::cut;
     return std::nullopt;
 }
@@ -47,8 +49,11 @@ EngineCardFace engineCardFace(EngineCard card)
         return {QStringLiteral("THE AUDIO SERVER WENT AWAY \u2014 WAITING FOR IT"), QStringLiteral("RETRY"), true};
     case EngineCard::waiting:
         return {QStringLiteral("WAITING FOR THE MIC\u2026"), QString(), false};
+    case EngineCard::unreadable:
+        return {QStringLiteral("THE TAPE COULDN'T BE READ \u2014 NOTHING CAN BE RECORDED"), QStringLiteral("OK"), true};
     case EngineCard::unwritable:
-        return {QStringLiteral("THE LIBRARY CAN'T BE SAVED \u2014 NOTHING CAN BE RECORDED"), QStringLiteral("OK"), true};
+        return {QStringLiteral("THE LIBRARY CAN'T BE SAVED \u2014 NOTHING CAN BE RECORDED"), QStringLiteral("OK"),
+                true};
     case EngineCard::refused:
         return {QStringLiteral("REC DIDN'T START \u2014 NOTHING WAS RECORDED"), QStringLiteral("OK"), false};
     case EngineCard::cut:
@@ -67,6 +72,7 @@ RecordingStatus::RecordingStatus(SorvAudioEngine& engine, RecordingSession& sess
     wasOverdubbing_ = session_.take().isOverdubbing();
     connect(&engine, &SorvAudioEngine::healthChanged, this, &RecordingStatus::healthChanged);
     connect(&engine, &SorvAudioEngine::tapeFullChanged, this, &RecordingStatus::changed);
+    connect(&session.arrival(), &TapeArrival::changed, this, &RecordingStatus::changed);
     connect(&session.take(), &TakeRecorder::takeStateChanged, this, &RecordingStatus::takeStateChanged);
     connect(takeSave_.get(), &TakeSaveStatusModel::retryRequested, this, &RecordingStatus::retryUnsavedTake);
     connect(takeSave_.get(), &TakeSaveStatusModel::lostAcknowledged, this, &RecordingStatus::acknowledgeLostTake);
@@ -78,8 +84,10 @@ std::optional<EngineCard> RecordingStatus::engineCard() const
 {
     if (!engine_)
         return std::nullopt;
-    return engineCardFor(engine_->health(), !store_.writable() && !unwritableDismissed_, session_.take().recRefused(),
-                         session_.take().takeCut());
+    return engineCardFor(engine_->health(),
+                         {session_.arrival().unreadable() && !unreadableDismissed_,
+                          !store_.writable() && !unwritableDismissed_, session_.take().recRefused(),
+                          session_.take().takeCut()});
 }
 
 void RecordingStatus::setArmStatus(std::optional<ArmStatus> status)
@@ -120,6 +128,9 @@ void RecordingStatus::pressEngineCardButton()
     case EngineCard::downFailed:
     case EngineCard::serverGone:
         engine_->start();
+        break;
+    case EngineCard::unreadable:
+        unreadableDismissed_ = true;
         break;
     case EngineCard::unwritable:
         unwritableDismissed_ = true;
@@ -169,6 +180,8 @@ QString RecordingStatus::engineCardName() const
         return QStringLiteral("serverGone");
     case EngineCard::waiting:
         return QStringLiteral("waiting");
+    case EngineCard::unreadable:
+        return QStringLiteral("unreadable");
     case EngineCard::unwritable:
         return QStringLiteral("unwritable");
     case EngineCard::refused:
@@ -228,6 +241,11 @@ QString RecordingStatus::armLineAccessibleName() const
 bool RecordingStatus::tapeFull() const
 {
     return engine_ && engine_->tapeFull();
+}
+
+QString RecordingStatus::tapeLoadingText() const
+{
+    return session_.arrival().text();
 }
 
 QObject* RecordingStatus::takeSaveObject() const

@@ -1,7 +1,8 @@
 #pragma once
 
-// The status stack over the canvas: the engine card (a dead or restarting engine, a library that
-// can't be written, a refused or cut take), the App-Intent arm line, "TAPE FULL", and the take-save row's retry and
+// The status stack over the canvas: the engine card (a dead or restarting engine, a tape that
+// couldn't be read, a library that can't be written, a refused or cut take), the line of a tape
+// still loading, the App-Intent arm line, "TAPE FULL", and the take-save row's retry and
 // acknowledgement. The card and the line are derived on every read from the engine's health and
 // the session's flags; the arm status is the only state kept here. Main thread only.
 
@@ -22,12 +23,21 @@ class SorvAudioEngine;
 class SorvStore;
 class TakeSaveStatusModel;
 
-enum class EngineCard { downBusy, downFailed, serverGone, waiting, unwritable, refused, cut };
+enum class EngineCard { downBusy, downFailed, serverGone, waiting, unreadable, unwritable, refused, cut };
 enum class ArmStatus { arming, micBusy };
 
-// First match wins: a dead or restarting engine hides the rest, a library that can't keep a take
-// (until the user dismissed that) hides a refused or cut take, a refused take hides a cut one.
-std::optional<EngineCard> engineCardFor(Health health, bool libraryUnwritable, bool recRefused, bool takeCut);
+// What the card reads besides the engine's health: each flag is true while its card may show.
+struct CardFlags {
+    bool tapeUnreadable = false; // the sketch's tape couldn't be read (until dismissed)
+    bool libraryUnwritable = false; // the library can't keep a take (until dismissed)
+    bool recRefused = false;
+    bool takeCut = false;
+};
+
+// First match wins: a dead or restarting engine hides the rest, a tape that couldn't be read
+// hides a library that can't keep a take, which hides a refused or cut take, a refused take
+// hides a cut one.
+std::optional<EngineCard> engineCardFor(Health health, const CardFlags& flags);
 
 struct EngineCardFace {
     QString text;
@@ -38,7 +48,8 @@ EngineCardFace engineCardFace(EngineCard card);
 
 class RecordingStatus : public QObject {
     Q_OBJECT
-    // "", "downBusy", "downFailed", "serverGone", "waiting", "unwritable", "refused" or "cut".
+    // "", "downBusy", "downFailed", "serverGone", "waiting", "unreadable", "unwritable", "refused"
+    // or "cut".
     Q_PROPERTY(QString engineCard READ engineCardName NOTIFY changed)
     Q_PROPERTY(QString engineCardText READ engineCardText NOTIFY changed)
     Q_PROPERTY(QString engineCardButton READ engineCardButton NOTIFY changed)
@@ -49,6 +60,8 @@ class RecordingStatus : public QObject {
     Q_PROPERTY(QString armLineText READ armLineText NOTIFY changed)
     Q_PROPERTY(QString armLineAccessibleName READ armLineAccessibleName NOTIFY changed)
     Q_PROPERTY(bool tapeFull READ tapeFull NOTIFY changed)
+    // "LOADING THE TAPE · 41%" while the sketch's tape arrives from its file, else "".
+    Q_PROPERTY(QString tapeLoadingText READ tapeLoadingText NOTIFY changed)
     Q_PROPERTY(QObject* takeSave READ takeSaveObject CONSTANT)
 
 public:
@@ -61,7 +74,7 @@ public:
     void setArmStatus(std::optional<ArmStatus> status);
 
     // The card's button: "RETRY" restarts the engine, "OK" dismisses the other cards (the library
-    // stays unwritable: a take is still refused).
+    // stays unwritable and the tape unread: a take is still refused).
     Q_INVOKABLE void pressEngineCardButton();
     // The take-save row's actions for this sketch.
     void retryUnsavedTake(const QUuid& id);
@@ -80,6 +93,7 @@ private:
     QString armLineText() const;
     QString armLineAccessibleName() const;
     bool tapeFull() const;
+    QString tapeLoadingText() const;
     QObject* takeSaveObject() const;
     void takeStateChanged();
     void healthChanged();
@@ -92,6 +106,7 @@ private:
     std::optional<ArmStatus> armStatus_;
     bool wasOverdubbing_ = false;
     bool unwritableDismissed_ = false;
+    bool unreadableDismissed_ = false;
 };
 
 } // namespace sorv

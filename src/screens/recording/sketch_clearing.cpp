@@ -47,6 +47,8 @@ void SketchClearing::clearSketch()
     const double rate = sketch.sampleRate > 0.0 && sketch.lengthSamples > 0
         ? sketch.sampleRate
         : (engine ? engine->sampleRate() : sketch.sampleRate);
+    // A tape still arriving from the cleared file, or one that couldn't be read, is let go.
+    session_.arrival().abandon();
     auto fresh = SorvTape::make(rate, 300.0);
     session_.setTape(fresh ? *fresh : nullptr);
     session_.store().clearTape(sketch);

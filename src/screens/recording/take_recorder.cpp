@@ -168,6 +168,13 @@ void TakeRecorder::startTake()
         emit takeStateChanged();
         return;
     }
+    // A take recorded before the sketch's tape is in would be saved over the tape still being
+    // read, or over the one that couldn't be: the screen shows which, and nothing starts.
+    if (const TapeArrival& arrival = session_.arrival(); !arrival.in()) {
+        session_.services().log("detail.startTake.fail",
+                                arrival.arriving() ? "the tape is still loading" : "the tape couldn't be read");
+        return;
+    }
     recRefused_ = false;
     takeCut_ = false;
     liveStartSample_ = tape() && engine() ? engine()->playPosition() : 0;

@@ -1,15 +1,21 @@
 #include "screens/recording/tape_loader.h"
 
 #include "audio/sorv_audio_engine.h"
+#include "platform/thread_handoff.h"
 #include "screens/recording/recording_session.h"
+#include "screens/recording/tape_arrival.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 #include "store/take_saver.h"
+#include "store/tape_reader.h"
 #include "store/tape_writer.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace sorv {
@@ -31,10 +37,29 @@ bool readsAsLegacyMono(qint64 bytes, const SorvRecording& sketch)
 
 } // namespace
 
+// One read of the tape's file, shared by the loader and its worker.
+struct TapeLoader::Reading {
+    // Set on the main thread: the worker stops at its next piece.
+    std::atomic<bool> stop{false};
+    // The arrival's generation when the read began (main thread only).
+    std::uint64_t generation = 0;
+    std::chrono::nanoseconds start{};
+    // Written by the worker before it ends, read on the main thread after: the filled tape, or
+    // why there is none.
+    std::shared_ptr<SorvTape> tape;
+    FileStatus status;
+};
+
 TapeLoader::TapeLoader(RecordingSession& session, SorvStore& store, SorvAudioEngine& engine, Services services,
                        QObject* parent)
     : QObject(parent), session_(session), store_(store), engine_(engine), services_(std::move(services))
 {}
+
+TapeLoader::~TapeLoader()
+{
+    if (reading_)
+        reading_->stop = true;
+}
 
 void TapeLoader::load(std::function<void()> done)
 {
@@ -46,47 +71,110 @@ void TapeLoader::load(std::function<void()> done)
         done();
         return;
     }
-    const SorvRecording& local = session_.sketch();
     const qint64 bytes = file.exists() ? file.size() : 0;
-    const bool legacyMono = readsAsLegacyMono(bytes, local);
+    const bool legacyMono = readsAsLegacyMono(bytes, session_.sketch());
     services_.log("loadTape.start",
                   QStringLiteral("bytes=%1 legacyMono=%2").arg(bytes).arg(legacyMono ? "true" : "false"));
     if (pending) {
         tapeRead(std::move(pending), false, legacyMono, std::move(done));
         return;
     }
+    session_.arrival().begin(bytes / (legacyMono ? 4 : 8));
+    readFile(path, legacyMono, std::move(done));
+}
 
-    const std::int64_t frames = std::max<std::int64_t>(local.lengthSamples, 1);
-    const double rate = local.sampleRate;
-    auto result = std::make_shared<std::shared_ptr<SorvTape>>();
-    const auto start = services_.now();
+void TapeLoader::readFile(const QString& path, bool legacyMono, std::function<void()> done)
+{
+    auto reading = std::make_shared<Reading>();
+    reading->generation = session_.arrival().generation();
+    reading->start = services_.now();
+    if (reading_)
+        reading_->stop = true;
+    reading_ = reading;
+    const double rate = session_.sketch().sampleRate;
     QPointer<TapeLoader> self(this);
     session_.services().offload(
-        [result, path, frames, rate, legacyMono] {
-            // Room for the expected frames plus two minutes for the next takes.
-            auto made = SorvTape::make(frames, rate, 120.0);
-            if (!made)
+        [self, reading, path, rate, legacyMono, readPiece = session_.services().readTapePiece] {
+            auto reader = TapeReader::open(path, legacyMono);
+            if (!reader) {
+                reading->status = reader.error();
                 return;
+            }
+            // Room for the file's frames plus two minutes for the next takes; the pages are the
+            // kernel's zero pages until a piece lands in them.
+            auto made = SorvTape::make(reader->frames(), rate, 120.0);
+            if (!made) {
+                reading->status = made.error();
+                return;
+            }
             std::shared_ptr<SorvTape> tape = std::move(*made);
-            if (tape->load(path, legacyMono))
-                *result = std::move(tape);
+            while (!reader->done()) {
+                if (reading->stop)
+                    return;
+                const std::int64_t at = tape->writeEnd();
+                const std::int64_t room = std::min(TapeReader::kPieceFrames, tape->capacity() - at);
+                auto got = readPiece(*reader, tape->buffer() + at * SorvTape::channels, room);
+                if (!got) {
+                    reading->status = got.error();
+                    return;
+                }
+                if (*got <= 0)
+                    break;
+                tape->setWriteEnd(at + *got);
+                callQueued(QCoreApplication::instance(), [self, reading, frames = at + *got] {
+                    if (self)
+                        self->arrived(reading, frames);
+                });
+            }
+            reading->tape = std::move(tape);
         },
-        [self, result, start, legacyMono, done = std::move(done)]() mutable {
+        [self, reading, legacyMono, done = std::move(done)]() mutable {
             if (!self || !self->services_.visiting())
                 return;
-            if (*result)
-                self->services_.logTimed("loadTape.fileIO", start);
-            self->tapeRead(std::move(*result), true, legacyMono, std::move(done));
+            self->readEnded(reading, legacyMono, std::move(done));
         });
+}
+
+bool TapeLoader::current(const Reading& reading) const
+{
+    return reading.generation == session_.arrival().generation() && services_.visiting();
+}
+
+void TapeLoader::arrived(const std::shared_ptr<Reading>& reading, std::int64_t frames)
+{
+    if (!current(*reading)) {
+        reading->stop = true;
+        return;
+    }
+    if (session_.arrival().framesArrived() == 0)
+        services_.log("loadTape.firstPiece", QStringLiteral("frames=%1").arg(frames));
+    session_.arrival().advance(frames);
+}
+
+void TapeLoader::readEnded(const std::shared_ptr<Reading>& reading, bool legacyMono, std::function<void()> done)
+{
+    if (reading_ == reading)
+        reading_.reset();
+    if (reading->generation != session_.arrival().generation()) {
+        // The sketch was cleared while its tape arrived.
+        services_.log("loadTape.dropped", {});
+        done();
+        return;
+    }
+    if (!reading->tape) {
+        const QString failure =
+            reading->status ? QString() : QString::fromStdString(reading->status.error().describe());
+        services_.log("loadTape.failed", failure);
+        session_.arrival().fail(failure);
+        done();
+        return;
+    }
+    services_.logTimed("loadTape.fileIO", reading->start);
+    tapeRead(std::move(reading->tape), true, legacyMono, std::move(done));
 }
 
 void TapeLoader::tapeRead(std::shared_ptr<SorvTape> tape, bool fromFile, bool legacyMono, std::function<void()> done)
 {
-    if (!tape) {
-        services_.log("loadTape.failed", {});
-        done();
-        return;
-    }
     services_.log("loadTape.loaded", QStringLiteral("writeEnd=%1").arg(tape->writeEnd()));
 
     bool stereoOnDisk = !legacyMono || !fromFile;
@@ -115,6 +203,7 @@ void TapeLoader::tapeRead(std::shared_ptr<SorvTape> tape, bool fromFile, bool le
     const auto start = services_.now();
     engine_.loadTape(tape);
     services_.logTimed("loadTape.playerLoad", start);
+    session_.arrival().finish();
     services_.log("loadTape.done", {});
     done();
 }

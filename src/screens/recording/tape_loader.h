@@ -1,17 +1,25 @@
 #pragma once
 
 // Opens the sketch's tape when its screen starts: the take still being saved, or the tape file
-// read off the main thread; a legacy one-channel file is rewritten in the two-channel form, the
-// sketch's length and channel flag follow the tape, a sketch without layers gets one overview
-// layer, layers saved without a spectral picture get theirs, and the engine's player loads it.
+// read off the main thread a piece at a time, straight into the tape it fills, each piece's
+// arrival reported to the session's TapeArrival (the screen shows what has arrived and waits
+// for the rest before it plays or records). Once all is in, a legacy one-channel file is
+// rewritten in the two-channel form, the sketch's length and channel flag follow the tape, a
+// sketch without layers gets one overview layer, layers saved without a spectral picture get
+// theirs, and the engine's player loads it. A read that fails leaves the sketch as it was and
+// says so (TapeArrival::unreadable).
 //
-// Threads: main thread only. The file is read through the session's offload and comes back on
-// the main thread, where it is dropped when the loader is gone or the visit has ended.
+// Threads: the loader lives on the main thread. The file is read through the session's offload:
+// the worker alone writes the arriving tape, which nobody else holds until the read ends, and
+// posts each piece's count to the main thread. The worker stops at its next piece once the
+// loader is gone, the visit has ended or the sketch was cleared (TapeArrival::abandon), and what
+// it read is dropped.
 
 #include <QObject>
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -39,12 +47,18 @@ public:
 
     TapeLoader(RecordingSession& session, SorvStore& store, SorvAudioEngine& engine, Services services,
                QObject* parent = nullptr);
+    ~TapeLoader() override;
 
-    // Loads the tape, then calls `done` (also when there is none or it could not be read; never
-    // once the visit has ended).
+    // Loads the tape, then calls `done` (also when there is none, it could not be read or the
+    // sketch was cleared meanwhile; never once the visit has ended).
     void load(std::function<void()> done);
 
 private:
+    struct Reading;
+    void readFile(const QString& path, bool legacyMono, std::function<void()> done);
+    void arrived(const std::shared_ptr<Reading>& reading, std::int64_t frames);
+    void readEnded(const std::shared_ptr<Reading>& reading, bool legacyMono, std::function<void()> done);
+    bool current(const Reading& reading) const;
     void tapeRead(std::shared_ptr<SorvTape> tape, bool fromFile, bool legacyMono, std::function<void()> done);
     void installTape(std::shared_ptr<SorvTape> tape, bool stereoOnDisk);
     void addOverviewLayer(const SorvTape& tape);
@@ -53,6 +67,8 @@ private:
     SorvStore& store_;
     SorvAudioEngine& engine_;
     Services services_;
+    // The read in flight, if any.
+    std::shared_ptr<Reading> reading_;
 };
 
 } // namespace sorv

@@ -24,7 +24,7 @@ SorvAudioEngine* TransportControls::engine() const
 
 bool transportHasAudio(const TransportInputs& in)
 {
-    return in.hasTape || in.engineDuration > 0 || in.sketchDuration > 0;
+    return in.tapeIn && (in.hasTape || in.engineDuration > 0 || in.sketchDuration > 0);
 }
 
 bool transportLoopControlsEnabled(const TransportInputs& in)
@@ -53,7 +53,7 @@ TransportLooks transportLooks(const TransportInputs& in)
     bar[std::size_t(BarButton::loopOut)] = {QStringLiteral("arrow.up.to.line"), loopTint, loops};
     bar[std::size_t(BarButton::playPause)] = {in.isPlaying ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
                                               audio ? TransportTint::accent : TransportTint::dim, playable};
-    bar[std::size_t(BarButton::record)] = {QString(), TransportTint::accent, in.engineReady};
+    bar[std::size_t(BarButton::record)] = {QString(), TransportTint::accent, in.engineReady && in.tapeIn};
     looks.clusterPlay = {in.isPlaying ? QStringLiteral("stop.fill") : QStringLiteral("play.fill"),
                          audio ? TransportTint::accent : TransportTint::dim, playable};
     looks.clusterRecord = bar[std::size_t(BarButton::record)];
@@ -129,6 +129,7 @@ void TransportControls::rewire()
         connections_.push_back(connect(&session_->take(), &TakeRecorder::takeStateChanged, this, again));
         connections_.push_back(connect(&session_->loop(), &SessionLoop::loopChanged, this, again));
         connections_.push_back(connect(session_, &RecordingSession::sketchChanged, this, again));
+        connections_.push_back(connect(&session_->arrival(), &TapeArrival::changed, this, again));
         connections_.push_back(connect(session_, &QObject::destroyed, this, again));
     }
     if (engine_) {
@@ -154,6 +155,7 @@ TransportInputs TransportControls::inputs() const
     in.engineReady = engineReady_ && attached();
     if (session_) {
         in.hasTape = session_->tape() != nullptr;
+        in.tapeIn = session_->arrival().in();
         in.sketchDuration = session_->sketch().duration();
         in.isOverdubbing = session_->take().isOverdubbing();
         in.loopActive = session_->loop().loopActive();
@@ -167,7 +169,8 @@ TransportInputs TransportControls::inputs() const
 
 void TransportControls::refresh()
 {
-    const TransportLooks looks = transportLooks(inputs());
+    const TransportInputs in = inputs();
+    const TransportLooks looks = transportLooks(in);
     QColor color = sketchColor_;
     QString duration = durationText_;
     if (session_) {
@@ -176,9 +179,10 @@ void TransportControls::refresh()
         color = toQColor(
             picked ? *picked : session_->sketch().displayColor(Palette::of(session_->look().vibe()).waveformPalette));
     }
-    if (looks == looks_ && color == sketchColor_ && duration == durationText_)
+    if (looks == looks_ && color == sketchColor_ && duration == durationText_ && tapeWaiting_ == !in.tapeIn)
         return;
     looks_ = looks;
+    tapeWaiting_ = !in.tapeIn;
     sketchColor_ = color;
     durationText_ = duration;
     emit looksChanged();

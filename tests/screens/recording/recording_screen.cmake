@@ -1,6 +1,6 @@
 # The screen's visit, status and presentation in virtual time on a fake device.
 sorv_add_test(recording_screen_test LABELS screens recording
-  SOURCES screen_lifecycle_test.cpp screen_appear_test.cpp screen_status_test.cpp
+  SOURCES screen_lifecycle_test.cpp screen_appear_test.cpp screen_status_test.cpp screen_tape_arrival_test.cpp
   LIBS sorv_recording_screen sorv_engine_test_support sorv_sketches Qt6::Test)
 
 if(TARGET sorv_recording_qml)

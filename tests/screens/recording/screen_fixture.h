@@ -5,9 +5,9 @@
 // test moves the clock, no file is read off the main thread until it flushes, and the step
 // timer never advances.
 
-#include "launch/sorv_record_request.h"
 #include "audio/engine_persistence.h"
 #include "fake_audio_device.h"
+#include "launch/sorv_record_request.h"
 #include "look/sorv_tweaks.h"
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_status.h"
@@ -64,6 +64,8 @@ struct ScreenFixture {
     // The app's screen video; none unless a test hands one in.
     VideoCapture* video = nullptr;
     std::vector<std::optional<Rgba>> colors;
+    // The tape file's reads, when a test injects a fault there; the real reader otherwise.
+    std::function<FileResult<std::int64_t>(TapeReader&, float*, std::int64_t)> readTapePiece;
     int softImpacts = 0;
     std::unique_ptr<RecordingScreenController> screen;
 
@@ -89,6 +91,7 @@ struct ScreenFixture {
         s.session.now = [] { return Date{2000.0}; };
         s.session.applyPickedColor = [this](std::optional<Rgba> c) { colors.push_back(c); };
         s.session.defaults = &defaults;
+        s.session.readTapePiece = readTapePiece;
         s.request = &request;
         s.ownership = &ownership;
         s.poster = postThrough;

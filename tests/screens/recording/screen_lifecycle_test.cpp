@@ -121,7 +121,7 @@ TEST(ScreenOpening, TapeFilesOnDiskLoadInTheLoggedOrder)
          2,
          -1,
          0,
-         {"loadTape.start bytes=0 legacyMono=false", "loadTape.failed"},
+         {"loadTape.start bytes=0 legacyMono=false", "loadTape.failed {tape} is not a regular file, refused"},
          kSecond,
          2,
          -1,
@@ -142,7 +142,11 @@ TEST(ScreenOpening, TapeFilesOnDiskLoadInTheLoggedOrder)
         RecordingScreenController& screen = fx.open(sketch);
         fx.flushOffloaded();
         EXPECT_TRUE(screen.isEngineReady());
-        EXPECT_EQ(startupLines(fx), withStartup(c.loading));
+        std::vector<std::string> loading = c.loading;
+        for (std::string& line : loading)
+            if (const auto at = line.find("{tape}"); at != std::string::npos)
+                line.replace(at, 6, fx.store->tapePath(sketch.id).toStdString());
+        EXPECT_EQ(startupLines(fx), withStartup(loading));
 
         const SorvRecording& local = screen.session().sketch();
         EXPECT_EQ(local.lengthSamples, c.lengthAfter);
@@ -529,7 +533,8 @@ TEST(ScreenLeaving, TheTransportLetsGoBeforeTheScreenAsksToLeave)
     ASSERT_TRUE(transport.recordEnabled());
 
     bool attachedWhenAsked = true;
-    QObject::connect(&screen, &RecordingScreenController::leaveRequested, [&] { attachedWhenAsked = transport.attached(); });
+    QObject::connect(&screen, &RecordingScreenController::leaveRequested,
+                     [&] { attachedWhenAsked = transport.attached(); });
     screen.leave();
     EXPECT_FALSE(attachedWhenAsked);
     EXPECT_FALSE(transport.recordEnabled());

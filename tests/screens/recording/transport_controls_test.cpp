@@ -71,6 +71,12 @@ TEST(TransportLooks, ButtonsOverTheTakeStates)
           B{"repeat", kSketch, false}, B{"arrow.up.to.line", kDim, false}, B{"pause.fill", kAccent, false},
           B{"", kAccent, false}},
          B{"stop.fill", kAccent, false}},
+        {"ready, the sketch's tape still arriving or unreadable: nothing plays, records or loops",
+         {true, false, 0, 1800, false, false, false, false},
+         {B{"backward.end.fill", kDim, false}, B{"stop.fill", kDim, false}, B{"arrow.down.to.line", kDim, false},
+          B{"repeat", kDim, false}, B{"arrow.up.to.line", kDim, false}, B{"play.fill", kDim, false},
+          B{"", kAccent, false}},
+         B{"play.fill", kDim, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,7 +87,7 @@ TEST(TransportLooks, ButtonsOverTheTakeStates)
             EXPECT_EQ(looks.bar[i].enabled, c.bar[i].enabled) << i;
         }
         EXPECT_EQ(looks.clusterPlay, c.clusterPlay);
-        EXPECT_EQ(looks.clusterRecord.enabled, c.in.engineReady);
+        EXPECT_EQ(looks.clusterRecord.enabled, c.bar[6].enabled);
         EXPECT_EQ(looks.recordShowsStop, c.in.isOverdubbing);
     }
 }

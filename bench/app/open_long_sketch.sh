@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# How soon a 30-minute sketch (a 691 MB tape) can be used, against how soon all of its tape is
+# in: the real `sorv` on an Xvfb display of its own and the JACK dummy server, opening the sketch
+# bench_idle_sketch saves. From the app's own event log (seconds since the process started):
+#   window     the window is up and the sketch's screen shows it (app.window)
+#   first      the tape's first piece has arrived and shows (loadTape.firstPiece)
+#   loaded     the whole tape is in: play and record answer (loadTape.done)
+# and the whole process's memory peak (VmHWM) once loaded, beside the tape's size. Warm: the tape
+# in the page cache, as after a recent visit; cold: its pages dropped first (posix_fadvise through
+# dd's nocache, which needs no privileges), so it comes from the disk. Prints "name: value unit"
+# lines, medians of RUNS launches (3 by default), and the machine's load before and after.
+#   bench/app/open_long_sketch.sh [build dir]
+# Uses the server named by $JACK_DEFAULT_SERVER, or starts a dummy server of its own.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$top/build}
+sorv="$build/src/app/sorv"
+maker="$build/bench/bench_idle_sketch"
+runs=${RUNS:-3}
+[ -x "$sorv" ] || { echo "no $sorv: build the sorv target first" >&2; exit 1; }
+[ -x "$maker" ] || { echo "no $maker: build bench_idle_sketch first" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/sorv-open-XXXXXX)
+app=
+xvfb=
+jack_pid=
+cleanup() {
+  for pid in $app $xvfb $jack_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+. "$top/bench/app/jack_server.sh"
+. "$top/bench/app/app_display.sh"
+
+root="$work/root"
+env_vars=$(environment "$root")
+printf '[General]\nsorv.vibe=sorv\nsorv.lastVibe=sorv\n' >"$root/config/Sorv/Sorv.ini"
+env $env_vars "$maker" sorv 30 >/dev/null
+tape=$(find "$root/docs" -name tape.f32 | head -1)
+tape_bytes=$(stat -c %s "$tape")
+
+# The seconds of the event's first line in the log, or nothing.
+stamp() { awk -v e="$2" '$3 == e { sub(/s$/, "", $2); print $2; exit }' "$1"; }
+wait_event() {
+  local file=$1 event=$2 deadline=$(( $(date +%s) + 120 ))
+  until grep -q "  $event  " "$file" 2>/dev/null; do
+    [ "$(date +%s)" -lt "$deadline" ] || { echo "timed out waiting for $event in $file" >&2; return 1; }
+    sleep 0.02
+  done
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+echo "machine: $(nproc) cores, $(uptime)"
+echo "tape: $(( tape_bytes / 1000000 )) MB"
+for mode in warm cold; do
+  : >"$work/window" ; : >"$work/first" ; : >"$work/loaded" ; : >"$work/peak"
+  for run in $(seq 1 "$runs"); do
+    if [ "$mode" = cold ]; then dd if="$tape" iflag=nocache count=0 status=none; else cat "$tape" >/dev/null; fi
+    log="$work/log-$mode-$run"
+    env $env_vars "$sorv" >"$log" 2>&1 &
+    app=$!
+    wait_event "$log" loadTape.done
+    awk '/^VmHWM/ { print $2 * 1024 }' "/proc/$app/status" >>"$work/peak"
+    stamp "$log" app.window >>"$work/window"
+    stamp "$log" loadTape.firstPiece >>"$work/first"
+    stamp "$log" loadTape.done >>"$work/loaded"
+    kill "$app"; wait "$app" 2>/dev/null || true; app=
+  done
+  printf 'open_30min_%s_window: %s s\n' "$mode" "$(median <"$work/window")"
+  printf 'open_30min_%s_first_piece: %s s\n' "$mode" "$(median <"$work/first")"
+  printf 'open_30min_%s_loaded: %s s\n' "$mode" "$(median <"$work/loaded")"
+  printf 'open_30min_%s_peak: %s MB\n' "$mode" "$(median <"$work/peak" | awk '{ printf "%.0f", $1 / 1e6 }')"
+done
+echo "machine after: $(uptime)"

@@ -1,0 +1,154 @@
+// J: a long sketch opens at once: its tape arrives from the disk a piece at a time while the
+// screen shows the sketch, the canvas and the strip veil what is still on its way and the status
+// line counts it in; R pressed meanwhile records nothing (a take then would have been saved over
+// the tape still being read), and once the tape is in a take records onto it and the whole tape
+// is kept.
+#include "app/sorv_app.h"
+#include "journeys/library_steps.h"
+#include "journeys/support/journey_app.h"
+#include "screens/recording/recording_screen_controller.h"
+#include "screens/recording/recording_screens.h"
+#include "screens/recording/recording_status.h"
+#include "screens/recording/tape_arrival.h"
+#include "screens/recording/transport_controls.h"
+#include "store/sorv_store.h"
+#include "store/sorv_tape.h"
+#include "store/tape_reader.h"
+#include "store/tape_writer.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QQuickItem>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr std::int64_t kFrames = std::int64_t(kRate) * 180; // three minutes: nine pieces
+
+// A saved three-minute sketch of one take over a quiet tape, in the documents folder the app is
+// pointed at; its id.
+QUuid saveLongSketch()
+{
+    SorvRecording sketch;
+    sketch.id = QUuid::createUuid();
+    sketch.name = QStringLiteral("Long evening");
+    sketch.createdAt = Date{Date::now().seconds - 3600.0};
+    sketch.sampleRate = kRate;
+    sketch.channels = 2;
+    sketch.lengthSamples = kFrames;
+    WaveformLayer layer;
+    layer.lengthSamples = kFrames;
+    layer.sampleRate = kRate;
+    layer.createdAt = sketch.createdAt;
+    layer.strokes.resize(180 * 18);
+    for (std::size_t i = 0; i < layer.strokes.size(); ++i)
+        layer.strokes[i].amplitude = float(0.3 + 0.6 * double(i % 90) / 90.0);
+    sketch.layerSnapshots = {layer};
+    sketch.waveform = SorvRecording::flattenWaveform(sketch.layerSnapshots, sketch.lengthSamples, 96);
+
+    SorvStore store;
+    EXPECT_TRUE(store.saveNew(sketch));
+    auto tape = SorvTape::make(kFrames, kRate, 0.0);
+    EXPECT_TRUE(tape.ok());
+    float* samples = (*tape)->buffer();
+    for (std::int64_t i = 0; i < 2 * kFrames; ++i)
+        samples[i] = (i / 96) % 2 ? 0.1f : -0.1f;
+    (*tape)->setWriteEnd(kFrames);
+    std::int64_t bytes = 0;
+    EXPECT_TRUE(TapeWriter(**tape)
+                    .writeTapeAndRender(store.tapePath(sketch.id), store.wavPath(sketch), kFrames, bytes, {})
+                    .ok());
+    return sketch.id;
+}
+
+// What the screen showed and did at one arrival of a piece.
+struct Seen {
+    std::int64_t frames = 0;
+    QString line;
+    bool recordEnabled = true;
+    bool veilShown = false;
+};
+
+} // namespace
+
+TEST(Journey, LongSketch)
+{
+    TempDir dir;
+    qputenv("SORV_DOCUMENTS_DIR", dir.file("documents").toUtf8());
+    QDir().mkpath(dir.file("documents"));
+    const QUuid id = saveLongSketch();
+    ASSERT_FALSE(id.isNull());
+    JourneyApp app;
+    ASSERT_TRUE(app.launch(QSize(1180, 820)));
+    ASSERT_NO_FATAL_FAILURE(goToLibrary(app));
+
+    // The sketch opens from its row; its screen is followed from the moment it is made, before a
+    // piece of its tape can have come back.
+    std::vector<Seen> seen;
+    int refusedDuringLoad = -1;
+    RecordingScreens& screens = app.root().recordingScreens();
+    QMetaObject::Connection opened = QObject::connect(&screens, &RecordingScreens::currentChanged, [&] {
+        RecordingScreenController* screen = screens.current();
+        if (!screen)
+            return;
+        TapeArrival& arrival = screen->session().arrival();
+        QObject::connect(&arrival, &TapeArrival::changed, screen, [&, screen, &arrival = arrival] {
+            if (!arrival.arriving())
+                return;
+            Seen s;
+            s.frames = arrival.framesArrived();
+            s.line = screen->status().property("tapeLoadingText").toString();
+            s.recordEnabled = screen->transportControls()->recordEnabled();
+            if (QQuickItem* veil = app.item(QStringLiteral("tapeArrivalVeil")))
+                s.veilShown = veil->isVisible();
+            seen.push_back(s);
+            // Halfway: R, as a user would press it.
+            if (refusedDuringLoad < 0 && arrival.fraction() >= 0.5) {
+                const int before = app.eventCount(QStringLiteral("detail.startTake.fail"));
+                app.key(Qt::Key_R);
+                refusedDuringLoad = app.eventCount(QStringLiteral("detail.startTake.fail")) - before;
+            }
+        });
+    });
+    ASSERT_NO_FATAL_FAILURE(openFromLibrary(app, id));
+    QObject::disconnect(opened);
+    RecordingScreenController* screen = screens.current();
+    ASSERT_TRUE(screen);
+
+    // Every piece came in on its own, in order, and the screen said how far the tape had come.
+    const std::int64_t pieces = (kFrames + TapeReader::kPieceFrames - 1) / TapeReader::kPieceFrames;
+    ASSERT_EQ(std::int64_t(seen.size()), pieces) << app.log().toStdString();
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].frames, std::min(std::int64_t(i + 1) * TapeReader::kPieceFrames, kFrames));
+        EXPECT_TRUE(seen[i].line.startsWith(QStringLiteral("LOADING THE TAPE \u00b7 "))) << seen[i].line.toStdString();
+        EXPECT_FALSE(seen[i].recordEnabled);
+    }
+    // The view is made with the screen: the veil stood over what had not come yet.
+    EXPECT_TRUE(seen.front().veilShown);
+    EXPECT_GE(refusedDuringLoad, 1) << "R during the load was not refused";
+    app.screenshot(QStringLiteral("long-sketch"));
+
+    // The tape is in: the veil and the line are gone, and a take records onto it.
+    EXPECT_TRUE(screen->session().arrival().in());
+    ASSERT_TRUE(screen->session().tape());
+    EXPECT_EQ(screen->session().tape()->writeEnd(), kFrames);
+    EXPECT_FALSE(app.item(QStringLiteral("tapeArrivalVeil")));
+    EXPECT_FALSE(app.item(QStringLiteral("tapeLoadingLine")));
+    ASSERT_TRUE(app.waitFor([&] { return screen->transportControls()->recordEnabled(); }));
+    EXPECT_EQ(app.eventCount(QStringLiteral("engine.rec.first")), 0) << "R during the load recorded";
+    const int saves = app.eventCount(QStringLiteral("take.save.ok"));
+    app.key(Qt::Key_R);
+    ASSERT_TRUE(app.waitForEvent(QStringLiteral("engine.rec.first"))) << app.log().toStdString();
+    app.key(Qt::Key_R);
+    ASSERT_TRUE(app.waitForEvent(QStringLiteral("take.save.ok"), saves + 1)) << app.log().toStdString();
+    const QString tapePath = app.root().store().tapePath(id);
+    app.quit();
+    EXPECT_GE(QFileInfo(tapePath).size(), kFrames * 8) << "the stored tape lost what it held";
+}

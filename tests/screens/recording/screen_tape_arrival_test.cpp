@@ -1,0 +1,184 @@
+// Opening a long sketch: its tape arrives from the disk a piece at a time while the screen shows
+// it, and nothing plays or records until all of it is in; a read that fails leaves the sketch as
+// it was and says so; a sketch cleared while its tape arrives drops what is still coming.
+#include "screen_fixture.h"
+
+#include "screens/recording/tape_arrival.h"
+#include "screens/recording/transport_controls.h"
+#include "store/tape_reader.h"
+#include "support/temp_dir.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+constexpr std::int64_t kPiece = TapeReader::kPieceFrames;
+// Three whole pieces and a part of a fourth.
+constexpr std::int64_t kFrames = 3 * kPiece + 12345;
+
+// A saved sketch over a stereo tape of kFrames frames on disk.
+SorvRecording savedLongSketch(ScreenFixture& fx)
+{
+    SorvRecording sketch = ScreenFixture::newSketch();
+    sketch.name = QStringLiteral("long");
+    sketch.lengthSamples = kFrames;
+    WaveformLayer layer;
+    layer.lengthSamples = kFrames;
+    layer.sampleRate = 48000;
+    layer.strokes.resize(40);
+    sketch.layerSnapshots = {layer};
+    EXPECT_TRUE(fx.store->save(sketch));
+    fx.writeTapeFile(sketch.id, kFrames, 2, 0.25f);
+    return sketch;
+}
+
+// Runs the screen's one file read on a thread of its own, as the worker pool would, then hands
+// the main thread the arrivals it posted; the read's end is left for the caller.
+std::function<void()> readOnAWorker(ScreenFixture& fx)
+{
+    EXPECT_EQ(fx.offloaded.size(), 1u);
+    auto jobs = std::move(fx.offloaded);
+    fx.offloaded.clear();
+    std::thread worker(jobs.front().first);
+    worker.join();
+    QCoreApplication::sendPostedEvents();
+    return jobs.front().second;
+}
+
+bool canPlay(RecordingScreenController& screen)
+{
+    return screen.transportControls()->clusterPlay().value("enabled").toBool();
+}
+
+} // namespace
+
+TEST(TapeArrival, ALongTapeArrivesPieceByPieceAndNothingPlaysOrRecordsUntilItIsIn)
+{
+    ScreenFixture fx;
+    const SorvRecording sketch = savedLongSketch(fx);
+    RecordingScreenController& screen = fx.open(sketch);
+    ASSERT_TRUE(fx.waitForEngine());
+    TapeArrival& arrival = screen.session().arrival();
+    TransportControls& transport = *screen.transportControls();
+
+    // Before a byte has come: the screen says so and waits.
+    EXPECT_TRUE(arrival.arriving());
+    EXPECT_EQ(screen.status().property("tapeLoadingText").toString(), QStringLiteral("LOADING THE TAPE \u00b7 0%"));
+    EXPECT_TRUE(transport.tapeWaiting());
+    EXPECT_FALSE(transport.recordEnabled());
+    EXPECT_FALSE(canPlay(screen));
+
+    std::vector<std::int64_t> seen;
+    std::vector<QString> lines;
+    QObject::connect(&arrival, &TapeArrival::changed, [&] {
+        seen.push_back(arrival.framesArrived());
+        lines.push_back(screen.status().property("tapeLoadingText").toString());
+    });
+    const std::function<void()> readEnds = readOnAWorker(fx);
+
+    // Each piece reached the screen on its own, in order.
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{kPiece, 2 * kPiece, 3 * kPiece, kFrames}));
+    EXPECT_EQ(lines.front(), QStringLiteral("LOADING THE TAPE \u00b7 33%"));
+    EXPECT_TRUE(arrival.arriving());
+
+    // All the frames are read but the tape is not the screen's yet: R, Space and the buttons do
+    // nothing, and nothing is written.
+    EXPECT_TRUE(screen.session().transport().handleKey(QStringLiteral("r")));
+    EXPECT_TRUE(screen.session().transport().handleKey(QStringLiteral(" ")));
+    transport.clusterRecord();
+    transport.clusterPlayTap();
+    EXPECT_FALSE(screen.session().take().isOverdubbing());
+    EXPECT_FALSE(screen.engine().isPlaying());
+    EXPECT_FALSE(screen.session().tape());
+    EXPECT_EQ(fx.count("detail.startTake.fail"), 1);
+    EXPECT_EQ(QFileInfo(fx.store->tapePath(sketch.id)).size(), kFrames * 8);
+
+    readEnds();
+    EXPECT_TRUE(arrival.in());
+    EXPECT_EQ(screen.status().property("tapeLoadingText").toString(), QString());
+    ASSERT_TRUE(screen.session().tape());
+    const SorvTape& tape = *screen.session().tape();
+    EXPECT_EQ(tape.writeEnd(), kFrames);
+    EXPECT_EQ(tape.buffer()[2 * (kFrames - 1) + 1], 0.25f);
+    EXPECT_TRUE(screen.isEngineReady());
+    EXPECT_FALSE(transport.tapeWaiting());
+    EXPECT_TRUE(transport.recordEnabled());
+    EXPECT_TRUE(canPlay(screen));
+}
+
+TEST(TapeArrival, AReadThatFailsMidwayLeavesTheSketchAsItWasAndRefusesTakes)
+{
+    ScreenFixture fx;
+    int reads = 0;
+    fx.readTapePiece = [&reads](TapeReader& reader, float* into, std::int64_t frames) -> FileResult<std::int64_t> {
+        if (++reads == 3)
+            return FileError::fromErrno(EIO, "read tape.f32");
+        return reader.readNext(into, frames);
+    };
+    const SorvRecording sketch = savedLongSketch(fx);
+    const QByteArray metaBefore = test::readFile(fx.store->folder(sketch.id) + QStringLiteral("/meta.json"));
+    RecordingScreenController& screen = fx.open(sketch);
+    ASSERT_TRUE(fx.waitForEngine());
+    TapeArrival& arrival = screen.session().arrival();
+
+    readOnAWorker(fx)();
+    EXPECT_EQ(reads, 3);
+    EXPECT_TRUE(arrival.unreadable());
+    EXPECT_EQ(screen.status().property("engineCard").toString(), QStringLiteral("unreadable"));
+    EXPECT_EQ(screen.status().property("engineCardText").toString(),
+              QStringLiteral("THE TAPE COULDN'T BE READ \u2014 NOTHING CAN BE RECORDED"));
+    ASSERT_EQ(fx.count("loadTape.failed"), 1);
+    const auto failed =
+        std::find_if(fx.logs.begin(), fx.logs.end(), [](const auto& l) { return l.first == "loadTape.failed"; });
+    EXPECT_NE(failed->second.find("read tape.f32"), std::string::npos) << failed->second;
+
+    // The sketch is as it was: its length and takes in memory and on disk, its tape file.
+    EXPECT_FALSE(screen.session().tape());
+    EXPECT_EQ(screen.session().sketch().lengthSamples, kFrames);
+    EXPECT_EQ(screen.session().sketch().layerSnapshots, sketch.layerSnapshots);
+    EXPECT_EQ(test::readFile(fx.store->folder(sketch.id) + QStringLiteral("/meta.json")), metaBefore);
+
+    // A take would replace the stored tape with the take alone: none starts, by key or button,
+    // and dismissing the card changes nothing about that.
+    EXPECT_TRUE(screen.isEngineReady());
+    EXPECT_FALSE(screen.transportControls()->recordEnabled());
+    EXPECT_FALSE(canPlay(screen));
+    screen.status().pressEngineCardButton();
+    EXPECT_EQ(screen.status().property("engineCard").toString(), QString());
+    screen.session().transport().handleKey(QStringLiteral("r"));
+    screen.transportControls()->clusterRecord();
+    EXPECT_FALSE(screen.session().take().isOverdubbing());
+    fx.settleSaves();
+    EXPECT_EQ(QFileInfo(fx.store->tapePath(sketch.id)).size(), kFrames * 8);
+}
+
+TEST(TapeArrival, ASketchClearedWhileItsTapeArrivesDropsWhatIsStillComing)
+{
+    ScreenFixture fx;
+    const SorvRecording sketch = savedLongSketch(fx);
+    RecordingScreenController& screen = fx.open(sketch);
+    ASSERT_TRUE(fx.waitForEngine());
+
+    screen.session().clearing().clearSketch();
+    EXPECT_TRUE(screen.session().arrival().in());
+    const std::shared_ptr<SorvTape> fresh = screen.session().tape();
+    ASSERT_TRUE(fresh);
+
+    readOnAWorker(fx)();
+    EXPECT_EQ(fx.count("loadTape.dropped"), 1);
+    EXPECT_EQ(screen.session().tape(), fresh);
+    EXPECT_EQ(fresh->writeEnd(), 0);
+    EXPECT_EQ(screen.session().sketch().lengthSamples, 0);
+    EXPECT_TRUE(screen.session().sketch().layerSnapshots.empty());
+    EXPECT_TRUE(screen.isEngineReady());
+    EXPECT_TRUE(screen.transportControls()->recordEnabled());
+}
