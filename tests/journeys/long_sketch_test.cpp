@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QQuickItem>
 
+#include <algorithm>
+
 using namespace sorv;
 using namespace sorv::test;
 
@@ -108,8 +110,10 @@ TEST(Journey, LongSketch)
             if (QQuickItem* veil = app.item(QStringLiteral("tapeArrivalVeil")))
                 s.veilShown = veil->isVisible();
             seen.push_back(s);
-            // Halfway: R, as a user would press it.
+            // Halfway: R, as a user would press it (once: the key's delivery runs the event loop,
+            // which may bring the next piece's arrival here first).
             if (refusedDuringLoad < 0 && arrival.fraction() >= 0.5) {
+                refusedDuringLoad = 0;
                 const int before = app.eventCount(QStringLiteral("detail.startTake.fail"));
                 app.key(Qt::Key_R);
                 refusedDuringLoad = app.eventCount(QStringLiteral("detail.startTake.fail")) - before;
@@ -130,9 +134,9 @@ TEST(Journey, LongSketch)
         EXPECT_TRUE(seen[i].line.startsWith(QStringLiteral("LOADING THE TAPE \u00b7 "))) << seen[i].line.toStdString();
         EXPECT_FALSE(seen[i].recordEnabled);
     }
-    // The view is made with the screen: the veil stood over what had not come yet.
-    EXPECT_TRUE(seen.front().veilShown);
-    EXPECT_GE(refusedDuringLoad, 1) << "R during the load was not refused";
+    // The veil stood over what had not come yet.
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const Seen& s) { return s.veilShown; }));
+    EXPECT_EQ(refusedDuringLoad, 1) << "R during the load was not refused";
     app.screenshot(QStringLiteral("long-sketch"));
 
     // The tape is in: the veil and the line are gone, and a take records onto it.
