@@ -1,10 +1,12 @@
-// Opens a long sketch's tape as the recording screen does (a tape of the sketch's length plus two
-// minutes, then load) and reports its memory peak against the tape's size: the file is read
-// once into the tape, so the peak should stay near one tape (goal ≤ 1.2×). The peak is the
+// Opens a long sketch's tape as the recording screen does (a tape of the file's length plus two
+// minutes, filled by the file's reader a piece at a time) and reports its memory peak against the
+// tape's size: the file is read once into the tape, so the peak should stay near one tape (goal
+// ≤ 1.2×). The peak is the
 // process's high-water mark (VmHWM), reset just before the load. Prints "name: value unit" lines.
 //
 //   bench_tape_load [minutes] [folder]      (default: 30 minutes, a temporary folder under /tmp)
 #include "store/sorv_tape.h"
+#include "store/tape_reader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -69,14 +71,28 @@ int main(int argc, char** argv)
     }
     const double tapeMb = double(frames) * 8.0 / 1e6;
     // Resets the high-water mark to the present resident size (Linux 4.0 and later).
-    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    {
+        std::ofstream("/proc/self/clear_refs") << "5";
+    }
     const long before = statusKb("VmRSS");
     QElapsedTimer t;
     t.start();
-    auto made = sorv::SorvTape::make(frames, 48000.0, 120.0);
-    if (!made || !(*made)->load(path, false)) {
-        std::fprintf(stderr, "can't load the tape\n");
+    auto reader = sorv::TapeReader::open(path, false);
+    auto made = reader ? sorv::SorvTape::make(reader->frames(), 48000.0, 120.0)
+                       : sorv::FileResult<std::shared_ptr<sorv::SorvTape>>(reader.error());
+    if (!made) {
+        std::fprintf(stderr, "can't open the tape\n");
         return 1;
+    }
+    sorv::SorvTape& tape = **made;
+    while (!reader->done()) {
+        const std::int64_t at = tape.writeEnd();
+        auto got = reader->readNext(tape.buffer() + at * sorv::SorvTape::channels, sorv::TapeReader::kPieceFrames);
+        if (!got || *got == 0) {
+            std::fprintf(stderr, "can't read the tape\n");
+            return 1;
+        }
+        tape.setWriteEnd(at + *got);
     }
     const double seconds = double(t.nsecsElapsed()) / 1e9;
     const long peak = statusKb("VmHWM");
@@ -85,5 +101,5 @@ int main(int argc, char** argv)
     std::printf("%s_peak: %.1f MB\n", name.c_str(), double(peak - before) * 1.024 / 1000.0);
     std::printf("%s_peak_per_tape: %.2f x\n", name.c_str(), double(peak - before) * 1024.0 / 1e6 / tapeMb);
     std::printf("%s_time: %.3f s\n", name.c_str(), seconds);
-    return (*made)->writeEnd() == frames ? 0 : 1;
+    return tape.writeEnd() == frames ? 0 : 1;
 }
