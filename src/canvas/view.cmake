@@ -7,7 +7,12 @@ if(SORV_BUILD_APP)
     frame_worker.cpp
     simulation_copies.cpp
     canvas_path.cpp
-    canvas_items.cpp
+    leaf_pop_item.cpp
+    leaf_pop_geometry_item.cpp
+    canvas_chrome_item.cpp
+    cursor_overlay_item.cpp
+    canvas_gesture_item.cpp
+    loop_marker_handle.cpp
     additive_colour_material.cpp
     leaf_pop_node.cpp
     cursor_gem_node.cpp

@@ -2,12 +2,15 @@
 
 #include "kit/joystick_model.h"
 #include "kit/keyboard_focus.h"
-#include "kit/kit_painted_items.h"
 #include "kit/kit_services.h"
 #include "kit/library_item.h"
 #include "kit/node_tab.h"
+#include "kit/qx_diamond_item.h"
+#include "kit/qx_icon_item.h"
+#include "kit/qx_notched_tab_item.h"
 #include "kit/segmented_model.h"
 #include "kit/share_sheet.h"
+#include "kit/sketch_preview_item.h"
 #include "kit/swipe_to_delete_model.h"
 #include "platform/qml_singleton.h"
 

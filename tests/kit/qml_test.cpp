@@ -2,9 +2,9 @@
 // all of them renders in two vibes (written to build/screenshots/kit-*.png); and every text the
 // app's QML shows from a bound value is plain text.
 
-#include "kit/kit_painted_items.h"
 #include "kit/kit_qml_types.h"
 #include "kit/kit_services.h"
+#include "kit/sketch_preview_item.h"
 #include "look/palette.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"

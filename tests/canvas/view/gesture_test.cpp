@@ -2,9 +2,11 @@
 // offscreen window, and the view's timelines.
 
 #include "canvas/brush_waveform_view.h"
-#include "canvas/canvas_items.h"
 #include "canvas/cursor_feel.h"
+#include "canvas/cursor_overlay_item.h"
 #include "canvas/leaf_juice.h"
+#include "canvas/leaf_pop_item.h"
+#include "canvas/loop_marker_handle.h"
 
 #include <QPointingDevice>
 #include <QQuickWindow>

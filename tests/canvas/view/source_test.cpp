@@ -3,7 +3,8 @@
 
 #include "canvas/brush_waveform_source.h"
 #include "canvas/brush_waveform_view.h"
-#include "canvas/canvas_items.h"
+#include "canvas/canvas_chrome_item.h"
+#include "canvas/loop_marker_handle.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>

@@ -5,9 +5,9 @@
 
 #include "audio/sorv_audio_engine.h"
 #include "canvas/brush_waveform_view.h"
-#include "canvas/canvas_items.h"
 #include "canvas/canvas_qml_types.h"
 #include "canvas/canvas_simulations.h"
+#include "canvas/cursor_overlay_item.h"
 #include "canvas/synthetic_scene.h"
 #include "screens/recording/canvas_host_qml.h"
 #include "screens/recording/recording_canvas.h"
