@@ -199,12 +199,18 @@ void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& it
     }
     const double alpha = s.layerAlpha(item.idx, 0.0);
     // The silhouette: down to the base at both ends (the layer's own ends where they are drawn).
-    // Thinned, the outline has about a point to a pixel and zigzags from each to the next.
+    // Dense (thinned, or with a point to a pixel or more and more points in the view than the view
+    // has pixel columns, as a long take zoomed in part way), the outline zigzags from each point
+    // to the next, and the sinks fill it their own way.
+    const double viewLeft = (-2.0 - f.tx) / f.sx, viewRight = (s.width + 2.0 - f.tx) / f.sx;
+    const double shownPixels =
+        std::max(std::min(viewRight, span.x0 + span.wl) - std::max(viewLeft, span.x0), 0.0) * std::abs(f.sx);
+    const bool dense = !item.live && (thin > 1 || (perPixel >= 1.0 && shownPixels * perPixel > s.width));
     const double startX = lo == 0 ? span.x0 : xAt(lo), endX = hi == n - 1 ? span.x0 + span.wl : xAt(hi);
     const QColor fillColour = colourAt(item.color, alpha * 0.85);
     QPen pen(colourAt(item.color, std::min(alpha + 0.15, 1.0)));
     pen.setWidthF(1.2 / std::max({s.zoomX, s.zoomY, 1.0}));
-    if (thin > 1) {
+    if (dense) {
         sink.fillDenseSilhouette(top, startX, endX, base, fillColour);
         sink.strokeDenseLine(top, pen);
     } else {

@@ -23,9 +23,14 @@ public:
     void fill(const QPainterPath& area, const QColor&) override { add(area.elementCount()); }
     void fillSilhouette(std::span<const QPointF> top, double, double, double, const QColor&) override
     {
+        ++outlines;
         add(int(top.size()) + 2);
     }
-    void strokeLine(std::span<const QPointF> line, const QPen&) override { add(int(line.size())); }
+    void strokeLine(std::span<const QPointF> line, const QPen&) override
+    {
+        ++outlines;
+        add(int(line.size()));
+    }
     void fillLeaf(const LeafOutline& leaf, const QColor&) override { add(leaf.curved ? 7 : 3); }
     void fillRibbon(std::span<const QPointF> a, std::span<const QPointF> b, const QColor&) override
     {
@@ -43,7 +48,7 @@ public:
     }
 
     long shapes = 0, points = 0;
-    long dense = 0; // silhouettes and outlines handed on as dense ones
+    long outlines = 0, dense = 0; // silhouettes and outlines handed on as plain ones, as dense ones
 
 private:
     void add(int n)
@@ -123,17 +128,31 @@ TEST_P(LongTakes, CullingChangesNoVisiblePixelOfALongSketch)
 
 INSTANTIATE_TEST_SUITE_P(Canvas, LongTakes, ::testing::ValuesIn(kRowStyles));
 
-TEST(LongTakes, ALongCalmOutlineThinnedToTheScreenIsDrawnAsADenseOne)
+TEST(LongTakes, ALongCalmOutlineWithAPointToAPixelIsDrawnAsADenseOne)
 {
-    // The painter's rasteriser spends many times a frame on a thinned outline's zigzag, so a long
-    // take's goes to the sinks' dense calls, which fill it themselves; a short take's outline is
-    // drawn as it always was, so its picture stays the same.
-    for (const double zoom : {1.0, 16.0}) {
-        SyntheticScene shortScene(SceneSize::M, kStart), longScene(SceneSize::M, kStart);
-        const BrushWaveformState few = stretched(WaveformStyle::calm, 1.0, zoom, shortScene);
-        const BrushWaveformState many = stretched(WaveformStyle::calm, 30.0, zoom, longScene);
-        EXPECT_EQ(count(few).dense, 0) << "zoom " << zoom;
-        EXPECT_EQ(count(many).dense, 2 * long(many.layers.size())) << "zoom " << zoom;
+    // The painter's rasteriser spends many times a frame on an outline that zigzags from pixel to
+    // pixel, so a long take's (thinned to the screen, or zoomed in part way with more points in
+    // the view than it has pixel columns) goes to the sinks' dense calls, which fill it
+    // themselves; a short take's outline is drawn as it always was, so its picture stays the same.
+    enum class Dense { none, some, all }; // of the layers in view
+    struct Case {
+        SceneSize size;
+        double stretch, zoom;
+        Dense dense;
+    };
+    // 30 minutes at zoom 16 has about a point to a pixel: the layers that fill the view are
+    // dense, those that begin or end within it not.
+    for (const Case c : {Case{SceneSize::M, 1.0, 1.0, Dense::none}, Case{SceneSize::M, 1.0, 16.0, Dense::none},
+                         Case{SceneSize::M, 30.0, 1.0, Dense::all}, Case{SceneSize::M, 30.0, 16.0, Dense::all},
+                         Case{SceneSize::M30, 1.0, 1.0, Dense::all}, Case{SceneSize::M30, 1.0, 16.0, Dense::some},
+                         Case{SceneSize::M30, 1.0, 64.0, Dense::none}}) {
+        SyntheticScene scene(c.size, kStart);
+        const CountingSink drawn = count(stretched(WaveformStyle::calm, c.stretch, c.zoom, scene));
+        const std::string name = std::string(c.size == SceneSize::M ? "scene M" : "30 minutes") + " ×" +
+            std::to_string(int(c.stretch)) + " at zoom " + std::to_string(int(c.zoom));
+        EXPECT_EQ(drawn.outlines == 0, c.dense == Dense::all) << name;
+        EXPECT_EQ(drawn.dense == 0, c.dense == Dense::none) << name;
+        EXPECT_GT(drawn.outlines + drawn.dense, 0) << name;
     }
 }
 
