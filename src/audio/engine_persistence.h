@@ -15,7 +15,7 @@ public:
     // By the engine's constructor: the stored input, buffer size and input processing.
     virtual void loadSettings(SorvAudioEngine& engine) = 0;
     virtual void saveSettings(SorvAudioEngine& engine) = 0;
-    // After every start of the engine.
+    // After each start() of the engine, once the device runs (at its rate).
     virtual void restoreFX(SorvAudioEngine& engine) = 0;
     // After each change of the effect chain, and when the app goes to the background.
     virtual void saveFXChain(SorvAudioEngine& engine) = 0;
