@@ -13,8 +13,9 @@
 //   EngineUITimer        the main thread's tick that drains the hand-offs and moves the playhead
 //   EngineSetup          the input, buffer size and stream name asked of the device
 //
-// Threads: this object and its properties live on the main thread, as do all its parts but the
-// render core's render pass. Warming up never waits for the device.
+// Threads: this object and its properties live on the main thread, as do its parts; the render
+// core's render pass runs on the device's real-time thread and the runner opens and closes the
+// device on its lifecycle thread. Warming up never waits for the device.
 
 #include "audio/engine_error.h"
 #include "audio/engine_persistence.h"
