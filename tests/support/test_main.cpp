@@ -77,6 +77,11 @@ int main(int argc, char** argv)
 #endif
 #ifdef SORV_TEST_GUI
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Qt's offscreen platform makes its OpenGL contexts on whatever X server DISPLAY names. Tests
+    // set DISPLAY for xdg-open's sake (support/desktop_home.h); the programs under test must never
+    // reach a display that is someone else's (a session's, another test's Xvfb), whose going away
+    // ends them with Xlib's fatal IO error.
+    ::setenv("QT_QPA_OFFSCREEN_NO_GLX", "1", 1);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new PrivateFoldersPerTest(root.path()));
