@@ -280,6 +280,7 @@ int JackTestClient::process(jack_nframes_t frames, void* context)
             self->record_[head++] = in[i];
         self->recordHead_.store(head);
     }
+    self->cycles_.fetch_add(1);
     return 0;
 }
 

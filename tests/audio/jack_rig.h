@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,9 @@ public:
     void stopRecording() { recording_.store(false); }
     std::vector<float> recorded() const; // the left input
     std::size_t recordedFrames() const { return recordHead_.load(); }
+    // How many cycles this client has run: once it has run two since a change of its sine, its
+    // outputs carry the change (until then a server that skips it hands its last block on).
+    std::uint64_t cycles() const { return cycles_.load(); }
     double sampleRate() const { return rate_; }
 
     // The server's period, changed as jack_bufsize does; false when the server refused.
@@ -118,6 +122,7 @@ private:
     std::atomic<std::size_t> recordHead_{0};
     std::atomic<bool> recording_{false};
     std::atomic<int> stallMs_{0};
+    std::atomic<std::uint64_t> cycles_{0};
 };
 
 } // namespace sorv::test

@@ -101,10 +101,12 @@ void ToneRig::setTone(bool on)
 {
     if (!client_)
         return;
+    const std::uint64_t before = client_->cycles();
     if (on)
         client_->playSine(kToneHz, kToneAmplitude);
     else
         client_->silence();
+    static_cast<void>(QTest::qWaitFor([&] { return client_->cycles() >= before + 2; }, kPatienceMs));
 }
 
 std::vector<float> ToneRig::listen(int ms)

@@ -38,6 +38,9 @@ public:
     // True once the tone reaches an input of the app and an output of the app reaches the meter.
     bool wired() const;
     bool waitUntilWired(int timeoutMs = kPatienceMs);
+    // Plays the tone or silence, and returns once the rig's outputs carry the change: a server
+    // that skips the rig's cycles on a busy machine hands its last block on meanwhile, and an
+    // app that monitors its input would play that on.
     void setTone(bool on);
 
     // What the app's outputs carry over the server's next `ms` (the left one), the event loop
