@@ -76,6 +76,18 @@ SorvAudioEngine* RecordingSession::engine() const
     return engine_;
 }
 
+bool RecordingSession::ensurePlayerLoaded()
+{
+    if (!engine_)
+        return false;
+    if (engine_->duration() > 0.0)
+        return true;
+    if (!tape_)
+        return false;
+    engine_->loadTape(tape_);
+    return engine_->duration() > 0.0;
+}
+
 // ---- Helpers ----
 
 void RecordingSession::saveSketch()

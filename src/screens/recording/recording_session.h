@@ -2,14 +2,18 @@
 
 // One open sketch on the recording screen, without its views: the working copy and its tape, and
 // the parts that work on them: the takes (TakeRecorder), the layers' spectral pictures
-// (LayerSpectra), the transport (SessionTransport), the
-// loop (SessionLoop), the screen's look (RecordingLook), which the takes read when they cut a
-// layer and the session follows into the engine (loudness) and the sketch (a picked colour), the
-// spatial pad (SessionPad), the MIDI controller's actions (SessionMIDI), clearing (SketchClearing),
-// the canvas's camera state (SessionCamera) and the timeline the frame tick and the canvas read
-// every frame (SessionTimeline). Itself it keeps the working copy, the tape and how much of it has
-// arrived (TapeArrival), saving and renaming, and the playback loudness. The views bind to the
-// parts' properties.
+// (LayerSpectra), the transport (SessionTransport), the loop (SessionLoop), the screen's look
+// (RecordingLook), which the takes read when they cut a layer and the session follows into the
+// engine (loudness) and the sketch (a picked colour), the spatial pad (SessionPad), the MIDI
+// controller's actions (SessionMIDI), clearing (SketchClearing), the canvas's camera state
+// (SessionCamera) and the timeline the frame tick and the canvas read every frame
+// (SessionTimeline). Itself it keeps the working copy, the tape and how much of it has arrived
+// (TapeArrival), saving and renaming, loading the tape into the player, and the playback loudness. The views bind to the parts' properties.
+//
+// The parts never reach each other through the session: each is handed, when it is made, the
+// other parts it uses, and the uses run one way only (the transport reads the loop, the loop never
+// the transport; the MIDI actions drive the take, the transport, the loop and the pad, none of
+// which knows of them).
 //
 // Threads: main thread only. The engine's calls are synchronous; the waits of a take (the save of
 // the previous take, the record tail) go through the injected scheduler and the take saver, and
@@ -117,6 +121,9 @@ public:
     // How much of the tape has arrived from its file while the screen opens.
     TapeArrival& arrival() { return arrival_; }
     const TapeArrival& arrival() const { return arrival_; }
+    // The player holds the tape lazily: before playing or relocating, this loads it when the
+    // player holds nothing yet. False without an engine, without a tape, or with an empty one.
+    bool ensurePlayerLoaded();
     // The working copy, for what the screen's lifecycle brings in (the opened tape's length, the
     // view and colour restored) and the parts' changes; saveSketch() writes it, a failure ignored.
     SorvRecording& workingCopy() { return local_; }
@@ -176,15 +183,16 @@ private:
 
     std::shared_ptr<SorvTape> tape_;
     TapeArrival arrival_;
-    LayerSpectra spectra_{*this};
-    TakeRecorder take_{*this};
-    SessionTransport transport_{*this};
-    SessionLoop loop_{*this};
-    SessionPad pad_{*this};
-    SessionMIDI midi_{*this, tweaks_};
-    SketchClearing clearing_{*this};
+    // Each part gets the others it uses; none uses one that uses it.
     SessionCamera camera_;
-    SessionTimeline timeline_{*this};
+    LayerSpectra spectra_{*this};
+    TakeRecorder take_{*this, spectra_, camera_, look_};
+    SessionTimeline timeline_{*this, take_, look_};
+    SessionLoop loop_{*this, take_, timeline_, camera_, look_};
+    SessionTransport transport_{*this, take_, loop_, camera_};
+    SessionPad pad_{*this};
+    SessionMIDI midi_{*this, tweaks_, {take_, transport_, loop_, pad_}};
+    SketchClearing clearing_{*this, {take_, spectra_, loop_, camera_}};
 };
 
 } // namespace sorv

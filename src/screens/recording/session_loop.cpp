@@ -9,17 +9,19 @@
 
 namespace sorv {
 
-SessionLoop::SessionLoop(RecordingSession& session) : QObject(&session), session_(session)
+SessionLoop::SessionLoop(RecordingSession& session, TakeRecorder& take, const SessionTimeline& timeline,
+                         SessionCamera& camera, const RecordingLook& look)
+    : QObject(&session), session_(session), take_(take), timeline_(timeline), camera_(camera), look_(look)
 {}
 
 // The playhead the loop points are set at: during a looped take the record position folded into
 // the loop, where the take is really recording.
 double SessionLoop::loopPlayheadSeconds() const
 {
-    if (!session_.take().isOverdubbing())
-        return session_.take().takeEndSeconds();
-    const TimelineInputs in = session_.timeline().inputs();
-    const double position = static_cast<double>(session_.take().liveStartSample() + in.elapsedSamples);
+    if (!take_.isOverdubbing())
+        return take_.takeEndSeconds();
+    const TimelineInputs in = timeline_.inputs();
+    const double position = static_cast<double>(take_.liveStartSample() + in.elapsedSamples);
     return foldIntoLoop(position, in) / std::max(in.sampleRate, 1.0);
 }
 
@@ -28,7 +30,7 @@ void SessionLoop::toggleLetItLoop()
     session_.softImpact();
     if (!loopActive_)
         session_.markTraining(QStringLiteral("let-it-loop"));
-    if (session_.take().isOverdubbing() && !loopActive_) {
+    if (take_.isOverdubbing() && !loopActive_) {
         letItLoop();
         return;
     }
@@ -63,21 +65,21 @@ void SessionLoop::setLoopOut()
 void SessionLoop::letItLoop()
 {
     SorvAudioEngine* engine = session_.engine();
-    const double end = session_.take().takeEndSeconds();
-    if (!session_.take().commitTake() || !engine)
+    const double end = take_.takeEndSeconds();
+    if (!take_.commitTake() || !engine)
         return;
     loopStart_ = 0.0;
     loopEnd_ = end;
     loopActive_ = true;
     emit loopChanged();
-    session_.transport().ensurePlayerLoaded();
+    session_.ensurePlayerLoaded();
     engine->refreshDuration();
     const std::shared_ptr<SorvTape> playing = engine->tape();
-    engine->setNormalizationGain(playing ? normalizationGain(playing->peak(), session_.look().normalizeEnabled())
+    engine->setNormalizationGain(playing ? normalizationGain(playing->peak(), look_.normalizeEnabled())
                                          : 1.0f);
     pushLoop();
     persistLoop();
-    session_.camera().setCamXUser(std::nullopt);
+    camera_.setCamXUser(std::nullopt);
     engine->play(0.0);
 }
 

@@ -5,14 +5,19 @@
 // dragged on the canvas or restored with the sketch. Every change is pushed to the engine and
 // stored with the sketch.
 //
-// Threads: main thread only. It belongs to a RecordingSession, whose engine, take and sketch it
-// works on.
+// Threads: main thread only. It belongs to a RecordingSession, whose engine and sketch it works
+// on; it reads the take's and the timeline's position, commits the take to let it loop, and lets
+// go of the camera's pan.
 
 #include <QObject>
 
 namespace sorv {
 
+class RecordingLook;
 class RecordingSession;
+class SessionCamera;
+class SessionTimeline;
+class TakeRecorder;
 
 class SessionLoop : public QObject {
     Q_OBJECT
@@ -21,7 +26,8 @@ class SessionLoop : public QObject {
     Q_PROPERTY(double loopEnd READ loopEnd NOTIFY loopChanged)
 
 public:
-    explicit SessionLoop(RecordingSession& session);
+    SessionLoop(RecordingSession& session, TakeRecorder& take, const SessionTimeline& timeline, SessionCamera& camera,
+                const RecordingLook& look);
 
     bool loopActive() const { return loopActive_; }
     double loopStart() const { return loopStart_; }
@@ -46,6 +52,10 @@ private:
     void pushLoop();
 
     RecordingSession& session_;
+    TakeRecorder& take_;
+    const SessionTimeline& timeline_;
+    SessionCamera& camera_;
+    const RecordingLook& look_;
     bool loopActive_ = false;
     double loopStart_ = 0.0;
     double loopEnd_ = 0.0;

@@ -26,22 +26,22 @@ void SessionMIDI::handleAction(SorvMIDIAction action)
     session_.services().markTraining(QStringLiteral("midi-hands"));
     switch (action) {
     case SorvMIDIAction::record:
-        session_.take().toggleRecord();
+        parts_.take.toggleRecord();
         break;
     case SorvMIDIAction::play:
-        session_.transport().togglePlay();
+        parts_.transport.togglePlay();
         break;
     case SorvMIDIAction::rewind:
-        session_.transport().returnToZero();
+        parts_.transport.returnToZero();
         break;
     case SorvMIDIAction::loop:
-        session_.loop().toggleLetItLoop();
+        parts_.loop.toggleLetItLoop();
         break;
     case SorvMIDIAction::loopIn:
-        session_.loop().setLoopIn();
+        parts_.loop.setLoopIn();
         break;
     case SorvMIDIAction::loopOut:
-        session_.loop().setLoopOut();
+        parts_.loop.setLoopOut();
         break;
     case SorvMIDIAction::vibeNext:
         stepVibe(1);
@@ -66,9 +66,9 @@ void SessionMIDI::handleContinuous(SorvMIDIAction action, float value)
 {
     const float s = 2.0f * value - 1.0f;
     if (action == SorvMIDIAction::xyX)
-        session_.pad().setX(s);
+        parts_.pad.setX(s);
     else if (action == SorvMIDIAction::xyY)
-        session_.pad().setY(s);
+        parts_.pad.setY(s);
 }
 
 void SessionMIDI::handleProgram(int program)

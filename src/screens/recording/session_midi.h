@@ -5,18 +5,33 @@
 // spatial pad, and a program change picks a visible vibe.
 //
 // Threads: main thread only; the app's MIDI controller delivers on the main thread. It belongs to
-// a RecordingSession, whose parts it drives.
+// a RecordingSession and drives the parts it is given (the take, the transport, the loop, the
+// pad) and the session's engine.
 
 #include "audio/midi/sorv_midi_action.h"
 
 namespace sorv {
 
 class RecordingSession;
+class SessionLoop;
+class SessionPad;
+class SessionTransport;
 class SorvTweaks;
+class TakeRecorder;
 
 class SessionMIDI {
 public:
-    SessionMIDI(RecordingSession& session, SorvTweaks& tweaks) : session_(session), tweaks_(tweaks) {}
+    // The parts a controller's actions drive.
+    struct Parts {
+        TakeRecorder& take;
+        SessionTransport& transport;
+        SessionLoop& loop;
+        SessionPad& pad;
+    };
+
+    SessionMIDI(RecordingSession& session, SorvTweaks& tweaks, Parts parts)
+        : session_(session), tweaks_(tweaks), parts_(parts)
+    {}
 
     void handleAction(SorvMIDIAction action);
     // `value` in [0, 1].
@@ -28,6 +43,7 @@ public:
 private:
     RecordingSession& session_;
     SorvTweaks& tweaks_;
+    Parts parts_;
 };
 
 } // namespace sorv

@@ -8,12 +8,11 @@ namespace sorv {
 TimelineInputs SessionTimeline::inputs() const
 {
     const SorvRecording& sketch = session_.sketch();
-    const TakeRecorder& take = session_.take();
     TimelineInputs in;
     in.lengthSamples = sketch.lengthSamples;
     in.layers = &sketch.layerSnapshots;
-    in.isOverdubbing = take.isOverdubbing();
-    in.liveStartSample = take.liveStartSample();
+    in.isOverdubbing = take_.isOverdubbing();
+    in.liveStartSample = take_.liveStartSample();
     const SorvAudioEngine* engine = session_.engine();
     if (!engine)
         return in;
@@ -51,7 +50,7 @@ std::vector<float> SessionTimeline::columnPeaks(int count) const
 
 std::vector<InkBand> SessionTimeline::inkBands() const
 {
-    return sorv::inkBands(inputs(), InkColors{session_.displayColor(), session_.look().pickedColor()}, liveTakeLayer());
+    return sorv::inkBands(inputs(), InkColors{session_.displayColor(), look_.pickedColor()}, liveTakeLayer());
 }
 
 } // namespace sorv

@@ -4,8 +4,8 @@
 // sketch's layers and length, the take being recorded and the engine's position and loop, mapped
 // to frames, the cursor, the columns' peaks and the ink's bands (see timeline_mapping.h).
 //
-// Threads: main thread only. It belongs to a RecordingSession and reads its sketch, take, look and
-// engine; with the engine gone it reads the sketch alone.
+// Threads: main thread only. It belongs to a RecordingSession and reads its sketch and engine, the
+// take it is given and the look's picked colour; with the engine gone it reads the sketch alone.
 
 #include "screens/recording/timeline_mapping.h"
 
@@ -15,11 +15,15 @@
 
 namespace sorv {
 
+class RecordingLook;
 class RecordingSession;
+class TakeRecorder;
 
 class SessionTimeline {
 public:
-    explicit SessionTimeline(const RecordingSession& session) : session_(session) {}
+    SessionTimeline(const RecordingSession& session, const TakeRecorder& take, const RecordingLook& look)
+        : session_(session), take_(take), look_(look)
+    {}
 
     TimelineInputs inputs() const;
     std::optional<WaveformLayer> liveTakeLayer() const;
@@ -30,6 +34,8 @@ public:
 
 private:
     const RecordingSession& session_;
+    const TakeRecorder& take_;
+    const RecordingLook& look_;
 };
 
 } // namespace sorv

@@ -8,19 +8,6 @@
 
 namespace sorv {
 
-bool SessionTransport::ensurePlayerLoaded()
-{
-    SorvAudioEngine* engine = session_.engine();
-    if (!engine)
-        return false;
-    if (engine->duration() > 0.0)
-        return true;
-    if (!session_.tape())
-        return false;
-    engine->loadTape(session_.tape());
-    return engine->duration() > 0.0;
-}
-
 void SessionTransport::togglePlay()
 {
     SorvAudioEngine* engine = session_.engine();
@@ -32,13 +19,13 @@ void SessionTransport::togglePlay()
         return;
     }
     double t = engine->currentTime();
-    session_.camera().setCamXUser(std::nullopt);
-    const double startOver = session_.loop().loopActive() ? session_.loop().loopStart() : 0.0;
+    camera_.setCamXUser(std::nullopt);
+    const double startOver = loop_.loopActive() ? loop_.loopStart() : 0.0;
     // Before the player holds the tape, loading comes first; without a tape nothing happens. A
     // player that never held it means the tape's one take was just recorded into it: the playhead
     // stands at that take's end, where nothing is left to play, so play starts over.
     if (engine->duration() <= 0.0) {
-        if (!ensurePlayerLoaded())
+        if (!session_.ensurePlayerLoaded())
             return;
         t = startOver;
     }
@@ -54,15 +41,15 @@ void SessionTransport::stopTransport()
 {
     SorvAudioEngine* engine = session_.engine();
     session_.softImpact();
-    if (session_.take().isOverdubbing())
-        session_.take().finishTake();
+    if (take_.isOverdubbing())
+        take_.finishTake();
     if (engine)
         engine->setIsPlaying(false); // the play position stays where it is
 }
 
 void SessionTransport::returnToZero()
 {
-    relocate(session_.loop().loopActive() ? session_.loop().loopStart() : 0.0);
+    relocate(loop_.loopActive() ? loop_.loopStart() : 0.0);
 }
 
 void SessionTransport::relocate(double seconds)
@@ -70,16 +57,16 @@ void SessionTransport::relocate(double seconds)
     SorvAudioEngine* engine = session_.engine();
     if (!engine)
         return;
-    session_.camera().setCamXUser(std::nullopt);
-    if (session_.take().isOverdubbing()) {
+    camera_.setCamXUser(std::nullopt);
+    if (take_.isOverdubbing()) {
         // The engine fades out, jumps and reports a take split, which cuts the layer so far.
         session_.softImpact();
         const double rate = session_.tape() ? session_.tape()->sampleRate() : engine->sampleRate();
-        session_.take().queueRelocation(static_cast<std::int64_t>(std::max(seconds, 0.0) * rate));
+        take_.queueRelocation(static_cast<std::int64_t>(std::max(seconds, 0.0) * rate));
         engine->seek(seconds);
         return;
     }
-    if (engine->duration() <= 0.0 && !ensurePlayerLoaded())
+    if (engine->duration() <= 0.0 && !session_.ensurePlayerLoaded())
         return;
     session_.softImpact();
     engine->setIsPlaying(false);
@@ -89,10 +76,10 @@ void SessionTransport::relocate(double seconds)
 void SessionTransport::relocateTake(double seconds, bool withHaptic)
 {
     SorvAudioEngine* engine = session_.engine();
-    if (!engine || !session_.take().isOverdubbing())
+    if (!engine || !take_.isOverdubbing())
         return;
     const double rate = std::max(engine->sampleRate(), 1.0);
-    session_.take().queueRelocation(static_cast<std::int64_t>(std::max(seconds, 0.0) * rate));
+    take_.queueRelocation(static_cast<std::int64_t>(std::max(seconds, 0.0) * rate));
     engine->seek(seconds);
     session_.markTraining(QStringLiteral("move-mid-take"));
     if (withHaptic)
@@ -102,7 +89,7 @@ void SessionTransport::relocateTake(double seconds, bool withHaptic)
 void SessionTransport::playStopKey()
 {
     // Space ends a running take; it never starts one.
-    if (session_.take().isOverdubbing())
+    if (take_.isOverdubbing())
         stopTransport();
     else
         togglePlay();
@@ -113,7 +100,7 @@ bool SessionTransport::handleKey(const QString& text)
     if (text == QLatin1String(" "))
         playStopKey();
     else if (text.compare(QLatin1String("r"), Qt::CaseInsensitive) == 0)
-        session_.take().toggleRecord();
+        take_.toggleRecord();
     else if (text.compare(QLatin1String("w"), Qt::CaseInsensitive) == 0)
         returnToZero();
     else

@@ -2,7 +2,8 @@
 
 // The transport of one open sketch: play, pause, stop, return to zero, relocation (queued as a
 // split during a take) and the screen's three keys. The player holds the sketch's tape lazily:
-// playing or relocating before it does loads the tape first.
+// playing or relocating before it does loads the tape first. It reads where the loop starts, runs
+// the take's record key and its relocations, and lets go of the camera's pan.
 //
 // Threads: main thread only. It belongs to a RecordingSession and drives the session's engine;
 // the engine's calls are synchronous.
@@ -12,10 +13,15 @@
 namespace sorv {
 
 class RecordingSession;
+class SessionCamera;
+class SessionLoop;
+class TakeRecorder;
 
 class SessionTransport {
 public:
-    explicit SessionTransport(RecordingSession& session) : session_(session) {}
+    SessionTransport(RecordingSession& session, TakeRecorder& take, const SessionLoop& loop, SessionCamera& camera)
+        : session_(session), take_(take), loop_(loop), camera_(camera)
+    {}
 
     void togglePlay();
     void stopTransport();
@@ -28,10 +34,12 @@ public:
     void relocateTake(double seconds, bool withHaptic);
     // The screen's keys without modifiers: space, "r", "w". True when the key was taken.
     bool handleKey(const QString& text);
-    bool ensurePlayerLoaded();
 
 private:
     RecordingSession& session_;
+    TakeRecorder& take_;
+    const SessionLoop& loop_;
+    SessionCamera& camera_;
 };
 
 } // namespace sorv

@@ -7,7 +7,8 @@
 
 namespace sorv {
 
-SketchClearing::SketchClearing(RecordingSession& session) : QObject(&session), session_(session)
+SketchClearing::SketchClearing(RecordingSession& session, Parts parts)
+    : QObject(&session), session_(session), parts_(parts)
 {}
 
 void SketchClearing::setConfirmClear(bool shown)
@@ -35,7 +36,7 @@ QString SketchClearing::clearConfirmMessage()
 
 void SketchClearing::clearSketch()
 {
-    TakeRecorder& take = session_.take();
+    TakeRecorder& take = parts_.take;
     SorvAudioEngine* engine = session_.engine();
     SorvRecording& sketch = session_.workingCopy();
     const RecordingSession::CanvasHooks& canvas = session_.services().canvas;
@@ -53,7 +54,7 @@ void SketchClearing::clearSketch()
     session_.setTape(fresh ? *fresh : nullptr);
     session_.store().clearTape(sketch);
     take.forgetTakes();
-    session_.spectra().forget();
+    parts_.spectra.forget();
     sketch.layerSnapshots.clear();
     sketch.waveformSnapshots.clear();
     sketch.waveform.clear();
@@ -61,12 +62,12 @@ void SketchClearing::clearSketch()
     sketch.loopStart = 0.0;
     sketch.loopEnd = 0.0;
     sketch.loopActive = false;
-    session_.loop().forgetLoop();
+    parts_.loop.forgetLoop();
     canvas.clearWaterfall();
     canvas.resetBlockWall();
     canvas.resetInk();
     canvas.resetLeaves();
-    session_.camera().setOverdubPos(std::nullopt);
+    parts_.camera.setOverdubPos(std::nullopt);
     session_.saveSketch();
     if (engine && session_.tape())
         engine->loadTape(session_.tape());

@@ -4,22 +4,35 @@
 // itself, which wipes the audio (a fresh tape), every take and its artwork, the loop and the
 // canvas's pictures of them, and saves the emptied sketch.
 //
-// Threads: main thread only. It belongs to a RecordingSession, whose sketch, tape, take, loop and
-// engine it resets; the store wipes the tape file.
+// Threads: main thread only. It belongs to a RecordingSession, whose sketch, tape and engine it
+// resets, with the take, the layers' spectra, the loop and the overdub mark it is given; the store
+// wipes the tape file.
 
 #include <QObject>
 #include <QString>
 
 namespace sorv {
 
+class LayerSpectra;
 class RecordingSession;
+class SessionCamera;
+class SessionLoop;
+class TakeRecorder;
 
 class SketchClearing : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool confirmClear READ confirmClear WRITE setConfirmClear NOTIFY confirmClearChanged)
 
 public:
-    explicit SketchClearing(RecordingSession& session);
+    // The parts a clear resets.
+    struct Parts {
+        TakeRecorder& take;
+        LayerSpectra& spectra;
+        SessionLoop& loop;
+        SessionCamera& camera;
+    };
+
+    SketchClearing(RecordingSession& session, Parts parts);
 
     bool confirmClear() const { return confirmClear_; }
     void setConfirmClear(bool shown);
@@ -33,6 +46,7 @@ signals:
 
 private:
     RecordingSession& session_;
+    Parts parts_;
     bool confirmClear_ = false;
 };
 

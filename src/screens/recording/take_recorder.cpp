@@ -54,7 +54,9 @@ std::pair<std::vector<WaveformStroke>, float> strokesOf(const QList<float>& leve
 
 } // namespace
 
-TakeRecorder::TakeRecorder(RecordingSession& session) : QObject(&session), session_(session)
+TakeRecorder::TakeRecorder(RecordingSession& session, LayerSpectra& spectra, SessionCamera& camera,
+                           const RecordingLook& look)
+    : QObject(&session), session_(session), spectra_(spectra), camera_(camera), look_(look)
 {}
 
 TakeRecorder::~TakeRecorder()
@@ -181,8 +183,8 @@ void TakeRecorder::startTake()
     session_.services().canvas.clearWaterfall();
     liveCaptureStart_ = 0;
     pendingRelocateStarts_.clear();
-    session_.camera().setUserZoomed(false);
-    session_.camera().setCamXUser(std::nullopt);
+    camera_.setUserZoomed(false);
+    camera_.setCamXUser(std::nullopt);
     const QUuid arm = QUuid::createUuid();
     setTakeFlags(true, arm);
     enqueueArm(arm);
@@ -354,9 +356,9 @@ WaveformLayer TakeRecorder::newTakeLayer(std::int64_t start, std::int64_t length
     layer.strokes = std::move(strokes.first);
     layer.peak = strokes.second;
     layer.createdAt = session_.services().now();
-    if (session_.look().paintModeEnabled())
-        layer.explicitY = session_.look().paintRecordY();
-    if (const std::optional<Rgba> picked = session_.look().pickedColor())
+    if (look_.paintModeEnabled())
+        layer.explicitY = look_.paintRecordY();
+    if (const std::optional<Rgba> picked = look_.pickedColor())
         layer.explicitColor = WaveformColor{picked->red, picked->green, picked->blue};
     layer.pending = true;
     return layer;
@@ -395,10 +397,10 @@ std::shared_ptr<SorvTape> TakeRecorder::commitTake()
         sketch().layerSnapshots.push_back(newTakeLayer(liveStartSample_, std::max<std::int64_t>(segment, 1),
                                                        layerTape->sampleRate(), std::move(strokes)));
         if (liveCaptureStart_ < end)
-            session_.spectra().analyzeCut(layerTape, liveCaptureStart_, end, sketch().layerSnapshots.size() - 1);
+            spectra_.analyzeCut(layerTape, liveCaptureStart_, end, sketch().layerSnapshots.size() - 1);
     }
     session_.services().canvas.clearWaterfall();
-    session_.camera().setOverdubPos(std::nullopt);
+    camera_.setOverdubPos(std::nullopt);
     tookThisVisit_ = true;
     emit session_.sketchChanged();
 
@@ -435,7 +437,7 @@ void TakeRecorder::appendCutLayer(WaveformLayer layer, std::int64_t captureFrom,
     session_.saveSketch();
     const std::shared_ptr<SorvTape> layerTape = engine() ? engine()->layerTape() : nullptr;
     if (layerTape && captureFrom < captureTo)
-        session_.spectra().analyzeCut(layerTape, captureFrom, captureTo, sketch().layerSnapshots.size() - 1);
+        spectra_.analyzeCut(layerTape, captureFrom, captureTo, sketch().layerSnapshots.size() - 1);
 }
 
 void TakeRecorder::cutSplitLayer(const QList<float>& levels, std::int64_t frames, std::int64_t jumpedTo)

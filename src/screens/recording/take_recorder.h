@@ -7,7 +7,8 @@
 // spectral picture.
 //
 // Threads: main thread only. It belongs to a RecordingSession, whose sketch, tape, engine and
-// services it works on. The waits of a take (the previous save, the record tail) go through the
+// services it works on; it reads the look (paint mode, the picked colour) when it cuts a layer,
+// and hands the camera back to the auto-zoom when a take starts. The waits of a take (the previous save, the record tail) go through the
 // session's scheduler and take saver, wiping an overtaken take's tape through its offload; every
 // continuation checks that the recorder and the engine still exist.
 
@@ -25,7 +26,10 @@
 
 namespace sorv {
 
+class LayerSpectra;
+class RecordingLook;
 class RecordingSession;
+class SessionCamera;
 class SorvAudioEngine;
 class SorvTape;
 
@@ -39,7 +43,7 @@ class TakeRecorder : public QObject {
         bool showMicDeniedAlert READ showMicDeniedAlert WRITE setShowMicDeniedAlert NOTIFY showMicDeniedAlertChanged)
 
 public:
-    explicit TakeRecorder(RecordingSession& session);
+    TakeRecorder(RecordingSession& session, LayerSpectra& spectra, SessionCamera& camera, const RecordingLook& look);
     ~TakeRecorder() override;
 
     bool isOverdubbing() const { return isOverdubbing_; }
@@ -101,6 +105,9 @@ private:
     void adoptTail(const std::shared_ptr<SorvTape>& taken, const QUuid& sketchId);
 
     RecordingSession& session_;
+    LayerSpectra& spectra_;
+    SessionCamera& camera_;
+    const RecordingLook& look_;
     bool isOverdubbing_ = false;
     QUuid pendingArm_;
     std::deque<QUuid> armQueue_;

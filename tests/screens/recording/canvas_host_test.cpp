@@ -26,7 +26,7 @@ struct CanvasFixture {
         sketch.channels = 2;
         sketch.lengthSamples = std::int64_t(seconds * 48000);
         fx.open(sketch, EngineHarness::tape(48000, 300, 0.1f, sketch.lengthSamples));
-        fx.session->transport().ensurePlayerLoaded();
+        fx.session->ensurePlayerLoaded();
         canvas = std::make_unique<RecordingCanvas>(*fx.session, *fx.h->engine, fx.tweaks, sims, &motion);
     }
     SorvAudioEngine& engine() { return *fx.h->engine; }

@@ -67,7 +67,7 @@ protected:
         sketch.channels = 2;
         sketch.lengthSamples = 60 * 48000;
         fx.open(sketch, EngineHarness::tape(48000, 300, 0.1f, sketch.lengthSamples));
-        fx.session->transport().ensurePlayerLoaded();
+        fx.session->ensurePlayerLoaded();
         fx.marks.clear();
         view.setSource(QUrl::fromLocalFile(module->path() + "/CanvasHarness.qml"));
         ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();

@@ -37,7 +37,7 @@ std::unique_ptr<SessionFixture> withAudio(double seconds)
     sketch.channels = 2;
     sketch.lengthSamples = std::int64_t(seconds * 48000);
     fx.open(sketch, EngineHarness::tape(48000, 300, 0.1f, sketch.lengthSamples));
-    fx.session->transport().ensurePlayerLoaded();
+    fx.session->ensurePlayerLoaded();
     return owned;
 }
 
