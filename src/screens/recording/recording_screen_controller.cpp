@@ -8,8 +8,11 @@
 #include "screens/recording/moon_menus.h"
 #include "screens/recording/recording_canvas.h"
 #include "screens/recording/recording_status.h"
+#include "screens/recording/screen_visit.h"
+#include "screens/recording/share_wiring.h"
 #include "screens/recording/sketch_opening.h"
 #include "screens/recording/transport_controls.h"
+#include "screens/recording/video_wiring.h"
 #include "screens/settings/session_settings_controller.h"
 #include "screens/share/share_controller.h"
 #include "screens/video/video_screen_controller.h"
@@ -42,13 +45,17 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
     log("detail.init", QStringLiteral("id=") + id_.toString(QUuid::WithoutBraces).left(8));
     installCanvasHooks();
     session_ = std::make_unique<RecordingSession>(std::move(sketch), store_, *engine_, tweaks, services_.session);
+    // What waits through this delay does nothing once the screen has left or gone.
+    auto guardedAfter = [this](std::chrono::milliseconds delay, std::function<void()> action) {
+        after(delay, std::move(action));
+    };
     sheets_ = std::make_unique<SheetPresenter>(SheetPresenter::Services{
-        [this](std::chrono::milliseconds delay, std::function<void()> action) { after(delay, std::move(action)); },
+        guardedAfter,
         // The share targets are the share wiring's sheet: it asks for the sibling app first.
         [this](SheetPresenter::Sheet sheet) {
-            if (sheet != SheetPresenter::Sheet::shareTargets || share_->showShareTargets())
+            if (sheet != SheetPresenter::Sheet::shareTargets || share().showShareTargets())
                 return true;
-            share_->openShareTargets();
+            share().openShareTargets();
             return false;
         }});
     // The effect chain is saved once its sheet has gone, however it was closed.
@@ -80,19 +87,38 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
     opening_ = std::make_unique<SketchOpening>(
         id_, *session_, store_, *engine_, *status_,
         SketchOpening::Services{
-            services_.request, [this] { share_->reopenSocialPost(); }, logStep,
+            services_.request, [this] { share().reopenSocialPost(); }, logStep,
             [this](std::string_view event, std::chrono::nanoseconds start) { logTimed(event, start); },
-            [this] { return now(); },
-            [this](std::chrono::milliseconds delay, std::function<void()> action) { after(delay, std::move(action)); },
-            [this] { return !exited_; }});
+            [this] { return now(); }, guardedAfter, [this] { return !hasExited(); }});
     connect(opening_.get(), &SketchOpening::engineReady, this, [this] {
         transport_->setEngineReady(true);
         emit engineReadyChanged();
     });
-    connectShare();
-    connectVideo();
-    connect(engine_.get(), &SorvAudioEngine::recordingInterrupted, this,
-            &RecordingScreenController::handleRecordingInterrupted);
+    ShareServices shareServices = services_.share;
+    // A hand-over still pending when the screen leaves never shows anything.
+    shareServices.after = guardedAfter;
+    Q_ASSERT(services_.poster);
+    share_ = std::make_unique<ShareWiring>(*session_, store_, *services_.poster, tweaks_, std::move(shareServices), *sheets_);
+    VideoScreenController::Services videoServices;
+    videoServices.capture = services_.videoCapture;
+    videoServices.after = guardedAfter;
+    videoServices.showVideosFolder = services_.showVideosFolder;
+    videoServices.softImpact = services_.session.softImpact;
+    videoServices.selection = services_.session.selection;
+    videoServices.log = [log = services_.session.log](std::string_view event, const std::string& detail) {
+        log(event, detail);
+    };
+    video_ = std::make_unique<VideoWiring>(id_, std::move(videoServices), *sheets_, share_->controller());
+    visit_ = std::make_unique<ScreenVisit>(*session_, store_, *engine_, tweaks_, *motion_, *simulations_, *canvas_,
+                                           ScreenVisit::Services{services_.midi, services_.ownership, services_.request,
+                                                                 services_.session.applyPickedColor,
+                                                                 [this] {
+                                                                     share().screenLeft();
+                                                                     video().screenLeft();
+                                                                 },
+                                                                 services_.onExitSaved, logStep});
+    connect(engine_.get(), &SorvAudioEngine::recordingInterrupted, visit_.get(),
+            &ScreenVisit::handleRecordingInterrupted);
     // Playing and stopping reach the event log, whatever asked for it (a button, a key, MIDI, the
     // tape's end, a take's playback).
     connect(engine_.get(), &SorvAudioEngine::isPlayingChanged, this, [this] {
@@ -108,7 +134,7 @@ RecordingScreenController::~RecordingScreenController()
     // The transport lets go of the session and the engine before they go.
     transport_->detach();
     // The share wiring holds on to the session; the canvas, the status and the session to the
-    // engine.
+    // engine. The visit goes last: until then it says the screen has left.
     opening_.reset();
     share_.reset();
     video_.reset();
@@ -149,6 +175,26 @@ QObject* RecordingScreenController::statusObject() const
     return status_.get();
 }
 
+QObject* RecordingScreenController::shareObject() const
+{
+    return &share_->controller();
+}
+
+QObject* RecordingScreenController::videoObject() const
+{
+    return &video_->controller();
+}
+
+ShareController& RecordingScreenController::share()
+{
+    return share_->controller();
+}
+
+VideoScreenController& RecordingScreenController::video()
+{
+    return video_->controller();
+}
+
 void RecordingScreenController::installCanvasHooks()
 {
     // A take or a clear resets the simulations that show it.
@@ -185,7 +231,7 @@ void RecordingScreenController::after(std::chrono::milliseconds delay, std::func
 {
     QPointer<RecordingScreenController> self(this);
     auto guarded = [self, action = std::move(action)] {
-        if (self && !self->exited_)
+        if (self && !self->hasExited())
             action();
     };
     services_.session.after(delay, std::move(guarded));
@@ -199,6 +245,39 @@ void RecordingScreenController::startup()
 bool RecordingScreenController::isEngineReady() const
 {
     return opening_->isEngineReady();
+}
+
+// ---- The visit ----
+
+void RecordingScreenController::appear()
+{
+    visit_->appear();
+}
+
+void RecordingScreenController::finishVisit()
+{
+    visit_->finishVisit();
+}
+
+void RecordingScreenController::exitCommit()
+{
+    visit_->exit();
+}
+
+bool RecordingScreenController::hasExited() const
+{
+    // The screen's parts are made before its visit: none of them has left yet.
+    return visit_ && visit_->hasExited();
+}
+
+void RecordingScreenController::enterBackground()
+{
+    visit_->enterBackground();
+}
+
+void RecordingScreenController::handleRecordingInterrupted()
+{
+    visit_->handleRecordingInterrupted();
 }
 
 // ---- Presentation ----

@@ -1,21 +1,27 @@
 #pragma once
 
 // One open sketch's screen, without its views: it owns the screen's audio engine, the recording
-// session on it, the canvas simulations with the canvas host's model, and the status stack, runs
-// the visit (appear, the startup task with the App-Intent arm, vibe changes, going to the
-// background, an interrupted take, the leave step). Which sheet shows is its `sheets`
-// presenter's; the startup task (the engine's warm-up, the tape, a start-recording request's arm)
-// is its SketchOpening's. Its ways out (share targets, sign-in, compose, the share sheet) are the `share`
-// controller's, which asks the presenter to present and close their sheets. The QML binds to the
-// properties; the components in the screen's slots get `session`, `engine`, `canvas`, `status`,
-// `sheets`, `share`, `transport`, `moons` and `settings` from here. The transport controls, the
-// moon menus and the session settings' controller are the screen's too: it tells the transport when
-// the engine is ready and detaches it when the screen is left or goes, and hands the settings the
-// engine, the look and whether an effect works each time they show.
+// session on it, the canvas simulations with the canvas host's model, the status stack and the
+// screen's parts, and wires them to each other:
+//   - SketchOpening: the startup task (the engine's warm-up, the tape, a start-recording arm);
+//   - ScreenVisit: the visit around it (appear, vibe changes, going to the background, an
+//     interrupted take, the leave step);
+//   - SheetPresenter (`sheets`): which sheet shows;
+//   - ShareWiring and VideoWiring: the ways out (share targets, sign-in, compose, the share sheet;
+//     the screen video), whose controllers (`share`, `video`) have their sheets shown and closed
+//     by the presenter.
+// The screen's entry points (appear, startup, the leave step, …) hand over to these parts. The
+// QML binds to the properties; the components in the screen's slots get `session`, `engine`,
+// `canvas`, `status`, `sheets`, `share`, `video`, `transport`, `moons` and `settings` from here.
+// The transport controls, the moon menus and the session settings' controller are the screen's
+// too: it tells the transport when the engine is ready and detaches it when the screen is left or
+// goes, and hands the settings the engine, the look and whether an effect works each time they
+// show.
 //
 // Threads: main thread only. The tape file is read through the session's offload and comes back
-// on the main thread; the arm poll and the sheet hand-offs wait through the session's `after`.
-// Both check that the visit is still on, so nothing of theirs runs once the screen has left.
+// on the main thread; the arm poll and the sheet hand-offs wait through the screen's guarded
+// delay (the session's `after`, checked against the visit). Both do nothing once the screen has
+// left.
 
 #include "screens/recording/recording_session.h"
 #include "screens/recording/screen_ownership.h"
@@ -43,8 +49,10 @@ class MotionManager;
 class RecordingCanvas;
 class RecordingStatus;
 class QXTrainingStore;
+class ScreenVisit;
 class SessionSettingsController;
 class ShareController;
+class ShareWiring;
 class SocialPoster;
 class SorvAudioEngine;
 class SorvMIDI;
@@ -56,6 +64,7 @@ class SorvTweaks;
 class TransportControls;
 class VideoCapture;
 class VideoScreenController;
+class VideoWiring;
 struct CanvasSimulationSet;
 
 class RecordingScreenController : public QObject {
@@ -132,8 +141,8 @@ public:
     CanvasSimulationSet& simulations() { return *simulations_; }
     RecordingCanvas& canvas() { return *canvas_; }
     MotionManager& motion() { return *motion_; }
-    ShareController& share() { return *share_; }
-    VideoScreenController& video() { return *video_; }
+    ShareController& share();
+    VideoScreenController& video();
     TransportControls* transportControls() const { return transport_.get(); }
     MoonMenus* moonMenus() const { return moons_.get(); }
     SessionSettingsController* settingsController() const { return settings_.get(); }
@@ -141,17 +150,17 @@ public:
     // What the screen calls, as it keeps it.
     const Services& services() const { return services_; }
 
-    // ---- The visit ----
+    // ---- The visit (its ScreenVisit's, the startup task its SketchOpening's) ----
     // The appear step: MIDI handlers, motion and ink for the vibe, the view, colour, vibe and loop
     // restored from the sketch, the engine's take cuts.
     void appear();
-    // The startup task: the engine's warm-up, the sketch's tape, a pending App-Intent arm.
+    // The startup task: the engine's warm-up, the sketch's tape, a pending start-recording arm.
     void startup();
     // Commits a running take and reports the visit (also before the top bar leaves the screen).
     Q_INVOKABLE void finishVisit();
     // The leave step; runs once, later calls do nothing.
     void exitCommit();
-    bool hasExited() const { return exited_; }
+    bool hasExited() const;
     // The window hidden or minimised, or the app quitting: keep what would be lost.
     void enterBackground();
     // The engine lost its audio: a running take ends where it stopped.
@@ -182,6 +191,7 @@ private:
     QObject* statusObject() const;
     QObject* shareObject() const;
     QObject* videoObject() const;
+    QObject* tweaksObject() const;
     QString sketchIdText() const { return id_.toString(QUuid::WithoutBraces); }
 
     // Points the session's canvas resets at this screen's simulations.
@@ -193,24 +203,8 @@ private:
     // "(%.1fms)" for the time since `start`, then two spaces and `detail` when there is one.
     void logTimed(std::string_view event, std::chrono::nanoseconds start, const QString& detail = {}) const;
 
-    // screen_visit.cpp
-    void installMIDIHandlers();
-    void releaseBorrowed();
-    void restoreVibe();
-    void restoreLoop();
-    void onVibeChange();
-    void saveViewState();
-    bool isEmptySketch() const;
-
-    // share_wiring.cpp
-    void connectShare();
-
-    // video_wiring.cpp
-    void connectVideo();
-
     QUuid id_;
     SorvStore& store_;
-    QObject* tweaksObject() const;
     SorvTweaks& tweaks_;
     std::unique_ptr<SorvAudioEngine> engine_;
     Services services_;
@@ -220,15 +214,13 @@ private:
     std::unique_ptr<SheetPresenter> sheets_;
     std::unique_ptr<RecordingCanvas> canvas_;
     std::unique_ptr<RecordingStatus> status_;
-    std::unique_ptr<ShareController> share_;
-    std::unique_ptr<VideoScreenController> video_;
+    std::unique_ptr<ShareWiring> share_;
+    std::unique_ptr<VideoWiring> video_;
     std::unique_ptr<TransportControls> transport_;
     std::unique_ptr<MoonMenus> moons_;
     std::unique_ptr<SessionSettingsController> settings_;
     std::unique_ptr<SketchOpening> opening_;
-    ScreenOwnership::Token ownership_ = 0;
-    QMetaObject::Connection vibeConnection_;
-    bool exited_ = false;
+    std::unique_ptr<ScreenVisit> visit_;
 };
 
 } // namespace sorv

@@ -1,7 +1,4 @@
-// The visit around the startup task: appearing (MIDI, motion, ink, the view, colour, vibe and
-// loop of the sketch), following the vibe, going to the background, an interrupted take, and
-// leaving.
-#include "screens/recording/recording_screen_controller.h"
+#include "screens/recording/screen_visit.h"
 
 #include "audio/midi/sorv_midi.h"
 #include "audio/sorv_audio_engine.h"
@@ -10,8 +7,7 @@
 #include "look/sorv_tweaks.h"
 #include "platform/motion_manager.h"
 #include "screens/recording/recording_canvas.h"
-#include "screens/share/share_controller.h"
-#include "screens/video/video_screen_controller.h"
+#include "screens/recording/recording_session.h"
 #include "store/sorv_store.h"
 
 #include <QPointer>
@@ -20,39 +16,46 @@
 
 namespace sorv {
 
+ScreenVisit::ScreenVisit(RecordingSession& session, SorvStore& store, SorvAudioEngine& engine, SorvTweaks& tweaks,
+                         MotionManager& motion, CanvasSimulationSet& simulations, RecordingCanvas& canvas,
+                         Services services, QObject* parent)
+    : QObject(parent), session_(session), store_(store), engine_(engine), tweaks_(tweaks), motion_(motion),
+      simulations_(simulations), canvas_(canvas), services_(std::move(services))
+{}
+
 // ---- Appear ----
 
-void RecordingScreenController::appear()
+void ScreenVisit::appear()
 {
     installMIDIHandlers();
     const SorvVibe vibe = tweaks_.vibe();
     if (vibe == SorvVibe::meadow)
-        motion_->start();
+        motion_.start();
     if (vibe == SorvVibe::strata)
-        simulations_->ink.reset();
+        simulations_.ink.reset();
     // The canvas starts from the view the sketch saved, the pan clamped in the vibe showing now.
-    canvas_->restoreView(session_->sketch());
-    session_->take().connectTakeCuts();
+    canvas_.restoreView(session_.sketch());
+    session_.take().connectTakeCuts();
 
-    const SorvRecording& local = session_->sketch();
-    std::optional<Rgba> color = session_->look().pickedColor();
+    const SorvRecording& local = session_.sketch();
+    std::optional<Rgba> color = session_.look().pickedColor();
     if (local.pickedColor)
         color = Rgba::rgb(local.pickedColor->r, local.pickedColor->g, local.pickedColor->b);
-    session_->look().restorePickedColor(color);
+    session_.look().restorePickedColor(color);
 
     // From here on every vibe change, the one just below included, reaches the sketch.
-    vibeConnection_ = connect(&tweaks_, &SorvTweaks::vibeChanged, this, &RecordingScreenController::onVibeChange);
+    vibeConnection_ = connect(&tweaks_, &SorvTweaks::vibeChanged, this, &ScreenVisit::onVibeChange);
     restoreVibe();
     restoreLoop();
 }
 
-void RecordingScreenController::installMIDIHandlers()
+void ScreenVisit::installMIDIHandlers()
 {
     if (services_.ownership)
         ownership_ = services_.ownership->claim();
     if (!services_.midi)
         return;
-    QPointer<RecordingSession> session(session_.get());
+    QPointer<RecordingSession> session(&session_);
     services_.midi->setOnAction([session](SorvMIDIAction action) {
         if (session)
             session->midi().handleAction(action);
@@ -67,7 +70,7 @@ void RecordingScreenController::installMIDIHandlers()
     });
 }
 
-void RecordingScreenController::releaseBorrowed()
+void ScreenVisit::releaseBorrowed()
 {
     // Without a holder to ask, this screen is the only one there is.
     if (services_.ownership && !services_.ownership->release(ownership_))
@@ -77,20 +80,19 @@ void RecordingScreenController::releaseBorrowed()
         services_.midi->setOnContinuous(nullptr);
         services_.midi->setOnProgram(nullptr);
     }
-    if (services_.session.applyPickedColor)
-        services_.session.applyPickedColor(std::nullopt);
+    services_.applyPickedColor(std::nullopt);
 }
 
-void RecordingScreenController::restoreVibe()
+void ScreenVisit::restoreVibe()
 {
-    const SorvRecording& local = session_->sketch();
+    const SorvRecording& local = session_.sketch();
     if (local.lengthSamples != 0) {
         if (tweaks_.vibe() != local.vibe)
             tweaks_.setVibe(local.vibe);
         return;
     }
     // An empty sketch takes the vibe last chosen here; "brick" is the waterfall's old name.
-    const QByteArray raw = session_->look().lastVibeRaw().toUtf8();
+    const QByteArray raw = session_.look().lastVibeRaw().toUtf8();
     SorvVibe vibe = tweaks_.vibe();
     if (const auto named = sorvVibeFromRawValue(std::string_view(raw.constData(), std::size_t(raw.size()))))
         vibe = *named;
@@ -98,86 +100,85 @@ void RecordingScreenController::restoreVibe()
         vibe = SorvVibe::waterfall;
     if (tweaks_.vibe() != vibe)
         tweaks_.setVibe(vibe); // onVibeChange brings the sketch along
-    if (session_->sketch().vibe != vibe) {
-        session_->workingCopy().vibe = vibe;
-        session_->saveSketch();
+    if (session_.sketch().vibe != vibe) {
+        session_.workingCopy().vibe = vibe;
+        session_.saveSketch();
     }
 }
 
-void RecordingScreenController::restoreLoop()
+void ScreenVisit::restoreLoop()
 {
-    const SorvRecording& local = session_->sketch();
+    const SorvRecording& local = session_.sketch();
     const double start = local.loopStart;
     const double end = local.loopEnd;
     if (!std::isfinite(start) || !std::isfinite(end) || start < 0.0 || !(start < end))
         return;
-    session_->loop().setLoop(local.loopActive, start, end); // pushed to the engine, kept with the sketch
+    session_.loop().setLoop(local.loopActive, start, end); // pushed to the engine, kept with the sketch
 }
 
-void RecordingScreenController::onVibeChange()
+void ScreenVisit::onVibeChange()
 {
     const SorvVibe vibe = tweaks_.vibe();
     if (vibe == SorvVibe::meadow)
-        motion_->start();
+        motion_.start();
     else
-        motion_->stop();
+        motion_.stop();
     if (vibe == SorvVibe::strata)
-        simulations_->ink.reset();
-    if (session_->sketch().vibe != vibe) {
-        session_->workingCopy().vibe = vibe;
-        session_->saveSketch();
+        simulations_.ink.reset();
+    if (session_.sketch().vibe != vibe) {
+        session_.workingCopy().vibe = vibe;
+        session_.saveSketch();
     }
 }
 
 // ---- View state ----
 
-void RecordingScreenController::saveViewState()
+void ScreenVisit::saveViewState()
 {
-    canvas_->saveView(session_->workingCopy());
+    canvas_.saveView(session_.workingCopy());
 }
 
 // ---- Background and interruption ----
 
-bool RecordingScreenController::isEmptySketch() const
+bool ScreenVisit::isEmptySketch() const
 {
-    return session_->sketch().lengthSamples == 0 && !store_.hasTapeFile(id_);
+    return session_.sketch().lengthSamples == 0 && !store_.hasTapeFile(session_.sketch().id);
 }
 
-void RecordingScreenController::enterBackground()
+void ScreenVisit::enterBackground()
 {
     if (exited_)
         return;
     saveViewState();
     if (!isEmptySketch())
-        session_->saveSketch();
-    engine_->saveSettings();
-    engine_->saveFXChain();
+        session_.saveSketch();
+    engine_.saveSettings();
+    engine_.saveFXChain();
 }
 
-void RecordingScreenController::handleRecordingInterrupted()
+void ScreenVisit::handleRecordingInterrupted()
 {
-    if (exited_ || !session_->take().isOverdubbing())
+    if (exited_ || !session_.take().isOverdubbing())
         return;
-    session_->take().finishTake();
-    session_->take().setTakeCut(true);
+    session_.take().finishTake();
+    session_.take().setTakeCut(true);
 }
 
 // ---- Leaving ----
 
-void RecordingScreenController::finishVisit()
+void ScreenVisit::finishVisit()
 {
-    if (session_->take().isOverdubbing()) {
-        session_->take().finishTake();
-        log("detail.exit.commit", session_->sketch().durationText());
+    if (session_.take().isOverdubbing()) {
+        session_.take().finishTake();
+        services_.log("detail.exit.commit", session_.sketch().durationText());
     }
-    if (session_->take().tookThisVisit()) {
-        session_->take().setTookThisVisit(false);
-        if (services_.onExitSaved)
-            services_.onExitSaved(id_, session_->sketch().durationText());
+    if (session_.take().tookThisVisit()) {
+        session_.take().setTookThisVisit(false);
+        services_.onExitSaved(session_.sketch().id, session_.sketch().durationText());
     }
 }
 
-void RecordingScreenController::exitCommit()
+void ScreenVisit::exit()
 {
     if (exited_)
         return;
@@ -185,19 +186,18 @@ void RecordingScreenController::exitCommit()
     releaseBorrowed();
     finishVisit();
     exited_ = true; // the arm poll, the hand-offs and a tape still being read stop here
-    share_->screenLeft();
-    video_->screenLeft();
-    engine_->shutdown();
-    engine_->stop();
-    motion_->stop();
+    services_.closeWaysOut();
+    engine_.shutdown();
+    engine_.stop();
+    motion_.stop();
     if (services_.request)
-        services_.request->releaseHold(id_);
+        services_.request->releaseHold(session_.sketch().id);
     if (isEmptySketch()) {
-        store_.deleteRecording(session_->sketch());
+        store_.deleteRecording(session_.sketch());
         return;
     }
     saveViewState();
-    session_->saveSketch();
+    session_.saveSketch();
 }
 
 } // namespace sorv

@@ -1,7 +1,7 @@
-// The screen's side of its ways out: the share controller is built on this screen's session and
-// the app's poster, waits through this screen's guarded delay, and has its sheets shown and
-// closed by this screen's sheet presenter.
-#include "screens/recording/recording_screen_controller.h"
+#include "screens/recording/share_wiring.h"
+
+#include "screens/recording/recording_session.h"
+#include "screens/recording/sheet_presenter.h"
 #include "screens/share/share_controller.h"
 
 namespace sorv {
@@ -16,40 +16,41 @@ bool isShareSheet(SheetPresenter::Sheet sheet)
         sheet == Sheet::exportShare;
 }
 
+// The share services with every unset member but the delay taken from the session's.
+ShareServices withSessionDefaults(ShareServices share, const RecordingSession::Services& session)
+{
+    if (!share.offload)
+        share.offload = session.offload;
+    if (!share.log)
+        share.log = session.log;
+    if (!share.softImpact)
+        share.softImpact = session.softImpact;
+    if (!share.markTraining)
+        share.markTraining = session.markTraining;
+    return share;
+}
+
 } // namespace
 
-void RecordingScreenController::connectShare()
+ShareWiring::ShareWiring(RecordingSession& session, SorvStore& store, SocialPoster& poster, SorvTweaks& tweaks,
+                         ShareServices share, SheetPresenter& sheets, QObject* parent)
+    : QObject(parent)
 {
-    Q_ASSERT(services_.poster);
-    ShareServices share = services_.share;
-    // A hand-over still pending when the screen leaves never shows anything.
-    share.after = [this](std::chrono::milliseconds delay, std::function<void()> action) {
-        after(delay, std::move(action));
-    };
-    if (!share.offload)
-        share.offload = services_.session.offload;
-    if (!share.log)
-        share.log = services_.session.log;
-    if (!share.softImpact)
-        share.softImpact = services_.session.softImpact;
-    if (!share.markTraining)
-        share.markTraining = services_.session.markTraining;
-    share_ = std::make_unique<ShareController>(*session_, store_, *services_.poster, tweaks_, std::move(share));
-
-    connect(share_.get(), &ShareController::presentRequested, this, [this](const QString& name) {
+    Q_ASSERT(share.after);
+    controller_ = std::make_unique<ShareController>(session, store, poster, tweaks,
+                                                    withSessionDefaults(std::move(share), session.services()));
+    connect(controller_.get(), &ShareController::presentRequested, this, [&sheets](const QString& name) {
         if (const SheetPresenter::Sheet sheet = SheetPresenter::named(name); isShareSheet(sheet))
-            sheets_->present(sheet);
+            sheets.present(sheet);
     });
-    connect(share_.get(), &ShareController::dismissRequested, this,
-            [this](const QString& name) { sheets_->close(SheetPresenter::named(name)); });
-    // However a sheet went (its close button, Escape, another sheet), the wiring hears of it.
-    connect(sheets_.get(), &SheetPresenter::dismissed, share_.get(),
-            [share = share_.get()](SheetPresenter::Sheet sheet) { share->sheetClosed(SheetPresenter::nameOf(sheet)); });
+    connect(controller_.get(), &ShareController::dismissRequested, this,
+            [&sheets](const QString& name) { sheets.close(SheetPresenter::named(name)); });
+    // However a sheet went (its close button, Escape, another sheet), the controller hears of it.
+    connect(&sheets, &SheetPresenter::dismissed, controller_.get(), [share = controller_.get()](SheetPresenter::Sheet sheet) {
+        share->sheetClosed(SheetPresenter::nameOf(sheet));
+    });
 }
 
-QObject* RecordingScreenController::shareObject() const
-{
-    return share_.get();
-}
+ShareWiring::~ShareWiring() = default;
 
 } // namespace sorv
