@@ -47,9 +47,9 @@ Item {
                 regionActive: root.canvas ? root.canvas.regionActive : false
                 layerSource: root.canvas ?? null
                 layerRevision: root.canvas ? root.canvas.layerRevision : 0
-                onScrub: fraction => root.canvas && root.canvas.stripSeek(fraction)
-                onRegionStartChange: fraction => root.canvas && root.canvas.stripLoopStart(fraction)
-                onRegionEndChange: fraction => root.canvas && root.canvas.stripLoopEnd(fraction)
+                onScrub: fraction => root.canvas && root.canvas.input.stripSeek(fraction)
+                onRegionStartChange: fraction => root.canvas && root.canvas.input.stripLoopStart(fraction)
+                onRegionEndChange: fraction => root.canvas && root.canvas.input.stripLoopEnd(fraction)
             }
             // The strip's part whose tape is still on its way, veiled as on the canvas.
             Item {

@@ -71,12 +71,12 @@ Item {
         source: root.canvas
         backdrop: root.background
         onFrameTick: date => root.canvas && root.canvas.frameTick(date)
-        onTapped: (fx, fy) => root.canvas && root.canvas.tap(fx, fy)
-        onScrubStarted: (fx, fy) => root.canvas && root.canvas.scrubStart(fx, fy)
-        onScrubChanged: (fx, fy) => root.canvas && root.canvas.scrubChange(fx, fy)
-        onScrubEnded: root.canvas && root.canvas.scrubEnd()
-        onLoopStartDragged: frac => root.canvas && root.canvas.loopStartDragged(frac)
-        onLoopEndDragged: frac => root.canvas && root.canvas.loopEndDragged(frac)
+        onTapped: (fx, fy) => root.canvas && root.canvas.input.tap(fx, fy)
+        onScrubStarted: (fx, fy) => root.canvas && root.canvas.input.scrubStart(fx, fy)
+        onScrubChanged: (fx, fy) => root.canvas && root.canvas.input.scrubChange(fx, fy)
+        onScrubEnded: root.canvas && root.canvas.input.scrubEnd()
+        onLoopStartDragged: frac => root.canvas && root.canvas.input.loopStartDragged(frac)
+        onLoopEndDragged: frac => root.canvas && root.canvas.input.loopEndDragged(frac)
     }
 
     // The part of the timeline whose tape is still on its way from the disk lies under a veil of
@@ -110,14 +110,14 @@ Item {
     // and spaces (it takes the shortcut-override first).
     Shortcut {
         sequence: "Space"
-        onActivated: root.canvas && root.canvas.shortcut(" ")
+        onActivated: root.canvas && root.canvas.input.shortcut(" ")
     }
     Shortcut {
         sequence: "R"
-        onActivated: root.canvas && root.canvas.shortcut("r")
+        onActivated: root.canvas && root.canvas.input.shortcut("r")
     }
     Shortcut {
         sequence: "W"
-        onActivated: root.canvas && root.canvas.shortcut("w")
+        onActivated: root.canvas && root.canvas.input.shortcut("w")
     }
 }

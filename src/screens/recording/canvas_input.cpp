@@ -1,9 +1,8 @@
-// What a finger or pointer does on the recording canvas and on the timeline strip: taps and
-// relocations, scrubs with a rate set by the finger's height, the loop markers, the zoom-pan
-// gesture's pinch, pan and scroll, and the screen's keys.
+#include "screens/recording/canvas_input.h"
 
 #include "audio/sorv_audio_engine.h"
-#include "screens/recording/recording_canvas.h"
+#include "canvas/zoom_pan_camera.h"
+#include "look/sorv_tweaks.h"
 #include "screens/recording/recording_session.h"
 
 #include <algorithm>
@@ -27,11 +26,34 @@ double scrubRateScale(double y)
     return 1.5 - y;
 }
 
-void RecordingCanvas::tap(double x, double y)
+void pullCamera(ZoomPanCamera& camera, const SessionCamera& session)
+{
+    camera.camXUser = session.camXUser();
+    camera.userZoomed = session.userZoomed();
+}
+
+void pushCamera(const ZoomPanCamera& camera, SessionCamera& session)
+{
+    session.setCamXUser(camera.camXUser);
+    session.setUserZoomed(camera.userZoomed);
+    session.setZoomX(camera.zoomX);
+}
+
+CanvasInput::CanvasInput(RecordingSession& session, SorvAudioEngine& engine, const SorvTweaks& tweaks,
+                         ZoomPanCamera& camera, QObject* parent)
+    : QObject(parent), session_(session), engine_(engine), tweaks_(tweaks), camera_(camera)
+{}
+
+bool CanvasInput::calm() const
+{
+    return tweaks_.vibe() == SorvVibe::calm;
+}
+
+void CanvasInput::tap(double x, double y)
 {
     if (session_.look().paintModeEnabled())
         session_.look().setPaintMode(true, y);
-    double t = std::max(x * timelineSeconds(), 0.0);
+    double t = std::max(x * session_.timeline().seconds(), 0.0);
     const double duration = session_.sketch().duration();
     if (duration > 0.0)
         t = std::min(t, duration);
@@ -44,7 +66,7 @@ void RecordingCanvas::tap(double x, double y)
     emit framesWanted();
 }
 
-void RecordingCanvas::scrubStep(bool begin, double x, double y)
+void CanvasInput::scrubStep(bool begin, double x, double y)
 {
     if (session_.take().isOverdubbing() || camera_.twoFingersDown || camera_.zoomInteracting || camera_.panActive)
         return;
@@ -55,84 +77,84 @@ void RecordingCanvas::scrubStep(bool begin, double x, double y)
         engine_.updateScrub(x, rate);
 }
 
-void RecordingCanvas::scrubStart(double x, double y)
+void CanvasInput::scrubStart(double x, double y)
 {
     scrubStep(true, x, y);
 }
 
-void RecordingCanvas::scrubChange(double x, double y)
+void CanvasInput::scrubChange(double x, double y)
 {
     scrubStep(false, x, y);
 }
 
-void RecordingCanvas::scrubEnd()
+void CanvasInput::scrubEnd()
 {
     if (!session_.take().isOverdubbing())
         engine_.endScrub(true);
 }
 
-void RecordingCanvas::loopStartDragged(double x)
+void CanvasInput::loopStartDragged(double x)
 {
     const double end = session_.loop().loopEnd();
-    const double start = std::max(std::min(x * timelineSeconds(), end - kMinLoopSeconds), 0.0);
+    const double start = std::max(std::min(x * session_.timeline().seconds(), end - kMinLoopSeconds), 0.0);
     session_.loop().setLoop(session_.loop().loopActive(), start, end);
 }
 
-void RecordingCanvas::loopEndDragged(double x)
+void CanvasInput::loopEndDragged(double x)
 {
-    const double T = timelineSeconds();
+    const double T = session_.timeline().seconds();
     const double start = session_.loop().loopStart();
     const double end = std::max(std::min(x * T, T), start + kMinLoopSeconds);
     session_.loop().setLoop(session_.loop().loopActive(), start, end);
 }
 
-void RecordingCanvas::pinchZoom(double scale, double scaleX, double scaleY, double anchorY)
+void CanvasInput::pinchZoom(double scale, double scaleX, double scaleY, double anchorY)
 {
-    pullCamera();
+    pullCamera(camera_, session_.camera());
     const bool wasZoomed = camera_.zoomInteracting;
     camera_.pinchZoom(scale, scaleX, scaleY, anchorY, calm());
     if (camera_.zoomInteracting)
         session_.markTraining(QStringLiteral("zoom-in"));
-    pushCamera();
+    pushCamera(camera_, session_.camera());
     if (wasZoomed != camera_.zoomInteracting)
-        emit frameAdvanced();
+        emit interactionChanged();
     emit framesWanted();
 }
 
-void RecordingCanvas::pinchEnd()
+void CanvasInput::pinchEnd()
 {
     camera_.pinchEnd();
-    emit frameAdvanced();
+    emit interactionChanged();
     emit framesWanted();
 }
 
-void RecordingCanvas::pan(double dy)
+void CanvasInput::pan(double dy)
 {
     camera_.panVertical(dy, calm());
     emit framesWanted();
 }
 
-void RecordingCanvas::panEnd()
+void CanvasInput::panEnd()
 {
     camera_.panEnd();
     emit framesWanted();
 }
 
-void RecordingCanvas::scroll(double dxFraction, double dy)
+void CanvasInput::scroll(double dxFraction, double dy)
 {
-    pullCamera();
+    pullCamera(camera_, session_.camera());
     camera_.scroll(dxFraction, dy, calm());
-    pushCamera();
+    pushCamera(camera_, session_.camera());
     emit framesWanted();
 }
 
-void RecordingCanvas::scrollEnd()
+void CanvasInput::scrollEnd()
 {
     camera_.scrollEnd();
     emit framesWanted();
 }
 
-void RecordingCanvas::setTwoFingers(bool down)
+void CanvasInput::setTwoFingers(bool down)
 {
     if (down == camera_.twoFingersDown)
         return;
@@ -140,13 +162,13 @@ void RecordingCanvas::setTwoFingers(bool down)
     // A second finger landing ends a scrub at once; playback resumes as it was.
     if (down && engine_.isScrubbing())
         engine_.endScrub(true);
-    emit frameAdvanced();
+    emit interactionChanged();
     emit framesWanted();
 }
 
-void RecordingCanvas::stripSeek(double x)
+void CanvasInput::stripSeek(double x)
 {
-    const double t = x * timelineSeconds();
+    const double t = x * session_.timeline().seconds();
     camera_.camXUser.reset();
     session_.camera().setCamXUser(std::nullopt);
     if (session_.take().isOverdubbing())
@@ -156,22 +178,22 @@ void RecordingCanvas::stripSeek(double x)
     emit framesWanted();
 }
 
-void RecordingCanvas::stripLoopStart(double x)
+void CanvasInput::stripLoopStart(double x)
 {
     const double end = session_.loop().loopActive() ? session_.loop().loopEnd() : session_.sketch().duration();
-    const double start = std::max(std::min(x * timelineSeconds(), end - kMinLoopSeconds), 0.0);
+    const double start = std::max(std::min(x * session_.timeline().seconds(), end - kMinLoopSeconds), 0.0);
     session_.loop().setLoop(true, start, end);
 }
 
-void RecordingCanvas::stripLoopEnd(double x)
+void CanvasInput::stripLoopEnd(double x)
 {
-    const double T = timelineSeconds();
+    const double T = session_.timeline().seconds();
     const double start = session_.loop().loopActive() ? session_.loop().loopStart() : 0.0;
     const double end = std::max(std::min(x * T, T), start + kMinLoopSeconds);
     session_.loop().setLoop(true, start, end);
 }
 
-bool RecordingCanvas::shortcut(const QString& text)
+bool CanvasInput::shortcut(const QString& text)
 {
     return session_.transport().handleKey(text);
 }

@@ -3,6 +3,8 @@
 // A damped spring solved in closed form, in the terms the views are tuned in: the response (the
 // period of the undamped spring, in seconds) and the damping fraction (1 = critically damped).
 // Evaluated at any time, so an animation's frames can be computed in virtual time.
+//
+// Threads: pure values and a pure function; any thread.
 
 namespace sorv {
 

@@ -37,11 +37,14 @@ std::optional<double> storedFraction(std::optional<double> value)
 
 RecordingCanvas::RecordingCanvas(RecordingSession& session, SorvAudioEngine& engine, SorvTweaks& tweaks,
                                  CanvasSimulationSet& simulations, const MotionManager* motion, QObject* parent)
-    : QObject(parent), session_(session), engine_(engine), tweaks_(tweaks), sims_(simulations), motion_(motion)
+    : QObject(parent), session_(session), engine_(engine), tweaks_(tweaks), sims_(simulations), motion_(motion),
+      input_(session, engine, tweaks, camera_, this)
 {
+    connect(&input_, &CanvasInput::framesWanted, this, &RecordingCanvas::framesWanted);
+    connect(&input_, &CanvasInput::interactionChanged, this, &RecordingCanvas::frameAdvanced);
     // A take start hands the zoom back to the auto-zoom and lets the camera follow again; the
     // session clears both, and the camera picks that up before its next step.
-    connect(&session_.take(), &TakeRecorder::takeStateChanged, this, [this] { pullCamera(); });
+    connect(&session_.take(), &TakeRecorder::takeStateChanged, this, [this] { pullCamera(camera_, session_.camera()); });
     connect(&session_, &RecordingSession::sketchChanged, this, [this] {
         ++layerRevision_;
         emit layerRevisionChanged();
@@ -133,24 +136,6 @@ double RecordingCanvas::tapeArrivedInView() const
     return (tapeArrivedFrac() - camera_.canvasCentreX()) * camera_.zoomX + 0.5;
 }
 
-double RecordingCanvas::timelineSeconds() const
-{
-    return double(session_.timeline().frames()) / std::max(engine_.sampleRate(), 1.0);
-}
-
-void RecordingCanvas::pullCamera()
-{
-    camera_.camXUser = session_.camera().camXUser();
-    camera_.userZoomed = session_.camera().userZoomed();
-}
-
-void RecordingCanvas::pushCamera()
-{
-    session_.camera().setCamXUser(camera_.camXUser);
-    session_.camera().setUserZoomed(camera_.userZoomed);
-    session_.camera().setZoomX(camera_.zoomX);
-}
-
 FrameInputs RecordingCanvas::frameInputs() const
 {
     FrameInputs in;
@@ -171,7 +156,7 @@ FrameInputs RecordingCanvas::frameInputs() const
 void RecordingCanvas::frameTick(double date)
 {
     lastTick_ = date;
-    pullCamera();
+    pullCamera(camera_, session_.camera());
 
     SimulationSteps::Sources sources;
     sources.columnPeaks = [this](int count, std::vector<float>& peaks) {
@@ -209,7 +194,7 @@ void RecordingCanvas::frameTick(double date)
     };
     SimulationSteps steps(sims_.steppable(), std::move(sources));
     tick_.run(date, frameInputs(), camera_, steps);
-    pushCamera();
+    pushCamera(camera_, session_.camera());
     emit frameAdvanced();
 }
 
@@ -223,7 +208,7 @@ void RecordingCanvas::refreshState() const
 {
     BrushWaveformState& s = state_;
     const SorvRecording& sketch = session_.sketch();
-    const double T = timelineSeconds();
+    const double T = session_.timeline().seconds();
     const std::optional<Rgba> picked = session_.look().pickedColor();
     s.layers = sketch.layerSnapshots;
     s.liveLayer = session_.timeline().liveTakeLayer();
@@ -307,12 +292,12 @@ QVariant RecordingCanvas::cursorFrac() const
 
 double RecordingCanvas::regionStart() const
 {
-    return regionActive() ? session_.loop().loopStart() / timelineSeconds() : 0.0;
+    return regionActive() ? session_.loop().loopStart() / session_.timeline().seconds() : 0.0;
 }
 
 double RecordingCanvas::regionEnd() const
 {
-    return regionActive() ? session_.loop().loopEnd() / timelineSeconds() : 1.0;
+    return regionActive() ? session_.loop().loopEnd() / session_.timeline().seconds() : 1.0;
 }
 
 bool RecordingCanvas::regionActive() const

@@ -1,9 +1,10 @@
 #pragma once
 
 // The recording screen's canvas host without its views. It owns the canvas's camera, steps the
-// screen's simulations on the canvas's frame tick, turns the screen's state into the canvas's
-// state (as its BrushWaveformSource) and into the timeline strip's inputs, and handles what the
-// canvas, the zoom-pan gesture and the strip report. The screen makes it with its session,
+// screen's simulations on the canvas's frame tick, and turns the screen's state into the canvas's
+// state (as its BrushWaveformSource) and into the timeline strip's inputs. What the canvas, the
+// zoom-pan gesture and the strip report goes to its `input` (CanvasInput), which moves the same
+// camera. The screen makes it with its session,
 // engine, tweaks, simulations and motion reader, all of which outlive it, and hands it to the
 // views; it starts from the view the sketch saved and gives back what the sketch keeps of it.
 // The canvas rests while nothing it shows moves (moving()), and is woken (framesWanted) by
@@ -14,6 +15,7 @@
 #include "canvas/brush_waveform_source.h"
 #include "canvas/frame_tick.h"
 #include "canvas/zoom_pan_camera.h"
+#include "screens/recording/canvas_input.h"
 #include "dsp/sorv_spectrum.h"
 
 #include <QColor>
@@ -29,10 +31,6 @@ class SorvAudioEngine;
 class SorvTweaks;
 struct CanvasSimulationSet;
 struct SorvRecording;
-
-// The scrub's rate scale for a finger at content height y (0 top … 1 bottom): 2 at the top, 1 in
-// the middle, 0.5 at the bottom; above the content 2, below it (or not a number) 0.5.
-double scrubRateScale(double y);
 
 class RecordingCanvas : public QObject, public BrushWaveformSource {
     Q_OBJECT
@@ -60,6 +58,8 @@ class RecordingCanvas : public QObject, public BrushWaveformSource {
     Q_PROPERTY(double tapeArrivedInView READ tapeArrivedInView NOTIFY frameAdvanced)
     // The desktop's Reduce Motion: the vibes' ambient motion and the gem's turn stand still.
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
+    // What the canvas, the zoom-pan gesture and the timeline strip report goes here.
+    Q_PROPERTY(sorv::CanvasInput* input READ input CONSTANT)
 
 public:
     // `motion`: the tilt that blows the meadow's wind; none blows none.
@@ -77,31 +77,9 @@ public:
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool on);
 
-    // ---- The canvas's callbacks ----
+    // The canvas's frame callback.
     Q_INVOKABLE void frameTick(double date);
-    Q_INVOKABLE void tap(double x, double y);
-    Q_INVOKABLE void scrubStart(double x, double y);
-    Q_INVOKABLE void scrubChange(double x, double y);
-    Q_INVOKABLE void scrubEnd();
-    Q_INVOKABLE void loopStartDragged(double x);
-    Q_INVOKABLE void loopEndDragged(double x);
-
-    // ---- The zoom-pan gesture's callbacks ----
-    Q_INVOKABLE void pinchZoom(double scale, double scaleX, double scaleY, double anchorY);
-    Q_INVOKABLE void pinchEnd();
-    Q_INVOKABLE void pan(double dy);
-    Q_INVOKABLE void panEnd();
-    Q_INVOKABLE void scroll(double dxFraction, double dy);
-    Q_INVOKABLE void scrollEnd();
-    Q_INVOKABLE void setTwoFingers(bool down);
-
-    // ---- The timeline strip's callbacks (x: a fraction of the strip's width) ----
-    Q_INVOKABLE void stripSeek(double x);
-    Q_INVOKABLE void stripLoopStart(double x);
-    Q_INVOKABLE void stripLoopEnd(double x);
-
-    // The screen's keys: space, "r", "w". True when taken.
-    Q_INVOKABLE bool shortcut(const QString& text);
+    CanvasInput* input() { return &input_; }
 
     // The view the sketch saved: zooms of at least 1 (held at the gestures' limits), the pan
     // clamped for the restored zoom, a pinned camera centre within the timeline. Values that are
@@ -139,12 +117,6 @@ signals:
 
 private:
     bool calm() const;
-    double timelineSeconds() const;
-    // The camera's fields the session also writes (the pin, the pinch flag) come in before a
-    // handler and go back after it.
-    void pullCamera();
-    void pushCamera();
-    void scrubStep(bool begin, double x, double y);
     void refreshState() const;
     FrameInputs frameInputs() const;
     // Emits framesWanted on every signal of the session, the engine and the tweaks that changes
@@ -160,6 +132,7 @@ private:
     const MotionManager* motion_;
 
     ZoomPanCamera camera_;
+    CanvasInput input_;
     FrameTick tick_;
     SorvSpectrum spectrum_;
     QString timeText_ = QStringLiteral("0:00");

@@ -3,6 +3,8 @@
 #include "audio/sorv_audio_engine.h"
 #include "screens/recording/recording_session.h"
 
+#include <algorithm>
+
 namespace sorv {
 
 TimelineInputs SessionTimeline::inputs() const
@@ -36,6 +38,12 @@ std::optional<WaveformLayer> SessionTimeline::liveTakeLayer() const
 std::int64_t SessionTimeline::frames() const
 {
     return sorv::timelineFrames(inputs());
+}
+
+double SessionTimeline::seconds() const
+{
+    const SorvAudioEngine* engine = session_.engine();
+    return double(frames()) / std::max(engine ? engine->sampleRate() : 0.0, 1.0);
 }
 
 std::optional<double> SessionTimeline::cursorFraction() const

@@ -28,6 +28,8 @@ public:
     TimelineInputs inputs() const;
     std::optional<WaveformLayer> liveTakeLayer() const;
     std::int64_t frames() const;
+    // frames() in seconds at the engine's rate (at 1 Hz with the engine gone).
+    double seconds() const;
     std::optional<double> cursorFraction() const;
     std::vector<float> columnPeaks(int count) const;
     std::vector<InkBand> inkBands() const;

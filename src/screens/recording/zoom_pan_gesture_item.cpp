@@ -16,31 +16,31 @@ ZoomPanGestureItem::ZoomPanGestureItem(QQuickItem* parent) : QQuickItem(parent)
     connect(this, &QQuickItem::windowChanged, this, &ZoomPanGestureItem::watchWindow);
     gesture_.callbacks.onZoom = [this](double scale, double sx, double sy, double anchorY) {
         if (canvas_)
-            canvas_->pinchZoom(scale, sx, sy, anchorY);
+            canvas_->input()->pinchZoom(scale, sx, sy, anchorY);
     };
     gesture_.callbacks.onZoomEnd = [this] {
         if (canvas_)
-            canvas_->pinchEnd();
+            canvas_->input()->pinchEnd();
     };
     gesture_.callbacks.onPan = [this](double dy) {
         if (canvas_)
-            canvas_->pan(dy);
+            canvas_->input()->pan(dy);
     };
     gesture_.callbacks.onPanEnd = [this] {
         if (canvas_)
-            canvas_->panEnd();
+            canvas_->input()->panEnd();
     };
     gesture_.callbacks.onTwoFinger = [this](bool down) {
         if (canvas_)
-            canvas_->setTwoFingers(down);
+            canvas_->input()->setTwoFingers(down);
     };
     gesture_.callbacks.onScroll = [this](double dxFraction, double dy) {
         if (canvas_)
-            canvas_->scroll(dxFraction, dy);
+            canvas_->input()->scroll(dxFraction, dy);
     };
     gesture_.callbacks.onScrollEnd = [this] {
         if (canvas_)
-            canvas_->scrollEnd();
+            canvas_->input()->scrollEnd();
     };
 }
 

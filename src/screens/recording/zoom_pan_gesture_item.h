@@ -4,8 +4,10 @@
 // touches without taking them (the canvas under it still gets every finger): two touches pinch
 // and pan, and resting fingers close the two-touch gate. Touchpad pinches and pans arrive as
 // native gestures; a wheel or touchpad scroll over the canvas scrolls it, and a wheel with Ctrl
-// held zooms. What the gestures report goes to `canvas`; `hook` is the canvas item, whose
+// held zooms. What the gestures report goes to `canvas`'s input; `hook` is the canvas item, whose
 // bounds (grown by 30 points) are the region where a gesture may begin.
+//
+// Threads: the GUI thread, like every Qt Quick item; it calls the canvas's input there.
 
 #include "screens/recording/zoom_pan_gesture.h"
 

@@ -73,9 +73,9 @@ TEST(CanvasHost, TapMovesThePlayheadWithinTheSketchAndStripSeeksAreNotClamped)
     for (const auto& c : cases) {
         CanvasFixture f(c.seconds);
         if (c.strip)
-            f.canvas->stripSeek(c.x);
+            f.canvas->input()->stripSeek(c.x);
         else
-            f.canvas->tap(c.x, 0.5);
+            f.canvas->input()->tap(c.x, 0.5);
         EXPECT_NEAR(f.engine().currentTime(), c.playhead, 1e-6) << c.x;
         EXPECT_EQ(f.session().camera().overdubPos().has_value(), c.marker) << c.x;
         EXPECT_EQ(f.fx.softImpacts, 0);
@@ -90,9 +90,9 @@ TEST(CanvasHost, RelocationsDuringATakeQueueASplitAndOnlyTheCanvasTapBuzzes)
         const int impacts = f.fx.softImpacts;
         const std::size_t queued = f.session().take().pendingRelocateStarts().size();
         if (strip)
-            f.canvas->stripSeek(0.2);
+            f.canvas->input()->stripSeek(0.2);
         else
-            f.canvas->tap(0.2, 0.5);
+            f.canvas->input()->tap(0.2, 0.5);
         ASSERT_EQ(f.session().take().pendingRelocateStarts().size(), queued + 1) << strip;
         EXPECT_EQ(f.session().take().pendingRelocateStarts().back(), std::int64_t(0.2 * 10.0 * 48000)) << strip;
         EXPECT_EQ(f.fx.marked("move-mid-take"), 1) << strip;
@@ -105,13 +105,13 @@ TEST(CanvasHost, OnlyAStripSeekLetsAPinnedCameraFollowAgain)
 {
     CanvasFixture f(60.0);
     f.canvas->frameTick(1.0);
-    f.canvas->scroll(-0.2, 0.0);
-    f.canvas->scrollEnd();
+    f.canvas->input()->scroll(-0.2, 0.0);
+    f.canvas->input()->scrollEnd();
     ASSERT_TRUE(f.session().camera().camXUser());
-    f.canvas->tap(0.1, 0.5);
+    f.canvas->input()->tap(0.1, 0.5);
     EXPECT_TRUE(f.session().camera().camXUser());
     EXPECT_FALSE(f.canvas->brushWaveformState().cameraFollows);
-    f.canvas->stripSeek(0.1);
+    f.canvas->input()->stripSeek(0.1);
     EXPECT_FALSE(f.session().camera().camXUser());
     EXPECT_TRUE(f.canvas->brushWaveformState().cameraFollows);
 }
@@ -124,16 +124,16 @@ TEST(CanvasHost, ScrubsStandAsideForTakesPinchesPansAndRestingFingers)
         if (b == take)
             f.startTake();
         if (b == fingers)
-            f.canvas->setTwoFingers(true);
+            f.canvas->input()->setTwoFingers(true);
         if (b == pinch)
-            f.canvas->pinchZoom(2.0, 2.0, 2.0, 0.5);
+            f.canvas->input()->pinchZoom(2.0, 2.0, 2.0, 0.5);
         if (b == pan)
-            f.canvas->pan(10.0);
-        f.canvas->scrubStart(0.5, 0.5);
-        f.canvas->scrubChange(0.6, 0.5);
+            f.canvas->input()->pan(10.0);
+        f.canvas->input()->scrubStart(0.5, 0.5);
+        f.canvas->input()->scrubChange(0.6, 0.5);
         EXPECT_EQ(f.engine().isScrubbing(), b == none) << b;
         EXPECT_EQ(f.canvas->zoomInteracting(), b == fingers || b == pinch || b == pan) << b;
-        f.canvas->scrubEnd();
+        f.canvas->input()->scrubEnd();
         EXPECT_FALSE(f.engine().isScrubbing()) << b;
     }
 }
@@ -142,14 +142,14 @@ TEST(CanvasHost, ASecondFingerEndsARunningScrubAndPlaybackResumes)
 {
     CanvasFixture f(10.0);
     f.engine().setIsPlaying(true);
-    f.canvas->scrubStart(0.5, 0.5);
+    f.canvas->input()->scrubStart(0.5, 0.5);
     ASSERT_TRUE(f.engine().isScrubbing());
-    f.canvas->setTwoFingers(true);
+    f.canvas->input()->setTwoFingers(true);
     EXPECT_FALSE(f.engine().isScrubbing());
     EXPECT_TRUE(f.engine().isPlaying());
     // Lifting still reaches the engine, which has nothing left to end.
-    f.canvas->setTwoFingers(false);
-    f.canvas->scrubEnd();
+    f.canvas->input()->setTwoFingers(false);
+    f.canvas->input()->scrubEnd();
     EXPECT_FALSE(f.engine().isScrubbing());
 }
 
@@ -182,16 +182,16 @@ TEST(CanvasHost, LoopMarkersAndStripEdgesKeepTheLoopAtLeastAFrameOfFiftyMillisec
         f.session().loop().setLoop(c.active, c.start, c.end);
         switch (c.source) {
         case startMarker:
-            f.canvas->loopStartDragged(c.x);
+            f.canvas->input()->loopStartDragged(c.x);
             break;
         case endMarker:
-            f.canvas->loopEndDragged(c.x);
+            f.canvas->input()->loopEndDragged(c.x);
             break;
         case stripStart:
-            f.canvas->stripLoopStart(c.x);
+            f.canvas->input()->stripLoopStart(c.x);
             break;
         case stripEnd:
-            f.canvas->stripLoopEnd(c.x);
+            f.canvas->input()->stripLoopEnd(c.x);
             break;
         }
         EXPECT_EQ(f.session().loop().loopActive(), c.activeAfter) << c.what;
@@ -223,8 +223,8 @@ TEST(CanvasHost, TheCanvasGetsTheVibesZoomTheLoopWhenOnAndTheSketchsColour)
     f.session().loop().setLoop(false, 2.0, 6.0);
     for (SorvVibe vibe : {SorvVibe::calm, SorvVibe::meadow}) {
         f.fx.tweaks.setVibe(vibe);
-        f.canvas->pinchZoom(3.0, 3.0, 2.0, 0.5);
-        f.canvas->pinchEnd();
+        f.canvas->input()->pinchZoom(3.0, 3.0, 2.0, 0.5);
+        f.canvas->input()->pinchEnd();
         for (int i = 0; i < 100; ++i)
             f.canvas->frameTick(1.0 + i / 24.0);
         const BrushWaveformState& s = f.canvas->brushWaveformState();

@@ -377,7 +377,7 @@ TEST_F(CanvasView, TimelinesStepOnlyWhileSomethingMoves)
         if (c.ticks > 0)
             continue;
         // A tap moves the cursor: the canvas draws it, the camera eases, then all rests again.
-        canvas->tap(0.5, 0.5);
+        canvas->input()->tap(0.5, 0.5);
         ticks = 0;
         run(0.2);
         EXPECT_GT(ticks, 0) << what;

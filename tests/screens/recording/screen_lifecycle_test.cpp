@@ -622,11 +622,11 @@ TEST(ScreenView, TheViewTheUserSetIsKeptWithTheSketchAndTheNextVisitStartsFromIt
     sketch.vibe = SorvVibe::calm;
     fx.make(sketch).appear();
     RecordingCanvas& canvas = fx.screen->canvas();
-    canvas.pinchZoom(4.0, 4.0, 3.0, 0.5);
-    canvas.pinchEnd();
+    canvas.input()->pinchZoom(4.0, 4.0, 3.0, 0.5);
+    canvas.input()->pinchEnd();
     canvas.frameTick(1.0);
-    canvas.scroll(-0.1, -35.0);
-    canvas.scrollEnd();
+    canvas.input()->scroll(-0.1, -35.0);
+    canvas.input()->scrollEnd();
     for (int i = 1; i < 5; ++i)
         canvas.frameTick(1.0 + i / 24.0);
     ASSERT_LT(canvas.camera().zoomX, 3.0);
