@@ -3,6 +3,7 @@
 sorv_add_library(sorv_recording_controls
   moon_geometry.cpp
   closed_form_spring.cpp
+  moon_menu_state.cpp
   moon_picker.cpp
   moon_menus.cpp
   transport_controls.cpp
