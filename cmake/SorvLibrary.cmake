@@ -45,11 +45,63 @@ macro(sorv_include_parts)
   endforeach()
 endmacro()
 
-# sorv_add_qml(<files...>): QML files of an area, added to the app's one QML module "Sorv".
-# The module is flat: every file is reachable as qrc:/Sorv/<FileName>.qml whatever its folder.
-function(sorv_add_qml)
+# sorv_add_qml_module(<library> URI <Sorv.Area> QML_FILES <files...>): the area's QML module on the
+# area's QML library: its QML files and the C++ types of the library's sources that declare
+# themselves to QML (QML_ELEMENT, QML_NAMED_ELEMENT, QML_SINGLETON, QML_UNCREATABLE, or a
+# QML_FOREIGN declaration for a type of a library without QML). The module sits in the library's
+# resources under qrc:/qt-project.org/imports/<Sorv/Area>/, a folder in every engine's import path
+# in Qt 6.4, so an engine made anywhere (the app's, a test's) imports it with no set-up; its qmldir,
+# QML files and type description are also copied to <build>/qml/<Sorv/Area>/ for qmllint. Qt makes
+# a static plugin for it (<library>plugin) that registers the types when a file imports the module;
+# every program linking the library links the plugin too (sorv_link_qml_plugins). The layer check
+# reads each file's `import Sorv.…` lines: a file imports only its own module and the modules of
+# the libraries its library links.
+function(sorv_add_qml_module target)
+  cmake_parse_arguments(arg "" "URI" "QML_FILES" ${ARGN})
+  string(REPLACE "." "/" path ${arg_URI})
+  # The modules its files import, which its types' properties may show too: qmllint reads their
+  # type descriptions; and Qt Quick's, for the value types (color, font …).
+  set(depends QtQuick)
+  foreach(file ${arg_QML_FILES})
+    file(STRINGS ${file} imports REGEX "^[ \t]*import[ \t]+Sorv[A-Za-z0-9_.]*")
+    foreach(line IN LISTS imports)
+      string(REGEX REPLACE "^[ \t]*import[ \t]+(Sorv[A-Za-z0-9_.]*).*" "\\1" imported "${line}")
+      if(NOT imported STREQUAL arg_URI)
+        list(APPEND depends ${imported})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES depends)
+  qt_add_qml_module(${target}
+    URI ${arg_URI}
+    VERSION 1.0
+    RESOURCE_PREFIX /qt-project.org/imports
+    OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${path}
+    DEPENDENCIES ${depends}
+    QML_FILES ${arg_QML_FILES}
+  )
+  set_target_properties(${target} PROPERTIES SORV_QML_PLUGIN ${target}plugin)
+  sorv_declare_qml_module(${target} ${arg_URI} ${arg_QML_FILES})
+endfunction()
+
+# sorv_qml_types_in(<library>): the library's QObject types are shown to QML by another library's
+# module (QML_FOREIGN declarations), so their descriptions are extracted for its type registration.
+# Called in the library's own folder; does nothing in builds without the app.
+function(sorv_qml_types_in target)
+  if(SORV_BUILD_APP)
+    qt_extract_metatypes(${target})
+  endif()
+endfunction()
+
+# sorv_declare_qml_module(<library> <uri> <files...>): what the layer check knows of a QML module: its
+# URI and its files (sorv_add_qml_module calls it). Editing a file's imports configures again.
+function(sorv_declare_qml_module target uri)
+  set(files "")
   foreach(file ${ARGN})
     get_filename_component(abs ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    set_property(GLOBAL APPEND PROPERTY SORV_QML_FILES ${abs})
+    list(APPEND files ${abs})
   endforeach()
+  set_target_properties(${target} PROPERTIES SORV_QML_URI ${uri} SORV_QML_FILES "${files}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files})
+  set_property(GLOBAL APPEND PROPERTY SORV_QML_MODULES ${target})
 endfunction()

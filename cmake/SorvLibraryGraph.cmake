@@ -9,7 +9,9 @@
 # screen, a screen not the app. Only the app links Qt Quick's root types (Qt6::QuickControls2: the
 # controls' style and the root window), nothing else reaches them. Qt Quick itself is linked by the
 # screens, the app and the core areas declared to draw, never by the platform or another core area.
-# A screen links another screen only where it hosts it, as declared; hosting runs one way.
+# A screen links another screen only where it hosts it, as declared; hosting runs one way. A QML
+# file imports only its own module and the modules of the libraries its module's library reaches
+# (sorv_add_qml_module): the QML imports follow the links.
 #
 # The check reads every link and include path of the project's own targets. A link it can't read (a
 # generator expression other than $<LINK_ONLY:name> and the resource objects Qt links for a target)
@@ -20,6 +22,7 @@
 #   sorv_drawing_areas(<area...>)              the core areas whose libraries may link Qt Quick
 #   sorv_screen_hosts(<screen> <screen...>)    the screens (folders under src/screens/) <screen> hosts
 #   sorv_check_library_graph()                 runs the checks; called once, after every subdirectory
+#   sorv_link_qml_plugins()                    links each program the plugins of the QML modules it reaches
 include(SorvGraphCycles)
 
 function(sorv_forbid_links target)
@@ -48,9 +51,10 @@ function(_sorv_collect_targets dir out)
 endfunction()
 
 # What a target links directly: its own link list, and an interface library's interface list.
-# $<LINK_ONLY:x> (CMake's wrap of a private link) counts as x, and the resource objects Qt links for a
-# target ($<...:$<TARGET_OBJECTS:$<TARGET_NAME:x>>>) as x. Any other generator expression in one of
-# the project's own targets stops the configure; an imported target's are left out.
+# $<LINK_ONLY:x> (CMake's wrap of a private link) counts as x, the resource objects Qt links for a
+# target ($<...:$<TARGET_OBJECTS:$<TARGET_NAME:x>>>) as x, and the plugin of a module Qt links to a
+# QML module's plugin ($<$<BOOL:QT_IS_PLUGIN_GENEX>:$<TARGET_NAME:x>>) as x. Any other generator
+# expression in one of the project's own targets stops the configure; an imported target's are left out.
 function(_sorv_direct_links target out)
   get_target_property(type ${target} TYPE)
   get_target_property(imported ${target} IMPORTED)
@@ -70,6 +74,7 @@ function(_sorv_direct_links target out)
     set(read "${link}")
     string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" read "${read}")
     string(REGEX REPLACE "^\\$<\\$<AND:.*>:\\$<TARGET_OBJECTS:\\$<TARGET_NAME:([^$<>]+)>>>$" "\\1" read "${read}")
+    string(REGEX REPLACE "^\\$<\\$<BOOL:QT_IS_PLUGIN_GENEX>:\\$<TARGET_NAME:([^$<>]+)>>$" "\\1" read "${read}")
     if(NOT read MATCHES "\\$<")
       list(APPEND names ${read})
     elseif(NOT imported)
@@ -228,6 +233,35 @@ function(_sorv_check_layers nodes)
   endforeach()
 endfunction()
 
+# Each `import Sorv.…` line of a module's QML files names a module its library reaches.
+function(_sorv_check_qml_imports)
+  get_property(modules GLOBAL PROPERTY SORV_QML_MODULES)
+  foreach(module IN LISTS modules)
+    get_target_property(uri ${module} SORV_QML_URI)
+    set(SORV_QML_MODULE_${uri} ${module})
+  endforeach()
+  foreach(module IN LISTS modules)
+    get_target_property(uri ${module} SORV_QML_URI)
+    get_target_property(files ${module} SORV_QML_FILES)
+    _sorv_reachable(${module} reached)
+    foreach(file IN LISTS files)
+      file(STRINGS ${file} imports REGEX "^[ \t]*import[ \t]+Sorv[A-Za-z0-9_.]*")
+      get_filename_component(name ${file} NAME)
+      foreach(line IN LISTS imports)
+        string(REGEX REPLACE "^[ \t]*import[ \t]+(Sorv[A-Za-z0-9_.]*).*" "\\1" imported "${line}")
+        set(owner "${SORV_QML_MODULE_${imported}}")
+        if(NOT owner)
+          message(FATAL_ERROR "${name}, in ${uri}, imports ${imported}, which no library declares (sorv_add_qml_module).")
+        endif()
+        if(NOT owner IN_LIST reached)
+          message(FATAL_ERROR "${name}, in ${uri}, imports ${imported}, the module of ${owner}, which ${module} does not "
+                              "link: a QML file imports only the modules of the libraries its own library links.")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endfunction()
+
 function(sorv_check_library_graph)
   _sorv_collect_targets(${PROJECT_SOURCE_DIR} targets)
   set(nodes "")
@@ -251,6 +285,7 @@ function(sorv_check_library_graph)
   _sorv_check_screen_hosts()
   # The layers before the cycles: a link up a layer usually closes a cycle too, and its own message says more.
   _sorv_check_layers("${nodes}")
+  _sorv_check_qml_imports()
   sorv_find_graph_cycle(cycle NODES ${nodes})
   if(cycle)
     string(REPLACE ";" " -> " shown "${cycle}")
@@ -269,6 +304,27 @@ function(sorv_check_library_graph)
     foreach(forbidden IN LISTS parts)
       if(forbidden IN_LIST reached)
         message(FATAL_ERROR "${target} links ${forbidden}, which it must not reach.")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# Every program reaching a QML module's library links the module's plugin, which registers the
+# module's types when a file first imports it (Qt links the plugin's start-up with it). Called after
+# the checks: the plugins are Qt's targets, not the project's layers.
+function(sorv_link_qml_plugins)
+  _sorv_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(imported ${target} IMPORTED)
+    if(NOT type STREQUAL "EXECUTABLE" OR imported)
+      continue()
+    endif()
+    _sorv_reachable(${target} reached)
+    foreach(library IN LISTS reached)
+      get_target_property(plugin ${library} SORV_QML_PLUGIN)
+      if(plugin)
+        target_link_libraries(${target} PRIVATE ${plugin})
       endif()
     endforeach()
   endforeach()

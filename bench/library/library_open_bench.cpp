@@ -72,7 +72,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < 500; ++i)
             (void)store.save(syntheticSketch(i));
     }
-    test::LibraryQml& qml = test::LibraryQml::instance(QStringLiteral(SORV_SOURCE_DIR));
+    test::LibraryQml& qml = test::LibraryQml::instance();
     openOnce(root, qml); // warms the QML caches and the file cache
     std::vector<double> times;
     for (int i = 0; i < runs; ++i)

@@ -5,6 +5,9 @@ import Sorv.App
 import Sorv.Library
 import Sorv.Look
 import Sorv.Recording
+import Sorv.Help
+import Sorv.Kit
+import Sorv.Showcase
 
 Window {
     id: root
@@ -12,7 +15,7 @@ Window {
     height: 820
     visible: true
     // The open sketch names the window, as a document does.
-    title: stack.currentItem && stack.currentItem.sketchTitle ? stack.currentItem.sketchTitle + " — Sorv" : "Sorv"
+    title: stack.currentItem && stack.currentItem.sketchTitle ? stack.currentItem.sketchTitle + " — Sorv" : "Sorv" // qmllint disable type
     color: SorvTheme.bg
 
     // The library says which sketch is open (Library.selected); the recording screen is pushed
@@ -32,11 +35,11 @@ Window {
             objectName: "libraryPage"
             // Every return from a sketch refreshes the family registry (and takes up a request).
             StackView.onActivated: if (!SorvApp.demoMode) Library.appear()
-            // By name, so the view loads only when it shows (a demo run never reads it).
+            // Made only when it shows (a demo run never makes it).
             Loader {
                 anchors.fill: parent
                 active: !SorvApp.demoMode
-                source: "LibraryScreen.qml"
+                sourceComponent: Component { LibraryScreen {} }
             }
             Loader {
                 anchors.fill: parent
@@ -67,7 +70,7 @@ Window {
     Shortcut {
         sequences: [StandardKey.New]
         enabled: !SorvApp.demoMode
-        onActivated: stack.depth > 1 ? stack.currentItem.newSketch() : Library.createRecording(false)
+        onActivated: stack.depth > 1 ? stack.currentItem.newSketch() : Library.createRecording(false) // qmllint disable type
     }
     Shortcut {
         // By its keys: some platform themes (the offscreen one) bind no key to StandardKey.Quit.

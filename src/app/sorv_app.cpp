@@ -6,7 +6,6 @@
 #include "audio/midi/sorv_midi.h"
 #include "audio/sorv_audio_engine.h"
 #include "audio/stored_engine_persistence.h"
-#include "canvas/canvas_qml_types.h"
 #include "canvas/sim/waterfall_field.h"
 #include "kit/editing_focus.h"
 #include "kit/kit_qml_types.h"
@@ -49,8 +48,6 @@
 #include "screens/settings/settings_environment.h"
 #include "screens/settings/settings_qml_types.h"
 #include "screens/share/post_pullout_model.h"
-#include "screens/share/share_qml_types.h"
-#include "screens/showcase/showcase_qml_types.h"
 #include "screens/video/video_pullout_model.h"
 #include "social/social_poster.h"
 #include "store/sorv_store.h"
@@ -234,18 +231,15 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
     // motion setting runs gsettings).
     registerBundledFonts();
     kit_->setReduceMotion(desktopReducesMotion(systemMotionSources()));
-    registerLookQmlTypes(*theme_, *tweaks_);
-    registerCanvasQmlTypes();
-    registerKitQmlTypes(*kit_);
-    registerSettingsQmlTypes(*settings_);
-    registerEffectsQmlTypes(*effects_);
-    registerRecordingQmlTypes(*screens_);
-    registerLibraryQmlTypes([this] { return library_.get(); });
-    registerShowcaseQmlTypes();
-    registerHelpQmlTypes(*help_);
-    registerShareQmlTypes();
-    registerVideoQmlTypes(*video_);
-    registerAppQmlTypes({*this, *request_, *gate_, *whatsNew_, *training_, *postPullout_, *videoPullout_});
+    provideLookToQml(*theme_, *tweaks_);
+    provideKitToQml(*kit_);
+    provideSettingsToQml(*settings_);
+    provideEffectsToQml(*effects_);
+    provideRecordingToQml(*screens_);
+    provideLibraryToQml(*library_);
+    provideHelpToQml(*help_);
+    provideVideoToQml(*video_);
+    provideAppToQml({*this, *request_, *gate_, *whatsNew_, *training_, *postPullout_, *videoPullout_});
 
     settleSceneGraph();
     engine.load(rootView);

@@ -55,10 +55,11 @@ public:
     explicit SorvApp(QGuiApplication& app, QObject* parent = nullptr);
     ~SorvApp() override;
 
-    // Registers the bundled fonts, reads whether the desktop reduces motion, registers every
-    // area's QML types and the app-wide objects, then loads the root view (the app's own, or a
-    // file of the source tree in tests). False when it could not be made.
-    bool load(QQmlApplicationEngine& engine, const QUrl& rootView = QUrl(QStringLiteral("qrc:/Sorv/Main.qml")));
+    // Registers the bundled fonts, reads whether the desktop reduces motion, hands every area's
+    // QML module the objects it reads, then loads the root view (the app's own, or another file
+    // in tests). False when it could not be made.
+    bool load(QQmlApplicationEngine& engine,
+              const QUrl& rootView = QUrl(QStringLiteral("qrc:/qt-project.org/imports/Sorv/App/Main.qml")));
 
     // "SORV_DEMO" is exactly "1": the design showcase instead of the library.
     static bool isDemoMode();

@@ -18,3 +18,4 @@ sorv_add_library(sorv_engine
   engine_ui_timer.cpp
 )
 target_link_libraries(sorv_engine PUBLIC Qt6::Core sorv_audio_device sorv_model sorv_fx sorv_dsp sorv_platform)
+sorv_qml_types_in(sorv_engine)

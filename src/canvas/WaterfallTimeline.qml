@@ -4,7 +4,7 @@ import Sorv.Look
 
 // The timeline strip at the top of the recording screen's bottom bars. It reports scrubs and
 // loop-point drags; the screen feeds the new values back.
-Item {
+Item { // qmllint disable alias
     id: root
 
     property alias totalSamples: strip.totalSamples

@@ -1,10 +1,25 @@
 #pragma once
 
+// The canvas's Quick items as the module "Sorv.Canvas" shows them to QML: BrushWaveformView and
+// WaterfallTimelineItem.
+
+#include "canvas/brush_waveform_view.h"
+#include "canvas/waterfall_timeline_item.h"
+
+#include <QtQml/qqml.h>
+
 namespace sorv {
 
-// Registers the canvas's Quick items under "Sorv.Canvas" 1.0: BrushWaveformView and
-// WaterfallTimelineItem. Called once per process, before any engine loads a file that
-// imports the module.
-void registerCanvasQmlTypes();
+struct BrushWaveformViewQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::BrushWaveformView)
+    QML_NAMED_ELEMENT(BrushWaveformView)
+};
+
+struct WaterfallTimelineItemQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::WaterfallTimelineItem)
+    QML_NAMED_ELEMENT(WaterfallTimelineItem)
+};
 
 } // namespace sorv

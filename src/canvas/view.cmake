@@ -22,12 +22,12 @@ if(SORV_BUILD_APP)
     canvas_mesh_item.cpp
     canvas_scene_item.cpp
     waterfall_timeline_item.cpp
-    canvas_qml_types.cpp
+    canvas_qml_types.h
   )
-  target_link_libraries(sorv_canvas_view PUBLIC sorv_painters sorv_scheduler sorv_graphics Qt6::Quick Qt6::Qml)
+  target_link_libraries(sorv_canvas_view PUBLIC sorv_painters sorv_scheduler sorv_graphics sorv_look_qml Qt6::Quick Qt6::Qml)
   qt_add_shaders(sorv_canvas_view "sorv_canvas_shaders"
     BATCHABLE
     PREFIX "/sorv/canvas"
     FILES shaders/additive_colour.vert shaders/additive_colour.frag)
-  sorv_add_qml(WaterfallTimeline.qml)
+  sorv_add_qml_module(sorv_canvas_view URI Sorv.Canvas QML_FILES WaterfallTimeline.qml)
 endif()

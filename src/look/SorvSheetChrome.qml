@@ -28,7 +28,7 @@ FocusScope {
     function close() {
         root.closing()
         if (typeof root.sheetClose === "function")
-            root.sheetClose()
+            root.sheetClose() // qmllint disable type
         else
             root.dismissRequested()
     }

@@ -4,7 +4,7 @@
 // current accents (the picked take colour shows through them) and the app's font families.
 // It follows SorvTweaks' vibe and holds the picked take colour, so every change of either
 // reaches bindings; each signal fires only when a value it covers really moved.
-// The composition root creates one and hands it to registerLookQmlTypes, which gives it to QML
+// The composition root creates one and hands it to provideLookToQml, which gives it to QML
 // as the singleton "SorvTheme" of "Sorv.Look"; QML never creates its own. Main thread only.
 
 #include "look/palette.h"

@@ -1,21 +1,35 @@
 #pragma once
 
-// Hands one C++-owned object to QML as a singleton, the same object to every engine. Not
-// qmlRegisterSingletonInstance: Qt binds such an instance to the first engine that reads it, and
-// views, previews and tests make several engines. The object must outlive every engine. Main
-// thread, before an engine loads a file that imports `uri`.
+// One C++-owned object handed to QML as a singleton, the same object to every engine (views,
+// previews and tests make several). The type declares itself to QML as a singleton
+// (QML_SINGLETON, in its header or in a QML_FOREIGN declaration) with a `create` that returns
+// QmlSingleton<T>::create(engine, js), so qmllint and the module's type description know it; the
+// composition root hands the object in with QmlSingleton<T>::provide before any engine loads a
+// file that imports the module, and the object outlives every engine. An engine creates its
+// singleton once, on first use: an object handed in later reaches only engines that had not used
+// it yet. Main thread only.
 
+#include <QJSEngine>
 #include <QQmlEngine>
+#include <QtGlobal>
 
 namespace sorv {
 
 template <typename T>
-void registerQmlSingleton(const char* uri, const char* name, T& object)
-{
-    qmlRegisterSingletonType<T>(uri, 1, 0, name, [&object](QQmlEngine*, QJSEngine*) {
-        QQmlEngine::setObjectOwnership(&object, QQmlEngine::CppOwnership);
-        return &object;
-    });
-}
+class QmlSingleton {
+public:
+    static void provide(T& object) { object_ = &object; }
+
+    static T* create(QQmlEngine*, QJSEngine*)
+    {
+        if (!object_)
+            qFatal("%s read by QML before the app handed it in", T::staticMetaObject.className());
+        QJSEngine::setObjectOwnership(object_, QJSEngine::CppOwnership);
+        return object_;
+    }
+
+private:
+    static inline T* object_ = nullptr;
+};
 
 } // namespace sorv

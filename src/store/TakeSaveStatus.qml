@@ -1,4 +1,5 @@
 import QtQuick
+import Sorv.Look
 
 // The recording screen's take-save line: the save being written with its bar, a failed save to
 // retry, or a lost take to acknowledge. `model` is a TakeSaveStatusModel; the colours come from

@@ -1,7 +1,6 @@
 #include "video/frame_tap_item.h"
 
 #include <QQuickWindow>
-#include <QtQml/qqml.h>
 #include <QSGRenderNode>
 
 namespace sorv {
@@ -51,11 +50,6 @@ FrameTapItem::FrameTapItem(QQuickItem* parent) : QQuickItem(parent)
 FrameTapItem::~FrameTapItem()
 {
     claim(nullptr);
-}
-
-void FrameTapItem::registerQmlType()
-{
-    qmlRegisterType<FrameTapItem>("Sorv.Video", 1, 0, "VideoFrameTap");
 }
 
 FrameTapItem* FrameTapItem::of(const QQuickWindow& window)

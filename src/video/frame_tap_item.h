@@ -36,8 +36,6 @@ public:
     explicit FrameTapItem(QQuickItem* parent = nullptr);
     ~FrameTapItem() override;
 
-    // Registers the type as "VideoFrameTap" of "Sorv.Video" 1.0.
-    static void registerQmlType();
     // The window's tap, if one is in it.
     static FrameTapItem* of(const QQuickWindow& window);
     // The reader for the frames from the next one on (GUI thread); none stops the readback here.

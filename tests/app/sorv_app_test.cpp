@@ -12,7 +12,6 @@
 #include "onboarding/qx_whats_new_store.h"
 #include "platform/settings.h"
 #include "store/sorv_store.h"
-#include "support/qml_module.h"
 #include "support/screenshots.h"
 #include "support/patience.h"
 
@@ -24,7 +23,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -46,13 +44,6 @@ public:
     ~DemoVariable() { qunsetenv("SORV_DEMO"); }
 };
 
-// The app's QML module is flat: every file of the source tree side by side, as in the build.
-QUrl flatMainView(const QTemporaryDir& module)
-{
-    test::linkAppQmlFiles(module.path());
-    return QUrl::fromLocalFile(module.filePath("Main.qml"));
-}
-
 QQuickItem* stackOf(QQmlApplicationEngine& engine)
 {
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
@@ -70,7 +61,7 @@ class RootOnItsWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.load(engine, flatMainView(module)));
+        ASSERT_TRUE(root.load(engine));
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
         ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
     }
@@ -88,7 +79,6 @@ protected:
     DemoVariable variable{nullptr};
     SorvApp root{*qGuiApp};
     QQmlApplicationEngine engine;
-    QTemporaryDir module;
     QQuickWindow* window = nullptr;
 };
 
@@ -114,8 +104,7 @@ TEST(SorvApp, RootViewAndStoresComeUpOnce)
     SorvApp root(*qGuiApp);
     EXPECT_TRUE(root.whatsNew().pending()); // an update: the notes wait for the gate
     QQmlApplicationEngine engine;
-    QTemporaryDir module;
-    ASSERT_TRUE(root.load(engine, flatMainView(module)));
+    ASSERT_TRUE(root.load(engine));
     EXPECT_TRUE(shownItem(engine, "demoView"));
     QQuickItem* stack = stackOf(engine);
     ASSERT_TRUE(stack);

@@ -36,21 +36,15 @@ namespace {
 struct KitQml : ::testing::Test {
     static inline Haptics* haptics = nullptr;
     static inline QtKitScheduler* scheduler = nullptr;
-    static inline test::TempDir* module = nullptr;
-
-    // The app's module is flat; so is this folder of links to the kit's and the look's files.
     static void SetUpTestSuite()
     {
         registerTestQmlLook();
         haptics = new Haptics;
         scheduler = new QtKitScheduler;
         static KitServices services(*haptics, *scheduler);
-        registerKitQmlTypes(services);
-        module = new test::TempDir;
-        const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
-        test::linkQmlFiles({src + "/src/kit", src + "/src/look", src + "/tests/kit"}, module->path());
+        provideKitToQml(services);
     }
-    static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->path() + "/" + name); }
+    static QUrl file(const QString& name) { return test::qmlFile("Sorv.Kit", "kit", name); }
 };
 
 TEST_F(KitQml, EveryFileLoadsWithoutWarnings)
@@ -134,7 +128,8 @@ TEST_F(KitQml, WordmarkFadesFromAccentToSoftAccentAndGlowsWithShine)
 {
     const Palette& palette = Palette::of(SorvVibe::sorv);
     registerTestQmlLook().tweaks.setVibe(SorvVibe::sorv);
-    const QString qml = module->path() + "/WordmarkOnBlack.qml";
+    const test::TempDir dir;
+    const QString qml = dir.path() + "/WordmarkOnBlack.qml";
     ASSERT_TRUE(test::writeFile(qml, "import QtQuick\nimport Sorv.Kit\nRectangle { width: 120; height: 60; color: 'black'\n"
                                      "  property alias shine: mark.shine\n"
                                      "  SorvWordmark { id: mark; anchors.centerIn: parent } }\n"));

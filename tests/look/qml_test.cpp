@@ -1,7 +1,8 @@
-// The look's QML pieces load from the source tree on the offscreen platform, follow the theme
+// The look's QML pieces load from their module on the offscreen platform, follow the theme
 // when the vibe changes, and a sheet closes on Escape, saying so once.
 
 #include "look/palette.h"
+#include "support/qml_module.h"
 #include "support/qml_theme.h"
 
 #include <QDir>
@@ -22,9 +23,9 @@ using namespace sorv;
 
 namespace {
 
-QUrl sourceFile(const char* relative)
+QUrl moduleFile(const char* name)
 {
-    return QUrl::fromLocalFile(qEnvironmentVariable("SORV_SOURCE_DIR") + "/" + relative);
+    return test::qmlFile("Sorv.Look", "look", name);
 }
 
 struct LookQml : ::testing::Test {
@@ -35,10 +36,9 @@ struct LookQml : ::testing::Test {
 TEST_F(LookQml, EveryFileLoads)
 {
     QQmlEngine engine;
-    for (const char* file : {"src/look/SorvSheetChrome.qml", "src/look/SorvSectionHeader.qml",
-                             "src/look/QXToolButtonStyle.qml", "src/look/QXWorkBar.qml"}) {
+    for (const char* file : {"SorvSheetChrome.qml", "SorvSectionHeader.qml", "QXToolButtonStyle.qml", "QXWorkBar.qml"}) {
         SCOPED_TRACE(file);
-        QQmlComponent component(&engine, sourceFile(file));
+        QQmlComponent component(&engine, moduleFile(file));
         std::unique_ptr<QObject> object(component.create());
         EXPECT_TRUE(object) << component.errorString().toStdString();
     }
@@ -66,11 +66,11 @@ TEST_F(LookQml, ChangingTheVibeRecoloursTheSheetChrome)
     tweaks.setVibe(SorvVibe::calm);
     QQuickView view;
     view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setSource(sourceFile("src/look/SorvSheetChrome.qml"));
+    view.setSource(moduleFile("SorvSheetChrome.qml"));
     ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
     QQuickItem* sheet = view.rootObject();
     sheet->setProperty("title", "AUDIO");
-    QQmlComponent buttonComponent(view.engine(), sourceFile("src/look/QXToolButtonStyle.qml"));
+    QQmlComponent buttonComponent(view.engine(), moduleFile("QXToolButtonStyle.qml"));
     auto* button = qobject_cast<QQuickItem*>(buttonComponent.create());
     ASSERT_TRUE(button) << buttonComponent.errorString().toStdString();
     button->setParentItem(sheet);
@@ -112,7 +112,7 @@ TEST_F(LookQml, EscapeClosesASheet)
     for (const bool presenterAction : {false, true}) {
         SCOPED_TRACE(presenterAction ? "presenter's action" : "dismiss");
         QQuickView view;
-        view.setSource(sourceFile("src/look/SorvSheetChrome.qml"));
+        view.setSource(moduleFile("SorvSheetChrome.qml"));
         ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
         QQuickItem* sheet = view.rootObject();
         sheet->setProperty("title", "AUDIO");

@@ -1,6 +1,6 @@
 sorv_add_test(save_status_tests LABELS store SOURCES take_save_rows_test.cpp LIBS sorv_save_status)
-if(TARGET sorv_look_qml)
+if(TARGET sorv_save_status_qml)
   sorv_add_test(save_status_view_tests LABELS store GUI
     SOURCES take_save_status_view_test.cpp
-    LIBS sorv_save_status sorv_look_qml Qt6::Quick Qt6::Qml Qt6::Test)
+    LIBS sorv_save_status_qml Qt6::Quick Qt6::Qml Qt6::Test)
 endif()

@@ -27,14 +27,12 @@ using namespace sorv;
 
 namespace {
 
-// The app's QML module is flat; the files the view needs are put side by side the same way.
-QUrl flatModule(const test::TempDir& dir)
+// The status line on the palette's surface, as the recording screen lays it.
+QUrl statusLine(const test::TempDir& dir)
 {
-    const QString source = qEnvironmentVariable("SORV_SOURCE_DIR");
-    QFile::copy(source + "/src/store/TakeSaveStatus.qml", dir.path() + "/TakeSaveStatus.qml");
-    QFile::copy(source + "/src/look/QXWorkBar.qml", dir.path() + "/QXWorkBar.qml");
     test::writeFile(dir.path() + "/Line.qml", R"(import QtQuick
 import Sorv.Look
+import Sorv.Store
 Rectangle {
     width: 420; height: 60; color: SorvTheme.surface
     TakeSaveStatus {
@@ -65,7 +63,7 @@ TEST(TakeSaveStatusView, LostTakeRowShowsAndAcknowledges)
 
     QQuickView view;
     view.rootContext()->setContextProperty("statusModel", &model);
-    view.setSource(flatModule(dir));
+    view.setSource(statusLine(dir));
     ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -1,38 +1,28 @@
 #pragma once
 
-// QML tests load files the way the app does: from one flat module (a folder of links to the QML
-// files of the areas they need), each file created once with every warning it prints collected.
+// QML tests load files the way the app does: from the app's QML modules, carried in the resources
+// of the libraries they link, and their own harness files from the source tree (importing those
+// modules as the app's files do); each file created once with every warning it prints collected.
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
 
 namespace sorv::test {
 
-// Links every QML file of `folders` into `module`, by file name.
-inline void linkQmlFiles(const QStringList& folders, const QString& module)
+// A QML file as a test loads it: from the app's module `uri` when the module has one by that
+// name, else the test's own file in tests/<testFolder> of the source tree.
+inline QUrl qmlFile(const QString& uri, const QString& testFolder, const QString& name)
 {
-    for (const QString& folder : folders)
-        for (const QString& file : QDir(folder).entryList({"*.qml"}))
-            QFile::link(folder + "/" + file, module + "/" + file);
-}
-
-// Links every QML file under the source tree's src/ into `module`: the app's whole module, for
-// tests that load the root view.
-inline void linkAppQmlFiles(const QString& module)
-{
-    QStringList folders;
-    QDirIterator tree(qEnvironmentVariable("SORV_SOURCE_DIR") + "/src", QDir::Dirs | QDir::NoDotAndDotDot,
-                      QDirIterator::Subdirectories);
-    while (tree.hasNext())
-        folders << tree.next();
-    linkQmlFiles(folders, module);
+    const QString inModule = ":/qt-project.org/imports/" + QString(uri).replace('.', '/') + "/" + name;
+    if (QFile::exists(inModule))
+        return QUrl("qrc" + inModule);
+    return QUrl::fromLocalFile(qEnvironmentVariable("SORV_SOURCE_DIR") + "/tests/" + testFolder + "/" + name);
 }
 
 struct QmlCreation {

@@ -23,7 +23,7 @@ inline QmlLook registerTestQmlLook()
 {
     static auto* tweaks = new SorvTweaks;
     static auto* theme = new SorvTheme(*tweaks);
-    static const bool registered = (registerLookQmlTypes(*theme, *tweaks), registerBundledFonts(), true);
+    static const bool registered = (provideLookToQml(*theme, *tweaks), registerBundledFonts(), true);
     (void)registered;
     return {*tweaks, *theme};
 }

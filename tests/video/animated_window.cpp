@@ -9,7 +9,6 @@ namespace sorv::test {
 
 AnimatedWindow::AnimatedWindow(int width, int height)
 {
-    FrameTapItem::registerQmlType();
     QQmlComponent component(&engine_);
     component.setData(QStringLiteral(R"(
 import QtQuick

@@ -52,7 +52,6 @@ struct TappedWindow {
 
     TappedWindow()
     {
-        FrameTapItem::registerQmlType();
         QQmlComponent component(&engine);
         component.setData(kWindow, QUrl(QStringLiteral("qrc:/tapped.qml")));
         window.reset(qobject_cast<QQuickWindow*>(component.create()));

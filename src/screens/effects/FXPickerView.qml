@@ -37,7 +37,7 @@ SorvSheetChrome {
 
     function loadCurrent() {
         const row = picker.effects.get(list.currentIndex)
-        if (row.id)
+        if (row.id) // qmllint disable type
             picker.loadEffect(row.id)
     }
 

@@ -1,13 +1,63 @@
 #pragma once
 
+// The effect and audio sheets' types as the module "Sorv.Effects" shows them to QML: the app's
+// services as the singleton EffectsServices, handed in by provideEffectsToQml, and the controllers
+// FXChainSheetModel, FXPickerModel, FXPluginViewModel and AudioSettingsModel.
+
+#include "platform/qml_singleton.h"
+#include "screens/effects/audio_settings_sheet.h"
+#include "screens/effects/effects_services.h"
+#include "screens/effects/effects_sheet_base.h"
+#include "screens/effects/fx_chain_sheet.h"
+#include "screens/effects/fx_picker.h"
+#include "screens/effects/fx_plugin_view.h"
+
+#include <QtQml/qqml.h>
+
 namespace sorv {
 
-class EffectsServices;
+struct EffectsServicesQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::EffectsServices)
+    QML_NAMED_ELEMENT(EffectsServices)
+    QML_SINGLETON
+public:
+    static EffectsServices* create(QQmlEngine* qml, QJSEngine* js) { return QmlSingleton<EffectsServices>::create(qml, js); }
+};
 
-// Registers the effect and audio sheets' types under "Sorv.Effects" 1.0: the app's services as
-// the singleton "EffectsServices" and the controllers FXChainSheetModel, FXPickerModel,
-// FXPluginViewModel and AudioSettingsModel. Called once per process before any engine loads an
-// effects view; the services must outlive every QML engine.
-void registerEffectsQmlTypes(EffectsServices& services);
+struct FXChainSheetQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::FXChainSheet)
+    QML_NAMED_ELEMENT(FXChainSheetModel)
+};
+
+struct FXPickerQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::FXPicker)
+    QML_NAMED_ELEMENT(FXPickerModel)
+};
+
+struct FXPluginViewQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::FXPluginView)
+    QML_NAMED_ELEMENT(FXPluginViewModel)
+};
+
+struct AudioSettingsSheetQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::AudioSettingsSheet)
+    QML_NAMED_ELEMENT(AudioSettingsModel)
+};
+
+// What every sheet's controller takes: the engine and the services.
+struct EffectsSheetBaseQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::EffectsSheetBase)
+    QML_ANONYMOUS
+};
+
+// Hands the app's services to QML. Main thread, before any engine loads an effects view; the
+// services must outlive every engine.
+void provideEffectsToQml(EffectsServices& services);
 
 } // namespace sorv

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Sorv.Look
 import Sorv.Kit
 import Sorv.Help
+import Sorv.Showcase
 
 // The help screen: sixteen explanations, then TRAINING, WHAT'S NEW, SETTINGS (the demo screen,
 // over this one) and the community invite. The training and what's-new sheets are the app

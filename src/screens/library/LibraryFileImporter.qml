@@ -36,7 +36,7 @@ Popup {
         close()
     }
     function goUp() {
-        const path = root.currentFolder.toString().replace(/\/+$/, "")
+        const path = root.currentFolder.toString().replace(/\/+$/, "") // qmllint disable type
         const cut = path.lastIndexOf("/")
         if (cut > "file://".length)
             root.currentFolder = path.slice(0, cut)
@@ -84,7 +84,7 @@ Popup {
 
     background: Rectangle { color: SorvTheme.bg; border.color: SorvTheme.border; border.width: 1 }
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         Rectangle {
             id: bar
             anchors { left: parent.left; right: parent.right; top: parent.top }

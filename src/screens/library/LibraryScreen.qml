@@ -4,6 +4,7 @@ import QtQuick.Dialogs
 import Sorv.Look
 import Sorv.Kit
 import Sorv.Library
+import Sorv.Help
 
 // The home screen: the toolbar (help behind the wordmark, a new sketch behind 録), the tab
 // switch, the status row and the tab's content; the sketch list with its row actions, the
@@ -122,7 +123,7 @@ Item {
             // rows (the current one ringed), Return opens the current sketch.
             activeFocusOnTab: true
             keyNavigationEnabled: true
-            function openCurrent() { if (currentItem) root.library.openRecording(currentItem.sketchId) }
+            function openCurrent() { if (currentItem) root.library.openRecording(currentItem.sketchId) } // qmllint disable type
             // The ringed row comes into sight at once as the keys move along a list longer than
             // the view (the view's own glide toward it takes seconds).
             onCurrentIndexChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
@@ -265,28 +266,28 @@ Item {
     }
     Connections {
         target: sketchList
-        function onContentYChanged() { Qt.callLater(root.placeSaveTab) }
-        function onContentHeightChanged() { Qt.callLater(root.placeSaveTab) }
+        function onContentYChanged() { Qt.callLater(root.placeSaveTab) } // qmllint disable type
+        function onContentHeightChanged() { Qt.callLater(root.placeSaveTab) } // qmllint disable type
     }
     Connections {
         target: familyTab.list
-        function onContentYChanged() { Qt.callLater(root.placeSaveTab) }
+        function onContentYChanged() { Qt.callLater(root.placeSaveTab) } // qmllint disable type
     }
     Connections {
         target: root.library
-        function onTabChanged() { Qt.callLater(root.placeSaveTab) }
+        function onTabChanged() { Qt.callLater(root.placeSaveTab) } // qmllint disable type
     }
-    onHeightChanged: Qt.callLater(root.placeSaveTab)
-    onWidthChanged: Qt.callLater(root.placeSaveTab)
+    onHeightChanged: Qt.callLater(root.placeSaveTab) // qmllint disable type
+    onWidthChanged: Qt.callLater(root.placeSaveTab) // qmllint disable type
 
     SorvPulloutTab {
         id: saveTab
         objectName: "saveTab"
         anchors.right: parent.right
         y: chrome.height + 24
-        onVisibleChanged: Qt.callLater(root.placeSaveTab)
-        onHeightChanged: Qt.callLater(root.placeSaveTab)
-        onWidthChanged: Qt.callLater(root.placeSaveTab)
+        onVisibleChanged: Qt.callLater(root.placeSaveTab) // qmllint disable type
+        onHeightChanged: Qt.callLater(root.placeSaveTab) // qmllint disable type
+        onWidthChanged: Qt.callLater(root.placeSaveTab) // qmllint disable type
         visible: root.library.saveTab.kind !== "none"
         kicker: root.library.saveTab.kicker
         line: root.library.saveTab.line
@@ -325,8 +326,7 @@ Item {
         onDismissed: root.library.dismissShare()
     }
 
-    // The help screen, built anew each time it shows (it gives its own haptic as it closes). By
-    // name, so the screen's own tests need none of the help's types.
+    // The help screen, built anew each time it shows (it gives its own haptic as it closes).
     Loader {
         id: helpSheet
         objectName: "helpSheet"
@@ -335,7 +335,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(680, parent.width - 40)
         height: Math.min(860, parent.height - 40)
-        source: "HelpView.qml"
+        sourceComponent: Component { HelpView {} }
         onLoaded: {
             item.sheetClose = function() { root.library.showHelp = false }
             item.forceActiveFocus()

@@ -1,16 +1,114 @@
 #pragma once
 
-#include <functional>
+// The library's types as the module "Sorv.Library" shows them to QML: the controller as the
+// singleton Library, handed in by provideLibraryToQml (the app's one instance; tests and benchmarks
+// bring one per run), the objects it hands out (PreviewPlayer, LibraryNotices, QXFolderBookmarks,
+// TakeSavePulloutModel, ImportPipeline, CaptureList, FoldersTab, FamilyTab), and what QML creates:
+// the drawn QXWaveThumb, FileSelection and AudioFolderModel.
+
+#include "kit/preview_player.h"
+#include "platform/qml_singleton.h"
+#include "screens/library/audio_folder_model.h"
+#include "screens/library/capture_list.h"
+#include "screens/library/family_tab.h"
+#include "screens/library/file_selection.h"
+#include "screens/library/folder_bookmarks.h"
+#include "screens/library/folders_tab.h"
+#include "screens/library/import_pipeline.h"
+#include "screens/library/library_controller.h"
+#include "screens/library/library_notices.h"
+#include "screens/library/wave_thumb_item.h"
+#include "store/take_save_views.h"
+
+#include <QtQml/qqml.h>
 
 namespace sorv {
 
-class LibraryController;
+struct LibraryControllerQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::LibraryController)
+    QML_NAMED_ELEMENT(Library)
+    QML_SINGLETON
+public:
+    static LibraryController* create(QQmlEngine* qml, QJSEngine* js) { return QmlSingleton<LibraryController>::create(qml, js); }
+};
 
-// Registers the library's types under "Sorv.Library" 1.0: the controller `controller` gives
-// when an engine first reads it as the singleton "Library" (the app's one instance; tests and
-// benchmarks bring one per run), the objects it hands out (PreviewPlayer, LibraryNotices,
-// QXFolderBookmarks, TakeSavePulloutModel) and the drawn QXWaveThumb. The controller must
-// outlive the engines that read it.
-void registerLibraryQmlTypes(std::function<LibraryController*()> controller);
+struct PreviewPlayerQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::PreviewPlayer)
+    QML_NAMED_ELEMENT(PreviewPlayer)
+    QML_UNCREATABLE("handed out by Library")
+};
+
+struct LibraryNoticesQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::LibraryNotices)
+    QML_NAMED_ELEMENT(LibraryNotices)
+    QML_UNCREATABLE("handed out by Library")
+};
+
+struct QXFolderBookmarksQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::QXFolderBookmarks)
+    QML_NAMED_ELEMENT(QXFolderBookmarks)
+    QML_UNCREATABLE("handed out by Library")
+};
+
+struct TakeSavePulloutModelQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::TakeSavePulloutModel)
+    QML_NAMED_ELEMENT(TakeSavePulloutModel)
+    QML_UNCREATABLE("handed out by Library")
+};
+
+struct ImportPipelineQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::ImportPipeline)
+    QML_NAMED_ELEMENT(ImportPipeline)
+    QML_UNCREATABLE("handed out by Library")
+};
+
+struct CaptureListQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::CaptureList)
+    QML_NAMED_ELEMENT(CaptureList)
+    QML_UNCREATABLE("handed out by Library")
+};
+
+struct FoldersTabQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::FoldersTab)
+    QML_NAMED_ELEMENT(FoldersTab)
+    QML_UNCREATABLE("handed out by Library")
+};
+
+struct FamilyTabQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::FamilyTab)
+    QML_NAMED_ELEMENT(FamilyTab)
+    QML_UNCREATABLE("handed out by Library")
+};
+
+struct WaveThumbItemQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::WaveThumbItem)
+    QML_NAMED_ELEMENT(QXWaveThumb)
+};
+
+struct FileSelectionQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::FileSelection)
+    QML_NAMED_ELEMENT(FileSelection)
+};
+
+struct AudioFolderModelQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::AudioFolderModel)
+    QML_NAMED_ELEMENT(AudioFolderModel)
+};
+
+// Hands the library's controller to QML: engines that read Library from now on get it. Main thread;
+// it must outlive the engines that read it.
+void provideLibraryToQml(LibraryController& library);
 
 } // namespace sorv

@@ -1,5 +1,6 @@
 import QtQuick
 import Sorv.Look
+import Sorv.Kit
 
 // The full bottom bar's moon row on its glass capsule: as wide as its place less 8 on each side,
 // 12 clear above and below, the row 12 in from the capsule's ends, over a soft shadow (black at

@@ -51,10 +51,10 @@ Item {
         const p = root.mapToItem(null, 0, 0)
         picker.frame = Qt.rect(p.x, p.y, width, height)
     }
-    onXChanged: Qt.callLater(reportFrame)
-    onYChanged: Qt.callLater(reportFrame)
-    onWidthChanged: Qt.callLater(reportFrame)
-    Component.onCompleted: Qt.callLater(reportFrame)
+    onXChanged: Qt.callLater(reportFrame) // qmllint disable type
+    onYChanged: Qt.callLater(reportFrame) // qmllint disable type
+    onWidthChanged: Qt.callLater(reportFrame) // qmllint disable type
+    Component.onCompleted: Qt.callLater(reportFrame) // qmllint disable type
 
     MouseArea {
         id: area

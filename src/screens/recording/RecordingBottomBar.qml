@@ -38,7 +38,7 @@ Item {
                 objectName: "timelineStrip"
                 anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 16; rightMargin: 16 }
                 height: implicitHeight
-                totalSamples: root.canvas ? root.canvas.timelineFrames : 1
+                totalSamples: root.canvas ? root.canvas.timelineFrames : 1 // qmllint disable type
                 cursorFrac: root.canvas ? root.canvas.cursorFrac : undefined
                 windowCentre: root.canvas ? root.canvas.windowCentre : 0.5
                 windowWidth: root.canvas ? root.canvas.windowWidth : 1

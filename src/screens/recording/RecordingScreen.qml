@@ -5,6 +5,8 @@ import Sorv.Recording
 import Sorv.Settings
 import Sorv.Share
 import Sorv.Video
+import Sorv.Effects
+import Sorv.VideoScreen
 
 // One open sketch: the canvas with its chrome in marked slots, the status stack, and the sheet
 // host over everything. Each slot's component takes what it needs from `controller`, `session`
@@ -45,7 +47,7 @@ Item {
 
     // Ctrl+N here: a new sketch, when the bar offers its own button for one.
     function newSketch() {
-        if (topBar.model.trailingButtons.indexOf("newSketch") >= 0 && root.controller)
+        if (topBar.model.trailingButtons.indexOf("newSketch") >= 0 && root.controller) // qmllint disable type
             root.controller.newProject()
     }
     MoonMenuState { id: activeMoon }
@@ -73,7 +75,7 @@ Item {
             id: canvasHost
             objectName: "canvasHost"
             anchors.fill: parent
-            canvas: root.controller ? root.controller.canvas : null
+            canvas: root.controller ? root.controller.canvas : null // qmllint disable type
             bottomInset: bottomBarSlot.height + transportBarSlot.height
         }
         Binding {
@@ -254,7 +256,7 @@ Item {
         })
         readonly property string name: root.sheets ? root.sheets.presentedSheet : ""
         // The ways out's sheets stand at half the window's height (taller only when their content needs it).
-        readonly property bool halfHeight: ["shareTargets", "signIn", "compose", "exportShare", "videoConfig", "videoShare"].indexOf(name) >= 0
+        readonly property bool halfHeight: ["shareTargets", "signIn", "compose", "exportShare", "videoConfig", "videoShare"].indexOf(name) >= 0 // qmllint disable type
         // A post that renders or uploads keeps its compose sheet up against Escape and a click beside it;
         // its close button still closes it.
         readonly property bool holds: name === "compose" && root.share !== null && root.share.isWorking
@@ -285,7 +287,7 @@ Item {
             y: root.compact && sheetHost.halfHeight ? parent.height - height : (parent.height - height) / 2
             width: root.compact ? parent.width : Math.min(parent.width - 48, 560)
             height: sheetHost.halfHeight
-                    ? Math.min(fullHeight, Math.max(parent.height / 2, sheetLoader.item ? sheetLoader.item.implicitHeight : 0))
+                    ? Math.min(fullHeight, Math.max(parent.height / 2, sheetLoader.item ? sheetLoader.item.implicitHeight : 0)) // qmllint disable type
                     : fullHeight
             focus: sheetHost.visible
             Keys.onEscapePressed: sheetHost.dismissBeside()

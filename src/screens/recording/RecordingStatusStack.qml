@@ -1,6 +1,7 @@
 import QtQuick
 import Sorv.Look
 import Sorv.Kit
+import Sorv.Store
 
 // The column of status rows over the top of the canvas: the engine card, the line of a tape
 // still loading, the App-Intent arm line, "TAPE FULL" and the take-save row. `status` is the screen's RecordingStatus.

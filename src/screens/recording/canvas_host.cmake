@@ -7,13 +7,13 @@ sorv_add_library(sorv_recording_canvas
 )
 target_link_libraries(sorv_recording_canvas PUBLIC sorv_recording sorv_painters sorv_frame_tick sorv_dsp sorv_motion
   Qt6::Core)
+sorv_qml_types_in(sorv_recording_canvas)
 
-# The zoom-pan gesture item, the QML registration and the host's views (app builds only).
+# The zoom-pan gesture item (app builds only); the host's views are in the screen's module.
 if(SORV_BUILD_APP)
   sorv_add_library(sorv_recording_canvas_view
     zoom_pan_gesture_item.cpp
-    canvas_host_qml.cpp
   )
   target_link_libraries(sorv_recording_canvas_view PUBLIC sorv_recording_canvas sorv_canvas_view Qt6::Quick Qt6::Qml)
-  sorv_add_qml(RecordingCanvasHost.qml RecordingBottomBar.qml)
+  sorv_qml_types_in(sorv_recording_canvas_view)
 endif()

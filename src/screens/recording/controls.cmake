@@ -1,5 +1,6 @@
 # The recording screen's controls: the transport bar and cluster, the moon pickers and menus, the
-# moon menu and spatial overlays, the top bar. Controllers are QtCore/QtQml; the views are QML.
+# moon menu and spatial overlays, the top bar. Controllers are QtCore/QtQml; the views are QML, in the screen's
+# module (recording_screen.cmake).
 sorv_add_library(sorv_recording_controls
   moon_geometry.cpp
   closed_form_spring.cpp
@@ -11,24 +12,5 @@ sorv_add_library(sorv_recording_controls
   top_bar.cpp
 )
 target_link_libraries(sorv_recording_controls PUBLIC sorv_recording sorv_kit Qt6::Core Qt6::Gui)
+sorv_qml_types_in(sorv_recording_controls)
 
-if(SORV_BUILD_APP)
-  sorv_add_library(sorv_recording_controls_qml recording_controls_types.cpp)
-  target_link_libraries(sorv_recording_controls_qml PUBLIC sorv_recording_controls Qt6::Qml)
-  sorv_add_qml(
-    MoonDisc.qml
-    MoonPicker.qml
-    MoonMenuRow.qml
-    MoonCapsule.qml
-    SpatialPad.qml
-    TransportBar.qml
-    TransportCluster.qml
-    TransportGlyph.qml
-    TransportGlyphButton.qml
-    AudioSettingsMenu.qml
-    RecordDisc.qml
-    MoonMenuOverlay.qml
-    SpatialOverlay.qml
-    RecordingTopBar.qml
-  )
-endif()

@@ -1,14 +1,110 @@
 #pragma once
 
+// The recording screen's types as the module "Sorv.Recording" shows them to QML: the open screen's
+// navigation as the singleton RecordingScreens, handed in by provideRecordingToQml; the objects the
+// screen hands out, which QML holds but never creates (RecordingScreenController, RecordingSession,
+// SorvAudioEngine, RecordingCanvas); the canvas host's gesture item (ZoomPanGestureItem) and the
+// controls' controllers (MoonMenuState, MoonPickerModel, MoonMenus, TransportControls,
+// SpatialOverlayModel, TopBarModel).
+
+#include "audio/sorv_audio_engine.h"
+#include "platform/qml_singleton.h"
+#include "screens/recording/moon_menus.h"
+#include "screens/recording/moon_picker.h"
+#include "screens/recording/recording_canvas.h"
+#include "screens/recording/recording_screen_controller.h"
+#include "screens/recording/recording_screens.h"
+#include "screens/recording/recording_session.h"
+#include "screens/recording/spatial_overlay.h"
+#include "screens/recording/top_bar.h"
+#include "screens/recording/transport_controls.h"
+#include "screens/recording/zoom_pan_gesture_item.h"
+
+#include <QtQml/qqml.h>
+
 namespace sorv {
 
-class RecordingScreens;
+struct RecordingScreensQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::RecordingScreens)
+    QML_NAMED_ELEMENT(RecordingScreens)
+    QML_SINGLETON
+public:
+    static RecordingScreens* create(QQmlEngine* qml, QJSEngine* js) { return QmlSingleton<RecordingScreens>::create(qml, js); }
+};
 
-// Registers the recording screen under "Sorv.Recording" 1.0: the open screen's navigation as the
-// singleton "RecordingScreens", and the controllers it hands out (RecordingScreenController,
-// RecordingSession, SorvAudioEngine) as types QML can hold but not create. Called once per
-// process before any engine loads a file that imports the module; `screens` must outlive every
-// QML engine.
-void registerRecordingQmlTypes(RecordingScreens& screens);
+struct RecordingScreenControllerQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::RecordingScreenController)
+    QML_NAMED_ELEMENT(RecordingScreenController)
+    QML_UNCREATABLE("made by RecordingScreens")
+};
+
+struct RecordingSessionQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::RecordingSession)
+    QML_NAMED_ELEMENT(RecordingSession)
+    QML_UNCREATABLE("made by RecordingScreens")
+};
+
+struct SorvAudioEngineQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::SorvAudioEngine)
+    QML_NAMED_ELEMENT(SorvAudioEngine)
+    QML_UNCREATABLE("made by RecordingScreens")
+};
+
+struct RecordingCanvasQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::RecordingCanvas)
+    QML_NAMED_ELEMENT(RecordingCanvas)
+    QML_UNCREATABLE("The recording screen makes its canvas host")
+};
+
+struct ZoomPanGestureItemQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::ZoomPanGestureItem)
+    QML_NAMED_ELEMENT(ZoomPanGestureItem)
+};
+
+struct MoonMenuStateQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::MoonMenuState)
+    QML_NAMED_ELEMENT(MoonMenuState)
+};
+
+struct MoonPickerModelQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::MoonPickerModel)
+    QML_NAMED_ELEMENT(MoonPickerModel)
+};
+
+struct MoonMenusQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::MoonMenus)
+    QML_NAMED_ELEMENT(MoonMenus)
+};
+
+struct TransportControlsQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::TransportControls)
+    QML_NAMED_ELEMENT(TransportControls)
+};
+
+struct SpatialOverlayModelQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::SpatialOverlayModel)
+    QML_NAMED_ELEMENT(SpatialOverlayModel)
+};
+
+struct TopBarModelQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::TopBarModel)
+    QML_NAMED_ELEMENT(TopBarModel)
+};
+
+// Hands the screen's navigation to QML. Main thread, before any engine loads a file that imports
+// "Sorv.Recording"; it must outlive every engine.
+void provideRecordingToQml(RecordingScreens& screens);
 
 } // namespace sorv

@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import Sorv.Look
 import Sorv.Kit
 import Sorv.Settings
+import Sorv.Showcase
 
 // The recording screen's "SETTINGS": one scrolling column of eight cards. It edits values that
 // belong to others (the screen's look, the engine's, the tuning values, MIDI) through the
@@ -59,7 +60,7 @@ SorvSheetChrome {
             SettingsCard {
                 objectName: "card-VIEW"
                 width: cards.width
-                title: "VIEW"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0
+                title: "VIEW"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0 // qmllint disable type
                 onInfoTapped: root.controller.toggleInfo(title)
                 contentSpacing: 10
                 SettingsToggle {
@@ -90,7 +91,7 @@ SorvSheetChrome {
             SettingsCard {
                 objectName: "card-VIBE"
                 width: cards.width
-                title: "VIBE"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0
+                title: "VIBE"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0 // qmllint disable type
                 onInfoTapped: root.controller.toggleInfo(title)
                 SettingsTileGrid {
                     id: vibeGrid
@@ -115,7 +116,7 @@ SorvSheetChrome {
             SettingsCard {
                 objectName: "card-SOUND"
                 width: cards.width
-                title: "SOUND"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0
+                title: "SOUND"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0 // qmllint disable type
                 onInfoTapped: root.controller.toggleInfo(title)
                 contentSpacing: 6
                 SettingsTextRow {
@@ -176,7 +177,7 @@ SorvSheetChrome {
             SettingsCard {
                 objectName: "card-PAINT"
                 width: cards.width
-                title: "PAINT"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0
+                title: "PAINT"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0 // qmllint disable type
                 onInfoTapped: root.controller.toggleInfo(title)
                 contentSpacing: 8
                 SettingsToggle {
@@ -218,7 +219,7 @@ SorvSheetChrome {
             SettingsCard {
                 objectName: "card-MIDI"
                 width: cards.width
-                title: "MIDI"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0
+                title: "MIDI"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0 // qmllint disable type
                 onInfoTapped: root.controller.toggleInfo(title)
                 SettingsMIDIContent {
                     id: midiContent
@@ -249,7 +250,7 @@ SorvSheetChrome {
             SettingsCard {
                 objectName: "card-SESSION"
                 width: cards.width
-                title: "SESSION"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0
+                title: "SESSION"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0 // qmllint disable type
                 onInfoTapped: root.controller.toggleInfo(title)
                 SettingsTextRow {
                     objectName: "clearRow"
@@ -291,7 +292,7 @@ SorvSheetChrome {
         z: 10
         // The app's design-system catalogue, over the settings until it asks to be dismissed.
         active: root.controller.showDesignSystem
-        source: "DesignSystemSheet.qml"
+        sourceComponent: Component { DesignSystemSheet {} }
         Connections {
             target: designHost.item
             ignoreUnknownSignals: true

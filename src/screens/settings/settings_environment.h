@@ -2,7 +2,7 @@
 
 // The app-wide objects the session settings read: the tuning values, the MIDI controller and the
 // training store. The composition root makes one, fills it in (MIDI arrives after the window
-// shows) and hands it to registerSettingsQmlTypes, which gives it to QML as the singleton
+// shows) and hands it to provideSettingsToQml, which gives it to QML as the singleton
 // "SettingsEnvironment" of "Sorv.Settings". Main thread only.
 
 #include "audio/midi/sorv_midi.h"

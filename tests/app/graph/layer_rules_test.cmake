@@ -1,7 +1,7 @@
 # cmake -P: configures a small tree of libraries (one per layer, made with sorv_add_library) once
-# with only lawful links, then once per forbidden link or unreadable link or include path; each must
-# stop the configure with its message, and the lawful tree must configure and show each library only
-# its own folder.
+# with only lawful links, then once per forbidden link, unreadable link or include path, or QML
+# import of a module the file's library does not reach; each must stop the configure with its
+# message, and the lawful tree must configure and show each library only its own folder.
 #   -DSORV_CMAKE_DIR=<the project's cmake/>  -DSORV_WORK_DIR=<an empty folder to write into>
 if(NOT SORV_CMAKE_DIR OR NOT SORV_WORK_DIR)
   message(FATAL_ERROR "set SORV_CMAKE_DIR and SORV_WORK_DIR")
@@ -10,7 +10,8 @@ set(tree ${SORV_WORK_DIR}/tree)
 file(REMOVE_RECURSE ${SORV_WORK_DIR})
 
 # The tree: platform <- store, canvas (core; canvas draws) <- screens/library, which hosts
-# screens/share <- app, and the controls' style for the app. Each case adds its own statements.
+# screens/share <- app, and the controls' style for the app; the store's and the library's QML
+# modules, the library's file importing the store's module. Each case adds its own statements.
 set(areas platform store canvas screens/library screens/share app)
 file(WRITE ${tree}/CMakeLists.txt [=[
 cmake_minimum_required(VERSION 3.25)
@@ -44,6 +45,8 @@ target_link_libraries(lib_store PUBLIC
   "$<$<AND:$<BOOL:TRUE>>:$<TARGET_OBJECTS:$<TARGET_NAME:store_objects>>>")
 sorv_drawing_areas(canvas)
 sorv_screen_hosts(library share)
+sorv_declare_qml_module(lib_store Sorv.Store src/store/Status.qml)
+sorv_declare_qml_module(lib_library Sorv.Library src/screens/library/Screen.qml)
 include(${CMAKE_CURRENT_SOURCE_DIR}/case.cmake)
 sorv_check_library_graph()
 foreach(lib lib_platform lib_store lib_canvas lib_library lib_share lib_app)
@@ -57,6 +60,13 @@ foreach(area IN LISTS areas)
   file(WRITE ${tree}/src/${area}/${name}.c "int ${name}_value(void) { return 0; }\n")
   file(WRITE ${tree}/src/${area}/${name}.h "int ${name}_value(void);\n")
 endforeach()
+
+file(WRITE ${tree}/src/store/Status.qml "import QtQuick\nItem {}\n")
+file(WRITE ${tree}/src/screens/library/Screen.qml "import QtQuick\nimport Sorv.Store\nStatus {}\n")
+# QML files the refused cases declare: a hosted screen's file importing its host, one importing a
+# module nobody declares.
+file(WRITE ${tree}/src/screens/share/Sheet.qml "import QtQuick\n  import Sorv.Library 1.0\nItem {}\n")
+file(WRITE ${tree}/src/canvas/Strip.qml "import QtQuick\nimport Sorv.Nowhere\nItem {}\n")
 
 # Configures the tree with <code> as its case's statements.
 function(configure out_result out_text code)
@@ -106,6 +116,8 @@ set(cases
   "core area reaches Qt Quick through a drawing one|link(lib_store lib_canvas)|lib_store, in a core area (store), links Qt6::Quick"
   "hosted screen links its host|add_library(lib_library_base INTERFACE)\nset_property(TARGET lib_library_base PROPERTY SORV_AREA screens/library)\nlink(lib_share lib_library_base)|lib_share, in a screen (screens/share), links lib_library_base, in a screen (screens/library): a screen links another only where it hosts it"
   "screens declared to host each other|sorv_screen_hosts(share library)|Screens host each other: library -> share -> library"
+  "QML file imports the module of a library its own does not link|sorv_declare_qml_module(lib_share Sorv.Share src/screens/share/Sheet.qml)|Sheet.qml, in Sorv.Share, imports Sorv.Library, the module of lib_library, which lib_share does not link"
+  "QML file imports a module no library declares|sorv_declare_qml_module(lib_canvas Sorv.Canvas src/canvas/Strip.qml)|Strip.qml, in Sorv.Canvas, imports Sorv.Nowhere, which no library declares"
 )
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" fields "${case}")

@@ -1,8 +1,8 @@
 // The timeline strip's QML file loads from the source tree on the offscreen platform and
 // reports drags.
 
-#include "canvas/canvas_qml_types.h"
 #include "canvas/waterfall_timeline_item.h"
+#include "support/qml_module.h"
 #include "support/qml_theme.h"
 
 #include <QQmlComponent>
@@ -20,23 +20,17 @@ using namespace sorv;
 
 namespace {
 
-QUrl sourceFile(const char* relative)
-{
-    return QUrl::fromLocalFile(qEnvironmentVariable("SORV_SOURCE_DIR") + "/" + relative);
-}
-
 struct QmlFixture : ::testing::Test {
     static void SetUpTestSuite()
     {
         registerTestQmlLook();
-        registerCanvasQmlTypes();
     }
 };
 
 TEST_F(QmlFixture, TimelineLoads)
 {
     QQmlEngine engine;
-    QQmlComponent component(&engine, sourceFile("src/canvas/WaterfallTimeline.qml"));
+    QQmlComponent component(&engine, test::qmlFile("Sorv.Canvas", "canvas", "WaterfallTimeline.qml"));
     std::unique_ptr<QObject> object(component.create());
     EXPECT_TRUE(object) << component.errorString().toStdString();
 }
@@ -44,7 +38,7 @@ TEST_F(QmlFixture, TimelineLoads)
 TEST_F(QmlFixture, StripHandlesAreGrabbedWithTheLoopOnOrOff)
 {
     QQuickView view;
-    view.setSource(sourceFile("src/canvas/WaterfallTimeline.qml"));
+    view.setSource(test::qmlFile("Sorv.Canvas", "canvas", "WaterfallTimeline.qml"));
     ASSERT_EQ(view.status(), QQuickView::Ready);
     QQuickItem* root = view.rootObject();
     auto* strip = root->property("strip").value<WaterfallTimelineItem*>();

@@ -3,7 +3,6 @@
 #include "app/sorv_app.h"
 #include "platform/folders.h"
 #include "support/qml_items.h"
-#include "support/qml_module.h"
 #include "support/screenshots.h"
 #include "support/sorv_process.h"
 
@@ -35,7 +34,6 @@ JourneyApp::JourneyApp()
 {
     // From the start, so the first launch's lines are kept.
     EventLogTap::instance();
-    linkAppQmlFiles(module_.path());
 }
 
 JourneyApp::~JourneyApp()
@@ -51,7 +49,7 @@ bool JourneyApp::launch(QSize size)
     QGuiApplication::setApplicationName(QStringLiteral("Sorv"));
     root_ = std::make_unique<SorvApp>(*qGuiApp);
     engine_ = std::make_unique<QQmlApplicationEngine>();
-    if (!root_->load(*engine_, QUrl::fromLocalFile(module_.filePath(QStringLiteral("Main.qml")))))
+    if (!root_->load(*engine_))
         return false;
     window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().value(0));
     if (!window_)

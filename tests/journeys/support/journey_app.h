@@ -1,11 +1,11 @@
 #pragma once
 
 // The real app in the test's process, as a user meets it: the composition root (SorvApp) with its
-// real services and the app's own QML module (every QML file of the source tree, as the program
-// bundles them), on a window of its own. A journey launches it, finds items by object name, clicks,
-// types and scrolls on them, waits for what follows (an item, a condition, an event-log line),
-// leaves its picture in <build>/screenshots, quits it as the program quits and launches it again on
-// the same files. Main thread.
+// real services and the app's own QML modules (as the program bundles them), on a window of its
+// own. A journey launches it, finds items by object name, clicks, types and scrolls on them, waits
+// for what follows (an item, a condition, an event-log line), leaves its picture in
+// <build>/screenshots, quits it as the program quits and launches it again on the same files. Main
+// thread.
 
 #include "journeys/support/event_log_tap.h"
 #include "support/patience.h"
@@ -16,7 +16,6 @@
 #include <QQuickWindow>
 #include <QSize>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -71,7 +70,6 @@ public:
     static void useFoldersOf(const QProcessEnvironment& program);
 
 private:
-    QTemporaryDir module_;
     std::unique_ptr<SorvApp> root_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QQuickWindow* window_ = nullptr;

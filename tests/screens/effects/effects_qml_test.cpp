@@ -30,11 +30,9 @@ namespace {
 
 class EffectsQml : public EffectsTest {
 protected:
-    static inline TempDir* module = nullptr;
     // The haptics the sheets' QML fires through (KitServices).
     static inline Haptics* kitHaptics = nullptr;
 
-    // The app's module is flat; so is this folder of links to the kit's, the look's and ours.
     static void SetUpTestSuite()
     {
         EffectsTest::SetUpTestSuite();
@@ -43,17 +41,14 @@ protected:
         kitHaptics = &appHaptics;
         static QtKitScheduler kitScheduler;
         static KitServices kit(appHaptics, kitScheduler);
-        registerKitQmlTypes(kit);
+        provideKitToQml(kit);
         static Haptics haptics;
         static ManualScheduler scheduler;
         // No plug-in windows offscreen.
         static EffectsServices services(haptics, scheduler, nullptr);
-        registerEffectsQmlTypes(services);
-        module = new TempDir;
-        const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
-        linkQmlFiles({src + "/src/kit", src + "/src/look", src + "/src/screens/effects"}, module->path());
+        provideEffectsToQml(services);
     }
-    static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->path() + "/" + name); }
+    static QUrl file(const QString& name) { return qmlFile("Sorv.Effects", "screens/effects", name); }
 
     // A view of one sheet on the test's engine, 420 × 720.
     std::unique_ptr<QQuickView> show(const QString& name)

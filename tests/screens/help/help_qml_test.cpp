@@ -2,14 +2,12 @@
 // the stores, the training sheet's reveal scrolls until the user does, GOT IT answers; and the
 // three screens render in two vibes to build/screenshots/.
 
-#include "canvas/canvas_qml_types.h"
 #include "kit/kit_qml_types.h"
 #include "kit/kit_services.h"
 #include "look/palette.h"
 #include "screens/help/help_controller.h"
 #include "screens/help/help_qml_types.h"
 #include "screens/help/training_reveal.h"
-#include "screens/showcase/showcase_qml_types.h"
 #include "support/patience.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
@@ -33,7 +31,6 @@ namespace {
 
 struct HelpQml : ::testing::Test {
     static inline test::HelpFixture* app = nullptr;
-    static inline test::TempDir* module = nullptr;
 
     static void SetUpTestSuite()
     {
@@ -42,15 +39,8 @@ struct HelpQml : ::testing::Test {
         app->open();
         static QtKitScheduler kitScheduler;
         static KitServices kit(app->haptics, kitScheduler);
-        registerKitQmlTypes(kit);
-        registerCanvasQmlTypes();
-        registerShowcaseQmlTypes();
-        registerHelpQmlTypes(*app->services);
-        module = new test::TempDir;
-        const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
-        test::linkQmlFiles(
-            {src + "/src/kit", src + "/src/look", src + "/src/screens/showcase", src + "/src/screens/help"},
-            module->path());
+        provideKitToQml(kit);
+        provideHelpToQml(*app->services);
     }
     void SetUp() override
     {
@@ -58,7 +48,7 @@ struct HelpQml : ::testing::Test {
         app->settings->clear();
         app->open();
     }
-    static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->path() + "/" + name); }
+    static QUrl file(const QString& name) { return test::qmlFile("Sorv.Help", "screens/help", name); }
     static SorvTweaks& tweaks() { return registerTestQmlLook().tweaks; }
     static QString shot(const QString& name)
     {

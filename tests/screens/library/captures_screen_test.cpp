@@ -52,7 +52,7 @@ QQuickItem* findItem(QQuickItem* under, const QString& name)
 
 struct CapturesScreen : ::testing::Test {
     LibraryRig rig;
-    LibraryQml& qml = LibraryQml::instance(qEnvironmentVariable("SORV_SOURCE_DIR"));
+    LibraryQml& qml = LibraryQml::instance();
     QString folder = *CaptureInbox::folderPath();
     std::unique_ptr<QQuickView> view;
 

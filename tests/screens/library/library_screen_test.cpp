@@ -51,7 +51,7 @@ constexpr SorvVibe kVibes[] = {SorvVibe::calm,  SorvVibe::waterfall, SorvVibe::s
 
 struct LibraryScreen : ::testing::Test {
     LibraryRig rig;
-    LibraryQml& qml = LibraryQml::instance(qEnvironmentVariable("SORV_SOURCE_DIR"));
+    LibraryQml& qml = LibraryQml::instance();
     LibraryController& library = rig.open();
     std::unique_ptr<QQuickView> view;
     QQuickItem* list = nullptr;

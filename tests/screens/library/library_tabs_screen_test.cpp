@@ -40,7 +40,7 @@ struct LibraryTabs : ::testing::Test {
     LibraryRig rig;
     TempDir group;
     PellimarShared family{group.path()};
-    LibraryQml& qml = LibraryQml::instance(qEnvironmentVariable("SORV_SOURCE_DIR"));
+    LibraryQml& qml = LibraryQml::instance();
     LibraryController* library = nullptr;
     std::unique_ptr<QQuickView> view;
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Sorv.Recording
 
 // The canvas host and the bottom bar at an offset inside a larger window (so that touches can
 // land far outside the canvas), with a text field to take the keyboard focus.

@@ -6,6 +6,6 @@ sorv_add_test(recording_canvas_test LABELS screens recording
 if(SORV_BUILD_APP)
   sorv_add_test(recording_canvas_view_test LABELS screens recording GUI
     SOURCES canvas_view_test.cpp
-    LIBS sorv_recording_canvas_view sorv_canvas_scene sorv_look_qml sorv_engine_test_support sorv_sketches sorv_test_scheduler Qt6::Quick Qt6::Qml Qt6::Test
+    LIBS sorv_recording_qml sorv_canvas_scene sorv_look_qml sorv_engine_test_support sorv_sketches sorv_test_scheduler Qt6::Quick Qt6::Qml Qt6::Test
     TIMEOUT 300)
 endif()

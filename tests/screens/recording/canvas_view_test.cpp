@@ -5,14 +5,13 @@
 
 #include "audio/sorv_audio_engine.h"
 #include "canvas/brush_waveform_view.h"
-#include "canvas/canvas_qml_types.h"
 #include "canvas/canvas_simulations.h"
 #include "canvas/cursor_overlay_item.h"
 #include "canvas/synthetic_scene.h"
-#include "screens/recording/canvas_host_qml.h"
 #include "screens/recording/recording_canvas.h"
 #include "session_fixture.h"
 #include "support/manual_scheduler.h"
+#include "support/qml_module.h"
 #include "support/qml_theme.h"
 #include "support/temp_dir.h"
 
@@ -36,24 +35,13 @@ constexpr QSize kCanvasSize(328, 276);
 
 class CanvasView : public ::testing::Test {
 protected:
-    static inline TempDir* module = nullptr;
     static inline QPointingDevice* touchscreen = nullptr;
 
     static void SetUpTestSuite()
     {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         registerTestQmlLook();
-        registerCanvasQmlTypes();
-        registerCanvasHostTypes("Sorv.Recording");
         touchscreen = QTest::createTouchDevice();
-        // The app's module is flat; so is this folder of links to the files the host uses.
-        module = new TempDir;
-        const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
-        for (const QString& folder : {src + "/src/canvas", src + "/src/kit", src + "/src/look",
-                                      src + "/src/screens/recording", src + "/tests/screens/recording"}) {
-            for (const QString& file : QDir(folder).entryList({"*.qml"}))
-                QFile::link(folder + "/" + file, module->path() + "/" + file);
-        }
     }
 
     void SetUp() override { open(SessionFixture::newSketch()); }
@@ -69,7 +57,7 @@ protected:
         fx.open(sketch, EngineHarness::tape(48000, 300, 0.1f, sketch.lengthSamples));
         fx.session->ensurePlayerLoaded();
         fx.marks.clear();
-        view.setSource(QUrl::fromLocalFile(module->path() + "/CanvasHarness.qml"));
+        view.setSource(qmlFile("Sorv.Recording", "screens/recording", "CanvasHarness.qml"));
         ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
         root = view.rootObject();
         canvas = std::make_unique<RecordingCanvas>(*fx.session, *fx.h->engine, fx.tweaks, sims);

@@ -1,25 +1,21 @@
 #pragma once
 
-// The controls' QML in a window of their own: the look's, the kit's and the controls' types
-// registered once per process, a flat folder of links to the QML files, and the harness that lays
-// the controls out as the screen does. Input goes through the window as a user's would.
+// The controls' QML in a window of their own: the look's and the kit's objects handed to QML once
+// per process, the controls from the screen's module, and the harness that lays the controls out
+// as the screen does. Input goes through the window as a user's would.
 
 #include "audio/sorv_audio_engine.h"
 #include "kit/kit_qml_types.h"
 #include "kit/kit_services.h"
-#include "screens/recording/recording_controls_types.h"
 #include "screens/recording/recording_session.h"
 #include "support/qml_items.h"
+#include "support/qml_module.h"
 #include "support/qml_theme.h"
-#include "support/temp_dir.h"
 
-#include <QDir>
-#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
-#include <QtQml/qqml.h>
 
 #include <memory>
 
@@ -29,7 +25,6 @@ struct ControlsQml {
     Haptics haptics;
     QtKitScheduler scheduler;
     KitServices services{haptics, scheduler};
-    TempDir module;
 
     static ControlsQml& instance()
     {
@@ -37,29 +32,13 @@ struct ControlsQml {
         return *shared;
     }
 
-    QUrl file(const QString& name) const { return QUrl::fromLocalFile(module.path() + "/" + name); }
+    QUrl file(const QString& name) const { return qmlFile("Sorv.Recording", "screens/recording", name); }
 
 private:
     ControlsQml()
     {
         registerTestQmlLook();
-        registerKitQmlTypes(services);
-        registerRecordingControlTypes("Sorv.Recording");
-        // The screen registers what it hands to its controls; here the test does.
-        qmlRegisterUncreatableType<RecordingSession>("Sorv.Recording", 1, 0, "RecordingSession", "screen's");
-        qmlRegisterUncreatableType<SorvAudioEngine>("Sorv.Recording", 1, 0, "SorvAudioEngine", "screen's");
-        const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
-        for (const QString& folder : {src + "/src/kit", src + "/src/look"})
-            for (const QString& f : QDir(folder).entryList({"*.qml"}))
-                QFile::link(folder + "/" + f, module.path() + "/" + f);
-        const QStringList controls = {"MoonDisc.qml",       "MoonPicker.qml",           "MoonMenuRow.qml", "MoonCapsule.qml",
-                                      "SpatialPad.qml",     "TransportBar.qml",         "TransportCluster.qml",
-                                      "TransportGlyph.qml", "TransportGlyphButton.qml", "AudioSettingsMenu.qml",
-                                      "RecordDisc.qml",     "MoonMenuOverlay.qml",      "SpatialOverlay.qml",
-                                      "RecordingTopBar.qml"};
-        for (const QString& f : controls)
-            QFile::link(src + "/src/screens/recording/" + f, module.path() + "/" + f);
-        QFile::link(src + "/tests/screens/recording/ControlsHarness.qml", module.path() + "/ControlsHarness.qml");
+        provideKitToQml(services);
     }
 };
 

@@ -15,7 +15,6 @@
 #include "store/sorv_store.h"
 #include "store/take_saver.h"
 #include "support/live_jack.h"
-#include "support/qml_module.h"
 #include "support/sorv_process.h"
 #include "support/temp_dir.h"
 #include "support/patience.h"
@@ -34,7 +33,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -106,9 +104,7 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
 {
     SorvApp root(*qGuiApp);
     QQmlApplicationEngine engine;
-    QTemporaryDir module;
-    linkAppQmlFiles(module.path());
-    ASSERT_TRUE(root.load(engine, QUrl::fromLocalFile(module.filePath("Main.qml"))));
+    ASSERT_TRUE(root.load(engine));
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     ASSERT_TRUE(window);
     window->requestActivate();
@@ -222,9 +218,7 @@ TEST_F(RecordingLive, ANewSketchRecordedAndLeftIsListedWithItsTake)
 {
     SorvApp root(*qGuiApp);
     QQmlApplicationEngine engine;
-    QTemporaryDir module;
-    linkAppQmlFiles(module.path());
-    ASSERT_TRUE(root.load(engine, QUrl::fromLocalFile(module.filePath("Main.qml"))));
+    ASSERT_TRUE(root.load(engine));
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     ASSERT_TRUE(window);
 

@@ -1,10 +1,9 @@
 #pragma once
 
-// The recording screen's view as the app shows it, on an offscreen window: the areas' QML types
-// registered the way the composition root does, the files linked into one flat module, the
+// The recording screen's view as the app shows it, on an offscreen window: the objects the areas'
+// QML reads handed in the way the composition root does, the files from the screen's module, the
 // screen bound to a real controller, and clicks and keys delivered as synthetic input.
 
-#include "canvas/canvas_qml_types.h"
 #include "kit/kit_qml_types.h"
 #include "kit/kit_services.h"
 #include "screens/effects/effects_qml_types.h"
@@ -14,8 +13,6 @@
 #include "screens/recording/recording_screens.h"
 #include "screens/settings/settings_environment.h"
 #include "screens/settings/settings_qml_types.h"
-#include "screens/share/share_qml_types.h"
-#include "video/frame_tap_item.h"
 #include "store/sorv_store.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"
@@ -23,7 +20,6 @@
 
 #include <QQuickItem>
 #include <QQuickView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -38,40 +34,33 @@ inline Haptics& screenQmlHaptics()
     return haptics;
 }
 
-// Registers every type the screen's view uses, once per process, and returns the module folder.
-inline QString registerScreenQml()
+// Hands QML the objects the screen's view reads, once per process.
+inline void registerScreenQml()
 {
-    static QTemporaryDir* module = [] {
+    static const bool handed = [] {
         registerTestQmlLook();
-        registerCanvasQmlTypes();
         Haptics& haptics = screenQmlHaptics();
         static QtKitScheduler scheduler;
         static KitServices services(haptics, scheduler);
-        registerKitQmlTypes(services);
+        provideKitToQml(services);
         static auto* effectsScheduler = new TimerScheduler; // kept to the end of the process
         static EffectsServices effects(haptics, *effectsScheduler, nullptr);
-        registerEffectsQmlTypes(effects);
+        provideEffectsToQml(effects);
         static SorvStore store;
         static RecordingScreens screens(
             store, [](const SorvRecording&) { return nullptr; }, [] {});
-        registerRecordingQmlTypes(screens);
+        provideRecordingToQml(screens);
         static SettingsEnvironment settings(&registerTestQmlLook().tweaks, nullptr);
-        registerSettingsQmlTypes(settings);
-        registerShareQmlTypes();
-        FrameTapItem::registerQmlType();
-        auto* dir = new QTemporaryDir;
-        const QString src = qEnvironmentVariable("SORV_SOURCE_DIR") + "/src/";
-        linkQmlFiles({src + "screens/recording", src + "screens/settings", src + "screens/effects",
-                      src + "screens/share", src + "screens/video", src + "look", src + "kit", src + "store", src + "canvas"},
-                     dir->path());
-        return dir;
+        provideSettingsToQml(settings);
+        return true;
     }();
-    return module->path();
+    (void)handed;
 }
 
 inline QUrl screenQmlFile(const QString& name)
 {
-    return QUrl::fromLocalFile(registerScreenQml() + "/" + name);
+    registerScreenQml();
+    return qmlFile("Sorv.Recording", "screens/recording", name);
 }
 
 // The screen's view on a window of the given size, bound to `controller`.

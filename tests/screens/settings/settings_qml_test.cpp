@@ -64,7 +64,6 @@ private:
 struct SettingsQml : ::testing::Test {
     static inline Haptics* haptics = nullptr;
     static inline SorvMIDI* midi = nullptr;
-    static inline test::TempDir* module = nullptr;
 
     static void SetUpTestSuite()
     {
@@ -72,7 +71,7 @@ struct SettingsQml : ::testing::Test {
         haptics = new Haptics;
         static QtKitScheduler kitScheduler;
         static KitServices services(*haptics, kitScheduler);
-        registerKitQmlTypes(services);
+        provideKitToQml(services);
         static QSettings trainingDefaults(QSettings::IniFormat, QSettings::UserScope, "SorvTest", "training");
         static test::ManualScheduler scheduler;
         static QXTrainingStore training(trainingTracks(), trainingDefaults, scheduler);
@@ -81,15 +80,9 @@ struct SettingsQml : ::testing::Test {
         EXPECT_TRUE(QTest::qWaitFor([] { return midi->started(); }, sorv::test::kPatienceMs));
         static SettingsEnvironment environment(&look.tweaks, &training);
         environment.setMidi(midi);
-        registerSettingsQmlTypes(environment);
-        // The app's module is flat; so is this folder of links.
-        module = new test::TempDir;
-        const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
-        test::linkQmlFiles(
-            {src + "/src/kit", src + "/src/look", src + "/src/screens/settings", src + "/tests/screens/settings"},
-            module->path());
+        provideSettingsToQml(environment);
     }
-    static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->path() + "/" + name); }
+    static QUrl file(const QString& name) { return test::qmlFile("Sorv.Settings", "screens/settings", name); }
 
     std::shared_ptr<test::FakeAudioDevice::Shared> device = std::make_shared<test::FakeAudioDevice::Shared>();
     SorvAudioEngine engine{nullptr, std::make_unique<test::FakeAudioDevice>(device)};

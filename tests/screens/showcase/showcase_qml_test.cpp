@@ -2,13 +2,11 @@
 // and the catalogue answer the pointer, and each renders to build/screenshots/ (every tab; the
 // catalogue in every vibe).
 
-#include "canvas/canvas_qml_types.h"
 #include "kit/kit_qml_types.h"
 #include "kit/kit_services.h"
 #include "look/palette.h"
 #include "screens/showcase/demo_controller.h"
 #include "screens/showcase/design_catalogue.h"
-#include "screens/showcase/showcase_qml_types.h"
 #include "support/patience.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"
@@ -35,7 +33,6 @@ namespace {
 
 struct ShowcaseQml : ::testing::Test {
     static inline Haptics* haptics = nullptr;
-    static inline test::TempDir* module = nullptr;
 
     static void SetUpTestSuite()
     {
@@ -43,15 +40,9 @@ struct ShowcaseQml : ::testing::Test {
         haptics = new Haptics;
         static QtKitScheduler scheduler;
         static KitServices services(*haptics, scheduler);
-        registerKitQmlTypes(services);
-        registerCanvasQmlTypes();
-        registerShowcaseQmlTypes();
-        // The app's module is flat; so is this folder of links to the files the showcase uses.
-        module = new test::TempDir;
-        const QString src = qEnvironmentVariable("SORV_SOURCE_DIR");
-        test::linkQmlFiles({src + "/src/kit", src + "/src/look", src + "/src/screens/showcase"}, module->path());
+        provideKitToQml(services);
     }
-    static QUrl file(const QString& name) { return QUrl::fromLocalFile(module->path() + "/" + name); }
+    static QUrl file(const QString& name) { return test::qmlFile("Sorv.Showcase", "screens/showcase", name); }
     static SorvTweaks& tweaks() { return registerTestQmlLook().tweaks; }
     static QString shots()
     {

@@ -1,5 +1,7 @@
 import QtQuick
 import Sorv.Look
+import Sorv.Kit
+import Sorv.VideoScreen
 
 // One of the screen video's views on the palette's background, for the pictures: `piece` names
 // it; `video` is a VideoScreenController and `pullouts` the pull-out tab models.

@@ -25,15 +25,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString videoModule()
+// A view of the screen video (the kit's pull-out column among them), or the test's harness.
+QUrl videoFile(const QString& name)
 {
-    static const QString module = [] {
-        const QString dir = registerScreenQml();
-        const QString harness = qEnvironmentVariable("SORV_SOURCE_DIR") + "/tests/screens/video/VideoHarness.qml";
-        QFile::link(harness, dir + "/VideoHarness.qml");
-        return dir;
-    }();
-    return module;
+    registerScreenQml();
+    if (name == "SorvPulloutColumn.qml")
+        return qmlFile("Sorv.Kit", "screens/video", name);
+    return qmlFile("Sorv.VideoScreen", "screens/video", name);
 }
 
 QQuickItem* findWith(QQuickItem* item, const char* property, const QVariant& value)
@@ -91,7 +89,7 @@ struct Harness {
         view.setInitialProperties({{"piece", piece},
                                    {"video", QVariant::fromValue<QObject*>(video.get())},
                                    {"pullouts", QVariant::fromValue(QVariantList{QVariant::fromValue<QObject*>(pullout.get())})}});
-        view.setSource(QUrl::fromLocalFile(videoModule() + "/VideoHarness.qml"));
+        view.setSource(videoFile("VideoHarness.qml"));
         view.show();
     }
 
@@ -114,12 +112,11 @@ struct Harness {
 TEST(VideoQml, EveryFileLoadsWithoutWarnings)
 {
     QQmlEngine engine;
-    engine.addImportPath(videoModule());
     for (const char* name : {"ExportVideoPanel.qml", "GearShiftPanel.qml", "VideoStatusCard.qml", "VideoNoticeTab.qml",
                              "VideoShareSheet.qml", "VideoStopControl.qml", "SorvPulloutColumn.qml",
                              "VideoHarness.qml"}) {
         SCOPED_TRACE(name);
-        const QmlCreation made = createQml(engine, QUrl::fromLocalFile(videoModule() + "/" + name));
+        const QmlCreation made = createQml(engine, videoFile(name));
         EXPECT_TRUE(made.object) << made.error.toStdString();
         EXPECT_TRUE(made.warnings.isEmpty()) << made.warnings.join('\n').toStdString();
     }
