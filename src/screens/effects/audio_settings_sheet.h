@@ -18,7 +18,8 @@
 
 namespace sorv {
 
-class AudioSettingsSheet : public EffectsSheetBase {
+// The base named in full: QML's type description finds it by that name.
+class AudioSettingsSheet : public sorv::EffectsSheetBase {
     Q_OBJECT
     // "System Default" first, then the device's inputs: id ("" for the default), name, selected.
     Q_PROPERTY(QVariantList inputRows READ inputRows NOTIFY changed)

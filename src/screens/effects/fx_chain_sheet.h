@@ -16,7 +16,8 @@
 
 namespace sorv {
 
-class FXChainSheet : public EffectsSheetBase {
+// The base named in full: QML's type description finds it by that name.
+class FXChainSheet : public sorv::EffectsSheetBase {
     Q_OBJECT
     Q_PROPERTY(int version READ version NOTIFY versionChanged)
     // The rows of patch A's slots (0 and 1) and of patch B's (2 and 3), as `rows` has them; a change

@@ -18,7 +18,8 @@
 
 namespace sorv {
 
-class FXPicker : public EffectsSheetBase {
+// The base named in full: QML's type description finds it by that name.
+class FXPicker : public sorv::EffectsSheetBase {
     Q_OBJECT
     Q_PROPERTY(int slot READ slot WRITE setSlot NOTIFY slotChanged)
     Q_PROPERTY(QString title READ title NOTIFY slotChanged)

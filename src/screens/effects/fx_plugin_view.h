@@ -19,7 +19,8 @@ namespace sorv {
 
 class FXPluginWindows;
 
-class FXPluginView : public EffectsSheetBase {
+// The base named in full: QML's type description finds it by that name.
+class FXPluginView : public sorv::EffectsSheetBase {
     Q_OBJECT
     Q_PROPERTY(int slot READ slot WRITE setSlot NOTIFY slotChanged)
     Q_PROPERTY(QString title READ title NOTIFY paramsChanged)

@@ -9,6 +9,7 @@
 
 #include "audio/sorv_audio_engine.h"
 #include "platform/qml_singleton.h"
+#include "screens/recording/canvas_input.h"
 #include "screens/recording/moon_menus.h"
 #include "screens/recording/moon_picker.h"
 #include "screens/recording/recording_canvas.h"
@@ -101,6 +102,14 @@ struct TopBarModelQml {
     Q_GADGET
     QML_FOREIGN(sorv::TopBarModel)
     QML_NAMED_ELEMENT(TopBarModel)
+};
+
+// What the canvas host's gestures, strip and keys drive (the canvas's `input`; no name: QML never
+// makes one).
+struct CanvasInputQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::CanvasInput)
+    QML_ANONYMOUS
 };
 
 // Hands the screen's navigation to QML. Main thread, before any engine loads a file that imports
