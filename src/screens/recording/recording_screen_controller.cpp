@@ -145,7 +145,7 @@ RecordingScreenController::~RecordingScreenController()
     session_.reset();
 }
 
-QObject* RecordingScreenController::sessionObject() const
+RecordingSession* RecordingScreenController::sessionObject() const
 {
     return session_.get();
 }
@@ -160,12 +160,12 @@ QObject* RecordingScreenController::sheetsObject() const
     return sheets_.get();
 }
 
-QObject* RecordingScreenController::engineObject() const
+SorvAudioEngine* RecordingScreenController::engineObject() const
 {
     return engine_.get();
 }
 
-QObject* RecordingScreenController::canvasObject() const
+RecordingCanvas* RecordingScreenController::canvasObject() const
 {
     return canvas_.get();
 }

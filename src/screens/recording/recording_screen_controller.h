@@ -72,13 +72,15 @@ class RecordingScreenController : public QObject {
     Q_MOC_INCLUDE("screens/recording/transport_controls.h")
     Q_MOC_INCLUDE("screens/recording/moon_menus.h")
     Q_MOC_INCLUDE("screens/settings/session_settings_controller.h")
-    Q_PROPERTY(QObject* session READ sessionObject CONSTANT)
+    Q_MOC_INCLUDE("screens/recording/recording_canvas.h")
+    Q_MOC_INCLUDE("audio/sorv_audio_engine.h")
+    Q_PROPERTY(sorv::RecordingSession* session READ sessionObject CONSTANT)
     // The screen's look (zen mode, paint mode, the picked colour, loudness): the session's.
     Q_PROPERTY(QObject* look READ lookObject CONSTANT)
-    Q_PROPERTY(QObject* engine READ engineObject CONSTANT)
+    Q_PROPERTY(sorv::SorvAudioEngine* engine READ engineObject CONSTANT)
     // The canvas host's model: the camera, the frame tick over the screen's simulations, and
     // the handlers of the canvas, its gestures and the timeline strip.
-    Q_PROPERTY(QObject* canvas READ canvasObject CONSTANT)
+    Q_PROPERTY(sorv::RecordingCanvas* canvas READ canvasObject CONSTANT)
     // The app's look settings (the vibe, the tuning values).
     Q_PROPERTY(QObject* tweaks READ tweaksObject CONSTANT)
     Q_PROPERTY(QObject* status READ statusObject CONSTANT)
@@ -183,11 +185,11 @@ signals:
     void leaveRequested();
 
 private:
-    QObject* sessionObject() const;
+    RecordingSession* sessionObject() const;
     QObject* lookObject() const;
     QObject* sheetsObject() const;
-    QObject* engineObject() const;
-    QObject* canvasObject() const;
+    SorvAudioEngine* engineObject() const;
+    RecordingCanvas* canvasObject() const;
     QObject* statusObject() const;
     QObject* shareObject() const;
     QObject* videoObject() const;
