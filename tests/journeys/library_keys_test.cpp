@@ -61,8 +61,9 @@ TEST(Journey, LibraryKeys)
     for (int i = 0; i < 12 && !list->hasActiveFocus(); ++i)
         app.key(Qt::Key_Tab);
     ASSERT_TRUE(list->hasActiveFocus()) << "Tab never reached the library's list";
-    const int current = list->property("currentIndex").toInt();
-    EXPECT_TRUE(app.waitFor([&] { return rowRinged(app, current); })) << "the current row shows no focus ring";
+    // The ring is on the current row, whichever it is once the imports' rows have settled.
+    EXPECT_TRUE(app.waitFor([&] { return rowRinged(app, list->property("currentIndex").toInt()); }))
+        << "the current row (" << list->property("currentIndex").toInt() << ") shows no focus ring";
     EXPECT_EQ(ringsShown(app.window()->contentItem()), 1);
 
     // Up and Down move the ring along the rows; Return opens the ringed row's sketch.

@@ -12,13 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QThread>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 #include <sndfile.h>
 #include <sys/resource.h>
@@ -221,21 +218,15 @@ TEST(AudioImport, FailedSaveShowsNoSketchAndLeavesNoFolder)
     TempDir sources;
     ASSERT_TRUE(writeSound(sources.file("a.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 4410, ramp));
     // Both writes of the worker succeed; "meta.json" cannot be written because a folder of that
-    // name is in its way (made as soon as the sketch folder appears).
-    QObject::connect(store.get(), &SorvStore::recordingsChanged, [] {});
-    std::atomic<bool> stop{false};
-    std::thread blocker([&] {
-        QSet<QString> blocked;
-        while (!stop) {
-            for (const QString& f : QDir(rig.root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-                if (!blocked.contains(f) && QDir(rig.root() + "/" + f).mkdir("meta.json"))
-                    blocked.insert(f);
-            QThread::msleep(1);
-        }
+    // name is in its way. The store writes it on the main thread once the worker is done, so the
+    // folder is put there from the write's progress, which reaches the main thread before that.
+    const ImportRun run = runImport([&](auto progress, auto done) {
+        importAudio(*store, sources.file("a.wav"), [&, progress](double fraction) {
+            progress(fraction);
+            for (const QString& f : sketchFolders(rig.root()))
+                QDir(rig.root() + "/" + f).mkdir("meta.json");
+        }, done);
     });
-    const ImportRun run = runImport([&](auto p, auto d) { importAudio(*store, sources.file("a.wav"), p, d); });
-    stop = true;
-    blocker.join();
     EXPECT_FALSE(run.result.has_value());
     EXPECT_TRUE(store->recordings().empty());
     EXPECT_TRUE(sketchFolders(rig.root()).isEmpty());
