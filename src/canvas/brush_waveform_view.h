@@ -75,7 +75,7 @@ class BrushWaveformView : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(bool zoomInteracting READ zoomInteracting WRITE setZoomInteracting NOTIFY zoomInteractingChanged)
     // A QObject implementing BrushWaveformSource; any other object counts as none. Without a
-    // source the view keeps the last state it had.
+    // source the view keeps the last state it had. A QObject: the canvas can't name a screen's class.
     Q_PROPERTY(QObject* source READ source WRITE setSource NOTIFY sourceChanged)
     // The plain colour behind the canvas, where there is one (the screen's background). The
     // painted picture is painted over it, and drawn without blending when it is opaque; the

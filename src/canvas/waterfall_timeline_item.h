@@ -26,7 +26,8 @@ class WaterfallTimelineItem : public QQuickPaintedItem {
     Q_PROPERTY(QColor accentColor READ accentColor WRITE setAccentColor NOTIFY inputChanged)
     Q_PROPERTY(QColor foamColor READ foamColor WRITE setFoamColor NOTIFY inputChanged)
     // A BrushWaveformSource whose layers the strip shows; they are copied again whenever
-    // `layerRevision` changes (the owner bumps it when the takes change).
+    // `layerRevision` changes (the owner bumps it when the takes change). A QObject, as the
+    // canvas can't name the screen's class that implements it.
     Q_PROPERTY(QObject* layerSource READ layerSource WRITE setLayerSource NOTIFY layerSourceChanged)
     Q_PROPERTY(int layerRevision READ layerRevision WRITE setLayerRevision NOTIFY layerSourceChanged)
 public:

@@ -9,7 +9,7 @@ sorv_qml_types_in(sorv_save_status)
 
 # The module "Sorv.Store": the status line's view (app builds only).
 if(SORV_BUILD_APP)
-  sorv_add_library(sorv_save_status_qml)
+  sorv_add_library(sorv_save_status_qml store_qml_types.h)
   target_link_libraries(sorv_save_status_qml PUBLIC sorv_save_status sorv_look_qml Qt6::Qml)
   sorv_add_qml_module(sorv_save_status_qml URI Sorv.Store QML_FILES TakeSaveStatus.qml)
 endif()

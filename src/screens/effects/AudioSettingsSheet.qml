@@ -8,7 +8,7 @@ import Sorv.Effects
 SorvSheetChrome {
     id: sheet
 
-    property QtObject engine
+    property SorvAudioEngine engine
     readonly property alias model: audio
 
     title: "AUDIO"

@@ -9,7 +9,7 @@ import Sorv.Effects
 Item {
     id: root
 
-    property QtObject engine
+    property SorvAudioEngine engine
     // The presenter's close action (see SorvSheetChrome).
     property var sheetClose: null
     signal dismissRequested()

@@ -10,7 +10,7 @@ import Sorv.Effects
 SorvSheetChrome {
     id: view
 
-    property QtObject engine
+    property SorvAudioEngine engine
     property int slot: -1
     // However the picker closes: after a load, with the close button or Escape.
     signal closed()

@@ -9,7 +9,7 @@ import Sorv.Effects
 SorvSheetChrome {
     id: view
 
-    property QtObject engine
+    property SorvAudioEngine engine
     property int slot: -1
     signal closed()
     readonly property alias model: plugin

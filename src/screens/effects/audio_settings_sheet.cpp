@@ -28,7 +28,7 @@ AudioSettingsSheet::AudioSettingsSheet(QObject* parent) : EffectsSheetBase(paren
 AudioSettingsSheet::AudioSettingsSheet(SorvAudioEngine* engine, EffectsServices* services, QObject* parent)
     : EffectsSheetBase(parent)
 {
-    setEngineObject(engine);
+    setEngine(engine);
     setServices(services);
 }
 

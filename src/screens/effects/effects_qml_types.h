@@ -1,9 +1,11 @@
 #pragma once
 
 // The effect and audio sheets' types as the module "Sorv.Effects" shows them to QML: the app's
-// services as the singleton EffectsServices, handed in by provideEffectsToQml, and the controllers
-// FXChainSheetModel, FXPickerModel, FXPluginViewModel and AudioSettingsModel.
+// services as the singleton EffectsServices, handed in by provideEffectsToQml, the controllers
+// FXChainSheetModel, FXPickerModel, FXPluginViewModel and AudioSettingsModel, and the engine they
+// work on (SorvAudioEngine), which the recording screen makes and hands each sheet.
 
+#include "audio/sorv_audio_engine.h"
 #include "platform/qml_singleton.h"
 #include "screens/effects/audio_settings_sheet.h"
 #include "screens/effects/effects_services.h"
@@ -47,6 +49,13 @@ struct AudioSettingsSheetQml {
     Q_GADGET
     QML_FOREIGN(sorv::AudioSettingsSheet)
     QML_NAMED_ELEMENT(AudioSettingsModel)
+};
+
+struct SorvAudioEngineQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::SorvAudioEngine)
+    QML_NAMED_ELEMENT(SorvAudioEngine)
+    QML_UNCREATABLE("made by the recording screen")
 };
 
 // What every sheet's controller takes: the engine and the services.

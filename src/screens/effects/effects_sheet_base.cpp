@@ -10,17 +10,12 @@ EffectsSheetBase::EffectsSheetBase(QObject* parent) : QObject(parent)
 
 EffectsSheetBase::~EffectsSheetBase() = default;
 
-QObject* EffectsSheetBase::engineObject() const
+SorvAudioEngine* EffectsSheetBase::engine() const
 {
     return engine_.data();
 }
 
-SorvAudioEngine* EffectsSheetBase::engine() const
-{
-    return qobject_cast<SorvAudioEngine*>(engine_.data());
-}
-
-void EffectsSheetBase::setEngineObject(QObject* engine)
+void EffectsSheetBase::setEngine(SorvAudioEngine* engine)
 {
     if (engine_ == engine)
         return;

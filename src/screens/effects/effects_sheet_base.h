@@ -16,18 +16,18 @@ class InputFXChain;
 
 class EffectsSheetBase : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* engine READ engineObject WRITE setEngineObject NOTIFY engineChanged)
+    Q_MOC_INCLUDE("audio/sorv_audio_engine.h")
+    Q_PROPERTY(sorv::SorvAudioEngine* engine READ engine WRITE setEngine NOTIFY engineChanged)
     Q_PROPERTY(sorv::EffectsServices* services READ services WRITE setServices NOTIFY servicesChanged)
 public:
     explicit EffectsSheetBase(QObject* parent = nullptr);
     ~EffectsSheetBase() override;
 
-    QObject* engineObject() const;
-    void setEngineObject(QObject* engine);
+    SorvAudioEngine* engine() const;
+    void setEngine(SorvAudioEngine* engine);
     EffectsServices* services() const { return services_; }
     void setServices(EffectsServices* services);
 
-    SorvAudioEngine* engine() const;
     bool ready() const { return engine() && services_; }
 
 signals:
@@ -45,7 +45,7 @@ protected:
 private:
     void maybeAttach();
 
-    QPointer<QObject> engine_;
+    QPointer<SorvAudioEngine> engine_;
     EffectsServices* services_ = nullptr;
 };
 

@@ -15,7 +15,7 @@ FXChainSheet::FXChainSheet(QObject* parent) : EffectsSheetBase(parent)
 FXChainSheet::FXChainSheet(SorvAudioEngine* engine, EffectsServices* services, QObject* parent)
     : EffectsSheetBase(parent)
 {
-    setEngineObject(engine);
+    setEngine(engine);
     setServices(services);
 }
 

@@ -27,7 +27,7 @@ FXPicker::FXPicker(QObject* parent) : EffectsSheetBase(parent)
 FXPicker::FXPicker(SorvAudioEngine* engine, EffectsServices* services, int slot, QObject* parent)
     : EffectsSheetBase(parent)
 {
-    setEngineObject(engine);
+    setEngine(engine);
     setServices(services);
     setSlot(slot);
 }

@@ -16,7 +16,7 @@ FXPluginView::FXPluginView(SorvAudioEngine* engine, EffectsServices* services, i
     : EffectsSheetBase(parent)
 {
     setSlot(slot);
-    setEngineObject(engine);
+    setEngine(engine);
     setServices(services);
 }
 

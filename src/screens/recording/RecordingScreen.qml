@@ -75,7 +75,7 @@ Item {
             id: canvasHost
             objectName: "canvasHost"
             anchors.fill: parent
-            canvas: root.controller ? root.controller.canvas : null // qmllint disable type
+            canvas: root.controller ? root.controller.canvas : null
             bottomInset: bottomBarSlot.height + transportBarSlot.height
         }
         Binding {

@@ -3,7 +3,8 @@
 // The recording screen's types as the module "Sorv.Recording" shows them to QML: the open screen's
 // navigation as the singleton RecordingScreens, handed in by provideRecordingToQml; the objects the
 // screen hands out, which QML holds but never creates (RecordingScreenController, RecordingSession,
-// SorvAudioEngine, RecordingCanvas); the canvas host's gesture item (ZoomPanGestureItem) and the
+// SketchClearing, RecordingLook, SheetPresenter, RecordingStatus, RecordingCanvas, and the engine,
+// whose name is Sorv.Effects'); the canvas host's gesture item (ZoomPanGestureItem) and the
 // controls' controllers (MoonMenuState, MoonPickerModel, MoonMenus, TransportControls,
 // SpatialOverlayModel, TopBarModel).
 
@@ -13,9 +14,13 @@
 #include "screens/recording/moon_menus.h"
 #include "screens/recording/moon_picker.h"
 #include "screens/recording/recording_canvas.h"
+#include "screens/recording/recording_look.h"
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
 #include "screens/recording/recording_session.h"
+#include "screens/recording/recording_status.h"
+#include "screens/recording/sheet_presenter.h"
+#include "screens/recording/sketch_clearing.h"
 #include "screens/recording/spatial_overlay.h"
 #include "screens/recording/top_bar.h"
 #include "screens/recording/transport_controls.h"
@@ -48,11 +53,39 @@ struct RecordingSessionQml {
     QML_UNCREATABLE("made by RecordingScreens")
 };
 
-struct SorvAudioEngineQml {
+struct SketchClearingQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::SketchClearing)
+    QML_NAMED_ELEMENT(SketchClearing)
+    QML_UNCREATABLE("made by RecordingScreens")
+};
+
+struct RecordingLookQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::RecordingLook)
+    QML_NAMED_ELEMENT(RecordingLook)
+    QML_UNCREATABLE("made by RecordingScreens")
+};
+
+struct SheetPresenterQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::SheetPresenter)
+    QML_NAMED_ELEMENT(SheetPresenter)
+    QML_UNCREATABLE("made by RecordingScreens")
+};
+
+struct RecordingStatusQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::RecordingStatus)
+    QML_NAMED_ELEMENT(RecordingStatus)
+    QML_UNCREATABLE("made by RecordingScreens")
+};
+
+// The screen's engine as this module's types read it (QML names it from Sorv.Effects).
+struct SorvAudioEngineAsValueQml {
     Q_GADGET
     QML_FOREIGN(sorv::SorvAudioEngine)
-    QML_NAMED_ELEMENT(SorvAudioEngine)
-    QML_UNCREATABLE("made by RecordingScreens")
+    QML_ANONYMOUS
 };
 
 struct RecordingCanvasQml {

@@ -150,12 +150,12 @@ RecordingSession* RecordingScreenController::sessionObject() const
     return session_.get();
 }
 
-QObject* RecordingScreenController::lookObject() const
+RecordingLook* RecordingScreenController::lookObject() const
 {
     return &session_->look();
 }
 
-QObject* RecordingScreenController::sheetsObject() const
+SheetPresenter* RecordingScreenController::sheetsObject() const
 {
     return sheets_.get();
 }
@@ -170,17 +170,17 @@ RecordingCanvas* RecordingScreenController::canvasObject() const
     return canvas_.get();
 }
 
-QObject* RecordingScreenController::statusObject() const
+RecordingStatus* RecordingScreenController::statusObject() const
 {
     return status_.get();
 }
 
-QObject* RecordingScreenController::shareObject() const
+ShareController* RecordingScreenController::shareObject() const
 {
     return &share_->controller();
 }
 
-QObject* RecordingScreenController::videoObject() const
+VideoScreenController* RecordingScreenController::videoObject() const
 {
     return &video_->controller();
 }
@@ -317,7 +317,7 @@ void RecordingScreenController::newProject()
     services_.onNewProject();
 }
 
-QObject* RecordingScreenController::tweaksObject() const
+SorvTweaks* RecordingScreenController::tweaksObject() const
 {
     return &tweaks_;
 }

@@ -74,23 +74,27 @@ class RecordingScreenController : public QObject {
     Q_MOC_INCLUDE("screens/settings/session_settings_controller.h")
     Q_MOC_INCLUDE("screens/recording/recording_canvas.h")
     Q_MOC_INCLUDE("audio/sorv_audio_engine.h")
+    Q_MOC_INCLUDE("screens/recording/recording_status.h")
+    Q_MOC_INCLUDE("screens/share/share_controller.h")
+    Q_MOC_INCLUDE("screens/video/video_screen_controller.h")
+    Q_MOC_INCLUDE("look/sorv_tweaks.h")
     Q_PROPERTY(sorv::RecordingSession* session READ sessionObject CONSTANT)
     // The screen's look (zen mode, paint mode, the picked colour, loudness): the session's.
-    Q_PROPERTY(QObject* look READ lookObject CONSTANT)
+    Q_PROPERTY(sorv::RecordingLook* look READ lookObject CONSTANT)
     Q_PROPERTY(sorv::SorvAudioEngine* engine READ engineObject CONSTANT)
     // The canvas host's model: the camera, the frame tick over the screen's simulations, and
     // the handlers of the canvas, its gestures and the timeline strip.
     Q_PROPERTY(sorv::RecordingCanvas* canvas READ canvasObject CONSTANT)
     // The app's look settings (the vibe, the tuning values).
-    Q_PROPERTY(QObject* tweaks READ tweaksObject CONSTANT)
-    Q_PROPERTY(QObject* status READ statusObject CONSTANT)
-    Q_PROPERTY(QObject* share READ shareObject CONSTANT)
-    // The screen's side of the app's screen video (sorv::VideoScreenController).
-    Q_PROPERTY(QObject* video READ videoObject CONSTANT)
+    Q_PROPERTY(sorv::SorvTweaks* tweaks READ tweaksObject CONSTANT)
+    Q_PROPERTY(sorv::RecordingStatus* status READ statusObject CONSTANT)
+    Q_PROPERTY(sorv::ShareController* share READ shareObject CONSTANT)
+    // The screen's side of the app's screen video.
+    Q_PROPERTY(sorv::VideoScreenController* video READ videoObject CONSTANT)
     Q_PROPERTY(QString sketchId READ sketchIdText CONSTANT)
     Q_PROPERTY(bool engineReady READ isEngineReady NOTIFY engineReadyChanged)
     // The sheet shown over the screen, and the session settings as a sheet or a panel.
-    Q_PROPERTY(QObject* sheets READ sheetsObject CONSTANT)
+    Q_PROPERTY(sorv::SheetPresenter* sheets READ sheetsObject CONSTANT)
     // The transport bar and cluster's state and actions, and the three moons' (the views bind the
     // transport's haptics).
     Q_PROPERTY(sorv::TransportControls* transport READ transportControls CONSTANT)
@@ -186,14 +190,14 @@ signals:
 
 private:
     RecordingSession* sessionObject() const;
-    QObject* lookObject() const;
-    QObject* sheetsObject() const;
+    RecordingLook* lookObject() const;
+    SheetPresenter* sheetsObject() const;
     SorvAudioEngine* engineObject() const;
     RecordingCanvas* canvasObject() const;
-    QObject* statusObject() const;
-    QObject* shareObject() const;
-    QObject* videoObject() const;
-    QObject* tweaksObject() const;
+    RecordingStatus* statusObject() const;
+    ShareController* shareObject() const;
+    VideoScreenController* videoObject() const;
+    SorvTweaks* tweaksObject() const;
     QString sketchIdText() const { return id_.toString(QUuid::WithoutBraces); }
 
     // Points the session's canvas resets at this screen's simulations.

@@ -17,11 +17,6 @@ RecordingScreens::~RecordingScreens()
         current_->exitCommit();
 }
 
-QObject* RecordingScreens::currentObject() const
-{
-    return current_.get();
-}
-
 void RecordingScreens::show(SorvRecording sketch)
 {
     leave();

@@ -23,7 +23,8 @@ class SorvStore;
 
 class RecordingScreens : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* current READ currentObject NOTIFY currentChanged)
+    Q_MOC_INCLUDE("screens/recording/recording_screen_controller.h")
+    Q_PROPERTY(sorv::RecordingScreenController* current READ current NOTIFY currentChanged)
 
 public:
     using Make = std::function<std::unique_ptr<RecordingScreenController>(const SorvRecording& sketch)>;
@@ -50,7 +51,6 @@ signals:
     void exitSaved(const QString& id, const QString& duration);
 
 private:
-    QObject* currentObject() const;
     void retire(std::unique_ptr<RecordingScreenController> screen);
 
     SorvStore& store_;

@@ -61,8 +61,8 @@ class TapeReader;
 
 class RecordingSession : public QObject {
     Q_OBJECT
-    // The clear confirmation and the clear (sorv::SketchClearing).
-    Q_PROPERTY(QObject* clearing READ clearingObject CONSTANT)
+    // The clear confirmation and the clear.
+    Q_PROPERTY(sorv::SketchClearing* clearing READ clearingObject CONSTANT)
 
 public:
     // The canvas simulations a take or a clear resets; the screen that owns them fills these in
@@ -172,7 +172,7 @@ signals:
 
 private:
     void keepPickedColor(std::optional<Rgba> color);
-    QObject* clearingObject() { return &clearing_; }
+    SketchClearing* clearingObject() { return &clearing_; }
 
     SorvRecording local_;
     SorvStore& store_;

@@ -248,7 +248,7 @@ QString RecordingStatus::tapeLoadingText() const
     return session_.arrival().text();
 }
 
-QObject* RecordingStatus::takeSaveObject() const
+TakeSaveStatusModel* RecordingStatus::takeSaveObject() const
 {
     return takeSave_.get();
 }

@@ -48,6 +48,7 @@ EngineCardFace engineCardFace(EngineCard card);
 
 class RecordingStatus : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("store/take_save_views.h")
     // "", "downBusy", "downFailed", "serverGone", "waiting", "unreadable", "unwritable", "refused"
     // or "cut".
     Q_PROPERTY(QString engineCard READ engineCardName NOTIFY changed)
@@ -62,7 +63,7 @@ class RecordingStatus : public QObject {
     Q_PROPERTY(bool tapeFull READ tapeFull NOTIFY changed)
     // "LOADING THE TAPE · 41%" while the sketch's tape arrives from its file, else "".
     Q_PROPERTY(QString tapeLoadingText READ tapeLoadingText NOTIFY changed)
-    Q_PROPERTY(QObject* takeSave READ takeSaveObject CONSTANT)
+    Q_PROPERTY(sorv::TakeSaveStatusModel* takeSave READ takeSaveObject CONSTANT)
 
 public:
     RecordingStatus(SorvAudioEngine& engine, RecordingSession& session, SorvStore& store,
@@ -94,7 +95,7 @@ private:
     QString armLineAccessibleName() const;
     bool tapeFull() const;
     QString tapeLoadingText() const;
-    QObject* takeSaveObject() const;
+    TakeSaveStatusModel* takeSaveObject() const;
     void takeStateChanged();
     void healthChanged();
 

@@ -70,17 +70,16 @@ void ZoomPanGestureItem::syncHook()
     gesture_.hook = hook_ ? std::optional<QSizeF>(hook_->size()) : std::nullopt;
 }
 
-QObject* ZoomPanGestureItem::canvasObject() const
+RecordingCanvas* ZoomPanGestureItem::canvas() const
 {
     return canvas_;
 }
 
-void ZoomPanGestureItem::setCanvasObject(QObject* canvas)
+void ZoomPanGestureItem::setCanvas(RecordingCanvas* canvas)
 {
-    auto* c = qobject_cast<RecordingCanvas*>(canvas);
-    if (c == canvas_)
+    if (canvas == canvas_)
         return;
-    canvas_ = c;
+    canvas_ = canvas;
     emit canvasChanged();
 }
 

@@ -20,8 +20,9 @@ class RecordingCanvas;
 
 class ZoomPanGestureItem : public QQuickItem {
     Q_OBJECT
+    Q_MOC_INCLUDE("screens/recording/recording_canvas.h")
     Q_PROPERTY(QQuickItem* hook READ hook WRITE setHook NOTIFY hookChanged)
-    Q_PROPERTY(QObject* canvas READ canvasObject WRITE setCanvasObject NOTIFY canvasChanged)
+    Q_PROPERTY(sorv::RecordingCanvas* canvas READ canvas WRITE setCanvas NOTIFY canvasChanged)
 
 public:
     // A wheel notch (120 eighths of a degree) with Ctrl held zooms by this factor.
@@ -34,8 +35,8 @@ public:
 
     QQuickItem* hook() const { return hook_; }
     void setHook(QQuickItem* hook);
-    QObject* canvasObject() const;
-    void setCanvasObject(QObject* canvas);
+    RecordingCanvas* canvas() const;
+    void setCanvas(RecordingCanvas* canvas);
 
     const ZoomPanGesture& gesture() const { return gesture_; }
 

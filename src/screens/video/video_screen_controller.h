@@ -35,9 +35,8 @@ class VideoCapture;
 
 class VideoScreenController : public QObject {
     Q_OBJECT
-    // The export panel's gear shift (GearShiftModel): rows UI, MIC and SAVE over videoSettings;
-    // its action is START.
-    Q_PROPERTY(QObject* gearShift READ gearShiftObject CONSTANT)
+    // The export panel's gear shift: rows UI, MIC and SAVE over videoSettings; its action is START.
+    Q_PROPERTY(sorv::GearShiftModel* gearShift READ gearShiftObject CONSTANT)
     // The export panel's rows by index: UI (0 full, 1 minimal, 2 hidden), MIC, SAVE (1 is ON).
     Q_PROPERTY(QVariantList videoSettings READ videoSettings NOTIFY videoSettingsChanged)
     Q_PROPERTY(QString panelLine READ panelLine NOTIFY panelLineChanged)
@@ -170,7 +169,7 @@ signals:
     void windowSizeChanged();
 
 private:
-    QObject* gearShiftObject() { return &gearShift_; }
+    GearShiftModel* gearShiftObject() { return &gearShift_; }
     void refresh();
     void exportedPathChanged();
     void setStartError(std::optional<QString> error);
