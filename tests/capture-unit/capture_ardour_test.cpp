@@ -154,7 +154,7 @@ TEST(CaptureArdour, TwoTracksRecordAndSendInOneCycleAndTheSessionReloadsWithTheP
     GTEST_SKIP() << "Ardour can't load a sanitizer build of the plug-in";
 #endif
     if (!onPath(kArdour))
-        GTEST_SKIP() << kArdour << " is missing (Debian package ardour, see scripts/deps/capture.txt)";
+        GTEST_SKIP() << kArdour << " is missing (Debian package ardour, see scripts/deps/tests-daw.txt)";
     sorv::test::TempDir dir;
     const fs::path root = dir.str();
     // Ardour hides its Dummy backend unless told otherwise; its settings stay in the test's folder.
