@@ -29,8 +29,9 @@ constexpr double kSilenceAfter = 0.25;
 // A gap in the tap's sound longer than this is filled with silence, so what follows stays in step.
 constexpr double kGapTolerance = 0.05;
 // The sound passes the engine's output curve and is then kept 2 dB under full scale: AAC rings
-// past its input's peaks (by up to 8 % on a full-scale square), and the decoded file must stay
-// within full scale.
+// past its input's peaks, by 8 % on a full-scale square and far more where a loud, dense passage
+// starts. The headroom keeps most recordings within full scale as they are; the crop encodes the
+// sound again where one still goes past (video/sound_within_full_scale.h).
 constexpr float kSoundCeiling = 0.794f;
 
 // Black in limited-range 4:2:0: the bars around a picture of another aspect than the file's.

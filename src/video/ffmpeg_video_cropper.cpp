@@ -3,6 +3,7 @@
 #include "platform/json_coding.h"
 #include "platform/ffmpeg_handles.h"
 #include "platform/media_module.h"
+#include "video/sound_within_full_scale.h"
 #include "video/video_crop_geometry.h"
 
 #include <QFile>
@@ -44,6 +45,13 @@ public:
         duration_ = input_->duration > 0 ? double(input_->duration) / AV_TIME_BASE : 0.0;
         videoEnd_ = in_->duration > 0 ? double(in_->duration) * av_q2d(in_->time_base) : duration_;
 
+        if (audioIndex_ >= 0) {
+            auto sound = fitSoundWithinFullScale(rawPath, input_->streams[audioIndex_]->codecpar->bit_rate);
+            if (auto* failure = std::get_if<QString>(&sound))
+                return fail(CaptureError::exportFailed(*failure));
+            if (auto* refitted = std::get_if<RefittedSound>(&sound))
+                refitted_ = std::move(*refitted);
+        }
         if (auto failure = openCodecs(outputPath))
             return fail(CaptureError::exportFailed(*failure));
         if (auto failure = copyAll())
@@ -90,11 +98,16 @@ private:
         outVideo_->time_base = v->time_base;
         outVideo_->avg_frame_rate = v->framerate;
         if (audioIndex_ >= 0) {
-            // The sound is copied, not re-encoded.
+            // The sound is copied, unless it had to be encoded again to stay within full scale.
             outAudio_ = avformat_new_stream(output_.get(), nullptr);
-            avcodec_parameters_copy(outAudio_->codecpar, input_->streams[audioIndex_]->codecpar);
-            outAudio_->codecpar->codec_tag = 0;
-            outAudio_->time_base = input_->streams[audioIndex_]->time_base;
+            if (refitted_) {
+                avcodec_parameters_from_context(outAudio_->codecpar, refitted_->encoder.get());
+                outAudio_->time_base = refitted_->encoder->time_base;
+            } else {
+                avcodec_parameters_copy(outAudio_->codecpar, input_->streams[audioIndex_]->codecpar);
+                outAudio_->codecpar->codec_tag = 0;
+                outAudio_->time_base = input_->streams[audioIndex_]->time_base;
+            }
         }
         if (const int e = avformat_write_header(output_.get(), nullptr); e < 0)
             return ff::errorText(e);
@@ -180,6 +193,8 @@ private:
                     failure = ff::errorText(e);
                 else
                     failure = encodeDecoded();
+            } else if (outAudio_ && refitted_ && in->stream_index == audioIndex_) {
+                failure = writeRefittedSound(in->pts, input_->streams[audioIndex_]->time_base);
             } else if (outAudio_ && in->stream_index == audioIndex_) {
                 av_packet_rescale_ts(in.get(), input_->streams[audioIndex_]->time_base, outAudio_->time_base);
                 in->stream_index = outAudio_->index;
@@ -194,6 +209,10 @@ private:
         avcodec_send_packet(decoder_.get(), nullptr);
         if (auto failure = encodeDecoded())
             return failure;
+        if (refitted_) {
+            if (auto failure = writeRefittedSound(AV_NOPTS_VALUE, outAudio_->time_base))
+                return failure;
+        }
         // The last picture lasts until the recording ends.
         if (auto failure = repeatPrevious(std::llround(videoEnd_ * fps_)))
             return failure;
@@ -208,6 +227,23 @@ private:
             return ff::errorText(e);
         if (progress_)
             progress_(1.0);
+        return std::nullopt;
+    }
+
+    // Writes the sound encoded again up to `until` (in `timeBase`), where the recording's own
+    // sound has come to, so the two streams stay interleaved; everything left at the end.
+    std::optional<QString> writeRefittedSound(std::int64_t until, AVRational timeBase)
+    {
+        const AVRational from = refitted_->encoder->time_base;
+        for (; nextRefitted_ < refitted_->packets.size(); ++nextRefitted_) {
+            AVPacket* packet = refitted_->packets[nextRefitted_].get();
+            if (until != AV_NOPTS_VALUE && av_compare_ts(packet->pts, from, until, timeBase) > 0)
+                break;
+            av_packet_rescale_ts(packet, from, outAudio_->time_base);
+            packet->stream_index = outAudio_->index;
+            if (const int w = av_interleaved_write_frame(output_.get(), packet); w < 0)
+                return ff::errorText(w);
+        }
         return std::nullopt;
     }
 
@@ -235,6 +271,8 @@ private:
     AVStream* outVideo_ = nullptr;
     AVStream* outAudio_ = nullptr;
     int audioIndex_ = -1;
+    std::optional<RefittedSound> refitted_;
+    std::size_t nextRefitted_ = 0;
     VideoCropRect crop_;
     int fps_ = 30;
     double duration_ = 0;

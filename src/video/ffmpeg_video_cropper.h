@@ -2,9 +2,10 @@
 
 // The crop of a finished capture: the window's visible area is cut out of the recording and
 // re-encoded (H.264, libx264 "veryfast", CRF 20, a key frame every second) at a steady frame
-// rate of at least 24; the sound is copied as it is. Runs on the caller's thread (the capture's
-// worker). Built into the media module (platform/media_module.h); the app reaches it through the
-// entry below.
+// rate of at least 24; the sound is copied as it is, unless it decodes past full scale, when it is
+// encoded again within it (video/sound_within_full_scale.h). Runs on the caller's thread (the
+// capture's worker). Built into the media module (platform/media_module.h); the app reaches it
+// through the entry below.
 
 #include "video/video_capture.h"
 

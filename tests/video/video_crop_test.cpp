@@ -1,7 +1,9 @@
 // The crop of a recording, on real files that FFmpeg's own tool makes: the picture moved and cut,
-// the sound copied, a steady rate, and the failures.
+// the sound copied (or encoded again where it would pass full scale), a steady rate, and the
+// failures.
 #include "platform/small_filesystem.h"
 #include "video/ffmpeg_video_cropper.h"
+#include "video/sound_within_full_scale.h"
 #include "support/temp_dir.h"
 #include "video_probe.h"
 
@@ -10,6 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -24,12 +29,15 @@ void ffmpeg(const QStringList& arguments)
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
 
-// 2 s at 30 pictures a second, 320 × 200: a red band over the top 10 rows, blue below, and a
-// 440 Hz tone; written in fragments like the recorder's.
-void makeRecording(const QString& path)
+constexpr const char* kTone = "sine=frequency=440:sample_rate=48000";
+
+// 2 s at 30 pictures a second, 320 × 200: a red band over the top 10 rows, blue below, and the
+// sound of FFmpeg's source `sound` (a 440 Hz tone unless told), in AAC; written in fragments like
+// the recorder's.
+void makeRecording(const QString& path, const QString& sound = kTone)
 {
     ffmpeg({"-f",   "lavfi",   "-i",        "color=c=blue:size=320x200:rate=30",
-            "-f",   "lavfi",   "-i",        "sine=frequency=440:sample_rate=48000",
+            "-f",   "lavfi",   "-i",        sound,
             "-t",   "2",       "-vf",       "drawbox=x=0:y=0:w=320:h=10:color=red:t=fill",
             "-c:v", "libx264", "-g",        "30",
             "-c:a", "aac",     "-movflags", "frag_keyframe+empty_moov+default_base_moof",
@@ -93,6 +101,51 @@ TEST(VideoCrop, CutsTheRectangleOutAtASteadyRateAndCopiesTheSound)
     ASSERT_TRUE(second.path);
     EXPECT_NE(*second.path, *first.path);
     EXPECT_EQ(probeVideo(*second.path).height, 200);
+}
+
+// Loud playback as the encoder hands it to AAC, 2 dB under full scale: a bass note on each side
+// with a burst of noise (a drum hit) four times a second. AAC spreads each hit's noise over its
+// block and rings past the input's peaks, so the recording decodes well past full scale.
+constexpr const char* kLoudPlayback =
+    "aevalsrc=exprs='0.794*clip(0.6*sin(2*PI*55*t)+1.2*(random(0)-0.5)*lt(mod(t\\,0.25)\\,0.04)\\,-1\\,1)"
+    "|0.794*clip(0.6*sin(2*PI*82*t)+1.2*(random(1)-0.5)*lt(mod(t\\,0.25)\\,0.04)\\,-1\\,1)':s=48000";
+
+// The highest sample and how many samples pass full scale.
+std::pair<float, int> peakAndOver(const std::vector<float>& samples)
+{
+    float peak = 0;
+    int over = 0;
+    for (float v : samples) {
+        peak = std::max(peak, std::fabs(v));
+        over += std::fabs(v) > 1.0f;
+    }
+    return {peak, over};
+}
+
+// What a player hears of the video never passes full scale: a recording whose AAC rings past it
+// has its sound encoded again, turned down only around the loud places, and still as long and
+// in step with the pictures.
+TEST(VideoCrop, TheSoundDecodesWithinFullScale)
+{
+    TempDir dir;
+    const QString raw = dir.file("raw.mp4");
+    makeRecording(raw, kLoudPlayback);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto [rawPeak, rawOver] = peakAndOver(decodeSound(raw, 2));
+    ASSERT_GT(rawOver, 0) << "the fixture no longer goes past full scale (peak " << rawPeak << ")";
+
+    const VideoCropOutcome outcome = cropVideo(raw, {QRectF(0, 0, 320, 200), 320, 200}, dir.path(), {});
+    ASSERT_FALSE(outcome.error) << outcome.error->description().toStdString();
+    const std::vector<float> heard = decodeSound(*outcome.path, 2);
+    const auto [peak, over] = peakAndOver(heard);
+    EXPECT_EQ(over, 0) << "peak " << peak << " (the recording's " << rawPeak << ")";
+    EXPECT_LE(peak, kRefittedSoundPeak);
+    EXPECT_GT(peak, 0.5f) << "still loud";
+    EXPECT_EQ(heard.size(), decodeSound(raw, 2).size()) << "as long as the recording, sample for sample";
+    const VideoProbe probe = probeVideo(*outcome.path);
+    EXPECT_EQ(probe.audioCodec, "aac");
+    EXPECT_NEAR(probe.duration, 2.0, 0.1);
+    EXPECT_NEAR(probe.pictures, 60, 1);
 }
 
 TEST(VideoCrop, FailuresSayWhy)
