@@ -25,6 +25,7 @@ function(sorv_add_library name)
   endif()
   target_include_directories(${name} ${scope} ${root})
   set_property(TARGET ${name} PROPERTY SORV_AREA ${area})
+  set_property(TARGET ${name} PROPERTY SORV_INCLUDE_ROOT ${root})
   set_property(GLOBAL APPEND PROPERTY SORV_APP_LIBS ${name})
 endfunction()
 

@@ -13,13 +13,24 @@
 # file imports only its own module and the modules of the libraries its module's library reaches
 # (sorv_add_qml_module): the QML imports follow the links.
 #
-# The check reads every link and include path of the project's own targets. A link it can't read (a
-# generator expression other than $<LINK_ONLY:name> and the resource objects Qt links for a target)
-# or an include path borrowed from another of our targets ($<TARGET_PROPERTY:lib,...INCLUDE_DIRECTORIES>)
-# stops the configure: either could hide a link. A target's headers are reached by linking it.
+# The check reads the links, the objects, the link options and the include paths of the project's
+# own targets; a route to another library that it can't read as a link stops the configure:
+# - a link it can't read (a generator expression other than $<LINK_ONLY:name> and the resource
+#   objects Qt links for a target), or one of our libraries linked by its file (a path into the
+#   project's trees, lib<name>.a, -l<name>);
+# - a link option that names a target's file or objects ($<TARGET_FILE:…>, $<TARGET_OBJECTS:…>) or a
+#   file of the build tree;
+# - an include path borrowed from another of our targets ($<TARGET_PROPERTY:lib,…INCLUDE_DIRECTORIES>),
+#   and, for the libraries under src/, an include path written out into src/ or into another area's
+#   folder of headers (a library's headers are reached by linking it). Tests, benchmarks and fuzz
+#   targets may put all of src/ on their include path: they are no layer;
+# - a QML import by quoted path that leaves the file's own folder ("qrc:…", "/…", "../…").
+# Objects of another target in a target's sources ($<TARGET_OBJECTS:lib>) count as a link to lib. The
+# outside libraries the platform wraps (sorv_platform_only) are linked by the platform alone.
 #
 #   sorv_forbid_links(<target> <library...>)   records that <target> must never reach <library>
 #   sorv_drawing_areas(<area...>)              the core areas whose libraries may link Qt Quick
+#   sorv_platform_only(<library...>)           outside libraries only the platform links directly
 #   sorv_screen_hosts(<screen> <screen...>)    the screens (folders under src/screens/) <screen> hosts
 #   sorv_check_library_graph()                 runs the checks; called once, after every subdirectory
 #   sorv_link_qml_plugins()                    links each program the plugins of the QML modules it reaches
@@ -32,6 +43,10 @@ endfunction()
 
 function(sorv_drawing_areas)
   set_property(GLOBAL APPEND PROPERTY SORV_DRAWING_AREAS ${ARGN})
+endfunction()
+
+function(sorv_platform_only)
+  set_property(GLOBAL APPEND PROPERTY SORV_PLATFORM_ONLY ${ARGN})
 endfunction()
 
 function(sorv_screen_hosts host)
@@ -50,39 +65,141 @@ function(_sorv_collect_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# What a target links directly: its own link list, and an interface library's interface list.
+# The project's own libraries by the files they build to (lib<name>.a, lib<name>.so, -l<name>), for
+# the links and link options that name one by its file. Set by sorv_check_library_graph.
+function(_sorv_names_own_file item out)
+  get_property(own GLOBAL PROPERTY SORV_OWN_FILE_NAMES)
+  set(hit "")
+  get_filename_component(file "${item}" NAME)
+  string(REGEX REPLACE "^-l" "lib" file "${file}")
+  string(REGEX REPLACE "\\.(a|so)$" "" file "${file}")
+  if(file IN_LIST own)
+    set(hit "${item}")
+  elseif(IS_ABSOLUTE "${item}")
+    foreach(tree ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+      string(FIND "${item}" "${tree}/" at)
+      if(at EQUAL 0)
+        set(hit "${item}")
+      endif()
+    endforeach()
+  endif()
+  set(${out} "${hit}" PARENT_SCOPE)
+endfunction()
+
+# What a target links directly: its own link list, an interface library's interface list, and the
+# targets whose objects its sources take ($<TARGET_OBJECTS:x> in SOURCES or INTERFACE_SOURCES).
 # $<LINK_ONLY:x> (CMake's wrap of a private link) counts as x, the resource objects Qt links for a
 # target ($<...:$<TARGET_OBJECTS:$<TARGET_NAME:x>>>) as x, and the plugin of a module Qt links to a
 # QML module's plugin ($<$<BOOL:QT_IS_PLUGIN_GENEX>:$<TARGET_NAME:x>>) as x. Any other generator
-# expression in one of the project's own targets stops the configure; an imported target's are left out.
+# expression, or one of our libraries named by its file, in one of the project's own targets stops
+# the configure; an imported target's are left out.
 function(_sorv_direct_links target out)
   get_target_property(type ${target} TYPE)
   get_target_property(imported ${target} IMPORTED)
   set(links "")
-  if(NOT type STREQUAL "INTERFACE_LIBRARY")
-    get_target_property(own ${target} LINK_LIBRARIES)
-    if(own)
-      list(APPEND links ${own})
+  set(sources "")
+  foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES SOURCES INTERFACE_SOURCES)
+    if(type STREQUAL "INTERFACE_LIBRARY" AND property MATCHES "^(LINK_LIBRARIES|SOURCES)$")
+      continue()
     endif()
-  endif()
-  get_target_property(iface ${target} INTERFACE_LINK_LIBRARIES)
-  if(iface)
-    list(APPEND links ${iface})
-  endif()
+    get_target_property(value ${target} ${property})
+    if(NOT value)
+      continue()
+    elseif(property MATCHES "SOURCES$")
+      list(APPEND sources ${value})
+    else()
+      list(APPEND links ${value})
+    endif()
+  endforeach()
   set(names "")
+  foreach(source IN LISTS sources)
+    string(REGEX MATCHALL "\\$<TARGET_OBJECTS:[^>]+>" objects "${source}")
+    foreach(object IN LISTS objects)
+      string(REGEX REPLACE "^\\$<TARGET_OBJECTS:(\\$<TARGET_NAME:)?([^$<>]+)>?>$" "\\2" read "${object}")
+      list(APPEND names ${read})
+    endforeach()
+  endforeach()
   foreach(link IN LISTS links)
     set(read "${link}")
     string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" read "${read}")
     string(REGEX REPLACE "^\\$<\\$<AND:.*>:\\$<TARGET_OBJECTS:\\$<TARGET_NAME:([^$<>]+)>>>$" "\\1" read "${read}")
     string(REGEX REPLACE "^\\$<\\$<BOOL:QT_IS_PLUGIN_GENEX>:\\$<TARGET_NAME:([^$<>]+)>>$" "\\1" read "${read}")
-    if(NOT read MATCHES "\\$<")
-      list(APPEND names ${read})
-    elseif(NOT imported)
+    if(imported)
+      if(NOT read MATCHES "\\$<")
+        list(APPEND names ${read})
+      endif()
+      continue()
+    endif()
+    if(read MATCHES "\\$<")
       message(FATAL_ERROR "${target} links ${link}, which the layer check can't read: link a library by its name.")
     endif()
+    if(NOT TARGET ${read})
+      _sorv_names_own_file("${read}" file)
+      if(file)
+        message(FATAL_ERROR "${target} links ${link} by its file, which the layer check can't read: link a library "
+                            "by its name.")
+      endif()
+    endif()
+    list(APPEND names ${read})
   endforeach()
   list(REMOVE_DUPLICATES names)
   set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+# A link option naming the file or objects of a target the node doesn't link (but for its own object
+# libraries, as Qt links its resources), or a file of the project's trees, links a library past the
+# check: refused.
+function(_sorv_check_link_options nodes)
+  foreach(node IN LISTS nodes)
+    get_target_property(type ${node} TYPE)
+    set(options "")
+    foreach(property LINK_OPTIONS INTERFACE_LINK_OPTIONS STATIC_LIBRARY_OPTIONS)
+      if(type STREQUAL "INTERFACE_LIBRARY" AND NOT property STREQUAL "INTERFACE_LINK_OPTIONS")
+        continue()
+      endif()
+      get_target_property(value ${node} ${property})
+      if(value)
+        list(APPEND options ${value})
+      endif()
+    endforeach()
+    _sorv_direct_links(${node} linked)
+    foreach(option IN LISTS options)
+      set(hit "")
+      if(option MATCHES "\\$<TARGET_(LINKER_)?(FILE|OBJECTS|SONAME_FILE)")
+        # Only a target the node links already, or an object library of its own (Qt's resources).
+        string(REGEX MATCHALL "\\$<TARGET_(LINKER_)?(FILE|OBJECTS|SONAME_FILE)[A-Z_]*:(\\$<TARGET_NAME:)?[^$<>]+"
+               named "${option}")
+        foreach(name IN LISTS named)
+          string(REGEX REPLACE "^\\$<TARGET_[A-Z_]+:(\\$<TARGET_NAME:)?" "" name "${name}")
+          set(own_objects FALSE)
+          if(TARGET ${name})
+            get_target_property(name_type ${name} TYPE)
+            string(FIND "${name}" "${node}_" at)
+            if(name_type STREQUAL "OBJECT_LIBRARY" AND at EQUAL 0)
+              set(own_objects TRUE)
+            endif()
+          endif()
+          if(NOT name IN_LIST linked AND NOT own_objects)
+            set(hit "${option}")
+          endif()
+        endforeach()
+      else()
+        string(REGEX REPLACE "^LINKER:" "" bare "${option}")
+        string(REPLACE "," ";" words "${bare}")
+        foreach(word IN LISTS words)
+          string(REGEX REPLACE "^-Wl," "" word "${word}")
+          _sorv_names_own_file("${word}" file)
+          if(file)
+            set(hit "${option}")
+          endif()
+        endforeach()
+      endif()
+      if(hit)
+        message(FATAL_ERROR "${node} has the link option ${hit}, which links a library past the layer check: link "
+                            "a library by its name.")
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # An include path taken from another of the project's targets hides a link: refused, except where
@@ -119,6 +236,48 @@ function(_sorv_check_include_borrows nodes)
         endif()
         message(FATAL_ERROR "${node} borrows ${from}'s include path (${borrow}), which hides a link from the layer "
                             "check: link ${from}, or a library of its headers, instead.")
+      endforeach()
+    endforeach()
+  endforeach()
+endfunction()
+
+# A library under src/ reaches another's headers only by linking it: an include path of its own that
+# is written out into src/ or into the folder of headers of another area is refused; its own folder
+# (Qt's QML type registration puts it there) is its own.
+function(_sorv_check_written_include_paths nodes)
+  foreach(node IN LISTS nodes)
+    get_target_property(area ${node} SORV_AREA)
+    if(NOT area)
+      continue()
+    endif()
+    get_target_property(own ${node} SORV_INCLUDE_ROOT)
+    set(own_folder "${own}")
+    if(own)
+      get_target_property(own_folder ${node} SOURCE_DIR)
+    endif()
+    get_target_property(type ${node} TYPE)
+    set(dirs "")
+    foreach(property INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
+      if(type STREQUAL "INTERFACE_LIBRARY" AND property STREQUAL "INCLUDE_DIRECTORIES")
+        continue()
+      endif()
+      get_target_property(value ${node} ${property})
+      if(value)
+        list(APPEND dirs ${value})
+      endif()
+    endforeach()
+    foreach(dir IN LISTS dirs)
+      string(REGEX REPLACE "^\\$<BUILD_INTERFACE:(.*)>$" "\\1" dir "${dir}")
+      string(FIND "${dir}/" "${own_folder}/" in_own_folder)
+      if(dir STREQUAL own OR in_own_folder EQUAL 0 OR dir MATCHES "\\$<")
+        continue()
+      endif()
+      foreach(root ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/include)
+        string(FIND "${dir}/" "${root}/" at)
+        if(at EQUAL 0)
+          message(FATAL_ERROR "${node} has the include path ${dir}, written out into ${root}: a library reaches "
+                              "another's headers by linking it.")
+        endif()
       endforeach()
     endforeach()
   endforeach()
@@ -199,6 +358,7 @@ endfunction()
 function(_sorv_check_layers nodes)
   get_property(drawing GLOBAL PROPERTY SORV_DRAWING_AREAS)
   get_property(hosts GLOBAL PROPERTY SORV_SCREEN_HOSTS)
+  get_property(platform_only GLOBAL PROPERTY SORV_PLATFORM_ONLY)
   string(REPLACE ";" ", " drawing_shown "${drawing}")
   foreach(node IN LISTS nodes)
     _sorv_layer(${node} rank name)
@@ -208,6 +368,10 @@ function(_sorv_check_layers nodes)
     _sorv_screen(${node} screen)
     _sorv_direct_links(${node} links)
     foreach(link IN LISTS links)
+      if(rank GREATER 0 AND link IN_LIST platform_only)
+        message(FATAL_ERROR "${node}, in ${name}, links ${link}: only the platform links ${link} (sorv_platform_only); "
+                            "link the platform library that wraps it.")
+      endif()
       _sorv_layer(${link} link_rank link_name)
       if(NOT link_rank STREQUAL "" AND link_rank GREATER rank)
         message(FATAL_ERROR "${node}, in ${name}, links ${link}, in ${link_name}: a library links only its own "
@@ -247,6 +411,14 @@ function(_sorv_check_qml_imports)
     foreach(file IN LISTS files)
       file(STRINGS ${file} imports REGEX "^[ \t]*import[ \t]+Sorv[A-Za-z0-9_.]*")
       get_filename_component(name ${file} NAME)
+      file(STRINGS ${file} paths REGEX "^[ \t]*import[ \t]+\"")
+      foreach(line IN LISTS paths)
+        string(REGEX REPLACE "^[ \t]*import[ \t]+\"([^\"]*)\".*" "\\1" path "${line}")
+        if(path MATCHES "^([a-z]+:|/|\\.\\.(/|$))" OR path MATCHES "/\\.\\.(/|$)")
+          message(FATAL_ERROR "${name}, in ${uri}, imports \"${path}\" by its path: a QML file imports another "
+                              "module by its name (import Sorv.…), which the layer check reads.")
+        endif()
+      endforeach()
       foreach(line IN LISTS imports)
         string(REGEX REPLACE "^[ \t]*import[ \t]+(Sorv[A-Za-z0-9_.]*).*" "\\1" imported "${line}")
         set(owner "${SORV_QML_MODULE_${imported}}")
@@ -272,6 +444,15 @@ function(sorv_check_library_graph)
     endif()
     list(APPEND nodes ${target})
   endforeach()
+  set(own_files "")
+  foreach(node IN LISTS nodes)
+    get_target_property(output ${node} OUTPUT_NAME)
+    if(NOT output)
+      set(output ${node})
+    endif()
+    list(APPEND own_files lib${output})
+  endforeach()
+  set_property(GLOBAL PROPERTY SORV_OWN_FILE_NAMES ${own_files})
   foreach(node IN LISTS nodes)
     _sorv_direct_links(${node} links)
     set(SORV_EDGES_${node} "")
@@ -282,6 +463,8 @@ function(sorv_check_library_graph)
     endforeach()
   endforeach()
   _sorv_check_include_borrows("${nodes}")
+  _sorv_check_written_include_paths("${nodes}")
+  _sorv_check_link_options("${nodes}")
   _sorv_check_screen_hosts()
   # The layers before the cycles: a link up a layer usually closes a cycle too, and its own message says more.
   _sorv_check_layers("${nodes}")

@@ -1,7 +1,9 @@
 # cmake -P: configures a small tree of libraries (one per layer, made with sorv_add_library) once
-# with only lawful links, then once per forbidden link, unreadable link or include path, or QML
-# import of a module the file's library does not reach; each must stop the configure with its
-# message, and the lawful tree must configure and show each library only its own folder.
+# with only lawful links, then once per forbidden link, per route around the check (an unreadable
+# link, a library linked by its file or its objects, a link option, an include path borrowed or
+# written out, a QML import by path), or QML import of a module the file's library does not reach;
+# each must stop the configure with its message, and the lawful tree must configure and show each
+# library only its own folder.
 #   -DSORV_CMAKE_DIR=<the project's cmake/>  -DSORV_WORK_DIR=<an empty folder to write into>
 if(NOT SORV_CMAKE_DIR OR NOT SORV_WORK_DIR)
   message(FATAL_ERROR "set SORV_CMAKE_DIR and SORV_WORK_DIR")
@@ -9,9 +11,10 @@ endif()
 set(tree ${SORV_WORK_DIR}/tree)
 file(REMOVE_RECURSE ${SORV_WORK_DIR})
 
-# The tree: platform <- store, canvas (core; canvas draws) <- screens/library, which hosts
-# screens/share <- app, and the controls' style for the app; the store's and the library's QML
-# modules, the library's file importing the store's module. Each case adds its own statements.
+# The tree: platform (wrapping an audio server's client) <- store, canvas (core; canvas draws) <-
+# screens/library, which hosts screens/share <- app, and the controls' style for the app; the store's
+# and the library's QML modules, the library's file importing the store's module. Each case adds its
+# own statements.
 set(areas platform store canvas screens/library screens/share app)
 file(WRITE ${tree}/CMakeLists.txt [=[
 cmake_minimum_required(VERSION 3.25)
@@ -21,6 +24,8 @@ include(SorvLibrary)
 include(SorvLibraryGraph)
 add_library(Qt6::QuickControls2 INTERFACE IMPORTED)
 add_library(Qt6::Quick INTERFACE IMPORTED)
+add_library(PkgConfig::jack INTERFACE IMPORTED)
+sorv_platform_only(PkgConfig::jack)
 add_library(quick_helper INTERFACE)
 foreach(area platform store canvas screens/library screens/share app)
   add_subdirectory(src/${area})
@@ -34,15 +39,19 @@ function(link from to)
     target_link_libraries(${from} PRIVATE ${to})
   endif()
 endfunction()
+target_link_libraries(lib_platform PRIVATE PkgConfig::jack)
 target_link_libraries(lib_store PUBLIC lib_platform)
 target_link_libraries(lib_canvas PUBLIC lib_platform Qt6::Quick)
 target_link_libraries(lib_share PUBLIC lib_store)
 target_link_libraries(lib_library PUBLIC lib_store lib_canvas lib_share Qt6::Quick)
 target_link_libraries(lib_app PUBLIC lib_library Qt6::QuickControls2)
-# Objects linked the way Qt links a library's compiled resources, read as a link to their library.
-add_library(store_objects OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/src/store/store.c)
+# Objects linked the way Qt links a library's compiled resources, read as a link to their library,
+# and named again in a link option of the library's own.
+add_library(lib_store_resources_1 OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/src/store/store.c)
 target_link_libraries(lib_store PUBLIC
-  "$<$<AND:$<BOOL:TRUE>>:$<TARGET_OBJECTS:$<TARGET_NAME:store_objects>>>")
+  "$<$<AND:$<BOOL:TRUE>>:$<TARGET_OBJECTS:$<TARGET_NAME:lib_store_resources_1>>>")
+target_link_options(lib_store INTERFACE
+  "$<$<AND:$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,STATIC_LIBRARY>>,$<BOOL:$<TARGET_PROPERTY:lib_store,TYPE>>>:$<TARGET_OBJECTS:$<TARGET_NAME:lib_store_resources_1>>>")
 sorv_drawing_areas(canvas)
 sorv_screen_hosts(library share)
 sorv_declare_qml_module(lib_store Sorv.Store src/store/Status.qml)
@@ -67,6 +76,8 @@ file(WRITE ${tree}/src/screens/library/Screen.qml "import QtQuick\nimport Sorv.S
 # module nobody declares.
 file(WRITE ${tree}/src/screens/share/Sheet.qml "import QtQuick\n  import Sorv.Library 1.0\nItem {}\n")
 file(WRITE ${tree}/src/canvas/Strip.qml "import QtQuick\nimport Sorv.Nowhere\nItem {}\n")
+# and one importing the library screen's module by its resource path.
+file(WRITE ${tree}/src/screens/share/Card.qml "import QtQuick\nimport \"qrc:/qt-project.org/imports/Sorv/Library\"\nItem {}\n")
 
 # Configures the tree with <code> as its case's statements.
 function(configure out_result out_text code)
@@ -117,6 +128,15 @@ set(cases
   "hosted screen links its host|add_library(lib_library_base INTERFACE)\nset_property(TARGET lib_library_base PROPERTY SORV_AREA screens/library)\nlink(lib_share lib_library_base)|lib_share, in a screen (screens/share), links lib_library_base, in a screen (screens/library): a screen links another only where it hosts it"
   "screens declared to host each other|sorv_screen_hosts(share library)|Screens host each other: library -> share -> library"
   "QML file imports the module of a library its own does not link|sorv_declare_qml_module(lib_share Sorv.Share src/screens/share/Sheet.qml)|Sheet.qml, in Sorv.Share, imports Sorv.Library, the module of lib_library, which lib_share does not link"
+  "include path written out into another area|target_include_directories(lib_platform PRIVATE \${PROJECT_SOURCE_DIR}/src/store)|lib_platform has the include path ${SORV_WORK_DIR}/tree/src/store, written out into"
+  "include path of all of src/|target_include_directories(lib_store PUBLIC \${PROJECT_SOURCE_DIR}/src)|lib_store has the include path ${SORV_WORK_DIR}/tree/src, written out into"
+  "include path into another area's folder of headers|target_include_directories(lib_store PRIVATE \${PROJECT_BINARY_DIR}/include/screens-library)|lib_store has the include path ${SORV_WORK_DIR}/build/include/screens-library, written out into"
+  "link option naming a library's file|target_link_options(lib_platform PUBLIC $<TARGET_FILE:lib_store>)|lib_platform has the link option $<TARGET_FILE:lib_store>, which links a library past the layer check"
+  "library linked by its file path|link(lib_platform \${PROJECT_BINARY_DIR}/src/store/liblib_store.a)|lib_platform links ${SORV_WORK_DIR}/build/src/store/liblib_store.a by its file"
+  "library linked by its file name|link(lib_platform -llib_store)|lib_platform links -llib_store by its file"
+  "another library's objects in a library's sources|target_sources(lib_platform PRIVATE $<TARGET_OBJECTS:lib_store>)|lib_platform, in the platform, links lib_store, in a core area (store)"
+  "core area links what the platform wraps|link(lib_store PkgConfig::jack)|lib_store, in a core area (store), links PkgConfig::jack: only the platform links PkgConfig::jack"
+  "QML file imports a module by its resource path|sorv_declare_qml_module(lib_share Sorv.Share src/screens/share/Card.qml)|Card.qml, in Sorv.Share, imports \"qrc:/qt-project.org/imports/Sorv/Library\" by its path"
   "QML file imports a module no library declares|sorv_declare_qml_module(lib_canvas Sorv.Canvas src/canvas/Strip.qml)|Strip.qml, in Sorv.Canvas, imports Sorv.Nowhere, which no library declares"
 )
 foreach(case IN LISTS cases)
