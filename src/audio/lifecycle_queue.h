@@ -1,8 +1,9 @@
 #pragma once
 
 // The engine's one serial lifecycle thread: device set-up, start, teardown and rebuild run here,
-// one after another. The main thread enters it synchronously (sync) except for rebuilds (async).
-// The queue never waits for the main thread.
+// one after another. The main thread hands work in either way: `sync` waits for it (a take's start,
+// a teardown that nothing may outlive), `async` returns at once (a warm-up start, a rebuild, a
+// shutdown that needn't be waited for). The queue never waits for the main thread.
 
 #include <condition_variable>
 #include <deque>

@@ -436,7 +436,9 @@ void EngineRenderCore::post(const TransportCommand& command) noexcept
     if (queued && streaming)
         return;
     if (queued) {
-        // No stream: carried out now, unless a last block is still finishing (it then does).
+        // No stream: carried out now. A last block still finishing has drained the queue at its top
+        // already, so the command then waits in the queue for the next carry-out: the next post here,
+        // or the first block of the next stream.
         carryOutHere(false);
         return;
     }

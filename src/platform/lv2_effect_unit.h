@@ -3,6 +3,13 @@
 // One LV2 plug-in serving a stereo slot: a stereo plug-in as one instance, a mono plug-in as two
 // (one per channel). Control ports are the unit's parameters; writes land in a staging array
 // that render() copies into the ports before each run().
+//
+// Threads: `create` runs on any thread with the world's mutex held. `render` runs on the render
+// thread alone and takes no lock. `setParam` and `param` run on the main thread while the unit
+// renders: they meet render() only in the staging array's atomics. `fullState` may run while the
+// unit renders and takes the world's mutex (never held by the render thread); `setFullState` and
+// `instanceHandle`'s editor calls run on the main thread, `setFullState` only before the unit is
+// installed. The unit is destroyed off the render thread, after the render thread let go of it.
 
 #include "platform/lv2_unit.h"
 #include "platform/lv2_world.h"
