@@ -155,6 +155,9 @@ public:
     const std::optional<QString>& exportedPath() const { return exportedPath_; }
     const std::optional<QString>& lastError() const { return lastError_; }
     const std::optional<Kept>& kept() const { return kept_; }
+    // A capture cut short that restoreKept found is still being rebuilt, its outcome not yet
+    // taken (tests wait for false).
+    bool restoringKept() const { return !restoring_.isEmpty(); }
     const std::optional<double>& progress() const { return progress_; }
     const std::optional<Notice>& notice() const { return notice_; }
     bool noticeCovered() const { return noticeCovered_; }

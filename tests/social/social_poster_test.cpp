@@ -160,7 +160,9 @@ TEST_F(Poster, LateUploadOnlyRemovesItsFolder)
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(poster->stage(), SocialPostStage::rendering());
     EXPECT_EQ(poster->owner(), b);
-    QTest::qWait(50);
+    // A post it had started would have run by the time the worker is idle (the gate open for it).
+    script->gate.release();
+    ASSERT_TRUE(poster->waitForPendingPost(kPatienceMs));
     EXPECT_EQ(script->calls, 0);
     EXPECT_EQ(done, 0);
 
@@ -493,8 +495,11 @@ TEST(TimerScheduler, RunsOnceAndNeverAfterCancel)
     scheduler.schedule(20ms, [&] { ++ran; });
     const auto id = scheduler.schedule(20ms, [&] { ++cancelled; });
     scheduler.cancel(id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ran == 1; }, kPatienceMs));
-    QTest::qWait(100);
+    // Due after both: by the time it runs, either of them would have run (a timer left repeating,
+    // several times).
+    bool later = false;
+    scheduler.schedule(100ms, [&] { later = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, kPatienceMs));
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(cancelled, 0);
     scheduler.cancel(id); // already gone: nothing happens

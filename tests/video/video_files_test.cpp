@@ -254,7 +254,7 @@ TEST(KeptVideosAtLaunch, ACaptureCutShortIsRebuiltIntoAPlayableRawVideoOrRemoved
             s2.keptFolder = f;
             VideoCapture c(std::move(s2));
             c.restoreKept(left == Left::capture ? QSet<QUuid>{} : QSet<QUuid>{id});
-            QTest::qWait(200);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !c.restoringKept(); }, kPatienceMs)) << "the rebuild never ended";
             EXPECT_FALSE(c.kept());
         }
         EXPECT_FALSE(watchdog.fired()) << "the rebuild waited on the FIFO";

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -96,6 +97,10 @@ struct FoldersTabRig : ::testing::Test {
         return QTest::qWaitFor(
             [&] { return askedFor(QFileInfo(path).fileName()) == n && !folders->listingInFlight(path); }, kPatienceMs);
     }
+    // Whether a listing of `path` was asked for since its last one came back. The tab asks on this
+    // thread (a folder is marked in flight at once) and only this thread's event loop takes a
+    // listing's answer back, so right after the clock moved this says whether it asked anything.
+    bool asking(const QString& path) { return folders->listingInFlight(path); }
     QVariantMap section(int i) { return tab->sections().value(i).toMap(); }
     QStringList fileNames(int i)
     {
@@ -104,8 +109,6 @@ struct FoldersTabRig : ::testing::Test {
             names.append(f.toMap().value("name").toString());
         return names;
     }
-    // Lets listings that are due come back.
-    void settle(int ms = 50) { QTest::qWait(ms); }
 };
 
 } // namespace
@@ -132,15 +135,16 @@ TEST_F(FoldersTabRig, ListsWhenTheFoldersChangeAndEveryTwoSecondsWhileShowingBut
     ASSERT_TRUE(QTest::qWaitFor([&] { return askedFor("slow") == 1; }, kPatienceMs));
 
     // Hidden: no listing however long.
+    ASSERT_FALSE(asking(fast));
     clock.advance(10);
-    settle();
+    EXPECT_FALSE(asking(fast));
     EXPECT_EQ(askedFor("fast"), 1);
 
     // Showing: at once, then every 2 s; the hung folder is not asked again meanwhile.
     tab->setShowing(true);
     ASSERT_TRUE(listed(fast, 2));
     clock.advance(1.9);
-    settle();
+    EXPECT_FALSE(asking(fast));
     EXPECT_EQ(askedFor("fast"), 2);
     for (int n = 3; n <= 5; ++n) {
         clock.advance(2);
@@ -184,10 +188,17 @@ TEST_F(FoldersTabRig, ListsWhenTheFoldersChangeAndEveryTwoSecondsWhileShowingBut
     EXPECT_TRUE(reset.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return section(2).value("listed").toBool(); }, kPatienceMs));
     EXPECT_TRUE(fileNames(2).isEmpty()); // the view says "No audio files (or access expired …)"
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !folders->listingInFlight(fast); }, kPatienceMs));
+    // The link listed them all again; once those listings are back, the hidden tab asks for none.
+    const QStringList linked{fast, slow, added};
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::none_of(linked.begin(), linked.end(), [&](const QString& p) { return asking(p); }); },
+        kPatienceMs));
     const int before = askedFor("fast");
     clock.advance(10);
-    settle();
+    for (const QString& path : linked) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(asking(path));
+    }
     EXPECT_EQ(askedFor("fast"), before);
     EXPECT_EQ(clock.pending(), 0u);
 }
