@@ -8,6 +8,7 @@ sorv_add_library(sorv_engine
   lifecycle_queue.cpp
   render_core.cpp
   render_scrub.cpp
+  render_play_fade.cpp
   render_hand_off_reader.cpp
   sorv_audio_engine.cpp
   engine_transport.cpp

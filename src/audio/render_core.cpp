@@ -24,7 +24,8 @@ std::unique_ptr<float[]> zeroed(std::size_t n)
 EngineRenderCore::EngineRenderCore(InputFXChain* inputFX, InputProcessor& processor)
     : liveRing_(new std::atomic<float>[liveCap]()), inputFX_(inputFX), processor_(processor),
       inL_(zeroed(maxFrames)), inR_(zeroed(maxFrames)), procL_(zeroed(maxFrames)), procR_(zeroed(maxFrames)),
-      routedScratch_(zeroed(maxFrames)), envScratch_(zeroed(maxFrames)), gainScratch_(zeroed(maxFrames))
+      routedScratch_(zeroed(maxFrames)), envScratch_(zeroed(maxFrames)), gainScratch_(zeroed(maxFrames)),
+      playScratch_(zeroed(maxFrames)), beneathL_(zeroed(maxFrames)), beneathR_(zeroed(maxFrames))
 {}
 
 void EngineRenderCore::renderCallback(void* context, const AudioBlock& block) noexcept
@@ -156,8 +157,10 @@ void EngineRenderCore::render(const AudioBlock& block) noexcept
     }
     renderPasses_.fetch_add(1, std::memory_order_release);
     carryOutQueued();
-    if (zeroEnvelope_.exchange(false, std::memory_order_acq_rel))
+    if (zeroEnvelope_.exchange(false, std::memory_order_acq_rel)) {
         recEnv_ = 0.0f;
+        playFade_.cut();
+    }
 
     stereoInput_ = block.in && block.inputChannels >= 2;
     pullInput(block, n);
@@ -175,18 +178,21 @@ void EngineRenderCore::render(const AudioBlock& block) noexcept
     const float rate = (seekFading_ || seekResuming_) ? seekFadeRate : recordFadeRate;
 
     // A released scrub's fade gives way to playback or a take at once.
-    if (scrub_.sounding(playing_ || recording_) && tape_) {
-        const float* monitorL = monitor_ ? procL_.get() : nullptr;
-        const float* monitorR = monitor_ ? procR_.get() : nullptr;
-        if (const auto rest = scrub_.render(*tape_, n, out.left, out.right, gainScratch_.get(), monitorL, monitorR)) {
+    const bool scrubs = scrub_.sounding(playing_ || recording_) && tape_;
+    const bool idle = !scrubs && (!tape_ || (!playing_ && !recording_ && recEnv_ <= envelopeSilence));
+    playFade_.follow(!scrubs && !idle && (playing_ || recording_));
+    const Beneath beneath = mixBeneath(n);
+    if (scrubs) {
+        if (const auto rest =
+                scrub_.render(*tape_, n, out.left, out.right, gainScratch_.get(), beneath.left, beneath.right)) {
             // The head is stored before the glide ends, for a reader who sees it over.
             moveHead(*rest);
             scrub_.endGlide();
         }
-    } else if (!tape_ || (!playing_ && !recording_ && recEnv_ <= envelopeSilence)) {
-        renderIdle(n, out);
+    } else if (idle) {
+        renderIdle(n, out, beneath);
     } else {
-        renderTape(*tape_, n, out, target, rate, peak);
+        renderTape(*tape_, n, out, beneath, target, rate, peak);
     }
     recEnvShared_.store(recEnv_, std::memory_order_relaxed);
     sampleTime_ += n;
@@ -244,12 +250,29 @@ void EngineRenderCore::detachTap() noexcept
         std::this_thread::yield();
 }
 
-void EngineRenderCore::renderIdle(std::uint32_t n, Output out) noexcept
+EngineRenderCore::Beneath EngineRenderCore::mixBeneath(std::uint32_t n) noexcept
 {
-    const bool monitor = monitor_;
+    float* left = beneathL_.get();
+    float* right = beneathR_.get();
+    if (monitor_) {
+        std::copy_n(procL_.get(), n, left);
+        std::copy_n(procR_.get(), n, right);
+    } else {
+        std::fill_n(left, n, 0.0f);
+        std::fill_n(right, n, 0.0f);
+    }
+    const double ratio = tape_ ? tape_->sampleRate() / std::max(deviceRate_.load(std::memory_order_relaxed), 1.0) : 1.0;
+    const bool tail = tape_ && playFade_.mixTail(*tape_, n, ratio, gainScratch_.get(), left, right);
+    if (!monitor_ && !tail)
+        return {nullptr, nullptr};
+    return {left, right};
+}
+
+void EngineRenderCore::renderIdle(std::uint32_t n, Output out, Beneath beneath) noexcept
+{
     for (std::uint32_t i = 0; i < n; ++i) {
-        const float l = monitor ? rt::softClip(procL_[i]) : 0.0f;
-        const float r = monitor ? rt::softClip(procR_[i]) : 0.0f;
+        const float l = beneath.left ? rt::softClip(beneath.left[i]) : 0.0f;
+        const float r = beneath.right ? rt::softClip(beneath.right[i]) : 0.0f;
         out.left[i] = l;
         if (out.right != out.left)
             out.right[i] = r;
@@ -257,12 +280,19 @@ void EngineRenderCore::renderIdle(std::uint32_t n, Output out) noexcept
     recEnv_ = 0.0f;
 }
 
-void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, float target, float rate,
-                                  float peak) noexcept
+void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, Beneath beneath, float target,
+                                  float rate, float peak) noexcept
 {
     const bool recording = recording_;
-    const bool monitor = monitor_;
-    const float* gain = gainScratch_.get();
+    // The tape sounds while it plays or a take runs, not in a take's tail after both stopped.
+    float* gain = playScratch_.get();
+    if (playing_ || recording) {
+        playFade_.rampIn(n, gain);
+        for (std::uint32_t i = 0; i < n; ++i)
+            gain[i] *= gainScratch_[i];
+    } else {
+        std::fill_n(gain, n, 0.0f);
+    }
     // Positions are tape frames. When the tape's rate differs from the device's, the head moves
     // `ratio` tape frames per device frame: reads interpolate between tape frames, and the input
     // is interpolated onto every tape frame the block passes.
@@ -283,19 +313,10 @@ void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, floa
     for (std::uint32_t i = 0; i < n; ++i) {
         recEnv_ += rate * (target - recEnv_);
         env[i] = recEnv_;
-        const double p = start + static_cast<double>(i) * ratio;
-        const auto ip = static_cast<std::int64_t>(std::floor(p));
         float tL = 0.0f, tR = 0.0f;
-        if (ip >= 0 && ip < e0) {
-            const auto f = static_cast<float>(p - static_cast<double>(ip));
-            const std::int64_t next = ip + 1 < e0 ? ip + 1 : ip;
-            const float* a = buf + 2 * ip;
-            const float* b = buf + 2 * next;
-            tL = gain[i] * (a[0] + (b[0] - a[0]) * f);
-            tR = gain[i] * (a[1] + (b[1] - a[1]) * f);
-        }
-        const float l = rt::softClip(tL + (monitor ? procL_[i] : 0.0f));
-        const float r = rt::softClip(tR + (monitor ? procR_[i] : 0.0f));
+        readTapeFrame(buf, e0, start + static_cast<double>(i) * ratio, tL, tR);
+        const float l = rt::softClip(gain[i] * tL + (beneath.left ? beneath.left[i] : 0.0f));
+        const float r = rt::softClip(gain[i] * tR + (beneath.right ? beneath.right[i] : 0.0f));
         out.left[i] = l;
         if (out.right != out.left)
             out.right[i] = r;
@@ -348,6 +369,7 @@ void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, floa
     if (clamped && !t.didClampAtCapacity())
         t.setDidClampAtCapacity(true);
 
+    playFade_.played(end);
     const auto newWhole = static_cast<std::int64_t>(std::floor(end));
     position_ = newWhole;
     playPhase_ = end - static_cast<double>(newWhole);
@@ -593,6 +615,9 @@ void EngineRenderCore::carryOut(const TransportCommand& command) noexcept
                 gainStep_ = (c.gain - gain_) / static_cast<float>(gainRampFrames);
                 gainRampLeft_ = gainRampFrames;
             } else if constexpr (std::is_same_v<C, transport::Tape>) {
+                // A tail of the tape going away must not read it once it may be released.
+                if (c.tape != tape_)
+                    playFade_.cut();
                 tape_ = c.tape;
             } else if constexpr (std::is_same_v<C, transport::LayerTape>) {
                 layerTape_ = c.tape;

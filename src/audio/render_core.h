@@ -13,6 +13,7 @@
 // which a block that starts meanwhile finds taken and renders as silence. The engine's lifecycle
 // queue sets the lifecycle flags; the screen video's tap and the live ring have calls of their own.
 
+#include "audio/render_play_fade.h"
 #include "audio/render_scrub.h"
 #include "audio/transport_command.h"
 #include "platform/audio_device.h"
@@ -195,13 +196,20 @@ private:
         float* left;
         float* right;
     };
+    // What sounds beneath the block's own path before the soft clip: the monitored input and the
+    // playback's fading tail; null when nothing does.
+    struct Beneath {
+        const float* left;
+        const float* right;
+    };
     SORV_RT void pullInput(const AudioBlock& block, std::uint32_t n) noexcept;
     SORV_RT void processInput(std::uint32_t n) noexcept;
     SORV_RT float blockPeak(std::uint32_t n) const noexcept;
     SORV_RT void feedLiveRing(std::uint32_t n) noexcept;
-    SORV_RT void renderTape(SorvTape& tape, std::uint32_t n, Output out, float target, float rate,
+    SORV_RT Beneath mixBeneath(std::uint32_t n) noexcept;
+    SORV_RT void renderTape(SorvTape& tape, std::uint32_t n, Output out, Beneath beneath, float target, float rate,
                             float peak) noexcept;
-    SORV_RT void renderIdle(std::uint32_t n, Output out) noexcept;
+    SORV_RT void renderIdle(std::uint32_t n, Output out, Beneath beneath) noexcept;
     SORV_RT float takeSeek(float peak) noexcept;
     // Queues a command, or carries it out here while no stream runs or the queue is full.
     void post(const TransportCommand& command) noexcept;
@@ -288,7 +296,8 @@ private:
     InputFXChain* inputFX_;
     InputProcessor& processor_;
 
-    std::unique_ptr<float[]> inL_, inR_, procL_, procR_, routedScratch_, envScratch_, gainScratch_;
+    std::unique_ptr<float[]> inL_, inR_, procL_, procR_, routedScratch_, envScratch_, gainScratch_, playScratch_,
+        beneathL_, beneathR_;
     std::int64_t liveWrite_ = 0;
 
     // The transport as the commands left it.
@@ -306,6 +315,9 @@ private:
     float gainTarget_ = 1.0f;
     float gainStep_ = 0.0f;
     std::uint32_t gainRampLeft_ = 0;
+
+    // Playback's ramps in and out.
+    RenderPlayFade playFade_;
 
     float recEnv_ = 0.0f;
     float observedPeak_ = 0.0f;

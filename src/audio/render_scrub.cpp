@@ -45,10 +45,10 @@ void RenderScrub::endGlide() noexcept
 }
 
 std::optional<std::int64_t> RenderScrub::render(const SorvTape& t, std::uint32_t n, float* left, float* right,
-                                                const float* gain, const float* monitorL,
-                                                const float* monitorR) noexcept
+                                                const float* gain, const float* beneathL,
+                                                const float* beneathR) noexcept
 {
-    const bool monitor = monitorL != nullptr;
+    const bool beneath = beneathL != nullptr;
     const std::int64_t e0 = t.writeEnd();
     const float* buf = t.buffer();
     const double frames = static_cast<double>(n);
@@ -72,7 +72,7 @@ std::optional<std::int64_t> RenderScrub::render(const SorvTape& t, std::uint32_t
     const bool still = std::fabs(desired) < silenceThreshold && std::fabs(sm) < silenceThreshold;
     const float envTarget = still || glideFading_ || released ? 0.0f : 1.0f;
 
-    if (envTarget == 0.0f && env < envelopeSilence && !monitor) {
+    if (envTarget == 0.0f && env < envelopeSilence && !beneath) {
         std::fill_n(left, n, 0.0f);
         if (right != left)
             std::fill_n(right, n, 0.0f);
@@ -92,8 +92,8 @@ std::optional<std::int64_t> RenderScrub::render(const SorvTape& t, std::uint32_t
                 sL = (a[0] + (a[2] - a[0]) * f) * gain[i] * env;
                 sR = (a[1] + (a[3] - a[1]) * f) * gain[i] * env;
             }
-            const float l = rt::softClip(sL + (monitor ? monitorL[i] : 0.0f));
-            const float r = rt::softClip(sR + (monitor ? monitorR[i] : 0.0f));
+            const float l = rt::softClip(sL + (beneath ? beneathL[i] : 0.0f));
+            const float r = rt::softClip(sR + (beneath ? beneathR[i] : 0.0f));
             left[i] = l;
             if (right != left)
                 right[i] = r;

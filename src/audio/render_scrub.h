@@ -50,12 +50,13 @@ public:
         return scrubbing_ || inertia_ || (releaseFading_ && !transportMoves);
     }
     // One block of `n` frames of `tape` into `left` and `right` (the same buffer for mono), at the
-    // playback gains `gain`, with the monitored input `monitorL`/`monitorR` mixed in (null when not
-    // monitoring). When a glide's fade fell silent, returns the frame where the head came to rest:
-    // the caller moves the transport's head there, then calls endGlide().
+    // playback gains `gain`, with `beneathL`/`beneathR` mixed in before the soft clip (the monitored
+    // input and playback's fading tail; null when nothing sounds beneath). When a glide's fade fell
+    // silent, returns the frame where the head came to rest: the caller moves the transport's head
+    // there, then calls endGlide().
     SORV_RT std::optional<std::int64_t> render(const SorvTape& tape, std::uint32_t n, float* left, float* right,
-                                               const float* gain, const float* monitorL,
-                                               const float* monitorR) noexcept;
+                                               const float* gain, const float* beneathL,
+                                               const float* beneathR) noexcept;
     // The glide is over; a reader who sees it over sees the head where render() left it.
     SORV_RT void endGlide() noexcept;
 

@@ -5,7 +5,7 @@ target_include_directories(sorv_engine_test_support PUBLIC ${CMAKE_CURRENT_SOURC
 target_link_libraries(sorv_engine_test_support PUBLIC sorv_engine Qt6::Test)
 
 sorv_add_test(engine_render_test LABELS engine
-  SOURCES engine_render_test.cpp
+  SOURCES engine_render_test.cpp engine_play_fade_test.cpp
   LIBS sorv_engine_test_support Qt6::Test)
 
 sorv_add_test(engine_input_test LABELS engine

@@ -1,7 +1,8 @@
 // Counts heap allocations and frees made inside the JACK client's process callback (the engine's
 // render, a second slot mixed in as a list preview is, and the MIDI ports' hook) during a 10 s take
 // on the JACK dummy server, with the screen video's output tap armed and drained by a reader
-// thread. This binary replaces the global allocation functions to count them.
+// thread, and the playback that follows it paused, resumed, grabbed and stopped. This binary
+// replaces the global allocation functions to count them.
 #include "engine_harness.h"
 #include "event_wait.h"
 #include "platform/audio_tap.h"
@@ -133,6 +134,18 @@ TEST_F(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedAllocatesNothingOnTheRe
     spin(5000);
     engine.stopRecording();
     spin(300);
+    // Playback's ramps: a pause, a resume, a grab that hands back to playback, and a stop.
+    engine.setIsPlaying(false);
+    spin(100);
+    engine.setIsPlaying(true);
+    spin(100);
+    engine.beginScrub(0.5, 1.0);
+    engine.updateScrub(0.6, 1.0);
+    spin(200);
+    engine.endScrub(true);
+    spin(200);
+    engine.stop();
+    spin(100);
     reading = false;
     reader.join();
     tap->disarm();

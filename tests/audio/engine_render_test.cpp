@@ -423,7 +423,9 @@ TEST(EngineTransport, NormalisationGainFollowsTheTapePeak)
 
 TEST(EngineTransport, RequestsTakeEffectInOrderWhetherNoStreamRunsOrNoBlockComesForMoreThanTheQueueHolds)
 {
-    // Each tape frame holds its own number (scaled): a block's first sample says where it began.
+    // Each tape frame holds its own number (scaled): a block's first sample says where it began,
+    // at the gain playback has there (its first frame ramps in from silence).
+    const float rampsIn = 1.0f / float(RenderPlayFade::rampFrames);
     const auto numbered = [] {
         auto t = EngineHarness::tape(48000, 10, 0.0f, 0);
         for (std::int64_t f = 0; f < 480000; ++f)
@@ -431,8 +433,8 @@ TEST(EngineTransport, RequestsTakeEffectInOrderWhetherNoStreamRunsOrNoBlockComes
         t->setWriteEnd(480000);
         return t;
     };
-    const auto startsAt = [](const EngineHarness& h, std::int64_t frame) {
-        return h.outL.front() == rt::softClip(float(frame) * 1e-6f);
+    const auto startsAt = [](const EngineHarness& h, std::int64_t frame, float gain = 1.0f) {
+        return h.outL.front() == rt::softClip(gain * (float(frame) * 1e-6f));
     };
 
     // The device stopped: what is asked meanwhile is there when it runs again.
@@ -448,7 +450,7 @@ TEST(EngineTransport, RequestsTakeEffectInOrderWhetherNoStreamRunsOrNoBlockComes
         h.engine->start();
         ASSERT_TRUE(waitUntil([&] { return h.engine->engineRunning(); }, kPatienceMs));
         h.run(1, 256);
-        EXPECT_TRUE(startsAt(h, 60000));
+        EXPECT_TRUE(startsAt(h, 60000, rampsIn));
         h.run(46, 256); // up to the loop's end at 72000
         h.run(1, 256);
         EXPECT_TRUE(startsAt(h, 48000)) << "the loop set while stopped wraps";
@@ -467,7 +469,7 @@ TEST(EngineTransport, RequestsTakeEffectInOrderWhetherNoStreamRunsOrNoBlockComes
             ASSERT_EQ(h.engine->playPosition(), frame);
         }
         h.run(1, 256);
-        EXPECT_TRUE(startsAt(h, frame));
+        EXPECT_TRUE(startsAt(h, frame, rampsIn));
         EXPECT_EQ(h.engine->playPosition(), frame + 256);
     }
 }

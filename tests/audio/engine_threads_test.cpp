@@ -103,6 +103,8 @@ TEST(EngineThreads, EveryRelocationFromTheMainThreadLandsWhileTheRenderThreadPla
         std::uint64_t before, after; // render passes begun before it was asked for, and after
     };
     std::vector<Relocation> asked;
+    // Past playback's ramp in from silence: from here each block's first sample is its frame's.
+    ASSERT_TRUE(render.waitBlocks(3));
     for (int k = 0; k < kRelocations; ++k) {
         // Far apart, so the head can't drift from one target onto the next.
         const std::int64_t frame = 1000 + std::int64_t(k % 2) * 240000 + std::int64_t((k * 7919) % 200000);
