@@ -6,6 +6,7 @@ sorv_add_library(sorv_files
   held_file.cpp
   regular_file.cpp
   json_coding.cpp
+  json_salvage.cpp
   safe_name.cpp
 )
 target_link_libraries(sorv_files PUBLIC Qt6::Core nlohmann_json::nlohmann_json)

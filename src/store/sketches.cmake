@@ -6,6 +6,7 @@ sorv_add_library(sorv_sketches
   suite_publisher.cpp
   audio_import.cpp
   sketch_repair.cpp
+  sketch_description.cpp
   sketch_folder_names.cpp
   take_saver.cpp
   capture_inbox.cpp

@@ -1,6 +1,7 @@
 #include "store/sorv_recording.h"
 
 #include "platform/clock_text.h"
+#include "platform/json_salvage.h"
 #include "store/model_hash.h"
 
 #include <QDateTime>
@@ -123,10 +124,42 @@ std::size_t SorvRecording::hashValue() const
     modelhash::add(seed, waveform);
     modelhash::add(seed, waveformSnapshots);
     modelhash::add(seed, layers);
+    modelhash::combine(seed, std::hash<Json>{}(otherFields));
     return seed;
 }
 
 // ---- "meta.json": lenient reading, exact writing ----
+
+namespace {
+
+constexpr std::array<std::string_view, 20> kKeys = {
+    "id",        "name",     "createdAt",      "sampleRate",        "lengthSamples", "channels", "space",
+    "loopStart", "loopEnd",  "loopActive",     "pickedColor",       "vibe",          "viewZoom", "viewPanY",
+    "viewZoomY", "viewPanX", "layerSnapshots", "waveformSnapshots", "layers",        "waveform",
+};
+
+// decodeIfPresent, except that with `unread` a value that can't be read leaves the target as it
+// is and is noted there.
+template <class T, class Decode>
+void readKey(const Json& json, const char* key, T& target, Decode decode, std::vector<SorvRecording::Unread>* unread)
+{
+    if (!unread) {
+        decodeIfPresent(json, key, target, decode);
+        return;
+    }
+    try {
+        decodeIfPresent(json, key, target, decode);
+    } catch (const std::exception& e) {
+        unread->push_back({key, e.what()});
+    }
+}
+
+} // namespace
+
+bool SorvRecording::knowsKey(std::string_view key)
+{
+    return std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();
+}
 
 Json SorvRecording::toJson() const
 {
@@ -165,47 +198,55 @@ Json SorvRecording::toJson() const
         legacy.push_back(l.toJson());
     json["layers"] = std::move(legacy);
     json["waveform"] = jsonFloatArray(waveform);
+    for (auto it = otherFields.begin(); it != otherFields.end(); ++it)
+        if (!knowsKey(it.key()))
+            json[it.key()] = it.value();
     return json;
 }
 
-SorvRecording SorvRecording::fromJson(const Json& json, const QUuid& missingID, bool* filledIn)
+SorvRecording SorvRecording::fromJson(const Json& json, const QUuid& missingID, bool* filledIn,
+                                      std::vector<Unread>* unread)
 {
     expectObject(json, "meta.json");
     SorvRecording r;
-    const Json* id = optionalField(json, "id");
-    r.id = id ? decodeUuid(*id, "id") : !missingID.isNull() ? missingID : QUuid::createUuid();
-    decodeIfPresent(json, "name", r.name, decodeQString);
-    const Json* createdAt = optionalField(json, "createdAt");
-    r.createdAt = createdAt ? decodeDate(*createdAt, "createdAt") : Date::now();
+    const auto read = [&](const char* key, auto& target, auto decode) { readKey(json, key, target, decode, unread); };
+    std::optional<QUuid> id;
+    read("id", id, decodeUuid);
+    r.id = id ? *id : !missingID.isNull() ? missingID : QUuid::createUuid();
+    read("name", r.name, decodeQString);
+    std::optional<Date> createdAt;
+    read("createdAt", createdAt, decodeDate);
+    r.createdAt = createdAt ? *createdAt : Date::now();
     if (filledIn)
         *filledIn = !id || !createdAt;
-    decodeIfPresent(json, "sampleRate", r.sampleRate, decodeDouble);
-    decodeIfPresent(json, "lengthSamples", r.lengthSamples, decodeInt64);
-    decodeIfPresent(json, "channels", r.channels, decodeInt64);
-    decodeIfPresent(json, "space", r.space, [](const Json& v, const char* key) {
+    read("sampleRate", r.sampleRate, decodeDouble);
+    read("lengthSamples", r.lengthSamples, decodeInt64);
+    read("channels", r.channels, decodeInt64);
+    read("space", r.space, [](const Json& v, const char* key) {
         const auto space = sorvSpaceFromRawValue(decodeString(v, key));
         if (!space)
             throw JsonDecodeError("space: not one of dry, tight, deep");
         return *space;
     });
-    decodeIfPresent(json, "loopStart", r.loopStart, decodeDouble);
-    decodeIfPresent(json, "loopEnd", r.loopEnd, decodeDouble);
-    decodeIfPresent(json, "loopActive", r.loopActive, decodeBool);
-    decodeIfPresent(json, "pickedColor", r.pickedColor,
-                    [](const Json& v, const char*) { return WaveformColor::fromJson(v); });
-    decodeIfPresent(json, "vibe", r.vibe, [](const Json& v, const char* key) { return decodeSorvVibe(v, key); });
-    decodeIfPresent(json, "viewZoom", r.viewZoom, decodeDouble);
-    decodeIfPresent(json, "viewPanY", r.viewPanY, decodeDouble);
-    decodeIfPresent(json, "viewZoomY", r.viewZoomY, decodeDouble);
-    decodeIfPresent(json, "viewPanX", r.viewPanX, decodeDouble);
-    decodeIfPresent(json, "layerSnapshots", r.layerSnapshots,
-                    [](const Json& v, const char* key) { return decodeArray(v, key, &WaveformLayer::fromJson); });
-    decodeIfPresent(json, "waveformSnapshots", r.waveformSnapshots, [](const Json& v, const char* key) {
+    read("loopStart", r.loopStart, decodeDouble);
+    read("loopEnd", r.loopEnd, decodeDouble);
+    read("loopActive", r.loopActive, decodeBool);
+    read("pickedColor", r.pickedColor, [](const Json& v, const char*) { return WaveformColor::fromJson(v); });
+    read("vibe", r.vibe, [](const Json& v, const char* key) { return decodeSorvVibe(v, key); });
+    read("viewZoom", r.viewZoom, decodeDouble);
+    read("viewPanY", r.viewPanY, decodeDouble);
+    read("viewZoomY", r.viewZoomY, decodeDouble);
+    read("viewPanX", r.viewPanX, decodeDouble);
+    read("layerSnapshots", r.layerSnapshots,
+         [](const Json& v, const char* key) { return decodeArray(v, key, &WaveformLayer::fromJson); });
+    read("waveformSnapshots", r.waveformSnapshots, [](const Json& v, const char* key) {
         return decodeArray(v, key, [key](const Json& item) { return decodeFloatArray(item, key); });
     });
-    decodeIfPresent(json, "layers", r.layers,
-                    [](const Json& v, const char* key) { return decodeArray(v, key, &SorvLayer::fromJson); });
-    decodeIfPresent(json, "waveform", r.waveform, decodeFloatArray);
+    read("layers", r.layers, [](const Json& v, const char* key) { return decodeArray(v, key, &SorvLayer::fromJson); });
+    read("waveform", r.waveform, decodeFloatArray);
+    for (auto it = json.begin(); it != json.end(); ++it)
+        if (!knowsKey(it.key()))
+            r.otherFields[it.key()] = it.value();
     return r;
 }
 
@@ -225,6 +266,38 @@ FileResult<SorvRecording> SorvRecording::decode(std::string_view text, const QUu
         // JsonDecodeError from our rules, or a coding error reported by the JSON library.
         return FileError::plain(std::string("unreadable meta.json: ") + e.what());
     }
+}
+
+SalvagedSketch SorvRecording::salvage(std::string_view text, const QUuid& missingID)
+{
+    SalvagedSketch out;
+    std::optional<Json> json;
+    if (auto parsed = parseJson(text); parsed && parsed->is_object()) {
+        json = std::move(*parsed);
+    } else if (auto salvaged = salvageJsonObject(text); salvaged && !salvaged->object.empty()) {
+        out.utf8Repaired = salvaged->utf8Repaired;
+        for (std::string& key : salvaged->dropped)
+            out.unread.push_back({std::move(key), "not JSON, or nested too deep"});
+        json = std::move(salvaged->object);
+    }
+    if (!json) {
+        out.damaged = true;
+        out.recording = fromJson(Json::object(), missingID, &out.filledIn);
+        return out;
+    }
+    out.recording = fromJson(*json, missingID, &out.filledIn, &out.unread);
+    SorvRecording& r = out.recording;
+    const bool rateUnread =
+        std::any_of(out.unread.begin(), out.unread.end(), [](const Unread& u) { return u.key == "sampleRate"; });
+    if (!rateUnread && !plausibleSampleRate(r.sampleRate))
+        out.unread.push_back({"sampleRate", "a rate of " + std::to_string(r.sampleRate) + " Hz can't be right"});
+    if (rateUnread || !plausibleSampleRate(r.sampleRate)) {
+        // The newest take was recorded at the sketch's rate.
+        const auto take = std::find_if(r.layerSnapshots.rbegin(), r.layerSnapshots.rend(),
+                                       [](const WaveformLayer& l) { return plausibleSampleRate(l.sampleRate); });
+        r.sampleRate = take != r.layerSnapshots.rend() ? take->sampleRate : SorvRecording{}.sampleRate;
+    }
+    return out;
 }
 
 } // namespace sorv

@@ -28,6 +28,8 @@
 
 namespace sorv {
 
+struct SalvagedSketch;
+
 struct SorvRecording {
     // Member defaults are those of a "meta.json" without the key, except id (null here, a fresh
     // random UUID when decoded) and createdAt (0 here, the moment of reading when decoded).
@@ -51,6 +53,15 @@ struct SorvRecording {
     std::vector<float> waveform;
     std::vector<std::vector<float>> waveformSnapshots; // carried through unchanged
     std::vector<SorvLayer> layers;
+    // The keys of "meta.json" this version doesn't read (a newer version's, a sibling app's),
+    // with their values, in the order they came; written back after the keys it knows.
+    Json otherFields = Json::object();
+
+    // The sample rates a sketch can have been recorded or imported at; anything else (zero, a
+    // negative or absurd rate) can't be right.
+    static constexpr double kMinSampleRate = 1.0;
+    static constexpr double kMaxSampleRate = 1'000'000.0;
+    static bool plausibleSampleRate(double rate) { return rate >= kMinSampleRate && rate <= kMaxSampleRate; }
 
     // ---- Derived values ----
 
@@ -74,13 +85,22 @@ struct SorvRecording {
 
     // ---- "meta.json" ----
 
-    // Every non-optional key in the stored order; optionals only when present.
+    // Every non-optional key in the stored order, optionals only when present, then otherFields.
     Json toJson() const;
+
+    // A key whose value couldn't be read, and why.
+    struct Unread {
+        std::string key;
+        std::string why;
+    };
+
     // Lenient: a missing or null key takes its default; a missing "id" takes `missingID`, or a
-    // fresh random one when that is null. A wrong type, malformed UUID, unknown space or broken
-    // nested value throws JsonDecodeError.
+    // fresh random one when that is null. Unknown keys go to otherFields. A wrong type, malformed
+    // UUID, unknown space or broken nested value throws JsonDecodeError, unless `unread` is given:
+    // then that key keeps its default and is added there.
     // `filledIn`, when given, is set when the id or "createdAt" was absent and made up here.
-    static SorvRecording fromJson(const Json& json, const QUuid& missingID = {}, bool* filledIn = nullptr);
+    static SorvRecording fromJson(const Json& json, const QUuid& missingID = {}, bool* filledIn = nullptr,
+                                  std::vector<Unread>* unread = nullptr);
 
     // The compact JSON text; fails when any float is NaN or infinite.
     FileResult<std::string> encode() const;
@@ -89,8 +109,25 @@ struct SorvRecording {
     static FileResult<SorvRecording> decode(std::string_view text, const QUuid& missingID = {},
                                             bool* filledIn = nullptr);
 
+    // What can be read of a "meta.json" that may be damaged (the store's load reads every sketch
+    // through this, with the folder's identity as `missingID`).
+    static SalvagedSketch salvage(std::string_view text, const QUuid& missingID);
+    // Whether this version reads `key` of "meta.json".
+    static bool knowsKey(std::string_view key);
+
     std::size_t hashValue() const;
     friend bool operator==(const SorvRecording&, const SorvRecording&) = default;
+};
+
+struct SalvagedSketch {
+    SorvRecording recording; // always encodes, and decodes back to itself
+    // The keys that couldn't be read: each known one left at its default, except the sample
+    // rate, taken from the newest take that has a plausible one; unknown ones left out. A sample
+    // rate that isn't plausible counts as unreadable too.
+    std::vector<SorvRecording::Unread> unread;
+    bool utf8Repaired = false; // bytes that aren't UTF-8 were read as Latin-1 characters
+    bool filledIn = false; // the id or "createdAt" was absent and made up
+    bool damaged = false; // not one key could be read (no JSON object at all, say)
 };
 
 } // namespace sorv

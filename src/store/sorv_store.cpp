@@ -4,6 +4,7 @@
 #include "platform/event_log.h"
 #include "platform/folders.h"
 #include "platform/thread_handoff.h"
+#include "store/sketch_description.h"
 #include "store/sketch_folder_names.h"
 #include "store/sketch_repair.h"
 #include "store/sorv_tape.h"
@@ -187,7 +188,7 @@ void SorvStore::load()
         QString folder;
         QUuid folderID; // null unless the folder is named by a UUID
         SorvRecording recording;
-        bool filledIn = false; // the id or creation date was made up while reading
+        bool resave = false; // read other than it is on disk (repaired, or an id or date made up)
     };
     std::vector<Read> read;
     read.reserve(static_cast<std::size_t>(entries.size()));
@@ -197,41 +198,13 @@ void SorvStore::load()
             continue;
         const QString sketchFolder = entry.absoluteFilePath();
         sweepPartFiles(sketchFolder);
-        auto bytes =
-            readWholeFile(sketchFolder + QStringLiteral("/meta.json"), kMaxJsonFileBytes, RegularFile::Links::refuse);
-        if (!bytes) {
-            // A folder without a description is not a sketch (the exports folder, say); one whose
-            // description can't be read is, and the user should be able to find out why it's missing.
-            if (bytes.error().code != ENOENT)
-                perfLog("store.load.skip", bytes.error().describe());
-            continue;
-        }
         // A description without an identity takes its folder's, so the sketch keeps one
         // identity (and one folder) from load to load.
         const QUuid folderID = entry.fileName().size() == 36 ? QUuid::fromString(entry.fileName()) : QUuid();
-        bool filledIn = false;
-        auto recording = SorvRecording::decode(
-            std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), folderID, &filledIn);
-        if (!recording) {
-            // A stray byte that isn't UTF-8 (a name written by another program) must not hide a
-            // sketch whose tape is whole: such bytes become U+FFFD and the repaired text is saved.
-            const QByteArray repaired = QString::fromUtf8(*bytes).toUtf8();
-            if (repaired != *bytes) {
-                auto again = SorvRecording::decode(
-                    std::string_view(repaired.constData(), static_cast<std::size_t>(repaired.size())), folderID,
-                    &filledIn);
-                if (again) {
-                    perfLog("sketch.repair.utf8", entry.fileName().toStdString());
-                    recording = std::move(again);
-                    filledIn = true;
-                }
-            }
-        }
-        if (!recording) {
-            perfLog("store.load.skip", entry.fileName().toStdString() + ": " + recording.error().describe());
+        std::optional<SketchDescription> description = readSketchDescription(sketchFolder, folderID);
+        if (!description)
             continue;
-        }
-        read.push_back({sketchFolder, folderID, std::move(*recording), filledIn});
+        read.push_back({sketchFolder, folderID, std::move(description->recording), description->resave});
     }
     // A sketch's identity on disk is its folder. When two descriptions carry one id, the folder
     // named by it keeps it and the others get ids of their own, written back.
@@ -243,7 +216,7 @@ void SorvStore::load()
         if (folders.contains(r.recording.id)) {
             const bool folderIDFree = !r.folderID.isNull() && !folders.contains(r.folderID);
             r.recording.id = folderIDFree ? r.folderID : QUuid::createUuid();
-            r.filledIn = true;
+            r.resave = true;
         }
         folders.insert(r.recording.id, r.folder);
     }
@@ -266,7 +239,7 @@ void SorvStore::load()
         SketchRepair::Found found = repair.repair(r.recording, r.folder);
         if (!found.peaksFrom.isEmpty())
             peaksToRead.emplace_back(r.recording.id, found.peaksFrom);
-        found.resave = found.resave || r.filledIn;
+        found.resave = found.resave || r.resave;
         // The list shows what the store will write.
         if (found.resave)
             prepareForSave(r.recording, nullptr);

@@ -35,6 +35,8 @@ const QUuid kGood = QUuid::fromString(QStringLiteral("11111111-1111-4111-8111-11
 const QUuid kNoId = QUuid::fromString(QStringLiteral("66666666-6666-4666-8666-666666666666"));
 const QUuid kLegacy = QUuid::fromString(QStringLiteral("77777777-7777-4777-8777-777777777777"));
 const QUuid kPending = QUuid::fromString(QStringLiteral("88888888-8888-4888-8888-888888888888"));
+const QUuid kNotJson = QUuid::fromString(QStringLiteral("22222222-2222-4222-8222-222222222222"));
+const QUuid kWrongSpace = QUuid::fromString(QStringLiteral("33333333-3333-4333-8333-333333333333"));
 
 QStringList entriesOf(const QString& folder)
 {
@@ -69,8 +71,8 @@ TEST(SorvStoreLoad, FixtureTreeLoadsRepairedThenSavesAndReloadsIdentically)
     const QString pendingFolder = rig.root() + "/" + uuidText(kPending);
     writeFile(pendingFolder + "/tape.f32", QByteArray(8000, '\0'));
     ASSERT_TRUE(setModified(pendingFolder + "/tape.f32", Date{2000.0}));
-    const QStringList broken = {"22222222-2222-4222-8222-222222222222", "33333333-3333-4333-8333-333333333333",
-                                "44444444-4444-4444-8444-444444444444", ".55555555-5555-4555-8555-555555555555"};
+    // A folder without a description is no sketch; a hidden one isn't looked at.
+    const QStringList broken = {"44444444-4444-4444-8444-444444444444", ".55555555-5555-4555-8555-555555555555"};
     std::map<QString, QStringList> brokenBefore;
     for (const QString& b : broken)
         brokenBefore[b] = entriesOf(rig.root() + "/" + b);
@@ -79,20 +81,30 @@ TEST(SorvStoreLoad, FixtureTreeLoadsRepairedThenSavesAndReloadsIdentically)
     // The migrated sketch's overview is read from its new render off the main thread.
     ASSERT_TRUE(waitUntil([&] { return store->peakReadsInFlight() == 0; }));
     const auto& list = store->recordings();
-    ASSERT_EQ(list.size(), 4u);
-    EXPECT_EQ(list[0].id, kPending);
-    EXPECT_EQ(list[1].id, kNoId); // a description without an id takes its folder's
-    EXPECT_EQ(list[2].id, kLegacy);
-    EXPECT_EQ(list[3].id, kGood);
+    ASSERT_EQ(list.size(), 6u);
+    EXPECT_EQ(list[0].id, kNotJson); // dated when its description was last written: just now
+    EXPECT_EQ(list[1].id, kWrongSpace);
+    EXPECT_EQ(list[2].id, kPending);
+    EXPECT_EQ(list[3].id, kNoId); // a description without an id takes its folder's
+    EXPECT_EQ(list[4].id, kLegacy);
+    EXPECT_EQ(list[5].id, kGood);
 
-    // Skipped folders and plain files stay untouched; the leftover temporary is swept.
+    // A description that can't be read is kept aside and the sketch listed as damaged; a field
+    // that can't be read takes its default.
+    EXPECT_EQ(list[0].name, QStringLiteral("Damaged sketch"));
+    EXPECT_EQ(readFile(rig.root() + "/" + uuidText(kNotJson) + "/meta.json.damaged"), QByteArray("{not json"));
+    EXPECT_EQ(list[1].space, SorvSpace::dry);
+    EXPECT_EQ(list[1].createdAt, Date{500});
+
+    // Folders that hold no sketch and plain files stay untouched; the leftover temporary is swept.
     for (const QString& b : broken)
         EXPECT_EQ(entriesOf(rig.root() + "/" + b), brokenBefore[b]) << b.toStdString();
     EXPECT_TRUE(QFileInfo::exists(rig.root() + "/notes.txt"));
     EXPECT_EQ(entriesOf(rig.root() + "/" + uuidText(kGood)), QStringList{"meta.json"});
 
-    // Faint layer scaled up, overview flattened, unknown keys dropped, vibe read leniently.
-    const SorvRecording& good = list[3];
+    // Faint layer scaled up, overview flattened, vibe read leniently, a key of a newer version kept.
+    const SorvRecording& good = list[5];
+    EXPECT_EQ(good.otherFields, Json::parse(R"({"futureKey":{"x":1}})"));
     EXPECT_FLOAT_EQ(good.layerSnapshots[0].strokes[1].amplitude, 1.0f);
     EXPECT_FLOAT_EQ(good.layerSnapshots[0].strokes[0].amplitude, 0.5f);
     EXPECT_FALSE(good.layerSnapshots[0].peak.has_value());
@@ -100,7 +112,7 @@ TEST(SorvStoreLoad, FixtureTreeLoadsRepairedThenSavesAndReloadsIdentically)
     EXPECT_EQ(good.vibe, SorvVibe::waterfall);
 
     // Legacy layers mixed into one stereo tape; their files go, the hostile name is never used.
-    const SorvRecording& migrated = list[2];
+    const SorvRecording& migrated = list[4];
     EXPECT_TRUE(migrated.layers.empty());
     EXPECT_EQ(migrated.channels, 2);
     EXPECT_EQ(migrated.lengthSamples, 6615);
@@ -112,7 +124,7 @@ TEST(SorvStoreLoad, FixtureTreeLoadsRepairedThenSavesAndReloadsIdentically)
     EXPECT_EQ(migrated.waveform.size(), 96u);
 
     // The confirmed take stays, the lost one goes and is recorded.
-    const SorvRecording& pending = list[0];
+    const SorvRecording& pending = list[2];
     ASSERT_EQ(pending.layerSnapshots.size(), 1u);
     EXPECT_FALSE(pending.layerSnapshots[0].pending.has_value());
     EXPECT_EQ(pending.lengthSamples, 1000);
@@ -306,7 +318,8 @@ TEST(SorvStoreLoad, AByteThatIsNotUtf8DoesNotHideASketch)
     auto store = rig.open();
     const SorvRecording* loaded = store->find(sketch.id);
     ASSERT_TRUE(loaded) << "the sketch was hidden";
-    EXPECT_EQ(loaded->name, QString("Riff ") + QChar(0xFFFD) + QChar(0xFFFD));
+    // Read as Latin-1, so the bytes can still be told.
+    EXPECT_EQ(loaded->name, QString("Riff ") + QChar(0xFF) + QChar(0xFE));
     EXPECT_EQ(loaded->lengthSamples, sketch.lengthSamples);
     // The repaired description is what is on disk now.
     EXPECT_TRUE(waitUntil([&] { return QString::fromUtf8(readFile(meta)).toUtf8() == readFile(meta); }, kPatienceMs));
