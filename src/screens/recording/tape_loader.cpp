@@ -45,9 +45,10 @@ struct TapeLoader::Reading {
     std::uint64_t generation = 0;
     std::chrono::nanoseconds start{};
     // Written by the worker before it ends, read on the main thread after: the filled tape, or
-    // why there is none.
+    // why there is none, and the frames it set out to read.
     std::shared_ptr<SorvTape> tape;
     FileStatus status;
+    std::int64_t wanted = 0;
 };
 
 TapeLoader::TapeLoader(RecordingSession& session, SorvStore& store, SorvAudioEngine& engine, Services services,
@@ -79,11 +80,19 @@ void TapeLoader::load(std::function<void()> done)
         tapeRead(std::move(pending), false, legacyMono, std::move(done));
         return;
     }
-    session_.arrival().begin(bytes / (legacyMono ? 4 : 8));
-    readFile(path, legacyMono, std::move(done));
+    // The store's load made the length follow the audio the file holds, so a file longer than
+    // that (a sparse tail that holds nothing) is read only as far as the length.
+    const std::int64_t fileFrames = bytes / (legacyMono ? 4 : 8);
+    const std::int64_t length = session_.sketch().lengthSamples;
+    const std::int64_t frames = length >= 1 ? std::min(fileFrames, length) : fileFrames;
+    if (frames < fileFrames)
+        services_.log("loadTape.beyondLength",
+                      QStringLiteral("the file has %1 frames, the sketch %2: reads %2").arg(fileFrames).arg(frames));
+    session_.arrival().begin(frames);
+    readFile(path, legacyMono, frames, std::move(done));
 }
 
-void TapeLoader::readFile(const QString& path, bool legacyMono, std::function<void()> done)
+void TapeLoader::readFile(const QString& path, bool legacyMono, std::int64_t frames, std::function<void()> done)
 {
     auto reading = std::make_shared<Reading>();
     reading->generation = session_.arrival().generation();
@@ -94,25 +103,27 @@ void TapeLoader::readFile(const QString& path, bool legacyMono, std::function<vo
     const double rate = session_.sketch().sampleRate;
     QPointer<TapeLoader> self(this);
     session_.services().offload(
-        [self, reading, path, rate, legacyMono, readPiece = session_.services().readTapePiece] {
+        [self, reading, path, rate, legacyMono, frames, readPiece = session_.services().readTapePiece] {
             auto reader = TapeReader::open(path, legacyMono);
             if (!reader) {
                 reading->status = reader.error();
                 return;
             }
-            // Room for the file's frames plus two minutes for the next takes; the pages are the
-            // kernel's zero pages until a piece lands in them.
-            auto made = SorvTape::make(reader->frames(), rate, 120.0);
+            reading->wanted = std::min(reader->frames(), frames);
+            // Room for those frames plus two minutes for the next takes (at a rate that can be
+            // right); the pages are the kernel's zero pages until a piece lands in them.
+            auto made = SorvTape::make(reading->wanted, rate, SorvRecording::plausibleSampleRate(rate) ? 120.0 : 0.0);
             if (!made) {
                 reading->status = made.error();
                 return;
             }
             std::shared_ptr<SorvTape> tape = std::move(*made);
-            while (!reader->done()) {
+            while (!reader->done() && tape->writeEnd() < reading->wanted) {
                 if (reading->stop)
                     return;
                 const std::int64_t at = tape->writeEnd();
-                const std::int64_t room = std::min(TapeReader::kPieceFrames, tape->capacity() - at);
+                const std::int64_t room =
+                    std::min({TapeReader::kPieceFrames, tape->capacity() - at, reading->wanted - at});
                 auto got = readPiece(*reader, tape->buffer() + at * SorvTape::channels, room);
                 if (!got) {
                     reading->status = got.error();
@@ -170,6 +181,8 @@ void TapeLoader::readEnded(const std::shared_ptr<Reading>& reading, bool legacyM
         return;
     }
     services_.logTimed("loadTape.fileIO", reading->start);
+    if (const std::int64_t got = reading->tape->writeEnd(); got < reading->wanted)
+        services_.log("loadTape.short", QStringLiteral("read %1 of %2 frames").arg(got).arg(reading->wanted));
     tapeRead(std::move(reading->tape), true, legacyMono, std::move(done));
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // Opens the sketch's tape when its screen starts: the take still being saved, or the tape file
-// read off the main thread a piece at a time, straight into the tape it fills, each piece's
+// (no further than the sketch's length, which the store's load made follow the audio the file
+// holds; a longer file is logged, as is one that ends before what it set out to read) read off
+// the main thread a piece at a time, straight into the tape it fills, each piece's
 // arrival reported to the session's TapeArrival (the screen shows what has arrived and waits
 // for the rest before it plays or records). Once all is in, a legacy one-channel file is
 // rewritten in the two-channel form, the sketch's length and channel flag follow the tape, a
@@ -55,7 +57,7 @@ public:
 
 private:
     struct Reading;
-    void readFile(const QString& path, bool legacyMono, std::function<void()> done);
+    void readFile(const QString& path, bool legacyMono, std::int64_t frames, std::function<void()> done);
     void arrived(const std::shared_ptr<Reading>& reading, std::int64_t frames);
     void readEnded(const std::shared_ptr<Reading>& reading, bool legacyMono, std::function<void()> done);
     bool current(const Reading& reading) const;

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <thread>
 
 using namespace sorv;
@@ -181,4 +183,122 @@ TEST(TapeArrival, ASketchClearedWhileItsTapeArrivesDropsWhatIsStillComing)
     EXPECT_TRUE(screen.session().sketch().layerSnapshots.empty());
     EXPECT_TRUE(screen.isEngineReady());
     EXPECT_TRUE(screen.transportControls()->recordEnabled());
+}
+
+namespace {
+
+// The sketch as the store's load reads it from disk now.
+SorvRecording relaunched(ScreenFixture& fx, const QUuid& id)
+{
+    fx.store = std::make_unique<SorvStore>(fx.dir.path(), &fx.noFamily);
+    const SorvRecording* read = fx.store->find(id);
+    EXPECT_TRUE(read);
+    return read ? *read : SorvRecording{};
+}
+
+std::optional<SorvRecording> onDisk(ScreenFixture& fx, const QUuid& id)
+{
+    const QByteArray text = test::readFile(fx.store->folder(id) + QStringLiteral("/meta.json"));
+    auto decoded = SorvRecording::decode(std::string_view(text.constData(), std::size_t(text.size())));
+    return decoded ? std::optional<SorvRecording>(*decoded) : std::nullopt;
+}
+
+} // namespace
+
+TEST(TapeArrival, AFileLongerThanTheRepairedLengthIsReadOnlyAsFarAsTheLength)
+{
+    ScreenFixture fx;
+    constexpr std::int64_t held = 4096; // whole blocks of audio
+    constexpr std::int64_t claimed = std::int64_t{8} << 20; // the rest a hole
+    SorvRecording sketch = ScreenFixture::newSketch();
+    sketch.lengthSamples = claimed;
+    ASSERT_TRUE(fx.store->save(sketch));
+    fx.writeTapeFile(sketch.id, held, 2, 0.25f);
+    QFile tape(fx.store->tapePath(sketch.id));
+    ASSERT_TRUE(tape.resize(claimed * 8));
+
+    const SorvRecording repaired = relaunched(fx, sketch.id);
+    ASSERT_EQ(repaired.lengthSamples, held) << "the store's load no longer repairs a sparse tape";
+    RecordingScreenController& screen = fx.open(repaired);
+    ASSERT_TRUE(fx.waitForEngine());
+    readOnAWorker(fx)();
+
+    ASSERT_TRUE(screen.session().tape());
+    EXPECT_EQ(screen.session().tape()->writeEnd(), held);
+    EXPECT_EQ(fx.count("loadTape.beyondLength"), 1);
+    EXPECT_EQ(screen.session().sketch().lengthSamples, held);
+    ASSERT_TRUE(onDisk(fx, sketch.id));
+    EXPECT_EQ(onDisk(fx, sketch.id)->lengthSamples, held);
+}
+
+TEST(TapeArrival, ARateThatCantBeRightNeverLoadsATapeShort)
+{
+    constexpr std::int64_t frames = 96000;
+    for (const bool throughTheStore : {true, false}) {
+        SCOPED_TRACE(throughTheStore ? "repaired by the store's load" : "handed straight to the screen");
+        ScreenFixture fx;
+        SorvRecording sketch = ScreenFixture::newSketch();
+        sketch.lengthSamples = frames;
+        WaveformLayer take;
+        take.lengthSamples = frames;
+        take.sampleRate = 48000;
+        take.strokes.resize(8);
+        sketch.layerSnapshots = {take};
+        ASSERT_TRUE(fx.store->save(sketch));
+        fx.writeTapeFile(sketch.id, frames, 2, 0.25f);
+        const QString meta = fx.store->folder(sketch.id) + QStringLiteral("/meta.json");
+        Json json = Json::parse(test::readFile(meta).toStdString());
+        json["sampleRate"] = -48000;
+        ASSERT_TRUE(test::writeFile(meta, QByteArray::fromStdString(json.dump())));
+
+        SorvRecording opened = sketch;
+        opened.sampleRate = -48000;
+        if (throughTheStore) {
+            opened = relaunched(fx, sketch.id);
+            EXPECT_EQ(opened.sampleRate, 48000.0);
+        }
+        RecordingScreenController& screen = fx.open(opened);
+        ASSERT_TRUE(fx.waitForEngine());
+        readOnAWorker(fx)();
+        ASSERT_TRUE(screen.session().tape());
+        EXPECT_EQ(screen.session().tape()->writeEnd(), frames);
+        EXPECT_EQ(screen.session().sketch().lengthSamples, frames);
+        EXPECT_EQ(fx.count("loadTape.short"), 0);
+        if (!throughTheStore)
+            continue;
+
+        // The next take is saved, its render at the sketch's rate.
+        RecordingSession& s = screen.session();
+        s.take().toggleRecord();
+        fx.render(200, 0.3f);
+        s.take().toggleRecord();
+        fx.settleSaves();
+        const SorvRecording* stored = fx.store->find(sketch.id);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->layerSnapshots.size(), 2u);
+        EXPECT_GE(stored->lengthSamples, frames);
+        const QByteArray header = test::readFile(fx.store->wavPath(*stored)).left(28);
+        ASSERT_EQ(header.size(), 28);
+        std::uint32_t rate = 0;
+        std::memcpy(&rate, header.constData() + 24, 4);
+        EXPECT_EQ(rate, 48000u);
+    }
+}
+
+TEST(TapeArrival, AFileThatEndsBeforeItsLengthSaysSo)
+{
+    ScreenFixture fx;
+    int reads = 0;
+    fx.readTapePiece = [&reads](TapeReader& reader, float* into, std::int64_t frames) -> FileResult<std::int64_t> {
+        if (++reads == 2)
+            return std::int64_t{0}; // the file shrank under the reader
+        return reader.readNext(into, frames);
+    };
+    const SorvRecording sketch = savedLongSketch(fx);
+    RecordingScreenController& screen = fx.open(sketch);
+    ASSERT_TRUE(fx.waitForEngine());
+    readOnAWorker(fx)();
+    ASSERT_TRUE(screen.session().tape());
+    EXPECT_EQ(screen.session().tape()->writeEnd(), kPiece);
+    EXPECT_EQ(fx.count("loadTape.short"), 1);
 }
