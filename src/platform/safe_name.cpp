@@ -63,11 +63,11 @@ QString visibleFileName(const QString& text, const QString& fallback, const QStr
     return boundedFileName(visible, suffix);
 }
 
-QString titleFileName(const QString& title, const QString& suffix)
+QString titleFileName(const QString& title, const QString& suffix, const QString& fallback)
 {
     QString name = title;
     name.replace(QLatin1Char(':'), QLatin1Char('-'));
-    return visibleFileName(name, QStringLiteral("sketch"), suffix);
+    return visibleFileName(name, fallback, suffix);
 }
 
 } // namespace sorv

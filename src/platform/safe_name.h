@@ -28,9 +28,9 @@ QString boundedFileName(const QString& text, const QString& suffix);
 // name), and `fallback` when nothing is left.
 QString visibleFileName(const QString& text, const QString& fallback, const QString& suffix);
 
-// visibleFileName of a sketch's title (falling back to "sketch") with every ":" made "-" as well:
-// the name the sketch's audio copies (the library's exports, the sibling app's inbox, the shared
-// files) are given.
-QString titleFileName(const QString& title, const QString& suffix);
+// visibleFileName of a sketch's title (falling back to `fallback`) with every ":" made "-" as well
+// (a clock time in a title reads "12-06PM"): the name every file made from a sketch is given (the
+// library's exports, the sibling app's inbox, the shared files, a saved copy, the Videos copy).
+QString titleFileName(const QString& title, const QString& suffix, const QString& fallback = QStringLiteral("sketch"));
 
 } // namespace sorv

@@ -83,7 +83,7 @@ QString location()
 QString videoFileName(const QString& title, int attempt)
 {
     const QString suffix = attempt > 1 ? QStringLiteral(" %1.mp4").arg(attempt) : QStringLiteral(".mp4");
-    return visibleFileName(title, QStringLiteral("Sorv video"), suffix);
+    return titleFileName(title, suffix, QStringLiteral("Sorv video"));
 }
 
 VideosFolderSave save(const QString& video, const QString& title, const QString& folder)

@@ -14,7 +14,7 @@ namespace sorv::VideosFolder {
 QString location();
 
 // The file name for the n-th try (1, 2, 3 …) of a title: "<title>.mp4", "<title> 2.mp4" … One
-// visible path component of at most 255 bytes: separators and control characters become "-",
+// visible path component of at most 255 bytes: separators, control characters and ":" become "-",
 // leading dots and spaces go, and an empty title is "Sorv video".
 QString videoFileName(const QString& title, int attempt = 1);
 

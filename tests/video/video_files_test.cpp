@@ -274,6 +274,8 @@ TEST(VideosFolder, NamesAreOneVisibleBoundedComponent)
         {"", "Sorv video.mp4"},
         {"   ", "Sorv video.mp4"},
         {QString("tab\there"), "tab-here.mp4"},
+        // A clock time reads as it does in every other file made from a sketch.
+        {"Recording · Dec 14 · 12:06PM", "Recording · Dec 14 · 12-06PM.mp4"},
     };
     for (const auto& [title, expected] : cases)
         EXPECT_EQ(VideosFolder::videoFileName(title), expected) << title.toStdString();

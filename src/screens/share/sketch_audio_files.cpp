@@ -59,12 +59,12 @@ QString inboxFileName(const QString& displayName)
 
 QString loopFileName(const QString& displayName)
 {
-    return visibleFileName(displayName, QStringLiteral("sketch"), QStringLiteral(" loop.wav"));
+    return titleFileName(displayName, QStringLiteral(" loop.wav"));
 }
 
 QString postAudioFileName(const QString& displayName)
 {
-    return visibleFileName(displayName, QStringLiteral("sketch"), QStringLiteral(".m4a"));
+    return titleFileName(displayName, QStringLiteral(".m4a"));
 }
 
 std::optional<TapeCopy> copyTapeFrames(const SorvTape& tape, std::optional<FrameRange> region)

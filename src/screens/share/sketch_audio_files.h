@@ -32,9 +32,9 @@ float handOffGain(float peak, std::int64_t writtenFrames);
 
 // The sibling's inbox file: the title with "/" and ":" turned into "-", plus ".wav".
 QString inboxFileName(const QString& displayName);
-// The loop region's share file: the title (or "sketch") plus " loop.wav".
+// The loop region's share file: the title (or "sketch") as inboxFileName turns it, plus " loop.wav".
 QString loopFileName(const QString& displayName);
-// The post's audio: the title plus ".m4a".
+// The post's audio: the title as inboxFileName turns it, plus ".m4a".
 QString postAudioFileName(const QString& displayName);
 // Every one of them is a single path component of at most 255 bytes (see boundedFileName).
 

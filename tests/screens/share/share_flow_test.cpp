@@ -284,7 +284,7 @@ TEST_F(ShareFlow, SystemShareTakesTheLoopRegionOrTheWholeSketch)
     };
     const std::vector<Case> cases = {
         {false, 0, 0, "", 48000, false},
-        {true, 0.25, 0.5, "a-b:c loop.wav", 12000, true},
+        {true, 0.25, 0.5, "a-b-c loop.wav", 12000, true},
         {true, 0.25, 0.25 + 1.0 / 48000, "", 48000, false},
     };
     for (const Case& c : cases) {
