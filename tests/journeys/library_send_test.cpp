@@ -23,56 +23,6 @@
 using namespace sorv;
 using namespace sorv::test;
 
-namespace {
-
-// The row's menu → its "Send to Vindle" item (nullptr, with a failure, when there is none).
-QQuickItem* sendItemOf(JourneyApp& app, const QUuid& id)
-{
-    QQuickItem* row = nullptr;
-    if (!app.waitFor([&] { return (row = rowOf(app, id)) != nullptr; })) {
-        ADD_FAILURE() << "no row for the sketch";
-        return nullptr;
-    }
-    clickCentre(app.window(), row, Qt::RightButton);
-    QQuickItem* send = nullptr;
-    // Clicked once the menu's opening transition is over.
-    if (!app.waitFor([&] {
-            return (send = findButton(app.window()->contentItem(), "Send to Vindle")) != nullptr && popupOpened(send);
-        }))
-        ADD_FAILURE() << "the row's menu has no Send to Vindle";
-    return send;
-}
-
-// Send to Vindle → the share sheet over the copy (nullptr, with a failure, when none came).
-QQuickItem* sendFromTheRow(JourneyApp& app, const QUuid& id)
-{
-    QQuickItem* send = sendItemOf(app, id);
-    if (!send)
-        return nullptr;
-    EXPECT_TRUE(send->isEnabled()) << "Send to Vindle is disabled for a sketch with audio";
-    app.clickAt(send);
-    QQuickItem* sheet = nullptr;
-    if (!app.waitFor([&] { return (sheet = app.item("shareSheet")) && !sharedFiles(sheet).isEmpty(); }, 20000)) {
-        ADD_FAILURE() << "Send to Vindle showed no share sheet; the status row says \""
-                      << app.root().library().statusError().toStdString() << "\"";
-        return nullptr;
-    }
-    return sheet;
-}
-
-// The same, then the sheet closed: the copy's path (empty when no sheet came).
-QString sendAndClose(JourneyApp& app, const QUuid& id)
-{
-    QQuickItem* sheet = sendFromTheRow(app, id);
-    if (!sheet)
-        return {};
-    const QString copy = sharedFiles(sheet).front().toLocalFile();
-    EXPECT_TRUE(app.click("sheetCloseButton"));
-    EXPECT_TRUE(app.waitFor([&] { return !app.item("shareSheet"); }));
-    return copy;
-}
-
-} // namespace
 
 TEST(Journey, LibrarySend)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The library's steps that several journeys take: files to import, the way back to the library,
-// IMPORT FILE through the picker, a sketch's row and opening it.
+// IMPORT FILE through the picker, a sketch's row, opening it and sending it to Vindle.
 
 #include <QString>
 #include <QStringList>
@@ -43,5 +43,14 @@ QQuickItem* rowOf(JourneyApp& app, const QUuid& id);
 
 // Opens sketch `id` from its library row and waits until its tape is loaded.
 void openFromLibrary(JourneyApp& app, const QUuid& id);
+
+// The row's menu → its "Send to Vindle" item (nullptr, with a failure, when there is none).
+QQuickItem* sendItemOf(JourneyApp& app, const QUuid& id);
+
+// Send to Vindle → the share sheet over the copy (nullptr, with a failure, when none came).
+QQuickItem* sendFromTheRow(JourneyApp& app, const QUuid& id);
+
+// The same, then the sheet closed: the copy's path (empty when no sheet came).
+QString sendAndClose(JourneyApp& app, const QUuid& id);
 
 } // namespace sorv::test

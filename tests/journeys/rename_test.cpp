@@ -1,5 +1,6 @@
-// J3: rename a sketch in the library → the recording screen's title shows the new name, and the
-// sketch keeps one WAV render, under the new name; the same for a rename in the title field. A
+// J3: rename a sketch in the library → the recording screen's title shows the new name, the
+// sketch keeps one WAV render, under the new name, and its copy in Exports under the old name
+// goes; the same for a rename in the title field. A
 // click on the canvas takes the keyboard back from the title field (Space plays again), and
 // Escape leaves it with the name as it was.
 #include "app/sorv_app.h"
@@ -55,6 +56,10 @@ TEST(Journey, Rename)
     const QByteArray audio = readFile(app.root().store().wavPath(*imported));
     ASSERT_GT(audio.size(), 44);
 
+    // Sent to Vindle first: its copy in Exports, under its name.
+    const QString firstCopy = sendAndClose(app, id);
+    ASSERT_FALSE(firstCopy.isEmpty());
+
     // The list's row → Rename → a new name → Save.
     QQuickItem* row = nullptr;
     ASSERT_TRUE(app.waitFor([&] { return (row = rowOf(app, id)) != nullptr; }));
@@ -74,6 +79,10 @@ TEST(Journey, Rename)
     ASSERT_TRUE(app.waitFor([&] { return app.root().store().find(id)->name == "Evening riff"; }))
         << "the rename was not saved";
     ASSERT_NO_FATAL_FAILURE(expectOneRenderNamedAfter(app, id, audio, "renamed in the library"));
+    // The copy under the old name goes; the next send makes one under the new name.
+    EXPECT_TRUE(app.waitFor([&] { return !QFileInfo::exists(firstCopy); })) << "the old name's copy stayed in Exports";
+    const QString secondCopy = sendAndClose(app, id);
+    EXPECT_EQ(QFileInfo(secondCopy).fileName(), "Evening riff.wav");
 
     // The recording screen's title shows it.
     ASSERT_NO_FATAL_FAILURE(openFromLibrary(app, id));
@@ -89,6 +98,7 @@ TEST(Journey, Rename)
     ASSERT_TRUE(app.waitFor([&] { return app.root().store().find(id)->name == "Night riff"; }))
         << "the title field's name was not saved";
     ASSERT_NO_FATAL_FAILURE(expectOneRenderNamedAfter(app, id, audio, "renamed in the title field"));
+    EXPECT_TRUE(app.waitFor([&] { return !QFileInfo::exists(secondCopy); })) << "the old name's copy stayed in Exports";
 
     // A click into the title field gives it the keyboard; a click on the canvas takes it back,
     // and the keys are the screen's shortcuts again: Space plays, the name stays.

@@ -137,4 +137,33 @@ std::optional<QString> copyToExports(const QString& exportsFolder, const QUuid& 
     return target;
 }
 
+void removeEarlierCopies(const QString& exportsFolder, const QUuid& owner, const QString& name)
+{
+    if (!QFileInfo(exportsFolder + QLatin1Char('/') + QLatin1String(kExportOwnersFile)).exists())
+        return;
+    Owners owners = readOwners(exportsFolder);
+    const QString ownerText = uuidText(owner);
+    bool removed = false;
+    for (auto it = owners.begin(); it != owners.end();) {
+        const auto path = childPath(exportsFolder, it.key());
+        if (it.value() != ownerText || isOwnCopyName(name, it.key()) || !path) {
+            ++it;
+            continue;
+        }
+        const QFileInfo there(*path);
+        if (there.exists() && (!there.isFile() || there.isSymLink())) {
+            ++it;
+            continue;
+        }
+        QFile::remove(*path);
+        perfLog("export.wav.renamed", it.key().toStdString());
+        it = owners.erase(it);
+        removed = true;
+    }
+    if (removed) {
+        if (const QString error = writeOwners(exportsFolder, owners); !error.isEmpty())
+            perfLog("export.owners.fail", error.toStdString());
+    }
+}
+
 } // namespace sorv

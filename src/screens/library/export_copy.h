@@ -4,8 +4,8 @@
 // folder, named from the sketch's display name: every "/" and ":" made "-", control characters
 // and "\" made "-" like the WAV names, cut to fit 255 bytes. A hidden ".owners.json" in the
 // folder records which sketch owns which copy: sending a sketch again replaces its own copy,
-// another sketch with the same name gets "name 2.wav" (then " 3", …), and a file the app didn't
-// make is never replaced. Any thread, one copy at a time (the library sends on one thread).
+// another sketch with the same name gets "name 2.wav" (then " 3", …), a renamed sketch's copy
+// under its old name goes, and a file the app didn't make is never replaced or removed. Any thread, one copy at a time (the library sends on one thread).
 
 #include <QString>
 #include <QUuid>
@@ -25,5 +25,11 @@ QString exportFileName(const QString& name, int ordinal = 1);
 // nothing.
 std::optional<QString> copyToExports(const QString& exportsFolder, const QUuid& owner, const QString& name,
                                      const QString& source, QString* failure = nullptr);
+
+// After a rename of `owner` to `name`: removes the copies the owners file records as the
+// sketch's under an earlier name (its copies under `name` stay) and forgets them there, so no
+// copy of an old name is left behind. Files the app didn't make, links and folders stay.
+// Logs "export.wav.renamed" with each removed copy's file name.
+void removeEarlierCopies(const QString& exportsFolder, const QUuid& owner, const QString& name);
 
 } // namespace sorv

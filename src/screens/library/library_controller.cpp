@@ -66,6 +66,8 @@ LibraryController::LibraryController(Services services, QObject* parent)
                                                                  [this](const SorvRecording& r) { select(r); },
                                                                  services_.softImpact});
     sendPool_.setMaxThreadCount(1);
+    followRenames();
+    connect(&store, &SorvStore::recordingsChanged, this, &LibraryController::followRenames);
 
     connect(list_.get(), &QAbstractItemModel::rowsInserted, this, &LibraryController::countChanged);
     connect(list_.get(), &QAbstractItemModel::rowsRemoved, this, &LibraryController::countChanged);
@@ -331,6 +333,22 @@ void LibraryController::sendToVindle(const QUuid& id)
                 self->setExportShare(QXShareItem::make({QUrl::fromLocalFile(*copy)}));
         });
     }));
+}
+
+void LibraryController::followRenames()
+{
+    QHash<QUuid, QString> names;
+    for (const SorvRecording& recording : services_.store.recordings()) {
+        const QString name = recording.displayName();
+        names.insert(recording.id, name);
+        const auto before = names_.constFind(recording.id);
+        if (before == names_.constEnd() || *before == name)
+            continue;
+        sendPool_.start(handedOver([folder = services_.exportsFolder, id = recording.id, name] {
+            removeEarlierCopies(folder, id, name);
+        }));
+    }
+    names_ = std::move(names);
 }
 
 void LibraryController::dismissShare()

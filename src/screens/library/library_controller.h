@@ -13,6 +13,7 @@
 #include "store/sorv_recording.h"
 
 #include <QColor>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -206,6 +207,8 @@ private:
     void select(const std::optional<SorvRecording>& recording);
     void setRenaming(std::optional<SorvRecording> recording);
     void setRenameError(const QString& error);
+    // A sketch renamed anywhere loses its Exports copy under the old name (on the send thread).
+    void followRenames();
     void setExportShare(std::optional<QXShareItem> item);
     void setStatusError(const QString& error);
     void refreshShared();
@@ -237,6 +240,8 @@ private:
     bool didAutoNavigate_ = false;
     bool toldSettingsRefusal_ = false;
     QThreadPool sendPool_;
+    // Each sketch's name as last seen, to hear of renames (wherever they were made).
+    QHash<QUuid, QString> names_;
 };
 
 } // namespace sorv

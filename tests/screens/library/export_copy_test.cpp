@@ -156,3 +156,37 @@ TEST(ExportCopyOwners, TheRecordIsNeverReadFromAFifoNorWrittenThroughALink)
     EXPECT_EQ(copyToExports(exports, QUuid::createUuid(), "fifo", dir.file("render.wav")), std::nullopt);
     EXPECT_FALSE(watchdog.fired()) << "read the FIFO";
 }
+
+// A renamed sketch's copy under its old name goes, as the owners file gives it to that sketch;
+// its copy under the new name, another sketch's copy of the old name, a file the user put there
+// and a link stay.
+TEST(ExportCopyOwners, ARenameRemovesTheSketchsCopiesUnderItsOldName)
+{
+    TempDir dir;
+    const QString folder = dir.path() + "/Exports";
+    const QString a = dir.file("a.wav"), b = dir.file("b.wav");
+    ASSERT_TRUE(put(a, "render of A") && put(b, "render of B"));
+    const QUuid sketchA = QUuid::createUuid(), sketchB = QUuid::createUuid();
+    ASSERT_EQ(copyToExports(folder, sketchA, "riff", a), folder + "/riff.wav");
+    ASSERT_EQ(copyToExports(folder, sketchB, "riff", b), folder + "/riff 2.wav");
+    ASSERT_EQ(copyToExports(folder, sketchA, "evening", a), folder + "/evening.wav");
+    ASSERT_TRUE(put(folder + "/mine.wav", "the user's"));
+    ASSERT_TRUE(QFile::link(folder + "/mine.wav", folder + "/link.wav"));
+
+    removeEarlierCopies(folder, sketchA, "evening");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/riff.wav")) << "the old name's copy was left behind";
+    EXPECT_EQ(contents(folder + "/evening.wav"), "render of A");
+    EXPECT_EQ(contents(folder + "/riff 2.wav"), "render of B");
+    EXPECT_EQ(contents(folder + "/mine.wav"), "the user's");
+    EXPECT_TRUE(QFileInfo(folder + "/link.wav").isSymLink());
+
+    // The freed name is the first free one again, and B's copy keeps its own.
+    EXPECT_EQ(copyToExports(folder, sketchB, "riff", b), folder + "/riff 2.wav");
+    const QUuid sketchC = QUuid::createUuid();
+    EXPECT_EQ(copyToExports(folder, sketchC, "riff", b), folder + "/riff.wav");
+
+    // Renaming B away: its copy goes; C's stays.
+    removeEarlierCopies(folder, sketchB, "dawn");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/riff 2.wav"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/riff.wav"));
+}

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -259,6 +260,36 @@ TEST(LibraryRename, TrimsSavesAndShowsAFailure)
     EXPECT_TRUE(library.renameError().startsWith("NOT SAVED"));
     library.cancelRename();
     EXPECT_TRUE(library.renameError().isEmpty());
+}
+
+// A rename made anywhere (the rename sheet, or the store from the recording screen's title)
+// takes the sketch's Exports copy under its old name away; the next send copies under the new one.
+TEST(LibraryRename, TheOldNamesExportsCopyGoes)
+{
+    LibraryRig rig;
+    SorvRecording a = rig.add("riff", 1, 4410);
+    ASSERT_TRUE(writeFile(rig.store->wavPath(a), "RIFF fake render"));
+    LibraryController& library = rig.open();
+    const QString exports = rig.docs.path() + "/Sorv/Exports/";
+    library.sendToVindle(a.id);
+    library.waitForSends();
+    ASSERT_TRUE(QFileInfo::exists(exports + "riff.wav"));
+
+    library.beginRename(a.id);
+    library.setEditedName("evening");
+    library.commitRename();
+    library.waitForSends();
+    EXPECT_FALSE(QFileInfo::exists(exports + "riff.wav")) << "renamed in the sheet";
+
+    ASSERT_TRUE(writeFile(rig.store->wavPath(*rig.store->find(a.id)), "RIFF fake render"));
+    library.sendToVindle(a.id);
+    library.waitForSends();
+    ASSERT_TRUE(QFileInfo::exists(exports + "evening.wav"));
+    a = *rig.store->find(a.id);
+    a.name = "night";
+    ASSERT_TRUE(rig.store->save(a));
+    library.waitForSends();
+    EXPECT_FALSE(QFileInfo::exists(exports + "evening.wav")) << "renamed elsewhere";
 }
 
 TEST(LibraryCreate, AFailedSaveStillOpensAndIsShown)
