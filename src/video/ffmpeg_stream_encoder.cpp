@@ -34,12 +34,29 @@ constexpr double kGapTolerance = 0.05;
 // sound again where one still goes past (video/sound_within_full_scale.h).
 constexpr float kSoundCeiling = 0.794f;
 
-// Black in limited-range 4:2:0: the bars around a picture of another aspect than the file's.
-void fillBlack(AVFrame* frame)
+// Black in limited-range 4:2:0 around `place` (even corners): the bars around a picture of another
+// aspect than the file's. Drawn once the picture is in, since the scaler writes a few pixels past
+// the end of each row it scales (a grey column beside the picture's right edge otherwise).
+void fillBars(AVFrame* frame, QRect place)
 {
     for (int plane = 0; plane < 3; ++plane) {
+        const int shift = plane == 0 ? 0 : 1;
+        const int width = plane == 0 ? frame->width : (frame->width + 1) / 2;
         const int rows = plane == 0 ? frame->height : (frame->height + 1) / 2;
-        std::memset(frame->data[plane], plane == 0 ? 16 : 128, std::size_t(frame->linesize[plane]) * std::size_t(rows));
+        const int left = place.x() >> shift;
+        const int right = std::min(width, (place.x() + place.width()) >> shift);
+        const int top = place.y() >> shift;
+        const int bottom = (place.y() + place.height()) >> shift;
+        const int black = plane == 0 ? 16 : 128;
+        for (int y = 0; y < rows; ++y) {
+            uint8_t* row = frame->data[plane] + std::ptrdiff_t(y) * frame->linesize[plane];
+            if (y < top || y >= bottom) {
+                std::memset(row, black, std::size_t(width));
+                continue;
+            }
+            std::memset(row, black, std::size_t(left));
+            std::memset(row + right, black, std::size_t(width - right));
+        }
     }
 }
 
@@ -108,8 +125,6 @@ struct FfmpegStreamEncoder::State {
             return QStringLiteral("can't convert the picture");
         if (const int e = av_frame_make_writable(picture.get()); e < 0)
             return ff::errorText(e);
-        if (place.size() != QSize(video->width, video->height))
-            fillBlack(picture.get());
         const uint8_t* planes[1] = {source.constBits()};
         const int strides[1] = {int(source.bytesPerLine())};
         uint8_t* const into[3] = {
@@ -118,6 +133,8 @@ struct FfmpegStreamEncoder::State {
             picture->data[2] + place.y() / 2 * picture->linesize[2] + place.x() / 2,
         };
         sws_scale(scaler, planes, strides, 0, source.height(), into, picture->linesize);
+        if (place.size() != QSize(video->width, video->height))
+            fillBars(picture.get(), place);
         std::int64_t pts = std::llround(seconds * kVideoTimeBase.den);
         if (pts <= lastPts)
             pts = lastPts + 1;

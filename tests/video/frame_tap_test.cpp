@@ -168,6 +168,17 @@ TEST(FrameTapWindow, CopiesLeaveOutTheControlAboveTheTap)
     const QImage still = w.window->grabWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return sameBesideControl(frames.grab(), still, dpr); }, sorv::test::kPatienceMs))
         << "the picture is not the window beneath the control";
+
+    // A window made narrower (an odd width): the picture is the window's new size, every column
+    // of it the window's own.
+    w.window->resize(333, 300);
+    const QSize pixels = w.window->size() * dpr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames.grab().size() == pixels; }, sorv::test::kPatienceMs))
+        << "the picture is " << frames.grab().width() << " × " << frames.grab().height() << ", the window "
+        << pixels.width() << " × " << pixels.height();
+    const QImage narrower = w.window->grabWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sameBesideControl(frames.grab(), narrower, dpr); }, sorv::test::kPatienceMs))
+        << "the narrower window's picture is not the window";
 }
 
 } // namespace

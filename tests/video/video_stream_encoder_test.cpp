@@ -183,6 +183,9 @@ TEST(VideoStreamEncoder, PicturesKeepTheirAspectInTheFrame)
         {"wider", {640, 200}, {0, 50, 320, 100}},
         {"taller", {200, 200}, {60, 0, 200, 200}},
         {"the audit's", {700, 600}, {44, 0, 232, 200}},
+        // A window resized to an odd width or height.
+        {"odd width", {701, 600}, {42, 0, 234, 200}},
+        {"odd height", {640, 201}, {0, 50, 320, 100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,12 +210,19 @@ TEST(VideoStreamEncoder, PicturesKeepTheirAspectInTheFrame)
             const auto* p = reinterpret_cast<const unsigned char*>(rgb.constData()) + 3 * (y * 320 + x);
             return p[0] < 40 && p[1] < 40 && p[2] < 40;
         };
-        // Inside the picture's place (a few pixels in from its edges) red; outside black.
-        const QRect inside = c.shows.adjusted(4, 4, -4, -4);
-        for (QPoint p : {inside.topLeft(), inside.bottomRight(), inside.center()})
-            EXPECT_TRUE(red(p.x(), p.y())) << p.x() << "," << p.y();
-        for (QPoint p : {QPoint(2, 2), QPoint(317, 197), QPoint(160, 2), QPoint(2, 100)})
-            EXPECT_EQ(black(p.x(), p.y()), !c.shows.adjusted(-4, -4, 4, 4).contains(p)) << p.x() << "," << p.y();
+        // Across the middle row and column, every pixel is red inside the picture's place and
+        // black outside it (no column of the scaler's beside the picture); only the pixel on
+        // each side of an edge may be a blend of the two.
+        const auto check = [&](QPoint p) {
+            if (c.shows.adjusted(1, 1, -1, -1).contains(p))
+                EXPECT_TRUE(red(p.x(), p.y())) << "red at " << p.x() << "," << p.y();
+            else if (!c.shows.adjusted(-1, -1, 1, 1).contains(p))
+                EXPECT_TRUE(black(p.x(), p.y())) << "black at " << p.x() << "," << p.y();
+        };
+        for (int x = 0; x < 320; ++x)
+            check({x, c.shows.center().y()});
+        for (int y = 0; y < 200; ++y)
+            check({c.shows.center().x(), y});
     }
 }
 
