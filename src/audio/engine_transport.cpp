@@ -275,6 +275,28 @@ void EngineTransport::mapTapesAhead()
     }
 }
 
+void EngineTransport::warmTapesAhead()
+{
+    // A quarter second: many ticks ahead, even of a GUI thread that comes late; 24 pages of a
+    // 48 kHz tape.
+    constexpr double kWarmSeconds = 0.25;
+    if (tape_) {
+        const auto ahead = static_cast<std::int64_t>(tape_->sampleRate() * kWarmSeconds);
+        const std::int64_t head = core_.playPosition();
+        const std::int64_t loopEnd = core_.loopEnd();
+        if (core_.loopActive() && core_.loopStart() < loopEnd && head < loopEnd) {
+            const std::int64_t beforeEnd = std::min(ahead, loopEnd - head);
+            tape_->touchAhead(head, beforeEnd);
+            tape_->touchAhead(core_.loopStart(), ahead - beforeEnd);
+        } else {
+            tape_->touchAhead(head, ahead);
+        }
+    }
+    if (layerTape_)
+        layerTape_->touchAhead(layerTape_->writeEnd(),
+                               static_cast<std::int64_t>(layerTape_->sampleRate() * kWarmSeconds));
+}
+
 void EngineTransport::followTapeFull()
 {
     if (!tape_)

@@ -77,6 +77,10 @@ public:
     // the layer's ahead of its end are mapped, so the render thread never waits on the kernel for
     // a fresh page.
     void mapTapesAhead();
+    // Each UI tick while the head moves: the tape's pages the head reaches next (the loop's start
+    // after its end) and the layer's ahead of its end are read, so the render thread finds their
+    // mappings warm (SorvTape::touchAhead).
+    void warmTapesAhead();
     // Whether the tape ran out of room.
     void followTapeFull();
     // The playhead follows the render thread, and a play that reached the end stops.

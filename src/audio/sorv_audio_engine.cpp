@@ -169,6 +169,8 @@ void SorvAudioEngine::tick()
     runner_->checkStall(uiTimer_.interval());
     if (transport_.isRecording())
         transport_.mapTapesAhead();
+    if (transport_.isRecording() || transport_.isPlaying())
+        transport_.warmTapesAhead();
     if (transport_.tape()) {
         transport_.followTapeFull();
         if (!scrub_.movePlayhead())

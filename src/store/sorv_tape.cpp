@@ -116,6 +116,20 @@ void SorvTape::mapAhead(std::int64_t start, std::int64_t frames) const
     madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
+// The reads race the render thread's writes on purpose: their values are thrown away.
+__attribute__((no_sanitize("thread"))) void SorvTape::touchAhead(std::int64_t start, std::int64_t frames) const
+{
+    const std::int64_t first = std::clamp<std::int64_t>(start, 0, capacity_);
+    const std::int64_t end = std::clamp<std::int64_t>(start + std::max<std::int64_t>(frames, 0), first, capacity_);
+    if (!buffer_ || end <= first)
+        return;
+    static const auto samplesPerPage = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE)) / std::int64_t(sizeof(float));
+    const volatile float* samples = buffer_;
+    for (std::int64_t i = first * channels; i < end * channels; i += samplesPerPage)
+        static_cast<void>(samples[i]);
+    static_cast<void>(samples[end * channels - 1]);
+}
+
 std::int64_t SorvTape::grownCapacity(std::int64_t needed) const
 {
     const double base = capacity_ >= needed

@@ -76,6 +76,12 @@ public:
     // and may run while the render thread writes. Not real-time safe; any other thread. Does
     // nothing where the kernel cannot populate memory ahead (before Linux 5.14).
     void mapAhead(std::int64_t start, std::int64_t frames) const;
+    // Reads one sample of every page that holds frames [start, start + frames) (clamped to the
+    // capacity), so that the render thread's next access there finds the page's mapping warm: on a
+    // virtual machine whose hypervisor keeps the page tables, the first access in seconds to a page
+    // waits for the hypervisor, up to milliseconds on a busy host. Changes nothing and may run while
+    // the render thread writes. Not real-time safe; any other thread.
+    void touchAhead(std::int64_t start, std::int64_t frames) const;
 
     bool didClampAtCapacity() const { return didClamp_.load(std::memory_order_acquire); }
     void setDidClampAtCapacity(bool clamped) { didClamp_.store(clamped, std::memory_order_release); }

@@ -216,6 +216,29 @@ TEST(SorvTape, MapAheadMapsTheRangeOnlyAndKeepsTheSamples)
     EXPECT_FALSE(frameMapped(tape, 30 * second));
 }
 
+TEST(SorvTape, TouchAheadReadsTheRangeOnlyWithinTheTapeAndKeepsTheSamples)
+{
+    SorvTape tape(48000.0, 120.0);
+    const std::int64_t second = 48000;
+    const float sample[2] = {0.25f, -0.5f};
+    tape.replaceFrames(20 * second, sample, 1);
+    tape.touchAhead(20 * second, 2 * second);
+    for (const std::int64_t f : {20 * second, 21 * second, 22 * second - 1})
+        EXPECT_TRUE(frameMapped(tape, f)) << f;
+    EXPECT_FALSE(frameMapped(tape, 30 * second));
+    EXPECT_EQ(tape.buffer()[2 * 20 * second], 0.25f);
+    EXPECT_EQ(tape.buffer()[2 * 20 * second + 1], -0.5f);
+
+    // Ranges past either end are clamped to the tape; an empty one reads nothing.
+    tape.touchAhead(tape.capacity() - 10, 100 * second);
+    EXPECT_TRUE(frameMapped(tape, tape.capacity() - 1));
+    tape.touchAhead(-5 * second, 6 * second);
+    EXPECT_TRUE(frameMapped(tape, 0));
+    tape.touchAhead(60 * second, 0);
+    tape.touchAhead(tape.capacity(), second);
+    EXPECT_FALSE(frameMapped(tape, 60 * second));
+}
+
 TEST(SorvTape, ReplaceFramesStopsAtCapacity)
 {
     SorvTape tape(10, 48000.0, 0.0);
