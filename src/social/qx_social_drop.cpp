@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -141,6 +142,14 @@ QString timestamp()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
+QString stillAltText(const Drop& drop)
+{
+    const QString caption = drop.text.trimmed();
+    return QStringLiteral("a still of ") + (drop.app.isEmpty() ? QStringLiteral("the") : drop.app + QStringLiteral("'s")) +
+        QStringLiteral(" canvas for a ") + kindWord(drop.kind) + QStringLiteral(" drop") +
+        (caption.isEmpty() ? QString() : QStringLiteral(": ") + caption);
+}
+
 Posted post(const Drop& drop)
 {
     Session s = session();
@@ -164,7 +173,8 @@ Posted post(const Drop& drop)
     const QString caption = drop.text.trimmed();
     const QString word = kindWord(drop.kind);
     const QString collection = dropCollection();
-    // Without a site of the maker's the post carries neither the link text nor its card.
+    // Without a site of the maker's the post carries neither the link text nor its card, and
+    // embeds the still instead.
     const QString link = linkText();
     const QString postText = (caption.isEmpty() ? QString() : caption + QStringLiteral("\n\n")) + QStringLiteral("#") +
         QLatin1String(kHashtag) + (link.isEmpty() ? QString() : QStringLiteral(" · ") + link);
@@ -220,6 +230,18 @@ Posted post(const Drop& drop)
         feedPost.insert(QStringLiteral("embed"),
                         QJsonObject{{QStringLiteral("$type"), QStringLiteral("app.bsky.embed.external")},
                                     {QStringLiteral("external"), external}});
+    } else if (record.contains(QStringLiteral("preview"))) {
+        // No site to link to: the feed shows the still itself.
+        QJsonObject image{
+            {QStringLiteral("image"), record.value(QStringLiteral("preview"))},
+            {QStringLiteral("alt"), stillAltText(drop)},
+        };
+        if (const QSize size = QImageReader(*drop.preview).size(); size.width() > 0 && size.height() > 0)
+            image.insert(QStringLiteral("aspectRatio"), QJsonObject{{QStringLiteral("width"), size.width()},
+                                                                    {QStringLiteral("height"), size.height()}});
+        feedPost.insert(QStringLiteral("embed"),
+                        QJsonObject{{QStringLiteral("$type"), QStringLiteral("app.bsky.embed.images")},
+                                    {QStringLiteral("images"), QJsonArray{image}}});
     }
 
     QString postURI;

@@ -50,8 +50,14 @@ inline constexpr std::int64_t kMaxMediaBytes = 100'000'000;
 
 // Posts the drop: session, uploads, the drop record, the feed post. Blocks until done; throws
 // Failure. A caption too long for a feed post fails before anything is uploaded, and a feed post
-// that fails after the drop record was made takes the drop record away again.
+// that fails after the drop record was made takes the drop record away again. With a site of the
+// maker's the feed post links to the drop's page in a card with the still; without one it embeds
+// the still as its image, described by stillAltText.
 Posted post(const Drop& drop);
+
+// The still's alt text in a post without a site: "a still of <app>'s canvas for a <kind word>
+// drop", then ": <caption>" when there is one.
+QString stillAltText(const Drop& drop);
 
 // The first file the drop names that cannot be read (missing, a folder, anything but a regular
 // file) and why. A drop put together from files the user named is refused for it before anything

@@ -1,8 +1,9 @@
 // J10: a take shared as a post to the local AT Protocol server: share → post → sign in (a wrong
-// password refused right there, then the right one, kept in the desktop keyring) → compose →
-// POST → the POSTED tab shows, and the drop and the feed post are both in the account's
-// repository. Then another account signed in from the terminal with sorv-post: the running app's
-// compose sheet names it, and the next POST goes to its repository, not the first one's.
+// password refused right there, then the right one, kept in the desktop keyring) → compose (it
+// says what the feed shows) → POST → the POSTED tab shows, and the drop and the feed post are
+// both in the account's repository, the feed post showing the drop's still (no site is set: it
+// links to none). Then another account signed in from the terminal with sorv-post: the running
+// app's compose sheet names it, and the next POST goes to its repository, not the first one's.
 #include "app/sorv_app.h"
 #include "journeys/support/first_take.h"
 #include "journeys/support/journey_app.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace sorv;
@@ -30,6 +33,15 @@ bool anyRecordSays(const QJsonArray& records, const QString& key, const QString&
         if (r.toObject().value("value").toObject().value(key).toString().contains(text))
             return true;
     return false;
+}
+
+// The value of the record whose `key` holds `text` (empty when none does).
+QJsonObject recordSaying(const QJsonArray& records, const QString& key, const QString& text)
+{
+    for (const QJsonValue& r : records)
+        if (r.toObject().value("value").toObject().value(key).toString().contains(text))
+            return r.toObject().value("value").toObject();
+    return {};
 }
 
 // Empties a text field and types into it, as a user would.
@@ -83,7 +95,11 @@ TEST(Journey, Post)
     EXPECT_EQ(QXSocial::loadPassword(QXSocial::normalisedHandle(rig->handle)), rig->password)
         << "the app password is in the keyring";
 
-    // Compose → POST.
+    // Compose → POST. No site of the maker's is set: the sheet says the feed shows the still.
+    QQuickItem* about = app.waitForItem("aboutLine");
+    ASSERT_TRUE(about);
+    EXPECT_TRUE(about->property("text").toString().endsWith("bluesky shows the still with your words; the take stays in the record."))
+        << about->property("text").toString().toStdString();
     const QString caption = "journey light " + QString::number(QDateTime::currentMSecsSinceEpoch());
     ASSERT_TRUE(app.click("captionField"));
     app.typeText(caption);
@@ -96,9 +112,16 @@ TEST(Journey, Post)
         return tab && tab->property("kicker").toString() == "POSTED";
     })) << "no POSTED tab";
 
-    // Both records are on the server.
-    EXPECT_TRUE(anyRecordSays(rig->records(rig->did, config.serviceName + ".drop"), "text", caption));
-    EXPECT_TRUE(anyRecordSays(rig->records(rig->did, "app.bsky.feed.post"), "text", caption));
+    // Both records are on the server, and the feed post shows the drop's still with its alt text.
+    const QJsonObject drop = recordSaying(rig->records(rig->did, config.serviceName + ".drop"), "text", caption);
+    EXPECT_FALSE(drop.isEmpty());
+    const QJsonObject feedPost = recordSaying(rig->records(rig->did, "app.bsky.feed.post"), "text", caption);
+    ASSERT_FALSE(feedPost.isEmpty());
+    const QJsonObject embed = feedPost.value("embed").toObject();
+    EXPECT_EQ(embed.value("$type"), "app.bsky.embed.images") << QJsonDocument(feedPost).toJson().toStdString();
+    const QJsonObject still = embed.value("images").toArray().at(0).toObject();
+    EXPECT_EQ(still.value("image"), drop.value("preview"));
+    EXPECT_EQ(still.value("alt"), "a still of sorv's canvas for a sound drop: " + caption);
     EXPECT_TRUE(app.screenshot("post"));
 
     // Another account signed in from a terminal while the app runs, the password on stdin.

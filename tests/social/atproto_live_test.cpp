@@ -195,7 +195,8 @@ TEST_F(LiveServer, PostsADropAndItsFeedPost)
     EXPECT_EQ(getBlob(did, uploadedBlob(1)), readFile(dir.file("preview.jpg")));
 
     const QJsonObject feedPost = getRecord(posted.postURI).value("value").toObject();
-    // No site of the maker's is set: the post carries its tags but no link and no card.
+    // No site of the maker's is set: the post carries its tags but no link and no card, and
+    // embeds the still as its image, described.
     EXPECT_EQ(feedPost.value("text"), "é #x\n\n#pellimar");
     const QJsonArray facets = feedPost.value("facets").toArray();
     ASSERT_EQ(facets.size(), 2);
@@ -205,7 +206,11 @@ TEST_F(LiveServer, PostsADropAndItsFeedPost)
     };
     EXPECT_EQ(index(0), std::pair(3, 5));
     EXPECT_EQ(index(1), std::pair(7, 16));
-    EXPECT_FALSE(feedPost.contains("embed"));
+    const QJsonObject still{{"image", uploadedBlob(1)},
+                            {"alt", "a still of Sorv's canvas for a sound drop: é #x"},
+                            {"aspectRatio", QJsonObject{{"width", 600}, {"height", 315}}}};
+    EXPECT_EQ(feedPost.value("embed"),
+              QJsonObject({{"$type", "app.bsky.embed.images"}, {"images", QJsonArray{still}}}));
     EXPECT_TRUE(posted.dropPageURL().isEmpty());
 }
 

@@ -154,10 +154,11 @@ TEST_F(DropPost, EmptyCaptionAndMissingFiles)
     EXPECT_EQ(feed.value("facets").toArray().size(), 2);
 }
 
-TEST_F(DropPost, WithoutAWebSiteThePostLinksNowhere)
+TEST_F(DropPost, WithoutAWebSiteThePostEmbedsTheStill)
 {
     // A site that isn't a web origin is no site: the post keeps its tags, and has no link text,
-    // link facet or card pointing at an address that never resolves.
+    // link facet or card pointing at an address that never resolves. The feed shows the still
+    // itself, described by its alt text.
     for (const char* site : {"", "sorv.example", "javascript:alert(1)", "file:///etc/passwd", "https://"}) {
         SCOPED_TRACE(site);
         QXSocial::Config c = QXSocial::config();
@@ -168,12 +169,46 @@ TEST_F(DropPost, WithoutAWebSiteThePostLinksNowhere)
 
         const QJsonObject feed = createdRecord(1);
         EXPECT_EQ(feed.value("text"), "é #x\n\n#pellimar");
-        EXPECT_FALSE(feed.contains("embed"));
         const QJsonArray facets = feed.value("facets").toArray();
         ASSERT_EQ(facets.size(), 2);
         for (const QJsonValue& facet : facets)
             EXPECT_EQ(facet["features"][0]["$type"], "app.bsky.richtext.facet#tag");
         EXPECT_TRUE(posted.dropPageURL().isEmpty());
+        // The preview file isn't a picture here: the still carries no aspect ratio.
+        const QJsonObject still{{"image", createdRecord(0).value("preview")},
+                                {"alt", "a still of Sorv's canvas for a sound drop: é #x"}};
+        EXPECT_EQ(feed.value("embed"),
+                  QJsonObject({{"$type", "app.bsky.embed.images"}, {"images", QJsonArray{still}}}));
+    }
+}
+
+TEST_F(DropPost, WithoutASiteOrAStillThePostEmbedsNothing)
+{
+    QXSocial::Config c = QXSocial::config();
+    c.site = "";
+    QXSocial::setConfigOverride(c);
+    QXSocial::Drop d = audioDrop("");
+    d.preview = dir.file("vanished.jpg");
+    QXSocial::post(d);
+    EXPECT_FALSE(createdRecord(1).contains("embed"));
+}
+
+TEST(DropStill, AltTextSaysWhatTheStillIs)
+{
+    struct Case {
+        QXSocial::Kind kind;
+        const char* app;
+        const char* caption;
+        const char* alt;
+    };
+    for (const Case& c : {Case{QXSocial::Kind::audio, "Sorv", "  first light #demo \n", "a still of Sorv's canvas for a sound drop: first light #demo"},
+                          Case{QXSocial::Kind::video, "Sorv", "", "a still of Sorv's canvas for a video drop"},
+                          Case{QXSocial::Kind::audio, "", "x", "a still of the canvas for a sound drop: x"}}) {
+        QXSocial::Drop d;
+        d.kind = c.kind;
+        d.app = c.app;
+        d.text = c.caption;
+        EXPECT_EQ(QXSocial::stillAltText(d), c.alt);
     }
 }
 

@@ -35,8 +35,10 @@ SorvSheetChrome {
             elide: Text.ElideRight
         }
         Text {
+            objectName: "aboutLine"
             width: parent.width
-            text: "a sound drop — the take and a still of the canvas. the record lives in YOUR bluesky repo; pellimar stores nothing. bluesky shows the still, the feed plays the take."
+            textFormat: Text.PlainText
+            text: root.controller.aboutLine
             wrapMode: Text.Wrap
             color: SorvTheme.muted
             font { family: "monospace"; pixelSize: 11 }

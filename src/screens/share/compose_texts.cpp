@@ -9,6 +9,14 @@ QString sketchLine(const QString& sketchName, const QString& durationLine)
     return (sketchName.isEmpty() ? QStringLiteral("this sketch") : sketchName) + QStringLiteral(" · ") + durationLine;
 }
 
+QString aboutLine(bool linksToSite)
+{
+    return QStringLiteral("a sound drop — the take and a still of the canvas. the record lives in YOUR bluesky repo; "
+                          "pellimar stores nothing. ") +
+        (linksToSite ? QStringLiteral("bluesky shows the still, the feed plays the take.")
+                     : QStringLiteral("bluesky shows the still with your words; the take stays in the record."));
+}
+
 QString accountLine(const std::optional<QString>& handle)
 {
     return QStringLiteral("posts as @") + handle.value_or(QStringLiteral("—")) + QStringLiteral(" · tagged #pellimar");

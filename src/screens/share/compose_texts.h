@@ -12,6 +12,9 @@ namespace sorv::ComposeTexts {
 
 // "<name> · <duration>", "this sketch" standing in for an empty name.
 QString sketchLine(const QString& sketchName, const QString& durationLine);
+// What a post holds and what the feed shows of it: the still and the take, played in the feed
+// through the drop's page on the maker's site; without a site, the still alone.
+QString aboutLine(bool linksToSite);
 // "posts as @<handle> · tagged #pellimar", "—" standing in for a missing handle.
 QString accountLine(const std::optional<QString>& handle);
 bool isWorking(const SocialPostStage& stage);

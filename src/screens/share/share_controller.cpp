@@ -5,6 +5,7 @@
 #include "screens/share/compose_texts.h"
 #include "screens/share/post_media_render.h"
 #include "screens/share/sketch_audio_share.h"
+#include "social/qx_social_config.h"
 #include "social/qx_social_credentials.h"
 #include "social/social_poster.h"
 
@@ -334,6 +335,11 @@ QString ShareController::sketchLine() const
 QString ShareController::accountLine() const
 {
     return ComposeTexts::accountLine(QXSocial::savedHandle());
+}
+
+QString ShareController::aboutLine() const
+{
+    return ComposeTexts::aboutLine(!QXSocial::site().isEmpty());
 }
 
 QString ShareController::caption() const

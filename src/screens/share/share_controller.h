@@ -55,6 +55,8 @@ class ShareController : public QObject {
     // The compose sheet.
     Q_PROPERTY(QString sketchLine READ sketchLine NOTIFY sketchChanged)
     Q_PROPERTY(QString accountLine READ accountLine NOTIFY accountChanged)
+    // What the post holds and what the feed shows of it, read again each time the sheet opens.
+    Q_PROPERTY(QString aboutLine READ aboutLine NOTIFY accountChanged)
     Q_PROPERTY(QString caption READ caption WRITE setCaption NOTIFY captionChanged)
     Q_PROPERTY(QString stage READ stageName NOTIFY stageChanged)
     Q_PROPERTY(bool isWorking READ isWorking NOTIFY stageChanged)
@@ -93,6 +95,7 @@ public:
 
     QString sketchLine() const;
     QString accountLine() const;
+    QString aboutLine() const;
     QString caption() const;
     void setCaption(const QString& text);
     SocialPostStage stage() const;

@@ -2,6 +2,7 @@
 // synthetic clicks and typing: the sheets load without a warning, and their rows and buttons do
 // what they say in each state.
 #include "share_screen_fixture.h"
+#include "social/qx_social_config.h"
 #include "support/patience.h"
 
 using namespace sorv;
@@ -131,6 +132,31 @@ TEST_F(ShareSheets, SignInSheetShowsTheReasonThenSignsIn)
     EXPECT_EQ(QXSocial::savedHandle(), "ann.test");
     time.advance(350ms);
     EXPECT_EQ(sheet(), "compose");
+}
+
+// The sheet says what the feed will show: the take played through the drop's page when a site is
+// set, the still alone without one.
+TEST_F(ShareSheets, TheComposeSheetSaysWhatTheFeedShows)
+{
+    openWithAudio("a sketch", 2.0);
+    struct Case {
+        const char* site;
+        const char* ends;
+    };
+    for (const Case& c : {Case{"https://site.fake.test", "bluesky shows the still, the feed plays the take."},
+                          Case{"", "bluesky shows the still with your words; the take stays in the record."}}) {
+        SCOPED_TRACE(c.site);
+        QXSocial::Config config = QXSocial::config();
+        config.site = c.site;
+        QXSocial::setConfigOverride(config);
+        openCompose("");
+        EXPECT_TRUE(view->find("aboutLine")->property("text").toString().endsWith(c.ends))
+            << view->find("aboutLine")->property("text").toString().toStdString();
+        if (!*c.site)
+            view->shoot("share-compose-without-site");
+        screen->sheets().dismiss();
+        ASSERT_EQ(sheet(), "");
+    }
 }
 
 TEST_F(ShareSheets, ComposeSheetFollowsThePostsStage)
