@@ -304,7 +304,9 @@ VideoCapture::Services SorvApp::makeVideoServices()
         return crop(rawPath, request, outputFolder, progress);
     };
     services.saveToVideosFolder = [](const QString& video, const QString& title) {
-        return VideosFolder::save(video, title, VideosFolder::location());
+        QString savedAs;
+        const VideosFolderSave outcome = VideosFolder::save(video, title, VideosFolder::location(), &savedAs);
+        return VideosFolderCopy{outcome, savedAs};
     };
     services.scheduler = scheduler_.get();
     services.sketchTitle = [this](const QUuid& id) {

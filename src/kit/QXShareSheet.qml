@@ -16,6 +16,8 @@ SorvSheetChrome {
     property string note
     signal completed()
     signal dismissed()
+    // OPEN WITH, SHOW IN FOLDER or COPY PATH gave the files' paths to the desktop.
+    signal handedOut()
 
     title: "SHARE"
     implicitWidth: 360
@@ -26,6 +28,7 @@ SorvSheetChrome {
     QXShareSheetModel {
         id: sheet
         onCompleted: { root.completed(); root.dismissed() }
+        onHandedOut: root.handedOut()
     }
 
     // Each opens where the file belongs (Videos, Music) with the sketch's title proposed.

@@ -337,6 +337,7 @@ void QXShareSheetModel::openEach(const QList<QUrl>& urls, OpenFailure failure)
 
 void QXShareSheetModel::openWithDefaultApp()
 {
+    emit handedOut();
     openEach(urls_, [](const QStringList& noApp, const QStringList& appFailed) {
         const QString separator = QStringLiteral(", ");
         QStringList lines;
@@ -350,6 +351,7 @@ void QXShareSheetModel::openWithDefaultApp()
 
 void QXShareSheetModel::showInFolder()
 {
+    emit handedOut();
     QList<QUrl> folders;
     for (const QUrl& url : urls_) {
         const QUrl folder = QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absolutePath());
@@ -366,6 +368,7 @@ void QXShareSheetModel::copyPath()
     QStringList paths;
     for (const QUrl& url : urls_)
         paths.append(url.toLocalFile());
+    emit handedOut();
     desktop().setClipboardText(paths.join(QLatin1Char('\n')));
     setOutcome({}, paths.size() == 1 ? QStringLiteral("Path copied") : QStringLiteral("Paths copied"));
 }

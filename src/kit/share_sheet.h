@@ -126,6 +126,9 @@ signals:
     void replaceQuestionChanged();
     // A save-a-copy finished: every file is at its destination.
     void completed();
+    // The files' paths went to the desktop (opened, shown in their folder, copied): whoever
+    // made them keeps them there for as long as the desktop may come back to them.
+    void handedOut();
 
 private:
     ShareDesktop& desktop();

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
 
 namespace sorv {
 
@@ -75,22 +76,34 @@ std::optional<Entry> parse(const QString& name)
     return Entry{owner, pieces[1]};
 }
 
-void clear(const QString& folder, const QString& keep)
+void clear(const QString& folder, const QStringList& keep)
 {
     if (!Folders::isOwnedFolder(folder))
         return;
-    const QFileInfo kept(keep);
+    QStringList kept;
+    for (const QString& path : keep)
+        kept.append(QFileInfo(path).absoluteFilePath());
     QDir dir(folder);
     const QFileInfoList entries =
         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
-        if (!keep.isEmpty() && entry.absoluteFilePath() == kept.absoluteFilePath())
+        if (kept.contains(entry.absoluteFilePath()))
             continue;
         if (entry.isDir() && !entry.isSymLink())
             QDir(entry.absoluteFilePath()).removeRecursively();
         else
             QFile::remove(entry.absoluteFilePath());
     }
+}
+
+std::optional<QString> linkForSharing(const QString& file)
+{
+    const QFileInfo info(file);
+    const QString link = info.absolutePath() + QLatin1Char('/') + fileName(QUuid::createUuid(), KeptKind::saved);
+    if (::link(QFile::encodeName(info.absoluteFilePath()).constData(), QFile::encodeName(link).constData()) != 0)
+        return std::nullopt;
+    (void)syncToDisk(info.absolutePath());
+    return link;
 }
 
 void remove(const QString& path)

@@ -6,6 +6,7 @@
 // (0700). Any thread; nothing here keeps state.
 
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -44,10 +45,15 @@ struct Entry {
 };
 std::optional<Entry> parse(const QString& name);
 
-// Removes every entry of the folder except `keep` (a path; empty keeps nothing). Failures are
-// ignored. The folder is neither created nor removed; a folder that is a symbolic link is left
-// alone (nothing is deleted through a link).
-void clear(const QString& folder, const QString& keep = {});
+// Removes every entry of the folder except those in `keep` (paths). Failures are ignored. The
+// folder is neither created nor removed; a folder that is a symbolic link is left alone (nothing
+// is deleted through a link).
+void clear(const QString& folder, const QStringList& keep = {});
+
+// A second name for `file` (one of the folder's), "<new UUID>.saved.mp4" in the same folder, to
+// hand to the desktop: the next launch removes it, and the file's own name can go before then.
+// None when the folder has no hard links.
+std::optional<QString> linkForSharing(const QString& file);
 
 // Removes a file; a failure is ignored.
 void remove(const QString& path);

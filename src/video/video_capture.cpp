@@ -142,8 +142,9 @@ void VideoCapture::setSavingToVideosFolder(bool v)
 {
     assign(this, savingToVideosFolder_, v, &VideoCapture::savingToVideosFolderChanged);
 }
-void VideoCapture::setExportedPath(std::optional<QString> v)
+void VideoCapture::setExportedPath(std::optional<QString> v, std::optional<QString> copy)
 {
+    exportedCopy_ = v ? std::move(copy) : std::nullopt;
     assign(this, exportedPath_, std::move(v), &VideoCapture::exportedPathChanged);
 }
 void VideoCapture::setLastError(std::optional<QString> v)
@@ -215,7 +216,7 @@ void VideoCapture::start(const QUuid& sketch, StartDone done)
             return;
         }
         // A new capture replaces any kept video, whichever sketch it belongs to.
-        KeptVideos::clear(services_.keptFolder, capture);
+        KeptVideos::clear(services_.keptFolder, QStringList(handedOut_) << capture);
         restoring_.clear();
         setOwner(sketch);
         orphaned_ = forgottenWhileStarting_;
@@ -341,17 +342,17 @@ void VideoCapture::saveFinalToVideosFolder(QString finalPath, std::function<void
     setSavingToVideosFolder(true);
     const QUuid owner = owner_.value_or(QUuid());
     const QString title = sketchTitle(owner);
-    auto outcome = std::make_shared<VideosFolderSave>(VideosFolderSave::failed);
+    auto outcome = std::make_shared<VideosFolderCopy>();
     offMain(
         [this, outcome, finalPath, title] {
             if (services_.saveToVideosFolder)
                 *outcome = services_.saveToVideosFolder(finalPath, title);
-            perfLog("video.photos", videosFolderSaveName(*outcome).toStdString());
+            perfLog("video.photos", videosFolderSaveName(outcome->outcome).toStdString());
         },
         [this, outcome, owner, finalPath, done] {
             setSavingToVideosFolder(false);
-            showNotice(noticeFor(*outcome));
-            if (*outcome != VideosFolderSave::saved) {
+            showNotice(noticeFor(outcome->outcome));
+            if (outcome->outcome != VideosFolderSave::saved) {
                 finishStop(finalPath, done);
                 return;
             }
@@ -362,16 +363,16 @@ void VideoCapture::saveFinalToVideosFolder(QString finalPath, std::function<void
                     if (KeptVideos::moveReplacing(*moved, target))
                         *moved = target;
                 },
-                [this, moved, done] {
+                [this, moved, outcome, done] {
                     setKept(std::nullopt);
-                    finishStop(*moved, done);
+                    finishStop(*moved, done, outcome->path.isEmpty() ? std::nullopt : std::optional(outcome->path));
                 });
         });
 }
 
-void VideoCapture::finishStop(const QString& finalPath, std::function<void()> done)
+void VideoCapture::finishStop(const QString& finalPath, std::function<void()> done, std::optional<QString> copy)
 {
-    setExportedPath(finalPath);
+    setExportedPath(finalPath, std::move(copy));
     setIsProcessing(false);
     dropIfOrphaned();
     if (done)
@@ -379,6 +380,29 @@ void VideoCapture::finishStop(const QString& finalPath, std::function<void()> do
 }
 
 // ---- The rest ----
+
+QString VideoCapture::fileToShare(const QString& path)
+{
+    if (exportedCopy_ && exportedPath_ == path && QFileInfo::exists(*exportedCopy_))
+        return *exportedCopy_;
+    if (QFileInfo(path).absolutePath() != QFileInfo(KeptVideos::prepare(services_.keptFolder)).absoluteFilePath())
+        return path;
+    const std::optional<QString> link = KeptVideos::linkForSharing(path);
+    if (!link)
+        return path;
+    sharing_.insert(*link);
+    return *link;
+}
+
+void VideoCapture::shareSheetClosed(const QString& shown, bool handedOut)
+{
+    if (!sharing_.remove(shown))
+        return;
+    if (handedOut)
+        handedOut_.append(shown);
+    else
+        KeptVideos::remove(shown);
+}
 
 void VideoCapture::shareFinished(const QString& path, bool completed)
 {

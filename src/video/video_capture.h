@@ -83,9 +83,18 @@ using VideoCropper =
 enum class VideosFolderSave { saved, accessOff, failed };
 QString videosFolderSaveName(VideosFolderSave outcome); // "saved", "accessOff", "failed"
 
+// How a copy into the Videos folder ended, and the copy's path when it was saved.
+struct VideosFolderCopy {
+    VideosFolderCopy(VideosFolderSave outcome = VideosFolderSave::failed, QString path = {})
+        : outcome(outcome), path(std::move(path))
+    {}
+    VideosFolderSave outcome;
+    QString path;
+};
+
 // Copies a finished video into the Videos folder under a name made from the sketch's title. Runs
 // on the capture's worker thread.
-using VideosFolderSaver = std::function<VideosFolderSave(const QString& videoPath, const QString& title)>;
+using VideosFolderSaver = std::function<VideosFolderCopy(const QString& videoPath, const QString& title)>;
 
 class VideoCapture : public QObject {
     Q_OBJECT
@@ -153,6 +162,8 @@ public:
     bool isProcessing() const { return isProcessing_; }
     bool savingToVideosFolder() const { return savingToVideosFolder_; }
     const std::optional<QString>& exportedPath() const { return exportedPath_; }
+    // The exported video's copy in the Videos folder, when it was saved there.
+    const std::optional<QString>& exportedCopy() const { return exportedCopy_; }
     const std::optional<QString>& lastError() const { return lastError_; }
     const std::optional<Kept>& kept() const { return kept_; }
     // A capture cut short that restoreKept found is still being rebuilt, its outcome not yet
@@ -179,8 +190,15 @@ public:
     // while the capture is still starting waits for the start and then stops it.
     void stop(bool saveToVideosFolder, const QRectF& crop, double screenWidth, double screenHeight,
               std::function<void()> done = {});
+    // The file a share sheet of `path` (the exported or the kept video) hands out: the user's own
+    // copy in the Videos folder when this video was saved there; else a second name of the
+    // private file that outlives it until the next launch if the sheet hands it out.
+    QString fileToShare(const QString& path);
     // A share sheet of a video file closed; `completed`: the user finished the share.
     void shareFinished(const QString& path, bool completed);
+    // A share sheet that showed `shown` (what fileToShare gave) closed; `handedOut`: its path went
+    // to the desktop (opened, shown in the folder, copied). What wasn't handed out goes now.
+    void shareSheetClosed(const QString& shown, bool handedOut);
     // Deletes the kept video.
     void discard();
     // The sketch is being deleted.
@@ -247,14 +265,15 @@ private:
     void setIsRecording(bool value);
     void setIsProcessing(bool value);
     void setSavingToVideosFolder(bool value);
-    void setExportedPath(std::optional<QString> path);
+    // With the exported video's copy in the Videos folder, when it has one.
+    void setExportedPath(std::optional<QString> path, std::optional<QString> copy = std::nullopt);
     void setKept(std::optional<Kept> kept);
     void setProgress(std::optional<double> progress);
     void setNotice(std::optional<Notice> notice);
 
     void showNotice(const Notice& notice);
     void dropIfOrphaned();
-    void finishStop(const QString& finalPath, std::function<void()> done);
+    void finishStop(const QString& finalPath, std::function<void()> done, std::optional<QString> copy = std::nullopt);
     void afterRecorderStopped(std::optional<QString> error, QString rawPath, bool saveToVideosFolder, VideoCropRequest crop,
                               std::function<void()> done);
     void afterCrop(VideoCropOutcome outcome, QString rawPath, bool saveToVideosFolder, std::function<void()> done);
@@ -273,6 +292,11 @@ private:
     bool isProcessing_ = false;
     bool savingToVideosFolder_ = false;
     std::optional<QString> exportedPath_;
+    std::optional<QString> exportedCopy_;
+    // Second names of private files shown by a share sheet that is still open, and those a sheet
+    // handed to the desktop, which stay until the next launch.
+    QSet<QString> sharing_;
+    QStringList handedOut_;
     std::optional<QString> lastError_;
     std::optional<Kept> kept_;
     std::optional<double> progress_;

@@ -86,7 +86,7 @@ QString videoFileName(const QString& title, int attempt)
     return titleFileName(title, suffix, QStringLiteral("Sorv video"));
 }
 
-VideosFolderSave save(const QString& video, const QString& title, const QString& folder)
+VideosFolderSave save(const QString& video, const QString& title, const QString& folder, QString* savedAs)
 {
     if (!QDir().mkpath(folder))
         return VideosFolderSave::accessOff;
@@ -103,6 +103,8 @@ VideosFolderSave save(const QString& video, const QString& title, const QString&
         // link() never replaces: a name already taken fails with EEXIST and the next is tried.
         if (::link(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) == 0) {
             outcome = VideosFolderSave::saved;
+            if (savedAs)
+                *savedAs = target;
             break;
         }
         if (errno == EEXIST)
@@ -111,8 +113,11 @@ VideosFolderSave save(const QString& video, const QString& title, const QString&
             // A file system without hard links: rename, after checking that the name is free.
             if (QFileInfo::exists(target))
                 continue;
-            if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) == 0)
+            if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) == 0) {
+                if (savedAs)
+                    *savedAs = target;
                 return VideosFolderSave::saved;
+            }
         }
         outcome = cannotWrite(errno) ? VideosFolderSave::accessOff : VideosFolderSave::failed;
         break;

@@ -21,7 +21,8 @@ QString videoFileName(const QString& title, int attempt = 1);
 // Copies `video` into `folder` (created when missing) under videoFileName(title, n) with the
 // first n whose name is free. The copy is written under a short hidden name of its own and then
 // linked to its final name, so a name is never replaced and never half-written.
-// accessOff: the folder can't be made or written; failed: the copy itself failed.
-VideosFolderSave save(const QString& video, const QString& title, const QString& folder);
+// accessOff: the folder can't be made or written; failed: the copy itself failed. `savedAs` gets
+// the copy's path when it was saved.
+VideosFolderSave save(const QString& video, const QString& title, const QString& folder, QString* savedAs = nullptr);
 
 } // namespace sorv::VideosFolder

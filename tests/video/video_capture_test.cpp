@@ -98,6 +98,8 @@ struct Rig {
     ScriptedRecorder* recorder = nullptr;
     std::shared_ptr<ScriptedCrop> crop = std::make_shared<ScriptedCrop>();
     VideosFolderSave photos = VideosFolderSave::saved;
+    // Where a saved copy is said to be (empty: nowhere said).
+    QString photosCopy;
     QStringList savedTitles;
     std::unique_ptr<VideoCapture> capture;
     QUuid sketch = QUuid::createUuid();
@@ -112,7 +114,7 @@ struct Rig {
                             const std::function<void(double)>& progress) { return c->run(raw, req, folder, progress); };
         s.saveToVideosFolder = [this](const QString&, const QString& title) {
             savedTitles << title;
-            return photos;
+            return VideosFolderCopy{photos, photos == VideosFolderSave::saved ? photosCopy : QString()};
         };
         s.sketchTitle = [](const QUuid&) { return QStringLiteral("Morning idea"); };
         s.scheduler = &scheduler;
@@ -373,6 +375,60 @@ TEST(VideoCaptureKept, ShareDiscardAndForget)
     EXPECT_FALSE(rig.capture->kept());
     EXPECT_FALSE(rig.capture->lastError());
     EXPECT_FALSE(rig.capture->owner());
+}
+
+// What a share sheet hands to the desktop stays: the user's own copy in the Videos folder when
+// there is one; else a second name of the private file, which outlives the sheet, the kept video
+// and the next capture, until the next launch. What it showed but never handed out goes with it.
+TEST(VideoCaptureKept, AShareSheetHandsOutAFileThatStays)
+{
+    Rig rig;
+    rig.photosCopy = rig.dir.file("Videos/Morning idea.mp4");
+    QDir().mkpath(rig.dir.file("Videos"));
+    ASSERT_TRUE(writeFile(rig.photosCopy, "the user's copy"));
+    ASSERT_FALSE(rig.start(rig.sketch));
+    rig.stop(true);
+    const QString exported = *rig.capture->exportedPath();
+    EXPECT_EQ(rig.capture->fileToShare(exported), rig.photosCopy);
+    rig.capture->shareFinished(exported, false);
+    rig.capture->shareSheetClosed(rig.photosCopy, true);
+    EXPECT_FALSE(QFileInfo::exists(exported)) << "the private file no one was given stayed";
+    EXPECT_TRUE(QFileInfo::exists(rig.photosCopy));
+
+    // Without a copy in the Videos folder: a second name of the kept video, handed out.
+    ASSERT_FALSE(rig.start(rig.sketch));
+    rig.stop(false);
+    const QString kept = rig.capture->kept()->path;
+    const QString handed = rig.capture->fileToShare(kept);
+    EXPECT_NE(handed, kept);
+    EXPECT_EQ(QFileInfo(handed).absolutePath(), QFileInfo(kept).absolutePath());
+    rig.capture->shareFinished(kept, true);
+    rig.capture->shareSheetClosed(handed, true);
+    EXPECT_FALSE(rig.capture->kept());
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_EQ(readFile(handed), "cropped") << "the handed-out file went with the kept video";
+
+    // Shown but not handed out: gone with the sheet; the kept video stays.
+    ASSERT_FALSE(rig.start(rig.sketch));
+    rig.stop(false);
+    EXPECT_TRUE(QFileInfo::exists(handed)) << "a new capture removed what was handed out";
+    const QString kept2 = rig.capture->kept()->path;
+    const QString shown = rig.capture->fileToShare(kept2);
+    rig.capture->shareFinished(kept2, false);
+    rig.capture->shareSheetClosed(shown, false);
+    EXPECT_FALSE(QFileInfo::exists(shown));
+    EXPECT_TRUE(QFileInfo::exists(kept2));
+
+    // The next launch clears what was handed out, and keeps the kept video.
+    rig.capture.reset();
+    VideoCapture::Services next;
+    next.scheduler = &rig.scheduler;
+    next.keptFolder = rig.dir.file("VideoKept");
+    VideoCapture launched(std::move(next));
+    launched.restoreKept({rig.sketch});
+    EXPECT_FALSE(QFileInfo::exists(handed));
+    ASSERT_TRUE(launched.kept());
+    EXPECT_EQ(launched.kept()->path, kept2);
 }
 
 TEST(VideoCaptureKept, ForgettingABusyCaptureDropsItsResultsButNotItsNotice)

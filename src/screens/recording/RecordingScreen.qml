@@ -424,6 +424,7 @@ Item {
             urls: root.video.videoShareUrls
             fileTitle: root.video.shareTitle
             onCompleted: root.video.shareCompleted()
+            onHandedOut: root.video.shareHandedOut()
             onDismissed: root.sheets.dismiss()
         }
     }

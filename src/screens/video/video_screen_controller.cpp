@@ -266,8 +266,10 @@ void VideoScreenController::exportedPathChanged()
 
 void VideoScreenController::openShare(const QString& path)
 {
-    shareUrls_ = {QUrl::fromLocalFile(path)};
+    shareSource_ = path;
+    shareUrls_ = {QUrl::fromLocalFile(capture_ ? capture_->fileToShare(path) : path)};
     shareCompleted_ = false;
+    shareHandedOut_ = false;
     emit videoShareChanged();
     // While the sheet is up its own notice tab shows the notice; the pull-out leaves it.
     if (capture_)
@@ -290,6 +292,12 @@ void VideoScreenController::shareCompleted()
         services_.close(QString::fromLatin1(kShareSheet));
 }
 
+void VideoScreenController::shareHandedOut()
+{
+    if (!shareUrls_.isEmpty())
+        shareHandedOut_ = true;
+}
+
 void VideoScreenController::sheetClosed(const QString& sheet)
 {
     if (sheet == QLatin1String(kShareSheet))
@@ -300,14 +308,17 @@ void VideoScreenController::finishShare(bool completed)
 {
     if (shareUrls_.isEmpty())
         return;
-    const QString path = shareUrls_.constFirst().toLocalFile();
+    const QString shown = shareUrls_.constFirst().toLocalFile();
+    const bool handedOut = shareHandedOut_;
     shareUrls_.clear();
     shareCompleted_ = false;
+    shareHandedOut_ = false;
     emit videoShareChanged();
     if (!capture_)
         return;
     capture_->setNoticeCovered(false);
-    capture_->shareFinished(path, completed);
+    capture_->shareFinished(shareSource_, completed);
+    capture_->shareSheetClosed(shown, handedOut);
 }
 
 void VideoScreenController::screenLeft()

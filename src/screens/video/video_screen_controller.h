@@ -153,6 +153,8 @@ public:
     Q_INVOKABLE void tapNotice();
     // The share sheet saved a copy: it closes, reporting a completed share.
     Q_INVOKABLE void shareCompleted();
+    // The share sheet gave its file's path to the desktop: the file stays when the sheet closes.
+    Q_INVOKABLE void shareHandedOut();
     // The screen closed one of its sheets, however that came about.
     void sheetClosed(const QString& sheet);
     // The screen is being left.
@@ -193,7 +195,10 @@ private:
     bool processing_ = false;
     bool busy_ = false;
     QList<QUrl> shareUrls_;
+    // The video the sheet shares (the sheet may show another name of it).
+    QString shareSource_;
     bool shareCompleted_ = false;
+    bool shareHandedOut_ = false;
     QSizeF windowSize_;
     bool left_ = false;
 };

@@ -9,6 +9,7 @@
 #include "support/temp_dir.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include <condition_variable>
@@ -103,7 +104,16 @@ struct CaptureRig {
         s.recorder = std::move(r);
         s.crop = [c = crop](const QString& raw, const VideoCropRequest& req, const QString& folder,
                             const std::function<void(double)>& progress) { return c->run(raw, req, folder, progress); };
-        s.saveToVideosFolder = [this](const QString&, const QString&) { return photos; };
+        // A save copies the video into the rig's Videos folder, as the real one does.
+        s.saveToVideosFolder = [this](const QString& video, const QString& title) {
+            if (photos != VideosFolderSave::saved)
+                return VideosFolderCopy{photos};
+            QDir().mkpath(dir.file("Videos"));
+            const QString copy = dir.file("Videos/" + title + ".mp4");
+            QFile::remove(copy);
+            QFile::copy(video, copy);
+            return VideosFolderCopy{photos, copy};
+        };
         s.sketchTitle = [](const QUuid&) { return QStringLiteral("Idea"); };
         s.scheduler = &scheduler;
         s.keptFolder = dir.file("VideoKept");

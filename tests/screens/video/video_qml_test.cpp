@@ -282,7 +282,7 @@ TEST(VideoQml, SettingsExportVideoStartStopCropThenTheShareSheet)
     rig.crop->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.sheets().presentedSheet() == "videoShare"; }, kPatienceMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.shows("videoShareSheet"); }, kPatienceMs));
-    EXPECT_EQ(screen.video().videoShareUrls(), QList<QUrl>{QUrl::fromLocalFile(*rig.capture->exportedPath())});
+    EXPECT_EQ(screen.video().videoShareUrls(), QList<QUrl>{QUrl::fromLocalFile(rig.dir.file("Videos/Idea.mp4"))});
     ASSERT_TRUE(view.shows("videoNoticeTab"));
     EXPECT_TRUE(rig.capture->noticeCovered());
     view.shoot("video-share-sheet");

@@ -169,18 +169,23 @@ TEST(VideoScreen, AStopWithSaveOnReadsEachStepThenOpensTheShareSheetWithTheNotic
     const QString saved = *rig.capture->exportedPath();
     EXPECT_FALSE(screen.video->cardShown()) << "saved to the Videos folder: nothing kept";
     EXPECT_EQ(screen.sheets.last(), "present videoShare");
-    EXPECT_EQ(screen.video->videoShareUrls(), QList<QUrl>{QUrl::fromLocalFile(saved)});
+    // The sheet hands out the user's own copy in the Videos folder.
+    const QString copy = rig.dir.file("Videos/Idea.mp4");
+    EXPECT_EQ(screen.video->videoShareUrls(), QList<QUrl>{QUrl::fromLocalFile(copy)});
     EXPECT_TRUE(rig.capture->noticeCovered());
     EXPECT_TRUE(screen.video->noticeShown());
     EXPECT_EQ(screen.video->noticeKicker(), "VIDEO");
     EXPECT_EQ(screen.video->noticeLine(), "SAVED TO VIDEOS");
     EXPECT_TRUE(screen.loggedLine("video.capture.stop", "ok"));
 
-    // A cancelled share of a file that went to the Videos folder still deletes it.
+    // Closing the sheet deletes the private file its copy was made from, whatever it handed out,
+    // and never the copy.
+    screen.video->shareHandedOut();
     screen.video->sheetClosed(VideoScreenController::kShareSheet);
     EXPECT_TRUE(screen.video->videoShareUrls().isEmpty());
     EXPECT_FALSE(rig.capture->noticeCovered());
     EXPECT_FALSE(QFileInfo::exists(saved));
+    EXPECT_TRUE(QFileInfo::exists(copy));
     EXPECT_FALSE(rig.capture->exportedPath());
 }
 
@@ -205,12 +210,17 @@ TEST(VideoScreen, AKeptVideoSurvivesACancelledShareAndGoesWithACompletedOne)
     EXPECT_TRUE(QFileInfo::exists(kept));
     EXPECT_EQ(screen.video->cardTitle(), "VIDEO READY");
 
+    // The sheet shows a second name of the kept video; not handed out, it goes with the sheet.
     screen.video->share();
     EXPECT_EQ(screen.sheets.last(), "present videoShare");
-    EXPECT_EQ(screen.video->videoShareUrls(), QList<QUrl>{QUrl::fromLocalFile(kept)});
+    ASSERT_EQ(screen.video->videoShareUrls().size(), 1);
+    const QString shown = screen.video->videoShareUrls().front().toLocalFile();
+    EXPECT_EQ(QFileInfo(shown).absolutePath(), QFileInfo(kept).absolutePath());
+    EXPECT_EQ(readFile(shown), readFile(kept));
     screen.video->shareCompleted();
     EXPECT_EQ(screen.sheets.last(), "close videoShare");
     EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_FALSE(QFileInfo::exists(shown));
     EXPECT_FALSE(screen.video->cardShown());
 }
 
