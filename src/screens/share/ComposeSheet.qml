@@ -45,7 +45,10 @@ SorvSheetChrome {
         }
         Rectangle {
             width: parent.width
-            height: Math.min(captionField.implicitHeight, 3 * captionMetrics.height + 20)
+            // The field's whole height inside the 1 px border: a field cut shorter than its text
+            // isn't drawn below its last line's baseline (an "_" vanishes). Three lines at most,
+            // then it scrolls.
+            height: Math.min(captionField.implicitHeight + 2, 3 * captionMetrics.height + 20)
             color: Qt.rgba(SorvTheme.surface.r, SorvTheme.surface.g, SorvTheme.surface.b, 0.6)
             border.color: SorvTheme.border
             border.width: 1

@@ -3,6 +3,7 @@
 // what they say in each state.
 #include "share_screen_fixture.h"
 #include "social/qx_social_config.h"
+#include "support/overlay_items.h"
 #include "support/patience.h"
 
 using namespace sorv;
@@ -132,6 +133,32 @@ TEST_F(ShareSheets, SignInSheetShowsTheReasonThenSignsIn)
     EXPECT_EQ(QXSocial::savedHandle(), "ann.test");
     time.advance(350ms);
     EXPECT_EQ(sheet(), "compose");
+}
+
+// Every character typed shows: the field is drawn whole, so an "_" (which DejaVu Sans Mono draws
+// below its other glyphs) isn't lost. A field with "_" and one with " " in its place must look
+// different.
+TEST_F(ShareSheets, TheCaptionShowsEveryCharacterTyped)
+{
+    openWithAudio("a sketch", 2.0);
+    openCompose("#uber_2");
+    ASSERT_EQ(screen->share().caption(), "#uber_2");
+    QQuickItem* field = view->find("captionField");
+    // "#uber_" alone, with the field's own font and padding, and no cursor.
+    field->setFocus(false);
+    const QFontMetricsF metrics(field->property("font").value<QFont>());
+    const double padding = field->property("leftPadding").toDouble();
+    const QRectF whole = sceneRect(field);
+    const QRect place = QRectF(whole.topLeft(), QSizeF(padding + 6 * metrics.horizontalAdvance('x'), whole.height()))
+                            .toAlignedRect();
+    const auto picture = [&] {
+        QCoreApplication::processEvents();
+        return view->view.grabWindow().copy(place);
+    };
+    const QImage underscore = picture();
+    view->shoot("share-compose-underscore");
+    screen->share().setCaption("#uber 2");
+    EXPECT_NE(picture(), underscore) << "the \"_\" of \"#uber_2\" isn't drawn";
 }
 
 // The sheet says what the feed will show: the take played through the drop's page when a site is
