@@ -108,7 +108,8 @@ Item {
             width: bar.titleWidth
             text: bar.name
             horizontalAlignment: TextInput.AlignHCenter
-            color: SorvTheme.text
+            // Drawn by the field only while it is edited; otherwise `titleShown` draws the name.
+            color: activeFocus ? SorvTheme.text : "transparent"
             font { family: SorvTheme.boldFontFamily; pixelSize: 15; weight: Font.DemiBold }
             background: Item {}
             padding: 2
@@ -123,6 +124,21 @@ Item {
             Keys.onEscapePressed: {
                 bar.name = nameBefore
                 focus = false
+            }
+            // The name while it isn't edited, ending in "…" when it is too long for the bar: the
+            // field itself would show the middle of a long centred name, cut at both ends.
+            Text {
+                objectName: "titleShown"
+                anchors.fill: parent
+                anchors.margins: title.padding
+                visible: title.length > 0 && !title.activeFocus
+                textFormat: Text.PlainText
+                text: title.text
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                color: SorvTheme.text
+                font: title.font
             }
             // The sketch's shown name while the field is empty: the control's own placeholder
             // would take markup in a name for rich text.

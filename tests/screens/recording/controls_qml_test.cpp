@@ -3,6 +3,7 @@
 // open moon menu and the spatial panel (written to build/screenshots/recording-*.png).
 
 #include "controls_view.h"
+#include "screens/recording/top_bar.h"
 #include "session_fixture.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,35 @@ TEST_F(ControlsViews, AudioSettingsAreReachable)
     // Share waits for a recorded sketch.
     EXPECT_FALSE(window->item("topBar.share")->property("active").toBool());
     shoot("top-bar-compact");
+}
+
+// A name too long for the bar ends in "…", its start in place; the field shows it whole only while
+// it is edited (a centred field alone would show the middle, cut at both ends).
+TEST_F(ControlsViews, ALongNameEndsInAnEllipsis)
+{
+    open(false);
+    auto* bar = window->root->findChild<TopBarModel*>();
+    ASSERT_TRUE(bar);
+    const QString name = "Start of a long name " + QString(260, u'm') + " its end";
+    bar->setName(name);
+    window->settle(50);
+    QQuickItem* field = window->item("titleField");
+    QQuickItem* shown = window->item("titleShown");
+    ASSERT_TRUE(field && shown);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->property("text").toString(), name);
+    EXPECT_TRUE(shown->property("truncated").toBool());
+    EXPECT_EQ(shown->property("elide").toInt(), int(Qt::ElideRight));
+    EXPECT_EQ(field->property("color").value<QColor>().alpha(), 0) << "the field draws no second copy";
+    shoot("top-bar-long-name");
+
+    // Editing shows the field's own text, and the name stays whole.
+    window->click("titleField");
+    window->settle(50);
+    ASSERT_TRUE(field->hasActiveFocus());
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_GT(field->property("color").value<QColor>().alpha(), 0);
+    EXPECT_EQ(field->property("text").toString(), name);
 }
 
 } // namespace
