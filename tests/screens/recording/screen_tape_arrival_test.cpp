@@ -27,19 +27,19 @@ constexpr std::int64_t kPiece = TapeReader::kPieceFrames;
 // Three whole pieces and a part of a fourth.
 constexpr std::int64_t kFrames = 3 * kPiece + 12345;
 
-// A saved sketch over a stereo tape of kFrames frames on disk.
-SorvRecording savedLongSketch(ScreenFixture& fx)
+// A saved sketch with one take at 48000 Hz over a stereo tape of `frames` frames on disk.
+SorvRecording savedLongSketch(ScreenFixture& fx, std::int64_t frames = kFrames)
 {
     SorvRecording sketch = ScreenFixture::newSketch();
     sketch.name = QStringLiteral("long");
-    sketch.lengthSamples = kFrames;
+    sketch.lengthSamples = frames;
     WaveformLayer layer;
-    layer.lengthSamples = kFrames;
+    layer.lengthSamples = frames;
     layer.sampleRate = 48000;
     layer.strokes.resize(40);
     sketch.layerSnapshots = {layer};
     EXPECT_TRUE(fx.store->save(sketch));
-    fx.writeTapeFile(sketch.id, kFrames, 2, 0.25f);
+    fx.writeTapeFile(sketch.id, frames, 2, 0.25f);
     return sketch;
 }
 
@@ -237,15 +237,7 @@ TEST(TapeArrival, ARateThatCantBeRightNeverLoadsATapeShort)
     for (const bool throughTheStore : {true, false}) {
         SCOPED_TRACE(throughTheStore ? "repaired by the store's load" : "handed straight to the screen");
         ScreenFixture fx;
-        SorvRecording sketch = ScreenFixture::newSketch();
-        sketch.lengthSamples = frames;
-        WaveformLayer take;
-        take.lengthSamples = frames;
-        take.sampleRate = 48000;
-        take.strokes.resize(8);
-        sketch.layerSnapshots = {take};
-        ASSERT_TRUE(fx.store->save(sketch));
-        fx.writeTapeFile(sketch.id, frames, 2, 0.25f);
+        const SorvRecording sketch = savedLongSketch(fx, frames);
         const QString meta = fx.store->folder(sketch.id) + QStringLiteral("/meta.json");
         Json json = Json::parse(test::readFile(meta).toStdString());
         json["sampleRate"] = -48000;
