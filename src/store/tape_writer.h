@@ -28,7 +28,7 @@ class TapeWriter {
 public:
     using Progress = std::function<void(std::int64_t bytesSoFar)>;
     static constexpr std::int64_t kRawChunkFrames = 262144; // 2 MiB of stereo floats
-    static constexpr std::int64_t kWavChunkFrames = 524288; // 2 MiB of 16-bit stereo
+    static constexpr std::int64_t kWavChunkFrames = 65536; // 256 KiB of 16-bit stereo: a progress step
     // Largest frame count a WAV header can describe.
     static constexpr std::int64_t kMaxWavFrames = (0xFFFFFFFFLL - 36) / 4;
 

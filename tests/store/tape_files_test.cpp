@@ -176,9 +176,10 @@ TEST(TapeFiles, WavWriteStreamsChunksWithProgress)
         TapeWriter(tape)
             .writeWAVAtomically(dir.file("s.wav"), frames, counter, [&](std::int64_t total) { calls.push_back(total); })
             .ok());
-    const std::int64_t chunk = TapeWriter::kWavChunkFrames * 4;
-    EXPECT_EQ(calls, (std::vector<std::int64_t>{44 + chunk, 44 + chunk + 4}));
-    EXPECT_EQ(counter, 44 + chunk + 4);
+    // A step every 65,536 frames (262,144 bytes), the header counted with the first.
+    EXPECT_EQ(frames, 65537);
+    EXPECT_EQ(calls, (std::vector<std::int64_t>{262188, 262192}));
+    EXPECT_EQ(counter, 262192);
     // Streamed and one-shot renders agree byte for byte.
     ASSERT_TRUE(TapeWriter(tape).writeWAV(dir.file("w.wav")).ok());
     EXPECT_EQ(test::readFile(dir.file("s.wav")), test::readFile(dir.file("w.wav")));
