@@ -45,7 +45,7 @@ const std::vector<QXWhatsNew::Release>& releaseNotes()
                                 {Kind::new_, QStringLiteral("play, record, or |< and the camera follows the cursor again")},
                                 {Kind::better, QStringLiteral("CALM: every row eases in at its start and out at its end")},
                             },
-                            QStringLiteral("https://sorv.example/linux"), QStringLiteral("THE LINUX BUILD →")),
+                            QStringLiteral(""), QStringLiteral("THE LINUX BUILD →")),
         QXWhatsNew::release(QStringLiteral("1.2.0"), QStringLiteral("SEPT 2026"), QStringLiteral("the flow update"),
                             {
                                 {Kind::new_, QStringLiteral("open the app — you're in your last sketch")},

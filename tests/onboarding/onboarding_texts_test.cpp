@@ -84,6 +84,7 @@ TEST(OnboardingTexts, ShapeOfTheContent)
         for (const auto& item : release.items)
             itemIDs.insert(item.id);
     EXPECT_EQ(itemIDs.size(), 38);
-    EXPECT_TRUE(releases[0].link.isEmpty());
-    EXPECT_EQ(releases[1].link.scheme(), QStringLiteral("https"));
+    // No release's notes carry an address of their own: the settings give the one page.
+    for (const auto& release : releases)
+        EXPECT_TRUE(release.link.isEmpty()) << release.version.toStdString();
 }

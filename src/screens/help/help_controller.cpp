@@ -13,7 +13,7 @@ namespace sorv {
 std::vector<QXWhatsNew::Release> withReleasePage(std::vector<QXWhatsNew::Release> releases, const QUrl& page)
 {
     for (QXWhatsNew::Release& release : releases)
-        if (!release.link.isEmpty())
+        if (release.version == QLatin1String(HelpLinks::kReleasePageVersion))
             release.link = page;
     return releases;
 }

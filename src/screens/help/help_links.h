@@ -15,6 +15,8 @@ struct HelpLinks {
     static constexpr const char* kFeedKey = "sorv.link.feed";
     static constexpr const char* kHashtagKey = "sorv.link.hashtag";
     static constexpr const char* kReleasePageKey = "sorv.link.macBuild";
+    // The release whose notes link to `releasePage`.
+    static constexpr const char* kReleasePageVersion = "1.2.1";
 
     QUrl community; // the family's chat-server invite
     QUrl feed; // the drops' feed page

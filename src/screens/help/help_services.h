@@ -47,8 +47,8 @@ public:
     const Actions actions;
 };
 
-// The notes with the configured page in place of a release's own link: no page of the app's is
-// known, so the one that has a link takes the setting.
+// The notes with the configured page as the link of the release that has a page (none when no
+// page is set): no page of the app's is known, so the notes carry no address of their own.
 std::vector<QXWhatsNew::Release> withReleasePage(std::vector<QXWhatsNew::Release> releases, const QUrl& page);
 
 } // namespace sorv

@@ -82,6 +82,19 @@ TEST_F(WhatsNew, LinkOpensAndSharesTheConfiguredPage)
     EXPECT_EQ(opened.size(), 1);
 }
 
+TEST_F(WhatsNew, WithoutAPageSetTheLinuxBuildRowShowsNoLink)
+{
+    // As shipped, and with the page setting empty.
+    for (const auto& releases : {releaseNotes(), withReleasePage(releaseNotes(), QUrl())}) {
+        open(releases);
+        sheet.setServices(svc());
+        showPending("1.2.1");
+        EXPECT_FALSE(sheet.hasLink()) << sheet.link().toString().toStdString();
+        sheet.openLink();
+        EXPECT_TRUE(opened.isEmpty());
+    }
+}
+
 TEST_F(WhatsNew, KeepsItsNotesWhileClosing)
 {
     settings->setValue(QXWhatsNewStore::kKey, "1.2.0");
