@@ -67,6 +67,7 @@ Item {
 
     Item {
         id: card
+        objectName: "swipeCard"
         width: root.width
         height: root.height
         x: swipe.offset

@@ -87,7 +87,6 @@ struct LibraryScreen : ::testing::Test {
         ASSERT_TRUE(list);
         // The first appearance opened the newest sketch; going back shows the list.
         library.closeRecording();
-        QTest::qWait(20);
     }
 
     QQuickItem* row(int index)
@@ -142,18 +141,22 @@ TEST_F(LibraryScreen, FiftySketchesRenameSwipeDeleteAndPreview)
     // Rename the second row through its context menu and the keyboard.
     const QUuid renamed = QUuid::fromString(idAt(1));
     QTest::mouseClick(view.get(), Qt::RightButton, {}, at(row(1), 0.5, 0.5));
-    QTest::qWait(200); // the menu opens
-    // It wears the app's colours, like the family tab's menus.
+    // It wears the app's colours, like the family tab's menus; the keys below go to it once its
+    // opening transition is over.
     const auto* menu = row(1)->findChild<QObject*>("rowMenu");
     ASSERT_TRUE(menu);
-    EXPECT_TRUE(menu->property("visible").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, kPatienceMs))
+        << "the right click opened no menu";
     EXPECT_EQ(menu->property("background").value<QQuickItem*>()->property("color").value<QColor>(),
               registerTestQmlLook().theme.surface());
     ASSERT_NO_FATAL_FAILURE(shoot("library-row-menu.png"));
     QTest::keyClick(view.get(), Qt::Key_Down);
     QTest::keyClick(view.get(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return library.renaming() == renamed; }, kPatienceMs));
-    QTest::qWait(100); // the field takes the focus
+    const auto* field = view->rootObject()->findChild<QQuickItem*>("nameField");
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, kPatienceMs))
+        << "the name field took no focus";
     QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
     for (const char c : std::string("  Chorus idea "))
         QTest::keyClick(view.get(), c);
@@ -174,7 +177,12 @@ TEST_F(LibraryScreen, FiftySketchesRenameSwipeDeleteAndPreview)
     for (int dx = 100; dx <= 150; dx += 10)
         QTest::mouseMove(view.get(), start - QPoint(dx, 0));
     QTest::mouseRelease(view.get(), Qt::LeftButton, {}, start - QPoint(150, 0));
-    QTest::qWait(250);
+    // The card slides the rest of the way open before the button behind it can be clicked.
+    const auto* card = third->findChild<QQuickItem*>("swipeCard");
+    ASSERT_TRUE(card);
+    const qreal open = -2 * third->property("buttonWidth").toReal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(card->x(), open); }, kPatienceMs))
+        << "the card stopped at " << card->x();
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, at(third, 1.0, 0.5) - QPoint(20, 0));
     EXPECT_EQ(rig.store->find(doomed), nullptr);
     EXPECT_EQ(list->property("count").toInt(), 49);
@@ -225,11 +233,16 @@ TEST_F(LibraryScreen, KeepsItsPlaceWhileATakeSaveLands)
     addSketches(50);
     ASSERT_NO_FATAL_FAILURE(show());
     list->setProperty("contentY", 1500);
-    QTest::qWait(50);
     const double y = list->property("contentY").toDouble();
+    // The rows there are made once the list lays itself out again.
     int top = -1;
-    QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, top), Q_ARG(qreal, 100), Q_ARG(qreal, y + 20));
-    ASSERT_GT(top, 5);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, top), Q_ARG(qreal, 100), Q_ARG(qreal, y + 20));
+            return top > 5;
+        },
+        kPatienceMs))
+        << "the row at the top is " << top;
 
     // A take of a sketch above the visible rows is written and stored.
     SorvRecording sketch = *rig.store->find(QUuid::fromString(idAt(1)));
@@ -252,9 +265,8 @@ TEST_F(LibraryScreen, EmptyStoreShowsNoLoopsYet)
     ASSERT_NO_FATAL_FAILURE(show());
     // The first appearance made one sketch; with it deleted the empty state shows.
     library.deleteRecording(rig.store->recordings().front().id);
-    QTest::qWait(20);
     auto* empty = view->rootObject()->findChild<QQuickItem*>("noLoops");
     ASSERT_TRUE(empty);
-    EXPECT_TRUE(empty->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return empty->isVisible(); }, kPatienceMs));
     ASSERT_NO_FATAL_FAILURE(shoot("library-empty.png"));
 }

@@ -301,7 +301,11 @@ TEST_F(ScreenQml, TheWheelOverTheSettingsLeavesTheCanvasAlone)
     EXPECT_DOUBLE_EQ(camera.zoomXTarget, 1.0);
     EXPECT_FALSE(camera.camXUser);
     screen.sheets().dismiss();
-    QTest::qWait(300);
+    // Once the sheet and the panel (which fades out) are gone, the canvas has the wheel again.
+    QQuickItem* sessionPanel = v.find("sessionSettingsPanel");
+    ASSERT_TRUE(sessionPanel);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !v.find("sheetHost")->isVisible() && !sessionPanel->isVisible(); }, kPatienceMs));
 
     wheelAll(overCanvas);
     EXPECT_GT(camera.zoomXTarget, 1.0);
