@@ -5,6 +5,7 @@
 
 #include "launch/command_line.h"
 #include "platform/instance_client.h"
+#include "platform/runtime_folder.h"
 
 #include <cerrno>
 #include <climits>
@@ -39,11 +40,9 @@ int main(int argc, char* argv[])
     if (const std::optional<int> status = sorv::answerWithoutStarting(command))
         return *status;
 
-    // The socket is "$XDG_RUNTIME_DIR/sorv.socket". Without that variable the app works out its
-    // fallback folder itself, so the request goes to the app, which tries the hand-off again.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) {
-        const std::string socketPath = std::string(runtime) + "/" + std::string(sorv::instance_wire::kSocketName);
+    // The socket is "sorv.socket" in the user's runtime folder, found as the app finds it.
+    if (const std::string runtime = sorv::userRuntimeFolder(); !runtime.empty()) {
+        const std::string socketPath = runtime + "/" + std::string(sorv::instance_wire::kSocketName);
         const bool startRecording = command.action == sorv::CommandLine::Action::startRecording;
         const sorv::HandOff handOff =
             sorv::handOff(socketPath, startRecording ? "start-recording" : "activate", kHandOffTimeoutMs);

@@ -9,4 +9,8 @@ sorv_add_library(sorv_platform
   clock_text.cpp
   wake_event.cpp
 )
-target_link_libraries(sorv_platform PUBLIC sorv_files Qt6::Core)
+target_link_libraries(sorv_platform PUBLIC sorv_files sorv_runtime_folder Qt6::Core)
+
+# Where the user's runtime folder is: plain C++, no Qt, so the small `sorv` launcher links it too.
+sorv_add_library(sorv_runtime_folder runtime_folder.cpp)
+set_target_properties(sorv_runtime_folder PROPERTIES AUTOMOC OFF)

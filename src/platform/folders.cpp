@@ -1,6 +1,8 @@
 #include "platform/folders.h"
 
 #include "platform/event_log.h"
+#include "platform/regular_file.h"
+#include "platform/runtime_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -137,6 +139,10 @@ namespace {
 
 // Folder names carry the process's id, so a later launch can tell which ones nobody uses.
 const QString kProcessFolderPrefix = QStringLiteral("sorv-");
+// What proves a folder was made by processRuntimeFolder or processPrivateFolder: a file made in it
+// as it was made, naming the process. The places these folders live are shared by all of the
+// user's programs; a folder without it is never removed, whatever its name.
+const QString kProcessFolderMarker = QStringLiteral(".sorv-process-folder");
 
 struct ProcessFolders {
     std::mutex lock;
@@ -152,13 +158,34 @@ ProcessFolders& processFolders()
     return folders;
 }
 
-QString processFolderName()
+QByteArray markerText(pid_t pid)
 {
-    return kProcessFolderPrefix + QString::number(::getpid());
+    return QByteArrayLiteral("sorv process folder ") + QByteArray::number(pid) + '\n';
 }
 
-// The id of the process that made `name` (a folder made by processRuntimeFolder or
-// processPrivateFolder), 0 when it is no such name.
+// Makes "<parent>/sorv-<pid>-XXXXXX" (0700, an unguessable name) and its marker; empty when
+// either can't be made.
+QString makeProcessFolder(const QString& parent)
+{
+    QByteArray pattern = QFile::encodeName(parent + QLatin1Char('/') + kProcessFolderPrefix +
+                                           QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    const QByteArray marker = pattern + '/' + QFile::encodeName(kProcessFolderMarker);
+    const QByteArray text = markerText(::getpid());
+    const int fd = ::open(marker.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const bool marked = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    if (fd >= 0)
+        ::close(fd);
+    if (!marked) {
+        ::unlink(marker.constData());
+        ::rmdir(pattern.constData());
+        return {};
+    }
+    return QFile::decodeName(pattern);
+}
+
+// The id of the process named by `name` ("sorv-<pid>-…"), 0 when it is no such name.
 pid_t processOf(const QString& name)
 {
     if (!name.startsWith(kProcessFolderPrefix))
@@ -174,6 +201,23 @@ bool runs(pid_t pid)
     return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
+// Whether `path` is a folder process `pid` made for itself: a real folder (not a link) of this
+// user's, holding the marker (a regular file, not a link) that names that process.
+bool madeBy(const QString& path, pid_t pid)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    const QByteArray expected = markerText(pid);
+    auto marker = RegularFile::open(path + QLatin1Char('/') + kProcessFolderMarker, expected.size(),
+                                    RegularFile::Links::refuse);
+    if (!marker)
+        return false;
+    QByteArray text(expected.size(), '\0');
+    auto read = marker->read(text.data(), size_t(text.size()));
+    return read && *read == size_t(text.size()) && text == expected;
+}
+
 } // namespace
 
 QString processPrivateFolder()
@@ -182,25 +226,16 @@ QString processPrivateFolder()
     const std::lock_guard guard(folders.lock);
     if (!folders.temporaryMade) {
         folders.temporaryMade = true;
-        QByteArray pattern = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + processFolderName() +
-                                               QStringLiteral("-XXXXXX"));
-        if (::mkdtemp(pattern.data()))
-            folders.temporary = QFile::decodeName(pattern);
+        folders.temporary = makeProcessFolder(QDir::tempPath());
     }
     return folders.temporary;
 }
 
 QString runtimeFolder()
 {
-    if (QString xdg = environmentPath("XDG_RUNTIME_DIR"); !xdg.isEmpty())
-        return xdg;
-    if (QString qt = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); !qt.isEmpty())
-        return qt;
-    const QString own =
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Sorv/run");
-    if (ensurePrivateFolder(own))
-        ::chmod(QFile::encodeName(own).constData(), 0700);
-    return own;
+    // Worked out without Qt, so the launcher finds the same folder.
+    const std::string folder = userRuntimeFolder();
+    return folder.empty() ? processPrivateFolder() : QFile::decodeName(folder.c_str());
 }
 
 QString processRuntimeFolder()
@@ -210,12 +245,7 @@ QString processRuntimeFolder()
         const std::lock_guard guard(folders.lock);
         if (!folders.runtimeMade) {
             folders.runtimeMade = true;
-            const QString folder = runtimeFolder() + QLatin1Char('/') + processFolderName();
-            struct stat st {};
-            // Made here, or left by an earlier process of the same id: the user's own, and private.
-            if (ensurePrivateFolder(folder) && ::lstat(QFile::encodeName(folder).constData(), &st) == 0 &&
-                st.st_uid == ::geteuid() && ::chmod(QFile::encodeName(folder).constData(), 0700) == 0)
-                folders.runtime = folder;
+            folders.runtime = makeProcessFolder(runtimeFolder());
         }
         if (!folders.runtime.isEmpty())
             return folders.runtime;
@@ -240,14 +270,12 @@ int sweepLeftoverProcessFolders()
 {
     int removed = 0;
     for (const QString& parent : {runtimeFolder(), QDir::tempPath()}) {
-        const QStringList names =
-            QDir(parent).entryList({kProcessFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList names = QDir(parent).entryList({kProcessFolderPrefix + QLatin1Char('*')},
+                                                         QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
         for (const QString& name : names) {
             const pid_t pid = processOf(name);
             const QString path = parent + QLatin1Char('/') + name;
-            struct stat st {};
-            if (pid == 0 || pid == ::getpid() || runs(pid) || ::lstat(QFile::encodeName(path).constData(), &st) != 0 ||
-                !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            if (pid == 0 || pid == ::getpid() || runs(pid) || !madeBy(path, pid))
                 continue;
             if (QDir(path).removeRecursively())
                 ++removed;

@@ -52,17 +52,17 @@ bool isLink(const QString& path);
 bool isOwnedFolder(const QString& path);
 
 // A private folder of this process's own under the temporary folder, for what has no place of
-// its own (made on first use, 0700, with an unguessable name; never a fixed name in /tmp). Empty
-// when it can't be made.
+// its own (made on first use, 0700, "sorv-<pid>-" and an unguessable ending; never a fixed name in
+// /tmp). Empty when it can't be made.
 QString processPrivateFolder();
 
-// The user's runtime folder: $XDG_RUNTIME_DIR, Qt's runtime location when that is unset, and a
-// private folder in the user's cache when Qt refuses its own (another user made it first).
+// The user's runtime folder (userRuntimeFolder in platform/runtime_folder.h, which says where);
+// this process's private folder when not even its fallback can be made.
 QString runtimeFolder();
 
 // This process's own folder in the runtime folder, for files it hands to other programs for a
-// while (a loop's audio to share): "sorv-<pid>", made on first use, 0700. The private temporary
-// folder when the runtime folder can't hold it.
+// while (a loop's audio to share): named as processPrivateFolder's, made on first use, 0700. The
+// private temporary folder when the runtime folder can't hold it.
 QString processRuntimeFolder();
 
 // This process's folders above, removed with what they hold (at quit); a later use makes them anew.
@@ -70,7 +70,10 @@ QString processRuntimeFolder();
 void removeProcessFolders();
 
 // The folders above that processes of this user left when they ended without removing them (a
-// crash, a kill): those of a process that no longer runs are removed. How many were.
+// crash, a kill): those of a process that no longer runs are removed. A folder counts as one only
+// with the proof each is made with (a marker file in it naming its process) and when it is a real
+// folder of this user's; a name alone proves nothing, since the temporary and runtime folders are
+// shared by all of the user's programs. How many were removed.
 int sweepLeftoverProcessFolders();
 
 } // namespace Folders

@@ -14,7 +14,7 @@
 namespace sorv {
 
 namespace instance_wire {
-// The socket's file name in the user's runtime folder ($XDG_RUNTIME_DIR).
+// The socket's file name in the user's runtime folder (runtime_folder.h).
 inline constexpr std::string_view kSocketName = "sorv.socket";
 inline constexpr std::string_view kAnswer = "ok\n";
 // The longest request accepted; a longer one is cut off unanswered.

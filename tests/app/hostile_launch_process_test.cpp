@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <poll.h>
@@ -297,30 +298,49 @@ TEST(HostileLaunch, ARunningSorvThatHangsIsSaidSoPromptly)
 
 TEST(HostileLaunch, PrivateFoldersGoAtQuitAndWhatAKilledOneLeftAtTheNextLaunch)
 {
-    // The settings' lock is a folder, so this run needs a stand-in folder in the temporary folder.
+    // The settings' lock is a folder, so each run needs a stand-in folder in the temporary folder.
     test::TempDir dir;
-    test::SorvProcess sorv(dir.path());
-    const QString tmp = dir.file("tmp"), runtime = sorv.environment().value("XDG_RUNTIME_DIR");
+    const QString tmp = dir.file("tmp");
     ASSERT_TRUE(QDir().mkpath(tmp));
-    sorv.setEnvironment("TMPDIR", tmp);
-    ASSERT_TRUE(QDir().mkpath(sorv.environment().value("XDG_CONFIG_HOME") + "/Sorv/Sorv.ini.lock"));
-    // What a run killed before its quit left: its folders carry the id of a process now gone.
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    const QString leftRuntime = runtime + "/sorv-" + QString::number(child);
-    const QString leftTemporary = tmp + "/sorv-" + QString::number(child) + "-Xy12ab";
-    for (const QString& folder : {leftRuntime, leftTemporary})
-        ASSERT_TRUE(QDir().mkpath(folder) && test::writeFile(folder + "/take loop.wav", "audio"));
+    const auto run = [&] {
+        auto sorv = std::make_unique<test::SorvProcess>(dir.path());
+        sorv->setEnvironment("TMPDIR", tmp);
+        return sorv;
+    };
+    auto killed = run();
+    const QString runtime = killed->environment().value("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(QDir().mkpath(killed->environment().value("XDG_CONFIG_HOME") + "/Sorv/Sorv.ini.lock"));
+    ASSERT_TRUE(killed->start()) << killed->log().toStdString();
+    ASSERT_TRUE(killed->waitForEvent("settings.refused"));
+    const QString killedPrefix = "sorv-" + QString::number(killed->pid()) + "-*";
+    ASSERT_EQ(::kill(pid_t(killed->pid()), SIGKILL), 0);
+    killed->terminate();
+    QStringList leftovers;
+    for (const QString& parent : {tmp, runtime})
+        for (const QString& name : QDir(parent).entryList({killedPrefix}, QDir::Dirs))
+            leftovers << parent + "/" + name;
+    ASSERT_FALSE(leftovers.isEmpty()) << "the killed run's stand-in folder";
 
-    ASSERT_TRUE(sorv.start()) << sorv.log().toStdString();
-    EXPECT_TRUE(sorv.waitForEvent("settings.refused"));
-    EXPECT_EQ(sorv.eventCount("app.leftovers.removed"), 1) << sorv.log().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(leftRuntime));
-    EXPECT_FALSE(QFileInfo::exists(leftTemporary));
-    EXPECT_FALSE(QDir(tmp).entryList({"sorv-*"}, QDir::Dirs).isEmpty()) << "the stand-in folder";
-    EXPECT_EQ(sorv.terminate(), 0);
-    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-    EXPECT_EQ(QDir(runtime).entryList({"sorv-*"}, QDir::AllEntries), QStringList());
+    // The user's own folders in the same places, named as if a process had made them.
+    const QString photos = runtime + "/sorv-4999999-tour-photos/IMG_0001.txt";
+    const QString draft = tmp + "/sorv-4999998/draft.txt";
+    for (const QString& file : {photos, draft})
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()) && test::writeFile(file, "the user's"));
+
+    auto sorv = run();
+    ASSERT_TRUE(sorv->start()) << sorv->log().toStdString();
+    EXPECT_TRUE(sorv->waitForEvent("settings.refused"));
+    ASSERT_EQ(sorv->eventCount("app.leftovers.removed"), 1) << sorv->log().toStdString();
+    EXPECT_TRUE(sorv->log().contains("app.leftovers.removed  " + QString::number(leftovers.size())))
+        << sorv->log().toStdString();
+    for (const QString& folder : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+    EXPECT_FALSE(QDir(tmp).entryList({"sorv-" + QString::number(sorv->pid()) + "-*"}, QDir::Dirs).isEmpty())
+        << "the stand-in folder";
+    EXPECT_EQ(sorv->terminate(), 0);
+    for (const QString& file : {photos, draft})
+        EXPECT_EQ(test::readFile(file), "the user's") << file.toStdString();
+    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"sorv-4999998"});
+    EXPECT_EQ(QDir(runtime).entryList({"sorv-*"}, QDir::AllEntries), QStringList{"sorv-4999999-tour-photos"});
 }

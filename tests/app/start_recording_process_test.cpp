@@ -203,3 +203,46 @@ TEST(StartRecording, ALauncherWithoutTheAppBesideItSaysSo)
     const QByteArray error = once.readAllStandardError();
     EXPECT_TRUE(error.contains("cannot start Sorv") && error.contains("/libexec/sorv/sorv")) << error.constData();
 }
+
+TEST(StartRecording, TheLauncherFindsTheRunningSorvWhereverItListens)
+{
+    // Without a runtime folder of its own in the environment (none set, or one naming a file) the
+    // app listens in the folder it falls back to; the launcher finds it there by itself, so it
+    // hands over without starting the app, which this copy of it has no way to start.
+    const struct {
+        const char* what;
+        bool fileAsRuntimeFolder; // else the variable is unset
+    } cases[] = {{"unset", false}, {"a file", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        test::SorvProcess sorv(dir.path());
+        ASSERT_TRUE(QDir().mkpath(dir.file("tmp")));
+        sorv.setEnvironment("TMPDIR", dir.file("tmp"));
+        sorv.setEnvironment("XDG_CACHE_HOME", dir.file("cache"));
+        if (c.fileAsRuntimeFolder) {
+            ASSERT_TRUE(test::writeFile(dir.file("run-file"), "not a folder"));
+            sorv.setEnvironment("XDG_RUNTIME_DIR", dir.file("run-file"));
+        } else {
+            sorv.setEnvironment("XDG_RUNTIME_DIR", QString());
+        }
+        ASSERT_TRUE(sorv.start()) << sorv.log().toStdString();
+        EXPECT_EQ(sorv.eventCount("app.singleInstance.unavailable"), 0) << sorv.log().toStdString();
+
+        ASSERT_TRUE(QDir().mkpath(dir.file("bin")));
+        const QString launcher = dir.file("bin/sorv");
+        ASSERT_TRUE(QFile::copy(test::SorvProcess::program(), launcher));
+        for (const QStringList& arguments : {QStringList{"--start-recording"}, QStringList{}}) {
+            QProcess once;
+            once.setProcessEnvironment(sorv.environment());
+            once.setWorkingDirectory(dir.path());
+            once.start(launcher, arguments);
+            ASSERT_TRUE(once.waitForFinished(30000));
+            EXPECT_EQ(once.exitCode(), 0) << arguments.join(' ').toStdString() << ": "
+                                          << once.readAllStandardError().toStdString();
+        }
+        EXPECT_TRUE(sorv.waitForEvent("intent.consume")) << "the request was lost: " << sorv.log().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.file("sorv.socket"))) << "never in the working folder";
+        EXPECT_EQ(sorv.terminate(), 0);
+    }
+}

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -69,14 +71,18 @@ TEST(Settings, TheReadmeNamesTheFileTheAppReads)
 namespace sorv {
 namespace {
 
-// The id of a process that has ended.
-pid_t endedProcess()
+// The id of a process that has ended after making its own folders, as a killed Sorv leaves them.
+pid_t endedProcessWithFolders()
 {
     const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
+    if (child == 0) {
+        const bool made =
+            !Folders::processRuntimeFolder().isEmpty() && !Folders::processPrivateFolder().isEmpty();
+        ::_exit(made ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? child : 0;
 }
 
 mode_t modeOf(const QString& path)
@@ -85,34 +91,109 @@ mode_t modeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// Puts the variables back as they were when it goes, so later tests of the program see them so.
+class SavedEnvironment {
+public:
+    SavedEnvironment()
+    {
+        for (const char* name : kNames)
+            saved_.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    }
+    ~SavedEnvironment()
+    {
+        for (std::size_t i = 0; i < saved_.size(); ++i)
+            saved_[i] ? qputenv(kNames[i], *saved_[i]) : qunsetenv(kNames[i]);
+        Folders::removeProcessFolders();
+    }
+
+private:
+    static constexpr const char* kNames[] = {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME"};
+    std::vector<std::optional<QByteArray>> saved_;
+};
+
+QStringList foldersOf(const QString& parent, pid_t pid)
+{
+    QStringList found;
+    for (const QString& name : QDir(parent).entryList({"sorv-" + QString::number(pid) + "-*"}, QDir::Dirs))
+        found << parent + "/" + name;
+    return found;
+}
+
 } // namespace
 
-TEST(Folders, ProcessFoldersArePrivateAndGoWithTheirProcess)
+TEST(Folders, OnlyFoldersAProcessProvablyMadeForItselfGoWhenItHasEnded)
 {
-    test::TempDir dir;
+    const SavedEnvironment saved;
+    test::TempDir dir, elsewhere;
     const QString runtime = dir.file("run"), tmp = dir.file("tmp");
     ASSERT_TRUE(QDir().mkpath(runtime) && QDir().mkpath(tmp));
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     qputenv("TMPDIR", tmp.toUtf8());
     Folders::removeProcessFolders(); // any made by the tests before, elsewhere
-    // Left by processes killed before they could remove them; and what is not such a folder.
-    const QString dead = QString::number(endedProcess());
-    const QString leftovers[] = {runtime + "/sorv-" + dead, tmp + "/sorv-" + dead + "-a1B2c3"};
-    const QString kept[] = {runtime + "/sorv-" + QString::number(::getppid()), tmp + "/sorv-test-123456",
-                            runtime + "/sorv-notes"};
+
+    // What a killed Sorv left: its own folders, each with the proof it made them.
+    const pid_t dead = endedProcessWithFolders();
+    ASSERT_NE(dead, 0);
+    const QStringList leftovers = foldersOf(runtime, dead) + foldersOf(tmp, dead);
+    ASSERT_EQ(leftovers.size(), 2) << leftovers.join(' ').toStdString();
     for (const QString& folder : leftovers)
-        ASSERT_TRUE(QDir().mkpath(folder) && test::writeFile(folder + "/loop.wav", "audio"));
-    for (const QString& folder : kept)
-        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(test::writeFile(folder + "/loop.wav", "audio"));
+    const QString proof = leftovers.front() + "/.sorv-process-folder";
+    ASSERT_TRUE(QFileInfo(proof).isFile());
+
+    // The user's own, and what only looks like ours: named so, but for a process that never ran
+    // (ids above the kernel's limit) or one that has ended, without the proof, with one for
+    // another process, a proof that is a link, and a link to a real leftover.
+    const QString ended = QString::number(dead);
+    const QString other = QString::number(dead == 4999997 ? 4999996 : 4999997);
+    const struct {
+        QString folder;
+        QByteArray proof; // written as the marker when not empty
+    } kept[] = {
+        {runtime + "/sorv-4999999-tour-photos", {}},
+        {tmp + "/sorv-4999998", {}},
+        {tmp + "/sorv-" + ended + "-notes", {}},
+        {runtime + "/sorv-" + ended + "-copied", test::readFile(proof).replace(ended.toUtf8(), other.toUtf8())},
+        {tmp + "/sorv-4999997-xYz123", "sorv process folder 4999997 and more\n"},
+    };
+    for (const auto& k : kept) {
+        ASSERT_TRUE(QDir().mkpath(k.folder) && test::writeFile(k.folder + "/IMG_0001.txt", "the user's"));
+        if (!k.proof.isEmpty())
+            ASSERT_TRUE(test::writeFile(k.folder + "/.sorv-process-folder", k.proof));
+    }
+    const QString linkedProof = tmp + "/sorv-4999996-aBc456";
+    ASSERT_TRUE(QDir().mkpath(linkedProof));
+    ASSERT_TRUE(test::writeFile(elsewhere.file("proof"), "sorv process folder 4999996\n"));
+    ASSERT_TRUE(QFile::link(elsewhere.file("proof"), linkedProof + "/.sorv-process-folder"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere.file("leftover")));
+    ASSERT_TRUE(test::writeFile(elsewhere.file("leftover/.sorv-process-folder"), "sorv process folder 4999995\n"));
+    const QString linkedFolder = runtime + "/sorv-4999995-dEf789";
+    ASSERT_TRUE(QFile::link(elsewhere.file("leftover"), linkedFolder));
 
     EXPECT_EQ(Folders::sweepLeftoverProcessFolders(), 2);
     for (const QString& folder : leftovers)
         EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
-    for (const QString& folder : kept)
-        EXPECT_TRUE(QFileInfo::exists(folder)) << folder.toStdString();
+    for (const auto& k : kept)
+        EXPECT_EQ(test::readFile(k.folder + "/IMG_0001.txt"), "the user's") << k.folder.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(linkedProof + "/.sorv-process-folder"));
+    EXPECT_TRUE(QFileInfo(linkedFolder).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.file("leftover/.sorv-process-folder")));
+}
+
+TEST(Folders, ProcessFoldersArePrivateAndGoWithTheirProcess)
+{
+    const SavedEnvironment saved;
+    test::TempDir dir;
+    const QString runtime = dir.file("run"), tmp = dir.file("tmp");
+    ASSERT_TRUE(QDir().mkpath(runtime) && QDir().mkpath(tmp));
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    qputenv("TMPDIR", tmp.toUtf8());
+    Folders::removeProcessFolders(); // any made by the tests before, elsewhere
 
     const QString own = Folders::processRuntimeFolder();
-    EXPECT_EQ(own, runtime + "/sorv-" + QString::number(::getpid()));
+    EXPECT_TRUE(own.startsWith(runtime + "/sorv-" + QString::number(::getpid()) + "-")) << own.toStdString();
     EXPECT_EQ(modeOf(own), 0700u);
     const QString stand = Folders::processPrivateFolder();
     EXPECT_TRUE(stand.startsWith(tmp + "/sorv-" + QString::number(::getpid()) + "-")) << stand.toStdString();
@@ -123,6 +204,31 @@ TEST(Folders, ProcessFoldersArePrivateAndGoWithTheirProcess)
     Folders::removeProcessFolders();
     EXPECT_FALSE(QFileInfo::exists(own));
     EXPECT_FALSE(QFileInfo::exists(stand));
+}
+
+TEST(Folders, TheRuntimeFolderIsOneThisUserCanUse)
+{
+    // The variable is used only when it names a folder this user can write in; anything else
+    // leaves a private folder in the user's cache, and the same one at every call.
+    const SavedEnvironment saved;
+    test::TempDir dir;
+    const QString cache = dir.file("cache"), file = dir.file("run-file"), missing = dir.file("gone");
+    ASSERT_TRUE(test::writeFile(file, "not a folder"));
+    qputenv("XDG_CACHE_HOME", cache.toUtf8());
+    for (const QString& value : {file, missing}) {
+        SCOPED_TRACE(value.toStdString());
+        qputenv("XDG_RUNTIME_DIR", value.toUtf8());
+        EXPECT_EQ(Folders::runtimeFolder(), cache + "/Sorv/run");
+        EXPECT_EQ(modeOf(cache + "/Sorv/run"), 0700u);
+    }
+    qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
+    EXPECT_EQ(Folders::runtimeFolder(), dir.path());
+    // Unset: Qt's own place for it, "runtime-<user>" in the temporary folder.
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", dir.path().toUtf8());
+    const QString shared = Folders::runtimeFolder();
+    EXPECT_TRUE(shared.startsWith(dir.file("runtime-"))) << shared.toStdString();
+    EXPECT_EQ(modeOf(shared), 0700u);
 }
 
 } // namespace sorv
