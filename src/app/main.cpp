@@ -113,7 +113,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "sorv: %s\n", qPrintable(instance.error()));
     }
     if (!instance.movedAside().isEmpty())
-        sorv::perfLog("app.singleInstance.movedAside", instance.movedAside().toStdString());
+        sorv::perfLog("app.singleInstance.movedAside",
+                      instance.movedAside().toStdString() + "; " + std::to_string(instance.removedAside()) +
+                          " moved aside earlier removed");
 
     // What processes of this user left in their private folders when they were killed goes now;
     // this process's own goes as it quits, after everything that writes there (made first, so it

@@ -37,11 +37,16 @@ public:
 
     // Starts listening. A socket left by an instance that died is removed first, and anything
     // else in its place (a file, a folder, a FIFO, a link, another user's socket) is moved aside
-    // (movedAside() says where); false when a live instance of this user already listens there,
-    // or the socket can't be made. `error` then says which.
+    // (movedAside() says where), beside the last kMovedAsideKept moved there before; older ones
+    // go (removedAside() says how many). False when a live instance of this user already listens
+    // there, or the socket can't be made. `error` then says which.
     bool listen();
     QString error() const { return error_; }
     QString movedAside() const { return movedAside_; }
+    int removedAside() const { return removedAside_; }
+
+    // How many things moved aside from the socket are kept, this launch's included.
+    static constexpr int kMovedAsideKept = 3;
 
     // The longest request accepted; a longer one is cut off unanswered.
     static constexpr int kMaxRequest = instance_wire::kMaxRequest;
@@ -58,6 +63,7 @@ private:
     const QSet<QByteArray> accepted_;
     QString error_;
     QString movedAside_;
+    int removedAside_ = 0;
     QThread* thread_ = nullptr;
     QLocalServer* server_ = nullptr; // lives on thread_
 };

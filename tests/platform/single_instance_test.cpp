@@ -149,6 +149,42 @@ TEST(SingleInstance, WhateverElseStandsAtTheSocketIsMovedAsideNotRemoved)
     }
 }
 
+TEST(SingleInstance, OnlyTheLastFewThingsMovedAsideAreKept)
+{
+    // Junk at the socket at every launch: what earlier launches moved aside goes, newest kept,
+    // whatever it is (a moved folder with what it holds, a link as a link); nothing else beside
+    // the socket is touched.
+    test::TempDir dir, elsewhere;
+    const QString path = dir.path() + "/sorv.socket";
+    const QString aside = path + ".moved-";
+    ASSERT_TRUE(test::writeFile(aside + "1700000000001", "oldest"));
+    ASSERT_TRUE(QDir().mkpath(aside + "1700000000002/inside") && test::writeFile(aside + "1700000000002/inside/a", "x"));
+    ASSERT_TRUE(test::writeFile(elsewhere.file("target"), "not ours to remove"));
+    ASSERT_TRUE(QFile::link(elsewhere.file("target"), aside + "1700000000003"));
+    ASSERT_TRUE(test::writeFile(aside + "1700000000010", "second newest before"));
+    ASSERT_TRUE(test::writeFile(aside + "900000000000", "older, though its name sorts later"));
+    ASSERT_TRUE(QDir().mkpath(aside + "1700000000020"));
+    const QStringList untouched = {aside + "notes", dir.path() + "/other.socket.moved-1", dir.path() + "/mine.txt"};
+    for (const QString& file : untouched)
+        ASSERT_TRUE(test::writeFile(file, "kept"));
+    ASSERT_TRUE(test::writeFile(path, "junk of this launch"));
+
+    SingleInstance instance(path, kRequests);
+    ASSERT_TRUE(instance.listen()) << instance.error().toStdString();
+    EXPECT_EQ(instance.removedAside(), 4);
+    QStringList left = QDir(dir.path()).entryList({"sorv.socket.moved-*"}, QDir::AllEntries | QDir::System);
+    left.sort();
+    QStringList expected = {QFileInfo(instance.movedAside()).fileName(), "sorv.socket.moved-1700000000010",
+                            "sorv.socket.moved-1700000000020", "sorv.socket.moved-notes"};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(test::readFile(instance.movedAside()), "junk of this launch");
+    for (const QString& file : untouched)
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_EQ(test::readFile(elsewhere.file("target")), "not ours to remove");
+    EXPECT_TRUE(SingleInstance::send(path, "activate"));
+}
+
 TEST(StoreLock, OneHolderAtATimeUntilItLetsGo)
 {
     // flock holds between open files, so a second acquire in this process stands for a second
