@@ -1,5 +1,7 @@
-// Feeds arbitrary bytes to the "meta.json" reader the store's load uses, with a folder identity
-// for texts without one. Whatever it accepts must write back and read back to the same sketch.
+// Feeds arbitrary bytes to the "meta.json" readers, with a folder identity for texts without
+// one: the strict reader, and the salvaging one the store's load uses. Whatever the strict one
+// accepts must write back and read back to the same sketch; whatever the salvaging one makes of
+// any text must be a sketch the store can write, which the strict reader reads back unchanged.
 #include "store/sorv_recording.h"
 
 #include <cstdint>
@@ -7,21 +9,34 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace {
+
+void checkWritesAndReadsBack(const sorv::SorvRecording& sketch, const char* what)
+{
+    auto encoded = sketch.encode();
+    if (!encoded) {
+        std::fprintf(stderr, "%s sketch failed to encode: %s\n", what, encoded.error().describe().c_str());
+        std::abort();
+    }
+    auto again = sorv::SorvRecording::decode(*encoded);
+    if (!again || !(*again == sketch)) {
+        std::fprintf(stderr, "%s sketch changed through a round trip:\n%s\n", what, encoded->c_str());
+        std::abort();
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     static const QUuid folderID = QUuid::fromString(QStringLiteral("0A1B2C3D-4E5F-4061-8273-948596A7B8C9"));
-    auto sketch = sorv::SorvRecording::decode(text, folderID);
-    if (!sketch)
-        return 0;
-    auto encoded = sketch->encode();
-    if (!encoded) {
-        std::fprintf(stderr, "decoded sketch failed to encode: %s\n", encoded.error().describe().c_str());
-        std::abort();
-    }
-    auto again = sorv::SorvRecording::decode(*encoded);
-    if (!again || !(*again == *sketch)) {
-        std::fprintf(stderr, "meta.json round trip changed the sketch:\n%s\n", encoded->c_str());
+    if (auto sketch = sorv::SorvRecording::decode(text, folderID))
+        checkWritesAndReadsBack(*sketch, "a decoded");
+    const sorv::SalvagedSketch salvaged = sorv::SorvRecording::salvage(text, folderID);
+    checkWritesAndReadsBack(salvaged.recording, "a salvaged");
+    if (!sorv::SorvRecording::plausibleSampleRate(salvaged.recording.sampleRate)) {
+        std::fprintf(stderr, "a salvaged sketch kept a rate of %f Hz\n", salvaged.recording.sampleRate);
         std::abort();
     }
     return 0;
