@@ -3,31 +3,115 @@
 # machine never share one (ctest takes only lowercase letters, digits and underscores in them): one per live test that may run at once (SORV_JACK_SERVERS; by default
 # two on a machine of eight cores or more, else one). The first is $JACK_DEFAULT_SERVER; all of
 # them are offered to ctest as the resource `jack` in $SORV_RIG_DIR/jack-servers.json.
+#
+# JACK keeps its servers in one machine-wide table of eight places (the shared memory segment
+# jack-shm-registry), shared by every user and run on the machine; a server killed hard keeps its
+# place for good, and a jackd that finds no place ends at once ("Too many servers already
+# active"). Besides start and stop:
+#   places         says how many places are free and who holds the others
+#   wait-places N  waits until N places are free (at most SORV_JACK_PLACE_WAIT s, default 600);
+#                  says in one line why not when they never were
+# start waits the same way for a place for each of its servers.
 set -euo pipefail
+
+table=/dev/shm/jack-shm-registry
+total_places=8
+
+# "<offset> <pid>" for each taken place of the table, read at once. The table's header says how
+# long its entries are (a pid, then the server's name); a place whose pid is 0 is free.
+taken_entries() {
+  [ -r "$table" ] && [ "$(head -c 4 "$table")" = "KCAJ" ] || return 0
+  local words entry i offset
+  # shellcheck disable=SC2207 # numbers only
+  words=($(od -A n -t d4 -v -N $((24 + total_places * 264)) "$table"))
+  entry=$(( (words[4] - 24) / total_places ))
+  for i in $(seq 0 $((total_places - 1))); do
+    offset=$((24 + entry * i))
+    [ "${words[$((offset / 4))]:-0}" = 0 ] || echo "$offset ${words[$((offset / 4))]}"
+  done
+}
+
+free_places() {
+  echo $((total_places - $(taken_entries | wc -l)))
+}
+
+# "<pid> <name>" for each taken place; the name is stored as "jack-<uid>:<name>:".
+taken_places() {
+  local offset pid
+  while read -r offset pid; do
+    echo "$pid $(tail -c +$((offset + 5)) "$table" | head -c 257 | tr '\0' '\n' | head -n 1 |
+      sed -E 's/^jack-[0-9]+:(.*):$/\1/')"
+  done < <(taken_entries)
+}
+
+# "<name> (pid <pid>)" for each taken place, a stale one (its server gone) marked so.
+holders() {
+  local pid name
+  while read -r pid name; do
+    if kill -0 "$pid" 2>/dev/null; then echo "$name (pid $pid)"; else echo "$name (pid $pid, gone: a stale place)"; fi
+  done < <(taken_places)
+}
+
+# Waits until <n> places are free, bounded; non-zero with the reason on standard error otherwise.
+wait_places() {
+  local want=$1 limit=${SORV_JACK_PLACE_WAIT:-600} free
+  local end=$((SECONDS + limit))
+  free=$(free_places)
+  [ "$free" -ge "$want" ] && return 0
+  echo "rig jack: waiting for $want free place(s) in JACK's table of servers ($free of $total_places free, at most $limit s)" >&2
+  while [ "$free" -lt "$want" ]; do
+    if [ "$SECONDS" -ge "$end" ]; then
+      echo "rig jack: JACK's machine-wide table of servers had $free of $total_places places free for $limit s, $want needed; held by: $(holders | paste -sd ';' | sed 's/;/; /g')" >&2
+      return 1
+    fi
+    sleep 2
+    free=$(free_places)
+  done
+}
+
 case "${1:-start}" in
+places)
+  echo "$(free_places) of $total_places places free in JACK's table of servers"
+  holders | sed 's/^/  taken: /'
+  ;;
+wait-places)
+  wait_places "${2:-1}"
+  ;;
 start)
   command -v jackd >/dev/null || { echo "echo 'rig jack: jackd missing' >&2"; exit 0; }
   # JACK's table of servers (shared memory, eight places) keeps the place of a server that was
   # killed hard for good. With no JACK server running on the machine at all, what it holds is
   # stale: it goes, so that servers killed by an earlier run can't leave this one without places.
   if command -v pgrep >/dev/null && ! pgrep -x jackd >/dev/null 2>&1 && ! pgrep -x jackdbus >/dev/null 2>&1; then
-    rm -f /dev/shm/jack-shm-registry /dev/shm/jack-"$(id -u)"-* 2>/dev/null || true
+    rm -f "$table" /dev/shm/jack-"$(id -u)"-* 2>/dev/null || true
   fi
   count=${SORV_JACK_SERVERS:-$(( $(nproc) >= 8 ? 2 : 1 ))}
+  wait_places "$count" || exit 1
   names=()
+  entries=()
   for i in $(seq 1 "$count"); do
     name="sorv_test_$$_$i"
-    JACK_NO_AUDIO_RESERVATION=1 jackd --no-realtime -n "$name" -d dummy -r 48000 -p 256 -C 2 -P 2 \
-      >"$SORV_RIG_DIR/jackd-$i.log" 2>&1 &
-    echo "$!" >>"$SORV_RIG_DIR/pids"
-    names+=("$name")
-  done
-  entries=()
-  for name in "${names[@]}"; do
-    for _ in $(seq 1 100); do
-      if JACK_DEFAULT_SERVER="$name" jack_lsp >/dev/null 2>&1; then break; fi
-      sleep 0.1
+    # Another run may take the place seen free first: then this one waits for the next.
+    while :; do
+      log="$SORV_RIG_DIR/jackd-$i.log"
+      JACK_NO_AUDIO_RESERVATION=1 jackd --no-realtime -n "$name" -d dummy -r 48000 -p 256 -C 2 -P 2 >"$log" 2>&1 &
+      pid=$!
+      echo "$pid" >>"$SORV_RIG_DIR/pids"
+      answered=0
+      for _ in $(seq 1 600); do
+        if JACK_DEFAULT_SERVER="$name" jack_lsp >/dev/null 2>&1; then answered=1; break; fi
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+      done
+      [ "$answered" = 0 ] || break
+      if ! kill -0 "$pid" 2>/dev/null && grep -q "Too many servers already active" "$log"; then
+        wait_places 1 || exit 1
+        continue
+      fi
+      echo "rig jack: jackd $name did not start: $(head -n 1 "$log")" >&2
+      exit 1
     done
+    names+=("$name")
     entries+=("{\"id\": \"$name\", \"slots\": 1}")
   done
   (IFS=,; echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"jack\": [${entries[*]}]}]}") \

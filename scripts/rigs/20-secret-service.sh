@@ -29,7 +29,7 @@ start)
 
   # Ready once the daemon owns the Secret Service name on the bus.
   ready=""
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 600); do
     if DBUS_SESSION_BUS_ADDRESS="$address" dbus-send --session --print-reply --dest=org.freedesktop.DBus \
          /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
        grep -q 'boolean true'; then

@@ -29,7 +29,7 @@ start)
   (cd "$data" && exec node "$here/start.js") >"$info" 2>"$SORV_RIG_DIR/pouchdb.log" &
   pid=$!
   echo "$pid" >>"$SORV_RIG_DIR/pids"
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 600); do
     [ -s "$info" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

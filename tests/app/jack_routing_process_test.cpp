@@ -95,7 +95,7 @@ class JackRouting : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.ready()) << "no JACK server";
+        ASSERT_TRUE(server.ready()) << server.failure();
         ASSERT_TRUE(tone.ok());
         // An app an earlier test ran on this server may not have left it yet: its ports would
         // take the wiring meant for this test's app, which is "Sorv" only once that name is free.

@@ -37,7 +37,7 @@ sorv_add_test(engine_health_test LABELS engine
 
 # Live: the JACK dummy server (the rig's, or a private one the test starts by PID).
 add_library(sorv_jack_rig STATIC jack_rig.cpp)
-target_include_directories(sorv_jack_rig PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_include_directories(sorv_jack_rig PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(sorv_jack_rig PUBLIC PkgConfig::jack)
 
 sorv_add_test(engine_live_test LABELS engine live

@@ -106,7 +106,7 @@ std::vector<float> hearPlayback(SorvAudioEngine& engine, JackTestClient& client,
 TEST(EngineLive, ATakeOfALiveSineLandsOnTheTape)
 {
     LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ASSERT_TRUE(server.ready()) << server.failure();
     ServerEnv env(server.name());
     const std::string name = uniqueClientName();
     auto engine = runningEngine(name);
@@ -154,7 +154,7 @@ TEST(EngineLive, ATakeOfALiveSineLandsOnTheTape)
 TEST(EngineLive, PlaybackOfATapeComesOutOfTheOutput)
 {
     LiveServer server;
-    ASSERT_TRUE(server.ready());
+    ASSERT_TRUE(server.ready()) << server.failure();
     ServerEnv env(server.name());
     const std::string name = uniqueClientName();
     auto engine = runningEngine(name);
@@ -186,7 +186,7 @@ TEST(EngineLive, PlaybackOfATapeComesOutOfTheOutput)
 TEST(EngineLive, KillingTheServerMidTakeKeepsTheTakeReportsItAndRecovers)
 {
     JackServer server("sorv-engine-kill-" + std::to_string(::getpid()));
-    ASSERT_TRUE(server.start()) << "jackd did not start";
+    ASSERT_TRUE(server.start()) << server.failure();
     ServerEnv env(server.name());
     auto engine = runningEngine(uniqueClientName());
     ASSERT_EQ(engine->health(), Health::running());
@@ -206,7 +206,7 @@ TEST(EngineLive, KillingTheServerMidTakeKeepsTheTakeReportsItAndRecovers)
     EXPECT_TRUE(waitUntil([&] { return engine->health() == Health::down(StartFailure::serverGone); }, kPatienceMs))
         << engine->health().text().toStdString();
 
-    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server.start()) << server.failure();
     ASSERT_TRUE(waitUntil([&] { return engine->health() == Health::running(); }, kPatienceMs))
         << engine->health().text().toStdString();
     const std::uint64_t passes = engine->renderCore().renderPasses();
@@ -225,7 +225,7 @@ TEST(EngineLive, KillingTheServerMidTakeKeepsTheTakeReportsItAndRecovers)
 TEST(EngineLive, AServerPausedMidTakeLeavesOneTakeThatGoesOnAndLogsTheGap)
 {
     JackServer server("sorv-engine-pause-" + std::to_string(::getpid()));
-    ASSERT_TRUE(server.start()) << "jackd did not start";
+    ASSERT_TRUE(server.start()) << server.failure();
     ServerEnv env(server.name());
     SineIntoEngine live(server.name());
     ASSERT_TRUE(live.ready);
@@ -264,7 +264,7 @@ TEST(EngineLive, AServerPausedMidTakeLeavesOneTakeThatGoesOnAndLogsTheGap)
 TEST(EngineLive, ACallbackThatStopsWhileTheServerRunsOnIsStillAStall)
 {
     LiveServer server;
-    ASSERT_TRUE(server.ready());
+    ASSERT_TRUE(server.ready()) << server.failure();
     ServerEnv env(server.name());
     auto engine = runningEngine(uniqueClientName());
     ASSERT_EQ(engine->health(), Health::running());
@@ -294,7 +294,7 @@ TEST(EngineLive, ACallbackThatStopsWhileTheServerRunsOnIsStillAStall)
 TEST(EngineLive, AStreamHeldBackAsTheAppComesToTheFrontIsLateNotStalled)
 {
     LiveServer server;
-    ASSERT_TRUE(server.ready());
+    ASSERT_TRUE(server.ready()) << server.failure();
     ServerEnv env(server.name());
     SineIntoEngine live(server.name());
     ASSERT_TRUE(live.ready);
@@ -327,7 +327,7 @@ TEST(EngineLive, AStreamHeldBackAsTheAppComesToTheFrontIsLateNotStalled)
 TEST(EngineLive, AUsersConnectionSurvivesThreeScreensInARow)
 {
     LiveServer server;
-    ASSERT_TRUE(server.ready());
+    ASSERT_TRUE(server.ready()) << server.failure();
     ServerEnv env(server.name());
     const std::string name = uniqueClientName();
     auto jack = std::make_shared<JackClient>(name, JackClient::rememberingNothing());
@@ -350,7 +350,7 @@ TEST(EngineLive, AUsersConnectionSurvivesThreeScreensInARow)
 TEST(EngineLive, ABufferSizeChangeKeepsRecordingAndPlayingWithEveryConnection)
 {
     LiveServer server;
-    ASSERT_TRUE(server.ready());
+    ASSERT_TRUE(server.ready()) << server.failure();
     ServerEnv env(server.name());
     const std::string name = uniqueClientName();
     auto engine = runningEngine(name);
@@ -413,7 +413,7 @@ TEST(EngineLive, ABufferSizeChangeKeepsRecordingAndPlayingWithEveryConnection)
 TEST(EngineLive, AnXrunShowsInTheEngine)
 {
     LiveServer server;
-    ASSERT_TRUE(server.ready());
+    ASSERT_TRUE(server.ready()) << server.failure();
     ServerEnv env(server.name());
     auto engine = runningEngine(uniqueClientName());
     ASSERT_EQ(engine->health(), Health::running());

@@ -185,7 +185,7 @@ TEST_F(JackClientLive, AServerThatStartsLateGoesAwayAndComesBackIsFoundAgain)
     EXPECT_FALSE(client.open()) << "no server yet";
     spin(1500); // the client keeps looking, with pauses
 
-    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server.start()) << server.failure();
     ASSERT_TRUE(waitUntil([&] { return events.count(AudioDeviceEvent::interruptionEnded) == 1; }, kPatienceMs));
     EXPECT_TRUE(client.isOpen());
     Counter counter;
@@ -202,7 +202,7 @@ TEST_F(JackClientLive, AServerThatStartsLateGoesAwayAndComesBackIsFoundAgain)
     EXPECT_FALSE(client.isOpen());
     client.detach(slot);
 
-    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server.start()) << server.failure();
     ASSERT_TRUE(waitUntil([&] { return events.count(AudioDeviceEvent::interruptionEnded) == 2; }, kPatienceMs));
     JackTestClient user(server.name());
     EXPECT_TRUE(waitUntil(

@@ -7,6 +7,7 @@
 #include "platform/audio_device.h"
 #include "platform/jack_client.h"
 #include "platform/midi_ports.h"
+#include "support/missing_server.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST(JackClientsLive, DevicesAndMIDIComeAndGoOnTheOneClient)
 {
     test::LiveServer server;
     if (!server.ready())
-        GTEST_SKIP() << "no JACK server";
+        SORV_MISSING_SERVER(server.failure());
     test::ServerEnv env(server.name());
 
     finishOrFail(

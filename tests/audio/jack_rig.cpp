@@ -1,14 +1,18 @@
 #include "jack_rig.h"
 
+#include "support/patience.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 #include <thread>
 
@@ -37,33 +41,74 @@ JackServer::~JackServer()
 
 bool JackServer::start()
 {
+    failure_.clear();
     const std::string period = std::to_string(period_);
+    // What jackd says goes to a file no one else sees (a pipe would fill and stall a long-lived
+    // server); it is read only when jackd fails, to say why.
+    char outputPath[] = "/tmp/sorv-jackd-XXXXXX";
+    const int output = ::mkstemp(outputPath);
+    if (output >= 0)
+        ::unlink(outputPath);
     pid_ = fork();
     if (pid_ == 0) {
         ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        if (devnull >= 0) {
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
+        const int sink = output >= 0 ? output : ::open("/dev/null", O_WRONLY);
+        if (sink >= 0) {
+            ::dup2(sink, 1);
+            ::dup2(sink, 2);
         }
         ::execlp("jackd", "jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r", "48000", "-p",
                  period.c_str(), "-C", "2", "-P", "2", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    if (pid_ < 0)
+    if (pid_ < 0) {
+        failure_ = std::string("jackd could not be started: ") + std::strerror(errno);
+        if (output >= 0)
+            ::close(output);
         return false;
+    }
     // A busy machine can take a while to bring the server up.
-    for (int i = 0; i < 300; ++i) {
-        if (serverAnswers(name_))
-            return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (!serverAnswers(name_)) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            return false;
+            failure_ = whyItEnded(status, output);
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            failure_ = "jackd \"" + name_ + "\" did not answer within " + std::to_string(kPatienceMs / 1000) + " s";
+            kill();
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return false;
+    if (output >= 0)
+        ::close(output);
+    return failure_.empty();
+}
+
+std::string JackServer::whyItEnded(int status, int output) const
+{
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        return "jackd is not installed (Debian package jackd2)";
+    std::string said;
+    if (output >= 0) {
+        std::array<char, 4096> text{};
+        const ssize_t n = ::pread(output, text.data(), text.size() - 1, 0);
+        said.assign(text.data(), n > 0 ? std::size_t(n) : 0);
+    }
+    // JACK's table of servers is machine-wide and has eight places; a server killed hard keeps
+    // its place for good.
+    if (said.find("Too many servers already active") != std::string::npos)
+        return "jackd \"" + name_ +
+            "\" could not start: JACK's machine-wide table of servers is full (all 8 places "
+            "taken; scripts/rigs/10-jack.sh places lists them)";
+    // Its first line is its complaint (its banner follows).
+    const std::string first = said.substr(0, said.find('\n'));
+    const std::string how = WIFEXITED(status) ? "ended with status " + std::to_string(WEXITSTATUS(status))
+                                              : "was ended by signal " + std::to_string(WTERMSIG(status));
+    return "jackd \"" + name_ + "\" " + how + (first.empty() ? std::string() : ": " + first);
 }
 
 void JackServer::kill()
@@ -103,11 +148,12 @@ LiveServer::LiveServer()
     if (const char* rig = std::getenv("JACK_DEFAULT_SERVER"); rig && *rig) {
         name_ = rig;
         // A busy server can refuse a new client for a moment (seen on a heavily loaded machine).
-        for (int i = 0; i < 50 && !ready_; ++i) {
-            ready_ = serverAnswers(name_);
-            if (!ready_)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+        while (!(ready_ = serverAnswers(name_)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!ready_)
+            failure_ = "the JACK server \"" + name_ + "\" ($JACK_DEFAULT_SERVER) did not answer within " +
+                std::to_string(kPatienceMs / 1000) + " s";
         return;
     }
     // One private server for the whole test binary, stopped at exit by its PID.
@@ -116,6 +162,7 @@ LiveServer::LiveServer()
     own_ = &own;
     name_ = own.name();
     ready_ = started;
+    failure_ = own.failure();
 }
 
 ServerEnv::ServerEnv(const std::string& server)

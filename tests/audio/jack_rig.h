@@ -19,7 +19,10 @@ class JackServer {
 public:
     explicit JackServer(std::string name, unsigned period = 256);
     ~JackServer();
-    bool start(); // false when jackd is missing or does not answer
+    // False when jackd is missing, ended or never answered: failure() then says which, in one line
+    // (JACK's machine-wide table of servers being full among the reasons).
+    bool start();
+    const std::string& failure() const { return failure_; }
     void kill(); // stops it (SIGTERM, SIGKILL only if it hangs) and reaps it
     // Freezes it (SIGSTOP) and lets it go on (SIGCONT), as a machine too busy to run it would.
     bool pause();
@@ -27,9 +30,13 @@ public:
     const std::string& name() const { return name_; }
 
 private:
+    // Why jackd ended with `status`, from what it said (`output`, an unlinked file it wrote to).
+    std::string whyItEnded(int status, int output) const;
+
     std::string name_;
     unsigned period_;
     pid_t pid_ = -1;
+    std::string failure_;
 };
 
 // The server the live tests use: the rig's ($JACK_DEFAULT_SERVER) or, without one, a private one.
@@ -38,11 +45,14 @@ public:
     LiveServer();
     bool ready() const { return ready_; }
     const std::string& name() const { return name_; }
+    // Why it isn't ready, in one line.
+    const std::string& failure() const { return failure_; }
 
 private:
     std::string name_;
     JackServer* own_ = nullptr;
     bool ready_ = false;
+    std::string failure_;
 };
 
 // Points this process's JACK clients (the engine's among them) at `server` while it lives.

@@ -2,6 +2,7 @@
 // The recording length is measured on the plug-in's own head output, not on the wall clock, so a
 // slow machine doesn't change what is recorded.
 #include "jalv_process.h"
+#include "support/missing_server.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 TEST(CaptureJalv, RecordsTwoSecondsOnTheJackDummyServerAndSends)
 {
     if (!std::getenv("JACK_DEFAULT_SERVER"))
-        GTEST_SKIP() << "no JACK server (scripts/rigs/10-jack.sh starts one)";
+        SORV_MISSING_SERVER("no JACK server (scripts/rigs/10-jack.sh starts one)");
 #if defined(SORV_SANITIZER_BUILD)
     GTEST_SKIP() << "jalv can't load a sanitizer build of the plug-in";
 #endif

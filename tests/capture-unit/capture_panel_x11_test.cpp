@@ -1,5 +1,6 @@
 // The real panel: SorvAU's plug-in and its X11 UI loaded from the bundle, on an Xvfb display of
 // our own, clicked like a user would, with screenshots of what it drew.
+#include "support/missing_server.h"
 #include "support/screenshots_folder.h"
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
@@ -57,7 +58,7 @@ protected:
     void SetUp() override
     {
         if (!sorv::test::XvfbServer::installed())
-            GTEST_SKIP() << "Xvfb missing";
+            SORV_MISSING_SERVER("Xvfb missing (Debian package xvfb)");
         xvfb_ = std::make_unique<sorv::test::XvfbServer>();
         ASSERT_FALSE(xvfb_->display().empty());
         ::setenv("DISPLAY", xvfb_->display().c_str(), 1);

@@ -58,7 +58,7 @@ void importFiles(QSize size, const QString& shot)
     ASSERT_EQ(makeToneFiles(files.path(), QStringLiteral("riff"), {"wav", "mp3", "flac"}).size(), 3)
         << "ffmpeg made no tone files";
     ToneRig sound;
-    ASSERT_TRUE(sound.ready()) << "no JACK server";
+    ASSERT_TRUE(sound.ready()) << sound.failure();
     // The app's outputs carry only what it plays.
     sound.setTone(false);
     JourneyApp app;

@@ -9,6 +9,7 @@
 #include "social/qx_social_drop.h"
 #include "social/social_poster.h"
 #include "social_fakes.h"
+#include "support/missing_server.h"
 #include "support/temp_dir.h"
 
 #include <QImage>
@@ -100,7 +101,7 @@ protected:
     {
         const std::optional<AtprotoRig> found = AtprotoRig::fromEnvironment();
         if (!found)
-            GTEST_SKIP() << kNoAtprotoRig;
+            SORV_MISSING_SERVER(kNoAtprotoRig);
         rig = *found;
         pds = rig.pds;
         handle = rig.handle;
@@ -293,7 +294,7 @@ TEST_F(LiveServer, AnAccountSignedInByTheToolIsTheOneTheNextPostGoesTo)
 {
     // The tool keeps the password in the desktop's keyring, where this process looks too.
     if (!secretServiceRunning())
-        GTEST_SKIP() << kNoSecretServiceRig;
+        SORV_MISSING_SERVER(kNoSecretServiceRig);
     storeSocialConfig(QXSocial::config());
     // Signed in here, one post made: its session is the cached one.
     EXPECT_EQ(QXSocial::post(drop("as the rig's account")).handle, handle);

@@ -4,6 +4,7 @@
 #include "social/qx_social_config.h"
 #include "social/qx_social_credentials.h"
 #include "social/qx_social_failure.h"
+#include "support/missing_server.h"
 
 #include <QUuid>
 
@@ -19,7 +20,7 @@ protected:
     void SetUp() override
     {
         if (!secretServiceRunning())
-            GTEST_SKIP() << kNoSecretServiceRig;
+            SORV_MISSING_SERVER(kNoSecretServiceRig);
         QXSocial::Config c = QXSocial::defaultConfig();
         // A service name of this run only, so runs never see each other's items.
         c.serviceName = "test.sorv.social." + QUuid::createUuid().toString(QUuid::Id128);

@@ -7,6 +7,7 @@
 #include "suite/cloud_share.h"
 #include "suite/pellimar_cloud.h"
 
+#include "support/missing_server.h"
 #include "support/temp_dir.h"
 
 #include <QJsonArray>
@@ -36,9 +37,9 @@ protected:
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty("SORV_POUCHDB_URL"))
-            GTEST_SKIP() << "no CouchDB-protocol server: run scripts/rigs/40-pouchdb.sh (scripts/test starts it)";
+            SORV_MISSING_SERVER("no CouchDB-protocol server: run scripts/rigs/40-pouchdb.sh (scripts/test starts it)");
         if (qEnvironmentVariableIsEmpty("SORV_SECRET_SERVICE_PID"))
-            GTEST_SKIP() << "no Secret Service: run scripts/rigs/20-secret-service.sh (scripts/test starts it)";
+            SORV_MISSING_SERVER("no Secret Service: run scripts/rigs/20-secret-service.sh (scripts/test starts it)");
         server = QUrl(qEnvironmentVariable("SORV_POUCHDB_URL"));
         owner = qEnvironmentVariable("SORV_POUCHDB_ADMIN");
         adminAuth = "Basic " + (owner + ':' + qEnvironmentVariable("SORV_POUCHDB_ADMIN_PASSWORD")).toUtf8().toBase64();

@@ -11,7 +11,7 @@ namespace sorv::test {
 
 void LiveJackTest::SetUp()
 {
-    ASSERT_TRUE(server_.ready()) << "no JACK server";
+    ASSERT_TRUE(server_.ready()) << server_.failure();
     env_.emplace(server_.name());
 }
 

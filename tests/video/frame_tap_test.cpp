@@ -7,6 +7,7 @@
 #include "video/rendered_frames.h"
 #include "support/xvfb_server.h"
 #include "support/patience.h"
+#include "support/missing_server.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -88,7 +89,7 @@ TEST(FrameTap, TheVideoLeavesOutWhatStacksAboveTheTapAndKeepsWhatIsBeneath)
     if (qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP() << "the child runs only the window check";
     if (!test::XvfbServer::installed())
-        GTEST_SKIP() << "Xvfb is not installed";
+        SORV_MISSING_SERVER("Xvfb is not installed (Debian package xvfb)");
     test::XvfbServer xvfb;
     ASSERT_FALSE(xvfb.display().empty());
     const struct {

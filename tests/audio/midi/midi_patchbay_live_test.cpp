@@ -63,7 +63,7 @@ TEST(MIDIPatchbayLive, MIDIComesUpWithAServerStartedAfterTheApp)
     spin(1000); // the app runs a while with no server
     EXPECT_FALSE(app.midi->started());
 
-    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server.start()) << server.failure();
     ASSERT_TRUE(waitUntil([&] { return app.midi->started(); }, kPatienceMs)) << "MIDI never came up with the server";
     JackMIDISender keyboard(uniqueName("keyboard").c_str(), "out", true);
     ASSERT_TRUE(keyboard.ok());
@@ -76,7 +76,7 @@ TEST(MIDIPatchbayLive, MIDIComesUpWithAServerStartedAfterTheApp)
 TEST(MIDIPatchbayLive, PhysicalSourcesAreFollowedAndTheUsersPatchbayStands)
 {
     LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ASSERT_TRUE(server.ready()) << server.failure();
     ServerEnv env(server.name());
     Settings::user()->clear();
     StoredJackSettings stored;

@@ -22,6 +22,7 @@
 #include "canvas/canvas_render.h"
 #include "canvas/view/canvas_picture_cases.h"
 #include "look/palette.h"
+#include "support/missing_server.h"
 #include "support/picture_difference.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
@@ -161,7 +162,7 @@ protected:
 TEST_P(CanvasPicture, WindowMatchesThePainterForEveryRowStyle)
 {
     if (!test::XvfbServer::installed())
-        GTEST_SKIP() << "Xvfb is not installed";
+        SORV_MISSING_SERVER("Xvfb is not installed (Debian package xvfb)");
     expectWindowMatchesPainter(test::pictureCases(), {}, Setup::emulatedGpu);
 }
 
@@ -171,7 +172,7 @@ TEST_P(CanvasPicture, WindowMatchesThePainterForEveryRowStyle)
 TEST_P(CanvasPicture, WindowMatchesThePainterForEverySceneStyle)
 {
     if (!test::XvfbServer::installed())
-        GTEST_SKIP() << "Xvfb is not installed";
+        SORV_MISSING_SERVER("Xvfb is not installed (Debian package xvfb)");
     const QString output = expectWindowMatchesPainter(test::scenePictureCases(), {"scenes"}, Setup::emulatedGpu);
     const char* uploads = GetParam() == Setup::softwareSceneGraph ? "paper uploads: unchanged 0, changed 0"
                                                                   : "paper uploads: unchanged 0, changed 1";
@@ -184,7 +185,7 @@ TEST_P(CanvasPicture, WindowMatchesThePainterForEverySceneStyle)
 TEST_P(CanvasPicture, WindowFollowsTheStyleAcrossPaths)
 {
     if (!test::XvfbServer::installed())
-        GTEST_SKIP() << "Xvfb is not installed";
+        SORV_MISSING_SERVER("Xvfb is not installed (Debian package xvfb)");
     const QString output =
         expectWindowMatchesPainter(test::styleSwitchCases(), {"switch"}, Setup::realGpuOnly, "canvas-path-llvmpipe-");
     // Calm is painted (left to choose, or on the software scene graph), frame after frame at one
@@ -206,7 +207,7 @@ TEST_P(CanvasPicture, WindowFollowsTheStyleAcrossPaths)
 TEST_P(CanvasPicture, LayersOverTheCanvasMatchThePainter)
 {
     if (!test::XvfbServer::installed())
-        GTEST_SKIP() << "Xvfb is not installed";
+        SORV_MISSING_SERVER("Xvfb is not installed (Debian package xvfb)");
     test::XvfbServer xvfb;
     ASSERT_FALSE(xvfb.display().empty());
     test::TempDir dir;

@@ -62,6 +62,15 @@ bool ToneRig::ready() const
     return client_ && client_->ok() && patch_;
 }
 
+std::string ToneRig::failure() const
+{
+    if (!server_.ready())
+        return server_.failure();
+    if (ready())
+        return {};
+    return "the tone's JACK clients could not open on \"" + server_.name() + "\"";
+}
+
 QStringList ToneRig::rememberedFeed() const
 {
     if (!client_)

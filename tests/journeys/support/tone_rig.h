@@ -31,6 +31,8 @@ public:
     ~ToneRig() override;
 
     bool ready() const;
+    // Why it isn't ready, in one line.
+    std::string failure() const;
     // The app's stored JACK wiring (its settings' "sorv.jack.connections") of a user who fed the
     // tone into the app's inputs before: the app's client makes it again as it opens, so a take
     // started at launch hears the tone from its first block.

@@ -32,7 +32,7 @@ QStringList lit(const QVariantList& rows, const char* key)
 TEST(AudioSettingsLive, UnderJackTheTilesShowWhatRuns)
 {
     LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ASSERT_TRUE(server.ready()) << server.failure();
     ServerEnv env(server.name());
     SorvAudioEngine engine(nullptr);
     engine.setDeviceClientName("sorv-audio-sheet-" + std::to_string(::getpid()));

@@ -6,6 +6,7 @@
 #include "screens/effects/fx_chain_sheet.h"
 #include "screens/effects/fx_plugin_view.h"
 #include "screens/effects/fx_plugin_windows.h"
+#include "support/missing_server.h"
 #include "support/screenshots_folder.h"
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
@@ -51,7 +52,7 @@ protected:
     void SetUp() override
     {
         if (!xvfb)
-            GTEST_SKIP() << "Xvfb missing";
+            SORV_MISSING_SERVER("Xvfb missing (Debian package xvfb)");
         ASSERT_FALSE(xvfb->display().empty());
         ::setenv("SORV_CAPTURE_GROUP_DIR", (dir.path() + "/group").toUtf8().constData(), 1);
         display = XOpenDisplay(nullptr);

@@ -6,6 +6,7 @@
 #include "kit/preview_output_device.h"
 #include "library_fixture.h"
 #include "platform/audio_device.h"
+#include "support/missing_server.h"
 #include "support/patience.h"
 
 
@@ -28,7 +29,7 @@ TEST(LibraryPreviewLive, ARenderReachesTheServerAndEnds)
 {
     LiveServer server;
     if (!server.ready())
-        GTEST_SKIP() << "no JACK server";
+        SORV_MISSING_SERVER(server.failure());
     ServerEnv env(server.name());
     JackTestClient listener(server.name(), 4.0);
     ASSERT_TRUE(listener.ok());

@@ -23,7 +23,7 @@ using namespace sorv::test;
 TEST(ControlsLive, ClicksDriveTheSessionAndTheEngineOnJack)
 {
     LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ASSERT_TRUE(server.ready()) << server.failure();
     ServerEnv env(server.name());
     const std::string name = "sorv-controls-" + std::to_string(::getpid());
 

@@ -4,6 +4,7 @@
 // both records read back and the draft gone.
 #include "../../social/atproto_rig.h"
 #include "share_screen_fixture.h"
+#include "support/missing_server.h"
 #include "support/patience.h"
 
 using namespace sorv;
@@ -18,9 +19,9 @@ protected:
     {
         const std::optional<AtprotoRig> found = AtprotoRig::fromEnvironment();
         if (!found)
-            GTEST_SKIP() << kNoAtprotoRig;
+            SORV_MISSING_SERVER(kNoAtprotoRig);
         if (!secretServiceRunning())
-            GTEST_SKIP() << kNoSecretServiceRig;
+            SORV_MISSING_SERVER(kNoSecretServiceRig);
         rig = *found;
         // The real network and keyring, under a service name of this test only.
         scope.reset();

@@ -1,0 +1,30 @@
+#pragma once
+
+// A live test whose server isn't there (the JACK dummy server, the private Secret Service, the
+// local AT Protocol or CouchDB-protocol server, an X server for plug-in windows): on a developer's
+// machine the test is skipped with `why`; under CI ($CI is "true"), where scripts/test starts every
+// server, it fails with `why`, so a run that tested nothing can't pass as green.
+//
+//     if (!server.ready())
+//         SORV_MISSING_SERVER(server.failure());
+//
+// A macro because GoogleTest's skip and failure return from the test body (or SetUp) itself.
+//
+// Threads: the test's thread.
+
+#include <gtest/gtest.h>
+
+namespace sorv::test {
+
+// Whether this run is CI's: $CI is "true" (as CI services and .ci/run set it).
+bool inCI();
+
+} // namespace sorv::test
+
+#define SORV_MISSING_SERVER(why)                                                                                       \
+    do {                                                                                                               \
+        if (::sorv::test::inCI())                                                                                      \
+            GTEST_FAIL() << (why) << " (under CI every server must run: scripts/test starts them)";                    \
+        else                                                                                                           \
+            GTEST_SKIP() << (why);                                                                                     \
+    } while (false)
