@@ -6,6 +6,9 @@
 #include "app/sorv_app.h"
 #include "journeys/library_steps.h"
 #include "journeys/support/journey_app.h"
+#include "platform/json_coding.h"
+#include "platform/settings.h"
+#include "screens/library/library_controller.h"
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
 #include "screens/recording/recording_status.h"
@@ -33,22 +36,22 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr std::int64_t kFrames = std::int64_t(kRate) * 180; // three minutes: nine pieces
 
-// A saved three-minute sketch of one take over a quiet tape, in the documents folder the app is
-// pointed at; its id.
-QUuid saveLongSketch()
+// A saved sketch of one take over a quiet tape of `frames`, made `ageSeconds` ago, in the
+// documents folder the app is pointed at; its id.
+QUuid saveSketch(const QString& name, std::int64_t frames, double ageSeconds)
 {
     SorvRecording sketch;
     sketch.id = QUuid::createUuid();
-    sketch.name = QStringLiteral("Long evening");
-    sketch.createdAt = Date{Date::now().seconds - 3600.0};
+    sketch.name = name;
+    sketch.createdAt = Date{Date::now().seconds - ageSeconds};
     sketch.sampleRate = kRate;
     sketch.channels = 2;
-    sketch.lengthSamples = kFrames;
+    sketch.lengthSamples = frames;
     WaveformLayer layer;
-    layer.lengthSamples = kFrames;
+    layer.lengthSamples = frames;
     layer.sampleRate = kRate;
     layer.createdAt = sketch.createdAt;
-    layer.strokes.resize(180 * 18);
+    layer.strokes.resize(std::size_t(frames * 18 / std::int64_t(kRate))); // 18 a second
     for (std::size_t i = 0; i < layer.strokes.size(); ++i)
         layer.strokes[i].amplitude = float(0.3 + 0.6 * double(i % 90) / 90.0);
     sketch.layerSnapshots = {layer};
@@ -56,15 +59,15 @@ QUuid saveLongSketch()
 
     SorvStore store;
     EXPECT_TRUE(store.saveNew(sketch));
-    auto tape = SorvTape::make(kFrames, kRate, 0.0);
+    auto tape = SorvTape::make(frames, kRate, 0.0);
     EXPECT_TRUE(tape.ok());
     float* samples = (*tape)->buffer();
-    for (std::int64_t i = 0; i < 2 * kFrames; ++i)
+    for (std::int64_t i = 0; i < 2 * frames; ++i)
         samples[i] = (i / 96) % 2 ? 0.1f : -0.1f;
-    (*tape)->setWriteEnd(kFrames);
+    (*tape)->setWriteEnd(frames);
     std::int64_t bytes = 0;
     EXPECT_TRUE(TapeWriter(**tape)
-                    .writeTapeAndRender(store.tapePath(sketch.id), store.wavPath(sketch), kFrames, bytes, {})
+                    .writeTapeAndRender(store.tapePath(sketch.id), store.wavPath(sketch), frames, bytes, {})
                     .ok());
     return sketch.id;
 }
@@ -84,16 +87,27 @@ TEST(Journey, LongSketch)
     TempDir dir;
     qputenv("SORV_DOCUMENTS_DIR", dir.file("documents").toUtf8());
     QDir().mkpath(dir.file("documents"));
-    const QUuid id = saveLongSketch();
+    const QUuid id = saveSketch(QStringLiteral("Long evening"), kFrames, 3600.0);
     ASSERT_FALSE(id.isNull());
+    // The launch reopens the last sketch: a short one here, so the long one is opened once, from
+    // its row, and no load but that one can answer for it.
+    const QUuid last = saveSketch(QStringLiteral("Short note"), std::int64_t(kRate), 60.0);
+    ASSERT_FALSE(last.isNull());
+    Settings::user()->setValue(LibraryController::kLastOpenedKey, uuidText(last));
     JourneyApp app;
     ASSERT_TRUE(app.launch(QSize(1180, 820)));
+    ASSERT_TRUE(app.waitFor([&] {
+        const RecordingScreenController* open = app.root().recordingScreens().current();
+        return open && open->sketchId() == last;
+    })) << "the launch did not reopen the last sketch";
+    ASSERT_TRUE(app.waitForEvent(QStringLiteral("loadTape.done"))) << app.log().toStdString();
     ASSERT_NO_FATAL_FAILURE(goToLibrary(app));
 
     // The sketch opens from its row; its screen is followed from the moment it is made, before a
     // piece of its tape can have come back.
     std::vector<Seen> seen;
-    int refusedDuringLoad = -1;
+    // How many refusals the log held as R was pressed halfway through the load (-1: not pressed).
+    int refusalsBeforeR = -1;
     RecordingScreens& screens = app.root().recordingScreens();
     QMetaObject::Connection opened = QObject::connect(&screens, &RecordingScreens::currentChanged, [&] {
         RecordingScreenController* screen = screens.current();
@@ -112,11 +126,9 @@ TEST(Journey, LongSketch)
             seen.push_back(s);
             // Halfway: R, as a user would press it (once: the key's delivery runs the event loop,
             // which may bring the next piece's arrival here first).
-            if (refusedDuringLoad < 0 && arrival.fraction() >= 0.5) {
-                refusedDuringLoad = 0;
-                const int before = app.eventCount(QStringLiteral("detail.startTake.fail"));
+            if (refusalsBeforeR < 0 && arrival.fraction() >= 0.5) {
+                refusalsBeforeR = app.eventCount(QStringLiteral("detail.startTake.fail"));
                 app.key(Qt::Key_R);
-                refusedDuringLoad = app.eventCount(QStringLiteral("detail.startTake.fail")) - before;
             }
         });
     });
@@ -136,7 +148,13 @@ TEST(Journey, LongSketch)
     }
     // The veil stood over what had not come yet.
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const Seen& s) { return s.veilShown; }));
-    EXPECT_EQ(refusedDuringLoad, 1) << "R during the load was not refused";
+    // R was refused for the load: the refusal reaches the log on its own thread, after the key.
+    ASSERT_GE(refusalsBeforeR, 0) << "R was never pressed during the load";
+    ASSERT_TRUE(app.waitForEvent(QStringLiteral("detail.startTake.fail"), refusalsBeforeR + 1))
+        << "R during the load was not refused\n"
+        << app.log().toStdString();
+    EXPECT_TRUE(app.log().contains(QStringLiteral("detail.startTake.fail  the tape is still loading")))
+        << app.log().toStdString();
     app.screenshot(QStringLiteral("long-sketch"));
 
     // The tape is in: the veil and the line are gone, and a take records onto it.

@@ -10,6 +10,7 @@
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
 #include "store/sorv_store.h"
+#include "store/suite_publisher.h"
 #include "support/qml_items.h"
 #include "support/temp_dir.h"
 
@@ -37,7 +38,9 @@ void expectOneRenderNamedAfter(JourneyApp& app, const QUuid& id, const QByteArra
     ASSERT_TRUE(sketch);
     const QString render = app.root().store().wavPath(*sketch);
     ASSERT_TRUE(app.waitFor([&] { return QFileInfo::exists(render); })) << when << ": no render named after it";
-    QTest::qWait(300); // any publish of the rename has run
+    // The rename's publish to the family (which makes a render when it finds none) has run.
+    ASSERT_TRUE(app.waitFor([&] { return app.root().store().publisher().inFlight() == 0; }))
+        << when << ": the publish never settled";
     EXPECT_EQ(rendersOf(app, id), QStringList{QFileInfo(render).fileName()}) << when;
     EXPECT_EQ(readFile(render), audio) << when;
 }

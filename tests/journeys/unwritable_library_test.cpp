@@ -6,11 +6,11 @@
 #include "screens/library/library_controller.h"
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
+#include "screens/recording/recording_session.h"
+#include "screens/recording/take_recorder.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <QTest>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -31,22 +31,26 @@ TEST(Journey, UnwritableLibrary)
         << card->property("text").toString().toStdString();
     EXPECT_TRUE(app.screenshot(QStringLiteral("unwritable-library")));
 
-    // Record is refused, the card can be put away, and a second tap is refused again.
+    // Record is refused, the card can be put away, and a second tap is refused again. A tap is
+    // taken on this thread: once its refusal is logged, a take it started would be arming (or
+    // recording) by now.
+    RecordingScreenController* screen = app.root().recordingScreens().current();
+    ASSERT_TRUE(screen);
+    const TakeRecorder& take = screen->session().take();
     const int refusals = app.eventCount("detail.startTake.fail");
     ASSERT_TRUE(app.click("clusterRecord"));
     ASSERT_TRUE(app.waitForEvent("detail.startTake.fail", refusals + 1)) << app.log().toStdString();
-    RecordingScreenController* screen = app.root().recordingScreens().current();
-    ASSERT_TRUE(screen);
+    EXPECT_FALSE(take.isArming() || take.isOverdubbing()) << "the refused tap started a take";
     ASSERT_TRUE(app.click("engineCardButton"));
     ASSERT_TRUE(app.click("clusterRecord"));
     ASSERT_TRUE(app.waitForEvent("detail.startTake.fail", refusals + 2)) << app.log().toStdString();
-    QTest::qWait(500);
-    EXPECT_EQ(app.eventCount("engine.rec.first"), 0) << "a take recorded into nowhere";
+    EXPECT_FALSE(take.isArming() || take.isOverdubbing()) << "the refused tap started a take";
 
     // The library's own line says it too.
     ASSERT_TRUE(app.click("topBar.library"));
     ASSERT_TRUE(app.waitFor([&] { return app.root().library().statusError().startsWith("THE LIBRARY CAN'T BE SAVED"); }))
         << app.root().library().statusError().toStdString();
     app.quit();
+    EXPECT_EQ(app.eventCount("engine.rec.first"), 0) << "a take recorded into nowhere";
     EXPECT_EQ(app.eventCount("take.save.ERR"), 0) << app.log().toStdString();
 }
