@@ -87,7 +87,7 @@ TEST(Journey, CapturesAndFamily)
     qputenv("SORV_FAMILY_GROUP_DIR", familyGroup.path().toUtf8());
 
     ToneRig sound;
-    ASSERT_TRUE(sound.ready()) << "no JACK server";
+    ASSERT_TRUE(sound.ready()) << sound.failure();
     JourneyApp app;
     ASSERT_TRUE(app.launch());
     // To the library, FOLDERS: no capture yet.

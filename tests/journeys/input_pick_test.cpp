@@ -44,7 +44,7 @@ QString activeRoute(JourneyApp& app)
 TEST(Journey, InputPick)
 {
     LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ASSERT_TRUE(server.ready()) << server.failure();
     ServerEnv env(server.name());
     const std::string sine = "sine-" + std::to_string(::getpid()), metro = "metro-" + std::to_string(::getpid());
     JackTestClient synth(server.name(), 0.1, sine), click(server.name(), 0.1, metro);

@@ -21,7 +21,7 @@ TEST(Journey, QuitMidTake)
 {
     // Before the program is made, so it runs on the same server.
     ToneRig sound;
-    ASSERT_TRUE(sound.ready()) << "no JACK server";
+    ASSERT_TRUE(sound.ready()) << sound.failure();
     QTemporaryDir root;
     SorvProcess program(root.path());
     QSettings(program.environment().value("XDG_CONFIG_HOME") + "/Sorv/Sorv.ini", QSettings::IniFormat)

@@ -133,7 +133,7 @@ void wordmarkWhilePreviewing(JourneyApp& app)
 void recordAndComeBack(QSize size, const QString& shot, bool looks)
 {
     ToneRig sound;
-    ASSERT_TRUE(sound.ready()) << "no JACK server";
+    ASSERT_TRUE(sound.ready()) << sound.failure();
     JourneyApp app;
     ASSERT_TRUE(app.launch(size));
 

@@ -6,6 +6,7 @@
 #include "platform/settings.h"
 
 #include "jack_midi_sender.h"
+#include "support/missing_server.h"
 #include "support/patience.h"
 
 #include <QTest>
@@ -17,7 +18,7 @@ using namespace sorv;
 TEST(MIDIJackLive, NoteFromANewJackClientFiresRecordOnce)
 {
     if (!test::JackMIDISender::serverRunning())
-        GTEST_SKIP() << "no JACK server running";
+        SORV_MISSING_SERVER("no JACK server answers ($JACK_DEFAULT_SERVER)");
 
     Settings::user()->clear();
     SorvMIDI midi(makeJACKMIDIPorts());
@@ -35,11 +36,16 @@ TEST(MIDIJackLive, NoteFromANewJackClientFiresRecordOnce)
     EXPECT_TRUE(QTest::qWaitFor([&] { return sender.connected(); }, sorv::test::kPatienceMs));
 
     sender.play(36);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return records > 0; }, sorv::test::kPatienceMs));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return records > 0; }, sorv::test::kPatienceMs));
+    EXPECT_EQ(midi.lastEvent(), QString::fromUtf8("C1 on \u00b7 ch1"));
+    // A note bound to nothing, sent after it on the same port: once it shows, a second record
+    // from the first note would have come too.
+    sender.play(60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return midi.lastEvent() == QString::fromUtf8("C3 on \u00b7 ch1"); },
+                                sorv::test::kPatienceMs))
+        << midi.lastEvent().toStdString();
     EXPECT_EQ(records, 1);
     EXPECT_EQ(others, 0);
-    EXPECT_EQ(midi.lastEvent(), QString::fromUtf8("C1 on \u00b7 ch1"));
 
     midi.stop();
 }

@@ -9,6 +9,7 @@
 #include "screens/recording/session_fixture.h"
 #include "screens/settings/midi_settings_model.h"
 #include "screens/settings/session_settings_controller.h"
+#include "support/missing_server.h"
 #include "support/patience.h"
 
 #include <QTest>
@@ -20,7 +21,7 @@ using namespace sorv;
 TEST(MIDILearnLive, ANoteFromAJackControllerBindsTheSlotAndThenFiresItsAction)
 {
     if (!test::JackMIDISender::serverRunning())
-        GTEST_SKIP() << "no JACK server running";
+        SORV_MISSING_SERVER("no JACK server answers ($JACK_DEFAULT_SERVER)");
     Settings::user()->clear();
 
     test::SessionFixture f;
@@ -61,9 +62,11 @@ TEST(MIDILearnLive, ANoteFromAJackControllerBindsTheSlotAndThenFiresItsAction)
 
     controller.play(61);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.vibe() == vibeIndexOf(SorvVibe::waterfall); }, sorv::test::kPatienceMs));
-    // The old note no longer steps it.
+    // The old note no longer steps it: once the note shows on the card, a step would have been taken.
     controller.play(48);
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.lastEvent() == QString::fromUtf8("C2 on \u00b7 ch1"); },
+                                sorv::test::kPatienceMs))
+        << card.lastEvent().toStdString();
     EXPECT_EQ(f.tweaks.vibe(), SorvVibe::waterfall);
     midi.stop();
 }
