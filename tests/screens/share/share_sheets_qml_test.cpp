@@ -6,6 +6,9 @@
 #include "support/overlay_items.h"
 #include "support/patience.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+
 using namespace sorv;
 using namespace sorv::test;
 using namespace std::chrono_literals;
