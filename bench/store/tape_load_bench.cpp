@@ -2,7 +2,10 @@
 // minutes, filled by the file's reader a piece at a time) and reports its memory peak against the
 // tape's size: the file is read once into the tape, so the peak should stay near one tape (goal
 // ≤ 1.2×). The peak is the
-// process's high-water mark (VmHWM), reset just before the load. Prints "name: value unit" lines.
+// process's high-water mark (VmHWM), reset just before the load. It also times the tape's loudest
+// sample both ways: taken from each piece as it lands, and by a second pass over the whole tape a
+// few seconds after it is in (on a virtual machine whose hypervisor keeps the page tables, pages
+// untouched for seconds are slow to touch again). Prints "name: value unit" lines.
 //
 //   bench_tape_load [minutes] [folder]      (default: 30 minutes, a temporary folder under /tmp)
 #include "store/sorv_tape.h"
@@ -13,10 +16,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -85,6 +91,8 @@ int main(int argc, char** argv)
         return 1;
     }
     sorv::SorvTape& tape = **made;
+    float peakWhileLoading = 0.0f;
+    std::int64_t peakWhileLoadingNs = 0;
     while (!reader->done()) {
         const std::int64_t at = tape.writeEnd();
         auto got = reader->readNext(tape.buffer() + at * sorv::SorvTape::channels, sorv::TapeReader::kPieceFrames);
@@ -93,13 +101,23 @@ int main(int argc, char** argv)
             return 1;
         }
         tape.setWriteEnd(at + *got);
+        const std::int64_t before = t.nsecsElapsed();
+        peakWhileLoading = std::max(peakWhileLoading, tape.peak(at, at + *got));
+        peakWhileLoadingNs += t.nsecsElapsed() - before;
     }
     const double seconds = double(t.nsecsElapsed()) / 1e9;
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    QElapsedTimer second;
+    second.start();
+    const float peakAfterLoad = tape.peak();
+    const double secondPass = double(second.nsecsElapsed()) / 1e9;
     const long peak = statusKb("VmHWM");
     const std::string name = "tape_load_" + std::to_string(int(std::lround(minutes))) + "min";
     std::printf("%s_tape: %.1f MB\n", name.c_str(), tapeMb);
     std::printf("%s_peak: %.1f MB\n", name.c_str(), double(peak - before) * 1.024 / 1000.0);
     std::printf("%s_peak_per_tape: %.2f x\n", name.c_str(), double(peak - before) * 1024.0 / 1e6 / tapeMb);
     std::printf("%s_time: %.3f s\n", name.c_str(), seconds);
-    return tape.writeEnd() == frames ? 0 : 1;
+    std::printf("%s_loudness_while_loading: %.3f s\n", name.c_str(), double(peakWhileLoadingNs) / 1e9);
+    std::printf("%s_loudness_second_pass: %.3f s\n", name.c_str(), secondPass);
+    return tape.writeEnd() == frames && peakWhileLoading == peakAfterLoad ? 0 : 1;
 }

@@ -34,6 +34,14 @@ std::int64_t framesFor(double seconds, double rate)
     return static_cast<std::int64_t>(frames);
 }
 
+// The playback gain that brings a tape whose loudest sample is `peak` to the target level.
+float gainForPeak(float peak)
+{
+    return peak > 0.001f
+        ? std::min(EngineRenderCore::normalizationTarget / peak, EngineRenderCore::maxNormalizationGain)
+        : 1.0f;
+}
+
 } // namespace
 
 EngineTransport::EngineTransport(EngineRenderCore& core, EngineRunner& runner, RenderHandOffReader& handOffs,
@@ -126,7 +134,7 @@ void EngineTransport::installLayerTape(std::shared_ptr<SorvTape> tape)
 
 // ---- Transport ----
 
-void EngineTransport::loadTape(std::shared_ptr<SorvTape> tape)
+void EngineTransport::loadTape(std::shared_ptr<SorvTape> tape, std::optional<float> peak)
 {
     stop();
     if (tape)
@@ -141,21 +149,18 @@ void EngineTransport::loadTape(std::shared_ptr<SorvTape> tape)
         return;
     setDuration(*tape);
     const std::uint64_t gen = ++loadGen_;
-    if (!normalizePlayback_) {
-        core_.setNormalizationGain(1.0f);
+    if (!normalizePlayback_ || peak) {
+        core_.setNormalizationGain(normalizePlayback_ ? gainForPeak(*peak) : 1.0f);
         QMetaObject::invokeMethod(this, &EngineTransport::tapeLoaded, Qt::QueuedConnection);
         return;
     }
     QPointer<EngineTransport> self(this);
     QThreadPool::globalInstance()->start(handedOver([self, gen, tape] {
-        const float peak = tape->peak();
-        callQueued(QCoreApplication::instance(), [self, gen, peak] {
+        const float scanned = tape->peak();
+        callQueued(QCoreApplication::instance(), [self, gen, scanned] {
             if (!self || gen != self->loadGen_ || !self->normalizePlayback_)
                 return;
-            const float gain = peak > 0.001f
-                ? std::min(EngineRenderCore::normalizationTarget / peak, EngineRenderCore::maxNormalizationGain)
-                : 1.0f;
-            self->core_.setNormalizationGain(gain);
+            self->core_.setNormalizationGain(gainForPeak(scanned));
             emit self->tapeLoaded();
         });
     }));

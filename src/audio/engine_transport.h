@@ -62,7 +62,8 @@ public:
     bool holdsRetiredTapes() const { return !retired_.empty(); }
 
     // Positions in seconds of the tape's rate.
-    void loadTape(std::shared_ptr<SorvTape> tape);
+    // `peak`, when known, spares the scan of the tape for the loudness (see SorvAudioEngine).
+    void loadTape(std::shared_ptr<SorvTape> tape, std::optional<float> peak = std::nullopt);
     void play(double fromSeconds);
     void stop();
     void seek(double seconds);

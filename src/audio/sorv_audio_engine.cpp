@@ -234,9 +234,9 @@ bool SorvAudioEngine::tapeFull() const
     return transport_.tapeFull();
 }
 
-void SorvAudioEngine::loadTape(std::shared_ptr<SorvTape> tape)
+void SorvAudioEngine::loadTape(std::shared_ptr<SorvTape> tape, std::optional<float> peak)
 {
-    transport_.loadTape(std::move(tape));
+    transport_.loadTape(std::move(tape), peak);
 }
 
 void SorvAudioEngine::play(double fromSeconds)

@@ -99,8 +99,10 @@ public:
     void setMonitorOn(bool on);
 
     // ---- Transport (main thread; positions in seconds, sample positions in frames of the tape's rate) ----
-    // Makes `tape` the engine's tape; the loudness scan runs on a worker and tapeLoaded() follows.
-    void loadTape(std::shared_ptr<SorvTape> tape);
+    // Makes `tape` the engine's tape; tapeLoaded() follows. The loudness follows `peak` when the
+    // caller already knows the tape's peak (its largest absolute sample), or else a scan of the
+    // tape on a worker.
+    void loadTape(std::shared_ptr<SorvTape> tape, std::optional<float> peak = std::nullopt);
     void play(double fromSeconds);
     void stop();
     void seek(double seconds);

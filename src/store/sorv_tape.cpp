@@ -194,9 +194,16 @@ FileStatus SorvTape::load(const QString& path, bool legacyMono)
 
 float SorvTape::peak() const
 {
-    const std::int64_t frames = std::min(writeEnd(), capacity_);
+    return peak(0, writeEnd());
+}
+
+float SorvTape::peak(std::int64_t start, std::int64_t end) const
+{
+    const std::int64_t recorded = std::min(writeEnd(), capacity_);
+    const std::int64_t first = std::clamp<std::int64_t>(start, 0, recorded);
+    const std::int64_t stop = std::clamp<std::int64_t>(end, first, recorded);
     float result = 0.0f;
-    for (std::int64_t i = 0; i < 2 * frames; ++i)
+    for (std::int64_t i = channels * first; i < channels * stop; ++i)
         result = std::max(result, std::fabs(buffer_[i]));
     return result;
 }

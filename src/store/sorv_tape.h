@@ -110,6 +110,9 @@ public:
     std::vector<WaveformStroke> overviewStrokes(std::int64_t count) const;
     // The largest absolute sample of the recorded frames (0 for an empty tape).
     float peak() const;
+    // The largest absolute sample of frames [start, end), clamped to the recorded frames (0 when
+    // none are left).
+    float peak(std::int64_t start, std::int64_t end) const;
 
 private:
     void allocate(std::int64_t capacity);

@@ -45,10 +45,13 @@ struct TapeLoader::Reading {
     std::uint64_t generation = 0;
     std::chrono::nanoseconds start{};
     // Written by the worker before it ends, read on the main thread after: the filled tape, or
-    // why there is none, and the frames it set out to read.
+    // why there is none, the frames it set out to read, and the tape's loudest sample, taken from
+    // each piece as it lands (while it is still in the cache: a second pass over a long tape
+    // afterwards finds every page cold).
     std::shared_ptr<SorvTape> tape;
     FileStatus status;
     std::int64_t wanted = 0;
+    float peak = 0.0f;
 };
 
 TapeLoader::TapeLoader(RecordingSession& session, SorvStore& store, SorvAudioEngine& engine, Services services,
@@ -77,7 +80,7 @@ void TapeLoader::load(std::function<void()> done)
     services_.log("loadTape.start",
                   QStringLiteral("bytes=%1 legacyMono=%2").arg(bytes).arg(legacyMono ? "true" : "false"));
     if (pending) {
-        tapeRead(std::move(pending), false, legacyMono, std::move(done));
+        tapeRead(std::move(pending), std::nullopt, legacyMono, std::move(done));
         return;
     }
     // The store's load made the length follow the audio the file holds, so a file longer than
@@ -132,6 +135,7 @@ void TapeLoader::readFile(const QString& path, bool legacyMono, std::int64_t fra
                 if (*got <= 0)
                     break;
                 tape->setWriteEnd(at + *got);
+                reading->peak = std::max(reading->peak, tape->peak(at, at + *got));
                 callQueued(QCoreApplication::instance(), [self, reading, frames = at + *got] {
                     if (self)
                         self->arrived(reading, frames);
@@ -183,12 +187,14 @@ void TapeLoader::readEnded(const std::shared_ptr<Reading>& reading, bool legacyM
     services_.logTimed("loadTape.fileIO", reading->start);
     if (const std::int64_t got = reading->tape->writeEnd(); got < reading->wanted)
         services_.log("loadTape.short", QStringLiteral("read %1 of %2 frames").arg(got).arg(reading->wanted));
-    tapeRead(std::move(reading->tape), true, legacyMono, std::move(done));
+    tapeRead(std::move(reading->tape), reading->peak, legacyMono, std::move(done));
 }
 
-void TapeLoader::tapeRead(std::shared_ptr<SorvTape> tape, bool fromFile, bool legacyMono, std::function<void()> done)
+void TapeLoader::tapeRead(std::shared_ptr<SorvTape> tape, std::optional<float> peakRead, bool legacyMono,
+                          std::function<void()> done)
 {
     services_.log("loadTape.loaded", QStringLiteral("writeEnd=%1").arg(tape->writeEnd()));
+    const bool fromFile = peakRead.has_value();
 
     bool stereoOnDisk = !legacyMono || !fromFile;
     if (fromFile && !legacyMono && session_.sketch().channels < 2) {
@@ -214,7 +220,7 @@ void TapeLoader::tapeRead(std::shared_ptr<SorvTape> tape, bool fromFile, bool le
     session_.spectra().analyzeMissing();
 
     const auto start = services_.now();
-    engine_.loadTape(tape);
+    engine_.loadTape(tape, peakRead);
     services_.logTimed("loadTape.playerLoad", start);
     session_.arrival().finish();
     services_.log("loadTape.done", {});

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace sorv {
@@ -61,7 +62,10 @@ private:
     void arrived(const std::shared_ptr<Reading>& reading, std::int64_t frames);
     void readEnded(const std::shared_ptr<Reading>& reading, bool legacyMono, std::function<void()> done);
     bool current(const Reading& reading) const;
-    void tapeRead(std::shared_ptr<SorvTape> tape, bool fromFile, bool legacyMono, std::function<void()> done);
+    // `peakRead` is the loudest sample of a tape read from its file; none for the take still
+    // being saved.
+    void tapeRead(std::shared_ptr<SorvTape> tape, std::optional<float> peakRead, bool legacyMono,
+                  std::function<void()> done);
     void installTape(std::shared_ptr<SorvTape> tape, bool stereoOnDisk);
     void addOverviewLayer(const SorvTape& tape);
 

@@ -3,6 +3,7 @@
 // it was and says so; a sketch cleared while its tape arrives drops what is still coming.
 #include "screen_fixture.h"
 
+#include "screens/recording/playback_gain.h"
 #include "screens/recording/tape_arrival.h"
 #include "screens/recording/transport_controls.h"
 #include "store/tape_reader.h"
@@ -115,6 +116,46 @@ TEST(TapeArrival, ALongTapeArrivesPieceByPieceAndNothingPlaysOrRecordsUntilItIsI
     EXPECT_FALSE(transport.tapeWaiting());
     EXPECT_TRUE(transport.recordEnabled());
     EXPECT_TRUE(canPlay(screen));
+}
+
+// The loudness of an opened tape comes from its pieces as they arrived, with no second pass over
+// the tape: the player's gain is set the moment the read ends, and it is the gain for the peak a
+// pass over the whole tape finds, wherever the loudest sample sits.
+TEST(TapeArrival, TheLoudnessOfAnOpenedTapeIsTakenFromItsPiecesAsTheyArrive)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::int64_t, float>> samples; // sample index (2 per frame) → value
+        float peak;
+    };
+    const std::int64_t boundary = 2 * kPiece; // the first sample of the second piece
+    const std::vector<Case> cases = {
+        {"in the first piece", {{7, -0.5f}, {boundary + 9, 0.3f}}, 0.5f},
+        {"in the last piece", {{11, 0.2f}, {2 * kFrames - 1, -0.75f}}, 0.75f},
+        {"either side of a piece boundary", {{boundary - 1, 0.4f}, {boundary, -0.6f}}, 0.6f},
+        {"silence", {}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenFixture fx;
+        const SorvRecording sketch = savedLongSketch(fx);
+        std::vector<float> samples(std::size_t(2 * kFrames), 0.0f);
+        for (const auto& [at, value] : c.samples)
+            samples[std::size_t(at)] = value;
+        QFile file(fx.store->tapePath(sketch.id));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size() * sizeof(float)));
+        file.close();
+        RecordingScreenController& screen = fx.open(sketch);
+        ASSERT_TRUE(fx.waitForEngine());
+        ASSERT_TRUE(screen.session().look().normalizeEnabled());
+        screen.engine().setNormalizationGain(-1.0f); // none yet
+
+        readOnAWorker(fx)();
+        ASSERT_TRUE(screen.session().tape());
+        EXPECT_FLOAT_EQ(screen.session().tape()->peak(), c.peak);
+        EXPECT_FLOAT_EQ(screen.engine().normalizationGain(), normalizationGain(c.peak, true));
+    }
 }
 
 TEST(TapeArrival, AReadThatFailsMidwayLeavesTheSketchAsItWasAndRefusesTakes)
