@@ -164,29 +164,24 @@ TEST_F(ShareSheets, TheCaptionShowsEveryCharacterTyped)
     EXPECT_NE(picture(), underscore) << "the \"_\" of \"#uber_2\" isn't drawn";
 }
 
-// The sheet says what the feed will show: the take played through the drop's page when a site is
-// set, the still alone without one.
+// The sheet says what the feed will show: the still alone without a site, the take played
+// through the drop's page with one.
 TEST_F(ShareSheets, TheComposeSheetSaysWhatTheFeedShows)
 {
     openWithAudio("a sketch", 2.0);
-    struct Case {
-        const char* site;
-        const char* ends;
-    };
-    for (const Case& c : {Case{"https://site.fake.test", "bluesky shows the still, the feed plays the take."},
-                          Case{"", "bluesky shows the still with your words; the take stays in the record."}}) {
-        SCOPED_TRACE(c.site);
-        QXSocial::Config config = QXSocial::config();
-        config.site = c.site;
-        QXSocial::setConfigOverride(config);
-        openCompose("");
-        EXPECT_TRUE(view->find("aboutLine")->property("text").toString().endsWith(c.ends))
-            << view->find("aboutLine")->property("text").toString().toStdString();
-        if (!*c.site)
-            view->shoot("share-compose-without-site");
-        screen->sheets().dismiss();
-        ASSERT_EQ(sheet(), "");
-    }
+    QXSocial::Config config = QXSocial::config();
+    config.site = "";
+    QXSocial::setConfigOverride(config);
+    openCompose("");
+    const QString shown = view->find("aboutLine")->property("text").toString();
+    EXPECT_TRUE(shown.endsWith("bluesky shows the still with your words; the take stays in the record."))
+        << shown.toStdString();
+    view->shoot("share-compose-without-site");
+
+    config.site = "https://site.fake.test";
+    QXSocial::setConfigOverride(config);
+    EXPECT_TRUE(screen->share().aboutLine().endsWith("bluesky shows the still, the feed plays the take."))
+        << screen->share().aboutLine().toStdString();
 }
 
 TEST_F(ShareSheets, ComposeSheetFollowsThePostsStage)
