@@ -143,7 +143,14 @@ TEST_F(KitQml, WordmarkFadesFromAccentToSoftAccentAndGlowsWithShine)
         view.show();
         if (!QTest::qWaitForWindowExposed(&view))
             return QImage();
-        QTest::qWait(250); // the shine's easing
+        // Once the shine's easing has brought the wordmark's model to it.
+        const QObject* model = nullptr;
+        for (const QObject* object : view.rootObject()->findChildren<QObject*>())
+            if (object->inherits("sorv::WordmarkModel"))
+                model = object;
+        if (!model ||
+            !QTest::qWaitFor([&] { return model->property("shine").toDouble() == shine; }, sorv::test::kPatienceMs))
+            return QImage();
         return view.grabWindow();
     };
     const QImage plain = shot(0), shining = shot(1);

@@ -27,7 +27,10 @@ TEST(WakeEvent, WakeUpsFromAnotherThreadReachTheOwnerCoalesced)
     });
     sender.join();
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, sorv::test::kPatienceMs));
-    QTest::qWait(50);
+    // All five were sent before the owner ran: however many turns of its event loop follow (each
+    // looks at the descriptor again), that one call read them all.
+    for (int turn = 0; turn < 10; ++turn)
+        QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(calledOn, QCoreApplication::instance()->thread());
 

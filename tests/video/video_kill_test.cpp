@@ -51,10 +51,10 @@ TEST(VideoCaptureKilled, AKilledCapturePlaysAfterARelaunchOrIsGone)
         s.keptFolder = folder;
         VideoCapture relaunched(std::move(s));
         relaunched.restoreKept({sketch});
-        // The rebuild runs on the capture's worker: wait until the capture file is dealt with.
+        // The rebuild runs on the capture's worker: wait until its outcome is taken.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !relaunched.restoringKept(); }, kPatienceMs));
         const QString capture = "." + KeptVideos::fileName(sketch, KeptKind::raw).replace(".raw.", ".capture.");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(folder + "/" + capture); }, kPatienceMs));
-        QTest::qWait(100);
+        EXPECT_FALSE(QFileInfo::exists(folder + "/" + capture));
         const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         if (!relaunched.kept()) {
             EXPECT_FALSE(c.mustPlay) << "a capture of 2.5 s must survive";

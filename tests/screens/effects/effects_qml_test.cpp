@@ -181,10 +181,11 @@ TEST_F(EffectsQml, ThePickerFiltersAsYouTypeAndTheKeysLoadTheMarkedEffect)
     QQuickItem* list = find(*view, "effectList");
     ASSERT_GE(picker->effects().size(), 2);
     EXPECT_EQ(list->property("count").toInt(), picker->effects().size());
-    QTest::qWait(50);
-    QQuickItem* heading = find(*view, "effectGroup:Amplifier");
-    ASSERT_TRUE(heading);
-    EXPECT_TRUE(heading->isVisible());
+    // The list makes the filtered rows as it lays itself out again.
+    QQuickItem* heading = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (heading = find(*view, "effectGroup:Amplifier")) != nullptr; }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heading->isVisible(); }, kPatienceMs));
     shoot(*view, "effects-picker-filtered.png");
 
     // Down marks the second effect; Return loads it and the picker closes.

@@ -70,7 +70,13 @@ struct CapturesScreen : ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         library.closeRecording();
         library.setTab(LibraryController::foldersTab);
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QQuickItem* tab = item("foldersTab");
+                return tab && tab->isVisible();
+            },
+            kPatienceMs))
+            << "the FOLDERS tab never showed";
     }
     QQuickItem* item(const QString& name) { return findItem(view->contentItem(), name); }
     QPoint centre(QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); }
@@ -105,7 +111,7 @@ TEST_F(CapturesScreen, ACaptureAppearsImportsOpensAndTheOtherIsDiscarded)
     ASSERT_TRUE(writeCaptureFile(folder, "Capture 2025-01-02 10.11.12.345.caf", 83.6));
     LibraryController& library = rig.open();
     ASSERT_NO_FATAL_FAILURE(show(library));
-    ASSERT_TRUE(item("capture_0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("capture_0") != nullptr; }, kPatienceMs));
     EXPECT_FALSE(item("capture_1"));
 
     // The plug-in hands over another one while the screen shows: no focus change, no rescan.
@@ -155,10 +161,12 @@ TEST_F(CapturesScreen, ACaptureAppearsImportsOpensAndTheOtherIsDiscarded)
             return library.captures()->count() == 1;
         }, kPatienceMs));
     library.closeRecording();
-    QTest::qWait(20);
+    QQuickItem* left = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (left = item("capture_0")) != nullptr && left->isVisible(); }, kPatienceMs));
 
     // The row's menu: a right click, then "Discard".
-    QTest::mouseClick(view.get(), Qt::RightButton, {}, centre(item("capture_0")));
+    QTest::mouseClick(view.get(), Qt::RightButton, {}, centre(left));
     QQuickItem* discard = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (discard = item("discardCapture")) != nullptr && popupOpened(discard); }, kPatienceMs));

@@ -5,6 +5,7 @@
 #include "controls_view.h"
 #include "screens/recording/top_bar.h"
 #include "session_fixture.h"
+#include "support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -187,20 +188,22 @@ TEST_F(ControlsViews, AudioSettingsAreReachable)
     for (const Case& c : cases) {
         window->object("sheetHost")->setProperty("presented", "");
         window->click(c.source, Qt::RightButton);
-        window->settle(200);
+        // The menu's item, clicked once the menu's opening transition is over.
         QQuickItem* item = nullptr;
-        for (QQuickItem* candidate : window->view.contentItem()->findChildren<QQuickItem*>()) {
-            if (candidate->inherits("QQuickMenuItem") && candidate->isVisible())
-                item = candidate;
-        }
-        ASSERT_TRUE(item) << c.source;
+        const auto shownItem = [&] {
+            for (QQuickItem* candidate : window->view.contentItem()->findChildren<QQuickItem*>())
+                if (candidate->inherits("QQuickMenuItem") && candidate->isVisible() && popupOpened(candidate))
+                    return candidate;
+            return static_cast<QQuickItem*>(nullptr);
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (item = shownItem()) != nullptr; }, kPatienceMs)) << c.source;
         EXPECT_EQ(item->property("text").toString(), "Audio Settings…");
         if (std::string(c.source) == "inputMoon")
             shoot("input-moon-context-menu");
-        window->settle(100);
         QTest::mouseClick(&window->view, Qt::LeftButton, {}, centreOf(item));
         EXPECT_EQ(presented(), "audioSettings") << c.source;
-        window->settle(200);
+        // The menu has closed before the next one opens.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !item->isVisible(); }, kPatienceMs)) << c.source;
     }
     // Share waits for a recorded sketch.
     EXPECT_FALSE(window->item("topBar.share")->property("active").toBool());

@@ -133,7 +133,9 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().engineRunning(); }, kPatienceMs));
     auto client = playInto(screen->engine().setup().clientName, 440, 0.5f);
     ASSERT_TRUE(client);
-    QTest::qWait(300);
+    // The tone is in the engine's inputs once the client has run two cycles since it started.
+    const std::uint64_t toneFrom = client->cycles();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->cycles() >= toneFrom + 2; }, kPatienceMs));
 
     QElapsedTimer held;
     held.start();
@@ -194,10 +196,12 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     QQuickItem* canvas = findItem(window->contentItem(), "recordingCanvas");
     ASSERT_TRUE(canvas);
     auto at = [&](double fx) { return canvas->mapToScene({fx * canvas->width(), 0.5 * canvas->height()}).toPoint(); };
+    // Nothing plays before the drag: a third of a second of the outputs, however late the server runs.
     client->startRecording();
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->recordedFrames() >= std::size_t(client->sampleRate() / 3); },
+                                kPatienceMs));
     client->stopRecording();
-    EXPECT_LT(rms(client->recorded()), 0.001); // nothing plays before the drag
+    EXPECT_LT(rms(client->recorded()), 0.001);
     client->startRecording();
     QTest::mousePress(window, Qt::LeftButton, {}, at(0.02));
     bool scrubbed = false;
@@ -228,7 +232,9 @@ TEST_F(RecordingLive, ANewSketchRecordedAndLeftIsListedWithItsTake)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().engineRunning(); }, kPatienceMs));
     auto client = playInto(screen->engine().setup().clientName, 440, 0.5f);
     ASSERT_TRUE(client);
-    QTest::qWait(300);
+    // The tone is in the engine's inputs once the client has run two cycles since it started.
+    const std::uint64_t toneFrom = client->cycles();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->cycles() >= toneFrom + 2; }, kPatienceMs));
 
     screen->session().take().toggleRecord();
     ASSERT_TRUE(screen->session().take().isOverdubbing());

@@ -133,6 +133,19 @@ struct Shown {
                 return found;
         return nullptr;
     }
+    // Waits until the help panel under `card` has opened all the way (it opens over 0.18 s,
+    // pushing the cards below it along).
+    bool helpOpened(const QString& card) const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem* shown = withProperty("objectName", QStringLiteral("card-%1").arg(card));
+                QQuickItem* panel = shown ? shown->findChild<QQuickItem*>("helpPanel") : nullptr;
+                const QQuickItem* box = panel ? panel->childItems().value(0) : nullptr;
+                return box && box->height() > 0 && panel->height() == box->height();
+            },
+            sorv::test::kPatienceMs);
+    }
     void tap(QQuickItem* item)
     {
         ASSERT_TRUE(item);
@@ -177,7 +190,8 @@ TEST_F(SettingsQml, TapsReachTheSheet)
     shown.tap(shown.withProperty("objectName", "card-VIEW")->findChild<QQuickItem*>("infoButton"));
     shown.tap(shown.withProperty("objectName", "card-MIDI")->findChild<QQuickItem*>("infoButton"));
     EXPECT_EQ(shown.ctl->openInfo(), QStringList({"VIEW", "MIDI"}));
-    QTest::qWait(250); // the panels open over 0.18 s
+    ASSERT_TRUE(shown.helpOpened("VIEW"));
+    ASSERT_TRUE(shown.helpOpened("MIDI"));
     EXPECT_TRUE(shown.withProperty("objectName", "card-VIEW")->findChild<QQuickItem*>("helpPanel")->isVisible());
     EXPECT_FALSE(shown.withProperty("objectName", "card-SOUND")->findChild<QQuickItem*>("helpPanel")->isVisible());
     EXPECT_FALSE(shown.withProperty("objectName", "card-MORE")->findChild<QQuickItem*>("infoButton")->isVisible());
@@ -214,7 +228,7 @@ TEST_F(SettingsQml, ComponentsShowTheCatalogueOverTheSheet)
     ASSERT_TRUE(shown.ctl);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.view));
     shown.ctl->toggleInfo("VIEW");
-    QTest::qWait(250);
+    ASSERT_TRUE(shown.helpOpened("VIEW"));
     auto* flick = shown.find("settingsScroll");
     ASSERT_TRUE(flick);
     flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());

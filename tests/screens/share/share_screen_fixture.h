@@ -12,6 +12,7 @@
 #include "social/qx_social_credentials.h"
 #include "social/social_fakes.h"
 #include "support/manual_scheduler.h"
+#include "support/patience.h"
 
 #include <QDir>
 
@@ -68,16 +69,28 @@ struct ShareScreenFixture : ScreenFixture {
     // How many sessions sign-ins have asked the server for.
     qsizetype sessionAsks() const { return signInServer.second->calls().count("com.atproto.server.createSession"); }
     // Waits until the sign-in sheet has closed (signed in) or shows `problem`.
+    // Whether the sign-in sheet's attempt is still out (false without the sheet).
+    bool signingIn() const
+    {
+        for (const QObject* object : view->root->findChildren<QObject*>())
+            if (object->inherits("sorv::SignInForm") && object->property("busy").toBool())
+                return true;
+        return false;
+    }
+    // Waits until the attempt is answered: the sheet gone, or `problem` in its problem line (which
+    // may still show the last attempt's while the next one is out).
     bool signInAnswered(const QString& problem = {})
     {
         return QTest::qWaitFor(
             [&] {
+                if (signingIn())
+                    return false;
                 if (problem.isEmpty())
                     return sheet() != "signIn";
                 QQuickItem* line = view->find("problemLine");
                 return line && line->property("text").toString() == problem;
             },
-            10000);
+            sorv::test::kPatienceMs);
     }
     QUuid id() const { return screen->sketchId(); }
 

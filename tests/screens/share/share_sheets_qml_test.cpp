@@ -123,7 +123,6 @@ TEST_F(ShareSheets, SignInSheetShowsTheReasonThenSignsIn)
     view->click("signInButton");
     ASSERT_TRUE(QTest::qWaitFor([&] { return sessionAsks() == 1; }, kPatienceMs));
     ASSERT_TRUE(signInAnswered("handle or app password rejected"));
-    QTest::qWait(50);
     EXPECT_EQ(sheet(), "signIn");
     EXPECT_FALSE(QXSocial::isSignedIn());
     EXPECT_TRUE(keychain.items.empty());

@@ -126,9 +126,8 @@ TEST_F(ShowcaseQml, DemoTabsRenderAndAnswer)
     // Rename through the sheet: typed text, trimmed on Enter.
     w.root->setProperty("currentTab", 0);
     demo->beginRename();
-    QTest::qWait(50);
-    auto* field = w.find("nameField");
-    ASSERT_TRUE(field);
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (field = w.find("nameField")) != nullptr; }, sorv::test::kPatienceMs));
     field->forceActiveFocus();
     QTest::keyClick(&w.view, Qt::Key_A, Qt::ControlModifier);
     for (const char c : std::string("  Tide pool "))
