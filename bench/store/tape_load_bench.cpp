@@ -4,7 +4,7 @@
 // ≤ 1.2×). The peak is the
 // process's high-water mark (VmHWM), reset just before the load. It also times the tape's loudest
 // sample both ways: taken from each piece as it lands, and by a second pass over the whole tape a
-// few seconds after it is in (on a virtual machine whose hypervisor keeps the page tables, pages
+// few seconds after it is in, in CPU seconds of the thread (on a virtual machine whose hypervisor keeps the page tables, pages
 // untouched for seconds are slow to touch again). Prints "name: value unit" lines.
 //
 //   bench_tape_load [minutes] [folder]      (default: 30 minutes, a temporary folder under /tmp)
@@ -20,12 +20,21 @@
 #include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// This thread's CPU time in nanoseconds: what a pass costs, whatever else the machine runs.
+std::int64_t threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // A field of /proc/self/status in kB, or -1.
 long statusKb(const std::string& field)
@@ -101,16 +110,15 @@ int main(int argc, char** argv)
             return 1;
         }
         tape.setWriteEnd(at + *got);
-        const std::int64_t before = t.nsecsElapsed();
+        const std::int64_t before = threadCpuNs();
         peakWhileLoading = std::max(peakWhileLoading, tape.peak(at, at + *got));
-        peakWhileLoadingNs += t.nsecsElapsed() - before;
+        peakWhileLoadingNs += threadCpuNs() - before;
     }
     const double seconds = double(t.nsecsElapsed()) / 1e9;
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    QElapsedTimer second;
-    second.start();
+    const std::int64_t secondStart = threadCpuNs();
     const float peakAfterLoad = tape.peak();
-    const double secondPass = double(second.nsecsElapsed()) / 1e9;
+    const double secondPass = double(threadCpuNs() - secondStart) / 1e9;
     const long peak = statusKb("VmHWM");
     const std::string name = "tape_load_" + std::to_string(int(std::lround(minutes))) + "min";
     std::printf("%s_tape: %.1f MB\n", name.c_str(), tapeMb);
