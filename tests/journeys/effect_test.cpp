@@ -94,15 +94,15 @@ std::string describe(const Shape& s)
         ", crest " + std::to_string(s.crest);
 }
 
-// Records `ms` of the tone on the open screen and waits for its save.
-void recordTake(JourneyApp& app, int ms)
+// Records `ms` of the server's time of the tone on the open screen and waits for its save.
+void recordTake(JourneyApp& app, ToneRig& sound, int ms)
 {
     const int firsts = app.eventCount("engine.rec.first"), saves = app.eventCount("take.save.ok");
     QQuickItem* record = app.waitForItem("clusterRecord");
     ASSERT_TRUE(record);
     app.clickAt(record);
     ASSERT_TRUE(app.waitForEvent("engine.rec.first", firsts + 1)) << app.log().toStdString();
-    QTest::qWait(ms);
+    ASSERT_TRUE(sound.waitForServer(ms)) << "the server stood still";
     app.clickAt(record);
     ASSERT_TRUE(app.waitForEvent("take.save.ok", saves + 1)) << app.log().toStdString();
 }
@@ -126,7 +126,7 @@ TEST(Journey, Effect)
 
     // The dry tone, as a take.
     const QUuid dryId = app.root().recordingScreens().current()->sketchId();
-    ASSERT_NO_FATAL_FAILURE(recordTake(app, 2000));
+    ASSERT_NO_FATAL_FAILURE(recordTake(app, sound, 2000));
     const Shape dry = shapeOf(renderOf(app, dryId), rate);
 
     // Settings: the monitor and the input tiles are the engine's, both ways; then back as they were.
@@ -199,7 +199,7 @@ TEST(Journey, Effect)
     })) << "no new sketch";
     const QUuid wetId = app.root().recordingScreens().current()->sketchId();
     ASSERT_TRUE(sound.waitUntilWired());
-    ASSERT_NO_FATAL_FAILURE(recordTake(app, 2000));
+    ASSERT_NO_FATAL_FAILURE(recordTake(app, sound, 2000));
     const Shape wet = shapeOf(renderOf(app, wetId), rate);
 
     // The dry take is the clean sine; the wet one the same pitch, rich in harmonics and flattened.

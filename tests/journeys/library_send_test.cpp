@@ -30,7 +30,7 @@ TEST(Journey, LibrarySend)
     JourneyApp app;
     ASSERT_NO_FATAL_FAILURE(launchOnANewSketch(app, sound));
     // A take recorded in this launch.
-    ASSERT_NO_FATAL_FAILURE(recordATake(app));
+    ASSERT_NO_FATAL_FAILURE(recordATake(app, sound));
     ASSERT_NO_FATAL_FAILURE(goToLibrary(app));
     ASSERT_FALSE(app.root().store().recordings().empty());
     const QUuid id = app.root().store().recordings().front().id;

@@ -14,6 +14,7 @@
 #include "social/qx_social_client.h"
 #include "social/qx_social_config.h"
 #include "social/qx_social_credentials.h"
+#include "support/missing_server.h"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +60,9 @@ TEST(Journey, Post)
 {
     const std::optional<AtprotoRig> rig = AtprotoRig::fromEnvironment();
     if (!rig)
-        GTEST_SKIP() << kNoAtprotoRig;
+        SORV_MISSING_SERVER(kNoAtprotoRig);
     if (!secretServiceRunning())
-        GTEST_SKIP() << kNoSecretServiceRig;
+        SORV_MISSING_SERVER(kNoSecretServiceRig);
     // The app's client talks to the rig's servers, under a service name of this journey.
     const QXSocial::Config config = rig->config(QStringLiteral("test.sorv.journey.r"));
     QXSocial::setConfigOverride(config);
@@ -70,7 +71,7 @@ TEST(Journey, Post)
     ToneRig sound;
     JourneyApp app;
     ASSERT_NO_FATAL_FAILURE(launchOnANewSketch(app, sound));
-    ASSERT_NO_FATAL_FAILURE(recordATake(app));
+    ASSERT_NO_FATAL_FAILURE(recordATake(app, sound));
     RecordingScreenController* screen = app.root().recordingScreens().current();
     ASSERT_TRUE(screen);
 

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTest>
-
 namespace sorv::test {
 
 bool openRecordingScreen(JourneyApp& app)
@@ -21,19 +19,19 @@ bool openRecordingScreen(JourneyApp& app)
 
 void launchOnANewSketch(JourneyApp& app, ToneRig& sound)
 {
-    ASSERT_TRUE(sound.ready()) << "no JACK server";
+    ASSERT_TRUE(sound.ready()) << sound.failure();
     ASSERT_TRUE(app.launch());
     ASSERT_TRUE(openRecordingScreen(app)) << app.log().toStdString();
     ASSERT_TRUE(sound.waitUntilWired()) << "the tone never reached the app's inputs";
 }
 
-void recordATake(JourneyApp& app)
+void recordATake(JourneyApp& app, ToneRig& sound)
 {
     QQuickItem* record = app.waitForItem("clusterRecord");
     ASSERT_TRUE(record);
     app.clickAt(record);
     ASSERT_TRUE(app.waitForEvent("engine.rec.first", 1)) << app.log().toStdString();
-    QTest::qWait(1500);
+    ASSERT_TRUE(sound.waitForServer(1500)) << "the server stood still";
     app.clickAt(record);
     ASSERT_TRUE(app.waitForEvent("take.save.ok", 1)) << app.log().toStdString();
 }

@@ -15,7 +15,7 @@ bool openRecordingScreen(JourneyApp& app);
 // Launches `app` and waits for the recording screen's record button and the tone in its inputs.
 void launchOnANewSketch(JourneyApp& app, ToneRig& sound);
 
-// Then records about 1.5 s of the tone and waits until the take is saved.
-void recordATake(JourneyApp& app);
+// Then records 1.5 s of the server's time of the tone and waits until the take is saved.
+void recordATake(JourneyApp& app, ToneRig& sound);
 
 } // namespace sorv::test

@@ -12,6 +12,7 @@
 #include "screens/library/capture_list.h"
 #include "screens/library/import_pipeline.h"
 #include "store/audio_file.h"
+#include "support/missing_server.h"
 #include "support/patience.h"
 
 #include <QFileInfo>
@@ -63,7 +64,7 @@ TEST(LibraryCaptureLive, APluginCaptureShowsUpImportsOpensAndPlays)
 #endif
     LiveServer server;
     if (!server.ready())
-        GTEST_SKIP() << "no JACK server";
+        SORV_MISSING_SERVER(server.failure());
     ServerEnv env(server.name());
     JackTestClient tone(server.name(), 4.0);
     ASSERT_TRUE(tone.ok());
