@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -15,8 +16,10 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace sorv {
 namespace {
@@ -49,6 +52,92 @@ QString folderOf(const QString& target)
 void syncFolder(const QString& folder)
 {
     (void)syncToDisk(folder);
+}
+
+// Takes the hold on a temporary just made: true when it is held and still has its name (a sweep
+// may have removed it in between). A file system without locks holds nothing, and a sweep there
+// finds nothing free either.
+bool holdStillNamed(int fd)
+{
+    int locked = -1;
+    do
+        locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
+// Whether `name` has the form partFilePath gives a temporary: ".<name>.<UUID>.part", the UUID
+// upper-case.
+bool isOwnPartName(std::string_view name)
+{
+    constexpr std::string_view kSuffix = ".part";
+    constexpr std::size_t kUuid = 36;
+    if (name.size() < 1 + 1 + 1 + kUuid + kSuffix.size() || name.front() != '.' || !name.ends_with(kSuffix))
+        return false;
+    const std::string_view uuid = name.substr(name.size() - kSuffix.size() - kUuid, kUuid);
+    if (name[name.size() - kSuffix.size() - kUuid - 1] != '.')
+        return false;
+    for (std::size_t i = 0; i < kUuid; ++i) {
+        const char c = uuid[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+enum class Held { yes, no, unknown };
+
+// Removes the temporary at `path` unless a running write holds it. `unknown` when that can't be
+// told (not a regular file, or one that can't be opened or locked); nothing is removed then.
+Held removeUnlessHeld(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Held::unknown;
+    Held held = Held::unknown;
+    struct stat opened {}, named {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            held = Held::no;
+            // Removed only while this sweep holds it, and only when the name is still that file's.
+            if (::lstat(path.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
+                named.st_ino == opened.st_ino)
+                ::unlink(path.constData());
+        } else if (errno == EWOULDBLOCK) {
+            held = Held::yes;
+        }
+    }
+    ::close(fd);
+    return held;
+}
+
+// sweepPartFiles with a minimum age for what is not provably a finished write's (< 0: none).
+void sweep(const QString& folder, std::int64_t minimumAgeSeconds)
+{
+    const bool shared = minimumAgeSeconds >= 0;
+    const std::int64_t cutoff = ::time(nullptr) - std::max<std::int64_t>(minimumAgeSeconds, 0);
+    DIR* dir = ::opendir(nativePath(folder).constData());
+    if (!dir)
+        return;
+    const QByteArray base = nativePath(folder) + '/';
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() < 5 || name.front() != '.' || !name.ends_with(".part"))
+            continue;
+        const QByteArray path = base + QByteArray(name.data(), static_cast<qsizetype>(name.size()));
+        // In a folder of the app's own every temporary is the app's; elsewhere only those of this
+        // helper's own form, which a write holds while it runs.
+        const Held held = !shared || isOwnPartName(name) ? removeUnlessHeld(path) : Held::unknown;
+        if (held != Held::unknown)
+            continue;
+        struct stat st {};
+        if (shared && (::lstat(path.constData(), &st) != 0 || st.st_mtime > cutoff))
+            continue;
+        ::unlink(path.constData());
+    }
+    ::closedir(dir);
 }
 
 } // namespace
@@ -99,16 +188,26 @@ FileStatus AtomicFileWriter::open()
 {
     if (fd_ >= 0 || created_)
         return FileError::plain("atomic write of " + displayPath(target_) + " opened twice");
-    partPath_ = partFilePath(target_);
     written_ = 0;
     writebackStarted_ = 0;
     flushed_ = false;
-    int fd = ::open(nativePath(partPath_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return FileError::fromErrno(errno, "create " + displayPath(partPath_));
-    created_ = true;
-    fd_ = fd;
-    return {};
+    // The temporary is held (an exclusive lock on it) from its making until it is renamed or
+    // removed, so a sweep can tell it from one a write that ended left. A sweep that took it in
+    // the moment before the hold has removed it: a fresh one is made then.
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        partPath_ = partFilePath(target_);
+        const int fd = ::open(nativePath(partPath_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return FileError::fromErrno(errno, "create " + displayPath(partPath_));
+        if (holdStillNamed(fd)) {
+            created_ = true;
+            fd_ = fd;
+            return {};
+        }
+        ::close(fd);
+    }
+    return FileError::fromErrno(ENOENT, "create " + displayPath(partPath_) + ": removed as it was made");
 }
 
 FileStatus AtomicFileWriter::write(const void* data, std::size_t size)
@@ -145,17 +244,14 @@ FileStatus AtomicFileWriter::flush()
         return FileError::plain("flush of " + displayPath(target_) + " without an open temporary");
     if (::fsync(fd_) != 0)
         return fail(FileError::fromErrno(errno, "flush " + displayPath(partPath_)));
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
-        return fail(FileError::fromErrno(errno, "close " + displayPath(partPath_)));
+    // Still open, and so still held, until commit has renamed it.
     flushed_ = true;
     return {};
 }
 
 FileStatus AtomicFileWriter::commit(Existing existing)
 {
-    if (fd_ < 0 && !flushed_)
+    if (fd_ < 0)
         return FileError::plain("commit of " + displayPath(target_) + " without an open temporary");
     if (FileStatus flushed = flush(); !flushed)
         return flushed;
@@ -181,19 +277,22 @@ FileStatus AtomicFileWriter::commit(Existing existing)
     }
     created_ = false;
     flushed_ = false;
+    // Flushed already: closing can lose nothing more. The hold ends here.
+    ::close(std::exchange(fd_, -1));
     syncFolder(folderOf(target_));
     return {};
 }
 
 void AtomicFileWriter::discard()
 {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    // Removed while still held, so no sweep ever sees it free.
     if (created_) {
         ::unlink(nativePath(partPath_).constData());
         created_ = false;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
     flushed_ = false;
 }
@@ -220,27 +319,12 @@ FileStatus writeFileAtomically(const QString& target, std::string_view bytes)
 
 void sweepPartFiles(const QString& folder)
 {
-    sweepPartFiles(folder, -1);
+    sweep(folder, -1);
 }
 
 void sweepPartFiles(const QString& folder, std::int64_t minimumAgeSeconds)
 {
-    const std::int64_t cutoff = minimumAgeSeconds < 0 ? INT64_MAX : ::time(nullptr) - minimumAgeSeconds;
-    DIR* dir = ::opendir(nativePath(folder).constData());
-    if (!dir)
-        return;
-    const QByteArray base = nativePath(folder) + '/';
-    while (dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name.size() < 5 || name.front() != '.' || !name.ends_with(".part"))
-            continue;
-        const QByteArray path = base + QByteArray(name.data(), static_cast<qsizetype>(name.size()));
-        struct stat st {};
-        if (minimumAgeSeconds >= 0 && (::lstat(path.constData(), &st) != 0 || st.st_mtime > cutoff))
-            continue;
-        ::unlink(path.constData());
-    }
-    ::closedir(dir);
+    sweep(folder, std::max<std::int64_t>(minimumAgeSeconds, 0));
 }
 
 FileResult<QByteArray> readWholeFile(const QString& path, std::int64_t maxBytes, RegularFile::Links links)

@@ -5,7 +5,8 @@
 // disk and renamed over the target (so the rename never crosses file systems), and then the
 // folder is flushed. A reader sees the old complete file or the new complete file, never a
 // mixture. An interrupted write leaves only a hidden ".part" file, which `sweepPartFiles`
-// removes. Failures carry the errno (see platform/file_error.h, `isDiskFull`). The few files
+// removes; a write holds its temporary (an exclusive flock) from its making until it is renamed
+// or removed, so a sweep never takes one a running write still needs, in this process or another. Failures carry the errno (see platform/file_error.h, `isDiskFull`). The few files
 // written another way (FFmpeg's, the copy into the Videos folder, the settings' INI files) are
 // named in docs/architecture.md; those that keep a user's data are flushed with `syncToDisk`
 // or their own fsync.
@@ -55,12 +56,12 @@ public:
     FileStatus open();
     // Appends bytes to the temporary. After a failure the writer is discarded.
     FileStatus write(const void* data, std::size_t size);
-    // Makes the temporary durable (fsync) and closes it, without renaming: writers of files that
-    // must appear in a set order flush together, then commit in that order.
+    // Makes the temporary durable (fsync), without renaming: writers of files that must appear in
+    // a set order flush together, then commit in that order. The temporary stays open and held.
     FileStatus flush();
     // What commit does with a file already at the target.
     enum class Existing { replace, keep };
-    // Flushes and closes the temporary (unless flush() did), renames it over the target and
+    // Flushes the temporary (unless flush() did), renames it over the target, closes it and
     // flushes the folder. A failed rename reports errno (EIO when errno is not set). With `keep`
     // anything at the target stays and the commit fails with EEXIST (the temporary is removed).
     FileStatus commit(Existing existing = Existing::replace);
@@ -91,11 +92,12 @@ private:
 FileStatus syncToDisk(const QString& path);
 
 // Removes every entry of `folder` (no recursion) whose name begins with "." and ends with
-// ".part", whoever wrote it. A folder that can't be listed, or an entry that can't be removed,
-// is passed over silently.
+// ".part", whoever wrote it, except a temporary a running write holds. A folder that can't be
+// listed, or an entry that can't be removed, is passed over silently.
 void sweepPartFiles(const QString& folder);
-// The same for a folder other programs write to as well: only temporaries last changed more
-// than `minimumAgeSeconds` ago, so a write in progress elsewhere keeps its file.
+// The same for a folder other programs write to as well: a temporary of this helper's own form
+// (".<name>.<UUID>.part") as soon as no running write holds it, any other only once it was last
+// changed more than `minimumAgeSeconds` ago, so a write in progress elsewhere keeps its file.
 void sweepPartFiles(const QString& folder, std::int64_t minimumAgeSeconds);
 
 // Reads a whole regular file (platform/regular_file.h: never blocks on a FIFO or a device),

@@ -25,8 +25,9 @@ std::optional<QString> resolveContainer()
 }
 
 // Writes cut short by a crash, in every folder of the group that the app writes into: the
-// registry's folder, the staged audio and the pool's item folders. A sibling app's write in
-// progress is younger than kStalePartSeconds; a folder reached through a link is not ours.
+// registry's folder, the staged audio and the pool's item folders. A write of the app's own in
+// progress holds its temporary; a sibling app's is younger than kStalePartSeconds; a folder
+// reached through a link is not ours.
 void sweepStaleParts(const QString& container)
 {
     sweepPartFiles(container, PellimarShared::kStalePartSeconds);

@@ -50,8 +50,9 @@ public:
     // The container's "audio" folder (created when missing); absent without a container, or
     // when it is not a real folder.
     std::optional<QString> audioFolder() const;
-    // Temporaries in the group's folders older than this are leftovers of a crash; they are swept
-    // when an instance is made.
+    // Temporaries in the group's folders are swept when an instance is made: one of the app's own
+    // form as soon as no running write holds it (a crash left it), any other once it is older than
+    // this (a sibling app may still be writing it).
     static constexpr std::int64_t kStalePartSeconds = 600;
 
     // True while the registry file exists but could not be read or decoded: saving then would

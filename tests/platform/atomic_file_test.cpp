@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -226,6 +227,36 @@ TEST(SweepPartFiles, RemovesOnlyHiddenPartEntries)
     sweepPartFiles(dir.path());
     EXPECT_EQ(entries(dir.path()), (QStringList{".hidden", ".part.keep", "b.part", "tape.f32"}));
     sweepPartFiles(dir.file("does-not-exist")); // never fails
+}
+
+TEST(SweepPartFiles, AWriteInProgressKeepsItsTemporaryAndOnlyAnEndedWritesGoes)
+{
+    // A save in progress (here flushed, its commit still to come, as a tape waits for its render)
+    // holds its temporary; what a killed write left is held by no one. In a folder of the app's
+    // own every temporary but a held one goes. In a folder other programs write to as well, one
+    // of this helper's form goes as soon as no one holds it; any other only once it is old.
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "own");
+        TempDir dir;
+        AtomicFileWriter running(dir.file("tape.f32"));
+        ASSERT_TRUE(running.open());
+        ASSERT_TRUE(running.write("abc", 3));
+        ASSERT_TRUE(running.flush());
+        const QString ended = partFilePath(dir.file("take.wav"));
+        const QString sibling = dir.file(".registry.json.1111.part");
+        ASSERT_TRUE(test::writeFile(ended, "half a take"));
+        ASSERT_TRUE(test::writeFile(sibling, "a sibling app's write"));
+
+        if (shared)
+            sweepPartFiles(dir.path(), 600);
+        else
+            sweepPartFiles(dir.path());
+        EXPECT_TRUE(QFileInfo::exists(running.partPath()));
+        EXPECT_FALSE(QFileInfo::exists(ended));
+        EXPECT_EQ(QFileInfo::exists(sibling), shared);
+        ASSERT_TRUE(running.commit());
+        EXPECT_EQ(test::readFile(dir.file("tape.f32")), "abc");
+    }
 }
 
 TEST(ReadWholeFile, RefusesFilesOverTheLimitBeforeReading)

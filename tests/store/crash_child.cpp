@@ -1,9 +1,12 @@
 // Saves takes of one sketch over and over until it is killed: the crash test kills it at random
-// moments and checks what a relaunch finds. Usage: store_crash_child <store root> <sketch id>
-// <family group folder> (each save is published into the family's "audio" folder too)
+// moments and checks what a relaunch finds. Each save is one more take, as the recording screen
+// hands it over: a layer still pending, made just before the save, beside the earlier layers
+// (which the screen's own copy keeps marked pending). Usage: store_crash_child <store root>
+// <sketch id> <family group folder> (each save is published into the family's "audio" folder too)
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 #include "store/take_saver.h"
+#include "store/waveform_layer.h"
 #include "suite/pellimar_shared.h"
 
 #include <QCoreApplication>
@@ -45,6 +48,12 @@ int main(int argc, char** argv)
     for (int i = 0;; ++i) {
         const auto& tape = tapes[i % 2];
         sketch.lengthSamples = tape->writeEnd();
+        WaveformLayer take;
+        take.lengthSamples = tape->writeEnd();
+        take.sampleRate = 48000.0;
+        take.createdAt = Date::now();
+        take.pending = true;
+        sketch.layerSnapshots.push_back(take);
         store.takeSaver().save(tape, sketch);
         if (!store.takeSaver().waitForSaves(120000))
             return 1;

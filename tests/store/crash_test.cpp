@@ -1,9 +1,11 @@
 // A child process saving large takes is killed with SIGKILL at random moments; every relaunch
 // must find each file whole in its old or its new state, the description, the tape and its WAV
-// render of one take, and no temporary left after a load.
+// render of one take, a take reported lost exactly when its audio never reached the tape, and no
+// temporary left after a load, in the sketch's folder or the family's.
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 #include "store/suite_publisher.h"
+#include "store/take_saver.h"
 #include "store/tape_writer.h"
 #include "store_test_support.h"
 #include "suite/pellimar_shared.h"
@@ -60,6 +62,9 @@ TEST(CrashDuringSave, EveryFileIsOldOrNewNeverTorn)
     const int runs =
         qEnvironmentVariableIntValue("SORV_CRASH_RUNS") > 0 ? qEnvironmentVariableIntValue("SORV_CRASH_RUNS") : 20;
     int killedMidSave = 0;
+    int killedMidPublish = 0;
+    int falseLost = 0;
+    int missedLost = 0;
     for (int run = 0; run < runs; ++run) {
         SCOPED_TRACE(run);
         TempDir docs;
@@ -81,20 +86,32 @@ TEST(CrashDuringSave, EveryFileIsOldOrNewNeverTorn)
         if (!QDir(folder).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty())
             ++killedMidSave;
 
-        // The relaunch comes later than a sibling's copy could still be running, so the family
-        // folder's temporaries are as stale as the sweep requires.
         const QString audio = group.path() + "/audio";
-        for (const QString& part : QDir(audio).entryList({".*.part"}, QDir::Hidden | QDir::Files))
-            setModified(audio + "/" + part, Date{Date::now().seconds - PellimarShared::kStalePartSeconds - 60});
+        if (!QDir(audio).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty())
+            ++killedMidPublish;
 
         PellimarShared family(group.path());
         SorvStore store(root, &family);
         ASSERT_NE(store.find(id), nullptr);
         EXPECT_TRUE(QDir(folder).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty());
+        // A temporary of a copy the kill cut short goes at once: no one is writing it now.
+        EXPECT_TRUE(QDir(audio).entryList({".*.part"}, QDir::Hidden | QDir::Files).isEmpty());
         // One version: the description, the tape and its render all hold the same take.
         const std::int64_t length = store.find(id)->lengthSamples;
         ASSERT_TRUE(length == kFramesA || length == kFramesB) << length;
         const float value = length == kFramesA ? 0.25f : -0.5f;
+        // Take n (from 0) wrote tape A when n is even, B when odd: the layers kept end with the
+        // take whose tape is on disk, and a take is reported lost only when the tape is the one
+        // before it.
+        const std::size_t layers = store.find(id)->layerSnapshots.size();
+        const bool lostReported = !store.takeSaver().lost().empty();
+        ASSERT_GE(layers, 1u);
+        const std::int64_t lastKept = layers % 2 == 1 ? kFramesA : kFramesB;
+        if (length != lastKept)
+            ++(lostReported ? falseLost : missedLost);
+        EXPECT_EQ(length, lastKept) << "layers=" << layers << " lost=" << lostReported;
+        for (const WaveformLayer& layer : store.find(id)->layerSnapshots)
+            EXPECT_NE(layer.pending, std::optional<bool>(true));
 
         const QByteArray tape = readFile(folder + "/tape.f32");
         EXPECT_EQ(tape.size(), length * 8);
@@ -117,4 +134,7 @@ TEST(CrashDuringSave, EveryFileIsOldOrNewNeverTorn)
     // Not an assertion (timing decides), but the test is only worth its time when some kills
     // land inside a write.
     std::printf("kills during a write: %d of %d\n", killedMidSave, runs);
+    std::printf("kills during a copy into the family's folder: %d of %d\n", killedMidPublish, runs);
+    std::printf("takes reported lost that the tape holds: %d; lost takes not reported: %d\n", falseLost,
+                missedLost);
 }
