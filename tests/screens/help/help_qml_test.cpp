@@ -187,7 +187,8 @@ TEST_F(HelpQml, TrainingSheetScrollsUntilTheUserDoes)
 
 TEST_F(HelpQml, WhatsNewGotItReports)
 {
-    app->whatsNew->setPending(app->services->releases.at(1));
+    // 1.2.1's notes with the page the settings give them.
+    app->whatsNew->setPending(withReleasePage(app->services->releases, QUrl("https://example.org/sorv/linux")).at(1));
     Window w(file("QXWhatsNewView.qml"));
     ASSERT_TRUE(w.root);
     EXPECT_TRUE(w.find("linkRow")->isVisible());
