@@ -3,19 +3,21 @@ import Sorv.Look
 import Sorv.Kit
 
 // The record button's disc: a 34-point circle in the palette's danger colour that glows and
-// carries a small stop square while a take runs, and fades while the sketch's tape is not in.
+// carries a small stop square while a take runs, and fades while nothing can be recorded.
 Item {
     id: root
+    objectName: "recordDisc"
 
     property bool recording: false
-    // Nothing can be recorded until the tape has arrived (or at all when it couldn't be read).
-    property bool waiting: false
+    // Nothing can be recorded: the tape hasn't arrived or couldn't be read, or the library can't
+    // keep a take.
+    property bool dimmed: false
     // The cluster's disc casts a dark shadow when idle; the bar's has none.
     property bool idleShadow: false
 
     implicitWidth: 44
     implicitHeight: 44
-    opacity: waiting ? 0.35 : 1
+    opacity: dimmed ? 0.35 : 1
 
     Rectangle {
         anchors.centerIn: parent

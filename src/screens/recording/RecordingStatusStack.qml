@@ -49,6 +49,18 @@ Column {
                     font.bold: true
                     font.letterSpacing: 2
                 }
+                Text {
+                    objectName: "engineCardDetail"
+                    width: parent.width
+                    visible: text !== ""
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WrapAnywhere
+                    textFormat: Text.PlainText
+                    text: stack.status ? stack.status.engineCardDetail : ""
+                    color: SorvTheme.muted
+                    font.family: "monospace"
+                    font.pixelSize: 10
+                }
 
                 Item {
                     anchors.horizontalCenter: parent.horizontalCenter

@@ -55,7 +55,7 @@ Item {
         RecordDisc {
             anchors.centerIn: parent
             recording: root.transport?.isOverdubbing ?? false
-            waiting: root.transport?.tapeWaiting ?? false
+            dimmed: root.transport?.recordDimmed ?? false
             idleShadow: true
         }
     }

@@ -210,6 +210,15 @@ bool RecordingStatus::engineCardDanger() const
     return card && engineCardFace(*card).danger;
 }
 
+QString RecordingStatus::engineCardDetail() const
+{
+    const auto card = engineCard();
+    const FileStatus& writable = store_.writable();
+    if (writable || !card || (*card != EngineCard::unwritable && *card != EngineCard::refused))
+        return QString();
+    return QString::fromStdString(writable.error().describe());
+}
+
 QString RecordingStatus::armStatusName() const
 {
     if (!armStatus_)

@@ -55,6 +55,9 @@ class RecordingStatus : public QObject {
     Q_PROPERTY(QString engineCardText READ engineCardText NOTIFY changed)
     Q_PROPERTY(QString engineCardButton READ engineCardButton NOTIFY changed)
     Q_PROPERTY(bool engineCardDanger READ engineCardDanger NOTIFY changed)
+    // Under the card's words, which folder can't be written and why, while the library can't keep
+    // a take (its own card, or the refusal of a take it couldn't keep); else "".
+    Q_PROPERTY(QString engineCardDetail READ engineCardDetail NOTIFY changed)
     // "", "arming" or "micBusy"; the line itself hides while a card shows.
     Q_PROPERTY(QString armStatus READ armStatusName NOTIFY changed)
     Q_PROPERTY(bool armLineShown READ armLineShown NOTIFY changed)
@@ -89,6 +92,7 @@ private:
     QString engineCardText() const;
     QString engineCardButton() const;
     bool engineCardDanger() const;
+    QString engineCardDetail() const;
     QString armStatusName() const;
     bool armLineShown() const;
     QString armLineText() const;

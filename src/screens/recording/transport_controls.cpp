@@ -4,6 +4,7 @@
 #include "kit/haptics.h"
 #include "look/palette.h"
 #include "screens/recording/recording_session.h"
+#include "store/sorv_store.h"
 
 namespace sorv {
 
@@ -156,6 +157,7 @@ TransportInputs TransportControls::inputs() const
     if (session_) {
         in.hasTape = session_->tape() != nullptr;
         in.tapeIn = session_->arrival().in();
+        in.libraryWritable = session_->store().writable().ok();
         in.sketchDuration = session_->sketch().duration();
         in.isOverdubbing = session_->take().isOverdubbing();
         in.loopActive = session_->loop().loopActive();
@@ -179,10 +181,11 @@ void TransportControls::refresh()
         color = toQColor(
             picked ? *picked : session_->sketch().displayColor(Palette::of(session_->look().vibe()).waveformPalette));
     }
-    if (looks == looks_ && color == sketchColor_ && duration == durationText_ && tapeWaiting_ == !in.tapeIn)
+    const bool dimmed = !in.tapeIn || !in.libraryWritable;
+    if (looks == looks_ && color == sketchColor_ && duration == durationText_ && recordDimmed_ == dimmed)
         return;
     looks_ = looks;
-    tapeWaiting_ = !in.tapeIn;
+    recordDimmed_ = dimmed;
     sketchColor_ = color;
     durationText_ = duration;
     emit looksChanged();

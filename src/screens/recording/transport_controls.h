@@ -38,6 +38,8 @@ struct TransportInputs {
     // Nothing of the tape is still arriving from its file, and its file could be read: until then
     // nothing plays or records.
     bool tapeIn = true;
+    // The library can keep a take: when it can't, a press of record only says so again.
+    bool libraryWritable = true;
 };
 
 // The colours a transport glyph takes: the current accent, the palette's muted, muted at 0.3, the
@@ -83,8 +85,9 @@ class TransportControls : public QObject {
     Q_PROPERTY(bool isOverdubbing READ isOverdubbing NOTIFY looksChanged)
     Q_PROPERTY(bool hasAudio READ hasAudio NOTIFY looksChanged)
     Q_PROPERTY(bool loopControlsEnabled READ loopControlsEnabled NOTIFY looksChanged)
-    // The tape is still arriving or couldn't be read: the record disc dims.
-    Q_PROPERTY(bool tapeWaiting READ tapeWaiting NOTIFY looksChanged)
+    // Nothing can be recorded (the tape is still arriving or couldn't be read, or the library can't
+    // keep a take): the record disc dims.
+    Q_PROPERTY(bool recordDimmed READ recordDimmed NOTIFY looksChanged)
     // The picked take colour, else the sketch's display colour in the current vibe.
     Q_PROPERTY(QColor sketchColor READ sketchColor NOTIFY looksChanged)
     // The sketch's length as "m:ss", the time readout's right side.
@@ -113,7 +116,7 @@ public:
     bool isOverdubbing() const { return looks_.recordShowsStop; }
     bool hasAudio() const { return transportHasAudio(inputs()); }
     bool loopControlsEnabled() const { return transportLoopControlsEnabled(inputs()); }
-    bool tapeWaiting() const { return tapeWaiting_; }
+    bool recordDimmed() const { return recordDimmed_; }
     QColor sketchColor() const { return sketchColor_; }
     QString durationText() const { return durationText_; }
     float padX() const;
@@ -154,7 +157,7 @@ private:
     TransportLooks looks_ = transportLooks({});
     QColor sketchColor_;
     QString durationText_ = QStringLiteral("0:00");
-    bool tapeWaiting_ = false;
+    bool recordDimmed_ = false;
     std::vector<QMetaObject::Connection> connections_;
 };
 

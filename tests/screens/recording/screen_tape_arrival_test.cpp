@@ -76,7 +76,7 @@ TEST(TapeArrival, ALongTapeArrivesPieceByPieceAndNothingPlaysOrRecordsUntilItIsI
     // Before a byte has come: the screen says so and waits.
     EXPECT_TRUE(arrival.arriving());
     EXPECT_EQ(screen.status().property("tapeLoadingText").toString(), QStringLiteral("LOADING THE TAPE \u00b7 0%"));
-    EXPECT_TRUE(transport.tapeWaiting());
+    EXPECT_TRUE(transport.recordDimmed());
     EXPECT_FALSE(transport.recordEnabled());
     EXPECT_FALSE(canPlay(screen));
 
@@ -113,7 +113,7 @@ TEST(TapeArrival, ALongTapeArrivesPieceByPieceAndNothingPlaysOrRecordsUntilItIsI
     EXPECT_EQ(tape.writeEnd(), kFrames);
     EXPECT_EQ(tape.buffer()[2 * (kFrames - 1) + 1], 0.25f);
     EXPECT_TRUE(screen.isEngineReady());
-    EXPECT_FALSE(transport.tapeWaiting());
+    EXPECT_FALSE(transport.recordDimmed());
     EXPECT_TRUE(transport.recordEnabled());
     EXPECT_TRUE(canPlay(screen));
 }
