@@ -25,6 +25,7 @@
 #include "platform/audio_device.h"
 #include "platform/audio_tap.h"
 #include "platform/delay_scheduler.h"
+#include "platform/desktop_open.h"
 #include "platform/effect_window.h"
 #include "platform/event_log.h"
 #include "platform/folders.h"
@@ -60,7 +61,6 @@
 #include "video/window_screen_recorder.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPalette>
@@ -126,7 +126,7 @@ JackClientServices storedJackConnections()
 // The Videos folder (the platform's photo library) in the file manager.
 void showVideosFolder()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(VideosFolder::location()));
+    openOnDesktop(VideosFolder::location());
 }
 } // namespace
 
@@ -167,7 +167,7 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
     midi_->start();
     settings_->setMidi(midi_.get());
     HelpServices::Actions actions;
-    actions.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    actions.openUrl = [](const QUrl& url) { openOnDesktop(url.toString(QUrl::FullyEncoded)); };
     actions.copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
     help_ = std::make_unique<HelpServices>(*training_, *whatsNew_, std::move(releases), *haptics_, *scheduler_, links,
                                            std::move(actions));
@@ -376,7 +376,7 @@ void SorvApp::connectPullouts()
 {
     // The post's and the video's pull-out tabs over every screen; a tap opens its sketch through
     // the library, as a row would.
-    postPullout_ = std::make_unique<PostPulloutModel>(*poster_, [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    postPullout_ = std::make_unique<PostPulloutModel>(*poster_, [](const QUrl& url) { openOnDesktop(url.toString(QUrl::FullyEncoded)); });
     videoPullout_ = std::make_unique<VideoPulloutModel>(*video_, &showVideosFolder);
     connect(postPullout_.get(), &PostPulloutModel::openRequested, library_.get(), &LibraryController::openPulledOutSketch);
     connect(videoPullout_.get(), &VideoPulloutModel::openRequested, library_.get(),

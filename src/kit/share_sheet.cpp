@@ -1,5 +1,6 @@
 #include "kit/share_sheet.h"
 
+#include "platform/desktop_open.h"
 #include "platform/regular_file.h"
 #include "platform/safe_name.h"
 #include "platform/thread_handoff.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QThreadPool>
@@ -22,27 +22,9 @@ namespace sorv {
 
 void SystemShareDesktop::openUrl(const QUrl& url, std::function<void(Opened)> done)
 {
-    // xdg-open may wait for the app it starts: the process is left to run (and to delete itself)
-    // even when the sheet is gone by then. Its status 3 means no app was found.
-    auto* process = new QProcess;
-    process->setProgram(QStringLiteral("xdg-open"));
-    process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString()});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    QObject::connect(process, &QProcess::finished, process, [process, done](int code, QProcess::ExitStatus status) {
-        process->deleteLater();
-        if (status != QProcess::NormalExit)
-            done(Opened::appFailed);
-        else
-            done(code == 0 ? Opened::yes : code == 3 ? Opened::noApp : Opened::appFailed);
+    openOnDesktop(url.isLocalFile() ? url.toLocalFile() : url.toString(), [done](DesktopOpened opened) {
+        done(opened == DesktopOpened::yes ? Opened::yes : opened == DesktopOpened::noApp ? Opened::noApp : Opened::appFailed);
     });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, done](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        process->deleteLater();
-        done(Opened::noApp);
-    });
-    process->start();
 }
 
 void SystemShareDesktop::setClipboardText(const QString& text)
@@ -224,16 +206,22 @@ void QXShareSheetModel::saveCopy(const QUrl& destination)
 {
     if (saving_ || urls_.isEmpty())
         return;
-    // A dialog may hand back the name typed without its folder: it goes into the save folder.
-    const bool bareName = destination.isRelative() && !destination.path().isEmpty() &&
-        isSingleComponentName(destination.path());
-    if (!destination.isLocalFile() && !bareName) {
+    // A dialog may hand back what was typed without the folder it was typed in: it is read from
+    // the save folder.
+    const bool typed = destination.isRelative() && destination.scheme().isEmpty() && !destination.path().isEmpty();
+    if (!destination.isLocalFile() && !typed) {
         setError(QStringLiteral("Pick a folder on this computer"));
         return;
     }
     QList<CopyJob> jobs;
-    const QString dest = bareName ? QDir(saveFolder().toLocalFile()).filePath(destination.path())
-                                  : destination.toLocalFile();
+    const QString dest = QDir::cleanPath(typed ? QDir(saveFolder().toLocalFile()).filePath(destination.path())
+                                               : destination.toLocalFile());
+    // The folder the copies go into must be there already: none is made on the way.
+    const QString folder = savesIntoFolder() ? dest : QFileInfo(dest).path();
+    if (!QFileInfo(folder).isDir()) {
+        setError(QStringLiteral("The folder %1 doesn't exist").arg(folder));
+        return;
+    }
     for (const QUrl& url : urls_) {
         const QString source = url.toLocalFile();
         const QString target = savesIntoFolder() ? QDir(dest).filePath(QFileInfo(source).fileName()) : dest;

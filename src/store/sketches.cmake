@@ -2,6 +2,7 @@
 # background take saving, audio import and the capture inbox.
 sorv_add_library(sorv_sketches
   tape_layout.cpp
+  tape_render.cpp
   sorv_store.cpp
   suite_publisher.cpp
   audio_import.cpp

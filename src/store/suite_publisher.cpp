@@ -5,8 +5,7 @@
 #include "store/audio_mixer.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
-#include "store/tape_layout.h"
-#include "store/tape_writer.h"
+#include "store/tape_render.h"
 #include "suite/pellimar_shared.h"
 #include "suite/shared_files.h"
 
@@ -132,16 +131,11 @@ bool SuitePublisher::changes(const Values& v)
 std::optional<SuitePublisher::Registration> SuitePublisher::stage(const Values& v, const QString& audioFolder)
 {
     if (!QFileInfo::exists(v.wavPath)) {
-        const QFileInfo tape(v.tapePath);
-        if (!tape.exists() || v.lengthSamples < 1) {
+        if (!QFileInfo::exists(v.tapePath) || v.lengthSamples < 1) {
             perfLog("suite.publish.skip", "no audio (id=" + id8(v.id) + ")");
             return std::nullopt;
         }
-        // Bounded by the sketch's length: the file's size is only a claim.
-        const bool mono = tapeIsLegacyMono(tape.size(), v.lengthSamples, v.channels);
-        const bool regenerated =
-            TapeWriter::renderFile(v.tapePath, v.wavPath, v.sampleRate, mono, v.lengthSamples).ok();
-        if (!regenerated) {
+        if (!renderWavFromTape({v.tapePath, v.wavPath, v.sampleRate, v.lengthSamples, v.channels})) {
             perfLog("suite.publish.skip", "wav regen failed (id=" + id8(v.id) + ")");
             return std::nullopt;
         }

@@ -1,8 +1,9 @@
 // J11: "Send to Vindle" from the library's row menu: offered for a sketch recorded since launch
 // (its row follows the sketch's length), it hands a copy to the share sheet; a name far longer
 // than a file name can be (300 characters, typed into the rename sheet) still gets a copy, under
-// a name that fits, and SAVE A COPY… saves it under that name; and a copy that fails is said in
-// the library's status row.
+// a name that fits, and SAVE A COPY… saves it under that name; a WAV that went missing is made
+// again from the tape; and a copy that fails, or a sketch with neither, is said in the library's
+// status row.
 #include "app/sorv_app.h"
 #include "journeys/library_steps.h"
 #include "journeys/share_sheet_steps.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
@@ -71,6 +73,32 @@ TEST(Journey, LibrarySend)
     const QString music = QDir::homePath() + "/Music";
     ASSERT_TRUE(QDir().mkpath(music));
     EXPECT_FALSE(saveACopy(app, sheet, music, QFileInfo(named).fileName()).isEmpty());
+
+    // A render that went missing is made again from the tape and sent.
+    const SorvRecording* sketch = app.root().store().find(id);
+    ASSERT_TRUE(sketch);
+    const QString wav = app.root().store().wavPath(*sketch);
+    const QByteArray rendered = readFile(wav);
+    ASSERT_FALSE(rendered.isEmpty());
+    ASSERT_TRUE(QFile::remove(wav));
+    const QString again = sendAndClose(app, id);
+    ASSERT_FALSE(again.isEmpty()) << "no copy of a sketch whose WAV had gone";
+    EXPECT_EQ(readFile(wav), rendered);
+    EXPECT_EQ(readFile(again), rendered);
+
+    // Without its tape as well, the row says why nothing was sent.
+    ASSERT_TRUE(QFile::remove(wav));
+    const QString tape = app.root().store().tapePath(id);
+    ASSERT_TRUE(QFile::rename(tape, tape + ".away"));
+    QQuickItem* missing = sendItemOf(app, id);
+    ASSERT_TRUE(missing);
+    app.clickAt(missing);
+    ASSERT_TRUE(app.waitFor([&] {
+        QQuickItem* line = app.item("statusRow");
+        return line && line->property("text").toString().startsWith("NOT SENT · the WAV is missing");
+    })) << "a missing WAV was not said: " << app.root().library().statusError().toStdString();
+    EXPECT_FALSE(app.item("shareSheet"));
+    ASSERT_TRUE(QFile::rename(tape + ".away", tape));
 
     // A copy that can't be made is said in the status row: the exports folder is a file now.
     const QString exports = app.root().library().services().exportsFolder;

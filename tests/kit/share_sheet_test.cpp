@@ -16,12 +16,48 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace sorv;
 
 namespace {
+
+// This process's standard output and error go into `file` until restored (the programs it starts
+// meanwhile write there too).
+class CapturedOutput {
+public:
+    explicit CapturedOutput(const QString& file)
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int into = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        out_ = ::dup(1);
+        err_ = ::dup(2);
+        ::dup2(into, 1);
+        ::dup2(into, 2);
+        ::close(into);
+    }
+    ~CapturedOutput() { restore(); }
+    void restore()
+    {
+        if (out_ < 0)
+            return;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::dup2(out_, 1);
+        ::dup2(err_, 2);
+        ::close(out_);
+        ::close(err_);
+        out_ = err_ = -1;
+    }
+
+private:
+    int out_ = -1;
+    int err_ = -1;
+};
 
 struct CountingDesktop final : ShareDesktop {
     QList<QUrl> opened;
@@ -242,12 +278,24 @@ TEST_F(ShareSheet, ANameWithoutAFolderIsSavedInTheSaveFolder)
     ASSERT_TRUE(completed.wait(sorv::test::kPatienceMs));
     EXPECT_EQ(readFile(dir.path() + "/Music/My take.wav"), readFile(source));
 
-    // Anything else that is not a file here is refused.
-    for (const QUrl& url : {QUrl("https://example.org/take.wav"), QUrl("../take.wav")}) {
+    // A folder typed with the name is read from the save folder too.
+    QDir(dir.path()).mkpath("Music/Demos");
+    sheet.saveCopy(QUrl("Demos/Other take.wav"));
+    ASSERT_TRUE(completed.wait(sorv::test::kPatienceMs));
+    EXPECT_EQ(readFile(dir.path() + "/Music/Demos/Other take.wav"), readFile(source));
+
+    // A folder that isn't there is said, however it was typed; nothing is made.
+    const QString missing = dir.path() + "/Music/Sketches";
+    for (const QUrl& url : {QUrl("Sketches/take.wav"), QUrl::fromLocalFile(missing + "/take.wav")}) {
         sheet.saveCopy(url);
         EXPECT_FALSE(sheet.saving());
-        EXPECT_EQ(sheet.error(), "Pick a folder on this computer");
+        EXPECT_EQ(sheet.error(), "The folder " + missing + " doesn't exist") << url.toString().toStdString();
     }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    // A place that is not on this computer is refused.
+    sheet.saveCopy(QUrl("https://example.org/take.wav"));
+    EXPECT_FALSE(sheet.saving());
+    EXPECT_EQ(sheet.error(), "Pick a folder on this computer");
 }
 
 // The real desktop: xdg-open without an app for the file, then with one the test registers.
@@ -261,9 +309,19 @@ TEST_F(ShareSheet, TheSystemDesktopReportsWhetherAnAppTookTheFile)
     sheet.setDesktop(nullptr);
     sheet.setUrls({QUrl::fromLocalFile(wav)});
 
-    sheet.openWithDefaultApp();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.error().isEmpty(); }, 60000));
-    EXPECT_EQ(sheet.error(), "No app opens take.wav");
+    {
+        // What xdg-open says about the handlers it tried reaches the output marked as events.
+        const QString said = dir.path() + "/output.txt";
+        CapturedOutput output(said);
+        sheet.openWithDefaultApp();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.error().isEmpty(); }, 60000));
+        EXPECT_EQ(sheet.error(), "No app opens take.wav");
+        output.restore();
+        const QStringList lines = QString::fromUtf8(readFile(said)).split('\n', Qt::SkipEmptyParts);
+        EXPECT_FALSE(lines.filter("no method available").isEmpty()) << readFile(said).toStdString();
+        for (const QString& line : lines.filter("xdg-open"))
+            EXPECT_TRUE(line.contains("desktop.open.said")) << "unmarked: " << line.toStdString();
+    }
 
     const QString received = desktopOfTheTest.registerRecordingHandler("audio/x-wav");
     sheet.openWithDefaultApp();

@@ -22,6 +22,7 @@
 #include "store/suite_publisher.h"
 #include "store/take_save_views.h"
 #include "store/take_saver.h"
+#include "store/tape_render.h"
 #include "suite/pellimar_shared.h"
 
 #include <QCoreApplication>
@@ -313,16 +314,25 @@ void LibraryController::sendToVindle(const QUuid& id)
         return;
     haptic();
     const QString name = recording->displayName();
-    const QString source = services_.store.wavPath(*recording);
-    if (!QFileInfo::exists(source)) {
-        perfLog("export.wav.missing", "id=" + idPrefix(id));
-        return;
-    }
+    // A render that has gone missing is made again from the tape first.
+    const SketchTapeFiles files{services_.store.tapePath(id), services_.store.wavPath(*recording),
+                                recording->sampleRate, recording->lengthSamples, recording->channels};
     QPointer<LibraryController> self(this);
     const QString folder = services_.exportsFolder;
-    sendPool_.start(handedOver([self, folder, id, name, source] {
+    sendPool_.start(handedOver([self, folder, id, name, files] {
         QString failure;
-        const auto copy = copyToExports(folder, id, name, source, &failure);
+        std::optional<QString> copy;
+        if (!QFileInfo::exists(files.wavPath)) {
+            const FileStatus rendered = renderWavFromTape(files);
+            perfLog("export.wav.missing",
+                    "id=" + idPrefix(id) + (rendered ? std::string(" rendered again from the tape")
+                                                      : " and can't be rendered again: " + rendered.error().describe()));
+            if (!rendered)
+                failure = QStringLiteral("the WAV is missing and can't be made again: ") +
+                    QString::fromStdString(rendered.error().describe());
+        }
+        if (failure.isEmpty())
+            copy = copyToExports(folder, id, name, files.wavPath, &failure);
         callQueued(QCoreApplication::instance(), [self, copy, failure] {
             if (!self)
                 return;

@@ -1,6 +1,9 @@
 #include "screens/share/url_launcher.h"
 
+#include "platform/desktop_open.h"
+
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace sorv {
 
@@ -22,8 +25,11 @@ bool XdgUrlLauncher::canOpen(const QUrl& url)
 
 bool XdgUrlLauncher::open(const QUrl& url)
 {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return false;
     // An argument, never a shell line: the URL carries a sketch's title.
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+    openOnDesktop(url.toString(QUrl::FullyEncoded));
+    return true;
 }
 
 QUrl vindleHandOffUrl(const QString& fileName)
