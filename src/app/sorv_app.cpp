@@ -230,7 +230,9 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
     // asked to record has started its take in between (the fonts take some 20 ms, the desktop's
     // motion setting runs gsettings).
     registerBundledFonts();
-    kit_->setReduceMotion(desktopReducesMotion(systemMotionSources()));
+    motion_ = std::make_unique<DesktopMotionWatch>();
+    kit_->setReduceMotion(motion_->reducesMotion());
+    connect(motion_.get(), &DesktopMotionWatch::reducesMotionChanged, kit_.get(), &KitServices::setReduceMotion);
     provideLookToQml(*theme_, *tweaks_);
     provideKitToQml(*kit_);
     provideSettingsToQml(*settings_);

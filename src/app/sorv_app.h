@@ -33,6 +33,7 @@ class SocialPoster;
 class EffectsServices;
 class Haptics;
 class KitServices;
+class DesktopMotionWatch;
 class LibraryController;
 class QtKitScheduler;
 class SorvAudioEngine;
@@ -110,6 +111,8 @@ private:
     std::unique_ptr<Haptics> haptics_;
     std::unique_ptr<QtKitScheduler> kitScheduler_;
     std::unique_ptr<KitServices> kit_;
+    // The desktop's animations setting, followed into the kit's Reduce Motion.
+    std::unique_ptr<DesktopMotionWatch> motion_;
     std::unique_ptr<EffectsServices> effects_;
     std::unique_ptr<SorvMIDI> midi_;
     std::unique_ptr<QXWhatsNewStore> whatsNew_;
