@@ -4,7 +4,8 @@ import Sorv.Look
 import Sorv.Kit
 
 // One of the help screen's link rows: glyph, title over subtitle, and a trailing symbol; the
-// whole row is the button.
+// whole row is the button. A row with nowhere to go (`available` false) shows dimmed, without its
+// symbol, and takes no clicks.
 Item {
     id: root
 
@@ -13,11 +14,13 @@ Item {
     property string subtitle
     property string trailing: "chevron.right"
     property int spacing: 12
+    property bool available: true
     signal clicked()
 
     implicitHeight: row.implicitHeight + 8
     Accessible.role: Accessible.Button
     Accessible.name: title
+    opacity: available ? 1 : 0.45
 
     RowLayout {
         id: row
@@ -51,11 +54,12 @@ Item {
             }
         }
         QXIcon {
+            visible: root.available
             width: 12; height: 12
             symbol: root.trailing
             color: SorvTheme.muted
             opacity: 0.6
         }
     }
-    MouseArea { anchors.fill: parent; onClicked: root.clicked() }
+    MouseArea { anchors.fill: parent; enabled: root.available; onClicked: root.clicked() }
 }

@@ -124,7 +124,8 @@ SorvSheetChrome {
             }
             HelpLinkRow {
                 objectName: "communityRow"
-                visible: controller.hasCommunity
+                // Its address is a setting: without one the row stays, with nowhere to go.
+                available: controller.hasCommunity
                 Layout.fillWidth: true
                 Layout.bottomMargin: 30
                 spacing: 14

@@ -22,26 +22,26 @@ std::vector<HelpItem> helpItems(const HelpLinks& links)
     return {
         {QStringLiteral("●"), QStringLiteral("RECORD"),
          QStringLiteral(
-             "Tap to capture. Tap again to stop. New takes layer onto the same tape — destructive by design, no undo. "
-             "Tap the waveform first to set a punch-in; recording starts there. Leaving mid-take keeps it — the "
+             "Click to capture. Click again to stop. New takes layer onto the same tape — destructive by design, no undo. "
+             "Click the waveform first to set a punch-in; recording starts there. Leaving mid-take keeps it — the "
              "library button (the stack, top left) stops the take and saves it before it goes back. Stopping writes "
              "the take to disk — SAVING TAKE and a bar show at the top until it's done. If it can't be written "
              "(usually a full disk) you'll see TAKE NOT SAVED: the take is still in memory, so free up some space and "
-             "tap RETRY. Leave before it's done and it keeps saving — the tab in the library, or the top of your next "
+             "click RETRY. Leave before it's done and it keeps saving — the tab in the library, or the top of your next "
              "sketch, shows it until it's done, and SAVED means it's on disk. If Sorv closes before a take is written, "
-             "that take is gone: TAKE LOST at the top of the sketch, and a tab in the library, say so — tap OK to "
+             "that take is gone: TAKE LOST at the top of the sketch, and a tab in the library, say so — click OK to "
              "clear it. Hit ● while the last take is still saving and REC waits for it; hit it again before the mic "
              "is live and nothing was recorded. If another app has the mic, REC won't start — a line at the top of "
              "the canvas says why, with RETRY once it's free. If the audio dies under a rolling take — the audio "
              "server stops, the mic is pulled — REC drops and the take is kept to that point; the line says THE AUDIO "
-             "CUT OUT until you tap OK. Pick “Start Recording” from Sorv's launcher menu, or run sorv "
+             "CUT OUT until you click OK. Pick “Start Recording” from Sorv's launcher menu, or run sorv "
              "--start-recording, and Sorv opens a new sketch and starts the take for you — ARMING… (or WAITING FOR "
              "THE MIC…) shows until the mic is live. If another app still has the mic, that same line at the top says "
-             "so — tap RETRY once it's free: within a few seconds of asking the take still starts on its own; later, "
+             "so — click RETRY once it's free: within a few seconds of asking the take still starts on its own; later, "
              "hit ●.")},
         {QStringLiteral("↔"), QStringLiteral("SCRUB"),
          QStringLiteral(
-             "Drag the waveform to scrub. Finger height sets speed — top is 2×, middle is 1×, bottom is half. "
+             "Drag the waveform to scrub. Drag height sets speed — top is 2×, middle is 1×, bottom is half. "
              "Release lets the tape coast to a stop.")},
         {QStringLiteral("◆"), QStringLiteral("THE CURSOR"),
          QStringLiteral(
@@ -54,7 +54,7 @@ std::vector<HelpItem> helpItems(const HelpLinks& links)
          QStringLiteral("Wrap playback between the in / out points. Drop them with ⤓ and ⤒. Hit ↻ while recording to "
                         "live-loop on the fly.")},
         {QStringLiteral("✦"), QStringLiteral("PAINT"),
-         QStringLiteral("Pick a colour to set the take's identity; in MEADOW the whole field re-tints to it. Tap the "
+         QStringLiteral("Pick a colour to set the take's identity; in MEADOW the whole field re-tints to it. Click the "
                         "canvas to place the layer at that vertical row.")},
         {QStringLiteral("◐"), QStringLiteral("VIBE"),
          QStringLiteral(
@@ -68,7 +68,7 @@ std::vector<HelpItem> helpItems(const HelpLinks& links)
          QStringLiteral(
              "Settings → SOUND → FX opens the chain — two patches (violet A, cyan B) of any LV2 effect "
              "installed on your computer, crossfaded on the XY pad. Effects shape the live input BEFORE it "
-             "hits tape, printed permanently into the take — what you record is what they shaped. Tap a slot "
+             "hits tape, printed permanently into the take — what you record is what they shaped. Click a slot "
              "to load, BYP to bypass, the sliders icon for the plugin's own controls.")},
         {QStringLiteral("聞"), QStringLiteral("MONITOR"),
          QStringLiteral(
@@ -84,11 +84,11 @@ std::vector<HelpItem> helpItems(const HelpLinks& links)
              "Settings → AUDIO SETTINGS — pick the exact input (the built-in mic or your interface) from the "
              "list, see the buffer size (under JACK or PipeWire the server picks it), and read the round-trip "
              "latency.")},
-        {QStringLiteral("⊕"), QStringLiteral("ZOOM"),
-         QStringLiteral("Pinch the waveform or Ctrl+wheel over it to zoom in — the camera follows the cursor, growing in "
-                        "detail. Two fingers up/down pans the scene. On a trackpad, pinch to zoom and two-finger scroll "
-                        "to move around the take (with a mouse: Shift+wheel); press play or record and the camera follows the cursor again. Zoom past 33 % to reveal "
-                        "the micro-biome.")},
+        {QStringLiteral("⌖"), QStringLiteral("ZOOM"),
+         QStringLiteral("Ctrl+wheel over the waveform to zoom in — the camera follows the cursor, growing in detail. "
+                        "Shift+wheel moves around the take (on a trackpad: pinch to zoom, scroll with two fingers); "
+                        "press play or record and the camera follows the cursor again. Zoom past 33 % to reveal the "
+                        "micro-biome.")},
         {QStringLiteral("↑"), QStringLiteral("SHARE"),
          QStringLiteral(
              "The share glyph holds every destination: → VINDLE (the take into Vindle's active bank, "
@@ -98,31 +98,31 @@ std::vector<HelpItem> helpItems(const HelpLinks& links)
         {QStringLiteral("映"), QStringLiteral("VIDEO"),
          QStringLiteral(
              "→ VIDEO (or Settings → EXPORT VIDEO): pick UI, MIC and SAVE, then START. The screen records until you "
-             "tap the red square or 映. A bar shows Sorv cropping the video to its window — then, with SAVE on, SAVING TO "
+             "click the red square or 映. A bar shows Sorv cropping the video to its window — then, with SAVE on, SAVING TO "
              "VIDEOS — then the share sheet opens. While your video records or finishes, the library button and the "
              "share glyph wait for it. With SAVE on, a tab says SAVED TO VIDEOS or NOT SAVED; when the Videos folder "
              "won't take it, the tab says why. A clip that isn't in Videos — SAVE off, or the folder refused it — is "
              "kept for that sketch until you share or discard it, even if Sorv closes: cancel the share sheet and "
              "VIDEO READY is still there with SHARE and DISCARD. If a “Start Recording” request swaps in a new sketch "
              "mid-video, the capture stops and finishes on its own — a CROPPING VIDEO tab shows it working, then SAVED "
-             "TO VIDEOS, VIDEO KEPT, or VIDEO DIDN'T SAVE; tap the tab to get back to that sketch. If the crop fails, "
+             "TO VIDEOS, VIDEO KEPT, or VIDEO DIDN'T SAVE; click the tab to get back to that sketch. If the crop fails, "
              "the full-window recording is kept the same way: SHARE UNCROPPED or DISCARD it. If recording isn't "
              "allowed, the export sheet comes back and says why. Starting another video replaces whatever is kept; "
              "deleting the sketch deletes its kept video.")},
         {QStringLiteral("入"), QStringLiteral("IMPORT"),
          QStringLiteral(
              "In the library, FOLDERS → IMPORT FILE brings any audio file in as a new loop; ADD FOLDER keeps a folder "
-             "of samples linked — tap a file in it to import. CAPTURES are takes from the SorvAU LV2 plug-in "
+             "of samples linked — click a file in it to import. CAPTURES are takes from the SorvAU LV2 plug-in "
              "(in Ardour, Carla, jalv …): IMPORT brings one in as it is, however long, and opens it. PELLIMAR shows "
-             "the other apps' files: tap one to multitrack it — the tap copies it in and leaves the shared file alone "
+             "the other apps' files: click one to multitrack it — the click copies it in and leaves the shared file alone "
              "(renaming it doesn't touch it either); your takes are what change it, for every app — or long-press or "
              "right-click → Copy as Sorv for a private copy. While any import works, IMPORTING and a bar sit under the "
              "tabs; if one fails, that line names the file. A file import keeps up to 5 minutes (less above 48 kHz — "
              "the tab says how much came in). A PELLIMAR file that fits opens as soon as it's in; anything else raises "
-             "the IMPORTED tab — tap it to open the loop. If you're in a sketch, or a take is still saving, when it "
+             "the IMPORTED tab — click it to open the loop. If you're in a sketch, or a take is still saving, when it "
              "lands, the tab waits its turn; open the loop yourself and it stands down. A longer file comes in as its "
              "first minutes, and the tab says so. A PELLIMAR file that's too long, or isn't a 16-bit wav, comes in as "
-             "your own copy, so the file the other apps share stays whole; tap it again and you're back in that "
+             "your own copy, so the file the other apps share stays whole; click it again and you're back in that "
              "copy.")},
         {QStringLiteral("#"), QStringLiteral("#PELLIMAR"),
          QStringLiteral(
@@ -131,8 +131,8 @@ std::vector<HelpItem> helpItems(const HelpLinks& links)
              "Pellimar stores nothing. POST keeps the sheet up while it works — RENDERING, then UPLOADING. Close it "
              "while it's rendering and nothing is sent; once it's uploading it finishes on its own, even if you leave "
              "the sketch — a POSTING tab shows it working. When it lands, the POSTED tab slides in from the right, "
-             "wherever you are — tap it to open the drop. If it doesn't go, the sheet says why and POST turns into "
-             "RETRY; if you'd closed it, a DIDN'T POST tab brings the reason back — tap it and you're back in the "
+             "wherever you are — click it to open the drop. If it doesn't go, the sheet says why and POST turns into "
+             "RETRY; if you'd closed it, a DIDN'T POST tab brings the reason back — click it and you're back in the "
              "sheet. A rejected app password opens sign-in with the reason. Your caption waits with the sketch until "
              "it posts, even if Sorv closes. One post at a time — another sketch's sheet says ANOTHER SKETCH IS "
              "POSTING until it lands. The tag is the feed%1.")

@@ -6,6 +6,7 @@
 
 #include "help_fixture.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -162,7 +163,7 @@ TEST(HelpItems, InOrderWithTheFeedAddressesAndTheKeys)
         titles << item.glyph + " " + item.title;
     EXPECT_EQ(titles,
               QStringList({"● RECORD", "↔ SCRUB", "◆ THE CURSOR", "↻ LOOP", "✦ PAINT", "◐ VIBE", "効 FX", "聞 MONITOR",
-                           "✦ XY MIXER", "◎ AUDIO SETUP", "⊕ ZOOM", "↑ SHARE", "映 VIDEO", "入 IMPORT", "# #PELLIMAR",
+                           "✦ XY MIXER", "◎ AUDIO SETUP", "⌖ ZOOM", "↑ SHARE", "映 VIDEO", "入 IMPORT", "# #PELLIMAR",
                            "♪ MIDI", "⌨ KEYS"}));
     EXPECT_TRUE(items[14].body.endsWith("The tag is the feed: https://feed.example.net/pellimar → FEED."));
     // Only the pages that are set are named.
@@ -174,6 +175,16 @@ TEST(HelpItems, InOrderWithTheFeedAddressesAndTheKeys)
     for (const HelpItem& item : items)
         for (const char* word : {"Siri", "AirDrop", "AUv3", "keychain", "Photos", "Reduce Motion"})
             EXPECT_FALSE(item.body.contains(QLatin1String(word))) << item.title.toStdString() << ": " << word;
+    // Nor at a touch screen: a desktop clicks, drags and turns the wheel; pinches and fingers are a
+    // trackpad's.
+    const QRegularExpression touch(QStringLiteral("\\b(tap|taps|tapping)\\b"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression pinch(QStringLiteral("\\b(pinch|finger)"), QRegularExpression::CaseInsensitiveOption);
+    for (const HelpItem& item : items) {
+        EXPECT_FALSE(item.body.contains(touch)) << item.title.toStdString() << ": " << touch.match(item.body).captured().toStdString();
+        for (const QString& sentence : item.body.split(QRegularExpression(QStringLiteral("[.;]\\s"))))
+            EXPECT_TRUE(!sentence.contains(pinch) || sentence.contains(QLatin1String("trackpad")))
+                << item.title.toStdString() << ": " << sentence.toStdString();
+    }
 }
 
 TEST_F(Help, ItemsAreFixedButNewlyIdentified)

@@ -90,6 +90,28 @@ TEST_F(HelpQml, EveryFileLoadsWithoutWarnings)
     }
 }
 
+// Four link rows whether or not the chat's address is set; without one, DISCORD shows with
+// nowhere to go and a click opens nothing.
+TEST_F(HelpQml, TheChatRowShowsWithoutItsAddress)
+{
+    app->open();
+    Window w(file("HelpView.qml"));
+    ASSERT_TRUE(w.root) << w.view.errors().value(0).toString().toStdString();
+    auto* page = w.root->property("page").value<QQuickItem*>();
+    ASSERT_TRUE(page);
+    page->setProperty("contentY", page->property("contentHeight").toDouble() - page->height());
+    QTest::qWait(30);
+    for (const char* row : {"trainingRow", "whatsNewRow", "settingsRow", "communityRow"}) {
+        QQuickItem* item = w.find(row);
+        ASSERT_TRUE(item) << row;
+        EXPECT_TRUE(item->isVisible()) << row;
+    }
+    QQuickItem* chat = w.find("communityRow");
+    EXPECT_LT(chat->opacity(), 1.0);
+    w.click(chat);
+    EXPECT_TRUE(app->opened.isEmpty());
+}
+
 TEST_F(HelpQml, HelpRowsReachTheStores)
 {
     app->settings->setValue(HelpLinks::kCommunityKey, "https://chat.example.net/invite/abc");
