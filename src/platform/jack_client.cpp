@@ -1,5 +1,6 @@
 #include "platform/jack_client.h"
 
+#include "platform/jack_messages.h"
 #include "platform/jack_ports.h"
 #include "platform/realtime.h"
 
@@ -57,7 +58,9 @@ std::shared_ptr<JackClient> startJackClient(std::string name, JackClientServices
 JackClient::JackClient(std::string name, Services services)
     : name_(std::move(name)), memory_(std::move(services)), mix_(new float[kChannels * kMixFrames]()),
       watcher_([this] { watch(); })
-{}
+{
+    routeJackMessagesToLog();
+}
 
 JackClient::~JackClient()
 {
@@ -126,8 +129,11 @@ bool JackClient::openLocked()
 {
     jack_status_t status{};
     jack_client_t* client = jack_client_open(name_.c_str(), JackNoStartServer, &status);
-    if (!client)
+    if (!client) {
+        jackMessageFilter().serverAway(); // libjack says the same at every look: once is enough
         return false;
+    }
+    jackMessageFilter().serverAnswered();
     for (std::size_t p = 0; p < ports_.size(); ++p) {
         const bool input = p < std::size_t(kChannels);
         ports_[p].store(jack_port_register(client, kPortNames[p], JACK_DEFAULT_AUDIO_TYPE,
@@ -322,7 +328,6 @@ void JackClient::restoreConnectionsLocked()
         saveConnectionsLocked();
     }
     memory_.followPhysical(client, ports);
-    memory_.noteServerPorts(client);
 }
 
 void JackClient::saveConnectionsLocked()
@@ -340,6 +345,9 @@ std::vector<AudioInputInfo> JackClient::inputs()
         return list;
     const std::string self = jack_get_client_name(client);
     for (const std::string& port : jackPorts(client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput)) {
+        const jack_port_t* found = jack_port_by_name(client, port.c_str());
+        if (!found || (jack_port_flags(found) & JackPortIsPhysical))
+            continue; // gone meanwhile, or a physical capture port: "System Default" stands for those
         const std::string owner = jackPortOwner(client, port);
         if (owner == self)
             continue; // our own outputs are no input of ours
@@ -510,9 +518,14 @@ void JackClient::watch()
                 tell(AudioDeviceEvent::interruptionEnded);
         }
         if (portsAppeared_.exchange(false)) {
+            std::vector<std::string> registered;
+            {
+                std::lock_guard lock(appearedMutex_);
+                registered.swap(appeared_);
+            }
             std::lock_guard lock(mutex_);
             if (jack_client_t* client = client_.load(); client && !dead_.load())
-                memory_.meetNewPorts(client, portsLocked());
+                memory_.meetPorts(client, portsLocked(), registered);
         }
         if (connectionsChanged_.load()) {
             std::this_thread::sleep_for(kSettle); // a burst of changes is remembered once
@@ -651,10 +664,17 @@ void JackClient::wakeWatcher()
     watchWake_.notify_all();
 }
 
-void JackClient::portRegistered(jack_port_id_t, int registered, void* arg)
+// Each port registered is noted by name as it comes: a port that goes and comes back before the
+// watcher looks is met again all the same.
+void JackClient::portRegistered(jack_port_id_t id, int registered, void* arg)
 {
     auto* self = static_cast<JackClient*>(arg);
     if (registered) {
+        if (jack_client_t* client = self->client_.load(); client)
+            if (const jack_port_t* port = jack_port_by_id(client, id)) {
+                std::lock_guard lock(self->appearedMutex_);
+                self->appeared_.emplace_back(jack_port_name(port));
+            }
         self->portsAppeared_.store(true);
         self->wakeWatcher();
     }

@@ -10,9 +10,10 @@
 // drops a connection by itself, except its own earlier input when another is picked
 // (selectInput); every change of its ports' connections (the extra ports' too) is remembered
 // (through Services, by port name: JackConnectionMemory) and the remembered ones are made again at
-// the next open, at the next launch, after the server came back, and when a remembered peer's
-// port appears again. A remembered peer whose port went away with its client stays remembered;
-// one the user disconnected is forgotten. A connection from the client to itself (another client
+// the next open, at the next launch, after the server came back, and each time a remembered
+// peer's port appears again. A remembered peer whose port went away with its client stays
+// remembered; a connection is forgotten only when it went while both its ends stayed (the user
+// disconnected it). A connection from the client to itself (another client
 // may make one) is never remembered nor made. An extra port may follow the physical ports (MIDI
 // from a keyboard): each physical port of its type on the other side is connected to it once,
 // when the client first meets that port (remembered through Services); the user's patchbay rules
@@ -23,15 +24,18 @@
 // for a server again with a growing pause (a quarter of a second up to four seconds), as it also
 // does while a server has been wanted but none answered; a server found tells them
 // interruptionEnded. A buffer-size change only changes the block length: nothing is reopened. A
-// sample-rate change tells the subscribers mediaReset.
+// sample-rate change tells the subscribers mediaReset. What libjack itself says (at every failed
+// look, among others) goes to the event log, each message once while no server answers
+// (jack_messages.h).
 //
 // Threads: open/attach/detach/registerPort/inputs/selectInput/useInput/subscribe on any non-real-time
 // thread (serialised by an internal mutex). process() runs on JACK's real-time thread and only
 // reads atomics and the slots. The other JACK callbacks run on libjack's own threads and never
 // take that mutex: the buffer size and xruns go into atomics; the server going away, a port
-// registered and a connection changed set a flag and wake the watcher (holding the watcher's
-// mutex only to order the wake-up); a port registered or a connection changed also calls the port
-// subscribers, and a sample-rate change the event subscribers, under the subscribers' mutex.
+// registered (its name noted under a small lock of its own) and a connection changed set a flag
+// and wake the watcher (holding the watcher's mutex only to order the wake-up); a port registered
+// or a connection changed also calls the port subscribers, and a sample-rate change the event
+// subscribers, under the subscribers' mutex.
 // Services are called on the watcher thread and the threads calling open(), registerPort(),
 // selectInput(), useInput() and retire().
 
@@ -131,7 +135,8 @@ public:
     // closed or its server gone. Any non-real-time thread; takes no lock.
     std::optional<jack_nframes_t> lastCycleFrame() const;
 
-    // Clients with audio outputs other than this one (what can feed our inputs).
+    // Clients with audio outputs other than this one (what can feed our inputs), by their full
+    // names; the physical capture ports are left out ("" in selectInput stands for them).
     std::vector<AudioInputInfo> inputs();
     // Makes `client`'s audio outputs (the physical capture ports for "") the input: they are
     // connected to "inport 0/1", and the input chosen before is disconnected from them; the
@@ -228,6 +233,8 @@ private:
     std::atomic<pid_t> shutdownThread_{0};
     std::atomic<bool> connectionsChanged_{false};
     std::atomic<bool> portsAppeared_{false};
+    std::mutex appearedMutex_;
+    std::vector<std::string> appeared_; // ports registered since the watcher last looked
 
     std::mutex handlersMutex_;
     int nextHandler_ = 0;

@@ -9,7 +9,8 @@ namespace sorv {
 
 namespace {
 
-bool contains(const std::vector<std::string>& list, const std::string& item)
+template <typename Item>
+bool contains(const std::vector<Item>& list, const Item& item)
 {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -24,7 +25,7 @@ const JackConnectionMemory::Port* findPort(const JackConnectionMemory::Ports& po
 
 bool isSelf(jack_client_t* client, const std::string& peer)
 {
-    return jackPortOwner(client, peer) == jack_get_client_name(client);
+    return jackPortIsOf(client, peer, jack_get_client_name(client));
 }
 
 } // namespace
@@ -33,6 +34,7 @@ JackConnectionMemory::JackConnectionMemory(JackClientServices services) : servic
 
 bool JackConnectionMemory::restore(jack_client_t* client, const Ports& ports)
 {
+    seenMade_.clear(); // a new client: nothing of it was seen made yet
     if (!loaded_) {
         remembered_ = services_.loadConnections ? services_.loadConnections() : std::nullopt;
         if (services_.loadMetPorts)
@@ -78,11 +80,17 @@ JackConnectionMemory::Connections JackConnectionMemory::current(jack_client_t* c
 void JackConnectionMemory::remember(jack_client_t* client, const Ports& ports)
 {
     Connections now = current(client, ports);
+    Connections made = now;
     if (remembered_)
-        for (const Connection& old : *remembered_)
-            if (std::find(now.begin(), now.end(), old) == now.end() && !isSelf(client, old.second) &&
-                (!jack_port_by_name(client, old.second.c_str()) || !findPort(ports, old.first)))
+        for (const Connection& old : *remembered_) {
+            if (contains(now, old) || isSelf(client, old.second))
+                continue;
+            const bool broken = contains(seenMade_, old) && findPort(ports, old.first) &&
+                jack_port_by_name(client, old.second.c_str());
+            if (!broken)
                 now.push_back(old);
+        }
+    seenMade_ = std::move(made);
     if (remembered_ == now)
         return;
     remembered_ = now;
@@ -97,7 +105,7 @@ void JackConnectionMemory::forget(jack_client_t* client, const std::vector<std::
         return;
     std::erase_if(*remembered_, [&](const Connection& connection) {
         return contains(ours, connection.first) && !contains(kept, connection.second) &&
-            jackPortOwner(client, connection.second) == owner;
+            jackPortIsOf(client, connection.second, owner);
     });
 }
 
@@ -130,22 +138,13 @@ void JackConnectionMemory::followPhysical(jack_client_t* client, const Ports& po
         services_.saveMetPorts({met_.begin(), met_.end()});
 }
 
-void JackConnectionMemory::noteServerPorts(jack_client_t* client)
+void JackConnectionMemory::meetPorts(jack_client_t* client, const Ports& ports,
+                                     const std::vector<std::string>& registered)
 {
-    const auto all = jackPorts(client, nullptr, 0);
-    seenPorts_ = {all.begin(), all.end()};
-}
-
-void JackConnectionMemory::meetNewPorts(jack_client_t* client, const Ports& ports)
-{
-    const auto all = jackPorts(client, nullptr, 0);
     if (remembered_)
-        for (const std::string& port : all)
-            if (!seenPorts_.count(port))
-                for (const Connection& connection : *remembered_)
-                    if (connection.second == port)
-                        connect(client, ports, connection);
-    seenPorts_ = {all.begin(), all.end()};
+        for (const Connection& connection : *remembered_)
+            if (contains(registered, connection.second))
+                connect(client, ports, connection);
     followPhysical(client, ports);
 }
 

@@ -2,11 +2,13 @@
 
 // What the process's JACK client remembers of its ports' connections, by port name, through
 // JackClientServices (so across launches): every connection of its ports, made again at each open
-// and whenever a remembered peer's port appears on the server again; and the physical ports a
-// following port (MIDI from a keyboard) was connected to once, so it is not connected to them
-// again. A remembered peer whose port went away with its client stays remembered, as does a
-// connection of one of our ports that is not registered now; one the user broke is forgotten. A
-// connection from the client to itself is never remembered nor made.
+// and whenever a remembered peer's port appears on the server again (each time it does: a client
+// that leaves and comes back is connected again); and the physical ports a following port (MIDI
+// from a keyboard) was connected to once, so it is not connected to them again. A connection is
+// forgotten only when it was seen made and went while both its ends are still registered (the
+// user broke it); a remembered peer whose port went away with its client stays remembered, as do
+// a connection of one of our ports that is not registered now and one that could not be made
+// again. A connection from the client to itself is never remembered nor made.
 //
 // Threads: it has no lock and no thread of its own. The client calls it under its own mutex, on
 // non-real-time threads, with its open client; the services are called from those calls.
@@ -47,8 +49,9 @@ public:
     // Whether some connection is remembered.
     bool holdsConnections() const { return remembered_ && !remembered_->empty(); }
 
-    // Remembers what is connected now, keeping the remembered connections of peers that are away
-    // and of our ports that are not registered now; the services hear of a change only.
+    // Remembers what is connected now, keeping the remembered connections of peers that are away,
+    // of our ports that are not registered now, and those not seen made since the last look; the
+    // services hear of a change only.
     void remember(jack_client_t* client, const Ports& ports);
     // Forgets the connections of our ports `ours` to `owner`'s ports, but for those to `kept`:
     // an input picked away from does not come back with its client.
@@ -61,11 +64,9 @@ public:
     // Connects every following port to the physical ports of its type on the other side that the
     // client meets for the first time. A port no following port takes is not met yet.
     void followPhysical(jack_client_t* client, const Ports& ports);
-    // Takes note of the server's ports, as the last look found them.
-    void noteServerPorts(jack_client_t* client);
-    // Ports registered on the server since the last look: a remembered peer that is back is
-    // connected again, a physical port met for the first time is followed.
-    void meetNewPorts(jack_client_t* client, const Ports& ports);
+    // Ports (full names) registered on the server since the last call: a remembered peer that is
+    // back is connected again, a physical port met for the first time is followed.
+    void meetPorts(jack_client_t* client, const Ports& ports, const std::vector<std::string>& registered);
 
 private:
     void connect(jack_client_t* client, const Ports& ports, const Connection& connection) const;
@@ -75,7 +76,7 @@ private:
     bool loaded_ = false;
     std::optional<Connections> remembered_; // none: nothing was ever remembered
     std::set<std::string> met_; // physical ports a following port was connected to once
-    std::set<std::string> seenPorts_; // the server's ports at the last look
+    Connections seenMade_; // what was connected at the last look
 };
 
 } // namespace sorv

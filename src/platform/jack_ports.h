@@ -15,9 +15,14 @@ namespace sorv {
 
 // The full names of the ports of `type` (null: any) with all of `flags`, in the server's order.
 std::vector<std::string> jackPorts(jack_client_t* client, const char* type, unsigned long flags);
-// The client owning the port named `port`: the name before its short name. For a port that is
-// gone, the part before the first colon.
+// The client owning the port named `port` (a client's name may hold ':', and so may a port's short
+// name): the longest part before a ':' that names a client on the server. For a port that is gone,
+// the part before the first colon: only a guess, so a gone port is matched to a client by
+// jackPortIsOf.
 std::string jackPortOwner(jack_client_t* client, const std::string& port);
+// Whether the port named `port` is `owner`'s: its owner while it is registered; once it is gone,
+// whether its name starts with "<owner>:".
+bool jackPortIsOf(jack_client_t* client, const std::string& port, const std::string& owner);
 // `owner`'s ports of `type` with `flags`, in the server's order.
 std::vector<std::string> jackPortsOf(jack_client_t* client, const std::string& owner, const char* type,
                                      unsigned long flags);

@@ -118,10 +118,8 @@ TEST(EngineLive, ATakeOfALiveSineLandsOnTheTape)
     EXPECT_EQ(info.inputChannels, 2u);
     EXPECT_EQ(info.bufferFrames, 256u);
     EXPECT_EQ(engine->sampleRate(), 48000);
-    bool listed = false;
     for (const InputOption& input : engine->availableInputs())
-        listed = listed || input.id == "jack:system";
-    EXPECT_TRUE(listed);
+        EXPECT_NE(input.id, "jack:system") << "the hardware is the system default, not an input of its own";
     EXPECT_EQ(engine->currentInputID(), QString("jack:system"));
     EXPECT_EQ(engine->currentInputName(), "system");
     EXPECT_EQ(engine->currentOutputName(), "system");

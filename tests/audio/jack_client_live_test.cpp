@@ -91,10 +91,28 @@ TEST_F(JackClientLive, PortsAndAUsersConnectionOutliveEveryRenderSlot)
         EXPECT_TRUE(user.connected(user.portName("out_1"), name + ":inport 0")) << "screen " << screen;
         EXPECT_TRUE(user.connected(name + ":inport 0", "system:capture_1"));
     }
-    // The app's own outputs are no input of its own.
-    const auto inputs = client.inputs();
-    EXPECT_TRUE(std::any_of(inputs.begin(), inputs.end(), [](const auto& i) { return i.uid == "jack:system"; }));
-    EXPECT_TRUE(std::none_of(inputs.begin(), inputs.end(), [&](const auto& i) { return i.name == name; }));
+}
+
+// What the INPUT list offers: other clients with audio outputs, each once under its whole name
+// (a client's name may hold ':'); not the app's own outputs, and not the physical capture ports,
+// which the system default stands for.
+TEST_F(JackClientLive, TheInputsAreOtherClientsByTheirWholeNames)
+{
+    const std::string name = uniqueName("list");
+    JackClient client(name, JackClient::rememberingNothing());
+    ASSERT_TRUE(client.open());
+    const std::string tag = std::to_string(::getpid());
+    JackTestClient colon(serverName(), 0.1, "we:ird-" + tag), plain(serverName(), 0.1, "we-" + tag);
+    ASSERT_TRUE(colon.ok() && plain.ok());
+    std::vector<std::string> names;
+    for (const AudioInputInfo& input : client.inputs()) {
+        names.push_back(input.name);
+        EXPECT_EQ(input.uid, "jack:" + input.name);
+    }
+    for (const std::string& listed : {"we:ird-" + tag, "we-" + tag})
+        EXPECT_EQ(std::count(names.begin(), names.end(), listed), 1) << listed;
+    for (const std::string& unlisted : {name, std::string("system"), std::string("we")})
+        EXPECT_EQ(std::count(names.begin(), names.end(), unlisted), 0) << unlisted;
 }
 
 TEST_F(JackClientLive, ConnectionsAreRememberedForTheNextLaunch)
@@ -213,6 +231,48 @@ TEST_F(JackClientLive, AServerThatStartsLateGoesAwayAndComesBackIsFoundAgain)
         kPatienceMs))
         << "its connections are made again";
     client.unsubscribe(id);
+}
+
+// What libjack says while no server answers ("Cannot connect to server socket …") goes to the
+// event log, not standard error, and each message once however often the client looks; once a
+// server has answered, the next time it is away its messages are logged once again.
+TEST_F(JackClientLive, LibjacksMessagesAreLoggedOnceEachWhileNoServerAnswers)
+{
+    JackServer server(uniqueName("quiet"));
+    ServerEnv env(server.name());
+    const std::string name = uniqueName("quiet");
+    JackClient client(name, JackClient::rememberingNothing());
+    const auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string cannot = "jack.error  Cannot connect to server socket err = ";
+    Events events;
+    const int id = client.subscribe([&](AudioDeviceEvent event) {
+        std::lock_guard lock(events.mutex);
+        events.seen.push_back(event);
+    });
+
+    // One capture over two times away: the client's own watcher looks too, whenever it likes.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (int look = 0; look < 3; ++look)
+        EXPECT_FALSE(client.open()) << "no server yet";
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(waitUntil([&] { return client.isOpen(); }, kPatienceMs));
+    server.kill();
+    ASSERT_TRUE(waitUntil([&] { return events.count(AudioDeviceEvent::serverGone) == 1; }, kPatienceMs));
+    for (int look = 0; look < 3; ++look)
+        EXPECT_FALSE(client.open());
+    client.unsubscribe(id);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count(out, cannot), 2) << "once while it was away each time\n" << out;
+    EXPECT_EQ(count(out, "jack.error  jack server is not running"), 2) << out;
+    EXPECT_EQ(err.find("Cannot connect"), std::string::npos) << err;
+    EXPECT_EQ(err.find("server is not running"), std::string::npos) << err;
 }
 
 // A client's name is no pattern: the input picked is the client of exactly that name, whatever
@@ -335,7 +395,7 @@ TEST_F(JackClientLive, AConnectionFromTheClientToItselfIsNeverRememberedNorMade)
 TEST_F(JackClientLive, AnInputPickedAwayFromDoesNotComeBackWithItsClient)
 {
     const std::string name = uniqueName("away");
-    const std::string metro = uniqueName("metro");
+    const std::string metro = uniqueName("me:tro"); // matched as a whole name, though it is gone
     StoredConnections settings;
     settings.stored = JackClient::Connections{{"inport 0", metro + ":out_1"}, {"inport 1", metro + ":out_2"}};
     JackClient client(name, settings.services());

@@ -3,6 +3,8 @@
 // physical sources (keyboards) are connected as the app first meets them, a program's MIDI
 // outputs (a DAW's "MMC out") are not, a connection the user removed stays removed while ports
 // come and go, and the app's own connections are remembered by port name for the next launch.
+// A peer that leaves and comes back (a synth restarted, a keyboard plugged in again) is connected
+// again each time, audio and MIDI, and stays remembered through the user's other re-patches.
 
 #include "audio/midi/sorv_midi.h"
 #include "platform/jack_client.h"
@@ -111,4 +113,64 @@ TEST(MIDIPatchbayLive, PhysicalSourcesAreFollowedAndTheUsersPatchbayStands)
     ASSERT_TRUE(waitUntil([&] { return again.midi->started(); }, kPatienceMs));
     ASSERT_TRUE(waitUntil([&] { return again.lists(daw.portName()); }, kPatienceMs)) << "remembered by port name";
     EXPECT_FALSE(keyboard.connected()) << "a keyboard met before is not followed again";
+}
+
+TEST(MIDIPatchbayLive, APeerThatLeavesAndComesBackIsConnectedAgainAndStaysRemembered)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ServerEnv env(server.name());
+    Settings::user()->clear();
+    StoredJackSettings stored;
+    const std::string name = uniqueName("app");
+    const std::string tone = uniqueName("tone"), keys = uniqueName("keyboard"), monitor = uniqueName("monitor");
+    const std::string in0 = name + ":inport 0", in1 = name + ":inport 1", out1 = name + ":outport 1";
+    auto synth = std::make_unique<JackTestClient>(server.name(), 0.1, tone);
+    auto keyboard = std::make_unique<JackMIDISender>(keys.c_str(), "out", true);
+    JackTestClient user(server.name(), 0.1, monitor);
+    ASSERT_TRUE(synth->ok() && keyboard->ok() && user.ok());
+    const auto wired = [&] {
+        return user.connected(tone + ":out_1", in0) && user.connected(tone + ":out_2", in1) && keyboard->connected();
+    };
+    const auto remembered = [&] {
+        return stored.holds("inport 0", tone + ":out_1") && stored.holds("inport 1", tone + ":out_2") &&
+            stored.holds("SorvIn", keys + ":out");
+    };
+    // The user patches the app's second output somewhere else and back, which has the app
+    // remember its connections as they are then.
+    const auto repatch = [&](App& app) {
+        jack_client_t* patch = app.jack->handle();
+        if (jack_connect(patch, out1.c_str(), user.portName("in_2").c_str()) != 0 ||
+            !waitUntil([&] { return stored.holds("outport 1", user.portName("in_2")); }, kPatienceMs))
+            return false;
+        return jack_disconnect(patch, out1.c_str(), user.portName("in_2").c_str()) == 0 &&
+            waitUntil([&] { return !stored.holds("outport 1", user.portName("in_2")); }, kPatienceMs);
+    };
+    {
+        App app(name, stored);
+        ASSERT_TRUE(waitUntil([&] { return app.midi->started(); }, kPatienceMs));
+        app.jack->useInput("");
+        app.jack->selectInput(tone); // the INPUT picked
+        ASSERT_TRUE(waitUntil(wired, kPatienceMs)) << "the pick and the keyboard are connected";
+        ASSERT_TRUE(waitUntil(remembered, kPatienceMs));
+
+        for (int round = 0; round < 2; ++round) {
+            synth.reset(); // the synth is killed, the keyboard unplugged
+            keyboard.reset();
+            ASSERT_TRUE(repatch(app)) << "round " << round;
+            EXPECT_TRUE(remembered()) << "a peer that went away is remembered, round " << round;
+
+            synth = std::make_unique<JackTestClient>(server.name(), 0.1, tone);
+            keyboard = std::make_unique<JackMIDISender>(keys.c_str(), "out", true);
+            ASSERT_TRUE(synth->ok() && keyboard->ok());
+            EXPECT_TRUE(waitUntil(wired, kPatienceMs)) << "a peer that came back is connected again, round " << round;
+            EXPECT_TRUE(waitUntil([&] { return app.lists(keyboard->portName()); }, kPatienceMs));
+            ASSERT_TRUE(repatch(app));
+            EXPECT_TRUE(remembered()) << "round " << round;
+        }
+    }
+    // The next launch makes them again.
+    App again(name, stored);
+    ASSERT_TRUE(waitUntil([&] { return again.midi->started(); }, kPatienceMs));
+    EXPECT_TRUE(waitUntil(wired, kPatienceMs)) << "remembered after a relaunch";
 }

@@ -55,10 +55,12 @@ TEST(AudioSettingsLive, UnderJackTheTilesShowWhatRuns)
     EXPECT_EQ(sheet.sampleRateText(), "48000 Hz");
     EXPECT_EQ(sheet.activeRouteText(), "system");
     EXPECT_EQ(sheet.outputText(), "system");
+    // The physical capture ports show once, as "System Default", not again under their client's name.
     const QVariantList inputs = sheet.inputRows();
-    ASSERT_GE(inputs.size(), 2);
+    ASSERT_GE(inputs.size(), 1);
     EXPECT_EQ(inputs[0].toMap()["name"].toString(), "System Default");
-    EXPECT_EQ(inputs[1].toMap()["id"].toString(), "jack:system");
+    for (const QVariant& row : inputs)
+        EXPECT_NE(row.toMap()["id"].toString(), "jack:system");
 
     EXPECT_EQ(sheet.bufferFrames(), 1024);
     EXPECT_EQ(lit(sheet.bufferTiles(), "frames"), QStringList{"256"}) << "the server's period, not the request";
