@@ -13,6 +13,7 @@ sorv_add_library(sorv_engine
   sorv_audio_engine.cpp
   engine_transport.cpp
   engine_runner.cpp
+  engine_input_watch.cpp
   engine_routes.cpp
   engine_scrub.cpp
   engine_setup.cpp

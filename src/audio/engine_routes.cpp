@@ -24,6 +24,17 @@ std::vector<InputOption> inputOptions(const std::vector<AudioInputInfo>& inputs)
     return options;
 }
 
+std::optional<QString> missingInput(const std::optional<QString>& picked, const std::vector<InputOption>& listed)
+{
+    if (!picked || picked->isEmpty())
+        return std::nullopt;
+    for (const InputOption& input : listed)
+        if (input.id == *picked)
+            return std::nullopt;
+    const qsizetype colon = picked->indexOf(QLatin1Char(':'));
+    return colon < 0 ? *picked : picked->mid(colon + 1);
+}
+
 std::optional<QString> currentInputID(const AudioStreamInfo& route)
 {
     if (route.inputChannels == 0 || route.inputUID.empty())

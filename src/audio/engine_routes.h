@@ -27,6 +27,9 @@ namespace EngineRoutes {
 inline const QString kNone = QStringLiteral("—");
 
 std::vector<InputOption> inputOptions(const std::vector<AudioInputInfo>& inputs);
+// The picked input's name (its id past "api:") when it is not among the inputs listed; none for
+// no pick (the system's default) or one listed.
+std::optional<QString> missingInput(const std::optional<QString>& picked, const std::vector<InputOption>& listed);
 // The open stream's input, none when it has none (or no stream is open).
 std::optional<QString> currentInputID(const AudioStreamInfo& route);
 QString currentInputName(const AudioStreamInfo& route);

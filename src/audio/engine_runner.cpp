@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -359,22 +360,45 @@ void EngineRunner::stalled(const QString& reason)
     if (engine_.isRecording())
         engine_.interruptTake();
     ++stallRebuilds_;
-    if (stallRebuilds_ < 4) {
+    if (stallRebuilds_ <= kQuickStallRebuilds) {
         perfLog("engine.stalled", (reason + QStringLiteral(" — rebuilding")).toStdString());
         setHealth(Health::retrying());
         rebuild();
         return;
     }
-    perfLog("engine.stalled", (reason + QStringLiteral(" — rebuilt 3× with no render, giving up")).toStdString());
+    // A server that runs on but starves the stream (slow, not gone) may come round: the engine
+    // stays down between tries, and tries again at a growing interval while nothing else starts it.
+    const int delayMs = stallRetryDelayMs(stallRebuilds_ - kQuickStallRebuilds);
+    perfLog("engine.stalled", QStringLiteral("%1 — rebuilt %2× with no render, trying again in %3 s")
+                                  .arg(reason)
+                                  .arg(stallRebuilds_ - 1)
+                                  .arg(delayMs / 1000)
+                                  .toStdString());
     lifecycleQueue_.sync([this] { teardownUnit(); });
     needsResume_ = true;
-    setHealth(Health::down(StartFailure::failed));
+    setHealth(Health::down(StartFailure::starved));
+    QTimer::singleShot(delayMs, this, [this, generation = startGen_.load()] {
+        if (startGen_.load() != generation || !health_.isDown() || !needsResume_ || unitExists() || startQueued_)
+            return; // started, shut down or interrupted meanwhile
+        setHealth(Health::retrying());
+        queueStart();
+    });
+}
+
+int EngineRunner::stallRetryDelayMs(int tries)
+{
+    return std::min(kFirstStallRetryMs << std::min(std::max(tries - 1, 0), 8), kLongestStallRetryMs);
 }
 
 // ---- Device events ----
 
 void EngineRunner::handleDeviceEvent(AudioDeviceEvent event)
 {
+    if (event == AudioDeviceEvent::routeChanged) {
+        if (engine_.routeChanged)
+            engine_.routeChanged();
+        return;
+    }
     devicePausedSince_ = -1; // whatever pause there was, the device has moved on from it
     switch (event) {
     case AudioDeviceEvent::interruptionBegan:
@@ -382,9 +406,11 @@ void EngineRunner::handleDeviceEvent(AudioDeviceEvent event)
         break;
     case AudioDeviceEvent::serverGone:
         perfLog("engine.server.gone", engine_.isRecording() ? "mid-take — the take so far is kept" : "");
+        serverGoneAt_ = uptime();
         handleInterruption(true, StartFailure::serverGone);
         break;
     case AudioDeviceEvent::interruptionEnded:
+        logServerBack();
         handleInterruption(false);
         break;
     case AudioDeviceEvent::mediaReset:
@@ -394,7 +420,21 @@ void EngineRunner::handleDeviceEvent(AudioDeviceEvent event)
         if (unitExists())
             rebuild();
         break;
+    case AudioDeviceEvent::routeChanged:
+        break;
     }
+}
+
+void EngineRunner::logServerBack()
+{
+    std::string detail;
+    if (serverGoneAt_ >= 0) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", uptime() - serverGoneAt_);
+        detail = "away for " + std::string(seconds) + " s";
+    }
+    serverGoneAt_ = -1;
+    perfLog("engine.server.back", detail);
 }
 
 void EngineRunner::handleInterruption(bool began, StartFailure why)

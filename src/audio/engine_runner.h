@@ -40,6 +40,8 @@ public:
         std::function<void()> interruptTake;
         // A start that was asked for has finished, whether or not the device came up.
         std::function<void()> startFinished;
+        // The device's route changed (ports came, went or were connected on a JACK server).
+        std::function<void()> routeChanged;
     };
 
     EngineRunner(std::unique_ptr<AudioDevice> device, EngineRenderCore& core, Engine engine, QObject* parent = nullptr);
@@ -74,7 +76,9 @@ public:
     void shutdown();
     // Each UI tick, `interval` seconds after the last: a stream that exists but stopped rendering
     // is rebuilt, unless the device itself ran no cycle meanwhile (a paused audio server): then
-    // the stream waits for it, and the gap is logged once rendering resumes.
+    // the stream waits for it, and the gap is logged once rendering resumes. After three quick
+    // rebuilds that render nothing the engine is down, and tries again by itself at a growing
+    // interval (each try logged), until a stream renders or the user starts it.
     void checkStall(double interval);
     void stalled(const QString& reason);
     // The app became active again: resume what an interruption stopped, check for a stall.
@@ -85,6 +89,14 @@ signals:
     void xrunsChanged();
 
 private:
+    // Rebuilds at once before the engine counts as down after stalls, and the wait before its
+    // tries after that: doubling from the first, up to the longest.
+    static constexpr int kQuickStallRebuilds = 3;
+    static constexpr int kFirstStallRetryMs = 2000;
+    static constexpr int kLongestStallRetryMs = 30000;
+    // The wait before the `tries`-th try (from 1) after the quick rebuilds.
+    static int stallRetryDelayMs(int tries);
+
     // Resets the retry counts after the engine went down; false while a retry is scheduled.
     bool mayStart();
     void queueStart();
@@ -101,6 +113,8 @@ private:
     // `why`: what the health says while the audio is down.
     void handleInterruption(bool began, StartFailure why = StartFailure::busy);
     void handleMediaServicesReset();
+    // A server answers (again): "engine.server.back", with how long it was away where it went.
+    void logServerBack();
     // The stream rendered nothing since `mark` while the device's clock left `clock`: a first
     // look waits once more before it calls that a stall, a second (`again`) does.
     void afterForegroundCheck(std::uint64_t mark, std::optional<std::uint32_t> clock, bool again);
@@ -137,6 +151,7 @@ private:
     // run no cycle (negative while it runs).
     std::optional<std::uint32_t> heartbeatClock_;
     double devicePausedSince_ = -1;
+    double serverGoneAt_ = -1; // when the server went away; negative while it is there
 
     // Last, so it is stopped (running what is queued) before the members its jobs use go.
     LifecycleQueue lifecycleQueue_;

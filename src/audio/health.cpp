@@ -9,6 +9,8 @@ QString startFailureName(StartFailure failure)
         return QStringLiteral("busy");
     case StartFailure::serverGone:
         return QStringLiteral("serverGone");
+    case StartFailure::starved:
+        return QStringLiteral("starved");
     case StartFailure::failed:
         break;
     }

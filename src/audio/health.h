@@ -13,12 +13,14 @@ namespace sorv {
 class HealthNames {
     Q_GADGET
 public:
-    enum class StartFailure : std::uint8_t { busy, failed, serverGone };
+    // starved: the server runs on but the stream renders nothing (a server too slow to serve
+    // it); the engine tries again by itself.
+    enum class StartFailure : std::uint8_t { busy, failed, serverGone, starved };
     Q_ENUM(StartFailure)
 };
 using StartFailure = HealthNames::StartFailure;
 
-// "busy" or "failed", as log details spell it.
+// "busy", "failed", "serverGone" or "starved", as log details spell it.
 QString startFailureName(StartFailure failure);
 
 class Health {
@@ -46,7 +48,8 @@ public:
         return a.kind_ == b.kind_ && (a.kind_ != Kind::down || a.failure_ == b.failure_);
     }
 
-    // "idle", "running", "retrying", "down(busy)", "down(failed)", "down(serverGone)".
+    // "idle", "running", "retrying", "down(busy)", "down(failed)", "down(serverGone)",
+    // "down(starved)".
     QString text() const;
 
 private:

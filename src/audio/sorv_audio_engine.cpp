@@ -14,7 +14,7 @@ SorvAudioEngine::SorvAudioEngine(std::unique_ptr<EnginePersistence> persistence,
       handOffs_(core_), uiTimer_(core_, uiTimerHooks()),
       transport_(core_, *runner_, handOffs_, uiTimer_,
                  [this](bool now) { return start(now ? Start::now : Start::warmUp); }),
-      scrub_(core_, transport_, uiTimer_)
+      scrub_(core_, transport_, uiTimer_), inputWatch_([this] { return lookForMissingInput(); })
 {
     qRegisterMetaType<sorv::Health>();
     if (persistence_)
@@ -36,6 +36,7 @@ EngineRunner::Engine SorvAudioEngine::runnerCallbacks()
     engine.isRecording = [this] { return transport_.isRecording(); };
     engine.interruptTake = [this] { interruptTake(); };
     engine.startFinished = [this] { startFinished(); };
+    engine.routeChanged = [this] { inputWatch_.lookSoon(); };
     return engine;
 }
 
@@ -64,6 +65,7 @@ void SorvAudioEngine::forwardSignals()
             &SorvAudioEngine::currentInputLevelChanged);
     connect(&handOffs_, &RenderHandOffReader::levelsChanged, this, &SorvAudioEngine::levelsChanged);
     connect(&handOffs_, &RenderHandOffReader::elapsedSamplesChanged, this, &SorvAudioEngine::elapsedSamplesChanged);
+    connect(&inputWatch_, &EngineInputWatch::missingChanged, this, &SorvAudioEngine::missingInputChanged);
 }
 
 // ---- Life cycle ----
@@ -104,6 +106,7 @@ void SorvAudioEngine::healthChangedInRunner()
         if (persistence_)
             persistence_->restoreFX(*this);
     }
+    inputWatch_.lookSoon();
     emit healthChanged();
 }
 
@@ -442,6 +445,7 @@ void SorvAudioEngine::setPreferredInput(std::optional<QString> inputUID)
     EngineSetup setup = setup_;
     setup.inputUID = std::move(inputUID);
     reopenWithSetup(std::move(setup));
+    inputWatch_.lookSoon();
 }
 
 void SorvAudioEngine::setPreferredBufferFrames(int frames)
@@ -510,6 +514,20 @@ AudioStreamInfo SorvAudioEngine::streamInfo() const
 std::vector<InputOption> SorvAudioEngine::availableInputs() const
 {
     return EngineRoutes::inputOptions(runner_->device().inputs());
+}
+
+QString SorvAudioEngine::missingInput() const
+{
+    return inputWatch_.missing();
+}
+
+// Only a device that lists its inputs as programs come and go (JACK) is asked: elsewhere the
+// inputs are the machine's devices, and asking means probing each of them.
+std::optional<QString> SorvAudioEngine::lookForMissingInput() const
+{
+    if (!engineRunning() || streamInfo().api != "jack")
+        return std::nullopt;
+    return EngineRoutes::missingInput(setup_.inputUID, availableInputs());
 }
 
 std::optional<QString> SorvAudioEngine::currentInputID() const

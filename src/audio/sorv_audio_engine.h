@@ -12,12 +12,14 @@
 //   RenderHandOffReader  the input level, and a take's levels, frames and cuts from the render pass
 //   EngineUITimer        the main thread's tick that drains the hand-offs and moves the playhead
 //   EngineSetup          the input, buffer size and stream name asked of the device
+//   EngineInputWatch     whether the input picked is there (its program may have gone)
 //
 // Threads: this object and its properties live on the main thread, as do its parts; the render
 // core's render pass runs on the device's real-time thread and the runner opens and closes the
 // device on its lifecycle thread. Warming up never waits for the device.
 
 #include "audio/engine_error.h"
+#include "audio/engine_input_watch.h"
 #include "audio/engine_persistence.h"
 #include "audio/engine_routes.h"
 #include "audio/engine_runner.h"
@@ -61,6 +63,7 @@ class SorvAudioEngine final : public QObject {
     Q_PROPERTY(bool isMonitoring READ isMonitoring WRITE setIsMonitoring NOTIFY isMonitoringChanged)
     Q_PROPERTY(bool tapeFull READ tapeFull NOTIFY tapeFullChanged)
     Q_PROPERTY(qint64 xruns READ xruns NOTIFY xrunsChanged)
+    Q_PROPERTY(QString missingInput READ missingInput NOTIFY missingInputChanged)
 
 public:
     static constexpr std::uint32_t maxFrames = EngineRenderCore::maxFrames;
@@ -181,6 +184,9 @@ public:
     AudioStreamInfo streamInfo() const;
     // The inputs the device offers, for the audio settings.
     std::vector<InputOption> availableInputs() const;
+    // The name of the input picked while the running stream's device (JACK) lists its inputs and
+    // the pick is not among them (its program is gone), else "".
+    QString missingInput() const;
     // The route of the open stream: its input's id (none without one), its input's and output's
     // names ("—" without one), and the buffer size the device granted (1 while none is open).
     std::optional<QString> currentInputID() const;
@@ -214,6 +220,7 @@ signals:
     void isInertiaActiveChanged();
     void isMonitoringChanged();
     void tapeFullChanged();
+    void missingInputChanged();
     // "sorv.recordingInterrupted": the audio died during a take; sent before the take is stopped.
     void recordingInterrupted();
     void tapeLoaded();
@@ -227,6 +234,7 @@ private:
     void interruptTake();
     // A new route for a started engine: the stream is torn down and opened again with it.
     void reopenWithSetup(EngineSetup setup);
+    std::optional<QString> lookForMissingInput() const;
     // Nothing the UI timer looks after changes until the user acts or a signal arrives.
     bool still() const;
 
@@ -249,6 +257,7 @@ private:
     EngineUITimer uiTimer_;
     EngineTransport transport_;
     EngineScrub scrub_;
+    EngineInputWatch inputWatch_;
 };
 
 } // namespace sorv

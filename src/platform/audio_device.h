@@ -70,6 +70,7 @@ enum class AudioDeviceEvent {
     mediaReset, // the backend must be rebuilt from scratch
     oldDeviceUnavailable, // the input or output we opened disappeared
     serverGone, // the audio server shut down, and the stream with it; the device looks for it again
+    routeChanged, // ports came, went or were connected on the server (JACK): the route may differ
 };
 
 // One render block: `in` holds inputChannels pointers, `out` outputChannels pointers, each with

@@ -22,8 +22,10 @@ JackAudioDevice::JackAudioDevice(std::shared_ptr<JackClient> client, std::unique
 JackAudioDevice::~JackAudioDevice()
 {
     close();
-    if (client_)
+    if (client_) {
         client_->unsubscribe(subscription_);
+        client_->unsubscribePorts(portSubscription_);
+    }
     if (fallback_)
         fallback_->setEventHandler(nullptr);
 }
@@ -32,6 +34,13 @@ void JackAudioDevice::useClient(std::shared_ptr<JackClient> client)
 {
     client_ = std::move(client);
     subscription_ = client_->subscribe([this](AudioDeviceEvent event) { forward(event, false); });
+    // On libjack's notification thread, which must not wait for the device's lock (held around
+    // calls to the server): the handler alone is called.
+    portSubscription_ = client_->subscribePorts([this] {
+        std::lock_guard lock(handlerMutex_);
+        if (handler_)
+            handler_(AudioDeviceEvent::routeChanged);
+    });
 }
 
 void JackAudioDevice::forward(AudioDeviceEvent event, bool fromFallback)

@@ -5,7 +5,8 @@
 // detaches it; the client, its ports and their connections stay. Where no JACK server answers,
 // the fallback device (RtAudio on PulseAudio or ALSA) serves instead.
 //
-// Threads: as AudioDevice. Events come from the client's threads (or the fallback's).
+// Threads: as AudioDevice. Events come from the client's threads (or the fallback's); a change of
+// the server's ports or connections is routeChanged, told while the client is open.
 
 #include "platform/audio_device.h"
 
@@ -46,6 +47,7 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<JackClient> client_;
     int subscription_ = 0;
+    int portSubscription_ = 0;
     std::unique_ptr<AudioDevice> fallback_;
     bool usingFallback_ = false;
     int slot_ = -1;

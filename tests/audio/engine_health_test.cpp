@@ -102,21 +102,29 @@ TEST(EngineHealth, AnOpenThatFailsIsLoggedAsASessionFailureWithTheDevicesError)
     EXPECT_EQ(log.find("engine.session.fail", at + line.size()), std::string::npos) << "the second open succeeded";
 }
 
-TEST(EngineHealth, RepeatedStallsRebuildThreeTimesThenGoDownFailed)
+// A server that runs on but starves the stream (slow, not gone): three quick rebuilds, then the
+// engine is down and says why, and keeps trying by itself, each try logged, until the stream
+// renders again, with no one pressing RETRY.
+TEST(EngineHealth, RepeatedStallsRebuildThreeTimesThenKeepTryingUntilTheStreamRendersAgain)
 {
     HealthHarness h(false);
+    testing::internal::CaptureStdout();
     h.engine->start();
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
-    ASSERT_TRUE(waitUntil([&] { return h.is(Health::down(StartFailure::failed)); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::down(StartFailure::starved)); }, kPatienceMs))
         << h.engine->health().text().toStdString();
     EXPECT_EQ(h.shared->opens.load(), 4); // the first start and three rebuilds
     EXPECT_FALSE(h.engine->engineRunning());
 
-    h.shared->autoRender = true;
-    h.engine->start();
+    // Two tries of its own, the second after a longer wait.
+    ASSERT_TRUE(waitUntil([&] { return h.shared->opens.load() >= 6; }, kPatienceMs)) << "it tries again by itself";
+    h.shared->autoRender = true; // the server comes round
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
     spin(1500);
     EXPECT_TRUE(h.is(Health::running()));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("rebuilt 3× with no render, trying again in 2 s"), std::string::npos) << log;
+    EXPECT_NE(log.find("rebuilt 4× with no render, trying again in 4 s"), std::string::npos) << log;
 }
 
 TEST(EngineHealth, AStallMidTakeAnnouncesTheInterruptionBeforeStoppingTheTake)

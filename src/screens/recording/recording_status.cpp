@@ -17,6 +17,8 @@ std::optional<EngineCard> engineCardFor(Health health, const CardFlags& flags)
             return EngineCard::downBusy;
         case StartFailure::serverGone:
             return EngineCard::serverGone;
+        case StartFailure::starved:
+            return EngineCard::starved;
         case StartFailure::failed:
             break;
         }
@@ -31,6 +33,8 @@ std::optional<EngineCard> engineCardFor(Health health, const CardFlags& flags)
         return EngineCard::unreadable;
     if (flags.libraryUnwritable)
         return EngineCard::unwritable;
+    if (flags.inputGone)
+        return EngineCard::inputGone;
     if (flags.recRefused)
         return EngineCard::refused;
     if (flags.takeCut)
@@ -47,6 +51,8 @@ EngineCardFace engineCardFace(EngineCard card)
         return {QStringLiteral("THE AUDIO WON'T START"), QStringLiteral("RETRY"), true};
     case EngineCard::serverGone:
         return {QStringLiteral("THE AUDIO SERVER WENT AWAY \u2014 WAITING FOR IT"), QStringLiteral("RETRY"), true};
+    case EngineCard::starved:
+        return {QStringLiteral("THE AUDIO SERVER IS TOO BUSY \u2014 TRYING AGAIN"), QStringLiteral("RETRY"), true};
     case EngineCard::waiting:
         return {QStringLiteral("WAITING FOR THE MIC\u2026"), QString(), false};
     case EngineCard::unreadable:
@@ -54,6 +60,8 @@ EngineCardFace engineCardFace(EngineCard card)
     case EngineCard::unwritable:
         return {QStringLiteral("THE LIBRARY CAN'T BE SAVED \u2014 NOTHING CAN BE RECORDED"), QStringLiteral("OK"),
                 true};
+    case EngineCard::inputGone:
+        return {QStringLiteral("THE INPUT YOU PICKED IS GONE \u2014 TAKES RECORD SILENCE"), QStringLiteral("OK"), true};
     case EngineCard::refused:
         return {QStringLiteral("REC DIDN'T START \u2014 NOTHING WAS RECORDED"), QStringLiteral("OK"), false};
     case EngineCard::cut:
@@ -72,6 +80,7 @@ RecordingStatus::RecordingStatus(SorvAudioEngine& engine, RecordingSession& sess
     wasOverdubbing_ = session_.take().isOverdubbing();
     connect(&engine, &SorvAudioEngine::healthChanged, this, &RecordingStatus::healthChanged);
     connect(&engine, &SorvAudioEngine::tapeFullChanged, this, &RecordingStatus::changed);
+    connect(&engine, &SorvAudioEngine::missingInputChanged, this, &RecordingStatus::missingInputChanged);
     connect(&session.arrival(), &TapeArrival::changed, this, &RecordingStatus::changed);
     connect(&session.take(), &TakeRecorder::takeStateChanged, this, &RecordingStatus::takeStateChanged);
     connect(takeSave_.get(), &TakeSaveStatusModel::retryRequested, this, &RecordingStatus::retryUnsavedTake);
@@ -86,7 +95,8 @@ std::optional<EngineCard> RecordingStatus::engineCard() const
         return std::nullopt;
     return engineCardFor(engine_->health(),
                          {session_.arrival().unreadable() && !unreadableDismissed_,
-                          !store_.writable() && !unwritableDismissed_, session_.take().recRefused(),
+                          !store_.writable() && !unwritableDismissed_,
+                          !engine_->missingInput().isEmpty() && !inputGoneDismissed_, session_.take().recRefused(),
                           session_.take().takeCut()});
 }
 
@@ -116,6 +126,13 @@ void RecordingStatus::healthChanged()
     emit changed();
 }
 
+void RecordingStatus::missingInputChanged()
+{
+    if (engine_ && engine_->missingInput().isEmpty())
+        inputGoneDismissed_ = false; // back: the next time it goes, the card shows again
+    emit changed();
+}
+
 void RecordingStatus::pressEngineCardButton()
 {
     const auto card = engineCard();
@@ -127,7 +144,11 @@ void RecordingStatus::pressEngineCardButton()
     case EngineCard::downBusy:
     case EngineCard::downFailed:
     case EngineCard::serverGone:
+    case EngineCard::starved:
         engine_->start();
+        break;
+    case EngineCard::inputGone:
+        inputGoneDismissed_ = true;
         break;
     case EngineCard::unreadable:
         unreadableDismissed_ = true;
@@ -178,12 +199,16 @@ QString RecordingStatus::engineCardName() const
         return QStringLiteral("downFailed");
     case EngineCard::serverGone:
         return QStringLiteral("serverGone");
+    case EngineCard::starved:
+        return QStringLiteral("starved");
     case EngineCard::waiting:
         return QStringLiteral("waiting");
     case EngineCard::unreadable:
         return QStringLiteral("unreadable");
     case EngineCard::unwritable:
         return QStringLiteral("unwritable");
+    case EngineCard::inputGone:
+        return QStringLiteral("inputGone");
     case EngineCard::refused:
         return QStringLiteral("refused");
     case EngineCard::cut:

@@ -1,7 +1,8 @@
 #pragma once
 
 // The status stack over the canvas: the engine card (a dead or restarting engine, a tape that
-// couldn't be read, a library that can't be written, a refused or cut take), the line of a tape
+// couldn't be read, a library that can't be written, an input picked that is gone, a refused or
+// cut take), the line of a tape
 // still loading, the App-Intent arm line, "TAPE FULL", and the take-save row's retry and
 // acknowledgement. The card and the line are derived on every read from the engine's health and
 // the session's flags; the arm status is the only state kept here. Main thread only.
@@ -23,20 +24,32 @@ class SorvAudioEngine;
 class SorvStore;
 class TakeSaveStatusModel;
 
-enum class EngineCard { downBusy, downFailed, serverGone, waiting, unreadable, unwritable, refused, cut };
+enum class EngineCard {
+    downBusy,
+    downFailed,
+    serverGone,
+    starved,
+    waiting,
+    unreadable,
+    unwritable,
+    inputGone,
+    refused,
+    cut
+};
 enum class ArmStatus { arming, micBusy };
 
 // What the card reads besides the engine's health: each flag is true while its card may show.
 struct CardFlags {
     bool tapeUnreadable = false; // the sketch's tape couldn't be read (until dismissed)
     bool libraryUnwritable = false; // the library can't keep a take (until dismissed)
+    bool inputGone = false; // the input picked is not on the server (until dismissed, or back)
     bool recRefused = false;
     bool takeCut = false;
 };
 
 // First match wins: a dead or restarting engine hides the rest, a tape that couldn't be read
-// hides a library that can't keep a take, which hides a refused or cut take, a refused take
-// hides a cut one.
+// hides a library that can't keep a take, which hides an input that is gone, which hides a
+// refused or cut take, a refused take hides a cut one.
 std::optional<EngineCard> engineCardFor(Health health, const CardFlags& flags);
 
 struct EngineCardFace {
@@ -49,8 +62,8 @@ EngineCardFace engineCardFace(EngineCard card);
 class RecordingStatus : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("store/take_save_views.h")
-    // "", "downBusy", "downFailed", "serverGone", "waiting", "unreadable", "unwritable", "refused"
-    // or "cut".
+    // "", "downBusy", "downFailed", "serverGone", "starved", "waiting", "unreadable", "unwritable",
+    // "inputGone", "refused" or "cut".
     Q_PROPERTY(QString engineCard READ engineCardName NOTIFY changed)
     Q_PROPERTY(QString engineCardText READ engineCardText NOTIFY changed)
     Q_PROPERTY(QString engineCardButton READ engineCardButton NOTIFY changed)
@@ -102,6 +115,7 @@ private:
     TakeSaveStatusModel* takeSaveObject() const;
     void takeStateChanged();
     void healthChanged();
+    void missingInputChanged();
 
     QPointer<SorvAudioEngine> engine_;
     RecordingSession& session_;
@@ -112,6 +126,7 @@ private:
     bool wasOverdubbing_ = false;
     bool unwritableDismissed_ = false;
     bool unreadableDismissed_ = false;
+    bool inputGoneDismissed_ = false; // until the input is back
 };
 
 } // namespace sorv

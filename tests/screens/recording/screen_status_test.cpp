@@ -13,32 +13,35 @@ TEST(EngineCardTable, HealthHidesTheRestAnUnreadableTapeHidesTheLibraryAndARefus
     const Health busy = Health::down(StartFailure::busy);
     const Health failed = Health::down(StartFailure::failed);
     const Health gone = Health::down(StartFailure::serverGone);
+    const Health starved = Health::down(StartFailure::starved);
     struct Case {
         Health health;
-        bool unreadable, unwritable, refused, cut;
+        bool unreadable, unwritable, inputGone, refused, cut;
         std::optional<EngineCard> card;
     };
     const Case cases[] = {
-        {busy, false, false, false, false, C::downBusy},
-        {busy, true, true, true, true, C::downBusy},
-        {failed, false, false, true, false, C::downFailed},
-        {gone, false, false, false, true, C::serverGone},
-        {Health::retrying(), false, false, false, true, C::waiting},
-        {Health::retrying(), true, true, true, false, C::waiting},
-        {Health::running(), true, true, true, true, C::unreadable},
-        {Health::idle(), true, false, false, false, C::unreadable},
-        {Health::running(), false, true, true, true, C::unwritable},
-        {Health::idle(), false, true, false, false, C::unwritable},
-        {Health::running(), false, false, true, true, C::refused},
-        {Health::running(), false, false, false, true, C::cut},
-        {Health::idle(), false, false, false, true, C::cut},
-        {Health::running(), false, false, false, false, std::nullopt},
-        {Health::idle(), false, false, false, false, std::nullopt},
+        {busy, false, false, false, false, false, C::downBusy},
+        {busy, true, true, true, true, true, C::downBusy},
+        {failed, false, false, false, true, false, C::downFailed},
+        {gone, false, false, false, false, true, C::serverGone},
+        {starved, false, false, true, true, true, C::starved},
+        {Health::retrying(), false, false, false, false, true, C::waiting},
+        {Health::retrying(), true, true, true, true, false, C::waiting},
+        {Health::running(), true, true, true, true, true, C::unreadable},
+        {Health::idle(), true, false, false, false, false, C::unreadable},
+        {Health::running(), false, true, true, true, true, C::unwritable},
+        {Health::idle(), false, true, false, false, false, C::unwritable},
+        {Health::running(), false, false, true, true, true, C::inputGone},
+        {Health::running(), false, false, false, true, true, C::refused},
+        {Health::running(), false, false, false, false, true, C::cut},
+        {Health::idle(), false, false, false, false, true, C::cut},
+        {Health::running(), false, false, false, false, false, std::nullopt},
+        {Health::idle(), false, false, false, false, false, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(engineCardFor(c.health, {c.unreadable, c.unwritable, c.refused, c.cut}), c.card)
+        EXPECT_EQ(engineCardFor(c.health, {c.unreadable, c.unwritable, c.inputGone, c.refused, c.cut}), c.card)
             << c.health.text().toStdString() << " unreadable=" << c.unreadable << " unwritable=" << c.unwritable
-            << " refused=" << c.refused << " cut=" << c.cut;
+            << " inputGone=" << c.inputGone << " refused=" << c.refused << " cut=" << c.cut;
 }
 
 TEST(EngineCardTable, EachCardHasItsWordsAndButton)
@@ -53,9 +56,11 @@ TEST(EngineCardTable, EachCardHasItsWordsAndButton)
         {EngineCard::downBusy, "MIC IS BUSY \u2014 ANOTHER APP HAS THE AUDIO", "RETRY", true},
         {EngineCard::downFailed, "THE AUDIO WON'T START", "RETRY", true},
         {EngineCard::serverGone, "THE AUDIO SERVER WENT AWAY \u2014 WAITING FOR IT", "RETRY", true},
+        {EngineCard::starved, "THE AUDIO SERVER IS TOO BUSY \u2014 TRYING AGAIN", "RETRY", true},
         {EngineCard::waiting, "WAITING FOR THE MIC\u2026", "", false},
         {EngineCard::unreadable, "THE TAPE COULDN'T BE READ \u2014 NOTHING CAN BE RECORDED", "OK", true},
         {EngineCard::unwritable, "THE LIBRARY CAN'T BE SAVED \u2014 NOTHING CAN BE RECORDED", "OK", true},
+        {EngineCard::inputGone, "THE INPUT YOU PICKED IS GONE \u2014 TAKES RECORD SILENCE", "OK", true},
         {EngineCard::refused, "REC DIDN'T START \u2014 NOTHING WAS RECORDED", "OK", false},
         {EngineCard::cut, "THE AUDIO CUT OUT \u2014 THE TAKE STOPS THERE", "OK", false},
     };
