@@ -32,24 +32,49 @@ struct QmlCreation {
     QStringList warnings;
 };
 
+// Collects every warning, critical or fatal message printed while it lives (one collector at a
+// time; the handler before it is put back when it goes).
+class QmlWarnings {
+public:
+    QmlWarnings()
+    {
+        collected() = &warnings_;
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg && type != QtInfoMsg && collected())
+                collected()->append(text);
+        });
+    }
+    ~QmlWarnings()
+    {
+        qInstallMessageHandler(previous_);
+        collected() = nullptr;
+    }
+    QmlWarnings(const QmlWarnings&) = delete;
+    QmlWarnings& operator=(const QmlWarnings&) = delete;
+    const QStringList& list() const { return warnings_; }
+
+private:
+    static QStringList*& collected()
+    {
+        static QStringList* list = nullptr;
+        return list;
+    }
+    QStringList warnings_;
+    QtMessageHandler previous_ = nullptr;
+};
+
 // Creates the file's root object and lets pending events run, collecting what it prints.
 inline QmlCreation createQml(QQmlEngine& engine, const QUrl& url)
 {
-    static QStringList* collected = nullptr;
-    QStringList warnings;
-    collected = &warnings;
-    const auto previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type != QtDebugMsg && type != QtInfoMsg && collected)
-            collected->append(text);
-    });
-    QQmlComponent component(&engine, url);
     QmlCreation result;
-    result.object.reset(component.create());
-    QCoreApplication::processEvents();
-    qInstallMessageHandler(previous);
-    collected = nullptr;
-    result.error = component.errorString();
-    result.warnings = warnings;
+    {
+        QmlWarnings warnings;
+        QQmlComponent component(&engine, url);
+        result.object.reset(component.create());
+        QCoreApplication::processEvents();
+        result.error = component.errorString();
+        result.warnings = warnings.list();
+    }
     return result;
 }
 

@@ -107,11 +107,13 @@ SorvSheetChrome {
             spacing: 4
 
             // The first effect of a plug-in class carries the class's heading.
+            // A hidden heading takes no room in the column; a shown one below another group
+            // keeps its distance by its padding (its height bound to its own implicit height
+            // looped).
             Text {
                 objectName: "effectGroup:" + entry.modelData.category
                 visible: entry.modelData.groupStart
-                height: visible ? implicitHeight + (entry.index > 0 ? 10 : 0) : 0
-                verticalAlignment: Text.AlignBottom
+                topPadding: entry.index > 0 ? 10 : 0
                 leftPadding: 4
                 textFormat: Text.PlainText
                 text: entry.modelData.category.toUpperCase()

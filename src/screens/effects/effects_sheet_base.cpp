@@ -1,5 +1,7 @@
 #include "screens/effects/effects_sheet_base.h"
 
+#include "platform/event_log.h"
+
 #include "audio/input_fx_chain.h"
 #include "audio/sorv_audio_engine.h"
 
@@ -42,6 +44,14 @@ void EffectsSheetBase::maybeAttach()
 InputFXChain& EffectsSheetBase::chain() const
 {
     return engine()->inputFX();
+}
+
+void EffectsSheetBase::logSlot(const char* event, int slot, const QString& effect, std::string_view more)
+{
+    std::string detail = "slot=" + std::to_string(slot) + "  " + effect.toStdString();
+    if (!more.empty())
+        detail.append("  ").append(more);
+    perfLog(event, detail);
 }
 
 void EffectsSheetBase::softImpact() const

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <string_view>
+
 namespace sorv {
 
 class SorvAudioEngine;
@@ -41,6 +43,9 @@ protected:
     InputFXChain& chain() const;
     // The app's soft impact (fired and prepared again).
     void softImpact() const;
+    // An event of slot `slot` holding `effect` in the log: "<event>  slot=N  <effect>[  <more>]",
+    // so a log tells what the chain was when a take was made.
+    static void logSlot(const char* event, int slot, const QString& effect, std::string_view more = {});
 
 private:
     void maybeAttach();

@@ -78,7 +78,9 @@ void FXChainSheet::toggleBypass(int slot)
     if (!ready() || !InputFXChain::isSlot(slot))
         return;
     auto& bypass = chain().fxSlots[slot].bypass;
-    bypass.store(!bypass.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    const bool bypassed = !bypass.load(std::memory_order_relaxed);
+    bypass.store(bypassed, std::memory_order_relaxed);
+    logSlot("fx.bypass", slot, chain().fxSlots[slot].name, bypassed ? "bypassed" : "on");
     changedSlots();
     softImpact();
 }
@@ -87,6 +89,7 @@ void FXChainSheet::clearSlot(int slot)
 {
     if (!ready() || !InputFXChain::isSlot(slot))
         return;
+    logSlot("fx.clear", slot, chain().fxSlots[slot].name);
     chain().clearSlot(slot);
     changedSlots();
     softImpact();

@@ -1,7 +1,6 @@
 #include "screens/effects/fx_picker.h"
 
 #include "audio/sorv_audio_engine.h"
-#include "platform/event_log.h"
 
 #include <QCollator>
 #include <QVariantMap>
@@ -145,14 +144,13 @@ void FXPicker::finishLoad(const QString& id, const QString& name, const std::opt
     if (loadingID_ != id)
         return; // a later tap took over
     setLoadingID({});
-    const std::string detail = "slot=" + std::to_string(slot_) + "  " + name.toStdString();
     if (!error) {
-        perfLog("fx.load", detail);
+        logSlot("fx.load", slot_, name);
         softImpact();
         emit dismissRequested();
         return;
     }
-    perfLog("fx.load.fail", detail + ": " + error->toStdString());
+    logSlot("fx.load.fail", slot_, name, error->toStdString());
     setErrorMsg(name + QStringLiteral(": ") + *error);
 }
 

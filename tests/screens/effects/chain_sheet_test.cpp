@@ -8,6 +8,10 @@
 #include <QSignalSpy>
 #include <QVariantMap>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 using namespace sorv;
 using namespace sorv::test;
 
@@ -83,6 +87,7 @@ TEST_F(ChainSheet, BypassAndClearRebuildSaveAndTap)
     QSignalSpy changedA(sheet.patchA(), &QAbstractItemModel::dataChanged);
     QSignalSpy changedB(sheet.patchB(), &QAbstractItemModel::dataChanged);
     QSignalSpy resetA(sheet.patchA(), &QAbstractItemModel::modelReset);
+    testing::internal::CaptureStdout();
     sheet.toggleBypass(1);
     EXPECT_TRUE(chain().fxSlots[1].bypass.load());
     EXPECT_TRUE(chain().isSlotLoaded(1)) << "bypass keeps the unit";
@@ -112,6 +117,18 @@ TEST_F(ChainSheet, BypassAndClearRebuildSaveAndTap)
     }
     EXPECT_EQ(sheet.version(), 3) << "slots outside 0-3 change nothing";
     EXPECT_EQ(persistence->fxSaves, 3);
+
+    // The log tells what the chain was at any moment: each change, in order, with its effect.
+    const std::string log = testing::internal::GetCapturedStdout();
+    std::vector<std::string> events;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (const auto at = line.find("fx."); at != std::string::npos)
+            events.push_back(line.substr(at));
+    EXPECT_EQ(events, (std::vector<std::string>{"fx.bypass  slot=1  Simple Amplifier  bypassed",
+                                                "fx.bypass  slot=1  Simple Amplifier  on",
+                                                "fx.clear  slot=1  Simple Amplifier"}))
+        << log;
 }
 
 TEST_F(ChainSheet, PadWritesTheMixOnEveryStepAndSavesOnRelease)

@@ -167,6 +167,7 @@ TEST_F(EffectsQml, ThePickerFiltersAsYouTypeAndTheKeysLoadTheMarkedEffect)
     auto view = show("EffectChainSheet.qml");
     auto* sheet = view->rootObject()->property("model").value<FXChainSheet*>();
     ASSERT_TRUE(sheet);
+    QmlWarnings warnings; // opening the picker and filtering it print nothing
     click(*view, find(*view, "slotRow3"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find(*view, "effectList") != nullptr; }, kPatienceMs));
     auto* picker = view->rootObject()->findChild<FXPicker*>();
@@ -186,7 +187,9 @@ TEST_F(EffectsQml, ThePickerFiltersAsYouTypeAndTheKeysLoadTheMarkedEffect)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return (heading = find(*view, "effectGroup:Amplifier")) != nullptr; }, kPatienceMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return heading->isVisible(); }, kPatienceMs));
+    EXPECT_GT(heading->height(), 0);
     shoot(*view, "effects-picker-filtered.png");
+    EXPECT_TRUE(warnings.list().isEmpty()) << warnings.list().join("\n").toStdString();
 
     // Down marks the second effect; Return loads it and the picker closes.
     EXPECT_EQ(list->property("currentIndex").toInt(), 0);
