@@ -21,6 +21,7 @@
 #include <jack/jack.h>
 
 #include <memory>
+#include <optional>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -50,6 +51,22 @@ struct App {
     bool lists(const std::string& port) const { return midi->sources().contains(QString::fromStdString(port)); }
 };
 
+// On the live server, with the user's settings cleared and nothing remembered yet.
+class MIDIPatchbayOnTheServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.ready()) << server.failure();
+        env.emplace(server.name());
+        Settings::user()->clear();
+    }
+
+    LiveServer server;
+    std::optional<ServerEnv> env;
+    StoredJackSettings stored;
+    const std::string name = uniqueName("app");
+};
+
 } // namespace
 
 TEST(MIDIPatchbayLive, MIDIComesUpWithAServerStartedAfterTheApp)
@@ -75,14 +92,8 @@ TEST(MIDIPatchbayLive, MIDIComesUpWithAServerStartedAfterTheApp)
     EXPECT_TRUE(waitUntil([&] { return records == 1; }, kPatienceMs));
 }
 
-TEST(MIDIPatchbayLive, PhysicalSourcesAreFollowedAndTheUsersPatchbayStands)
+TEST_F(MIDIPatchbayOnTheServer, PhysicalSourcesAreFollowedAndTheUsersPatchbayStands)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << server.failure();
-    ServerEnv env(server.name());
-    Settings::user()->clear();
-    StoredJackSettings stored;
-    const std::string name = uniqueName("app");
     const std::string in = name + ":SorvIn";
     JackMIDISender keyboard(uniqueName("keyboard").c_str(), "out", true);
     JackMIDISender daw(uniqueName("daw").c_str(), "MMC out");
@@ -115,14 +126,8 @@ TEST(MIDIPatchbayLive, PhysicalSourcesAreFollowedAndTheUsersPatchbayStands)
     EXPECT_FALSE(keyboard.connected()) << "a keyboard met before is not followed again";
 }
 
-TEST(MIDIPatchbayLive, APeerThatLeavesAndComesBackIsConnectedAgainAndStaysRemembered)
+TEST_F(MIDIPatchbayOnTheServer, APeerThatLeavesAndComesBackIsConnectedAgainAndStaysRemembered)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
-    ServerEnv env(server.name());
-    Settings::user()->clear();
-    StoredJackSettings stored;
-    const std::string name = uniqueName("app");
     const std::string tone = uniqueName("tone"), keys = uniqueName("keyboard"), monitor = uniqueName("monitor");
     const std::string in0 = name + ":inport 0", in1 = name + ":inport 1", out1 = name + ":outport 1";
     auto synth = std::make_unique<JackTestClient>(server.name(), 0.1, tone);
