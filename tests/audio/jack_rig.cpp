@@ -302,6 +302,11 @@ bool JackTestClient::connect(const std::string& source, const std::string& desti
     return result == 0 || result == EEXIST;
 }
 
+bool JackTestClient::disconnect(const std::string& source, const std::string& destination)
+{
+    return jack_disconnect(client_, source.c_str(), destination.c_str()) == 0;
+}
+
 std::string JackTestClient::portName(const char* shortName) const
 {
     return std::string(jack_get_client_name(client_)) + ":" + shortName;

@@ -113,8 +113,10 @@ public:
     // Whether the two ports (full names) are connected, and the full names of a port's peers.
     bool connected(const std::string& a, const std::string& b) const;
     std::vector<std::string> connections(const std::string& port) const;
-    // Connects two ports by full name, as jack_connect does.
+    // Connects two ports by full name, as jack_connect does, and disconnects them as
+    // jack_disconnect does.
     bool connect(const std::string& source, const std::string& destination);
+    bool disconnect(const std::string& source, const std::string& destination);
     // Our own port's full name ("<client>:out_1").
     std::string portName(const char* shortName) const;
 

@@ -141,15 +141,15 @@ TEST_F(MIDIPatchbayOnTheServer, APeerThatLeavesAndComesBackIsConnectedAgainAndSt
         return stored.holds("inport 0", tone + ":out_1") && stored.holds("inport 1", tone + ":out_2") &&
             stored.holds("SorvIn", keys + ":out");
     };
-    // The user patches the app's second output somewhere else and back, which has the app
-    // remember its connections as they are then.
-    const auto repatch = [&](App& app) {
-        jack_client_t* patch = app.jack->handle();
-        if (jack_connect(patch, out1.c_str(), user.portName("in_2").c_str()) != 0 ||
-            !waitUntil([&] { return stored.holds("outport 1", user.portName("in_2")); }, kPatienceMs))
+    // The user patches the app's second output somewhere else and back (from a patchbay of
+    // their own), which has the app remember its connections as they are then.
+    const auto repatch = [&] {
+        const std::string monitored = user.portName("in_2");
+        if (!user.connect(out1, monitored) ||
+            !waitUntil([&] { return stored.holds("outport 1", monitored); }, kPatienceMs))
             return false;
-        return jack_disconnect(patch, out1.c_str(), user.portName("in_2").c_str()) == 0 &&
-            waitUntil([&] { return !stored.holds("outport 1", user.portName("in_2")); }, kPatienceMs);
+        return user.disconnect(out1, monitored) &&
+            waitUntil([&] { return !stored.holds("outport 1", monitored); }, kPatienceMs);
     };
     {
         App app(name, stored);
@@ -162,7 +162,7 @@ TEST_F(MIDIPatchbayOnTheServer, APeerThatLeavesAndComesBackIsConnectedAgainAndSt
         for (int round = 0; round < 2; ++round) {
             synth.reset(); // the synth is killed, the keyboard unplugged
             keyboard.reset();
-            ASSERT_TRUE(repatch(app)) << "round " << round;
+            ASSERT_TRUE(repatch()) << "round " << round;
             EXPECT_TRUE(remembered()) << "a peer that went away is remembered, round " << round;
 
             synth = std::make_unique<JackTestClient>(server.name(), 0.1, tone);
@@ -170,7 +170,7 @@ TEST_F(MIDIPatchbayOnTheServer, APeerThatLeavesAndComesBackIsConnectedAgainAndSt
             ASSERT_TRUE(synth->ok() && keyboard->ok());
             EXPECT_TRUE(waitUntil(wired, kPatienceMs)) << "a peer that came back is connected again, round " << round;
             EXPECT_TRUE(waitUntil([&] { return app.lists(keyboard->portName()); }, kPatienceMs));
-            ASSERT_TRUE(repatch(app));
+            ASSERT_TRUE(repatch());
             EXPECT_TRUE(remembered()) << "round " << round;
         }
     }
