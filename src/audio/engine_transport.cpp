@@ -137,12 +137,14 @@ void EngineTransport::installLayerTape(std::shared_ptr<SorvTape> tape)
 void EngineTransport::loadTape(std::shared_ptr<SorvTape> tape, std::optional<float> peak)
 {
     stop();
-    if (tape)
+    // No tape only takes the one there off: nothing to start the device for.
+    if (tape) {
         requestedRate_ = static_cast<unsigned>(std::lround(tape->sampleRate()));
-    if (!runner_.running())
-        startEngine_(false);
-    else if (tape && tape->sampleRate() != sessionRate() && runner_.device().canChooseRate())
-        runner_.rebuild(); // reopen at the tape's rate
+        if (!runner_.running())
+            startEngine_(false);
+        else if (tape->sampleRate() != sessionRate() && runner_.device().canChooseRate())
+            runner_.rebuild(); // reopen at the tape's rate
+    }
     installTape(tape);
     core_.setPlayPosition(0);
     if (!tape)

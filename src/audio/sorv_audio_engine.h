@@ -104,7 +104,8 @@ public:
     // ---- Transport (main thread; positions in seconds, sample positions in frames of the tape's rate) ----
     // Makes `tape` the engine's tape; tapeLoaded() follows. The loudness follows `peak` when the
     // caller already knows the tape's peak (its largest absolute sample), or else a scan of the
-    // tape on a worker.
+    // tape on a worker. No tape takes the engine's off (the render thread lets go of it at its
+    // next block).
     void loadTape(std::shared_ptr<SorvTape> tape, std::optional<float> peak = std::nullopt);
     void play(double fromSeconds);
     void stop();

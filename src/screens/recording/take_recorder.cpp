@@ -10,7 +10,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <cstring>
 
 namespace sorv {
 
@@ -256,26 +255,17 @@ void TakeRecorder::armNewTape(const QUuid& arm)
         runNextArm();
         return;
     }
-    // Overtaken while the engine started: undo, and wipe what reached the new tape once the
-    // record tail has faded. The tape is not kept.
+    // Overtaken while the engine started: undo. The tape is not kept: once the record tail has
+    // faded it is taken off the engine (whose render thread lets go of it at its next block), so
+    // nothing but the render thread ever writes it and the next take starts on a tape of its own.
     audio.stopRecording();
     QPointer<TakeRecorder> self(this);
-    std::shared_ptr<SorvTape> wiped = started.tape;
-    waitForTail(engine(), session_.services().after, [self, wiped] {
+    waitForTail(engine(), session_.services().after, [self] {
         if (!self)
             return;
-        self->session_.services().offload(
-            [wiped] {
-                std::memset(wiped->buffer(), 0, sizeof(float) * std::size_t(2 * wiped->capacity()));
-                wiped->setWriteEnd(0);
-            },
-            [self] {
-                if (!self)
-                    return;
-                if (self->engine())
-                    self->engine()->stop();
-                self->runNextArm();
-            });
+        if (SorvAudioEngine* audio = self->engine())
+            audio->loadTape(nullptr);
+        self->runNextArm();
     });
 }
 

@@ -422,6 +422,48 @@ TEST(ScreenArm, AnArmForAnotherSketchOrOvertakenByTheUserStartsNothing)
     }
 }
 
+TEST(ScreenArm, AFirstTakeOvertakenAsItsEngineStartsLeavesItsTapeToTheRenderThread)
+{
+    // The user's second press lands while the first take of a sketch without a tape starts (here
+    // from inside the engine's own word that it records): the take is undone and its tape not
+    // kept. The tape is taken off the engine, never cleared by another thread while the render
+    // thread may read it, and the next take records onto a tape of its own.
+    ScreenFixture fx;
+    RecordingScreenController& screen = fx.open(ScreenFixture::newSketch());
+    ASSERT_TRUE(fx.waitForEngine());
+    TakeRecorder& take = screen.session().take();
+    std::shared_ptr<SorvTape> overtaken;
+    const QMetaObject::Connection press =
+        QObject::connect(&screen.engine(), &SorvAudioEngine::isRecordingChanged, [&] {
+            if (!screen.engine().isRecording() || overtaken)
+                return;
+            overtaken = screen.engine().tape();
+            take.toggleRecord();
+        });
+    take.toggleRecord();
+    QObject::disconnect(press);
+    ASSERT_TRUE(overtaken);
+    EXPECT_FALSE(take.isOverdubbing());
+    fx.render(8, 0.3f); // the record tail
+    for (int i = 0; i < 60 && fx.time.pending() > 0; ++i)
+        fx.time.advance(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fx.offloaded.empty()) << "another thread was handed the tape the engine still reads";
+    EXPECT_EQ(screen.engine().tape(), nullptr);
+    EXPECT_EQ(screen.session().tape(), nullptr);
+
+    take.toggleRecord();
+    ASSERT_TRUE(take.isOverdubbing());
+    ASSERT_TRUE(screen.engine().tape());
+    EXPECT_NE(screen.engine().tape(), overtaken);
+    EXPECT_EQ(screen.engine().tape()->writeEnd(), 0);
+    fx.render(int(kSecond / 256), 0.3f);
+    take.toggleRecord();
+    fx.settleSaves();
+    const SorvRecording* stored = fx.store->find(screen.session().sketch().id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->layerSnapshots.size(), 1u);
+}
+
 TEST(ScreenArm, AnEngineThatNeverRunsTimesOutThenShowsMicBusyForFourSeconds)
 {
     ScreenFixture fx;
