@@ -10,6 +10,7 @@
 #include "suite/pellimar_shared.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <cstdio>
 
@@ -47,6 +48,10 @@ int main(int argc, char** argv)
     sketch.channels = 2;
     for (int i = 0;; ++i) {
         const auto& tape = tapes[i % 2];
+        // A take is recorded for a while after the save before it: the load counts a tape
+        // written up to a few hundredths of a second before a take's date as holding it (file
+        // times come from a coarser clock), which no real take is short enough to meet.
+        QThread::msleep(100);
         sketch.lengthSamples = tape->writeEnd();
         WaveformLayer take;
         take.lengthSamples = tape->writeEnd();
