@@ -3,7 +3,8 @@ import Sorv.Look
 import Sorv.Kit
 
 // The XY pad. Bind `xValue`/`yValue` to the owner's values and store them in `edited`; the pad
-// reads them back, so a refused value shows as the owner holds it.
+// reads them back, so a refused value shows as the owner holds it. Tab reaches it (a ring shows
+// it): the arrow keys move the thumb, Return, Enter or Space centre it.
 Item {
     id: root
 
@@ -32,6 +33,10 @@ Item {
 
     implicitWidth: pad.ringSize
     implicitHeight: pad.ringSize
+    activeFocusOnTab: true
+    Keys.onPressed: event => { event.accepted = pad.key(event.key) }
+    // Space is also a screen's play key: the focused pad takes it first.
+    Keys.onShortcutOverride: event => { event.accepted = event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier }
 
     JoystickModel {
         id: pad
@@ -174,4 +179,5 @@ Item {
         onReleased: { if (tracking) pad.dragEnded(); tracking = false }
         onCanceled: { if (tracking) pad.dragEnded(); tracking = false }
     }
+    FocusRing {}
 }

@@ -2,25 +2,18 @@ import QtQuick
 import Sorv.Kit
 
 // The transport buttons' press: the content shrinks to 0.86 and fades to 0.55 while pressed,
-// on a quick spring. Put the button's glyph inside. Tab reaches it (shown by a ring) and Return
-// presses it.
-Item {
+// on a quick spring. Put the button's glyph inside. Tab reaches it (shown by a ring) and Return,
+// Enter or Space press it.
+KeyButton {
     id: root
 
     default property alias content: body.data
     readonly property alias pressed: area.pressed
     property bool enabled_: true
-    property string accessibleName
-    signal clicked()
 
     implicitWidth: 44
     implicitHeight: 44
-    Accessible.role: Accessible.Button
-    Accessible.name: accessibleName
-    Accessible.onPressAction: if (enabled_) clicked()
-    activeFocusOnTab: true
-    Keys.onReturnPressed: if (enabled_) clicked()
-    Keys.onEnterPressed: if (enabled_) clicked()
+    active: enabled_
 
     Item {
         id: body
@@ -31,5 +24,4 @@ Item {
         Behavior on opacity { SpringAnimation { spring: 5; damping: 0.35; epsilon: 0.002 } }
     }
     MouseArea { id: area; anchors.fill: parent; enabled: root.enabled_; onClicked: root.clicked() }
-    FocusRing {}
 }

@@ -239,16 +239,52 @@ void JoystickModel::dragChanged(QPointF translation)
     if (std::abs(translation.x()) > kTapSlop || std::abs(translation.y()) > kTapSlop)
         moved_ = true;
     const double r = travelRadius();
-    QPointF o = startOffset_ + translation;
-    if (squareClamp_) {
-        o = QPointF(std::clamp(o.x(), -r, r), std::clamp(o.y(), -r, r));
-    } else {
-        const double len = std::hypot(o.x(), o.y());
-        if (len > r && len > 0)
-            o *= r / len;
-    }
-    write(o, r);
+    write(clamped(startOffset_ + translation, r), r);
     emit valueChange(x_, y_);
+}
+
+QPointF JoystickModel::clamped(QPointF o, double r) const
+{
+    if (squareClamp_)
+        return {std::clamp(o.x(), -r, r), std::clamp(o.y(), -r, r)};
+    const double len = std::hypot(o.x(), o.y());
+    return len > r && len > 0 ? o * (r / len) : o;
+}
+
+bool JoystickModel::key(int key)
+{
+    if (pressed_)
+        return false;
+    const double r = travelRadius();
+    const double step = kKeyStep * r;
+    QPointF o;
+    switch (key) {
+    case Qt::Key_Left:
+        o = offset_ + QPointF(-step, 0);
+        break;
+    case Qt::Key_Right:
+        o = offset_ + QPointF(step, 0);
+        break;
+    case Qt::Key_Up:
+        o = offset_ + QPointF(0, -step);
+        break;
+    case Qt::Key_Down:
+        o = offset_ + QPointF(0, step);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        break;
+    default:
+        return false;
+    }
+    stopRecentring();
+    emit pressChange(true);
+    write(clamped(o, r), r);
+    emit valueChange(x_, y_);
+    emit pressChange(false);
+    emit released();
+    return true;
 }
 
 void JoystickModel::dragEnded()

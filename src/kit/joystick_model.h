@@ -53,6 +53,7 @@ public:
     static constexpr double kTapSlop = 4.0;
     static constexpr double kRecentreSeconds = 0.5;
     static constexpr double kTickSeconds = 1.0 / 60.0;
+    static constexpr double kKeyStep = 0.1;
 
     explicit JoystickModel(QObject* parent = nullptr);
     ~JoystickModel() override;
@@ -113,6 +114,10 @@ public:
     // The pointer, with the translation from where the touch began.
     Q_INVOKABLE void dragChanged(QPointF translation);
     Q_INVOKABLE void dragEnded();
+    // The keyboard, as a short drag and let go (Qt::Key values; true when the key was used): an
+    // arrow moves the thumb a tenth of its travel that way, Return, Enter or Space puts it back in
+    // the centre. Ignored while a pointer holds the thumb.
+    Q_INVOKABLE bool key(int key);
 
 signals:
     void servicesChanged();
@@ -147,6 +152,8 @@ private:
     void placeFromValues();
     void startRecentring();
     void stopRecentring();
+    // `offset` kept within the travel: a square or a circle of radius `r`.
+    QPointF clamped(QPointF offset, double r) const;
     void recentreTick();
 
     KitServices* services_ = nullptr;

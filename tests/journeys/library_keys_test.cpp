@@ -1,6 +1,6 @@
 // J: the library by keyboard in the real app. A mouse user sees no focus ring; Tab brings the
 // keyboard to the list with its current row ringed, Down moves the ring to the next row and Return
-// opens that row's sketch.
+// opens that row's sketch. Coming back, the list has the keyboard without a Tab.
 #include "app/sorv_app.h"
 #include "journeys/library_steps.h"
 #include "journeys/support/journey_app.h"
@@ -57,9 +57,12 @@ TEST(Journey, LibraryKeys)
     // Clicks (the tabs were chosen by mouse) show no ring anywhere.
     EXPECT_EQ(ringsShown(app.window()->contentItem()), 0);
 
-    // Tab walks the window's controls until the keyboard reaches the list: its current row is ringed.
-    for (int i = 0; i < 12 && !list->hasActiveFocus(); ++i)
+    // Tab walks the window's controls until the keyboard comes (back) to the list: its current row
+    // is ringed.
+    int presses = 0;
+    do
         app.key(Qt::Key_Tab);
+    while (!list->hasActiveFocus() && ++presses < 40);
     ASSERT_TRUE(list->hasActiveFocus()) << "Tab never reached the library's list";
     // The ring is on the current row, whichever it is once the imports' rows have settled.
     EXPECT_TRUE(app.waitFor([&] { return rowRinged(app, list->property("currentIndex").toInt()); }))
@@ -82,5 +85,18 @@ TEST(Journey, LibraryKeys)
         const RecordingScreenController* open = app.root().recordingScreens().current();
         return open && open->sketchId().toString(QUuid::WithoutBraces).compare(wanted, Qt::CaseInsensitive) == 0;
     })) << "Return did not open the ringed row's sketch";
+
+    // Back in the library the list has the keyboard at once: Up and Down move along it with no Tab
+    // first, and the ring shows where they went.
+    ASSERT_NO_FATAL_FAILURE(goToLibrary(app));
+    list = app.waitForItem("sketchList");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(app.waitFor([&] { return app.item("row_1") != nullptr; }));
+    for (int i = list->property("count").toInt(); i > 0; --i)
+        app.key(Qt::Key_Up);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 0);
+    app.key(Qt::Key_Down);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 1) << "Down did nothing in a library just opened";
+    EXPECT_TRUE(app.waitFor([&] { return rowRinged(app, 1); })) << "the keys moved no ring";
     app.quit();
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace sorv;
 
@@ -246,6 +247,52 @@ TEST(PadLook, Captions)
     pad.dragEnded();
     clock.advance(1);
     EXPECT_EQ(pad.readout(), "+0.00, +0.00");
+}
+
+} // namespace
+
+namespace {
+
+// The keyboard moves the thumb a tenth of its travel a press, within the travel, and centres it;
+// each press is stored as a release is, and a key the pad has no use for is left to others.
+TEST_F(Pad, KeysMoveAndCentreTheThumb)
+{
+    struct Case {
+        std::vector<int> keys;
+        float x, y;
+    };
+    const Case cases[] = {
+        {{Qt::Key_Right}, 0.1f, 0.0f},
+        {{Qt::Key_Up, Qt::Key_Up, Qt::Key_Left}, -0.1f, 0.2f},
+        {{Qt::Key_Down}, 0.0f, -0.1f},
+        {std::vector<int>(15, Qt::Key_Right), 1.0f, 0.0f}, // a square's edge holds it
+        {{Qt::Key_Right, Qt::Key_Up, Qt::Key_Return}, 0.0f, 0.0f},
+        {{Qt::Key_Left, Qt::Key_Space}, 0.0f, 0.0f},
+        {{Qt::Key_Down, Qt::Key_Enter}, 0.0f, 0.0f},
+    };
+    pad.setSquareClamp(true);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(pad.key(Qt::Key_Space)); // from the centre
+        QSignalSpy released(&pad, &JoystickModel::released);
+        for (int key : c.keys)
+            EXPECT_TRUE(pad.key(key));
+        EXPECT_NEAR(owner.x, c.x, 1e-4) << c.keys.size();
+        EXPECT_NEAR(owner.y, c.y, 1e-4) << c.keys.size();
+        EXPECT_EQ(released.count(), int(c.keys.size()));
+        EXPECT_FALSE(pad.pressed());
+    }
+    EXPECT_FALSE(pad.key(Qt::Key_Tab));
+    EXPECT_FALSE(pad.key(Qt::Key_A));
+
+    // A circle's travel keeps a diagonal within its radius.
+    pad.setSquareClamp(false);
+    for (int i = 0; i < 15; ++i) {
+        pad.key(Qt::Key_Right);
+        pad.key(Qt::Key_Up);
+    }
+    EXPECT_NEAR(std::hypot(owner.x, owner.y), 1.0, 1e-3);
+    EXPECT_GT(owner.x, 0.6f);
+    EXPECT_GT(owner.y, 0.6f);
 }
 
 } // namespace

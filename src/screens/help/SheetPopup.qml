@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Sorv.Look
 
-// A sheet over the window: it rises from the bottom while `shown`, dims what lies under it, and
-// reports `dismissed` when the user closes it by Escape or a click outside (the owner then clears
-// whatever `shown` is bound to). Its content is the children given to it.
+// A sheet over the window: it rises from the bottom while `shown`, dims what lies under it, takes
+// the keyboard, and reports `dismissed` when the user closes it by Escape or a click outside (the
+// owner then clears whatever `shown` is bound to). Its content is the children given to it.
 Popup {
     id: root
 
@@ -14,6 +14,8 @@ Popup {
     parent: Overlay.overlay
     modal: true
     dim: true
+    // Escape reaches a popup only while it has the focus.
+    focus: true
     padding: 0
     width: parent ? Math.min(parent.width, 680) : 680
     height: parent ? parent.height - 32 : 800

@@ -32,15 +32,14 @@ Item {
             height: 56
             color: SorvTheme.surface
 
-            Item {
+            KeyButton {
                 id: helpButton
                 objectName: "helpButton"
                 anchors.centerIn: parent
                 width: helpLabel.implicitWidth + 16
                 height: parent.height
-                Accessible.role: Accessible.Button
-                Accessible.name: "Help and settings"
-                Accessible.onPressAction: open()
+                accessibleName: "Help and settings"
+                onClicked: open()
                 function open() { root.haptic(); root.library.showHelp = true }
                 Column {
                     id: helpLabel
@@ -60,14 +59,13 @@ Item {
                 MouseArea { anchors.fill: parent; onClicked: helpButton.open() }
             }
 
-            Item {
+            KeyButton {
                 id: newButton
                 objectName: "newRecordingButton"
                 anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
                 width: 44; height: 44
-                Accessible.role: Accessible.Button
-                Accessible.name: "New recording"
-                Accessible.onPressAction: create()
+                accessibleName: "New recording"
+                onClicked: create()
                 function create() { root.haptic(); root.library.createRecording(false) }
                 Text {
                     anchors.centerIn: parent
@@ -119,10 +117,20 @@ Item {
             cacheBuffer: 400
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-            // The keyboard's way through the list: Tab reaches it, Up and Down move along the
-            // rows (the current one ringed), Return opens the current sketch.
+            // The keyboard's way through the list: it has the keys as the library shows (and Tab
+            // reaches it), Up and Down move along the rows (the current one ringed), Return opens
+            // the current sketch.
             activeFocusOnTab: true
             keyNavigationEnabled: true
+            // Up or Down moved along the list since it got the focus: the ring shows even where
+            // the focus came from the app rather than from Tab.
+            property bool keyed: false
+            onActiveFocusChanged: if (!activeFocus) keyed = false
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Up || event.key === Qt.Key_Down)
+                    keyed = true
+                event.accepted = false
+            }
             function openCurrent() { if (currentItem) root.library.openRecording(currentItem.sketchId) } // qmllint disable type
             // The ringed row comes into sight at once as the keys move along a list longer than
             // the view (the view's own glide toward it takes seconds).
@@ -167,7 +175,7 @@ Item {
                 FocusRing {
                     objectName: "rowFocusRing"
                     gap: 0 // the row clips what lies outside it
-                    shown: row.ListView.isCurrentItem && listFocus.shown
+                    shown: row.ListView.isCurrentItem && (listFocus.shown || sketchList.keyed)
                 }
 
                 MouseArea {
@@ -365,5 +373,19 @@ Item {
         library: root.library
     }
 
-    Component.onCompleted: library.appear()
+    // The list takes the keys whenever the library shows, unless a sheet over the window (the
+    // release notes, training) holds them.
+    function takeKeys() {
+        for (let at = root.Window.activeFocusItem; at; at = at.parent) {
+            if (at === Overlay.overlay)
+                return
+        }
+        sketchList.forceActiveFocus()
+    }
+    onVisibleChanged: if (visible) takeKeys()
+
+    Component.onCompleted: {
+        library.appear()
+        takeKeys()
+    }
 }

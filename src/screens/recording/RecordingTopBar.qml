@@ -43,20 +43,16 @@ Item {
             root.sheetHost.present(name)
     }
 
-    component BarButton: Item {
+    // Tab reaches each button, Return, Enter or Space press it.
+    component BarButton: KeyButton {
         id: button
         property string symbol
         property string glyphText
         property real glyphSize: 19
         property bool glyphBold: false
         property color tint: SorvTheme.muted
-        property string accessibleName
-        property bool active: true
-        signal clicked()
         signal contextMenu(point at)
         width: 36; height: 36
-        Accessible.role: Accessible.Button
-        Accessible.name: accessibleName
         QXIcon {
             anchors.centerIn: parent
             width: button.glyphSize; height: button.glyphSize

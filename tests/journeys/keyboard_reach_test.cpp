@@ -1,0 +1,103 @@
+// J: the app by keyboard alone. An update's release notes close on Escape, as help's KEYS says. On
+// a sketch, Tab reaches every control of the top bar and of the transport, each ringed as the focus
+// gets there, and Space or Return presses the one that has it. In the library, Tab reaches help and
+// 録 as well as the tabs and the list.
+#include "app/sorv_app.h"
+#include "journeys/keyboard_steps.h"
+#include "journeys/support/journey_app.h"
+#include "onboarding/qx_whats_new_store.h"
+#include "platform/settings.h"
+#include "screens/library/library_controller.h"
+#include "screens/recording/recording_screens.h"
+#include "support/qml_items.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QSettings>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+// Tab until `control` has the focus; false when a whole walk never got there.
+bool tabTo(JourneyApp& app, const QString& control)
+{
+    for (int i = 0; i < 40 && focusedControl(app) != control; ++i)
+        app.key(Qt::Key_Tab);
+    return focusedControl(app) == control;
+}
+
+// Every control in `wanted` is reached by Tab, and those in `ringed` show their focus ring while
+// they have it.
+void expectReached(JourneyApp& app, const QStringList& wanted, const QStringList& ringed)
+{
+    const QStringList reached = tabWalk(app);
+    for (const QString& control : wanted) {
+        SCOPED_TRACE(control.toStdString());
+        EXPECT_TRUE(reached.contains(control)) << "Tab reached only " << reached.join(", ").toStdString();
+        if (!ringed.contains(control) || !tabTo(app, control))
+            continue;
+        EXPECT_TRUE(app.waitFor([&] { return ringShownOn(app.item(control)); })) << "no focus ring";
+    }
+}
+
+} // namespace
+
+TEST(Journey, KeyboardReach)
+{
+    // Updated from 1.2.0: the release notes of this version wait for the user.
+    QGuiApplication::setOrganizationName(QStringLiteral("Sorv"));
+    QGuiApplication::setApplicationName(QStringLiteral("Sorv"));
+    QGuiApplication::setApplicationVersion(QStringLiteral("1.3.0"));
+    {
+        const auto settings = Settings::user();
+        settings->setValue(QXWhatsNewStore::kKey, QStringLiteral("1.2.0"));
+        settings->sync();
+    }
+    JourneyApp app;
+    ASSERT_TRUE(app.launch());
+    QQuickItem* notes = app.waitForItem("whatsNewTitle");
+    ASSERT_TRUE(notes) << "the release notes never showed";
+    ASSERT_TRUE(app.waitFor([&] { return popupOpened(notes); }));
+    app.key(Qt::Key_Escape);
+    EXPECT_TRUE(app.waitFor([&] { return !app.root().whatsNew().hasPending(); })) << "Escape left the release notes up";
+    EXPECT_TRUE(app.waitFor([&] { return !app.item("whatsNewTitle"); }));
+
+    // A first launch opens a new sketch: every control of its top bar and transport is reached.
+    ASSERT_TRUE(app.waitFor([&] { return app.root().recordingScreens().current() != nullptr; }));
+    ASSERT_TRUE(app.waitForItem("clusterRecord"));
+    QStringList controls{"topBar.library", "titleField", "topBar.audioSettings", "topBar.sessionSettings",
+                         "topBar.share", "clusterPlay", "spatialPad", "clusterRecord"};
+    if (app.item("topBar.newSketch"))
+        controls << "topBar.newSketch";
+    ASSERT_NO_FATAL_FAILURE(expectReached(app, controls, controls));
+    EXPECT_TRUE(tabTo(app, "topBar.audioSettings") && app.screenshot(QStringLiteral("keyboard-reach-recording")));
+
+    // Space presses the focused button (not the screen's play key); Escape closes its sheet.
+    ASSERT_TRUE(tabTo(app, "topBar.audioSettings"));
+    app.key(Qt::Key_Space);
+    EXPECT_TRUE(app.waitForItem("sheetFrame")) << "Space did not open the audio settings";
+    app.key(Qt::Key_Escape);
+    EXPECT_TRUE(app.waitFor([&] { return !app.item("sheetFrame"); }));
+
+    // Return on the library button goes to the library.
+    ASSERT_TRUE(tabTo(app, "topBar.library"));
+    app.key(Qt::Key_Return);
+    ASSERT_TRUE(app.waitFor([&] { return app.root().recordingScreens().current() == nullptr; }))
+        << "Return on the library button stayed on the sketch";
+    ASSERT_TRUE(app.waitForItem("tabs"));
+
+    // The library's help and 録 are reached too; Return on help opens it, Escape closes it.
+    // (The list's ring is its current row's: library_keys walks it.)
+    ASSERT_NO_FATAL_FAILURE(expectReached(app, {"helpButton", "newRecordingButton", "tabs", "sketchList"},
+                                          {"helpButton", "newRecordingButton", "tabs"}));
+    EXPECT_TRUE(tabTo(app, "helpButton") && app.screenshot(QStringLiteral("keyboard-reach-library")));
+    ASSERT_TRUE(tabTo(app, "helpButton"));
+    app.key(Qt::Key_Return);
+    EXPECT_TRUE(app.waitFor([&] { return app.root().library().showHelp(); })) << "Return on help opened nothing";
+    app.key(Qt::Key_Escape);
+    EXPECT_TRUE(app.waitFor([&] { return !app.root().library().showHelp(); }));
+    app.quit();
+}
