@@ -1,8 +1,9 @@
 import QtQuick
+import Sorv.Kit
 
-// A soft drop shadow under a rounded shape the size of its parent: layered translucent rounded
-// rectangles spread over `blur`, moved down by `offsetY`. Put it first among the shape's children
-// (or as a sibling before it) so it lies beneath.
+// A soft drop shadow under a rounded shape the size of its parent: the shape blurred by `blur`
+// (ShadowRingsModel's rings), at `strength`, moved down by `offsetY`. Put it first among the
+// shape's children (or as a sibling before it) so it lies beneath.
 Item {
     id: root
 
@@ -15,18 +16,25 @@ Item {
     anchors.fill: parent
     z: -1
 
+    ShadowRingsModel {
+        id: shadow
+        blur: root.blur
+        strength: root.strength
+    }
+
     Repeater {
-        model: 4
+        model: shadow.rings
         Rectangle {
-            required property int index
-            readonly property real spread: index * root.blur / 4
-            x: -spread
-            y: root.offsetY - spread
-            width: root.width + 2 * spread
-            height: root.height + 2 * spread
-            radius: root.radius + spread
+            required property var modelData
+            readonly property real reach: modelData.reach
+            visible: root.width + 2 * reach > 0 && root.height + 2 * reach > 0
+            x: -reach
+            y: root.offsetY - reach
+            width: root.width + 2 * reach
+            height: root.height + 2 * reach
+            radius: Math.max(0, root.radius + reach)
             color: root.color
-            opacity: root.strength / (4 + index * 3)
+            opacity: modelData.opacity
         }
     }
 }

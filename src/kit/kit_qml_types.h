@@ -3,8 +3,8 @@
 // The kit's types as the module "Sorv.Kit" shows them to QML (declared here, QML_FOREIGN, so the
 // classes stay free of QML): the app's services as the singleton KitServices, handed in by
 // provideKitToQml, with the Haptics it holds; the controllers QML creates (JoystickModel,
-// SwipeToDeleteModel, SegmentedModel, WordmarkModel, DiscoveryTabModel, QXShareSheetModel,
-// QXAudioImporter); the drawn items (QXIcon, QXDiamondItem, QXNotchedTab, SketchPreview) and the
+// SwipeToDeleteModel, SegmentedModel, WordmarkModel, ShadowRingsModel, DiscoveryTabModel, QXShareSheetModel,
+// QXAudioImporter); the drawn items (QXIcon, QXTextShadow, QXDiamondItem, QXNotchedTab, SketchPreview) and the
 // keyboard focus watch (KeyboardFocus).
 
 #include "kit/haptics.h"
@@ -16,8 +16,10 @@
 #include "kit/node_tab.h"
 #include "kit/qx_diamond_item.h"
 #include "kit/qx_icon_item.h"
+#include "kit/qx_text_shadow_item.h"
 #include "kit/qx_notched_tab_item.h"
 #include "kit/segmented_model.h"
+#include "kit/shadow_rings.h"
 #include "kit/share_sheet.h"
 #include "kit/sketch_preview_item.h"
 #include "kit/swipe_to_delete_model.h"
@@ -68,6 +70,12 @@ struct WordmarkModelQml {
     QML_NAMED_ELEMENT(WordmarkModel)
 };
 
+struct ShadowRingsModelQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::ShadowRingsModel)
+    QML_NAMED_ELEMENT(ShadowRingsModel)
+};
+
 struct DiscoveryTabModelQml {
     Q_GADGET
     QML_FOREIGN(sorv::DiscoveryTabModel)
@@ -90,6 +98,12 @@ struct QXIconItemQml {
     Q_GADGET
     QML_FOREIGN(sorv::QXIconItem)
     QML_NAMED_ELEMENT(QXIcon)
+};
+
+struct QXTextShadowItemQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::QXTextShadowItem)
+    QML_NAMED_ELEMENT(QXTextShadow)
 };
 
 struct QXDiamondItemQml {

@@ -1,10 +1,12 @@
 #include "kit/qx_icon_item.h"
 
 #include "kit/assign_if_changed.h"
+#include "kit/soft_shadow.h"
 #include "kit/symbol_icons.h"
 
 #include <QFile>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -32,6 +34,14 @@ void QXIconItem::setColor(const QColor& c)
     }
 }
 
+void QXIconItem::setBlur(qreal blur)
+{
+    if (assignIfChanged(blur_, blur)) {
+        emit blurChanged();
+        update();
+    }
+}
+
 bool QXIconItem::known() const
 {
     return iconForSymbol(symbol_).has_value();
@@ -45,9 +55,20 @@ void QXIconItem::paint(QPainter* painter)
     QFile file(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon->file)));
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QSvgRenderer renderer(tintedIconSvg(file.readAll(), *icon, color_));
-    const double side = std::min(width(), height());
-    renderer.render(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side));
+    const QByteArray svg = file.readAll();
+    if (blur_ <= 0) {
+        QSvgRenderer renderer(tintedIconSvg(svg, *icon, color_));
+        const double side = std::min(width(), height());
+        renderer.render(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side));
+        return;
+    }
+    QSvgRenderer renderer(tintedIconSvg(svg, *icon, Qt::black));
+    const double side = std::min(width(), height()) - 2 * softShadowReach(blur_);
+    if (side <= 0)
+        return;
+    const QRectF at((width() - side) / 2, (height() - side) / 2, side, side);
+    const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    painter->drawImage(QPointF(0, 0), softShadow(size(), dpr, blur_, color_, [&](QPainter& p) { renderer.render(&p, at); }));
 }
 
 } // namespace sorv

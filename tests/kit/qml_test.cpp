@@ -195,6 +195,41 @@ TEST_F(KitQml, WordmarkFadesFromAccentToSoftAccentAndGlowsWithShine)
     EXPECT_GT(lit, 20);
 }
 
+// A card's shadow measured beside it on white: as dark at each distance from the card's side as
+// the card blurred by the radius (a Gaussian of deviation radius / 2) at the shadow's opacity, out
+// to the whole radius and beyond, with no steps; moved down by its offset.
+TEST_F(KitQml, ACardShadowIsTheCardBlurred)
+{
+    const test::TempDir dir;
+    const QString qml = dir.path() + "/CardOnWhite.qml";
+    ASSERT_TRUE(test::writeFile(qml, "import QtQuick\nimport Sorv.Kit\nRectangle { width: 240; height: 200; color: 'white'\n"
+                                     "  Rectangle { x: 60; y: 60; width: 120; height: 60; color: 'white'\n"
+                                     "    SorvShadow { strength: 0.55; blur: 12; offsetY: 4 } } }\n"));
+    QQuickView view;
+    view.setSource(QUrl::fromLocalFile(qml));
+    ASSERT_TRUE(view.rootObject());
+    view.resize(240, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage shot = view.grabWindow();
+    const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(out);
+    shot.scaled(shot.size() * 2).save(out + "/kit-card-shadow.png");
+    // How dark the white is `d` px right of the card's side, on the row through its middle (4 px
+    // down with the shadow); and the same above the card, where the offset leaves less.
+    const auto darkness = [&](int x, int y) { return 1.0 - qGray(shot.pixel(x, y)) / 255.0; };
+    const auto expected = [](double d) { return 0.55 * 0.5 * std::erfc(d / (6.0 * std::sqrt(2.0))); };
+    for (int d = 1; d <= 18; ++d) {
+        SCOPED_TRACE(d);
+        const double seen = darkness(180 + d - 1, 94);
+        EXPECT_NEAR(seen, expected(d - 0.5), 0.02);
+        if (d <= 12)
+            EXPECT_GT(seen, 0.004) << "the shadow ends before its radius";
+    }
+    EXPECT_NEAR(darkness(120, 60 - 3), expected(3 + 4 - 0.5), 0.02);
+    EXPECT_NEAR(darkness(120, 120 + 3), expected(-0.5), 0.03);
+}
+
 // A sketch imported from a file has only its overview (no takes yet): its card still shows it.
 TEST_F(KitQml, ASketchWithOnlyAnOverviewIsPainted)
 {

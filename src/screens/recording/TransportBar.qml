@@ -17,24 +17,23 @@ Item {
     readonly property var barButtons: buttonRow.children
     readonly property alias cluster: clusterItem
 
-    // A readout figure over its soft shadow (black, 4 down), as the transport glyphs have.
+    // A readout figure over its soft shadow (black at 0.65, blurred by 10, 4 down), as the
+    // transport glyphs have.
     component ReadoutText: Item {
         property alias text: face.text
         property alias color: face.color
         implicitWidth: face.implicitWidth
         implicitHeight: face.implicitHeight
-        Repeater {
-            model: 3
-            Text {
-                required property int index
-                y: 4
-                textFormat: Text.PlainText
-                text: face.text
-                font: face.font
-                color: "black"
-                opacity: 0.22 / (index + 1)
-                scale: 1 + 0.06 * index
-            }
+        QXTextShadow {
+            objectName: "readoutShadow"
+            x: -reach
+            y: 4 - reach
+            width: implicitWidth
+            height: implicitHeight
+            text: face.text
+            font: face.font
+            color: Qt.rgba(0, 0, 0, 0.65)
+            blur: 10
         }
         Text {
             id: face

@@ -23,12 +23,15 @@ Item {
     implicitWidth: 44
     implicitHeight: 44
 
+    // The shadow: black at 0.65, blurred by 10 (reaching 15 past the glyph), 4 down.
     QXIcon {
+        objectName: "glyphShadow"
         anchors.centerIn: parent
-        anchors.verticalCenterOffset: 3
-        width: root.glyphSize; height: root.glyphSize
+        anchors.verticalCenterOffset: 4
+        width: root.glyphSize + 2 * 15; height: width
+        blur: 10
         symbol: root.look.glyph
-        color: Qt.rgba(0, 0, 0, 0.35)
+        color: Qt.rgba(0, 0, 0, 0.65)
         visible: root.look.glyph !== ""
     }
     QXIcon {
