@@ -33,10 +33,19 @@ Window {
         id: libraryPage
         Item {
             objectName: "libraryPage"
-            // Every return from a sketch refreshes the family registry (and takes up a request).
-            StackView.onActivated: if (!SorvApp.demoMode) Library.appear()
+            // Every return from a sketch refreshes the family registry (and takes up a request)
+            // and gives the list the keys again.
+            StackView.onActivated: {
+                if (SorvApp.demoMode)
+                    return
+                Library.appear()
+                // Once the stack has done with the focus of the page it shows.
+                if (libraryLoader.item)
+                    Qt.callLater(libraryLoader.item.takeKeys) // qmllint disable missing-property
+            }
             // Made only when it shows (a demo run never makes it).
             Loader {
+                id: libraryLoader
                 anchors.fill: parent
                 active: !SorvApp.demoMode
                 sourceComponent: Component { LibraryScreen {} }

@@ -141,6 +141,7 @@ SorvSheetChrome {
     SheetPopup {
         id: demoSheet
         shown: controller.showSettings
+        escapeCloses: false
         onDismissed: controller.showSettings = false
         Loader {
             anchors.fill: parent

@@ -9,13 +9,22 @@ Popup {
     id: root
 
     property bool shown: false
+    // Off for content whose own sheet chrome closes it on Escape (two would leave the key to
+    // neither).
+    property bool escapeCloses: true
     signal dismissed()
 
     parent: Overlay.overlay
     modal: true
     dim: true
-    // Escape reaches a popup only while it has the focus.
     focus: true
+    // Escape closes it wherever the keyboard's focus is (the popup's own close on Escape needs the
+    // focus inside it, which a screen under it may have taken).
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: root.opened && root.escapeCloses
+        onActivated: root.close()
+    }
     padding: 0
     width: parent ? Math.min(parent.width, 680) : 680
     height: parent ? parent.height - 32 : 800
