@@ -26,32 +26,55 @@ Item {
 
     // Many segments in a narrow row: a label wider than its segment breaks at its spaces and, if it
     // must, gets smaller, and every label takes the size the tightest one needs, so none runs into
-    // its neighbours and the row reads evenly.
+    // its neighbours; once one label takes two lines, every label breaks at its first space, so
+    // the row reads evenly.
     readonly property real labelSize: {
+        const measured = stacked ? stackedFitters : fitters
         let size = 13
-        for (let i = 0; i < fitters.count; ++i) {
-            const fitter = fitters.itemAt(i)
+        for (let i = 0; i < measured.count; ++i) {
+            const fitter = measured.itemAt(i)
             if (fitter)
                 size = Math.min(size, fitter.fontInfo.pixelSize)
         }
         return size
     }
+    readonly property bool stacked: {
+        for (let i = 0; i < fitters.count; ++i) {
+            const fitter = fitters.itemAt(i)
+            if (fitter && fitter.lineCount > 1)
+                return true
+        }
+        return false
+    }
+    function stackedLabel(index) {
+        return control.labelAt(index).replace(" ", "\n")
+    }
+    function shownLabel(index) {
+        return stacked ? stackedLabel(index) : control.labelAt(index)
+    }
+    // An unseen label that finds the size at which its text fits a segment.
+    component Fitter: Text {
+        required property int index
+        opacity: 0
+        width: control.segmentWidthIn(root.width) - 6
+        height: Math.max(30, root.height) - 4
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 7
+        textFormat: Text.PlainText
+        font { family: "monospace"; pixelSize: 13; weight: Font.DemiBold }
+    }
     Repeater {
         id: fitters
         model: control.count
-        delegate: Text {
-            required property int index
-            opacity: 0
-            width: control.segmentWidthIn(root.width) - 6
-            height: Math.max(30, root.height) - 4
-            wrapMode: Text.WordWrap
-            maximumLineCount: 2
-            fontSizeMode: Text.Fit
-            minimumPixelSize: 7
-            textFormat: Text.PlainText
-            text: control.labelAt(index)
-            font { family: "monospace"; pixelSize: 13; weight: Font.DemiBold }
-        }
+        delegate: Fitter { text: control.labelAt(index) }
+    }
+    // The same labels broken at their first space, as they show once one of them takes two lines.
+    Repeater {
+        id: stackedFitters
+        model: control.count
+        delegate: Fitter { text: root.stackedLabel(index) }
     }
 
     Row {
@@ -78,7 +101,7 @@ Item {
                     wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     textFormat: Text.PlainText
-                    text: control.labelAt(parent.index)
+                    text: root.shownLabel(parent.index)
                     font { family: "monospace"; pixelSize: root.labelSize; weight: Font.DemiBold }
                     color: parent.isSelected ? SorvTheme.bg : SorvTheme.muted
                 }

@@ -144,12 +144,44 @@ TEST_F(ShowcaseQml, DemoTabsRenderAndAnswer)
     EXPECT_TRUE(w.root->isVisible());
 }
 
-// Seven vibes in a narrow window: every segment's label stays inside its segment. As the app's
-// root the screen has nothing to close: its close button shows dimmed and does nothing.
+// The vibe picker's seven labels in a window `width` wide: each within its segment, all of them
+// on as many lines.
+void expectEvenVibeLabels(int width)
+{
+    Window w(ShowcaseQml::file("DemoView.qml"), {width, 844});
+    ASSERT_TRUE(w.root) << w.view.errors().value(0).toString().toStdString();
+    w.root->setProperty("currentTab", 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.view));
+    QTest::qWait(50);
+    QList<QQuickItem*> labels;
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName() == "segmentLabel")
+            labels.append(item);
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(w.find("vibePicker"));
+    ASSERT_EQ(labels.size(), 7);
+    QStringList lines;
+    for (QQuickItem* label : labels) {
+        lines << QStringLiteral("%1: %2").arg(label->property("text").toString()).arg(label->property("lineCount").toInt());
+        EXPECT_FALSE(label->property("truncated").toBool()) << label->property("text").toString().toStdString();
+    }
+    for (QQuickItem* label : labels)
+        EXPECT_EQ(label->property("lineCount"), labels.front()->property("lineCount"))
+            << width << " px: " << lines.join(", ").toStdString();
+    EXPECT_TRUE(w.view.grabWindow().save(ShowcaseQml::shots() + QStringLiteral("/showcase-demo-tweaks-%1.png").arg(width)));
+}
+
+// Seven vibes in a narrow window: every segment's label stays inside its segment, and all of them
+// take as many lines. As the app's root the screen has nothing to close: its close button shows
+// dimmed and does nothing.
 TEST_F(ShowcaseQml, SevenVibesFitTheirSegmentsAndTheRootsCloseIsDimmed)
 {
     tweaks().setExperimentalMode(true);
     tweaks().setVibe(SorvVibe::sorv);
+    for (const int width : {420, 600})
+        ASSERT_NO_FATAL_FAILURE(expectEvenVibeLabels(width));
     Window w(file("DemoView.qml"), {390, 844});
     ASSERT_TRUE(w.root) << w.view.errors().value(0).toString().toStdString();
     w.root->setProperty("closable", false);
@@ -172,6 +204,7 @@ TEST_F(ShowcaseQml, SevenVibesFitTheirSegmentsAndTheRootsCloseIsDimmed)
         EXPECT_LE(label->property("contentWidth").toDouble(), label->width() + 0.5);
         EXPECT_LE(label->property("contentHeight").toDouble(), label->height() + 0.5);
         EXPECT_FALSE(label->property("truncated").toBool());
+        EXPECT_EQ(label->property("lineCount"), labels.front()->property("lineCount"));
     }
     EXPECT_TRUE(w.view.grabWindow().save(shots() + "/showcase-demo-tweaks-seven-vibes.png"));
 
