@@ -80,7 +80,7 @@ void JackClient::retire()
         waitForShutdownThread();
         std::lock_guard lock(mutex_);
         if (client_.load() && !dead_.load())
-            saveConnectionsLocked();
+            saveConnectionsLocked(true);
         closeLocked();
     });
 }
@@ -330,10 +330,10 @@ void JackClient::restoreConnectionsLocked()
     memory_.followPhysical(client, ports);
 }
 
-void JackClient::saveConnectionsLocked()
+void JackClient::saveConnectionsLocked(bool lastLook)
 {
     if (jack_client_t* client = client_.load(); client && !dead_.load())
-        memory_.remember(client, portsLocked());
+        memory_.remember(client, portsLocked(), lastLook);
 }
 
 std::vector<AudioInputInfo> JackClient::inputs()
@@ -532,6 +532,11 @@ void JackClient::watch()
             connectionsChanged_.store(false);
             std::lock_guard lock(mutex_);
             saveConnectionsLocked();
+        } else {
+            // A connection gone while both its ends stay is judged again (at most a second later).
+            std::lock_guard lock(mutex_);
+            if (memory_.judging())
+                saveConnectionsLocked();
         }
     }
 }

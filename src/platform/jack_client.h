@@ -190,7 +190,8 @@ private:
     JackConnectionMemory::Ports portsLocked() const;
     // At each open: the remembered connections, or the very first open's wiring to the hardware.
     void restoreConnectionsLocked();
-    void saveConnectionsLocked();
+    // `lastLook`: the client closes after it (JackConnectionMemory::remember).
+    void saveConnectionsLocked(bool lastLook = false);
     void applyInputLocked(const std::string& wanted);
     std::vector<std::string> inputSourcesLocked(const std::string& choice) const;
     void tell(AudioDeviceEvent event);

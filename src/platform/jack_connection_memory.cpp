@@ -3,6 +3,7 @@
 #include "platform/jack_ports.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace sorv {
@@ -35,6 +36,7 @@ JackConnectionMemory::JackConnectionMemory(JackClientServices services) : servic
 bool JackConnectionMemory::restore(jack_client_t* client, const Ports& ports)
 {
     seenMade_.clear(); // a new client: nothing of it was seen made yet
+    vanished_.clear();
     if (!loaded_) {
         remembered_ = services_.loadConnections ? services_.loadConnections() : std::nullopt;
         if (services_.loadMetPorts)
@@ -77,18 +79,29 @@ JackConnectionMemory::Connections JackConnectionMemory::current(jack_client_t* c
     return list;
 }
 
-void JackConnectionMemory::remember(jack_client_t* client, const Ports& ports)
+void JackConnectionMemory::remember(jack_client_t* client, const Ports& ports, bool lastLook)
 {
+    using Clock = std::chrono::steady_clock;
     Connections now = current(client, ports);
     Connections made = now;
+    std::erase_if(vanished_, [&](const auto& entry) { return contains(made, entry.first); });
     if (remembered_)
         for (const Connection& old : *remembered_) {
             if (contains(now, old) || isSelf(client, old.second))
                 continue;
-            const bool broken = contains(seenMade_, old) && findPort(ports, old.first) &&
-                jack_port_by_name(client, old.second.c_str());
-            if (!broken)
-                now.push_back(old);
+            const bool bothThere = findPort(ports, old.first) && jack_port_by_name(client, old.second.c_str());
+            if (bothThere && (contains(seenMade_, old) || vanished_.contains(old))) {
+                // Gone while both ends stay: the user's doing once it holds a while (a client
+                // that deactivates on its way out drops its connections before its ports).
+                const auto [since, fresh] = vanished_.try_emplace(old, Clock::now());
+                if (lastLook || (!fresh && Clock::now() - since->second >= kBrokenAfter)) {
+                    vanished_.erase(since);
+                    continue;
+                }
+            } else {
+                vanished_.erase(old);
+            }
+            now.push_back(old);
         }
     seenMade_ = std::move(made);
     if (remembered_ == now)

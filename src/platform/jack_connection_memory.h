@@ -5,9 +5,10 @@
 // and whenever a remembered peer's port appears on the server again (each time it does: a client
 // that leaves and comes back is connected again); and the physical ports a following port (MIDI
 // from a keyboard) was connected to once, so it is not connected to them again. A connection is
-// forgotten only when it was seen made and went while both its ends are still registered (the
-// user broke it); a remembered peer whose port went away with its client stays remembered, as do
-// a connection of one of our ports that is not registered now and one that could not be made
+// forgotten only when it was seen made and has been gone for a moment (kBrokenAfter) while both
+// its ends stay registered (the user broke it; a client on its way out drops its connections just
+// before its ports); a remembered peer whose port went away with its client stays remembered, as
+// do a connection of one of our ports that is not registered now and one that could not be made
 // again. A connection from the client to itself is never remembered nor made.
 //
 // Threads: it has no lock and no thread of its own. The client calls it under its own mutex, on
@@ -17,6 +18,8 @@
 
 #include <jack/jack.h>
 
+#include <chrono>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -50,9 +53,14 @@ public:
     bool holdsConnections() const { return remembered_ && !remembered_->empty(); }
 
     // Remembers what is connected now, keeping the remembered connections of peers that are away,
-    // of our ports that are not registered now, and those not seen made since the last look; the
-    // services hear of a change only.
-    void remember(jack_client_t* client, const Ports& ports);
+    // of our ports that are not registered now, those not seen made since the last look and those
+    // gone for less than kBrokenAfter, but at the `lastLook` before the client closes; the services
+    // hear of a change only.
+    void remember(jack_client_t* client, const Ports& ports, bool lastLook = false);
+    // Whether a connection went while both its ends stay: remember() is to look again once
+    // kBrokenAfter has passed.
+    bool judging() const { return !vanished_.empty(); }
+    static constexpr std::chrono::milliseconds kBrokenAfter{1000};
     // Forgets the connections of our ports `ours` to `owner`'s ports, but for those to `kept`:
     // an input picked away from does not come back with its client.
     void forget(jack_client_t* client, const std::vector<std::string>& ours, const std::string& owner,
@@ -77,6 +85,8 @@ private:
     std::optional<Connections> remembered_; // none: nothing was ever remembered
     std::set<std::string> met_; // physical ports a following port was connected to once
     Connections seenMade_; // what was connected at the last look
+    // Remembered connections gone while both their ends stay, since when.
+    std::map<Connection, std::chrono::steady_clock::time_point> vanished_;
 };
 
 } // namespace sorv

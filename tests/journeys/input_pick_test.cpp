@@ -4,14 +4,22 @@
 // of the app's own hardware input, the synth the user patched stays (and is named), "System
 // Default" brings the physical capture ports back in place of "metro". Each pick is logged, and
 // "Active route" names what is connected.
+// J: the input picked is a synth the user restarts: while it is gone the screen and the log say
+// so (a take would record silence); when it is back it is the input again, and the next take
+// holds its tone.
 #include "app/sorv_app.h"
 #include "journeys/support/first_take.h"
 #include "journeys/support/journey_app.h"
+#include "journeys/support/take_render.h"
 #include "jack_rig.h"
+#include "screens/recording/recording_screen_controller.h"
+#include "screens/recording/recording_screens.h"
 
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -84,4 +92,57 @@ TEST(Journey, InputPick)
     EXPECT_TRUE(app.waitFor([&] { return activeRoute(app) == hardware; })) << activeRoute(app).toStdString();
     EXPECT_TRUE(app.waitForEvent(QStringLiteral("audio.input"), 2)) << app.log().toStdString();
     EXPECT_TRUE(app.screenshot(QStringLiteral("input-pick")));
+}
+
+TEST(Journey, InputPickSurvivesItsClientsRestart)
+{
+    LiveServer server;
+    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ServerEnv env(server.name());
+    constexpr double kHz = 660;
+    const std::string tone = "tone660-" + std::to_string(::getpid());
+    const auto startTone = [&] {
+        auto synth = std::make_unique<JackTestClient>(server.name(), 0.1, tone);
+        synth->playSine(kHz, 0.5f);
+        return synth;
+    };
+    auto synth = startTone();
+    JackTestClient user(server.name(), 0.1);
+    ASSERT_TRUE(synth->ok() && user.ok());
+
+    JourneyApp app;
+    ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(openRecordingScreen(app)) << app.log().toStdString();
+    ASSERT_TRUE(app.click(QStringLiteral("topBar.audioSettings")));
+    ASSERT_TRUE(app.click(QString::fromStdString("input:" + tone))) << "no row for " << tone;
+    ASSERT_TRUE(app.waitFor([&] { return feeds(user, tone); })) << "the pick changed nothing in JACK";
+    ASSERT_TRUE(app.waitFor([&] { return !hardwareFeeds(user); }));
+    const auto sheetClosed = [&] { return app.root().recordingScreens().current()->sheets().presentedSheet().isEmpty(); };
+    for (int i = 0; i < 3 && !sheetClosed(); ++i)
+        app.key(Qt::Key_Escape);
+    ASSERT_TRUE(app.waitFor(sheetClosed)) << "Escape left the audio sheet up";
+
+    // The synth is killed: the screen and the log say the input is gone.
+    synth.reset();
+    EXPECT_TRUE(app.waitForEvent(QStringLiteral("engine.input.gone"), 1)) << app.log().toStdString();
+    QQuickItem* card = app.waitForItem(QStringLiteral("engineCardText"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->property("text").toString(), QStringLiteral("THE INPUT YOU PICKED IS GONE \u2014 TAKES RECORD SILENCE"));
+    EXPECT_TRUE(app.screenshot(QStringLiteral("input-gone")));
+
+    // It starts again on the same server: connected again, and the card goes.
+    synth = startTone();
+    ASSERT_TRUE(synth->ok());
+    EXPECT_TRUE(app.waitFor([&] { return feeds(user, tone); })) << "the synth that came back was not connected";
+    EXPECT_FALSE(hardwareFeeds(user));
+    EXPECT_TRUE(app.waitForEvent(QStringLiteral("engine.input.back"), 1)) << app.log().toStdString();
+    EXPECT_TRUE(app.waitFor([&] { return !app.item(QStringLiteral("engineCardText")); }));
+
+    // The next take holds the synth's tone.
+    ASSERT_TRUE(app.waitFor([&] { return synth->cycles() > 2; }));
+    const QUuid id = app.root().recordingScreens().current()->sketchId();
+    ASSERT_NO_FATAL_FAILURE(recordTake(app, 2000));
+    const std::vector<float> take = takeRender(app, id);
+    ASSERT_FALSE(take.empty());
+    EXPECT_GT(amplitudeAt(take, kHz, user.sampleRate()), 0.2) << "the take is not the synth's tone";
 }
