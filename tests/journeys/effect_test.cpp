@@ -6,11 +6,11 @@
 #include "audio/sorv_audio_engine.h"
 #include "journeys/support/first_take.h"
 #include "journeys/support/journey_app.h"
+#include "journeys/support/take_render.h"
 #include "journeys/support/tone_rig.h"
 #include "kit/keyed_rows_model.h"
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
-#include "store/audio_file.h"
 #include "store/sorv_store.h"
 
 #include <gtest/gtest.h>
@@ -27,41 +27,6 @@ using namespace sorv::test;
 namespace {
 
 constexpr const char* kOverdrive = "http://drobilla.net/plugins/mda/Overdrive";
-
-// The take's render, its first channel, without the first and last 300 ms (fades, latency).
-std::vector<float> renderOf(JourneyApp& app, const QUuid& id)
-{
-    const SorvRecording* sketch = app.root().store().find(id);
-    if (!sketch)
-        return {};
-    auto file = AudioFile::open(app.root().store().wavPath(*sketch));
-    if (!file)
-        return {};
-    const int channels = (*file)->channelCount();
-    std::vector<float> interleaved(std::size_t((*file)->length() * channels));
-    const auto got = (*file)->read(interleaved.data(), (*file)->length());
-    if (!got)
-        return {};
-    std::vector<float> out;
-    const std::int64_t skip = std::int64_t(0.3 * (*file)->sampleRate());
-    for (std::int64_t i = skip; i + skip < *got; ++i)
-        out.push_back(interleaved[std::size_t(i * channels)]);
-    return out;
-}
-
-// The amplitude of the component at `hz` (a Goertzel filter over the whole signal).
-double amplitudeAt(const std::vector<float>& x, double hz, double rate)
-{
-    const double w = 2.0 * std::numbers::pi * hz / rate, c = 2.0 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    for (float v : x) {
-        const double s0 = v + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
-    return 2.0 * std::sqrt(std::max(power, 0.0)) / double(x.size());
-}
 
 struct Shape {
     double fundamental = 0; // amplitude of the tone
@@ -127,7 +92,7 @@ TEST(Journey, Effect)
     // The dry tone, as a take.
     const QUuid dryId = app.root().recordingScreens().current()->sketchId();
     ASSERT_NO_FATAL_FAILURE(recordTake(app, sound, 2000));
-    const Shape dry = shapeOf(renderOf(app, dryId), rate);
+    const Shape dry = shapeOf(takeRender(app, dryId), rate);
 
     // Settings: the monitor and the input tiles are the engine's, both ways; then back as they were.
     ASSERT_TRUE(app.click("topBar.sessionSettings"));
@@ -200,7 +165,7 @@ TEST(Journey, Effect)
     const QUuid wetId = app.root().recordingScreens().current()->sketchId();
     ASSERT_TRUE(sound.waitUntilWired());
     ASSERT_NO_FATAL_FAILURE(recordTake(app, sound, 2000));
-    const Shape wet = shapeOf(renderOf(app, wetId), rate);
+    const Shape wet = shapeOf(takeRender(app, wetId), rate);
 
     // The dry take is the clean sine; the wet one the same pitch, rich in harmonics and flattened.
     // (Full drive gives about 0.14 of harmonics; a loaded machine's late effect swap or xruns in the

@@ -19,6 +19,7 @@
 
 #include <QQuickItem>
 
+#include <cstdint>
 #include <memory>
 
 #include <unistd.h>
@@ -97,7 +98,7 @@ TEST(Journey, InputPick)
 TEST(Journey, InputPickSurvivesItsClientsRestart)
 {
     LiveServer server;
-    ASSERT_TRUE(server.ready()) << "no JACK server";
+    ASSERT_TRUE(server.ready()) << server.failure();
     ServerEnv env(server.name());
     constexpr double kHz = 660;
     const std::string tone = "tone660-" + std::to_string(::getpid());
@@ -138,10 +139,17 @@ TEST(Journey, InputPickSurvivesItsClientsRestart)
     EXPECT_TRUE(app.waitForEvent(QStringLiteral("engine.input.back"), 1)) << app.log().toStdString();
     EXPECT_TRUE(app.waitFor([&] { return !app.item(QStringLiteral("engineCardText")); }));
 
-    // The next take holds the synth's tone.
-    ASSERT_TRUE(app.waitFor([&] { return synth->cycles() > 2; }));
+    // The next take holds the synth's tone: two seconds of the server's time.
     const QUuid id = app.root().recordingScreens().current()->sketchId();
-    ASSERT_NO_FATAL_FAILURE(recordTake(app, 2000));
+    QQuickItem* record = app.waitForItem(QStringLiteral("clusterRecord"));
+    ASSERT_TRUE(record);
+    app.clickAt(record);
+    ASSERT_TRUE(app.waitForEvent(QStringLiteral("engine.rec.first"), 1)) << app.log().toStdString();
+    const std::uint64_t from = synth->cycles();
+    const auto cycles = std::uint64_t(2.0 * synth->sampleRate() / synth->bufferSize());
+    ASSERT_TRUE(app.waitFor([&] { return synth->cycles() >= from + cycles; })) << "the server stood still";
+    app.clickAt(record);
+    ASSERT_TRUE(app.waitForEvent(QStringLiteral("take.save.ok"), 1)) << app.log().toStdString();
     const std::vector<float> take = takeRender(app, id);
     ASSERT_FALSE(take.empty());
     EXPECT_GT(amplitudeAt(take, kHz, user.sampleRate()), 0.2) << "the take is not the synth's tone";
