@@ -41,7 +41,7 @@ Window {
                 Library.appear()
                 // Once the stack has done with the focus of the page it shows.
                 if (libraryLoader.item)
-                    Qt.callLater(libraryLoader.item.takeKeys) // qmllint disable missing-property
+                    Qt.callLater(libraryLoader.item.takeKeys) // qmllint disable type
             }
             // Made only when it shows (a demo run never makes it).
             Loader {
