@@ -1,6 +1,7 @@
 #include "kit/reduce_motion.h"
 
 #include "platform/atomic_file.h"
+#include "platform/child_process.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -79,6 +80,7 @@ DesktopMotionSources systemMotionSources()
                 if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty())
                     return std::nullopt;
                 QProcess p;
+                startWithStandardStreamsOnly(p, ChildLifetime::endsWithTheApp);
                 p.start(QStringLiteral("gsettings"), {QStringLiteral("get"), kGnomeSchema, kGnomeKey});
                 if (!p.waitForFinished(1000) || p.exitCode() != 0)
                     return std::nullopt;
@@ -105,6 +107,7 @@ DesktopMotionWatch::DesktopMotionWatch(QString kdeGlobalsPath, QObject* parent)
     // Each change comes as a line "enable-animations: false".
     gnomeMonitor_.setStandardInputFile(QProcess::nullDevice());
     gnomeMonitor_.setStandardErrorFile(QProcess::nullDevice());
+    startWithStandardStreamsOnly(gnomeMonitor_, ChildLifetime::endsWithTheApp);
     connect(&gnomeMonitor_, &QProcess::readyReadStandardOutput, this, &DesktopMotionWatch::readMonitor);
     gnomeMonitor_.start(QStringLiteral("gsettings"), {QStringLiteral("monitor"), kGnomeSchema, kGnomeKey});
 }

@@ -1,6 +1,8 @@
 # Folders, settings, the system log, the event log, the clock text, the wake-up another thread
-# sends the main thread and handing files to the desktop (xdg-open): the ground every other layer stands on. The real-time markers (realtime.h) and the SPSC ring (spsc_ring.h) are
-# header-only and live here too, so every area can use them without linking an audio library.
+# sends the main thread, handing files to the desktop (xdg-open) and what a program the app starts
+# gets of it: the ground every other layer stands on. The real-time markers (realtime.h) and the
+# SPSC ring (spsc_ring.h) are header-only and live here too, so every area can use them without
+# linking an audio library.
 sorv_add_library(sorv_platform
   folders.cpp
   settings.cpp
@@ -9,6 +11,7 @@ sorv_add_library(sorv_platform
   clock_text.cpp
   wake_event.cpp
   desktop_open.cpp
+  child_process.cpp
 )
 target_link_libraries(sorv_platform PUBLIC sorv_files sorv_runtime_folder Qt6::Core)
 

@@ -1,5 +1,6 @@
 #include "platform/desktop_open.h"
 
+#include "platform/child_process.h"
 #include "platform/event_log.h"
 
 #include <QProcess>
@@ -25,6 +26,7 @@ void openOnDesktop(const QString& target, std::function<void(DesktopOpened)> don
     process->setProgram(QStringLiteral("xdg-open"));
     process->setArguments({target});
     process->setStandardInputFile(QProcess::nullDevice());
+    startWithStandardStreamsOnly(*process, ChildLifetime::mayOutliveTheApp);
     process->setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(process, &QProcess::readyReadStandardOutput, process, [process] { logWhatItSaid(*process); });
     const auto finish = [process, done](DesktopOpened opened) {

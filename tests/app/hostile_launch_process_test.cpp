@@ -3,6 +3,7 @@
 // runtime folder another user took, a running Sorv that hangs. Each launch reaches its window (or
 // ends with a clear word) and each quit ends, within a generous ceiling.
 #include "support/fifo_watchdog.h"
+#include "support/patience.h"
 #include "support/sorv_process.h"
 #include "support/temp_dir.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 
 #include <csignal>
 #include <cstring>
@@ -30,6 +32,20 @@
 using namespace sorv;
 
 namespace {
+
+// The processes (but this one) whose environment holds `entry` ("NAME=value").
+QStringList processesWithEnvironment(const QByteArray& entry)
+{
+    QStringList found;
+    for (const QString& pid : QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs)) {
+        if (pid.toLongLong() == ::getpid())
+            continue;
+        QFile environ("/proc/" + pid + "/environ");
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(entry))
+            found << pid;
+    }
+    return found;
+}
 
 struct Blocker {
     const char* what;
@@ -315,6 +331,13 @@ TEST(HostileLaunch, PrivateFoldersGoAtQuitAndWhatAKilledOneLeftAtTheNextLaunch)
     const QString killedPrefix = "sorv-" + QString::number(killed->pid()) + "-*";
     ASSERT_EQ(::kill(pid_t(killed->pid()), SIGKILL), 0);
     killed->terminate();
+    // Nothing it started runs on (a helper holding its JACK sockets would keep the server waiting
+    // on a client that is gone).
+    const QByteArray itsEnvironment = "XDG_CONFIG_HOME=" + killed->environment().value("XDG_CONFIG_HOME").toLocal8Bit();
+    QStringList survivors;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (survivors = processesWithEnvironment(itsEnvironment)).isEmpty(); },
+                                test::kPatienceMs))
+        << "still running: " << survivors.join(' ').toStdString();
     QStringList leftovers;
     for (const QString& parent : {tmp, runtime})
         for (const QString& name : QDir(parent).entryList({killedPrefix}, QDir::Dirs))

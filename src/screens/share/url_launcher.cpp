@@ -1,5 +1,6 @@
 #include "screens/share/url_launcher.h"
 
+#include "platform/child_process.h"
 #include "platform/desktop_open.h"
 
 #include <QProcess>
@@ -12,6 +13,7 @@ bool XdgUrlLauncher::canOpen(const QUrl& url)
     if (url.scheme().isEmpty())
         return false;
     QProcess query;
+    startWithStandardStreamsOnly(query, ChildLifetime::endsWithTheApp);
     query.start(QStringLiteral("xdg-mime"),
                 {QStringLiteral("query"), QStringLiteral("default"), "x-scheme-handler/" + url.scheme()});
     if (!query.waitForFinished(5000)) {
