@@ -18,6 +18,8 @@
 #include <cstring>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace sorv {
 
 void SystemShareDesktop::openUrl(const QUrl& url, std::function<void(Opened)> done)
@@ -105,6 +107,14 @@ QString copyFileWhole(const QString& source, const QString& target)
 }
 
 namespace {
+
+// Whether `target` is `source` itself (the same file, or a link to it): a copy is already there.
+bool isTheFileItself(const QString& source, const QString& target)
+{
+    struct stat a {}, b {};
+    return ::stat(QFile::encodeName(source).constData(), &a) == 0 &&
+        ::stat(QFile::encodeName(target).constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // The save's question about the files already at its targets, in `folder`.
 QString replaceQuestionFor(const QStringList& taken, const QString& folder)
@@ -267,11 +277,15 @@ void QXShareSheetModel::startCopies(const QList<CopyJob>& jobs, AtomicFileWriter
         if (existing == AtomicFileWriter::Existing::keep) {
             for (const CopyJob& job : jobs) {
                 const QFileInfo there(job.target);
+                if (isTheFileItself(job.source, job.target))
+                    continue;
                 if (there.exists() || there.isSymLink())
                     taken.append(there.fileName());
             }
         }
         for (qsizetype i = 0; taken.isEmpty() && i < jobs.size(); ++i) {
+            if (isTheFileItself(jobs[i].source, jobs[i].target))
+                continue;
             const FileStatus copied = copyFileWhole(jobs[i].source, jobs[i].target, existing);
             if (copied)
                 continue;

@@ -128,7 +128,9 @@ QString saveOverTheFileThere(JourneyApp& app, QQuickItem* sheet, const QString& 
     }
     app.clickAt(findItem(sheet, QStringLiteral("shareSheet.replace")));
     if (!app.waitFor([&] { return readFile(there) != before && (!shown || !shown->isVisible()); }, 20000)) {
-        ADD_FAILURE() << "REPLACE left " << there.toStdString() << " as it was";
+        ADD_FAILURE() << "REPLACE left " << there.toStdString() << " as it was; the sheet says \""
+                      << (shown ? outcomeOf(shown) : QString()).toStdString() << "\"\n"
+                      << app.log().toStdString();
         return {};
     }
     return there;

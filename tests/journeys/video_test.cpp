@@ -1,8 +1,8 @@
-// J4: EXPORT VIDEO → START → stop → SAVE A COPY… into a folder the test picks (its Videos folder)
-// → the video is there and decodes; the same for the sketch's audio from the share sheet (its
-// Music folder). The save dialog starts in that folder and proposes the sketch's title. Files of
-// those names already there are replaced only once the user says so, and the finished video is
-// kept until its copy is written.
+// J4: EXPORT VIDEO → START → stop: the video is saved in the test's Videos folder under the
+// sketch's title, the share sheet is over that copy, and its SAVE A COPY… there is done at once;
+// the video decodes. The sketch's audio from the share sheet: the save dialog starts in the Music
+// folder proposing the sketch's title, and a file of that name there is replaced only once the
+// user says so.
 #include "app/sorv_app.h"
 #include "journeys/library_steps.h"
 #include "journeys/share_sheet_steps.h"
@@ -107,14 +107,16 @@ TEST(Journey, Video)
     QQuickItem* sheet = app.waitForItem("videoShareSheet", 120000);
     ASSERT_TRUE(sheet) << "the stopped video showed no share sheet: " << app.log().toStdString();
 
-    // SAVE A COPY… in the Videos folder, under the sketch's title, where a video of that name is.
-    ASSERT_TRUE(writeFile(videos + "/riff-wav.mp4", "the user's other video"));
+    // The sheet is over the video's copy in the Videos folder, and SAVE A COPY… proposes just that
+    // place: the video is there already, so the save is done at once, nothing asked or rewritten.
     const QList<QUrl> clip = sharedFiles(sheet);
     ASSERT_EQ(clip.size(), 1);
-    const QString video = saveOverTheFileThere(app, sheet, videos, QStringLiteral("riff-wav.mp4"), [&] {
-        EXPECT_TRUE(QFileInfo::exists(clip.front().toLocalFile())) << "the video went while its copy was refused";
-    });
+    const QString kept = videos + "/riff-wav.mp4";
+    EXPECT_EQ(clip.front().toLocalFile(), kept);
+    const QByteArray keptBytes = readFile(kept);
+    const QString video = saveACopy(app, sheet, videos, QStringLiteral("riff-wav.mp4"));
     ASSERT_FALSE(video.isEmpty());
+    EXPECT_EQ(readFile(video), keptBytes) << "saved over itself";
     EXPECT_TRUE(decodedStreams(video).contains("video")) << "the saved video does not decode";
     if (!stopRect.isEmpty()) {
         // The video's picture covers the window: the control's place, scaled onto it, shows the

@@ -160,6 +160,25 @@ TEST_F(ShareSheet, CompletesOnlyAfterAFinishedCopy)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no part file left
 }
 
+// Saved onto the very file it shares (a video already in Videos, under the name proposed): it is
+// there already, so nothing is asked and nothing is rewritten.
+TEST_F(ShareSheet, SavingOntoTheSharedFileItselfIsAlreadyDone)
+{
+    const QString link = dir.path() + "/link.wav";
+    ASSERT_TRUE(QFile::link(source, link));
+    for (const QString& target : {source, link}) {
+        SCOPED_TRACE(target.toStdString());
+        QSignalSpy completed(&sheet, &QXShareSheetModel::completed);
+        const QByteArray before = readFile(source);
+        sheet.saveCopy(QUrl::fromLocalFile(target));
+        ASSERT_TRUE(completed.wait(sorv::test::kPatienceMs)) << sheet.replaceQuestion().toStdString();
+        EXPECT_TRUE(sheet.replaceQuestion().isEmpty());
+        EXPECT_TRUE(sheet.error().isEmpty()) << sheet.error().toStdString();
+        EXPECT_EQ(readFile(source), before);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+}
+
 TEST_F(ShareSheet, ReadOnlyFolderFailsWithoutCompleting)
 {
     // Root writes through permission bits, so as root /proc stands in for a read-only folder.
