@@ -42,7 +42,8 @@ TEST(Journey, PrivateShares)
     const QString path = shared.front().toLocalFile();
     EXPECT_TRUE(path.endsWith(" loop.wav")) << path.toStdString();
     const QString folder = QFileInfo(path).path();
-    EXPECT_EQ(folder, runtime.path() + "/sorv-" + QString::number(::getpid()));
+    EXPECT_EQ(QFileInfo(folder).path(), runtime.path());
+    EXPECT_TRUE(QFileInfo(folder).fileName().startsWith("sorv-" + QString::number(::getpid()) + "-")) << folder.toStdString();
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "readable by others";
