@@ -2,7 +2,6 @@
 
 #include "platform/settings.h"
 #include "platform/thread_handoff.h"
-#include "suite/cloud_couch_backend.h"
 #include "suite/cloud_share.h"
 
 #include <QFile>
@@ -94,13 +93,6 @@ PellimarCloud::Services withDefaults(PellimarCloud::Services services)
 } // namespace
 
 const QString PellimarCloud::containerID = QStringLiteral("plmr.family.cloud");
-
-PellimarCloud& PellimarCloud::shared()
-{
-    static PellimarCloud instance(
-        Services{std::make_shared<CouchCloudBackend>(CloudServerConfig::fromUserDefaults()), {}, {}, {}});
-    return instance;
-}
 
 PellimarCloud::PellimarCloud(Services services)
     : services_(withDefaults(std::move(services))),

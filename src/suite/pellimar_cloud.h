@@ -52,9 +52,6 @@ public:
     // Change pages followed in one fetch while the server says more are coming.
     static constexpr int maxChangePages = CloudChangeFeed::maxChangePages;
 
-    // The process-wide instance over the family's server, made on first use (any thread).
-    static PellimarCloud& shared();
-
     // Missing services take their defaults; `backend` is required.
     explicit PellimarCloud(Services services);
     // Waits for an account check that an account change started.
