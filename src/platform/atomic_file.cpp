@@ -283,6 +283,19 @@ FileStatus AtomicFileWriter::commit(Existing existing)
     return {};
 }
 
+void AtomicFileWriter::datedNoEarlierThan(const AtomicFileWriter& source)
+{
+    struct stat mine {}, theirs{};
+    if (fd_ < 0 || source.fd_ < 0 || ::fstat(fd_, &mine) != 0 || ::fstat(source.fd_, &theirs) != 0)
+        return;
+    const bool earlier = mine.st_mtim.tv_sec < theirs.st_mtim.tv_sec ||
+        (mine.st_mtim.tv_sec == theirs.st_mtim.tv_sec && mine.st_mtim.tv_nsec < theirs.st_mtim.tv_nsec);
+    if (!earlier)
+        return;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, theirs.st_mtim};
+    ::futimens(fd_, times);
+}
+
 void AtomicFileWriter::discard()
 {
     // Removed while still held, so no sweep ever sees it free.

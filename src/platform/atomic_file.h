@@ -67,6 +67,10 @@ public:
     FileStatus commit(Existing existing = Existing::replace);
     // Closes and removes the temporary; failures here are ignored.
     void discard();
+    // Dates the temporary no earlier than `source`'s last change, for a file made from another
+    // whose write may end first: a check that takes a file older than its source for stale then
+    // never does. Best effort: a date left unchanged only costs such a check a needless redo.
+    void datedNoEarlierThan(const AtomicFileWriter& source);
 
     const QString& target() const { return target_; }
     const QString& partPath() const { return partPath_; }

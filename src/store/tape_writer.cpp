@@ -234,6 +234,9 @@ FileStatus TapeWriter::writeTapeAndRender(const QString& tapePath, const QString
         return renderStatus;
     if (progress)
         progress(byteCounter);
+    // The render's last write may come before the tape's: dated as no older than the tape, it is
+    // not taken for stale at the next load (and rendered, and copied to the family, again).
+    render.datedNoEarlierThan(tape);
     // Both are durable; the tape appears first. A crash between the two renames leaves the new
     // tape beside the old render, which the next load finds stale and renders again.
     if (FileStatus s = tape.commit(); !s)

@@ -19,11 +19,14 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 #include "platform/atomic_file.h"
 #include "support/patience.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace sorv;
@@ -688,6 +691,63 @@ TEST(SorvStorePublish, ASketchIsPublishedOncePerChangeOfWhatTheFamilySees)
     EXPECT_EQ(writesAfter([&] { store->publisher().reconcile(); }), 1);
     ASSERT_EQ(rig.suite->entries().size(), 1u);
     EXPECT_EQ(rig.suite->entries()[0].title, QStringLiteral("Riff"));
+}
+
+TEST(SorvStorePublish, OpeningAnUnchangedSketchAgainNeitherRendersNorCopiesItAgain)
+{
+    StoreRig rig;
+    std::unique_ptr<SorvStore> store = rig.open();
+    // A minute's take, saved as a take is: tape and render side by side, the render on a thread
+    // of its own, so either may be written last.
+    constexpr std::int64_t kFrames = 48000 * 60;
+    SorvRecording sketch = sketchWithTake(kFrames, 48000.0, false);
+    QDir().mkpath(store->folder(sketch.id));
+    std::int64_t bytes = 0;
+    ASSERT_TRUE(TapeWriter(*filledTape(kFrames, 0.5f))
+                    .writeTapeAndRender(store->tapePath(sketch.id), store->wavPath(sketch), kFrames, bytes, nullptr)
+                    .ok());
+    ASSERT_TRUE(store->save(sketch).ok());
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }, kPatienceMs));
+    // A file written again is a new file (every write renames a fresh one into place).
+    const auto version = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0
+            ? std::tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec)
+            : std::tuple(ino_t{0}, time_t{0}, long{0});
+    };
+    const QString render = store->wavPath(sketch);
+    const QString copy = rig.group.file("audio") + "/" + uuidText(sketch.id) + ".wav";
+    auto rendered = version(render);
+    auto copied = version(copy);
+    ASSERT_NE(std::get<0>(copied), ino_t{0}) << "the save made no family copy";
+
+    // Each open compared with the one before: a render made again, once or every time, shows.
+    for (int open = 1; open <= 2; ++open) {
+        store.reset();
+        store = rig.open();
+        store->publisher().reconcile(); // what the library does when it shows
+        ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }, kPatienceMs));
+        EXPECT_EQ(std::exchange(rendered, version(render)), rendered)
+            << "open " << open << " rendered the unchanged tape again";
+        EXPECT_EQ(std::exchange(copied, version(copy)), copied)
+            << "open " << open << " copied the unchanged render to the family again";
+    }
+
+    // The next take of the same length, cut off between the tape's rename and the render's: the
+    // open after it renders the new tape, and the family gets that render.
+    ASSERT_TRUE(TapeWriter(*filledTape(kFrames, -0.25f))
+                    .writeRawAtomically(store->tapePath(sketch.id), kFrames, bytes, {})
+                    .ok());
+    store.reset();
+    store = rig.open();
+    store->publisher().reconcile();
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }, kPatienceMs));
+    const QByteArray wav = readFile(render);
+    ASSERT_EQ(wav.size(), 44 + kFrames * 4);
+    std::int16_t first = 0;
+    std::memcpy(&first, wav.constData() + 44, sizeof first);
+    EXPECT_EQ(first, TapeWriter::pcm16(-0.25f)) << "the stale render was kept";
+    EXPECT_EQ(readFile(copy), wav) << "the family kept the stale render";
 }
 
 namespace {
