@@ -2,7 +2,24 @@
 
 #include "store/model_hash.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 namespace sorv {
+
+namespace {
+
+constexpr std::array<std::string_view, 10> kKeys = {"startSample", "lengthSamples", "sampleRate", "strokes",
+                                                    "createdAt",   "explicitY",     "explicitColor", "spectral",
+                                                    "peak",        "pending"};
+
+bool knowsKey(std::string_view key)
+{
+    return std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();
+}
+
+} // namespace
 
 Json WaveformLayer::toJson() const
 {
@@ -25,6 +42,10 @@ Json WaveformLayer::toJson() const
         json["peak"] = jsonFloat(*peak);
     if (pending)
         json["pending"] = *pending;
+    if (otherFields.is_object())
+        for (auto it = otherFields.begin(); it != otherFields.end(); ++it)
+            if (!knowsKey(it.key()))
+                json[it.key()] = it.value();
     return json;
 }
 
@@ -43,6 +64,9 @@ WaveformLayer WaveformLayer::fromJson(const Json& json)
     decodeIfPresent(json, "spectral", l.spectral, decodeFloatArray);
     decodeIfPresent(json, "peak", l.peak, decodeFloat);
     decodeIfPresent(json, "pending", l.pending, decodeBool);
+    for (auto it = json.begin(); it != json.end(); ++it)
+        if (!knowsKey(it.key()))
+            l.otherFields[it.key()] = it.value();
     return l;
 }
 
@@ -59,6 +83,7 @@ std::size_t WaveformLayer::hashValue() const
     modelhash::add(seed, spectral);
     modelhash::add(seed, peak);
     modelhash::add(seed, pending);
+    modelhash::combine(seed, std::hash<Json>{}(otherFields));
     return seed;
 }
 

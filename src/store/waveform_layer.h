@@ -24,8 +24,11 @@ struct WaveformLayer {
     std::optional<std::vector<float>> spectral;
     std::optional<float> peak; // what `normalized` divided the strokes by
     std::optional<bool> pending; // true until the take's audio is on disk
+    // The keys this version doesn't read (a newer version's, a sibling app's), with their values,
+    // in the order they came; null when there are none. Written back after the keys it knows.
+    Json otherFields;
 
-    // Keys in declaration order; optionals only when present.
+    // Keys in declaration order; optionals only when present; then otherFields.
     Json toJson() const;
     // The first five keys are required. Throws JsonDecodeError.
     static WaveformLayer fromJson(const Json& json);

@@ -204,11 +204,18 @@ TEST(HostileMetaJson, EveryWriteKeepsTheFieldsThisVersionDoesNotRead)
     StoreRig rig(false);
     const Stored stored = storeSketch(rig);
     const QByteArray other = R"("zzOther":{"keep":1},"zzList":[1,"two",null])";
-    ASSERT_TRUE(writeFile(stored.meta, "{" + other + "," + readFile(stored.meta).mid(1)));
+    // A take's own field too, after the take's known ones.
+    const QByteArray takes = R"("layerSnapshots":[{)";
+    const QByteArray takeOther = R"("zzTake":{"keep":2})";
+    QByteArray planted = "{" + other + "," + readFile(stored.meta).mid(1);
+    ASSERT_TRUE(planted.contains(takes));
+    planted.replace(takes, takes + takeOther + ",");
+    ASSERT_TRUE(writeFile(stored.meta, planted));
     auto store = rig.open();
     const auto othersOnDisk = [&] {
         const QByteArray text = readFile(stored.meta);
-        return text.endsWith("," + other + "}") ? QString() : QString::fromUtf8(text);
+        return text.endsWith("," + other + "}") && text.contains("," + takeOther + "}") ? QString()
+                                                                                          : QString::fromUtf8(text);
     };
 
     SorvRecording renamed = *store->find(stored.sketch.id);
