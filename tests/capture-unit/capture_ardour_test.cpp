@@ -1,6 +1,7 @@
 // SorvAU in a real DAW: Ardour's headless Lua session with its Dummy backend (no JACK, no sound
 // card) runs ardour_session.lua: two stereo tracks with the plug-in, two seconds recorded on
 // both, both sent at once, the session saved and then reopened in a fresh Ardour.
+#include "support/missing_server.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -154,7 +155,7 @@ TEST(CaptureArdour, TwoTracksRecordAndSendInOneCycleAndTheSessionReloadsWithTheP
     GTEST_SKIP() << "Ardour can't load a sanitizer build of the plug-in";
 #endif
     if (!onPath(kArdour))
-        GTEST_SKIP() << kArdour << " is missing (Debian package ardour, see scripts/deps/tests-daw.txt)";
+        SORV_MISSING_TOOL(std::string(kArdour) + " is missing (Debian package ardour, see scripts/deps/tests-daw.txt)");
     sorv::test::TempDir dir;
     const fs::path root = dir.str();
     // Ardour hides its Dummy backend unless told otherwise; its settings stay in the test's folder.

@@ -2,6 +2,7 @@
 // gsettings (its keyfile backend, in the test's own folder) and KDE's kdeglobals as the desktop
 // writes it (a new file put in place).
 #include "kit/reduce_motion.h"
+#include "support/missing_server.h"
 #include "support/patience.h"
 #include "support/temp_dir.h"
 
@@ -78,7 +79,7 @@ bool turnGnomeUntil(DesktopMotionWatch& watch, bool on, bool reduces)
 TEST_F(DesktopMotion, GnomesAnimationsSwitchFollowed)
 {
     if (QStandardPaths::findExecutable("gsettings").isEmpty())
-        GTEST_SKIP() << "gsettings not installed";
+        SORV_MISSING_TOOL("gsettings not installed");
     ASSERT_TRUE(setGnomeAnimations(true));
     DesktopMotionWatch watch(dir.file("kdeglobals"));
     EXPECT_FALSE(watch.reducesMotion());

@@ -4,6 +4,7 @@
 
 #include "kit/share_sheet.h"
 #include "support/desktop_home.h"
+#include "support/missing_server.h"
 #include "support/temp_dir.h"
 #include "support/patience.h"
 
@@ -321,7 +322,7 @@ TEST_F(ShareSheet, ANameWithoutAFolderIsSavedInTheSaveFolder)
 TEST_F(ShareSheet, TheSystemDesktopReportsWhetherAnAppTookTheFile)
 {
     if (QStandardPaths::findExecutable("xdg-open").isEmpty() || QStandardPaths::findExecutable("xdg-mime").isEmpty())
-        GTEST_SKIP() << "xdg-utils not installed";
+        SORV_MISSING_TOOL("xdg-utils not installed");
     test::ScopedTestDesktop desktopOfTheTest;
     const QString wav = dir.path() + "/take.wav";
     ASSERT_TRUE(writeSilentWav(wav, 4800));

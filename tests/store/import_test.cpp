@@ -5,6 +5,7 @@
 #include "audio_fixtures.h"
 #include "store/suite_publisher.h"
 #include "store_test_support.h"
+#include "support/missing_server.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST(AudioImport, CompressedFileComesIn)
     TempDir sources;
     ASSERT_TRUE(writeSound(sources.file("s.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 3, ramp));
     if (!runTool("ffmpeg", {"-v", "error", "-y", "-i", sources.file("s.wav"), "-c:a", "aac", sources.file("song.m4a")}))
-        GTEST_SKIP() << "ffmpeg could not make an M4A";
+        SORV_MISSING_TOOL("ffmpeg could not make an M4A");
     const ImportRun run = runImport([&](auto p, auto d) { importAudio(*store, sources.file("song.m4a"), p, d); });
     ASSERT_TRUE(run.result.has_value());
     EXPECT_NEAR(static_cast<double>(run.result->recording.lengthSamples), 44100 * 3, 4096);
@@ -180,7 +181,7 @@ TEST(AudioImport, AFileThatDecodesShortOfItsStatedLengthIsReportedCut)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (!runTool("ffmpeg", QStringList{"-v", "error", "-y", "-i", wav} + c.encode + QStringList{c.file}))
-            GTEST_SKIP() << "ffmpeg could not make the file";
+            SORV_MISSING_TOOL("ffmpeg could not make the file");
         if (c.damage)
             c.damage(c.file);
         ASSERT_FALSE(HasFatalFailure());

@@ -8,7 +8,13 @@
 //     if (!server.ready())
 //         SORV_MISSING_SERVER(server.failure());
 //
-// A macro because GoogleTest's skip and failure return from the test body (or SetUp) itself.
+// A test whose outside program isn't installed (ffmpeg, xdg-utils, gsettings, Ardour) is skipped
+// or failed the same way: under CI, scripts/install-deps has installed every one.
+//
+//     if (!onPath("ffmpeg"))
+//         SORV_MISSING_TOOL("ffmpeg is not installed");
+//
+// Macros because GoogleTest's skip and failure return from the test body (or SetUp) itself.
 //
 // Threads: the test's thread.
 
@@ -25,6 +31,14 @@ bool inCI();
     do {                                                                                                               \
         if (::sorv::test::inCI())                                                                                      \
             GTEST_FAIL() << (why) << " (under CI every server must run: scripts/test starts them)";                    \
+        else                                                                                                           \
+            GTEST_SKIP() << (why);                                                                                     \
+    } while (false)
+
+#define SORV_MISSING_TOOL(why)                                                                                         \
+    do {                                                                                                               \
+        if (::sorv::test::inCI())                                                                                      \
+            GTEST_FAIL() << (why) << " (under CI every tool the tests use is installed: scripts/install-deps)";        \
         else                                                                                                           \
             GTEST_SKIP() << (why);                                                                                     \
     } while (false)
