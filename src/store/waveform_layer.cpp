@@ -10,13 +10,13 @@ namespace sorv {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> kKeys = {"startSample", "lengthSamples", "sampleRate", "strokes",
-                                                    "createdAt",   "explicitY",     "explicitColor", "spectral",
-                                                    "peak",        "pending"};
+constexpr std::array<std::string_view, 10> kLayerKeys = {"startSample", "lengthSamples", "sampleRate",    "strokes",
+                                                         "createdAt",   "explicitY",     "explicitColor", "spectral",
+                                                         "peak",        "pending"};
 
-bool knowsKey(std::string_view key)
+bool knowsLayerKey(std::string_view key)
 {
-    return std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();
+    return std::find(kLayerKeys.begin(), kLayerKeys.end(), key) != kLayerKeys.end();
 }
 
 } // namespace
@@ -44,7 +44,7 @@ Json WaveformLayer::toJson() const
         json["pending"] = *pending;
     if (otherFields.is_object())
         for (auto it = otherFields.begin(); it != otherFields.end(); ++it)
-            if (!knowsKey(it.key()))
+            if (!knowsLayerKey(it.key()))
                 json[it.key()] = it.value();
     return json;
 }
@@ -65,7 +65,7 @@ WaveformLayer WaveformLayer::fromJson(const Json& json)
     decodeIfPresent(json, "peak", l.peak, decodeFloat);
     decodeIfPresent(json, "pending", l.pending, decodeBool);
     for (auto it = json.begin(); it != json.end(); ++it)
-        if (!knowsKey(it.key()))
+        if (!knowsLayerKey(it.key()))
             l.otherFields[it.key()] = it.value();
     return l;
 }
