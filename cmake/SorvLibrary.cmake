@@ -1,8 +1,11 @@
+include(SorvUnits)
+
 # sorv_add_library(<name> <sources...>): a static library of the app, linked into the `sorv`
 # executable automatically. Its include path shows only its own folder: `#include "audio/x.h"`
 # finds src/audio/x.h for the libraries of src/audio and for whoever links one of them, and for
 # nobody else. Each folder gets a folder of its own in the build tree holding one link, named as
 # the folder is under src/ (`audio` or `screens/library`), to the real one.
+# Its sources compile a few to a unit (sorv_compile_in_batches, cmake/SorvUnits.cmake).
 # sorv_add_library(<name> INTERFACE) makes a library of headers only, on the same terms.
 function(sorv_add_library name)
   if(ARGV1 STREQUAL "INTERFACE")
@@ -10,6 +13,7 @@ function(sorv_add_library name)
     set(scope INTERFACE)
   else()
     add_library(${name} STATIC ${ARGN})
+    sorv_compile_in_batches(${name} ${ARGN})
     set(scope PUBLIC)
   endif()
   file(RELATIVE_PATH area ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})

@@ -25,28 +25,6 @@ cmake_host_system_information(RESULT _cores QUERY NUMBER_OF_LOGICAL_CORES)
 math(EXPR _half "(${_cores} + 1) / 2")
 set(SORV_LIVE_TEST_PROPERTIES RESOURCE_GROUPS jack:1 PROCESSORS ${_half})
 
-# sorv_compile_as_one(<target>): compiles a test target's C++ sources as one unit (tests/CMakeLists.txt
-# says why). CMake's own unity build includes each source by its absolute path, so a fresh clone
-# elsewhere never hits the compiler cache; this unit includes them by their path from the build folder.
-function(sorv_compile_as_one target)
-  get_target_property(sources ${target} SOURCES)
-  list(FILTER sources INCLUDE REGEX "\\.cpp$")
-  list(LENGTH sources count)
-  if(count LESS 2)
-    return()
-  endif()
-  set(content "// The sources of ${target}, compiled as one unit (sorv_compile_as_one).\n")
-  foreach(source ${sources})
-    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-    file(RELATIVE_PATH relative "${CMAKE_CURRENT_BINARY_DIR}" "${path}")
-    string(APPEND content "#include \"${relative}\"\n")
-  endforeach()
-  set(unit "${CMAKE_CURRENT_BINARY_DIR}/${target}_as_one.cpp")
-  file(CONFIGURE OUTPUT "${unit}" CONTENT "${content}" @ONLY)
-  set_source_files_properties(${sources} PROPERTIES HEADER_FILE_ONLY ON)
-  target_sources(${target} PRIVATE "${unit}")
-endfunction()
-
 function(sorv_add_test name)
   cmake_parse_arguments(T "GUI" "TIMEOUT;RESOURCE_LOCK" "LABELS;SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})

@@ -20,8 +20,6 @@
 namespace sorv {
 namespace {
 
-constexpr int kOverviewCount = 96;
-
 bool writeMetaFile(const SorvRecording& recording, const QString& folder)
 {
     auto text = recording.encode();
@@ -160,8 +158,8 @@ void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& read
         const std::int64_t size = tapeKnown ? tape.size() : 0;
         const std::int64_t frames = size / (tapeIsLegacyMono(size, recording) ? 4 : 8);
         recording.lengthSamples = std::min(recording.lengthSamples, frames);
-        recording.waveform =
-            SorvRecording::flattenWaveform(recording.layerSnapshots, recording.lengthSamples, kOverviewCount);
+        recording.waveform = SorvRecording::flattenWaveform(recording.layerSnapshots, recording.lengthSamples,
+                                                            SorvRecording::kOverviewCount);
         // Summed as doubles: lengths come from the file and may be anything, and an integer sum
         // could overflow.
         double lostFrames = 0.0;
@@ -232,8 +230,8 @@ void SketchRepair::backfillWaveform(SorvRecording& recording, Found& found)
             found.peaksFrom = wav;
         return;
     }
-    recording.waveform =
-        SorvRecording::flattenWaveform(recording.layerSnapshots, recording.lengthSamples, kOverviewCount);
+    recording.waveform = SorvRecording::flattenWaveform(recording.layerSnapshots, recording.lengthSamples,
+                                                        SorvRecording::kOverviewCount);
     if (!recording.waveform.empty())
         writeMetaFile(recording, store_.folder(recording.id));
 }

@@ -78,6 +78,8 @@ struct SorvRecording {
     QString displayName() const;
     QString displayName(const QLocale& locale, const QTimeZone& zone) const;
 
+    // The number of buckets of the overview the store keeps in `waveform`.
+    static constexpr int kOverviewCount = 96;
     // The overview of the whole sketch: per bucket the loudest stroke of any layer covering the
     // bucket's centre. Empty when totalSamples < 1, count < 1 or there are no layers.
     static std::vector<float> flattenWaveform(const std::vector<WaveformLayer>& layers, std::int64_t totalSamples,

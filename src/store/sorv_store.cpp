@@ -25,8 +25,6 @@
 namespace sorv {
 namespace {
 
-constexpr int kOverviewCount = 96;
-
 bool isSeparator(char32_t c)
 {
     const QChar::Category cat = QChar::category(c);
@@ -163,8 +161,8 @@ void prepareForSave(SorvRecording& incoming, const SorvRecording* stored)
         }
     }
     if (!incoming.layerSnapshots.empty())
-        incoming.waveform =
-            SorvRecording::flattenWaveform(incoming.layerSnapshots, incoming.lengthSamples, kOverviewCount);
+        incoming.waveform = SorvRecording::flattenWaveform(incoming.layerSnapshots, incoming.lengthSamples,
+                                                           SorvRecording::kOverviewCount);
 }
 
 } // namespace
@@ -267,7 +265,7 @@ void SorvStore::readMissingPeaks(const std::vector<std::pair<QUuid, QString>>& r
         // The destructor waits for the pool, so `this` outlives the read; a result queued to a
         // store that is gone is dropped by Qt.
         filePool_.start(handedOver([this, id = id, wav = wav, generation] {
-            std::vector<float> peaks = readWaveformPeaks(wav, kOverviewCount).peaks;
+            std::vector<float> peaks = readWaveformPeaks(wav, SorvRecording::kOverviewCount).peaks;
             callQueued(this, [this, id, generation, peaks = std::move(peaks)]() mutable {
                 applyReadPeaks(id, generation, std::move(peaks));
             });
