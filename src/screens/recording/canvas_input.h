@@ -18,7 +18,7 @@ class RecordingSession;
 class SessionCamera;
 class SorvAudioEngine;
 class SorvTweaks;
-class ZoomPanCamera;
+struct ZoomPanCamera;
 
 // The scrub's rate scale for a finger at content height y (0 top … 1 bottom): 2 at the top, 1 in
 // the middle, 0.5 at the bottom; above the content 2, below it (or not a number) 0.5.
