@@ -465,6 +465,9 @@ TEST(SorvStoreFiles, TapeFileSizeClearTapeAndDelete)
     auto store = rig.open();
     SorvRecording sketch = sketchWithTake(100);
     ASSERT_TRUE(store->save(sketch).ok());
+    // The save's publish looks at the folder on a worker: done before files are planted there
+    // behind the store's back, or it would render a WAV from the planted tape meanwhile.
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
     EXPECT_FALSE(store->hasTapeFile(sketch.id));
     writeFile(store->tapePath(sketch.id), "");
     EXPECT_FALSE(store->hasTapeFile(sketch.id));
