@@ -144,6 +144,21 @@ TEST_F(ShowcaseQml, DemoTabsRenderAndAnswer)
     EXPECT_TRUE(w.root->isVisible());
 }
 
+// The vibe picker's segment labels, in order.
+QList<QQuickItem*> segmentLabels(QQuickItem* picker)
+{
+    QList<QQuickItem*> labels;
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName() == "segmentLabel")
+            labels.append(item);
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    if (picker)
+        collect(picker);
+    return labels;
+}
+
 // The vibe picker's seven labels in a window `width` wide: each within its segment, all of them
 // on as many lines.
 void expectEvenVibeLabels(int width)
@@ -153,14 +168,7 @@ void expectEvenVibeLabels(int width)
     w.root->setProperty("currentTab", 1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.view));
     QTest::qWait(50);
-    QList<QQuickItem*> labels;
-    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
-        if (item->objectName() == "segmentLabel")
-            labels.append(item);
-        for (QQuickItem* child : item->childItems())
-            collect(child);
-    };
-    collect(w.find("vibePicker"));
+    const QList<QQuickItem*> labels = segmentLabels(w.find("vibePicker"));
     ASSERT_EQ(labels.size(), 7);
     QStringList lines;
     for (QQuickItem* label : labels) {
@@ -190,14 +198,7 @@ TEST_F(ShowcaseQml, SevenVibesFitTheirSegmentsAndTheRootsCloseIsDimmed)
     QTest::qWait(50);
     QQuickItem* picker = w.find("vibePicker");
     ASSERT_TRUE(picker);
-    QList<QQuickItem*> labels;
-    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
-        if (item->objectName() == "segmentLabel")
-            labels.append(item);
-        for (QQuickItem* child : item->childItems())
-            collect(child);
-    };
-    collect(picker);
+    const QList<QQuickItem*> labels = segmentLabels(picker);
     ASSERT_EQ(labels.size(), 7);
     for (QQuickItem* label : labels) {
         SCOPED_TRACE(label->property("text").toString().toStdString());
