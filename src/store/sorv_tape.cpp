@@ -41,6 +41,49 @@ std::int64_t headroomCapacity(std::int64_t frames, double sampleRate, double ext
     return capacityFromProduct(static_cast<double>(frames) + extra);
 }
 
+std::size_t bytesFor(std::int64_t capacity)
+{
+    return static_cast<std::size_t>(capacity) * SorvTape::channels * sizeof(float);
+}
+
+// A fresh mapping of its own for `capacity` frames, or nullptr when memory runs out. Its pages are
+// the kernel's zero pages until written. It asks for huge pages where the kernel offers them: a
+// long tape filled in small pages costs one fault per 4 KiB, which on a virtual machine whose
+// hypervisor keeps the page tables is most of the time an opened sketch takes to arrive.
+float* mapSamples(std::int64_t capacity)
+{
+    void* memory = ::mmap(nullptr, bytesFor(capacity), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return nullptr;
+    // Only a hint: a kernel without transparent huge pages answers EINVAL and keeps small ones.
+    ::madvise(memory, bytesFor(capacity), MADV_HUGEPAGE);
+    return static_cast<float*>(memory);
+}
+
+void unmapSamples(float* samples, std::int64_t capacity)
+{
+    if (samples)
+        ::munmap(samples, bytesFor(capacity));
+}
+
+// SorvTape::mapAhead on the samples of a tape of `capacity` frames.
+void mapPiece(float* samples, std::int64_t capacity, std::int64_t start, std::int64_t frames)
+{
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels answer EINVAL
+#endif
+    const std::int64_t first = std::clamp<std::int64_t>(start, 0, capacity);
+    const std::int64_t end = std::clamp<std::int64_t>(start + std::max<std::int64_t>(frames, 0), first, capacity);
+    if (!samples || end <= first)
+        return;
+    // Whole pages only: the populate call wants a page-aligned start, and the pages at either end
+    // may hold frames outside the range, which a write fault leaves untouched anyway.
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(samples + first * SorvTape::channels) & ~(page - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(samples + end * SorvTape::channels);
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
 } // namespace
 
 SorvTape::SorvTape(double sampleRate, double seconds) : sampleRate_(sampleRate)
@@ -55,14 +98,13 @@ SorvTape::SorvTape(std::int64_t frames, double sampleRate, double extraSeconds) 
 
 SorvTape::~SorvTape()
 {
-    std::free(buffer_);
+    unmapSamples(buffer_, capacity_);
 }
 
 void SorvTape::allocate(std::int64_t capacity)
 {
-    // calloc: zero-filled, and the kernel hands out zero pages lazily, so a fresh 300 s tape
-    // costs nothing until it is written.
-    buffer_ = static_cast<float*>(std::calloc(static_cast<std::size_t>(capacity) * channels, sizeof(float)));
+    // The kernel hands out zero pages lazily, so a fresh 300 s tape costs nothing until written.
+    buffer_ = mapSamples(capacity);
     if (!buffer_)
         throw TapeAllocationError("out of memory for a tape of " + std::to_string(capacity) + " frames");
     capacity_ = capacity;
@@ -101,19 +143,7 @@ std::int64_t SorvTape::replaceFrames(std::int64_t start, const float* interleave
 
 void SorvTape::mapAhead(std::int64_t start, std::int64_t frames) const
 {
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels answer EINVAL
-#endif
-    const std::int64_t first = std::clamp<std::int64_t>(start, 0, capacity_);
-    const std::int64_t end = std::clamp<std::int64_t>(start + std::max<std::int64_t>(frames, 0), first, capacity_);
-    if (!buffer_ || end <= first)
-        return;
-    // Whole pages only: the populate call wants a page-aligned start, and the pages at either end
-    // may hold frames outside the range, which a write fault leaves untouched anyway.
-    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto from = reinterpret_cast<std::uintptr_t>(buffer_ + first * channels) & ~(page - 1);
-    const auto to = reinterpret_cast<std::uintptr_t>(buffer_ + end * channels);
-    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    mapPiece(buffer_, capacity_, start, frames);
 }
 
 // The reads race the render thread's writes on purpose: their values are thrown away.
@@ -145,13 +175,12 @@ FileStatus SorvTape::reserve(std::int64_t needed)
     if (newCapacity > kMaxCapacityFrames)
         return FileError::fromErrno(EFBIG,
                                     "a tape of " + std::to_string(needed) + " frames is larger than the largest tape");
-    auto* grownBuffer =
-        static_cast<float*>(std::calloc(static_cast<std::size_t>(newCapacity) * channels, sizeof(float)));
+    float* grownBuffer = mapSamples(newCapacity);
     if (!grownBuffer)
         return FileError::fromErrno(ENOMEM, "growing a tape to " + std::to_string(newCapacity) + " frames");
     const std::int64_t keep = std::min(writeEnd(), capacity_);
     std::memcpy(grownBuffer, buffer_, static_cast<std::size_t>(keep * channels) * sizeof(float));
-    std::free(buffer_);
+    unmapSamples(buffer_, capacity_);
     buffer_ = grownBuffer;
     capacity_ = newCapacity;
     return {};
@@ -175,17 +204,19 @@ FileStatus SorvTape::load(const QString& path, bool legacyMono)
     if (newCapacity > kMaxCapacityFrames)
         return FileError::fromErrno(EFBIG,
                                     "a tape of " + std::to_string(frames) + " frames is larger than the largest tape");
-    std::unique_ptr<float, decltype(&std::free)> fresh(
-        static_cast<float*>(std::calloc(static_cast<std::size_t>(newCapacity) * channels, sizeof(float))), &std::free);
+    auto unmap = [newCapacity](float* samples) { unmapSamples(samples, newCapacity); };
+    std::unique_ptr<float, decltype(unmap)> fresh(mapSamples(newCapacity), unmap);
     if (!fresh)
         return FileError::fromErrno(ENOMEM, "loading a tape of " + std::to_string(frames) + " frames");
     while (!reader->done()) {
-        auto got = reader->readNext(fresh.get() + reader->framesRead() * channels, frames);
+        const std::int64_t at = reader->framesRead();
+        mapPiece(fresh.get(), newCapacity, at, TapeReader::kPieceFrames);
+        auto got = reader->readNext(fresh.get() + at * channels, TapeReader::kPieceFrames);
         if (!got)
             return got.error();
     }
     frames = reader->framesRead();
-    std::free(buffer_);
+    unmapSamples(buffer_, capacity_);
     buffer_ = fresh.release();
     capacity_ = newCapacity;
     setWriteEnd(frames);

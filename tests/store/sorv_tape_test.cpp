@@ -189,31 +189,32 @@ bool frameMapped(const SorvTape& tape, std::int64_t f)
 
 TEST(SorvTape, MapAheadMapsTheRangeOnlyAndKeepsTheSamples)
 {
-    // 120 s of stereo floats (46 MB) is past malloc's largest threshold, so the buffer is fresh
-    // memory from the kernel whatever this process freed before.
+    // A tape's buffer is fresh memory of its own from the kernel, which may map it 2 MiB at a time
+    // (huge pages): the frames told apart here lie more than 4 MiB (11 s of stereo floats) apart.
     SorvTape tape(48000.0, 120.0);
     const std::int64_t second = 48000;
     const float sample[2] = {0.25f, -0.5f};
-    tape.replaceFrames(9 * second, sample, 1);
-    for (const std::int64_t f : {10 * second, 15 * second, 30 * second})
+    tape.replaceFrames(60 * second, sample, 1);
+    for (const std::int64_t f : {0 * second, 15 * second, 30 * second, 45 * second, 90 * second})
         ASSERT_FALSE(frameMapped(tape, f)) << f;
 
-    tape.mapAhead(10 * second, 2 * second);
-    if (!frameMapped(tape, 10 * second))
+    tape.mapAhead(30 * second, 2 * second);
+    if (!frameMapped(tape, 30 * second))
         GTEST_SKIP() << "this kernel cannot populate memory ahead";
-    for (const std::int64_t f : {10 * second, 11 * second, 12 * second - 1})
+    for (const std::int64_t f : {30 * second, 31 * second, 32 * second - 1})
         EXPECT_TRUE(frameMapped(tape, f)) << f;
-    EXPECT_FALSE(frameMapped(tape, 15 * second));
-    EXPECT_EQ(tape.buffer()[2 * 9 * second], 0.25f);
-    EXPECT_EQ(tape.buffer()[2 * 9 * second + 1], -0.5f);
-    EXPECT_EQ(tape.buffer()[2 * 11 * second], 0.0f);
+    for (const std::int64_t f : {15 * second, 45 * second})
+        EXPECT_FALSE(frameMapped(tape, f)) << f;
+    EXPECT_EQ(tape.buffer()[2 * 60 * second], 0.25f);
+    EXPECT_EQ(tape.buffer()[2 * 60 * second + 1], -0.5f);
+    EXPECT_EQ(tape.buffer()[2 * 31 * second], 0.0f);
 
     // Ranges past either end are clamped to the tape.
     tape.mapAhead(tape.capacity() - 10, 100 * second);
     EXPECT_TRUE(frameMapped(tape, tape.capacity() - 1));
     tape.mapAhead(-5 * second, 6 * second);
     EXPECT_TRUE(frameMapped(tape, 0));
-    EXPECT_FALSE(frameMapped(tape, 30 * second));
+    EXPECT_FALSE(frameMapped(tape, 90 * second));
 }
 
 TEST(SorvTape, TouchAheadReadsTheRangeOnlyWithinTheTapeAndKeepsTheSamples)

@@ -127,6 +127,9 @@ void TapeLoader::readFile(const QString& path, bool legacyMono, std::int64_t fra
                 const std::int64_t at = tape->writeEnd();
                 const std::int64_t room =
                     std::min({TapeReader::kPieceFrames, tape->capacity() - at, reading->wanted - at});
+                // The piece's pages are made (huge where the kernel can) in one call before the
+                // read fills them, not faulted in a page at a time by the copy.
+                tape->mapAhead(at, room);
                 auto got = readPiece(*reader, tape->buffer() + at * SorvTape::channels, room);
                 if (!got) {
                     reading->status = got.error();
