@@ -5,6 +5,10 @@
 #   window     the window is up and the sketch's screen shows it (app.window)
 #   first      the tape's first piece has arrived and shows (loadTape.firstPiece)
 #   loaded     the whole tape is in: play and record answer (loadTape.done)
+#   tape       from the tape's read starting (loadTape.start) to loaded
+# beside bench_bare_tape_reader, a bare C program reading the same file into a buffer filled the
+# same way (bare_loaded), run right after each launch under the same load, and the ratio of the
+# medians tape / bare_loaded (goal: at most 2),
 # and the whole process's memory peak (VmHWM) once loaded, beside the tape's size. Warm: the tape
 # in the page cache, as after a recent visit; cold: its pages dropped first (posix_fadvise through
 # dd's nocache, which needs no privileges), so it comes from the disk. Prints "name: value unit"
@@ -19,6 +23,8 @@ maker="$build/bench/bench_idle_sketch"
 runs=${RUNS:-3}
 [ -x "$sorv" ] || { echo "no $sorv: build the sorv target first" >&2; exit 1; }
 [ -x "$maker" ] || { echo "no $maker: build bench_idle_sketch first" >&2; exit 1; }
+bare="$build/bench/bench_bare_tape_reader"
+[ -x "$bare" ] || { echo "no $bare: build bench_bare_tape_reader first" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/sorv-open-XXXXXX)
 app=
@@ -53,13 +59,15 @@ wait_event() {
   done
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Makes the tape warm (in the page cache) or cold (its cached pages dropped) for the next reader.
+prepare() { if [ "$1" = cold ]; then dd if="$tape" iflag=nocache count=0 status=none; else cat "$tape" >/dev/null; fi; }
 
 echo "machine: $(nproc) cores, $(uptime)"
 echo "tape: $(( tape_bytes / 1000000 )) MB"
 for mode in warm cold; do
-  : >"$work/window" ; : >"$work/first" ; : >"$work/loaded" ; : >"$work/peak"
+  : >"$work/window" ; : >"$work/first" ; : >"$work/loaded" ; : >"$work/peak" ; : >"$work/tape" ; : >"$work/bare"
   for run in $(seq 1 "$runs"); do
-    if [ "$mode" = cold ]; then dd if="$tape" iflag=nocache count=0 status=none; else cat "$tape" >/dev/null; fi
+    prepare "$mode"
     log="$work/log-$mode-$run"
     env $env_vars "$sorv" >"$log" 2>&1 &
     app=$!
@@ -68,11 +76,19 @@ for mode in warm cold; do
     stamp "$log" app.window >>"$work/window"
     stamp "$log" loadTape.firstPiece >>"$work/first"
     stamp "$log" loadTape.done >>"$work/loaded"
+    awk -v a="$(stamp "$log" loadTape.start)" -v b="$(stamp "$log" loadTape.done)" 'BEGIN { print b - a }' >>"$work/tape"
     kill "$app"; wait "$app" 2>/dev/null || true; app=
+    prepare "$mode"
+    "$bare" "$tape" | awk '$1 == "bare_loaded:" { print $2 }' >>"$work/bare"
   done
   printf 'open_30min_%s_window: %s s\n' "$mode" "$(median <"$work/window")"
   printf 'open_30min_%s_first_piece: %s s\n' "$mode" "$(median <"$work/first")"
   printf 'open_30min_%s_loaded: %s s\n' "$mode" "$(median <"$work/loaded")"
   printf 'open_30min_%s_peak: %s MB\n' "$mode" "$(median <"$work/peak" | awk '{ printf "%.0f", $1 / 1e6 }')"
+  tape_s=$(median <"$work/tape")
+  bare_s=$(median <"$work/bare")
+  printf 'open_30min_%s_tape: %s s\n' "$mode" "$tape_s"
+  printf 'open_30min_%s_bare_loaded: %s s\n' "$mode" "$bare_s"
+  printf 'open_30min_%s_tape_vs_bare: %s ratio\n' "$mode" "$(awk -v t="$tape_s" -v b="$bare_s" 'BEGIN { printf "%.2f", t / b }')"
 done
 echo "machine after: $(uptime)"
