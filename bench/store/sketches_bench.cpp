@@ -1,7 +1,8 @@
 // Sketch-store figures, printed as "name: value unit" lines:
 //  - store_load_500_median: loading a store of 500 sketches (pinned to one core);
-//  - take_save_300s_vs_cp_sync: saving a 300 s take (tape + WAV) through the take saver, as a
-//    ratio to `cp` of the same two files followed by `sync`;
+//  - take_save_<N>min_vs_cp_sync_median: saving a take on an N-minute sketch (tape + WAV, for 2, 5
+//    and 30 minutes) through the take saver, as a ratio to `cp` of the same two files followed by
+//    `sync`, paired runs;
 //  - reconcile_500_registry_writes: registry writes of one reconcile of 500 sketches.
 //
 //   bench_sketches [folder]      (default: a temporary folder under the cwd)
@@ -78,12 +79,12 @@ double storeLoadMedian(const QString& base)
     return runs[runs.size() / 2];
 }
 
-double saveRatio(const QString& base)
+void saveAgainstCopy(const QString& base, int minutes)
 {
     const QString root = base + "/save/Sorv";
     PellimarShared noFamily(std::nullopt);
     SorvStore store(root, &noFamily);
-    const std::int64_t frames = 48000LL * 300;
+    const std::int64_t frames = 48000LL * 60 * minutes;
     auto tape = std::make_shared<SorvTape>(frames, 48000.0, 0.0);
     std::vector<float> chunk(2 * 65536);
     for (std::int64_t f = 0; f < frames; f += 65536) {
@@ -120,8 +121,11 @@ double saveRatio(const QString& base)
     std::sort(saves.begin(), saves.end());
     std::sort(copies.begin(), copies.end());
     std::sort(ratios.begin(), ratios.end());
-    std::printf("take_save_300s_median: %.1f ms\ncp_sync_300s_median: %.1f ms\n", saves[3], copies[3]);
-    return ratios[3];
+    std::printf("take_save_%dmin_median: %.1f ms\ncp_sync_%dmin_median: %.1f ms\n", minutes, saves[3], minutes,
+                copies[3]);
+    std::printf("take_save_%dmin_vs_cp_sync_median: %.2f ratio\n", minutes, ratios[3]);
+    QDir(root).removeRecursively();
+    QDir(base + "/copies").removeRecursively();
 }
 
 std::pair<int, double> reconcile(const QString& base)
@@ -149,7 +153,8 @@ int main(int argc, char** argv)
     const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
 
     const auto [writes, reconcileMs] = reconcile(base);
-    const double ratio = saveRatio(base);
+    for (const int minutes : {2, 5, 30})
+        saveAgainstCopy(base, minutes);
 
     cpu_set_t one;
     CPU_ZERO(&one);
@@ -158,7 +163,6 @@ int main(int argc, char** argv)
     const double load = storeLoadMedian(base);
 
     std::printf("store_load_500_median: %.1f ms\n", load);
-    std::printf("take_save_300s_vs_cp_sync_median: %.2f ratio\n", ratio);
     std::printf("reconcile_500_registry_writes: %d writes\n", writes);
     std::printf("reconcile_500: %.1f ms\n", reconcileMs);
     return 0;
