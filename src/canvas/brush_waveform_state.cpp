@@ -87,22 +87,4 @@ double strokePeak(const std::vector<WaveformStroke>& strokes)
     return double(peak);
 }
 
-void accumulateColumnPeaks(const WaveformLayer& layer, int columnCount, std::vector<float>& peaks, double totalSamples)
-{
-    const std::size_t n = layer.strokes.size();
-    if (n == 0 || !(totalSamples > 0.0) || columnCount < 1 || peaks.size() < std::size_t(columnCount))
-        return;
-    const double s = double(layer.startSample) / totalSamples;
-    const double e = std::min(double(layer.startSample + layer.lengthSamples) / totalSamples, 1.0);
-    const double denom = double(std::max<std::size_t>(n, 2) - 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double p = s + (e - s) * double(i) / denom;
-        const double c = std::trunc(p * double(columnCount));
-        const int col = !(c >= 0.0) ? 0 : (c >= double(columnCount - 1) ? columnCount - 1 : int(c));
-        const float a = layer.strokes[i].amplitude;
-        if (a > peaks[std::size_t(col)])
-            peaks[std::size_t(col)] = a;
-    }
-}
-
 } // namespace sorv

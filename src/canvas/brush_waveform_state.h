@@ -4,7 +4,7 @@
 // plain value so that every painter is a function of (painter, state, time) and can draw into
 // a QImage with no window. The simulations are borrowed; painters only read them, except the
 // leaf-pop engine and the cursor feel, whose per-frame bookkeeping the painters write back, and
-// the plain painter's meadow tables, which it keeps up to date.
+// the plain painter's meadow tables and the scenes' take peaks, which they keep up to date.
 
 #include "look/palette.h"
 #include "look/rgba.h"
@@ -32,6 +32,7 @@ namespace sorv {
 class LeafJuice;
 class CursorFeel;
 class GrassTableCache;
+class StrokePeakCache;
 class Starfield;
 
 struct BrushWaveformState {
@@ -71,6 +72,9 @@ struct BrushWaveformState {
     // Where paintMain keeps the meadow's blade tables from frame to frame (optional: without,
     // each frame works them out afresh). One drawing at a time per cache.
     GrassTableCache* grassTables = nullptr;
+    // Where the scenes keep each take's peaks (stroke_peaks.h) from frame to frame (optional:
+    // without, each frame reads every stroke). One drawing at a time per cache.
+    StrokePeakCache* strokePeaks = nullptr;
 
     // Camera.
     double zoomX = 1.0;
@@ -154,9 +158,5 @@ std::vector<int> indicesByKey(int lo, int hi, const std::vector<double>& keys);
 
 // The largest stroke amplitude, at least 0.05, in 32-bit floats.
 double strokePeak(const std::vector<WaveformStroke>& strokes);
-
-// Raises each column's peak to the highest stroke amplitude of `layer` that falls into it.
-// Does nothing for totalSamples ≤ 0, columnCount < 1 or too short a peaks array.
-void accumulateColumnPeaks(const WaveformLayer& layer, int columnCount, std::vector<float>& peaks, double totalSamples);
 
 } // namespace sorv

@@ -16,6 +16,7 @@
 #include "platform/event_log.h"
 #include "platform/json_coding.h"
 #include "platform/thread_handoff.h"
+#include "store/stroke_peaks.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -37,7 +38,8 @@ constexpr std::chrono::nanoseconds kMainStep{1'000'000'000 / 24};
 } // namespace
 
 BrushWaveformView::BrushWaveformView(QQuickItem* parent)
-    : QQuickItem(parent), clock_([] { return Date::now().seconds; }),
+    : QQuickItem(parent), strokePeaks_(std::make_unique<StrokePeakCache>()),
+      clock_([] { return Date::now().seconds; }),
       log_([](std::string_view e, std::string_view d) { perfLog(e, d); })
 {
     setFlag(ItemHasContents, true);
@@ -192,6 +194,7 @@ void BrushWaveformView::setState(BrushWaveformState state)
 void BrushWaveformView::adoptState(bool zoomWasInteracting)
 {
     stateChanged_ = true;
+    state_.strokePeaks = strokePeaks_.get();
     state_.width = width();
     state_.height = height();
     if (window())

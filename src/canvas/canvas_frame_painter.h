@@ -33,6 +33,7 @@ namespace sorv {
 class CalmLayerCache;
 class MainStripFrame;
 class SimulationCopies;
+class StrokePeakCache;
 
 class CanvasFramePainter {
 public:
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<MainStripFrame> frame_;
     std::unique_ptr<SimulationCopies> copies_;
     std::unique_ptr<CalmLayerCache> calmCache_;
+    std::unique_ptr<StrokePeakCache> strokePeaks_;
     QImage back_;
     QColor under_;
 

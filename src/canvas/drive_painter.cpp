@@ -1,6 +1,7 @@
 #include "canvas/canvas_render.h"
 #include "canvas/scene_styles.h"
 #include "canvas/sim/bird_swarm.h"
+#include "store/stroke_peaks.h"
 
 #include <QPolygonF>
 
@@ -50,8 +51,9 @@ void driveShapes(SceneSink& sink, const BrushWaveformState& s, double)
 
     std::vector<float> peaks(kPeakColumns, 0.0f);
     const double total = double(std::max<std::int64_t>(s.totalSamples, 1));
-    for (const WaveformLayer& l : s.layers)
-        accumulateColumnPeaks(l, kPeakColumns, peaks, total);
+    for (std::size_t i = 0; i < s.layers.size(); ++i)
+        accumulateColumnPeaks(s.layers[i], kPeakColumns, peaks, total,
+                              s.strokePeaks ? &s.strokePeaks->of(i, s.layers[i]) : nullptr);
     if (s.liveLayer)
         accumulateColumnPeaks(*s.liveLayer, kPeakColumns, peaks, total);
 

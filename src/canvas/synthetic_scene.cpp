@@ -76,6 +76,7 @@ SyntheticScene::SyntheticScene(SceneSize size, double start) : clock(start), wak
     juice = std::make_unique<LeafJuice>(start);
     feel = std::make_unique<CursorFeel>();
     grassTables = std::make_unique<GrassTableCache>();
+    strokePeaks = std::make_unique<StrokePeakCache>();
 }
 
 namespace {
@@ -117,8 +118,8 @@ void SyntheticScene::tick(double now, double cursor, WaveformStyle style, double
 {
     SimulationSteps::Sources sources;
     sources.columnPeaks = [this](int count, std::vector<float>& peaks) {
-        for (const WaveformLayer& l : layers)
-            accumulateColumnPeaks(l, count, peaks, double(totalSamples));
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            accumulateColumnPeaks(layers[i], count, peaks, double(totalSamples), &tickPeaks.of(i, layers[i]));
     };
     sources.inkBands = [this] {
         std::vector<sim::InkEngine::Band> inkBands;
@@ -183,6 +184,7 @@ BrushWaveformState SyntheticScene::state(WaveformStyle style, double width, doub
     s.starfield = &starfield;
     s.leafJuice = juice.get();
     s.grassTables = grassTables.get();
+    s.strokePeaks = strokePeaks.get();
     s.birdSwarm = &birds;
     s.blockWall = &wall;
     s.waterfall = &waterfall;

@@ -3,6 +3,7 @@ sorv_add_library(sorv_model
   waveform_stroke.cpp
   waveform_color.cpp
   waveform_layer.cpp
+  stroke_peaks.cpp
   sorv_layer.cpp
   sorv_recording.cpp
   sorv_tape.cpp

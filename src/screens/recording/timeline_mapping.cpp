@@ -1,5 +1,6 @@
 #include "screens/recording/timeline_mapping.h"
 
+#include "store/stroke_peaks.h"
 #include "look/palette.h"
 
 #include <algorithm>
@@ -17,24 +18,6 @@ double rateOf(const TimelineInputs& in)
 double endFraction(const WaveformLayer& layer, double total)
 {
     return std::min(static_cast<double>(layer.startSample + layer.lengthSamples) / total, 1.0);
-}
-
-void stamp(std::vector<float>& peaks, const WaveformLayer& layer, double total)
-{
-    const auto m = static_cast<std::int64_t>(layer.strokes.size());
-    if (m == 0)
-        return;
-    const auto count = static_cast<std::int64_t>(peaks.size());
-    const double s = static_cast<double>(layer.startSample) / total;
-    const double e = endFraction(layer, total);
-    const double d = static_cast<double>(std::max<std::int64_t>(m, 2) - 1);
-    for (std::int64_t i = 0; i < m; ++i) {
-        const double x = (s + (e - s) * static_cast<double>(i) / d) * static_cast<double>(count);
-        // Truncation toward zero, then into the columns (a non-finite x lands in column 0).
-        std::int64_t c = std::isfinite(x) ? static_cast<std::int64_t>(std::clamp(x, -1.0, double(count))) : 0;
-        c = std::max<std::int64_t>(std::min(c, count - 1), 0);
-        peaks[static_cast<std::size_t>(c)] = std::max(peaks[static_cast<std::size_t>(c)], layer.strokes[i].amplitude);
-    }
 }
 
 std::vector<float> amplitudes(const std::vector<WaveformStroke>& strokes)
@@ -101,17 +84,18 @@ std::optional<double> cursorFraction(const TimelineInputs& in)
     return std::isfinite(f) ? std::clamp(f, 0.0, 1.0) : 0.0;
 }
 
-std::vector<float> columnPeaks(const TimelineInputs& in, int count, const std::optional<WaveformLayer>& live)
+std::vector<float> columnPeaks(const TimelineInputs& in, int count, const std::optional<WaveformLayer>& live,
+                               StrokePeakCache* kept)
 {
     if (count <= 0)
         return {};
     std::vector<float> peaks(static_cast<std::size_t>(count), 0.0f);
     const double total = std::max(static_cast<double>(timelineFrames(in)), 1.0);
     if (in.layers)
-        for (const WaveformLayer& layer : *in.layers)
-            stamp(peaks, layer, total);
+        for (std::size_t i = 0; i < in.layers->size(); ++i)
+            accumulateColumnPeaks((*in.layers)[i], count, peaks, total, kept ? &kept->of(i, (*in.layers)[i]) : nullptr);
     if (live)
-        stamp(peaks, *live, total);
+        accumulateColumnPeaks(*live, count, peaks, total);
     return peaks;
 }
 
