@@ -92,17 +92,17 @@ void prepareGrassTables(GrassTables& t, const BrushWaveformState& s, const DrawI
     // A take so long that its blades crowd across one blade's width draws the loudest blade of
     // each run of `thin` (the tallest, as the crowd would show).
     t.thin = std::max(crowdThinning(2.0 * bladeWidth(W, H, span.spacing) / span.spacing, kBladesUnderBlade), 1);
-    t.drawn.clear();
     if (t.thin > 1) {
         const std::vector<WaveformStroke>& strokes = item.layer->strokes;
-        t.drawn.assign(std::size_t(n), false);
+        std::vector<bool> drawn(std::size_t(n), false);
         for (int from = 0; from < n; from += t.thin) {
             int loudest = from;
             for (int i = from + 1; i < std::min(from + t.thin, n); ++i)
                 if (strokes[std::size_t(i)].amplitude > strokes[std::size_t(loudest)].amplitude)
                     loudest = i;
-            t.drawn[std::size_t(loudest)] = true;
+            drawn[std::size_t(loudest)] = true;
         }
+        std::erase_if(t.order, [&drawn](int i) { return !drawn[std::size_t(i)]; });
     }
     for (int seg = 4; seg <= 8; ++seg)
         for (int j = 0; j < seg; ++j)
@@ -149,11 +149,9 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
     const auto side = [](const std::array<QPointF, 9>& pts, int last) {
         return std::span<const QPointF>(pts.data(), std::size_t(last + 1));
     };
-    // The blades back to front; this part's run of them.
-    const auto [from, to] = part.of(0, n);
+    // The blades drawn, back to front; this part's run of them.
+    const auto [from, to] = part.of(0, int(tables->order.size()));
     for (int i : std::span<const int>(tables->order.data() + from, std::size_t(to - from))) {
-        if (!tables->drawn.empty() && !tables->drawn[std::size_t(i)])
-            continue;
         const double xi = x0 + spacing * (i + 0.5);
         if (xi > W)
             continue;

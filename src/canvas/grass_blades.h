@@ -17,12 +17,12 @@ namespace sorv {
 // again and again keeps them; without, grassShapes works them out each time.
 struct GrassTables {
     std::vector<double> r1, r2, baseY;
+    // The blades drawn, back to front. A take whose blades crowd (crowdThinning) draws one of
+    // each run of `thin` blades, the loudest when the tables were worked out; the others are
+    // left out here, so a frame looks only at the blades it draws.
     std::vector<int> order;
     std::array<std::array<double, 9>, 9> bendOf{}; // u^2.3 at u = j / seg, seg 4 … 8
-    // A take whose blades crowd (crowdThinning) draws one of each run of `thin` blades, the
-    // loudest when the tables were worked out: `drawn` marks them (empty: every blade).
     int thin = 1;
-    std::vector<bool> drawn;
     // What they were worked out for (the strokes' amplitudes by a digest: which blade of a run is
     // the loudest changes with them, as when a take's waveform fills in).
     int n = -1;
