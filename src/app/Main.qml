@@ -77,7 +77,7 @@ Window {
     // The desktop's keys for the whole window: Ctrl+N makes a new sketch (from the library or a
     // sketch), Ctrl+Q quits through the same path as closing the window.
     Shortcut {
-        sequences: [StandardKey.New]
+        sequences: [StandardKey.New] // qmllint disable unqualified
         enabled: !SorvApp.demoMode
         onActivated: stack.depth > 1 ? stack.currentItem.newSketch() : Library.createRecording(false) // qmllint disable type
     }

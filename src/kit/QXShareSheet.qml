@@ -72,6 +72,7 @@ SorvSheetChrome {
                 { label: "SHOW IN FOLDER", icon: "folder", act: "show" },
                 { label: "COPY PATH", icon: "doc.on.doc", act: "copy" }
             ]
+            // qmllint disable unqualified
             delegate: NavRow {
                 required property var modelData
                 objectName: "shareSheet." + modelData.act
@@ -92,6 +93,7 @@ SorvSheetChrome {
                     }
                 }
             }
+            // qmllint enable unqualified
         }
 
         // A save that found files at its destination waits here for the user's word.

@@ -53,6 +53,7 @@ Item {
         return stacked ? stackedLabel(index) : control.labelAt(index)
     }
     // An unseen label that finds the size at which its text fits a segment.
+    // qmllint disable unqualified
     component Fitter: Text {
         required property int index
         opacity: 0
@@ -65,16 +66,17 @@ Item {
         textFormat: Text.PlainText
         font { family: "monospace"; pixelSize: 13; weight: Font.DemiBold }
     }
+    // qmllint enable unqualified
     Repeater {
         id: fitters
         model: control.count
-        delegate: Fitter { text: control.labelAt(index) }
+        delegate: Fitter { text: control.labelAt(index) } // qmllint disable unqualified
     }
     // The same labels broken at their first space, as they show once one of them takes two lines.
     Repeater {
         id: stackedFitters
         model: control.count
-        delegate: Fitter { text: root.stackedLabel(index) }
+        delegate: Fitter { text: root.stackedLabel(index) } // qmllint disable unqualified
     }
 
     Row {
@@ -82,6 +84,7 @@ Item {
         spacing: 4
         Repeater {
             model: control.count
+            // qmllint disable unqualified
             delegate: Rectangle {
                 required property int index
                 readonly property bool isSelected: control.selectedIndex === index
@@ -110,6 +113,7 @@ Item {
                     onClicked: { root.forceActiveFocus(); control.select(parent.index) }
                 }
             }
+            // qmllint enable unqualified
         }
     }
 

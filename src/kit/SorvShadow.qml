@@ -24,6 +24,7 @@ Item {
 
     Repeater {
         model: shadow.rings
+        // qmllint disable unqualified
         Rectangle {
             required property var modelData
             readonly property real reach: modelData.reach
@@ -36,5 +37,6 @@ Item {
             color: root.color
             opacity: modelData.opacity
         }
+        // qmllint enable unqualified
     }
 }

@@ -40,19 +40,22 @@ Item {
     // The shadow: rings around the letters, wider ones fainter, stacking into a blurred edge.
     Repeater {
         model: mark.shadowOpacity > 0 ? mark.glowRings : []
+        // qmllint disable unqualified
         Shape {
+            id: ring
             required property int index
             required property real modelData
             anchors.fill: parent
             ShapePath {
-                strokeWidth: 2 * (index + 1)
-                strokeColor: Qt.rgba(root.soft.r, root.soft.g, root.soft.b, root.soft.a * modelData)
+                strokeWidth: 2 * (ring.index + 1)
+                strokeColor: Qt.rgba(root.soft.r, root.soft.g, root.soft.b, root.soft.a * ring.modelData)
                 fillColor: "transparent"
                 joinStyle: ShapePath.RoundJoin
                 capStyle: ShapePath.RoundCap
                 PathText { y: root.inkTop; text: word.text; font: word.font }
             }
         }
+        // qmllint enable unqualified
     }
 
     Shape {

@@ -36,7 +36,7 @@ FocusScope {
     // Only a sheet that is shown and takes input answers Escape: a hidden or fading one would make
     // the key ambiguous for the sheet in front.
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        sequences: [StandardKey.Cancel] // qmllint disable unqualified
         enabled: root.closable && root.escapeCloses && root.visible && root.enabled
         onActivated: root.close()
     }

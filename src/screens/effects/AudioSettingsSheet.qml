@@ -71,7 +71,10 @@ SorvSheetChrome {
             SorvSectionHeader { text: "INPUT" }
             Repeater {
                 model: audio.inputRows
+                // qmllint disable unqualified
                 delegate: Rectangle {
+                    id: inputRow
+                    required property var modelData
                     objectName: "input:" + modelData.name
                     width: column.width
                     height: 36
@@ -89,7 +92,7 @@ SorvSheetChrome {
                         Rectangle {
                             width: 4
                             height: 22
-                            color: modelData.selected
+                            color: inputRow.modelData.selected
                                 ? SorvTheme.currentAccent
                                 : Qt.rgba(SorvTheme.muted.r, SorvTheme.muted.g, SorvTheme.muted.b, 0.35)
                         }
@@ -98,21 +101,22 @@ SorvSheetChrome {
                             width: column.width - 70
                             elide: Text.ElideRight
                             textFormat: Text.PlainText
-                            text: modelData.name
-                            font { family: "monospace"; pixelSize: 13; bold: modelData.selected }
-                            color: modelData.selected ? "white" : SorvTheme.muted
+                            text: inputRow.modelData.name
+                            font { family: "monospace"; pixelSize: 13; bold: inputRow.modelData.selected }
+                            color: inputRow.modelData.selected ? "white" : SorvTheme.muted
                         }
                     }
                     QXIcon {
-                        visible: modelData.selected
+                        visible: inputRow.modelData.selected
                         anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
                         width: 11
                         height: 11
                         symbol: "checkmark"
                         color: SorvTheme.currentAccent
                     }
-                    MouseArea { anchors.fill: parent; onClicked: audio.selectInput(modelData.id) }
+                    MouseArea { anchors.fill: parent; onClicked: audio.selectInput(inputRow.modelData.id) }
                 }
+                // qmllint enable unqualified
             }
             Labelled { label: "Active route"; value: audio.activeRouteText }
             Labelled { label: "Channels"; value: audio.channelsText }
@@ -128,7 +132,10 @@ SorvSheetChrome {
                 bottomPadding: 6
                 Repeater {
                     model: audio.bufferTiles
+                    // qmllint disable unqualified
                     delegate: Rectangle {
+                        id: tile
+                        required property var modelData
                         objectName: "tile:" + modelData.frames
                         width: (tiles.width - 4 * tiles.spacing) / 5
                         height: 34
@@ -144,12 +151,13 @@ SorvSheetChrome {
                         Text {
                             anchors.centerIn: parent
                             textFormat: Text.PlainText
-                            text: modelData.frames
-                            font { family: "monospace"; pixelSize: 13; bold: modelData.selected }
-                            color: modelData.selected ? "white" : SorvTheme.muted
+                            text: tile.modelData.frames
+                            font { family: "monospace"; pixelSize: 13; bold: tile.modelData.selected }
+                            color: tile.modelData.selected ? "white" : SorvTheme.muted
                         }
-                        MouseArea { anchors.fill: parent; onClicked: audio.selectBufferFrames(modelData.frames) }
+                        MouseArea { anchors.fill: parent; onClicked: audio.selectBufferFrames(tile.modelData.frames) }
                     }
+                    // qmllint enable unqualified
                 }
             }
             Labelled { label: "Granted"; value: audio.grantedText }

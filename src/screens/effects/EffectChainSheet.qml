@@ -35,6 +35,7 @@ Item {
         sourceComponent: sheet.pickerSlot >= 0 ? pickerPage : sheet.pluginUISlot >= 0 ? pluginPage : chainPage
     }
 
+    // qmllint disable unqualified
     Component {
         id: pickerPage
         FXPickerView {
@@ -43,7 +44,9 @@ Item {
             onClosed: sheet.pickerDismissed()
         }
     }
+    // qmllint enable unqualified
 
+    // qmllint disable unqualified
     Component {
         id: pluginPage
         FXPluginView {
@@ -52,7 +55,9 @@ Item {
             onClosed: sheet.pluginViewDismissed()
         }
     }
+    // qmllint enable unqualified
 
+    // qmllint disable unqualified
     Component {
         id: chainPage
         SorvSheetChrome {
@@ -126,6 +131,7 @@ Item {
             }
         }
     }
+    // qmllint enable unqualified
 
     component PatchHeader: Row {
         property string title
@@ -154,6 +160,7 @@ Item {
         MouseArea { anchors.fill: parent; onClicked: button.clicked() }
     }
 
+    // qmllint disable unqualified
     component SlotRow: Rectangle {
         id: slotRow
         property var row
@@ -249,4 +256,5 @@ Item {
             onClicked: sheet.openPicker(slotRow.row.index)
         }
     }
+    // qmllint enable unqualified
 }

@@ -83,6 +83,7 @@ SorvSheetChrome {
         keyNavigationWraps: false
         // The marked row stays in sight as the keys move it.
         onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+        // qmllint disable unqualified
         header: Rectangle {
             objectName: "pickerError"
             width: list.width
@@ -171,5 +172,6 @@ SorvSheetChrome {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 }

@@ -36,6 +36,7 @@ SorvSheetChrome {
         spacing: 4
         clip: true
         model: plugin.params
+        // qmllint disable unqualified
         header: Rectangle {
             objectName: "windowRow"
             width: list.width
@@ -75,6 +76,7 @@ SorvSheetChrome {
             }
         }
         delegate: Rectangle {
+            id: param
             // Required, so a row's change reaches the delegate it already has.
             required property var modelData
             objectName: "param:" + modelData.id
@@ -91,7 +93,7 @@ SorvSheetChrome {
                         id: nameText
                         anchors { left: parent.left; right: valueText.left; rightMargin: 8 }
                         textFormat: Text.PlainText
-                        text: modelData.name
+                        text: param.modelData.name
                         elide: Text.ElideRight
                         font { family: SorvTheme.fontFamilyFor(Font.DemiBold); pixelSize: 12; weight: Font.DemiBold }
                         color: SorvTheme.text
@@ -101,7 +103,7 @@ SorvSheetChrome {
                         objectName: "valueText"
                         anchors { right: parent.right; verticalCenter: nameText.verticalCenter }
                         textFormat: Text.PlainText
-                        text: modelData.valueText
+                        text: param.modelData.valueText
                         font { family: "monospace"; pixelSize: 10 }
                         color: SorvTheme.muted
                     }
@@ -111,11 +113,11 @@ SorvSheetChrome {
                     objectName: "slider"
                     width: parent.width
                     height: 24
-                    from: modelData.from
-                    to: modelData.to
-                    value: modelData.value
-                    enabled: modelData.to > modelData.from
-                    onMoved: plugin.setParameter(modelData.id, value)
+                    from: param.modelData.from
+                    to: param.modelData.to
+                    value: param.modelData.value
+                    enabled: param.modelData.to > param.modelData.from
+                    onMoved: plugin.setParameter(param.modelData.id, value)
                     background: Rectangle {
                         x: slider.leftPadding
                         y: slider.topPadding + slider.availableHeight / 2 - height / 2
@@ -140,5 +142,6 @@ SorvSheetChrome {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 }

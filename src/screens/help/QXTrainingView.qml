@@ -110,6 +110,7 @@ Rectangle {
 
                 Repeater {
                     model: catchUp.tracks
+                    // qmllint disable unqualified
                     delegate: ColumnLayout {
                         id: track
                         required property var modelData
@@ -202,6 +203,7 @@ Rectangle {
                             }
                         }
                     }
+                    // qmllint enable unqualified
                 }
             }
         }

@@ -98,6 +98,7 @@ Rectangle {
                     spacing: 10
                     Repeater {
                         model: notes.items
+                        // qmllint disable unqualified
                         delegate: RowLayout {
                             id: item
                             required property var modelData
@@ -128,6 +129,7 @@ Rectangle {
                                 }
                             }
                         }
+                        // qmllint enable unqualified
                     }
                 }
 

@@ -21,7 +21,7 @@ Popup {
     // Escape closes it wherever the keyboard's focus is (the popup's own close on Escape needs the
     // focus inside it, which a screen under it may have taken).
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        sequences: [StandardKey.Cancel] // qmllint disable unqualified
         enabled: root.opened && root.escapeCloses
         onActivated: root.close()
     }

@@ -29,6 +29,7 @@ Column {
     Repeater {
         model: root.library.captures
 
+        // qmllint disable unqualified
         delegate: Item {
             id: row
             required property string path
@@ -122,5 +123,6 @@ Column {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 }

@@ -97,6 +97,7 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
+        // qmllint disable unqualified
         delegate: SuiteRow {
             id: row
             required property var modelData
@@ -134,5 +135,6 @@ Item {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 }

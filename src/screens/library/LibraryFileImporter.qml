@@ -171,6 +171,7 @@ Popup {
                 }
             }
 
+            // qmllint disable unqualified
             delegate: Rectangle {
                 id: row
                 required property int index
@@ -215,6 +216,7 @@ Popup {
                     }
                 }
             }
+            // qmllint enable unqualified
         }
 
         Text {

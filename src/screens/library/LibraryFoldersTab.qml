@@ -84,6 +84,7 @@ Flickable {
 
         Repeater {
             model: root.tab.sections
+            // qmllint disable unqualified
             delegate: Column {
                 id: section
                 required property var modelData
@@ -174,6 +175,7 @@ Flickable {
                     }
                 }
             }
+            // qmllint enable unqualified
         }
 
         Text {

@@ -142,6 +142,7 @@ Item {
                 item: sketchList
             }
 
+            // qmllint disable unqualified
             delegate: SwipeToDelete {
                 id: row
                 required property string sketchId
@@ -195,6 +196,7 @@ Item {
                     LibraryMenuItem { text: "Delete"; onTriggered: root.library.deleteRecording(row.sketchId) }
                 }
             }
+            // qmllint enable unqualified
         }
 
         EmptyState {

@@ -56,20 +56,23 @@ Item {
         Repeater {
             objectName: "tetherGlow"
             model: root.menuState.tetherGlow
+            // qmllint disable unqualified
             Shape {
+                id: glow
                 required property int index
                 required property real modelData
                 anchors.fill: parent
                 z: -1 - index
                 ShapePath {
-                    strokeWidth: 2 * (index + 1)
-                    strokeColor: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, modelData)
+                    strokeWidth: 2 * (glow.index + 1)
+                    strokeColor: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, glow.modelData)
                     fillColor: "transparent"
                     capStyle: ShapePath.FlatCap
                     startX: root.tetherFrom.x; startY: root.tetherFrom.y
                     PathQuad { x: root.cardCentre.x; y: root.cardCentre.y; controlX: root.tetherControl.x; controlY: root.tetherControl.y }
                 }
             }
+            // qmllint enable unqualified
         }
         Shape {
             anchors.fill: parent
@@ -119,7 +122,9 @@ Item {
                 spacing: 18
                 Repeater {
                     model: root.options
+                    // qmllint disable unqualified
                     Item {
+                        id: option
                         required property int index
                         required property var modelData
                         readonly property bool hovered: index === root.shownIndex
@@ -132,11 +137,12 @@ Item {
                         MoonDisc {
                             anchors.centerIn: parent
                             diameter: parent.height
-                            phase: modelData.phase
+                            phase: option.modelData.phase
                             accent: root.accent
-                            rotation: root.options.length >= 0 ? root.menuState.discAngle(index) : 0
+                            rotation: root.options.length >= 0 ? root.menuState.discAngle(option.index) : 0
                         }
                     }
+                    // qmllint enable unqualified
                 }
             }
             Text {

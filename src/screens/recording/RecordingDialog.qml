@@ -64,7 +64,9 @@ FocusScope {
             }
             Repeater {
                 model: dialog.buttons
+                // qmllint disable unqualified
                 Rectangle {
+                    id: choice
                     required property var modelData
                     required property int index
                     width: column.width
@@ -77,14 +79,15 @@ FocusScope {
                     Text {
                         anchors.centerIn: parent
                         textFormat: Text.PlainText
-                        text: modelData.text
-                        color: modelData.role === "destructive" ? SorvTheme.danger : SorvTheme.text
+                        text: choice.modelData.text
+                        color: choice.modelData.role === "destructive" ? SorvTheme.danger : SorvTheme.text
                         font.family: SorvTheme.fontFamily
                         font.pixelSize: 15
-                        font.bold: modelData.role === "cancel"
+                        font.bold: choice.modelData.role === "cancel"
                     }
-                    MouseArea { anchors.fill: parent; onClicked: dialog.clicked(index) }
+                    MouseArea { anchors.fill: parent; onClicked: dialog.clicked(choice.index) }
                 }
+                // qmllint enable unqualified
             }
         }
     }

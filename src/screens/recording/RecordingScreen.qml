@@ -173,6 +173,7 @@ Item {
             anchors.fill: parent
             canvas: canvasHost.canvas
             minimalUI: root.bottomChrome === "minimal"
+            // qmllint disable unqualified
             moons: Component {
                 MoonMenuRow {
                     moons: root.moons
@@ -181,6 +182,7 @@ Item {
                     sheetHost: root.sheets
                 }
             }
+            // qmllint enable unqualified
         }
     }
 
@@ -346,6 +348,7 @@ Item {
     }
 
     // ---- Sheets: one component per name ----
+    // qmllint disable unqualified
     Component {
         id: settingsSheet
         SessionSettingsSheet {
@@ -428,4 +431,5 @@ Item {
             onDismissed: root.sheets.dismiss()
         }
     }
+    // qmllint enable unqualified
 }

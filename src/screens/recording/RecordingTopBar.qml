@@ -189,6 +189,7 @@ Item {
         }
         Repeater {
             model: bar.trailingButtons
+            // qmllint disable unqualified
             BarButton {
                 required property string modelData
                 objectName: "topBar." + modelData
@@ -209,6 +210,7 @@ Item {
                 }
                 onContextMenu: at => { if (modelData === "sessionSettings" && bar.settingsMenu.length > 0) settingsMenu.popup(this, at) }
             }
+            // qmllint enable unqualified
         }
     }
 

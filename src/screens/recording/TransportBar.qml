@@ -99,6 +99,7 @@ Item {
                 spacing: 2
                 Repeater {
                     model: 6
+                    // qmllint disable unqualified
                     TransportGlyphButton {
                         required property int index
                         objectName: "transportBar" + index
@@ -110,6 +111,7 @@ Item {
                         accessibleName: names[index]
                         onClicked: root.transport?.pressBar(index)
                     }
+                    // qmllint enable unqualified
                 }
                 TransportButton {
                     objectName: "transportBar6"

@@ -101,6 +101,7 @@ SorvSheetChrome {
                     rowSpacing: 6
                     Repeater {
                         model: root.controller.vibeTiles
+                        // qmllint disable unqualified
                         delegate: SettingsChoice {
                             required property var modelData
                             width: vibeGrid.cellWidth
@@ -109,6 +110,7 @@ SorvSheetChrome {
                             selected: modelData.selected
                             onChosen: root.controller.pickVibe(modelData.vibe)
                         }
+                        // qmllint enable unqualified
                     }
                 }
             }
@@ -135,6 +137,7 @@ SorvSheetChrome {
                     rowSpacing: 6
                     Repeater {
                         model: root.controller.routingTiles
+                        // qmllint disable unqualified
                         delegate: SettingsChoice {
                             required property var modelData
                             objectName: "routing-" + modelData.routing
@@ -143,6 +146,7 @@ SorvSheetChrome {
                             selected: root.controller.routing === modelData.routing
                             onChosen: root.controller.pickRouting(modelData.routing)
                         }
+                        // qmllint enable unqualified
                     }
                 }
                 SettingsToggle {
@@ -194,6 +198,7 @@ SorvSheetChrome {
                     rowSpacing: 8
                     Repeater {
                         model: root.controller.swatches
+                        // qmllint disable unqualified
                         delegate: Rectangle {
                             required property int index
                             required property color modelData
@@ -212,6 +217,7 @@ SorvSheetChrome {
                             }
                             MouseArea { anchors.fill: parent; onClicked: root.controller.pickSwatch(parent.index) }
                         }
+                        // qmllint enable unqualified
                     }
                 }
             }

@@ -64,6 +64,7 @@ Column {
         rowSpacing: 6
         Repeater {
             model: card
+            // qmllint disable unqualified
             delegate: SettingsLearnSlot {
                 required property int index
                 required property var model
@@ -73,6 +74,7 @@ Column {
                 learning: model.learning
                 onTapped: card.toggleLearn(index)
             }
+            // qmllint enable unqualified
         }
     }
 

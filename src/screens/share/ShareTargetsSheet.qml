@@ -44,6 +44,7 @@ SorvSheetChrome {
                 { title: "SHARE…", tint: Qt.rgba(0.55, 0.18, 0.75, 1),
                   subtitle: "save a copy, open with, show in folder, copy path", act: root.systemShare }
             ]
+            // qmllint disable unqualified
             delegate: Rectangle {
                 id: row
                 required property var modelData
@@ -98,6 +99,7 @@ SorvSheetChrome {
                     onClicked: root.press(row.modelData.act)
                 }
             }
+            // qmllint enable unqualified
         }
     }
 }

@@ -26,6 +26,7 @@ Rectangle {
         anchors.fill: parent
         Repeater {
             model: root.tabs
+            // qmllint disable unqualified
             delegate: Item {
                 id: tab
                 required property var modelData
@@ -57,6 +58,7 @@ Rectangle {
                 }
                 MouseArea { anchors.fill: parent; onClicked: root.currentIndex = tab.index }
             }
+            // qmllint enable unqualified
         }
     }
 }

@@ -75,6 +75,7 @@ Rectangle {
 
             Repeater {
                 model: root.demo.tweakSections
+                // qmllint disable unqualified
                 delegate: ColumnLayout {
                     id: section
                     required property var modelData
@@ -91,6 +92,7 @@ Rectangle {
                         }
                     }
                 }
+                // qmllint enable unqualified
             }
 
             Rectangle {

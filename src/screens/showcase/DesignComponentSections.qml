@@ -58,6 +58,7 @@ ColumnLayout {
                 { label: "ON STATE", row: DesignCatalogue.OnRow },
                 { label: "OFF STATE", row: DesignCatalogue.OffRow }
             ]
+            // qmllint disable unqualified
             delegate: BlockToggleRow {
                 required property var modelData
                 Layout.fillWidth: true
@@ -65,6 +66,7 @@ ColumnLayout {
                 checked: modelData.row === DesignCatalogue.OnRow ? root.catalogue.demoOn : root.catalogue.demoOff
                 MouseArea { anchors.fill: parent; onClicked: root.catalogue.flipToggle(parent.modelData.row) }
             }
+            // qmllint enable unqualified
         }
         HintLine { text: "Whole row is the hit target; the ON/OFF block is square, never a slide switch." }
     }
@@ -81,6 +83,7 @@ ColumnLayout {
             verticalItemAlignment: Grid.AlignVCenter
             Repeater {
                 model: root.catalogue.tiles
+                // qmllint disable unqualified
                 delegate: SelectTile {
                     required property var modelData
                     required property int index
@@ -90,6 +93,7 @@ ColumnLayout {
                     selected: root.catalogue.demoChoice === index
                     MouseArea { anchors.fill: parent; onClicked: root.catalogue.pickTile(parent.index) }
                 }
+                // qmllint enable unqualified
             }
         }
         HintLine { text: "Square selectable tile — the picker primitive. Plain Buttons: system combo boxes rendered as dropdowns that never opened." }

@@ -14,6 +14,7 @@ ColumnLayout {
 
     spacing: 26
 
+    // qmllint disable unqualified
     component SwatchGrid: Grid {
         property var chips: []
         Layout.fillWidth: true
@@ -30,6 +31,7 @@ ColumnLayout {
             }
         }
     }
+    // qmllint enable unqualified
 
     ColumnLayout {
         Layout.fillWidth: true

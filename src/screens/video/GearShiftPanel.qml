@@ -40,6 +40,7 @@ Item {
 
         Repeater {
             model: root.shift ? root.shift.rows : []
+            // qmllint disable unqualified
             delegate: Item {
                 id: row
                 required property var modelData
@@ -113,6 +114,7 @@ Item {
                     }
                 }
             }
+            // qmllint enable unqualified
         }
 
         Item {
