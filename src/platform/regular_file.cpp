@@ -58,6 +58,14 @@ RegularFile::~RegularFile()
         ::close(fd_);
 }
 
+bool RegularFile::stillAt(const QString& path) const
+{
+    struct stat opened {
+    }, named{};
+    return ::fstat(fd_, &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 std::int64_t RegularFile::heldBytes() const
 {
     // The search moves the read position: it is put back after.

@@ -45,6 +45,9 @@ public:
     // Where the data the file really holds ends: a sparse file's trailing hole holds nothing (it
     // costs no disk, whatever size it claims). The size where the file system can't tell.
     std::int64_t heldBytes() const;
+    // Whether `path` still names this file (the same file, not a link to it): false once it was
+    // removed, or something else was put in its place.
+    bool stillAt(const QString& path) const;
     // Reads up to `size` bytes (fewer only at the end of the file); 0 at the end.
     FileResult<std::size_t> read(void* buffer, std::size_t size);
 

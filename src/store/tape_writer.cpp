@@ -281,6 +281,15 @@ FileStatus TapeWriter::renderFile(const QString& tapePath, const QString& wavPat
         status = writer.write(pcm.data(), static_cast<std::size_t>(n * 4));
         at += n;
     }
+    // A tape cleared or replaced while it was rendered leaves no render of what it held: checked
+    // once the render is durable, just before it is renamed into place.
+    if (status)
+        status = writer.flush();
+    if (status && !tape->stillAt(tapePath)) {
+        writer.discard();
+        status =
+            FileError::fromErrno(ESTALE, tapePath.toStdString() + " was removed or replaced while it was rendered");
+    }
     return status ? writer.commit() : status;
 }
 

@@ -56,7 +56,8 @@ public:
 
     // Renders the first `maxFrames` frames (at most) of the "tape.f32" at `tapePath` as the WAV
     // at `wavPath`, streamed and written all-or-nothing; only a regular file is read, never
-    // through a link, and only as far as it holds data (RegularFile::heldBytes).
+    // through a link, and only as far as it holds data (RegularFile::heldBytes). A tape removed
+    // or replaced before the render is in place leaves no render (ESTALE).
     static FileStatus renderFile(const QString& tapePath, const QString& wavPath, double sampleRate, bool legacyMono,
                                  std::int64_t maxFrames = SorvTape::kMaxCapacityFrames);
 

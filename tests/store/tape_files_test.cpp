@@ -250,6 +250,46 @@ TEST(TapeFiles, FailedStreamingWriteLeavesTargetAndNoTemporary)
     EXPECT_EQ(entries(dir.path()), (QStringList{"take.wav", "tape.f32"}));
 }
 
+// What happens to the tape while its render is written (on the render's first write).
+enum class TapeChange { removed, replaced };
+QString g_changedTape;
+TapeChange g_change = TapeChange::removed;
+ssize_t changeTapeThenWrite(int fd, const void* data, std::size_t size)
+{
+    if (!g_changedTape.isEmpty()) {
+        if (g_change == TapeChange::removed) {
+            QFile::remove(g_changedTape);
+        } else {
+            const QString next = g_changedTape + ".next";
+            test::writeFile(next, QByteArray(64, '\0'));
+            ::rename(QFile::encodeName(next).constData(), QFile::encodeName(g_changedTape).constData());
+        }
+        g_changedTape.clear();
+    }
+    return ::write(fd, data, size);
+}
+
+TEST(TapeFiles, ARenderOfATapeClearedOrReplacedMeanwhileIsNotPutInPlace)
+{
+    for (const TapeChange change : {TapeChange::removed, TapeChange::replaced}) {
+        SCOPED_TRACE(change == TapeChange::removed ? "removed" : "replaced");
+        test::TempDir dir;
+        SorvTape tape(48000.0, 1.0);
+        tape.setWriteEnd(tape.capacity());
+        std::int64_t counter = 0;
+        ASSERT_TRUE(TapeWriter(tape).writeRawAtomically(dir.file("tape.f32"), tape.writeEnd(), counter, nullptr));
+        g_changedTape = dir.file("tape.f32");
+        g_change = change;
+        setFileWriteFunctionForTesting(&changeTapeThenWrite);
+        const FileStatus s = TapeWriter::renderFile(dir.file("tape.f32"), dir.file("take.wav"), 48000.0, false);
+        setFileWriteFunctionForTesting(nullptr);
+        ASSERT_TRUE(g_changedTape.isEmpty()) << "the render wrote nothing";
+        EXPECT_FALSE(s.ok());
+        EXPECT_FALSE(QFile::exists(dir.file("take.wav")));
+        EXPECT_EQ(entries(dir.path()), change == TapeChange::removed ? QStringList{} : QStringList{"tape.f32"});
+    }
+}
+
 TEST(TapeFiles, DiskFullDuringATakeSave)
 {
     test::SmallFilesystem fs(256);
