@@ -56,9 +56,8 @@ float InputProcessor::applyDeadzone(float v, float dz) noexcept
 
 InputProcessor::BlockParams InputProcessor::prepareBlock() noexcept
 {
-    const float ease = paramEase;
-    panSmoothed_ += (pan() - panSmoothed_) * ease;
-    distSmoothed_ += (distance() - distSmoothed_) * ease;
+    panSmoothed_ += (pan() - panSmoothed_) * paramEase;
+    distSmoothed_ += (distance() - distSmoothed_) * paramEase;
     const float dz = deadzone();
     const float x = applyDeadzone(panSmoothed_, dz);
     const float y = applyDeadzone(distSmoothed_, dz);

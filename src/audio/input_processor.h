@@ -56,7 +56,8 @@ public:
     float lpStateR() const { return lpStateR_; }
     float hpFollowerL() const { return hpFollowerL_; }
     float hpFollowerR() const { return hpFollowerR_; }
-    float paramEase = 0.18f;
+    // The share of the way to a new pan or distance the smoothed values move each block.
+    static constexpr float paramEase = 0.18f;
 
     // The stereo pass: inL/inR → outL/outR, n ≤ 4096 frames. Render thread.
     SORV_RT void processStereo(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t n) noexcept;
