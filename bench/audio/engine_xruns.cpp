@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     if (withEffects && !loadEffects(engine.inputFX(), stream.sampleRate))
         return 1;
     auto tape = std::make_shared<SorvTape>(stream.sampleRate, seconds + 30.0);
-    engine.setMonitorOn(true);
+    engine.setIsMonitoring(true);
     engine.startRecording(tape, 0);
     engine.setIsPlaying(true);
     engine.setLoop(true, 0.0, 8.0);

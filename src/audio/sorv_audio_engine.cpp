@@ -412,25 +412,15 @@ double SorvAudioEngine::scrubPosition() const
 
 bool SorvAudioEngine::isMonitoring() const
 {
-    return isMonitoring_;
+    return core_.monitor();
 }
 
 void SorvAudioEngine::setIsMonitoring(bool monitoring)
 {
-    if (isMonitoring_ == monitoring)
+    if (core_.monitor() == monitoring)
         return;
-    isMonitoring_ = monitoring;
+    core_.setMonitor(monitoring);
     emit isMonitoringChanged();
-}
-
-bool SorvAudioEngine::monitorOn() const
-{
-    return core_.monitor();
-}
-
-void SorvAudioEngine::setMonitorOn(bool on)
-{
-    core_.setMonitor(on);
 }
 
 // ---- Setup, settings and routes ----

@@ -93,13 +93,11 @@ public:
     qint64 xruns() const;
     bool isScrubbing() const;
     bool isInertiaActive() const;
+    // The live input is heard in the output: the render thread takes the flag at the top of its
+    // next block. Notifies only when the value changes.
     bool isMonitoring() const;
     void setIsMonitoring(bool monitoring);
     bool tapeFull() const;
-
-    // The render flag for monitoring; callers set it together with isMonitoring.
-    bool monitorOn() const;
-    void setMonitorOn(bool on);
 
     // ---- Transport (main thread; positions in seconds, sample positions in frames of the tape's rate) ----
     // Makes `tape` the engine's tape; tapeLoaded() follows. The loudness follows `peak` when the
@@ -246,7 +244,6 @@ private:
     // A start finished without the device: the stored effects wait for the stream to come up.
     bool restoreFXWhenRunning_ = false;
     bool micPermissionDenied_ = false;
-    bool isMonitoring_ = false;
     AudioTap* outputTap_ = nullptr;
 
     InputProcessor processor_;

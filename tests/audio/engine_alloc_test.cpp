@@ -108,7 +108,6 @@ TEST_F(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedAllocatesNothingOnTheRe
 
     auto tape = std::make_shared<SorvTape>(48000.0, 30.0);
     auto layer = std::make_shared<SorvTape>(48000.0, 30.0);
-    engine.setMonitorOn(true);
     engine.setIsMonitoring(true);
     const std::uint64_t passesBefore = engine.renderCore().renderPasses();
     // The video's reader: drains the tap as the encoder would.

@@ -35,7 +35,7 @@ TEST(EngineRender, IdleOutputIsSilentUnlessMonitoringThenSoftClipped)
     for (const Case& c : {Case{false, 0.5f, 0.0f}, Case{true, 0.5f, 0.6875f}, Case{true, 1.5f, 1.0f},
                           Case{true, -3.0f, -1.0f}, Case{true, -0.25f, -0.25f * (1.5f - 0.5f * 0.0625f)}}) {
         EngineHarness h;
-        h.engine->setMonitorOn(c.monitor);
+        h.engine->setIsMonitoring(c.monitor);
         h.run(4, 256, [&](std::int64_t, int) { return c.input; });
         for (std::size_t i = 0; i < h.outL.size(); ++i) {
             ASSERT_FLOAT_EQ(h.outL[i], c.expected) << "monitor " << c.monitor << " input " << c.input;
@@ -47,7 +47,7 @@ TEST(EngineRender, IdleOutputIsSilentUnlessMonitoringThenSoftClipped)
 TEST(EngineRender, OversizedBlockIsSilentAndDoesNotCountAsARenderPass)
 {
     EngineHarness h;
-    h.engine->setMonitorOn(true);
+    h.engine->setIsMonitoring(true);
     const std::uint64_t before = h.engine->renderCore().renderPasses();
     h.run(1, 4097, [](std::int64_t, int) { return 0.5f; });
     EXPECT_EQ(h.engine->renderCore().renderPasses(), before);
@@ -72,7 +72,7 @@ TEST(EngineRender, RoutingTableFeedsTheRightChannelsToThePasses)
           Case{InputRouting::left, 2, L, L}, Case{InputRouting::right, 2, R, R}, Case{InputRouting::right, 1, L, L}}) {
         EngineHarness h(48000, c.channels);
         h.engine->processor().setInputRouting(c.routing);
-        h.engine->setMonitorOn(true);
+        h.engine->setIsMonitoring(true);
         h.run(2, 128, [&](std::int64_t f, int ch) { return constantInput(L, R, f, ch); });
         EXPECT_FLOAT_EQ(h.outL.back(), rt::softClip(c.left)) << rawValue(c.routing).toStdString() << " " << c.channels;
         EXPECT_FLOAT_EQ(h.outR.back(), rt::softClip(c.right)) << rawValue(c.routing).toStdString() << " " << c.channels;
@@ -329,7 +329,7 @@ TEST(EngineRender, NonFiniteSamplesFromTheChainBecomeSilence)
     EngineHarness h;
     auto tape = EngineHarness::tape(48000, 10);
     h.install(tape);
-    h.engine->setMonitorOn(true);
+    h.engine->setIsMonitoring(true);
     ASSERT_FALSE(h.engine->startRecording(tape, 0).error);
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity()};

@@ -100,7 +100,7 @@ TEST(EngineScrub, AHeldFingerFadesOutAndThenStaysPut)
     EXPECT_EQ(h.core().scrubPosition(), parked);
 
     // Monitoring still mixes the live input into a silent scrub.
-    h.engine->setMonitorOn(true);
+    h.engine->setIsMonitoring(true);
     h.run(2, 256, [](std::int64_t, int) { return 0.25f; });
     EXPECT_NEAR(h.outL.back(), rt::softClip(0.25f), 1e-3f);
 }

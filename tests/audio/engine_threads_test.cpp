@@ -176,7 +176,7 @@ TEST(EngineThreads, ScrubsAndGlidesFromTheMainThreadEndWhereTheRenderThreadLeftT
 TEST(EngineThreads, TheVideoTapComesAndGoesWhileTheRenderThreadWritesIntoIt)
 {
     EngineHarness h;
-    h.engine->setMonitorOn(true);
+    h.engine->setIsMonitoring(true);
     RenderThread render(h, [](std::uint64_t f) { return 0.25f * float(std::sin(double(f) * 0.01)); });
     std::uint64_t carried = 0;
     for (int round = 0; round < 200; ++round) {

@@ -34,7 +34,6 @@ TEST_F(VideoCaptureLive, ThreeSecondsOfAnAnimatedWindowWithAToneBecomeACroppedVi
     ASSERT_FALSE(name.empty()) << "the engine did not run";
     auto client = playInto(name, kPeriodTone, 0.4f);
     ASSERT_TRUE(client);
-    engine.setMonitorOn(true);
     engine.setIsMonitoring(true);
 
     AnimatedWindow window(1280, 800);

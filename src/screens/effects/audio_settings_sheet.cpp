@@ -176,7 +176,6 @@ void AudioSettingsSheet::setMonitorOn(bool on)
     if (!e || on == monitorOn_)
         return;
     monitorOn_ = on;
-    e->setMonitorOn(on);
     e->setIsMonitoring(on);
     // The kit's toggle row gives the haptic itself.
     emit changed();

@@ -189,11 +189,8 @@ void MoonMenus::commitRouting(int index)
 
 void MoonMenus::commitMonitor(int index)
 {
-    if (!engine_)
-        return;
-    const bool on = index == 1;
-    engine_->setMonitorOn(on);
-    engine_->setIsMonitoring(on);
+    if (engine_)
+        engine_->setIsMonitoring(index == 1);
 }
 
 } // namespace sorv

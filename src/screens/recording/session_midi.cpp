@@ -50,11 +50,8 @@ void SessionMIDI::handleAction(SorvMIDIAction action)
         stepVibe(-1);
         break;
     case SorvMIDIAction::monitor:
-        if (SorvAudioEngine* engine = session_.engine()) {
-            const bool on = !engine->monitorOn();
-            engine->setMonitorOn(on);
-            engine->setIsMonitoring(on);
-        }
+        if (SorvAudioEngine* engine = session_.engine())
+            engine->setIsMonitoring(!engine->isMonitoring());
         break;
     case SorvMIDIAction::xyX:
     case SorvMIDIAction::xyY:

@@ -267,11 +267,8 @@ void SessionSettingsController::flipPaint()
 void SessionSettingsController::flipMonitor()
 {
     softImpact();
-    if (engine_) {
-        const bool on = !engine_->isMonitoring();
-        engine_->setMonitorOn(on);
-        engine_->setIsMonitoring(on);
-    }
+    if (engine_)
+        engine_->setIsMonitoring(!engine_->isMonitoring());
 }
 
 void SessionSettingsController::setTriangleStride(int stride)

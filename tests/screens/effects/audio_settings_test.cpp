@@ -148,17 +148,15 @@ TEST_F(AudioSettings, ChoosingABufferSizeSavesItAndKeepsTheRouteName)
     scheduler.advance(800ms);
 }
 
-TEST_F(AudioSettings, MonitorToggleWritesBothFlags)
+TEST_F(AudioSettings, MonitorToggleReachesTheEngine)
 {
     startEngine();
     engine->setIsMonitoring(true);
     auto s = sheet();
     EXPECT_TRUE(s->monitorOn());
     s->setMonitorOn(false);
-    EXPECT_FALSE(engine->monitorOn());
     EXPECT_FALSE(engine->isMonitoring());
     s->setMonitorOn(true);
-    EXPECT_TRUE(engine->monitorOn());
     EXPECT_TRUE(engine->isMonitoring());
 }
 

@@ -98,11 +98,10 @@ TEST(MoonMenusCommits, VibeRoutingAndMonitor)
 
     // Monitoring switches at once and is never stored.
     moons.commitMonitor(1);
-    EXPECT_TRUE(engine.monitorOn());
+    EXPECT_TRUE(engine.isMonitoring());
     EXPECT_TRUE(moons.monitoring());
     EXPECT_EQ(moons.monitorIndex(), 1);
     moons.commitMonitor(0);
-    EXPECT_FALSE(engine.monitorOn());
     EXPECT_FALSE(engine.isMonitoring());
     for (const QString& key : Settings::user()->allKeys())
         EXPECT_FALSE(key.contains("monitor", Qt::CaseInsensitive)) << key.toStdString();

@@ -290,8 +290,7 @@ TEST(Midi, EveryActionMarksMidiHandsAndRunsItsCommand)
          [](SessionFixture& f) { return f.session->loop().loopActive() && f.session->loop().loopEnd() == 1.0; }},
         {SorvMIDIAction::vibeNext, [](SessionFixture& f) { return f.tweaks.vibe() == SorvVibe::waterfall; }},
         {SorvMIDIAction::vibePrev, [](SessionFixture& f) { return f.tweaks.vibe() == SorvVibe::drive; }},
-        {SorvMIDIAction::monitor,
-         [](SessionFixture& f) { return f.h->engine->monitorOn() && f.h->engine->isMonitoring(); }},
+        {SorvMIDIAction::monitor, [](SessionFixture& f) { return f.h->engine->isMonitoring(); }},
         {SorvMIDIAction::xyX, [](SessionFixture& f) { return f.h->engine->processor().pan() == 0.0f; }},
         {SorvMIDIAction::xyY, [](SessionFixture& f) { return f.h->engine->processor().distance() == 0.0f; }},
     };

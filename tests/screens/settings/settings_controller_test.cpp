@@ -289,25 +289,22 @@ TEST_F(SettingsSheet, RoutingTilesWriteTheEngineAndSave)
     EXPECT_EQ(next.routing(), int(InputRouting::right));
 }
 
-TEST_F(SettingsSheet, MonitorIsTheEnginesAndFlippingWritesBothFlags)
+TEST_F(SettingsSheet, MonitorIsTheEnginesAndFlippingSwitchesIt)
 {
-    engine->setMonitorOn(true);
     engine->setIsMonitoring(true);
     EXPECT_TRUE(sheet.monitor());
     sheet.appear();
     EXPECT_TRUE(sheet.monitor());
     // Appearing writes nothing to the engine.
-    EXPECT_TRUE(engine->monitorOn());
+    EXPECT_TRUE(engine->isMonitoring());
 
     QSignalSpy observed(engine.get(), &SorvAudioEngine::isMonitoringChanged);
     sheet.flipMonitor();
     EXPECT_FALSE(sheet.monitor());
-    EXPECT_FALSE(engine->monitorOn());
     EXPECT_FALSE(engine->isMonitoring());
     EXPECT_EQ(observed.count(), 1);
     EXPECT_EQ(haptics.softImpactCount(), 1);
     sheet.flipMonitor();
-    EXPECT_TRUE(engine->monitorOn());
     EXPECT_TRUE(engine->isMonitoring());
 }
 
@@ -321,7 +318,6 @@ TEST_F(SettingsSheet, RoutingAndMonitorFollowTheEngine)
 
     // Changes made elsewhere while it shows (a MIDI monitor action, the audio settings).
     QSignalSpy monitor(&sheet, &SessionSettingsController::monitorChanged);
-    engine->setMonitorOn(true);
     engine->setIsMonitoring(true);
     EXPECT_TRUE(sheet.monitor());
     EXPECT_EQ(monitor.count(), 1);
