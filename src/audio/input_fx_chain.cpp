@@ -35,7 +35,7 @@ InputFXChain::~InputFXChain()
     // The engine stops rendering before it destroys its chain.
     for (int slot = 0; slot < kSlotCount; ++slot) {
         unitLeaving(slot);
-        delete fxSlots[slot].loaded.exchange(nullptr);
+        delete fxSlots_[slot].loaded.exchange(nullptr);
     }
     for (const Retired& r : retired_)
         delete r.unit;
@@ -50,15 +50,58 @@ bool InputFXChain::isSlotLoaded(int slot) const
 {
     if (!isSlot(slot))
         return false;
-    return fxSlots[slot].loaded.load(std::memory_order_acquire) != nullptr;
+    return fxSlots_[slot].loaded.load(std::memory_order_acquire) != nullptr;
 }
 
 bool InputFXChain::slotHasFullState(int slot) const
 {
     if (!isSlot(slot))
         return false;
-    const LoadedUnit* u = fxSlots[slot].loaded.load(std::memory_order_acquire);
+    const LoadedUnit* u = fxSlots_[slot].loaded.load(std::memory_order_acquire);
     return u && u->fullState;
+}
+
+bool InputFXChain::isBypassed(int slot) const
+{
+    return isSlot(slot) && fxSlots_[slot].bypass.load(std::memory_order_relaxed);
+}
+
+void InputFXChain::setBypassed(int slot, bool bypassed)
+{
+    if (isSlot(slot))
+        fxSlots_[slot].bypass.store(bypassed, std::memory_order_relaxed);
+}
+
+QString InputFXChain::slotName(int slot) const
+{
+    return isSlot(slot) ? fxSlots_[slot].name : QString();
+}
+
+InputFXChain::RenderFailures InputFXChain::renderFailures(int slot) const
+{
+    if (!isSlot(slot))
+        return {};
+    const Slot& s = fxSlots_[slot];
+    return {s.failCount.load(std::memory_order_relaxed), s.lastStatus.load(std::memory_order_relaxed)};
+}
+
+EffectUnit* InputFXChain::unit(int slot) const
+{
+    if (!isSlot(slot))
+        return nullptr;
+    const LoadedUnit* loaded = fxSlots_[slot].loaded.load(std::memory_order_acquire);
+    return loaded ? loaded->unit.get() : nullptr;
+}
+
+void InputFXChain::cancelLoad(int slot)
+{
+    if (isSlot(slot))
+        ++fxSlots_[slot].loadGeneration;
+}
+
+void InputFXChain::setUnitLeaving(std::function<void(int slot)> leaving)
+{
+    onUnitLeaving_ = std::move(leaving);
 }
 
 namespace {
@@ -121,7 +164,7 @@ void InputFXChain::render(float* inL, float* inR, std::uint32_t frames, std::uin
             inR[i] = g.dry * inR[i] + g.wet * (g.a * aR[i] + g.b * bR[i]);
         }
     }
-    renderPass.fetch_add(1, std::memory_order_relaxed);
+    renderPasses_.fetch_add(1, std::memory_order_relaxed);
     renderSeq_.fetch_add(1, std::memory_order_release);
 }
 
@@ -129,7 +172,7 @@ void InputFXChain::render(float* inL, float* inR, std::uint32_t frames, std::uin
 void InputFXChain::renderSlot(int slot, float* patchL, float* patchR, std::uint32_t frames,
                               std::uint64_t sampleTime) noexcept
 {
-    Slot& s = fxSlots[slot];
+    Slot& s = fxSlots_[slot];
     LoadedUnit* loaded = s.loaded.load(std::memory_order_seq_cst);
     if (!loaded || s.bypass.load(std::memory_order_relaxed))
         return;
@@ -141,8 +184,8 @@ void InputFXChain::renderSlot(int slot, float* patchL, float* patchR, std::uint3
         return;
     std::memcpy(patchL, tempBufL_.data(), bytes);
     std::memcpy(patchR, tempBufR_.data(), bytes);
-    const std::uint32_t count = failCounts[slot].fetch_add(1, std::memory_order_relaxed) + 1;
-    lastStatuses[slot].store(status, std::memory_order_relaxed);
+    const std::uint32_t count = s.failCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    s.lastStatus.store(status, std::memory_order_relaxed);
     FailureReport& report = reports_[slot];
     // Once per successful load, so the console is not flooded by a unit that keeps failing; the
     // main thread prints it.
@@ -218,7 +261,7 @@ std::optional<QString> InputFXChain::loadV2(const ComponentInfo& component, int 
 {
     if (!isSlot(slot))
         return QStringLiteral("v2 component not found");
-    ++loadGenerations[slot];
+    ++fxSlots_[slot].loadGeneration;
     return loadSync(component, slot, sampleRate, {});
 }
 
@@ -229,7 +272,7 @@ void InputFXChain::startLoad(const ComponentInfo& component, int slot, double sa
         return;
     // Any load of this slot still in flight is stale from here on. The slot keeps its current
     // unit until the new one is ready, so a failed load leaves a working unit in place.
-    const std::uint64_t generation = ++loadGenerations[slot];
+    const std::uint64_t generation = ++fxSlots_[slot].loadGeneration;
     if (!(component.componentDescription.flags & kEffectFlagFullState)) {
         auto error = loadSync(component, slot, sampleRate, prepare);
         if (completion)
@@ -264,7 +307,7 @@ void InputFXChain::finishLoads()
     }
     for (FinishedLoad& load : done) {
         --loadsInFlight_;
-        if (loadGenerations[load.slot] != load.generation)
+        if (fxSlots_[load.slot].loadGeneration != load.generation)
             continue; // a later load or a clear of this slot won; the unit is dropped
         if (!load.result.unit) {
             if (load.completion)
@@ -303,9 +346,9 @@ void InputFXChain::install(int slot, std::unique_ptr<EffectUnit> unit, const Com
     std::memcpy(loaded->name, name.constData(), std::size_t(name.size()));
 
     unitLeaving(slot);
-    Slot& s = fxSlots[slot];
-    failCounts[slot].store(0, std::memory_order_relaxed);
-    lastStatuses[slot].store(0, std::memory_order_relaxed);
+    Slot& s = fxSlots_[slot];
+    s.failCount.store(0, std::memory_order_relaxed);
+    s.lastStatus.store(0, std::memory_order_relaxed);
     s.bypass.store(false, std::memory_order_relaxed);
     s.name = component.name;
     s.desc = component.componentDescription;
@@ -316,9 +359,9 @@ void InputFXChain::clearSlot(int slot)
 {
     if (!isSlot(slot))
         return;
-    ++loadGenerations[slot];
+    ++fxSlots_[slot].loadGeneration;
     unitLeaving(slot);
-    Slot& s = fxSlots[slot];
+    Slot& s = fxSlots_[slot];
     s.bypass.store(false, std::memory_order_relaxed);
     s.name.clear();
     s.desc.reset();
@@ -327,8 +370,8 @@ void InputFXChain::clearSlot(int slot)
 
 void InputFXChain::unitLeaving(int slot)
 {
-    if (onUnitLeaving && fxSlots[slot].loaded.load(std::memory_order_acquire))
-        onUnitLeaving(slot);
+    if (onUnitLeaving_ && fxSlots_[slot].loaded.load(std::memory_order_acquire))
+        onUnitLeaving_(slot);
 }
 
 void InputFXChain::retire(LoadedUnit* old)
@@ -365,7 +408,7 @@ std::vector<InputFXChain::V2Param> InputFXChain::v2Params(int slot) const
 {
     if (!isSlot(slot))
         return {};
-    const LoadedUnit* u = fxSlots[slot].loaded.load(std::memory_order_acquire);
+    const LoadedUnit* u = fxSlots_[slot].loaded.load(std::memory_order_acquire);
     return u ? u->unit->params() : std::vector<V2Param>{};
 }
 
@@ -373,7 +416,7 @@ void InputFXChain::setV2Param(int slot, std::uint32_t id, float value)
 {
     if (!isSlot(slot))
         return;
-    if (LoadedUnit* u = fxSlots[slot].loaded.load(std::memory_order_acquire))
+    if (LoadedUnit* u = fxSlots_[slot].loaded.load(std::memory_order_acquire))
         u->unit->setParam(id, value);
 }
 
@@ -381,7 +424,7 @@ std::optional<float> InputFXChain::v2ParamValue(int slot, std::uint32_t id) cons
 {
     if (!isSlot(slot))
         return std::nullopt;
-    const LoadedUnit* u = fxSlots[slot].loaded.load(std::memory_order_acquire);
+    const LoadedUnit* u = fxSlots_[slot].loaded.load(std::memory_order_acquire);
     return u ? u->unit->param(id) : std::nullopt;
 }
 
@@ -391,7 +434,7 @@ FXChainState InputFXChain::snapshot() const
 {
     FXChainState state;
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        const Slot& s = fxSlots[slot];
+        const Slot& s = fxSlots_[slot];
         const LoadedUnit* loaded = s.loaded.load(std::memory_order_acquire);
         if (!loaded || !s.desc)
             continue;
@@ -457,7 +500,7 @@ void InputFXChain::apply(const FXChainState& state, double sampleRate)
         if (isSlot(entry.slot))
             named[entry.slot] = true;
     for (int slot = 0; slot < kSlotCount; ++slot)
-        if (!named[slot] && (isSlotLoaded(slot) || fxSlots[slot].desc))
+        if (!named[slot] && (isSlotLoaded(slot) || fxSlots_[slot].desc))
             clearSlot(slot);
 
     const std::vector<ComponentInfo> installed = availableEffects();
@@ -485,7 +528,7 @@ void InputFXChain::restoreState(const std::optional<QString>& error, const FXSlo
     // The unit's settings were restored into it before it was installed; only the bypass,
     // which belongs to the slot, is left.
     if (isSlot(entry.slot))
-        fxSlots[entry.slot].bypass.store(entry.bypass, std::memory_order_relaxed);
+        setBypassed(entry.slot, entry.bypass);
     if (completion)
         completion();
 }

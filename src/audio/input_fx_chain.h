@@ -2,8 +2,11 @@
 
 // The live-input effect chain: four slots of hosted effects in two patches (A = slots 0 and 1,
 // B = slots 2 and 3), blended by the crossfade and mixed with the dry input by the wet/dry amount.
-// The engine owns one chain and calls render() on its real-time thread before anything else sees
-// the input. Everything except render() runs on the main thread.
+//
+// Threads: the engine owns one chain and calls render() on its real-time thread before anything
+// else sees the input. Everything else runs on the main thread, except where an operation says it
+// may run on any thread. Main-thread code reads and writes what the render thread shares only
+// through these operations; the chain picks the memory order.
 //
 // A slot's unit is handed to the render thread by publishing a pointer; the unit it replaces is
 // freed only once the render thread has been seen outside a block that could still hold it.
@@ -42,20 +45,6 @@ public:
         QString category;
     };
 
-    // What the render thread sees of a loaded slot: published as one pointer.
-    struct LoadedUnit {
-        std::unique_ptr<EffectUnit> unit;
-        bool fullState = false; // state saved as the unit's full state
-        char name[64] = {}; // for the render thread's failure report
-    };
-
-    struct Slot {
-        std::atomic<LoadedUnit*> loaded{nullptr};
-        std::atomic<bool> bypass{false};
-        QString name;
-        std::optional<ComponentDescription> desc;
-    };
-
     using Completion = std::function<void(std::optional<QString> error)>;
 
     static constexpr int kSlotCount = 4;
@@ -78,18 +67,33 @@ public:
     void setCrossfade(float amount) noexcept { crossfade_.store(amount, std::memory_order_relaxed); }
     float wetDry() const noexcept { return wetDry_.load(std::memory_order_relaxed); }
     void setWetDry(float amount) noexcept { wetDry_.store(amount, std::memory_order_relaxed); }
-    // `slots` itself is a Qt keyword macro.
-    std::array<Slot, kSlotCount> fxSlots;
-    std::atomic<std::uint64_t> renderPass{0};
-    std::array<std::atomic<std::uint32_t>, kSlotCount> failCounts{};
-    std::array<std::atomic<std::int32_t>, kSlotCount> lastStatuses{};
-    std::array<std::uint64_t, kSlotCount> loadGenerations{};
+    // Any thread: blocks render() has processed (a block it refused as too long is not counted).
+    std::uint64_t renderPasses() const noexcept { return renderPasses_.load(std::memory_order_relaxed); }
     const int maxFrames;
+
+    // The slot's own bypass: the render thread passes the slot over while it is set. A load or a
+    // clear turns it off.
+    bool isBypassed(int slot) const;
+    void setBypassed(int slot, bool bypassed);
+    // The name of the effect the slot holds (or is still named after), empty for none.
+    QString slotName(int slot) const;
+    // The render thread's failures of the slot's unit since it was loaded: how many blocks it
+    // refused, and the status of the last refusal. A clear leaves them; a load starts afresh.
+    struct RenderFailures {
+        std::uint32_t count = 0;
+        std::int32_t lastStatus = 0;
+    };
+    RenderFailures renderFailures(int slot) const;
+    // The slot's unit, for a plug-in window; valid until the slot's unit leaves the chain (see
+    // setUnitLeaving).
+    EffectUnit* unit(int slot) const;
+    // Makes a load of the slot that is still instantiating come to nothing.
+    void cancelLoad(int slot);
 
     // Runs on the main thread just before a slot's unit leaves the chain (cleared, replaced by a
     // load or a restore, or the chain destroyed), while the unit still exists: a plug-in window
-    // that holds a pointer into the unit closes here.
-    std::function<void(int slot)> onUnitLeaving;
+    // that holds a pointer into the unit closes here. Empty for none.
+    void setUnitLeaving(std::function<void(int slot)> leaving);
 
     // The id text of a description: the plug-in URI.
     static QString componentID(const ComponentDescription& description);
@@ -126,6 +130,25 @@ public:
     void drainReports();
 
 private:
+    // What the render thread sees of a loaded slot: published as one pointer.
+    struct LoadedUnit {
+        std::unique_ptr<EffectUnit> unit;
+        bool fullState = false; // state saved as the unit's full state
+        char name[64] = {}; // for the render thread's failure report
+    };
+
+    struct Slot {
+        std::atomic<LoadedUnit*> loaded{nullptr};
+        std::atomic<bool> bypass{false};
+        // Render thread writes, main thread reads: counted and kept relaxed, as figures to show.
+        std::atomic<std::uint32_t> failCount{0};
+        std::atomic<std::int32_t> lastStatus{0};
+        // Main thread only.
+        QString name;
+        std::optional<ComponentDescription> desc;
+        std::uint64_t loadGeneration = 0;
+    };
+
     using Prepare = std::function<void(EffectUnit&)>;
     void startLoad(const ComponentInfo& component, int slot, double sampleRate, Completion completion, Prepare prepare);
     std::optional<QString> loadSync(const ComponentInfo& component, int slot, double sampleRate,
@@ -139,6 +162,10 @@ private:
     static void restoreInto(EffectUnit& unit, bool fullState, const FXSlotState& entry);
 
     EffectHost& host_;
+    // `slots` itself is a Qt keyword macro.
+    std::array<Slot, kSlotCount> fxSlots_;
+    std::atomic<std::uint64_t> renderPasses_{0};
+    std::function<void(int slot)> onUnitLeaving_;
 
     std::atomic<bool> bypassAll_{false};
     std::atomic<float> crossfade_{0.5f};

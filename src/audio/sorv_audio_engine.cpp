@@ -6,9 +6,9 @@
 namespace sorv {
 
 SorvAudioEngine::SorvAudioEngine(std::unique_ptr<EnginePersistence> persistence, std::unique_ptr<AudioDevice> device,
-                                 QObject* parent)
+                                 EffectHost* effects, QObject* parent)
     : QObject(parent), persistence_(std::move(persistence)),
-      inputFX_(std::make_unique<InputFXChain>(static_cast<int>(maxFrames))), core_(inputFX_.get(), processor_),
+      inputFX_(std::make_unique<InputFXChain>(static_cast<int>(maxFrames), effects)), core_(inputFX_.get(), processor_),
       runner_(std::make_unique<EngineRunner>(device ? std::move(device) : makeSystemAudioDevice(), core_,
                                              runnerCallbacks())),
       handOffs_(core_), uiTimer_(core_, uiTimerHooks()),

@@ -44,6 +44,7 @@
 namespace sorv {
 
 class AudioTap;
+class EffectHost;
 class InputFXChain;
 class SorvTape;
 
@@ -73,8 +74,11 @@ public:
 
     // The stored settings are loaded from `persistence` here; without one nothing is stored.
     // Without a device, the system's device is used (JACK on a client of its own, else RtAudio).
+    // Without an effect host, the input chain hosts the installed LV2 plug-ins; a given one must
+    // outlive the engine.
     explicit SorvAudioEngine(std::unique_ptr<EnginePersistence> persistence,
-                             std::unique_ptr<AudioDevice> device = nullptr, QObject* parent = nullptr);
+                             std::unique_ptr<AudioDevice> device = nullptr, EffectHost* effects = nullptr,
+                             QObject* parent = nullptr);
     ~SorvAudioEngine() override;
 
     // ---- Observable state ----

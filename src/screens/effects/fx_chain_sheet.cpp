@@ -34,18 +34,17 @@ QVariantList FXChainSheet::rows() const
     const InputFXChain& fx = chain();
     for (int i = 0; i < InputFXChain::kSlotCount; ++i) {
         const bool loaded = fx.isSlotLoaded(i);
-        const bool bypassed = loaded && fx.fxSlots[i].bypass.load(std::memory_order_relaxed);
+        const bool bypassed = loaded && fx.isBypassed(i);
         QVariantMap row;
         row[QStringLiteral("index")] = i;
         row[QStringLiteral("number")] = QString::number(i + 1);
         row[QStringLiteral("patch")] = i < 2 ? QStringLiteral("A") : QStringLiteral("B");
         row[QStringLiteral("loaded")] = loaded;
-        row[QStringLiteral("name")] = loaded ? fx.fxSlots[i].name : QString();
+        row[QStringLiteral("name")] = loaded ? fx.slotName(i) : QString();
         row[QStringLiteral("bypassed")] = bypassed;
         row[QStringLiteral("bypassLabel")] = bypassed ? QStringLiteral("BYP") : QStringLiteral("ON");
-        row[QStringLiteral("errorText")] = loaded ? renderErrorText(fx.failCounts[i].load(std::memory_order_relaxed),
-                                                                    fx.lastStatuses[i].load(std::memory_order_relaxed))
-                                                  : QString();
+        const InputFXChain::RenderFailures failures = fx.renderFailures(i);
+        row[QStringLiteral("errorText")] = loaded ? renderErrorText(failures.count, failures.lastStatus) : QString();
         list.append(row);
     }
     return list;
@@ -77,10 +76,9 @@ void FXChainSheet::toggleBypass(int slot)
 {
     if (!ready() || !InputFXChain::isSlot(slot))
         return;
-    auto& bypass = chain().fxSlots[slot].bypass;
-    const bool bypassed = !bypass.load(std::memory_order_relaxed);
-    bypass.store(bypassed, std::memory_order_relaxed);
-    logSlot("fx.bypass", slot, chain().fxSlots[slot].name, bypassed ? "bypassed" : "on");
+    const bool bypassed = !chain().isBypassed(slot);
+    chain().setBypassed(slot, bypassed);
+    logSlot("fx.bypass", slot, chain().slotName(slot), bypassed ? "bypassed" : "on");
     changedSlots();
     softImpact();
 }
@@ -89,7 +87,7 @@ void FXChainSheet::clearSlot(int slot)
 {
     if (!ready() || !InputFXChain::isSlot(slot))
         return;
-    logSlot("fx.clear", slot, chain().fxSlots[slot].name);
+    logSlot("fx.clear", slot, chain().slotName(slot));
     chain().clearSlot(slot);
     changedSlots();
     softImpact();

@@ -109,7 +109,7 @@ void FXPicker::disappear()
 {
     if (!ready() || !InputFXChain::isSlot(slot_))
         return;
-    ++chain().loadGenerations[slot_];
+    chain().cancelLoad(slot_);
     setLoadingID({});
 }
 

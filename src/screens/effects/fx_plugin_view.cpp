@@ -53,9 +53,8 @@ FXPluginWindows* FXPluginView::windows() const
 
 QString FXPluginView::title() const
 {
-    if (ready() && InputFXChain::isSlot(slot_) && !chain().fxSlots[slot_].name.isEmpty())
-        return chain().fxSlots[slot_].name.toUpper();
-    return QStringLiteral("PLUGIN");
+    const QString name = ready() ? chain().slotName(slot_) : QString();
+    return name.isEmpty() ? QStringLiteral("PLUGIN") : name.toUpper();
 }
 
 QString FXPluginView::valueText(float value, const std::optional<QString>& unitLabel)

@@ -19,7 +19,7 @@ FXPluginWindows& FXPluginWindows::of(SorvAudioEngine& engine, EffectWindowHost& 
 FXPluginWindows::FXPluginWindows(SorvAudioEngine& engine, EffectWindowHost& host)
     : QObject(&engine), engine_(&engine), host_(host)
 {
-    engine.inputFX().onUnitLeaving = [this](int slot) { close(slot); };
+    engine.inputFX().setUnitLeaving([this](int slot) { close(slot); });
     idleTimer_.setInterval(kIdleIntervalMs);
     connect(&idleTimer_, &QTimer::timeout, this, &FXPluginWindows::idle);
 }
@@ -29,15 +29,12 @@ FXPluginWindows::~FXPluginWindows()
     // Destroyed with the engine, after its chain (which closed every window on its way out); or
     // earlier by a test, while the chain still calls back.
     if (engine_)
-        engine_->inputFX().onUnitLeaving = nullptr;
+        engine_->inputFX().setUnitLeaving(nullptr);
 }
 
 EffectUnit* FXPluginWindows::unit(int slot) const
 {
-    if (!engine_ || !InputFXChain::isSlot(slot))
-        return nullptr;
-    const InputFXChain::LoadedUnit* loaded = engine_->inputFX().fxSlots[slot].loaded.load(std::memory_order_acquire);
-    return loaded ? loaded->unit.get() : nullptr;
+    return engine_ ? engine_->inputFX().unit(slot) : nullptr;
 }
 
 bool FXPluginWindows::canOpen(int slot) const

@@ -78,8 +78,8 @@ std::vector<MoonOption> monitorMoonOptions()
 
 bool isFXSlotActive(SorvAudioEngine& engine, int slot)
 {
-    InputFXChain& chain = engine.inputFX();
-    return chain.isSlotLoaded(slot) && !chain.fxSlots[std::size_t(slot)].bypass.load(std::memory_order_relaxed);
+    const InputFXChain& chain = engine.inputFX();
+    return chain.isSlotLoaded(slot) && !chain.isBypassed(slot);
 }
 
 bool anyFXSlotActive(SorvAudioEngine& engine)

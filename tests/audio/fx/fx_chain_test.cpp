@@ -126,26 +126,26 @@ TEST(FXChain, EmptySlotsOversizedBlocksAndBypassLeaveInputAlone)
             for (int i = 0; i < 512; ++i)
                 ASSERT_NEAR(out.l[i], in.l[i], 1e-6f);
         }
-    const auto passes = chain.renderPass.load();
+    const auto passes = chain.renderPasses();
 
     loadNow(chain, "gain:2", 0);
     Block big(4097), bigIn(4097);
     chain.render(big.l.data(), big.r.data(), 4097, 0);
     EXPECT_EQ(big.l, bigIn.l);
-    EXPECT_EQ(chain.renderPass.load(), passes);
+    EXPECT_EQ(chain.renderPasses(), passes);
 
     chain.setBypassAll(true);
     Block in(256), out(256);
     chain.render(out.l.data(), out.r.data(), 256, 0);
     EXPECT_EQ(out.l, in.l);
     EXPECT_EQ(out.r, in.r);
-    EXPECT_EQ(chain.renderPass.load(), passes + 1);
+    EXPECT_EQ(chain.renderPasses(), passes + 1);
 
     // A slot's own bypass gives the dry signal back too.
     chain.setBypassAll(false);
     chain.setWetDry(1.0f);
     chain.setCrossfade(1.0f);
-    chain.fxSlots[0].bypass = true;
+    chain.setBypassed(0, true);
     Block out2(256);
     chain.render(out2.l.data(), out2.r.data(), 256, 0);
     for (int i = 0; i < 256; ++i)
@@ -171,13 +171,13 @@ TEST(FXChain, FailingSlotPassesItsInputOnCountsAndReportsOnce)
     }
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed, "[InputFX] slot 1 'fail:-7' render failed: -7 frames=128\n");
-    EXPECT_EQ(chain.failCounts[1].load(), 5u);
-    EXPECT_EQ(chain.lastStatuses[1].load(), -7);
-    EXPECT_EQ(chain.failCounts[0].load(), 0u);
+    EXPECT_EQ(chain.renderFailures(1).count, 5u);
+    EXPECT_EQ(chain.renderFailures(1).lastStatus, -7);
+    EXPECT_EQ(chain.renderFailures(0).count, 0u);
 
     loadNow(chain, "fail:-7", 1); // a new load starts counting afresh
-    EXPECT_EQ(chain.failCounts[1].load(), 0u);
-    EXPECT_EQ(chain.lastStatuses[1].load(), 0);
+    EXPECT_EQ(chain.renderFailures(1).count, 0u);
+    EXPECT_EQ(chain.renderFailures(1).lastStatus, 0);
 }
 
 TEST(FXChain, FailedLoadKeepsTheWorkingUnit)
@@ -190,7 +190,7 @@ TEST(FXChain, FailedLoadKeepsTheWorkingUnit)
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, "v2 instantiate failed: -10875");
     EXPECT_TRUE(chain.isSlotLoaded(0));
-    EXPECT_EQ(chain.fxSlots[0].name, "gain:2");
+    EXPECT_EQ(chain.slotName(0), "gain:2");
 
     bool done = false;
     chain.load(ScriptedHost::component("state-refuse"), 0, kRate, [&](std::optional<QString> e) {
@@ -199,7 +199,7 @@ TEST(FXChain, FailedLoadKeepsTheWorkingUnit)
     });
     ASSERT_TRUE(waitUntil([&] { return done; }, kWaitMs));
     EXPECT_EQ(*error, "Instantiate failed: scripted refusal");
-    EXPECT_EQ(chain.fxSlots[0].name, "gain:2");
+    EXPECT_EQ(chain.slotName(0), "gain:2");
 }
 
 TEST(FXChain, LatestLoadOfASlotWinsAndClearCancelsLoadsInFlight)
@@ -212,7 +212,7 @@ TEST(FXChain, LatestLoadOfASlotWinsAndClearCancelsLoadsInFlight)
     ASSERT_TRUE(waitUntil([&] { return secondCalls == 1 && host.instantiations == 2; }, kWaitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(firstCalls, 0);
-    EXPECT_EQ(chain.fxSlots[3].name, "state-gain:4");
+    EXPECT_EQ(chain.slotName(3), "state-gain:4");
     EXPECT_TRUE(chain.slotHasFullState(3));
 
     int thirdCalls = 0;
@@ -262,10 +262,10 @@ TEST(FXChainApply, NamedSlotsLoadOthersAreClearedAndMixDefaultsApply)
     EXPECT_FALSE(chain.isSlotLoaded(0));
     EXPECT_FALSE(chain.isSlotLoaded(3));
     EXPECT_TRUE(chain.isSlotLoaded(1));
-    EXPECT_EQ(chain.fxSlots[1].name, "gain:3");
+    EXPECT_EQ(chain.slotName(1), "gain:3");
     ASSERT_TRUE(chain.isSlotLoaded(2));
-    EXPECT_EQ(chain.fxSlots[2].name, "gain:0.5"); // the installed component's name
-    EXPECT_TRUE(chain.fxSlots[2].bypass.load());
+    EXPECT_EQ(chain.slotName(2), "gain:0.5"); // the installed component's name
+    EXPECT_TRUE(chain.isBypassed(2));
     EXPECT_EQ(chain.v2ParamValue(2, 42), 0.75f);
     EXPECT_EQ(chain.v2ParamValue(2, 0), 1.5f);
 

@@ -98,7 +98,7 @@ TEST_F(FXLV2, AmpAtMinusSixDecibelsHalvesBothChannelsAndBypassGivesTheDrySignal)
         ASSERT_NEAR(l[i], 0.5f * inL[i], 1e-4f) << i;
         ASSERT_NEAR(r[i], 0.5f * inR[i], 1e-4f) << i;
     }
-    chain.fxSlots[0].bypass = true;
+    chain.setBypassed(0, true);
     l = inL;
     r = inR;
     chain.render(l.data(), r.data(), 256, 256);
@@ -123,7 +123,7 @@ TEST_F(FXLV2, RefusedPlugInsGiveTheirErrorTextsAndLeaveTheSlotAsItWas)
         const auto error = loadNow(chain, find(chain, QString::fromLatin1(c.uri)), 1);
         ASSERT_TRUE(error) << c.uri;
         EXPECT_EQ(error->toStdString(), c.error);
-        EXPECT_EQ(chain.fxSlots[1].name, "Simple Amplifier");
+        EXPECT_EQ(chain.slotName(1), "Simple Amplifier");
     }
     InputFXChain::ComponentInfo gone{"urn:sorv:test:gone", "Gone", {}, {"urn:sorv:test:gone", 0}, {}};
     EXPECT_EQ(loadNow(chain, gone, 2), QStringLiteral("v2 component not found"));
@@ -155,7 +155,7 @@ TEST_F(FXLV2, ChainStateRoundTripsThroughJsonAndAFreshChain)
     chain.render(l.data(), r.data(), 64, 0);
     chain.setV2Param(0, 5, 0.0f);
     chain.setV2Param(2, 0, -6.0206f);
-    chain.fxSlots[2].bypass = true;
+    chain.setBypassed(2, true);
     chain.setCrossfade(1.0f);
     chain.setWetDry(1.0f);
 
@@ -179,7 +179,7 @@ TEST_F(FXLV2, ChainStateRoundTripsThroughJsonAndAFreshChain)
     InputFXChain fresh(4096);
     fresh.apply(*decoded, kRate);
     ASSERT_TRUE(waitUntil([&] { return fresh.isSlotLoaded(0) && fresh.isSlotLoaded(2); }, kWaitMs));
-    EXPECT_TRUE(fresh.fxSlots[2].bypass.load());
+    EXPECT_TRUE(fresh.isBypassed(2));
     EXPECT_EQ(fresh.v2ParamValue(2, 0), -6.0206f);
     std::vector<float> l2(64, 1.0f), r2(64, 1.0f);
     fresh.render(l2.data(), r2.data(), 64, 0);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Helpers of the effect-chain tests: the in-tree fixture plug-ins on the LV2 path, waiting for
-// queued main-thread work, and a host of scripted units for the faults real plug-ins can't show.
+// queued main-thread work, and hosts of scripted or refusing units for the faults real plug-ins
+// can't show.
 
 #include "../event_wait.h"
 #include "audio/input_fx_chain.h"
@@ -139,6 +140,45 @@ public:
     }
 
     std::atomic<int> instantiations{0};
+};
+
+// A unit that refuses every block with `status`, otherwise the unit it wraps.
+class RefusingUnit : public EffectUnit {
+public:
+    RefusingUnit(std::unique_ptr<EffectUnit> inner, int status) : inner_(std::move(inner)), status_(status) {}
+
+    int render(const float*, const float*, float*, float*, std::uint32_t, std::uint64_t) noexcept override
+    {
+        return status_;
+    }
+    std::vector<EffectParam> params() const override { return inner_->params(); }
+    std::optional<float> param(std::uint32_t id) const override { return inner_->param(id); }
+    void setParam(std::uint32_t id, float value) override { inner_->setParam(id, value); }
+    bool hasFullState() const override { return inner_->hasFullState(); }
+    std::optional<QByteArray> fullState() override { return inner_->fullState(); }
+    bool setFullState(const QByteArray& bytes) override { return inner_->setFullState(bytes); }
+
+private:
+    std::unique_ptr<EffectUnit> inner_;
+    int status_;
+};
+
+// The installed LV2 plug-ins, where the units of the URIs in `refusing` refuse every block with
+// the status given: a render fault no real plug-in shows on demand. Fill `refusing` before the
+// loads it is meant for.
+class RefusingLV2Host : public EffectHost {
+public:
+    std::map<QString, int> refusing;
+
+    std::vector<EffectInfo> installedEffects() override { return lv2Host().installedEffects(); }
+    EffectLoadResult instantiate(const EffectDescription& d, double sampleRate, std::uint32_t maxFrames) override
+    {
+        EffectLoadResult result = lv2Host().instantiate(d, sampleRate, maxFrames);
+        const auto it = refusing.find(QString::fromStdString(d.uri));
+        if (result.unit && it != refusing.end())
+            result.unit = std::make_unique<RefusingUnit>(std::move(result.unit), it->second);
+        return result;
+    }
 };
 
 } // namespace sorv::test

@@ -31,13 +31,15 @@ protected:
 
 TEST_F(ChainSheet, RowsReadEachSlotAsTheChainHoldsIt)
 {
-    loadNow(0, kAmp);
-    loadNow(3, kStateGain);
-    chain().fxSlots[3].bypass.store(true);
-    chain().failCounts[0].store(3);
-    chain().lastStatuses[0].store(-50);
+    effectHost.refusing[kAmp] = -50;
     // Failures of an emptied slot are left in the counters but not shown.
-    chain().failCounts[1].store(2);
+    loadNow(1, kAmp);
+    renderBlocks(2);
+    chain().clearSlot(1);
+    loadNow(0, kAmp);
+    renderBlocks(3);
+    loadNow(3, kStateGain);
+    chain().setBypassed(3, true);
 
     struct Expected {
         const char* number;
@@ -89,7 +91,7 @@ TEST_F(ChainSheet, BypassAndClearRebuildSaveAndTap)
     QSignalSpy resetA(sheet.patchA(), &QAbstractItemModel::modelReset);
     testing::internal::CaptureStdout();
     sheet.toggleBypass(1);
-    EXPECT_TRUE(chain().fxSlots[1].bypass.load());
+    EXPECT_TRUE(chain().isBypassed(1));
     EXPECT_TRUE(chain().isSlotLoaded(1)) << "bypass keeps the unit";
     EXPECT_EQ(row(1)["bypassLabel"].toString(), "BYP");
     ASSERT_EQ(changedA.size(), 1);

@@ -1,7 +1,8 @@
 #pragma once
 
-// An engine on the fake device with the fixture plug-ins in front of the system's LV2 plug-ins,
-// a persistence that only counts saves, counted haptics, and delayed actions in virtual time.
+// An engine on the fake device with the fixture plug-ins in front of the system's LV2 plug-ins
+// (any of them made to refuse its blocks on demand), a persistence that only counts saves,
+// counted haptics, and delayed actions in virtual time.
 
 #include "audio/engine_persistence.h"
 #include "audio/sorv_audio_engine.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace sorv::test {
 
@@ -42,7 +44,7 @@ protected:
         persistence = counting.get();
         auto fake = std::make_unique<FakeAudioDevice>(shared);
         device = fake.get();
-        engine = std::make_unique<SorvAudioEngine>(std::move(counting), std::move(fake));
+        engine = std::make_unique<SorvAudioEngine>(std::move(counting), std::move(fake), &effectHost);
         services = std::make_unique<EffectsServices>(haptics, scheduler, windowHost);
     }
 
@@ -63,6 +65,14 @@ protected:
         return {};
     }
 
+    // Blocks of silence through the chain, on this thread: for an engine that is not started.
+    void renderBlocks(int count)
+    {
+        std::vector<float> l(256), r(256);
+        for (int i = 0; i < count; ++i)
+            chain().render(l.data(), r.data(), 256, 0);
+    }
+
     // Loads straight into the chain and waits for the outcome.
     void loadNow(int slot, const QString& id)
     {
@@ -79,6 +89,7 @@ protected:
     std::shared_ptr<FakeAudioDevice::Shared> shared = std::make_shared<FakeAudioDevice::Shared>();
     FakeAudioDevice* device = nullptr;
     CountingPersistence* persistence = nullptr;
+    RefusingLV2Host effectHost;
     std::unique_ptr<SorvAudioEngine> engine;
     Haptics haptics;
     ManualScheduler scheduler;

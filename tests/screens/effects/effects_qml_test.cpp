@@ -9,12 +9,12 @@
 #include "screens/effects/fx_chain_sheet.h"
 #include "screens/effects/fx_picker.h"
 #include "screens/effects/fx_plugin_view.h"
+#include "support/patience.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
-#include "support/patience.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -93,12 +93,12 @@ TEST_F(EffectsQml, EveryFileLoadsWithoutWarnings)
 
 TEST_F(EffectsQml, ChainSheetPickerAndPluginView)
 {
+    effectHost.refusing[kStateGain] = -50;
     loadNow(0, kAmp);
     loadNow(1, kStateGain);
-    chain().failCounts[1].store(3);
-    chain().lastStatuses[1].store(-50);
+    renderBlocks(3);
     loadNow(2, QStringLiteral("http://drobilla.net/plugins/mda/Delay"));
-    chain().fxSlots[2].bypass.store(true);
+    chain().setBypassed(2, true);
     chain().setCrossfade(0.7f);
     chain().setWetDry(0.8f);
 
@@ -143,7 +143,7 @@ TEST_F(EffectsQml, ChainSheetPickerAndPluginView)
     // Bypass from the row, which says so without being made again.
     QQuickItem* row0 = find(*view, "slotRow0");
     click(*view, find(row0, "bypassButton"));
-    EXPECT_TRUE(chain().fxSlots[0].bypass.load());
+    EXPECT_TRUE(chain().isBypassed(0));
     EXPECT_EQ(find(*view, "slotRow0"), row0);
     EXPECT_EQ(find(row0, "bypassLabel")->property("text").toString(), "BYP");
 }
@@ -199,5 +199,5 @@ TEST_F(EffectsQml, ThePickerFiltersAsYouTypeAndTheKeysLoadTheMarkedEffect)
     QTest::keyClick(view.get(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->pickerSlot() == -1; }, kPatienceMs));
     ASSERT_TRUE(chain().isSlotLoaded(3));
-    EXPECT_EQ(chain().fxSlots[3].name, second["name"].toString());
+    EXPECT_EQ(chain().slotName(3), second["name"].toString());
 }

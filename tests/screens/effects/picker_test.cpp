@@ -23,7 +23,7 @@ protected:
         p->appear();
         return p;
     }
-    QString slotName(int slot) { return chain().isSlotLoaded(slot) ? chain().fxSlots[slot].name : QString(); }
+    QString slotName(int slot) { return chain().isSlotLoaded(slot) ? chain().slotName(slot) : QString(); }
     // Loads a slow plug-in into another slot and waits for it. Instantiations take turns, so a
     // load started before this one has as a rule completed by then (if not, a check that it was
     // dropped passes without having seen it).

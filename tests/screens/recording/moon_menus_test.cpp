@@ -143,12 +143,12 @@ TEST(EffectSlots, ActiveMeansLoadedAndNotBypassed)
         SCOPED_TRACE(c.what);
         for (int slot = 0; slot < InputFXChain::kSlotCount; ++slot) {
             chain.clearSlot(slot);
-            chain.fxSlots[std::size_t(slot)].bypass = false;
+            chain.setBypassed(slot, false);
         }
         for (int slot : c.loaded)
             ASSERT_FALSE(chain.loadV2(*amp, slot, 48000));
         for (int slot : c.bypassed)
-            chain.fxSlots[std::size_t(slot)].bypass = true;
+            chain.setBypassed(slot, true);
         for (int slot = 0; slot < InputFXChain::kSlotCount; ++slot)
             EXPECT_EQ(isFXSlotActive(engine, slot), c.active[std::size_t(slot)]) << slot;
         const bool any = std::find(c.active.begin(), c.active.end(), true) != c.active.end();
