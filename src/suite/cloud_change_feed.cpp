@@ -39,13 +39,15 @@ bool CloudChangeFeed::isChangeTokenExpired(const CloudError& error)
     return error.code == CloudErrorCode::changeTokenExpired;
 }
 
-CloudChangeFeed::Changes CloudChangeFeed::fetch(CloudZone zone, const CloudZoneID& zoneID, CloudDatabase database) const
+CloudResult<CloudChangeFeed::Changes> CloudChangeFeed::fetch(CloudZone zone, const CloudZoneID& zoneID,
+                                                             CloudDatabase database) const
 {
     return fetchFromStoredToken(zone, zoneID, database, true);
 }
 
-CloudChangeFeed::Changes CloudChangeFeed::fetchFromStoredToken(CloudZone zone, const CloudZoneID& zoneID,
-                                                               CloudDatabase database, bool mayResync) const
+CloudResult<CloudChangeFeed::Changes> CloudChangeFeed::fetchFromStoredToken(CloudZone zone, const CloudZoneID& zoneID,
+                                                                            CloudDatabase database,
+                                                                            bool mayResync) const
 {
     Changes out;
     std::optional<QByteArray> token = loadToken(zone);
@@ -59,6 +61,8 @@ CloudChangeFeed::Changes CloudChangeFeed::fetchFromStoredToken(CloudZone zone, c
                 return fetchFromStoredToken(zone, zoneID, database, false);
             }
             print_(QStringLiteral("fetch failed for %1 — %2").arg(zoneRawValue(zone), error.localizedDescription()));
+            if (page == 0)
+                return error;
             // Earlier pages moved the stored token past their changes: they are returned.
             return out;
         }

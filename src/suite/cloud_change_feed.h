@@ -41,13 +41,15 @@ public:
     void saveToken(const std::optional<QByteArray>& token, CloudZone zone) const;
     static bool isChangeTokenExpired(const CloudError& error);
 
-    // The zone's changes since its stored token; `zoneID` names the zone on the server. A failure
-    // after some pages returns those pages (the stored token has moved past them).
-    Changes fetch(CloudZone zone, const CloudZoneID& zoneID, CloudDatabase database) const;
+    // The zone's changes since its stored token; `zoneID` names the zone on the server. The error
+    // when the first page could not be fetched (the stored token stays). A failure after some
+    // pages returns those pages, since the stored token has moved past them: the next fetch
+    // continues from there.
+    CloudResult<Changes> fetch(CloudZone zone, const CloudZoneID& zoneID, CloudDatabase database) const;
 
 private:
-    Changes fetchFromStoredToken(CloudZone zone, const CloudZoneID& zoneID, CloudDatabase database,
-                                 bool mayResync) const;
+    CloudResult<Changes> fetchFromStoredToken(CloudZone zone, const CloudZoneID& zoneID, CloudDatabase database,
+                                              bool mayResync) const;
 
     std::shared_ptr<CloudBackend> backend_;
     std::function<std::unique_ptr<QSettings>()> settings_;

@@ -57,6 +57,12 @@ QString recordKey(const CloudRecordID& id)
     return id.zoneID.ownerName + '\n' + id.zoneID.zoneName + '\n' + id.recordName;
 }
 
+// The error of a record the server's answer left out.
+CloudItemError unansweredError(const CloudRecordID& id)
+{
+    return {id, CloudErrorCode::internalError, QStringLiteral("the server did not answer for the record")};
+}
+
 void appendZone(std::vector<CloudZoneID>& zones, const CloudZoneID& zone)
 {
     if (std::find(zones.begin(), zones.end(), zone) == zones.end())
@@ -146,29 +152,38 @@ void PellimarCloud::print(const QString& text) const
 
 bool PellimarCloud::refreshAccount()
 {
+    return !checkAccount();
+}
+
+std::optional<CloudError> PellimarCloud::checkAccount()
+{
     const CloudResult<CloudAccountStatus> answer = services_.backend->accountStatus();
-    bool available = false;
-    if (answer.ok()) {
-        available = answer.value() == CloudAccountStatus::available;
-        if (!available)
-            print(QStringLiteral("cloud library unavailable (%1) — staying local").arg(static_cast<int>(answer.value())));
-    } else {
+    std::optional<CloudError> unavailable;
+    if (!answer.ok()) {
+        unavailable = answer.error();
         print(QStringLiteral("account check failed — ") + answer.error().localizedDescription());
+    } else if (answer.value() != CloudAccountStatus::available) {
+        const QString status = QString::number(static_cast<int>(answer.value()));
+        unavailable = CloudError{
+            CloudErrorCode::notAuthenticated, QStringLiteral("cloud library unavailable (%1)").arg(status), {}, {}};
+        print(QStringLiteral("cloud library unavailable (%1) — staying local").arg(status));
     }
     QMutexLocker lock(&stateMutex_);
-    isAvailable_ = available;
-    return available;
+    isAvailable_ = !unavailable;
+    return unavailable;
 }
 
-bool PellimarCloud::ensureAvailable()
+std::optional<CloudError> PellimarCloud::ensureAvailable()
 {
-    return isAvailable() || refreshAccount();
+    if (isAvailable())
+        return std::nullopt;
+    return checkAccount();
 }
 
-void PellimarCloud::bootstrapZones(const std::vector<Zone>& zones)
+std::optional<CloudError> PellimarCloud::bootstrapZones(const std::vector<Zone>& zones)
 {
-    if (!refreshAccount())
-        return;
+    if (std::optional<CloudError> unavailable = checkAccount())
+        return unavailable;
     // One creation at a time: two tasks must not both decide a zone is missing and race.
     QMutexLocker creating(&bootstrapMutex_);
     std::vector<CloudZoneID> missing;
@@ -184,10 +199,10 @@ void PellimarCloud::bootstrapZones(const std::vector<Zone>& zones)
         }
     }
     if (missing.empty())
-        return;
-    if (const std::optional<CloudError> error = services_.backend->saveZones(missing)) {
+        return std::nullopt;
+    if (std::optional<CloudError> error = services_.backend->saveZones(missing)) {
         print(QStringLiteral("zone bootstrap failed — ") + error->localizedDescription());
-        return;
+        return error;
     }
     {
         QMutexLocker lock(&stateMutex_);
@@ -195,6 +210,7 @@ void PellimarCloud::bootstrapZones(const std::vector<Zone>& zones)
             bootstrapped_.insert(name);
     }
     print(QStringLiteral("zones ready — ") + names.join(QStringLiteral(", ")));
+    return std::nullopt;
 }
 
 std::optional<double> PellimarCloud::retryDelay(const CloudError& error)
@@ -232,22 +248,38 @@ bool PellimarCloud::recreateZones(const std::vector<CloudZoneID>& zones)
     return true;
 }
 
-std::vector<CloudRecord> PellimarCloud::save(const std::vector<CloudRecord>& records, CloudDatabase database)
+CloudResult<std::vector<CloudRecordResult>> PellimarCloud::save(const std::vector<CloudRecord>& records,
+                                                                CloudDatabase database)
 {
-    if (!ensureAvailable())
-        return {};
-    std::vector<CloudRecord> saved;
+    if (std::optional<CloudError> unavailable = ensureAvailable())
+        return *unavailable;
+    SaveOutcomes outcomes;
     for (size_t start = 0; start < records.size(); start += batchSize) {
         const size_t end = std::min(records.size(), start + size_t(batchSize));
-        saveBatch(std::vector<CloudRecord>(records.begin() + start, records.begin() + end), database, saved);
+        saveBatch(std::vector<CloudRecord>(records.begin() + start, records.begin() + end), database, outcomes);
     }
-    return saved;
+    std::vector<CloudRecordResult> results;
+    results.reserve(records.size());
+    for (const CloudRecord& record : records)
+        results.push_back(outcomes.value(recordKey(record.id),
+                                         CloudRecordResult{record.id, std::nullopt, unansweredError(record.id)}));
+    return results;
 }
 
-void PellimarCloud::saveBatch(std::vector<CloudRecord> pending, CloudDatabase database, std::vector<CloudRecord>& saved)
+void PellimarCloud::saveBatch(std::vector<CloudRecord> pending, CloudDatabase database, SaveOutcomes& outcomes)
 {
-    const auto giveUp = [this](const QString& description) {
-        print(QStringLiteral("save failed — %1 (gave up after %2 retries)").arg(description).arg(maxRetries));
+    const auto fail = [&outcomes](const CloudRecordID& id, CloudErrorCode code, const QString& description) {
+        outcomes.insert(recordKey(id), {id, std::nullopt, CloudItemError{id, code, description}});
+    };
+    const auto failAll = [&](const CloudError& error) {
+        for (const CloudRecord& record : pending)
+            fail(record.id, error.code, error.localizedDescription());
+    };
+    const auto giveUp = [&](const CloudError& error) {
+        print(QStringLiteral("save failed — %1 (gave up after %2 retries)")
+                  .arg(error.localizedDescription())
+                  .arg(maxRetries));
+        failAll(error);
     };
     for (int retries = 0; !pending.empty(); ++retries) {
         const bool mayRetry = retries < maxRetries;
@@ -258,66 +290,72 @@ void PellimarCloud::saveBatch(std::vector<CloudRecord> pending, CloudDatabase da
             const CloudError& error = result.error();
             if (const std::optional<double> delay = retryDelay(error)) {
                 if (!mayRetry)
-                    return giveUp(error.localizedDescription());
+                    return giveUp(error);
                 print(QStringLiteral("rate limited — retrying in %1s").arg(secondsText(*delay)));
                 services_.wait(*delay);
                 continue;
             }
             if (isZoneMissing(error)) {
                 if (!mayRetry)
-                    return giveUp(error.localizedDescription());
+                    return giveUp(error);
                 print(QStringLiteral("zone missing — recreating"));
                 if (!recreateZones(missingZones(error, pending)))
-                    return;
+                    return failAll(error);
                 continue;
             }
             print(QStringLiteral("save failed — ") + error.localizedDescription());
-            return;
+            return failAll(error);
         }
 
         // The request went through; records that failed for a passing reason go again, the
         // others are reported one by one.
-        QSet<QString> again;
+        QHash<QString, CloudItemError> again; // with the error that sends each again
         QSet<QString> heldBack; // failed only because another record of their zone did
         std::vector<CloudZoneID> zonesToMake;
         std::optional<double> delay;
-        std::vector<const CloudItemError*> failures;
+        std::vector<CloudItemError> failures;
         for (const CloudRecordResult& item : result.value().saves) {
             if (item.record) {
-                saved.push_back(*item.record);
+                outcomes.insert(recordKey(item.id), item);
                 continue;
             }
             if (!item.error)
-                continue;
+                continue; // left without an answer: save() reports it so
             const CloudItemError& error = *item.error;
             if (isZoneMissingCode(error.code)) {
-                again.insert(recordKey(item.id));
+                again.insert(recordKey(item.id), error);
                 appendZone(zonesToMake, item.id.zoneID);
             } else if (const std::optional<double> wait = defaultRetryDelay(error.code)) {
-                again.insert(recordKey(item.id));
+                again.insert(recordKey(item.id), error);
                 delay = std::max(delay.value_or(0.0), *wait);
             } else if (error.code == CloudErrorCode::batchRequestFailed) {
                 heldBack.insert(recordKey(item.id));
-                failures.push_back(&error);
+                failures.push_back(error);
             } else {
-                failures.push_back(&error);
+                failures.push_back(error);
             }
         }
-        if (!again.isEmpty() && mayRetry)
-            again.unite(heldBack);
-        for (const CloudItemError* error : failures) {
-            if (again.contains(recordKey(error->id)))
+        if (!again.isEmpty() && mayRetry) {
+            for (const CloudItemError& error : failures)
+                if (heldBack.contains(recordKey(error.id)))
+                    again.insert(recordKey(error.id), error);
+        }
+        for (const CloudItemError& error : failures) {
+            if (again.contains(recordKey(error.id)))
                 continue;
-            print(QStringLiteral("record %1 not saved — %2").arg(error->id.recordName, error->description));
+            print(QStringLiteral("record %1 not saved — %2").arg(error.id.recordName, error.description));
+            fail(error.id, error.code, error.description);
         }
         if (again.isEmpty())
             return;
         if (!mayRetry) {
             for (const CloudRecord& record : pending) {
-                if (again.contains(recordKey(record.id)))
-                    print(QStringLiteral("record %1 not saved — gave up after %2 retries")
-                              .arg(record.id.recordName)
-                              .arg(maxRetries));
+                const auto it = again.constFind(recordKey(record.id));
+                if (it == again.cend())
+                    continue;
+                const QString text = QStringLiteral("gave up after %1 retries").arg(maxRetries);
+                print(QStringLiteral("record %1 not saved — %2").arg(record.id.recordName, text));
+                fail(record.id, it->code, it->description + QStringLiteral(" (") + text + ')');
             }
             return;
         }
@@ -338,25 +376,39 @@ void PellimarCloud::saveBatch(std::vector<CloudRecord> pending, CloudDatabase da
     }
 }
 
-void PellimarCloud::deleteRecords(const std::vector<CloudRecordID>& ids, CloudDatabase database)
+CloudResult<std::vector<CloudDeleteResult>> PellimarCloud::deleteRecords(const std::vector<CloudRecordID>& ids,
+                                                                         CloudDatabase database)
 {
-    if (!ensureAvailable())
-        return;
+    if (std::optional<CloudError> unavailable = ensureAvailable())
+        return *unavailable;
+    std::vector<CloudDeleteResult> results;
+    results.reserve(ids.size());
     for (size_t start = 0; start < ids.size(); start += batchSize) {
         const size_t end = std::min(ids.size(), start + size_t(batchSize));
         const std::vector<CloudRecordID> batch(ids.begin() + start, ids.begin() + end);
         const CloudResult<CloudModifyResults> result =
             services_.backend->modifyRecords(database, {}, batch, CloudSavePolicy::ifServerRecordUnchanged, true);
         if (!result.ok()) {
-            print(QStringLiteral("delete failed — ") + result.error().localizedDescription());
+            const CloudError& error = result.error();
+            print(QStringLiteral("delete failed — ") + error.localizedDescription());
+            for (const CloudRecordID& id : batch)
+                results.push_back({id, CloudItemError{id, error.code, error.localizedDescription()}});
             continue;
         }
+        QHash<QString, CloudDeleteResult> answered;
         for (const CloudDeleteResult& item : result.value().deletes) {
+            CloudDeleteResult outcome = item;
             // A record that is gone already is what the caller asked for.
-            if (item.error && item.error->code != CloudErrorCode::unknownItem)
+            if (item.error && item.error->code == CloudErrorCode::unknownItem)
+                outcome.error.reset();
+            else if (item.error)
                 print(QStringLiteral("record %1 not deleted — %2").arg(item.id.recordName, item.error->description));
+            answered.insert(recordKey(item.id), outcome);
         }
+        for (const CloudRecordID& id : batch)
+            results.push_back(answered.value(recordKey(id), CloudDeleteResult{id, unansweredError(id)}));
     }
+    return results;
 }
 
 // ---- Zone changes, assets and shares ----
@@ -381,10 +433,10 @@ bool PellimarCloud::isChangeTokenExpired(const CloudError& error)
     return CloudChangeFeed::isChangeTokenExpired(error);
 }
 
-PellimarCloud::Changes PellimarCloud::fetchChanges(Zone zone, CloudDatabase database)
+CloudResult<PellimarCloud::Changes> PellimarCloud::fetchChanges(Zone zone, CloudDatabase database)
 {
-    if (!ensureAvailable())
-        return {};
+    if (std::optional<CloudError> unavailable = ensureAvailable())
+        return *unavailable;
     return changeFeed_.fetch(zone, zoneID(zone), database);
 }
 
@@ -406,41 +458,43 @@ std::optional<QString> PellimarCloud::copyAsset(const std::optional<CloudAsset>&
     return destination;
 }
 
-std::optional<CloudRecord> PellimarCloud::saveShare(const std::vector<CloudRecord>& records, const QString& failureText)
+CloudResult<CloudRecord> PellimarCloud::saveShare(const std::vector<CloudRecord>& records, const QString& failureText)
 {
     const CloudResult<CloudModifyResults> result = services_.backend->modifyRecords(
         CloudDatabase::privateDB, records, {}, CloudSavePolicy::ifServerRecordUnchanged, true);
     if (!result.ok()) {
         print(failureText + result.error().localizedDescription());
-        return std::nullopt;
+        return result.error();
     }
     // The share is the last record; it counts only when every record was saved.
     std::optional<CloudRecord> share;
     for (const CloudRecordResult& item : result.value().saves) {
         if (item.error) {
             print(failureText + item.error->description);
-            return std::nullopt;
+            return CloudError{item.error->code, item.error->description, {}, {*item.error}};
         }
         if (item.record && item.id == records.back().id)
             share = item.record;
     }
-    if (!share)
-        print(failureText + QStringLiteral("the server did not report the share as saved"));
-    return share;
+    if (share)
+        return *share;
+    const QString missing = QStringLiteral("the server did not report the share as saved");
+    print(failureText + missing);
+    return CloudError{CloudErrorCode::internalError, missing, {}, {}};
 }
 
-std::optional<CloudRecord> PellimarCloud::shareZone(Zone zone, const QString& title)
+CloudResult<CloudRecord> PellimarCloud::shareZone(Zone zone, const QString& title)
 {
-    if (!ensureAvailable())
-        return std::nullopt;
+    if (std::optional<CloudError> unavailable = ensureAvailable())
+        return *unavailable;
     bootstrapZones({zone});
     return saveShare({CloudShare::zoneShare(zoneID(zone), title)}, QStringLiteral("zone share failed — "));
 }
 
-std::optional<CloudRecord> PellimarCloud::shareRecord(const CloudRecord& record, const QString& title)
+CloudResult<CloudRecord> PellimarCloud::shareRecord(const CloudRecord& record, const QString& title)
 {
-    if (!ensureAvailable())
-        return std::nullopt;
+    if (std::optional<CloudError> unavailable = ensureAvailable())
+        return *unavailable;
     return saveShare({record, CloudShare::recordShare(record, title)}, QStringLiteral("record share failed — "));
 }
 

@@ -7,6 +7,7 @@
 #include "suite/cloud_share.h"
 #include "suite/pellimar_cloud.h"
 
+#include "cloud_results.h"
 #include "support/missing_server.h"
 #include "support/temp_dir.h"
 
@@ -17,6 +18,9 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
 
 using namespace sorv;
 using sorv::test::TempDir;
@@ -126,18 +130,24 @@ TEST_F(CouchCloud, ZonesRecordsAndChanges)
     std::vector<CloudRecord> records;
     for (int i = 0; i < 401; ++i)
         records.push_back(take(QStringLiteral("take-%1").arg(i, 3, 10, QChar('0')), i));
-    const std::vector<CloudRecord> saved = cloud->save(records);
+    const std::vector<CloudRecord> saved = test::savedOf(cloud->save(records));
     ASSERT_EQ(saved.size(), 401u);
     EXPECT_EQ(saved[400].id.recordName, "take-400");
     EXPECT_FALSE(saved[400].changeTag.isEmpty());
 
-    PellimarCloud::Changes changes = cloud->fetchChanges(CloudZone::sorv);
+    PellimarCloud::Changes changes = test::changesOf(cloud->fetchChanges(CloudZone::sorv));
     ASSERT_EQ(changes.records.size(), 401u);
     EXPECT_EQ(changes.records[7].fields.value("value").toInt(), 7);
-    EXPECT_TRUE(cloud->fetchChanges(CloudZone::sorv).records.empty());
+    // Nothing new is a fetch that went through with nothing in it.
+    const auto nothingNew = cloud->fetchChanges(CloudZone::sorv);
+    ASSERT_TRUE(nothingNew.ok());
+    EXPECT_TRUE(nothingNew.value().records.empty());
 
-    cloud->deleteRecords({records[3].id});
-    changes = cloud->fetchChanges(CloudZone::sorv);
+    const auto deleted = cloud->deleteRecords({records[3].id});
+    ASSERT_TRUE(deleted.ok());
+    ASSERT_EQ(deleted.value().size(), 1u);
+    EXPECT_FALSE(deleted.value()[0].error);
+    changes = test::changesOf(cloud->fetchChanges(CloudZone::sorv));
     EXPECT_TRUE(changes.records.empty());
     ASSERT_EQ(changes.deletions.size(), 1u);
     EXPECT_EQ(changes.deletions[0].recordName, "take-003");
@@ -146,7 +156,7 @@ TEST_F(CouchCloud, ZonesRecordsAndChanges)
     CloudRecord partial = take("take-001", 0);
     partial.fields = {{"title", "first"}};
     cloud->save({partial});
-    changes = cloud->fetchChanges(CloudZone::sorv);
+    changes = test::changesOf(cloud->fetchChanges(CloudZone::sorv));
     ASSERT_EQ(changes.records.size(), 1u);
     EXPECT_EQ(changes.records[0].fields.value("value").toInt(), 1);
     EXPECT_EQ(changes.records[0].fields.value("title").toString(), "first");
@@ -165,9 +175,9 @@ TEST_F(CouchCloud, AssetRoundTripsByteForByte)
 
     CloudRecord record = take("with-audio", 1);
     record.assets["audio"] = PellimarCloud::makeAsset(dir.file("take.wav"));
-    ASSERT_EQ(cloud->save({record}).size(), 1u);
+    ASSERT_EQ(test::savedOf(cloud->save({record})).size(), 1u);
 
-    const PellimarCloud::Changes changes = cloud->fetchChanges(CloudZone::sorv);
+    const PellimarCloud::Changes changes = test::changesOf(cloud->fetchChanges(CloudZone::sorv));
     ASSERT_EQ(changes.records.size(), 1u);
     ASSERT_TRUE(changes.records[0].assets.count("audio"));
     test::writeFile(dir.file("copy.wav"), "something older");
@@ -178,7 +188,8 @@ TEST_F(CouchCloud, AssetRoundTripsByteForByte)
     CloudRecord broken = take("no-file", 2);
     broken.assets["audio"] = CloudAsset{dir.file("gone.wav")};
     lines.clear();
-    EXPECT_TRUE(cloud->save({broken}).empty());
+    EXPECT_EQ(test::errorsOf(cloud->save({broken})),
+              (std::map<QString, std::optional<CloudErrorCode>>{{"no-file", CloudErrorCode::assetFileNotFound}}));
     EXPECT_EQ(lines, QStringList{"plmr-cloud: record no-file not saved — asset \"audio\" cannot be read"});
 }
 
@@ -187,11 +198,12 @@ TEST_F(CouchCloud, ZoneShareLetsParticipantsInAndKeepsOthersOut)
     auto cloud = cloudFor(backendFor(owner));
     cloud->bootstrapZones({CloudZone::sorv});
     cloud->save({take("shared-take", 5)});
-    std::optional<CloudRecord> share = cloud->shareZone(CloudZone::sorv, "Band");
-    ASSERT_TRUE(share) << lines.join('\n').toStdString();
+    const auto zoneShare = cloud->shareZone(CloudZone::sorv, "Band");
+    ASSERT_TRUE(zoneShare.ok()) << lines.join('\n').toStdString();
+    std::optional<CloudRecord> share = zoneShare.value();
     const QString reader = makeUser("reader"), outsider = makeUser("outsider");
     CloudShare::addParticipant(*share, {reader, false});
-    ASSERT_EQ(cloud->save({*share}).size(), 1u) << lines.join('\n').toStdString();
+    ASSERT_EQ(test::savedOf(cloud->save({*share})).size(), 1u) << lines.join('\n').toStdString();
 
     const CloudZoneID ownersZone{"sorv", owner};
     auto readerBackend = backendFor(reader), outsiderBackend = backendFor(outsider);
@@ -220,9 +232,9 @@ TEST_F(CouchCloud, ZoneShareLetsParticipantsInAndKeepsOthersOut)
     std::optional<CloudItemError> denied = write();
     ASSERT_TRUE(denied);
     EXPECT_EQ(denied->code, CloudErrorCode::permissionFailure);
-    share = cloud->fetchChanges(CloudZone::sorv).records.back();
+    share = test::changesOf(cloud->fetchChanges(CloudZone::sorv)).records.back();
     CloudShare::addParticipant(*share, {reader, true});
-    ASSERT_EQ(cloud->save({*share}).size(), 1u);
+    ASSERT_EQ(test::savedOf(cloud->save({*share})).size(), 1u);
     EXPECT_FALSE(write());
 
     // Only the owner decides who is in.
@@ -244,9 +256,10 @@ TEST_F(CouchCloud, RecordShareSavesRootFirstAndGrantsNoZoneAccess)
 {
     auto cloud = cloudFor(backendFor(owner));
     cloud->bootstrapZones({CloudZone::sorv});
-    const std::optional<CloudRecord> share = cloud->shareRecord(take("song", 1), "One song");
-    ASSERT_TRUE(share) << lines.join('\n').toStdString();
-    const PellimarCloud::Changes changes = cloud->fetchChanges(CloudZone::sorv);
+    const auto shared = cloud->shareRecord(take("song", 1), "One song");
+    ASSERT_TRUE(shared.ok()) << lines.join('\n').toStdString();
+    const CloudRecord* share = &shared.value();
+    const PellimarCloud::Changes changes = test::changesOf(cloud->fetchChanges(CloudZone::sorv));
     ASSERT_EQ(changes.records.size(), 2u);
     EXPECT_EQ(changes.records[0].id.recordName, "song");
     EXPECT_EQ(changes.records[1].id.recordName, share->id.recordName);
@@ -256,7 +269,9 @@ TEST_F(CouchCloud, RecordShareSavesRootFirstAndGrantsNoZoneAccess)
     CloudRecord withReader = changes.records[1];
     CloudShare::addParticipant(withReader, {makeUser("reader"), false});
     lines.clear();
-    EXPECT_TRUE(cloud->save({withReader}).empty());
+    EXPECT_EQ(test::errorsOf(cloud->save({withReader})),
+              (std::map<QString, std::optional<CloudErrorCode>>{
+                  {withReader.id.recordName, CloudErrorCode::invalidArguments}}));
     EXPECT_EQ(
         lines,
         QStringList{"plmr-cloud: record " + share->id.recordName + " not saved — this server shares whole zones only"});
@@ -267,17 +282,17 @@ TEST_F(CouchCloud, RecreatedZoneExpiresTheTokenAndMissingZoneIsMadeAgain)
     auto cloud = cloudFor(backendFor(owner));
     cloud->bootstrapZones({CloudZone::sorv});
     cloud->save({take("a", 1), take("b", 2)});
-    ASSERT_EQ(cloud->fetchChanges(CloudZone::sorv).records.size(), 2u);
+    ASSERT_EQ(test::changesOf(cloud->fetchChanges(CloudZone::sorv)).records.size(), 2u);
 
     // The zone disappears behind the module's back: the next save makes it again.
     admin({"DELETE", {CouchDocuments::databaseName(owner, "sorv")}, {}, std::nullopt});
     lines.clear();
-    ASSERT_EQ(cloud->save({take("c", 3)}).size(), 1u);
+    ASSERT_EQ(test::savedOf(cloud->save({take("c", 3)})).size(), 1u);
     EXPECT_EQ(lines, (QStringList{"plmr-cloud: zone missing — recreating", "plmr-cloud: zones ready — sorv"}));
 
     // The stored token belongs to the old zone: a full resync gives the new zone's record.
     lines.clear();
-    const PellimarCloud::Changes changes = cloud->fetchChanges(CloudZone::sorv);
+    const PellimarCloud::Changes changes = test::changesOf(cloud->fetchChanges(CloudZone::sorv));
     EXPECT_EQ(lines, QStringList{"plmr-cloud: change token expired for sorv — full resync"});
     ASSERT_EQ(changes.records.size(), 1u);
     EXPECT_EQ(changes.records[0].id.recordName, "c");
@@ -312,7 +327,10 @@ TEST_F(CouchCloud, PasswordChangedOnTheServerIsAnAccountChange)
     doc.insert("password", "changed-elsewhere");
     ASSERT_EQ(admin({"PUT", userDoc, {}, QJsonDocument(doc).toJson()}).status, 201);
 
-    cloud->fetchChanges(CloudZone::sorv);
+    // The server refuses the fetch: an error, not an empty list of changes.
+    const auto refused = cloud->fetchChanges(CloudZone::sorv);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, CloudErrorCode::notAuthenticated);
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_FALSE(cloud->isAvailable());
     EXPECT_EQ(lines.last(), "plmr-cloud: account check failed — the server refused the account's password");

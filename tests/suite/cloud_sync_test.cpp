@@ -4,6 +4,7 @@
 #include "suite/pellimar_cloud.h"
 
 #include "cloud_fake_backend.h"
+#include "cloud_results.h"
 #include "support/temp_dir.h"
 
 #include <QMutex>
@@ -14,9 +15,12 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 using namespace sorv;
 using sorv::test::FakeCloudBackend;
+using sorv::test::errorsOf;
+using sorv::test::savedOf;
 using sorv::test::TempDir;
 
 namespace {
@@ -108,7 +112,7 @@ TEST_F(CloudSync, SavesInOrderedBatchesOfAtMost400)
         PellimarCloud sync(services());
         sync.bootstrapZones({CloudZone::sorv});
         const std::vector<CloudRecord> records = makeRecords("sorv", c.records);
-        const std::vector<CloudRecord> saved = sync.save(records);
+        const std::vector<CloudRecord> saved = savedOf(sync.save(records));
         EXPECT_EQ(requestSizes(), c.requests);
         EXPECT_EQ(names(saved), names(records));
         if (!saved.empty()) {
@@ -154,15 +158,16 @@ TEST_F(CloudSync, RetriesAfterTheDelayTheErrorCallsFor)
         sync.bootstrapZones({CloudZone::sorv});
         takeLines();
         backend->failNextModify(c.error);
-        const std::vector<CloudRecord> saved = sync.save(makeRecords("sorv", 2));
+        const auto result = sync.save(makeRecords("sorv", 2));
         EXPECT_EQ(takeLines(), QStringList{c.line});
         if (c.wait) {
             EXPECT_EQ(waits, std::vector<double>{*c.wait});
-            EXPECT_EQ(saved.size(), 2u);
+            EXPECT_EQ(savedOf(result).size(), 2u);
             EXPECT_EQ(requestSizes(), (std::vector<size_t>{2, 2}));
         } else {
             EXPECT_TRUE(waits.empty());
-            EXPECT_TRUE(saved.empty());
+            EXPECT_EQ(errorsOf(result),
+                      (std::map<QString, std::optional<CloudErrorCode>>{{"r0", c.error.code}, {"r1", c.error.code}}));
         }
     }
 }
@@ -172,12 +177,16 @@ TEST_F(CloudSync, GivesUpABatchAfterBoundedRetriesAndSendsTheNext)
     bootstrapAll();
     for (int i = 0; i <= PellimarCloud::maxRetries; ++i)
         backend->failNextModify(cloudError(CloudErrorCode::requestRateLimited));
-    const std::vector<CloudRecord> saved = cloud.save(makeRecords("sorv", 401));
+    const auto result = cloud.save(makeRecords("sorv", 401));
     EXPECT_EQ(waits.size(), size_t(PellimarCloud::maxRetries));
     const QStringList printed = takeLines();
     EXPECT_EQ(printed.last(), "plmr-cloud: save failed — error 7 (gave up after 5 retries)");
+    const std::vector<CloudRecord> saved = savedOf(result);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].id.recordName, "r400");
+    const auto errors = errorsOf(result);
+    EXPECT_EQ(errors.at("r0"), CloudErrorCode::requestRateLimited);
+    EXPECT_EQ(errors.at("r399"), CloudErrorCode::requestRateLimited);
 }
 
 TEST_F(CloudSync, MissingZoneIsRecreatedAndTheBatchSavedAgain)
@@ -215,7 +224,7 @@ TEST_F(CloudSync, MissingZoneIsRecreatedAndTheBatchSavedAgain)
         takeLines();
         backend->failNextModify(c.error);
         const size_t zoneRequestsBefore = backend->zoneRequests().size();
-        const std::vector<CloudRecord> saved = sync.save(c.batch);
+        const std::vector<CloudRecord> saved = savedOf(sync.save(c.batch));
         const QStringList printed = takeLines();
         ASSERT_FALSE(printed.isEmpty());
         EXPECT_EQ(printed.first(), "plmr-cloud: zone missing — recreating");
@@ -227,11 +236,13 @@ TEST_F(CloudSync, MissingZoneIsRecreatedAndTheBatchSavedAgain)
     }
 }
 
-TEST_F(CloudSync, ZoneMissingOutsideTheFamilyZonesDropsTheBatchQuietly)
+TEST_F(CloudSync, ZoneMissingOutsideTheFamilyZonesFailsTheBatch)
 {
     bootstrapAll();
     backend->failNextModify(cloudError(CloudErrorCode::zoneNotFound));
-    EXPECT_TRUE(cloud.save(makeRecords("elsewhere", 2)).empty());
+    EXPECT_EQ(errorsOf(cloud.save(makeRecords("elsewhere", 2))),
+              (std::map<QString, std::optional<CloudErrorCode>>{{"r0", CloudErrorCode::zoneNotFound},
+                                                                {"r1", CloudErrorCode::zoneNotFound}}));
     EXPECT_EQ(takeLines(), QStringList{"plmr-cloud: zone missing — recreating"});
     EXPECT_EQ(backend->modifyRequests().size(), 1u);
 }
@@ -240,7 +251,7 @@ TEST_F(CloudSync, ZoneDroppedOnTheServerIsRecreated)
 {
     bootstrapAll();
     backend->dropZone("strofe");
-    const std::vector<CloudRecord> saved = cloud.save({makeRecord("sorv", "a"), makeRecord("strofe", "b")});
+    const std::vector<CloudRecord> saved = savedOf(cloud.save({makeRecord("sorv", "a"), makeRecord("strofe", "b")}));
     EXPECT_EQ(names(saved), (std::vector<QString>{"a", "b"}));
     EXPECT_EQ(backend->zoneRequests().back(), std::vector<QString>{"strofe"});
 }
@@ -256,8 +267,13 @@ TEST_F(CloudSync, PerRecordErrorsAreReportedAndPassingOnesRetried)
             return CloudItemError{r.id, CloudErrorCode::requestRateLimited, "slow down"};
         return std::nullopt;
     });
-    const std::vector<CloudRecord> saved = cloud.save(makeRecords("sorv", 4));
-    EXPECT_EQ(names(saved), (std::vector<QString>{"r0", "r3", "r2"}));
+    const auto result = cloud.save(makeRecords("sorv", 4));
+    EXPECT_EQ(names(savedOf(result)), (std::vector<QString>{"r0", "r2", "r3"})) << "in the order asked";
+    EXPECT_EQ(errorsOf(result),
+              (std::map<QString, std::optional<CloudErrorCode>>{{"r0", std::nullopt},
+                                                                {"r1", CloudErrorCode::serverRejectedRequest},
+                                                                {"r2", std::nullopt},
+                                                                {"r3", std::nullopt}}));
     EXPECT_EQ(
         takeLines(),
         (QStringList{"plmr-cloud: record r1 not saved — too large", "plmr-cloud: rate limited — retrying in 3.0s"}));
@@ -268,10 +284,13 @@ TEST_F(CloudSync, OtherFailurePrintsOneLineAndTheNextBatchStillGoes)
 {
     bootstrapAll();
     backend->failNextModify(cloudError(CloudErrorCode::permissionFailure));
-    const std::vector<CloudRecord> saved = cloud.save(makeRecords("sorv", 401));
+    const auto result = cloud.save(makeRecords("sorv", 401));
     EXPECT_EQ(takeLines(), QStringList{"plmr-cloud: save failed — error 10"});
     EXPECT_EQ(requestSizes(), (std::vector<size_t>{400, 1}));
-    EXPECT_EQ(saved.size(), 1u);
+    EXPECT_EQ(names(savedOf(result)), std::vector<QString>{"r400"});
+    const auto errors = errorsOf(result);
+    EXPECT_EQ(errors.at("r0"), CloudErrorCode::permissionFailure);
+    EXPECT_EQ(errors.at("r399"), CloudErrorCode::permissionFailure);
 }
 
 TEST_F(CloudSync, AccountCheck)
@@ -316,31 +335,58 @@ TEST_F(CloudSync, AccountChangesAreFollowedWhileTheInstanceLives)
     EXPECT_FALSE(cloud.isAvailable());
 }
 
-TEST_F(CloudSync, WithoutAnAccountNothingIsSentAfterAskingAgain)
+TEST_F(CloudSync, WithoutAnAccountNothingIsSentAfterAskingAgainAndEachCallSaysWhy)
 {
-    backend->setAccount(CloudAccountStatus::noAccount);
-    EXPECT_TRUE(cloud.save(makeRecords("sorv", 3)).empty());
-    cloud.deleteRecords({makeRecord("sorv", "x").id});
-    cloud.bootstrapZones({CloudZone::sorv});
-    EXPECT_TRUE(cloud.fetchChanges(CloudZone::sorv).records.empty());
-    EXPECT_EQ(backend->accountChecks(), 4);
-    EXPECT_TRUE(backend->modifyRequests().empty());
-    EXPECT_TRUE(backend->zoneRequests().empty());
-    EXPECT_TRUE(backend->changeRequests().empty());
+    struct Case {
+        const char* what;
+        CloudResult<CloudAccountStatus> account;
+        CloudErrorCode code;
+    };
+    const std::vector<Case> cases = {
+        {"no account", CloudAccountStatus::noAccount, CloudErrorCode::notAuthenticated},
+        {"account check failed", cloudError(CloudErrorCode::networkFailure), CloudErrorCode::networkFailure},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backend = std::make_shared<FakeCloudBackend>();
+        backend->setAccount(c.account);
+        PellimarCloud sync(services());
+        const auto saved = sync.save(makeRecords("sorv", 3));
+        const auto deleted = sync.deleteRecords({makeRecord("sorv", "x").id});
+        const std::optional<CloudError> bootstrap = sync.bootstrapZones({CloudZone::sorv});
+        const auto changes = sync.fetchChanges(CloudZone::sorv);
+        const auto share = sync.shareRecord(makeRecord("sorv", "y"), "Song");
+        ASSERT_FALSE(saved.ok());
+        EXPECT_EQ(saved.error().code, c.code);
+        ASSERT_FALSE(deleted.ok());
+        EXPECT_EQ(deleted.error().code, c.code);
+        ASSERT_TRUE(bootstrap);
+        EXPECT_EQ(bootstrap->code, c.code);
+        ASSERT_FALSE(changes.ok());
+        EXPECT_EQ(changes.error().code, c.code);
+        ASSERT_FALSE(share.ok());
+        EXPECT_EQ(share.error().code, c.code);
+        EXPECT_EQ(backend->accountChecks(), 5);
+        EXPECT_TRUE(backend->modifyRequests().empty());
+        EXPECT_TRUE(backend->zoneRequests().empty());
+        EXPECT_TRUE(backend->changeRequests().empty());
+    }
 }
 
 TEST_F(CloudSync, BootstrapCreatesOnlyMissingZonesOnce)
 {
-    cloud.bootstrapZones({CloudZone::sorv, CloudZone::morvelin, CloudZone::sorv});
+    EXPECT_EQ(cloud.bootstrapZones({CloudZone::sorv, CloudZone::morvelin, CloudZone::sorv}), std::nullopt);
     EXPECT_EQ(takeLines(), QStringList{"plmr-cloud: zones ready — sorv, quistrobane"});
     const int checks = backend->accountChecks();
-    cloud.bootstrapZones({CloudZone::sorv});
+    EXPECT_EQ(cloud.bootstrapZones({CloudZone::sorv}), std::nullopt);
     EXPECT_EQ(backend->accountChecks(), checks + 1);
     EXPECT_EQ(backend->zoneRequests().size(), 1u);
     EXPECT_TRUE(takeLines().isEmpty());
 
     backend->failNextZoneSave(cloudError(CloudErrorCode::quotaExceeded));
-    cloud.bootstrapZones({CloudZone::hobb});
+    const std::optional<CloudError> refused = cloud.bootstrapZones({CloudZone::hobb});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, CloudErrorCode::quotaExceeded);
     EXPECT_EQ(takeLines(), QStringList{"plmr-cloud: zone bootstrap failed — error 25"});
     EXPECT_FALSE(cloud.bootstrapped().contains("hobb"));
 }
@@ -372,14 +418,24 @@ TEST_F(CloudSync, DeletesInBatchesAndReportsWhatFailed)
         ids.push_back(r.id);
     ids.push_back(makeRecord("sorv", "never-saved").id); // already gone: not a failure
     const size_t before = backend->modifyRequests().size();
-    cloud.deleteRecords(ids);
+    const auto deleted = cloud.deleteRecords(ids);
     EXPECT_EQ(backend->modifyRequests().size(), before + 2);
     EXPECT_TRUE(backend->recordNames("sorv").empty());
     EXPECT_TRUE(takeLines().isEmpty());
+    ASSERT_TRUE(deleted.ok());
+    ASSERT_EQ(deleted.value().size(), ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(deleted.value()[i].id, ids[i]);
+        EXPECT_FALSE(deleted.value()[i].error) << i;
+    }
 
     backend->failNextModify(cloudError(CloudErrorCode::networkFailure));
-    cloud.deleteRecords({ids[0]});
+    const auto refused = cloud.deleteRecords({ids[0]});
     EXPECT_EQ(takeLines(), QStringList{"plmr-cloud: delete failed — error 4"});
+    ASSERT_TRUE(refused.ok());
+    ASSERT_EQ(refused.value().size(), 1u);
+    ASSERT_TRUE(refused.value()[0].error);
+    EXPECT_EQ(refused.value()[0].error->code, CloudErrorCode::networkFailure);
 }
 
 TEST_F(CloudSync, ChangeTokensFollowEachFetch)
@@ -389,16 +445,20 @@ TEST_F(CloudSync, ChangeTokensFollowEachFetch)
     QSettings defaults(dir.file("defaults.ini"), QSettings::IniFormat);
     EXPECT_FALSE(defaults.contains("plmr.cloud.token.sorv"));
 
-    EXPECT_EQ(cloud.fetchChanges(CloudZone::sorv).records.size(), 5u);
+    EXPECT_EQ(cloud.fetchChanges(CloudZone::sorv).value().records.size(), 5u);
     EXPECT_EQ(backend->changeRequests().back(), std::nullopt);
     defaults.sync();
     EXPECT_TRUE(defaults.contains("plmr.cloud.token.sorv"));
 
-    EXPECT_TRUE(cloud.fetchChanges(CloudZone::sorv).records.empty());
+    // Nothing new: a fetch that went through, with nothing in it.
+    const auto nothingNew = cloud.fetchChanges(CloudZone::sorv);
+    ASSERT_TRUE(nothingNew.ok());
+    EXPECT_TRUE(nothingNew.value().records.empty());
+    EXPECT_TRUE(nothingNew.value().deletions.empty());
     EXPECT_EQ(backend->changeRequests().back(), cloud.loadToken(CloudZone::sorv));
 
     cloud.deleteRecords({makeRecord("sorv", "r2").id});
-    const PellimarCloud::Changes changes = cloud.fetchChanges(CloudZone::sorv);
+    const PellimarCloud::Changes changes = cloud.fetchChanges(CloudZone::sorv).value();
     EXPECT_TRUE(changes.records.empty());
     ASSERT_EQ(changes.deletions.size(), 1u);
     EXPECT_EQ(changes.deletions[0].recordName, "r2");
@@ -412,7 +472,7 @@ TEST_F(CloudSync, ExpiredTokenMeansAFullResync)
     const std::optional<QByteArray> old = cloud.loadToken(CloudZone::sorv);
     backend->expireTokens();
     takeLines();
-    const PellimarCloud::Changes changes = cloud.fetchChanges(CloudZone::sorv);
+    const PellimarCloud::Changes changes = cloud.fetchChanges(CloudZone::sorv).value();
     EXPECT_EQ(changes.records.size(), 3u);
     EXPECT_EQ(takeLines(), QStringList{"plmr-cloud: change token expired for sorv — full resync"});
     const auto requests = backend->changeRequests();
@@ -421,7 +481,7 @@ TEST_F(CloudSync, ExpiredTokenMeansAFullResync)
     EXPECT_NE(cloud.loadToken(CloudZone::sorv), old);
 }
 
-TEST_F(CloudSync, FailedFetchKeepsTheToken)
+TEST_F(CloudSync, FailedFetchIsAnErrorAndKeepsTheToken)
 {
     bootstrapAll();
     cloud.save(makeRecords("sorv", 3));
@@ -430,11 +490,12 @@ TEST_F(CloudSync, FailedFetchKeepsTheToken)
     backend->failNextChanges(cloudError(CloudErrorCode::networkFailure));
     cloud.save(makeRecords("sorv", 2, "new"));
     takeLines();
-    const PellimarCloud::Changes changes = cloud.fetchChanges(CloudZone::sorv);
-    EXPECT_TRUE(changes.records.empty());
+    const auto refused = cloud.fetchChanges(CloudZone::sorv);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, CloudErrorCode::networkFailure);
     EXPECT_EQ(takeLines(), QStringList{"plmr-cloud: fetch failed for sorv — error 4"});
     EXPECT_EQ(cloud.loadToken(CloudZone::sorv), token);
-    EXPECT_EQ(cloud.fetchChanges(CloudZone::sorv).records.size(), 2u);
+    EXPECT_EQ(cloud.fetchChanges(CloudZone::sorv).value().records.size(), 2u);
 }
 
 TEST_F(CloudSync, FollowsEveryPageWhileMoreAreComing)
@@ -442,10 +503,10 @@ TEST_F(CloudSync, FollowsEveryPageWhileMoreAreComing)
     bootstrapAll();
     backend->setChangesPageSize(100);
     cloud.save(makeRecords("sorv", 401));
-    const PellimarCloud::Changes changes = cloud.fetchChanges(CloudZone::sorv);
+    const PellimarCloud::Changes changes = cloud.fetchChanges(CloudZone::sorv).value();
     EXPECT_EQ(changes.records.size(), 401u);
     EXPECT_EQ(backend->changeRequests().size(), 5u);
-    EXPECT_TRUE(cloud.fetchChanges(CloudZone::sorv).records.empty());
+    EXPECT_TRUE(cloud.fetchChanges(CloudZone::sorv).value().records.empty());
 }
 
 TEST_F(CloudSync, TokenStorage)
@@ -483,26 +544,30 @@ TEST_F(CloudSync, CopyAsset)
 
 TEST_F(CloudSync, Shares)
 {
-    const std::optional<CloudRecord> zone = cloud.shareZone(CloudZone::vindle, "Band");
-    ASSERT_TRUE(zone);
-    EXPECT_TRUE(CloudShare::isZoneShare(*zone));
-    EXPECT_EQ(zone->fields.value("title").toString(), "Band");
+    const auto zone = cloud.shareZone(CloudZone::vindle, "Band");
+    ASSERT_TRUE(zone.ok());
+    EXPECT_TRUE(CloudShare::isZoneShare(zone.value()));
+    EXPECT_EQ(zone.value().fields.value("title").toString(), "Band");
     EXPECT_TRUE(cloud.bootstrapped().contains("vindle"));
     takeLines();
     // A second share of the same zone meets the first one on the server.
-    EXPECT_FALSE(cloud.shareZone(CloudZone::vindle, "Again"));
+    const auto again = cloud.shareZone(CloudZone::vindle, "Again");
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error().code, CloudErrorCode::serverRecordChanged);
     EXPECT_EQ(takeLines(), QStringList{"plmr-cloud: zone share failed — record changed"});
 
     const CloudRecord root = makeRecord("vindle", "song");
-    const std::optional<CloudRecord> share = cloud.shareRecord(root, "One song");
-    ASSERT_TRUE(share);
-    EXPECT_EQ(share->fields.value("root").toString(), "song");
+    const auto share = cloud.shareRecord(root, "One song");
+    ASSERT_TRUE(share.ok());
+    EXPECT_EQ(share.value().fields.value("root").toString(), "song");
     const std::vector<QString> saved = backend->modifyRequests().back();
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[0], "song");
-    EXPECT_EQ(saved[1], share->id.recordName);
+    EXPECT_EQ(saved[1], share.value().id.recordName);
 
     backend->failNextModify(cloudError(CloudErrorCode::networkFailure));
-    EXPECT_FALSE(cloud.shareRecord(root, "x"));
+    const auto refused = cloud.shareRecord(root, "x");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, CloudErrorCode::networkFailure);
     EXPECT_EQ(takeLines().last(), "plmr-cloud: record share failed — error 4");
 }
