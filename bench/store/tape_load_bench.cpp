@@ -1,5 +1,6 @@
 // Opens a long sketch's tape as the recording screen does (a tape of the file's length plus two
-// minutes, filled by the file's reader a piece at a time) and reports its memory peak against the
+// minutes, each piece's pages made before the file's reader fills it) and reports its memory peak,
+// and how much of the tape sits on huge pages, against the
 // tape's size: the file is read once into the tape, so the peak should stay near one tape (goal
 // ≤ 1.2×). The peak is the
 // process's high-water mark (VmHWM), reset just before the load. It also times the tape's loudest
@@ -104,6 +105,7 @@ int main(int argc, char** argv)
     std::int64_t peakWhileLoadingNs = 0;
     while (!reader->done()) {
         const std::int64_t at = tape.writeEnd();
+        tape.mapAhead(at, sorv::TapeReader::kPieceFrames);
         auto got = reader->readNext(tape.buffer() + at * sorv::SorvTape::channels, sorv::TapeReader::kPieceFrames);
         if (!got || *got == 0) {
             std::fprintf(stderr, "can't read the tape\n");
@@ -120,11 +122,17 @@ int main(int argc, char** argv)
     const float peakAfterLoad = tape.peak();
     const double secondPass = double(threadCpuNs() - secondStart) / 1e9;
     const long peak = statusKb("VmHWM");
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    long hugeKb = 0;
+    for (std::string line; std::getline(rollup, line);)
+        if (line.rfind("AnonHugePages:", 0) == 0)
+            hugeKb = std::stol(line.substr(14));
     const std::string name = "tape_load_" + std::to_string(int(std::lround(minutes))) + "min";
     std::printf("%s_tape: %.1f MB\n", name.c_str(), tapeMb);
     std::printf("%s_peak: %.1f MB\n", name.c_str(), double(peak - before) * 1.024 / 1000.0);
     std::printf("%s_peak_per_tape: %.2f x\n", name.c_str(), double(peak - before) * 1024.0 / 1e6 / tapeMb);
     std::printf("%s_time: %.3f s\n", name.c_str(), seconds);
+    std::printf("%s_on_huge_pages: %.1f MB\n", name.c_str(), double(hugeKb) * 1.024 / 1000.0);
     std::printf("%s_loudness_while_loading: %.3f s\n", name.c_str(), double(peakWhileLoadingNs) / 1e9);
     std::printf("%s_loudness_second_pass: %.3f s\n", name.c_str(), secondPass);
     return tape.writeEnd() == frames && peakWhileLoading == peakAfterLoad ? 0 : 1;
