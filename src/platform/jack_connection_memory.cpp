@@ -104,9 +104,10 @@ void JackConnectionMemory::remember(jack_client_t* client, const Ports& ports, b
             now.push_back(old);
         }
     seenMade_ = std::move(made);
-    if (remembered_ == now)
+    if (remembered_ == now && !unsaved_)
         return;
     remembered_ = now;
+    unsaved_ = false;
     if (services_.saveConnections)
         services_.saveConnections(now);
 }
@@ -116,10 +117,21 @@ void JackConnectionMemory::forget(jack_client_t* client, const std::vector<std::
 {
     if (!remembered_)
         return;
-    std::erase_if(*remembered_, [&](const Connection& connection) {
+    unsaved_ |= std::erase_if(*remembered_, [&](const Connection& connection) {
         return contains(ours, connection.first) && !contains(kept, connection.second) &&
             jackPortIsOf(client, connection.second, owner);
-    });
+    }) > 0;
+}
+
+void JackConnectionMemory::made(const Connections& connections)
+{
+    if (!remembered_)
+        return;
+    for (const Connection& connection : connections)
+        if (!contains(*remembered_, connection)) {
+            remembered_->push_back(connection);
+            unsaved_ = true;
+        }
 }
 
 void JackConnectionMemory::portRegistered(jack_client_t* client, const Ports& ports, const std::string& name)

@@ -61,6 +61,9 @@ public:
     // kBrokenAfter has passed.
     bool judging() const { return !vanished_.empty(); }
     static constexpr std::chrono::milliseconds kBrokenAfter{1000};
+    // Connections the client itself just asked for: remembered at once, before the server shows
+    // them (from its next cycle on), so that a peer that leaves before then comes back connected.
+    void made(const Connections& connections);
     // Forgets the connections of our ports `ours` to `owner`'s ports, but for those to `kept`:
     // an input picked away from does not come back with its client.
     void forget(jack_client_t* client, const std::vector<std::string>& ours, const std::string& owner,
@@ -83,6 +86,7 @@ private:
     const JackClientServices services_;
     bool loaded_ = false;
     std::optional<Connections> remembered_; // none: nothing was ever remembered
+    bool unsaved_ = false; // remembered_ changed (made, forget) since the services last heard of it
     std::set<std::string> met_; // physical ports a following port was connected to once
     Connections seenMade_; // what was connected at the last look
     // Remembered connections gone while both their ends stay, since when.

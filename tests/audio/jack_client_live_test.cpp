@@ -2,6 +2,7 @@
 // ports and every connection stay; its connections are remembered for the next launch (never one
 // from the client to itself); a server that starts late, goes away and comes back is found again;
 // the input picked is the client of exactly that name, in place of the app's own input before.
+// A pick is remembered as it is made.
 
 #include "event_wait.h"
 #include "jack_rig.h"
@@ -414,4 +415,34 @@ TEST_F(JackClientLive, AnInputPickedAwayFromDoesNotComeBackWithItsClient)
     ASSERT_TRUE(waitUntil([&] { return settings.holds("inport 0", user.portName("out_1")); }, kPatienceMs));
     EXPECT_TRUE(back.connections(metro + ":out_1").empty()) << "the input picked away from came back";
     EXPECT_TRUE(back.connections(metro + ":out_2").empty());
+}
+
+// The pick is remembered as it is made, not when the server shows it: a synth that quits right
+// after it was picked (before the server's next cycle shows the connection) is connected again
+// when it comes back.
+TEST_F(JackClientLive, AnInputThatLeavesRightAfterItsPickComesBackConnected)
+{
+    const std::string name = uniqueName("quick");
+    const std::string tone = uniqueName("tone");
+    StoredConnections settings;
+    JackClient client(name, settings.services());
+    ASSERT_TRUE(client.open());
+    client.useInput(""); // the first open's wiring: the physical capture ports
+    {
+        JackTestClient leaving(serverName(), 0.1, tone);
+        ASSERT_TRUE(leaving.ok());
+        client.selectInput(tone);
+    }
+    EXPECT_TRUE(settings.holds("inport 0", tone + ":out_1"));
+    EXPECT_TRUE(settings.holds("inport 1", tone + ":out_2"));
+
+    JackTestClient back(serverName(), 0.1, tone);
+    ASSERT_TRUE(back.ok());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return back.connected(tone + ":out_1", name + ":inport 0") &&
+                back.connected(tone + ":out_2", name + ":inport 1");
+        },
+        kPatienceMs))
+        << "the synth picked was not connected when it came back";
 }

@@ -1,6 +1,7 @@
 #include "journeys/record_and_come_back.h"
 
 #include "app/sorv_app.h"
+#include "audio/sorv_audio_engine.h"
 #include "journeys/support/first_take.h"
 #include "journeys/support/journey_app.h"
 #include "journeys/support/tone_rig.h"
@@ -149,6 +150,7 @@ void recordAndComeBack(QSize size, const QString& shot, bool looks)
     // 3 s of the tone, by the server's clock: the take holds at least that and at most what the
     // server ran from the press on record to the saved take.
     const jack_nframes_t pressed = sound.serverClock();
+    const qint64 xrunsBefore = screen->engine().xruns();
     app.clickAt(record);
     ASSERT_TRUE(app.waitForEvent("engine.rec.first", 1)) << app.log().toStdString();
     ASSERT_TRUE(sound.waitForServer(kTakeMs));
@@ -158,7 +160,11 @@ void recordAndComeBack(QSize size, const QString& shot, bool looks)
     const SorvRecording* taken = sketchOf(app, id);
     ASSERT_TRUE(taken);
     const std::int64_t takenSamples = taken->lengthSamples;
-    EXPECT_GE(double(takenSamples) / taken->sampleRate, kTakeMs / 1000.0 - 0.02);
+    // Cycles the server skipped the app in (an xrun, on a machine too busy) hold no sound: only a
+    // take without one must hold all of it.
+    if (screen->engine().xruns() == xrunsBefore)
+        EXPECT_GE(double(takenSamples) / taken->sampleRate, kTakeMs / 1000.0 - 0.02);
+    EXPECT_GT(takenSamples, 0);
     EXPECT_LE(double(takenSamples) / taken->sampleRate, ran);
     expectTitleOf(app, *taken);
     // From here on the app's outputs carry only what it plays.
