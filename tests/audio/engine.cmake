@@ -42,18 +42,18 @@ target_link_libraries(sorv_jack_rig PUBLIC PkgConfig::jack)
 
 sorv_add_test(engine_live_test LABELS engine live
   SOURCES engine_live_test.cpp
-  LIBS sorv_engine_test_support sorv_jack_rig Qt6::Test
+  LIBS sorv_engine_test_support sorv_jack_rig sorv_test_live_jack Qt6::Test
   TIMEOUT 180)
 
 # The process's JACK clients (the device's and MIDI's) closed right after one another.
 sorv_add_test(jack_clients_live_test LABELS engine live
   SOURCES jack_clients_live_test.cpp
-  LIBS sorv_audio_device sorv_midi_ports sorv_jack_rig
+  LIBS sorv_audio_device sorv_midi_ports sorv_jack_rig sorv_test_live_jack
   TIMEOUT 120)
 
 sorv_add_test(engine_alloc_test LABELS engine live
   SOURCES engine_alloc_test.cpp
-  LIBS sorv_engine_test_support sorv_test_live_jack sorv_midi_ports
+  LIBS sorv_engine_test_support sorv_test_live_jack sorv_midi_ports sorv_test_realtime_watch
   TIMEOUT 120)
 
 sorv_add_test(audio_tap_test LABELS engine
@@ -65,3 +65,8 @@ sorv_add_test(jack_client_live_test LABELS engine live
   SOURCES jack_client_live_test.cpp
   LIBS sorv_audio_device sorv_jack_rig sorv_test_live_jack Qt6::Test
   TIMEOUT 120)
+
+# The watch of allocations and locks that the real-time tests use, shown to see each kind.
+sorv_add_test(realtime_watch_test LABELS engine
+  SOURCES realtime_watch_test.cpp
+  LIBS sorv_test_realtime_watch)

@@ -1,8 +1,8 @@
-// Counts heap allocations and frees made inside the JACK client's process callback (the engine's
-// render, a second slot mixed in as a list preview is, and the MIDI ports' hook) during a 10 s take
-// on the JACK dummy server, with the screen video's output tap armed and drained by a reader
-// thread, and the playback that follows it paused, resumed, grabbed and stopped. This binary
-// replaces the global allocation functions to count them.
+// Counts heap allocations, frees and locks made inside the JACK client's process callback (the
+// engine's render, a second slot mixed in as a list preview is, and the MIDI ports' hook) during a
+// 10 s take on the JACK dummy server, with the screen video's output tap armed and drained by a
+// reader thread, and the playback that follows it paused, resumed, grabbed and stopped. The C
+// allocator and the lock functions are counted, so a C library's deeds in the callback are seen.
 #include "engine_harness.h"
 #include "event_wait.h"
 #include "platform/audio_tap.h"
@@ -10,83 +10,26 @@
 #include "platform/midi_ports.h"
 #include "platform/realtime.h"
 #include "support/live_jack.h"
+#include "support/realtime_watch.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <thread>
 #include <vector>
 
 #include <unistd.h>
-
-namespace {
-std::atomic<long> renderAllocations{0};
-std::atomic<long> renderFrees{0};
-
-void* allocate(std::size_t n)
-{
-    if (sorv::rt::inRenderCallback)
-        renderAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void release(void* p) noexcept
-{
-    if (p && sorv::rt::inRenderCallback)
-        renderFrees.fetch_add(1, std::memory_order_relaxed);
-    std::free(p);
-}
-} // namespace
-
-void* operator new(std::size_t n)
-{
-    return allocate(n);
-}
-void* operator new[](std::size_t n)
-{
-    return allocate(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    try {
-        return allocate(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept
-{
-    return operator new(n, t);
-}
-void operator delete(void* p) noexcept
-{
-    release(p);
-}
-void operator delete[](void* p) noexcept
-{
-    release(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    release(p);
-}
 
 using namespace sorv;
 using namespace sorv::test;
 
 using EngineRealtime = LiveJackTest;
 
-TEST_F(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedAllocatesNothingOnTheRenderThread)
+TEST_F(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedNeitherAllocatesNorLocksOnTheRenderThread)
 {
+    if (!RealtimeWatch::available())
+        GTEST_SKIP() << "counting needs the plain build: a sanitizer's runtime owns malloc and the locks";
     const std::string name = "sorv-alloc-" + std::to_string(::getpid());
     auto tap = std::make_unique<AudioTap>();
     auto jack = std::make_shared<JackClient>(name, JackClient::rememberingNothing());
@@ -123,8 +66,7 @@ TEST_F(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedAllocatesNothingOnTheRe
     });
     ASSERT_EQ(preview->open(previewConfig, quiet, nullptr), AudioDeviceStatus::ok);
     ASSERT_EQ(preview->start(), AudioDeviceStatus::ok);
-    renderAllocations = 0;
-    renderFrees = 0;
+    RenderThreadWatch watch;
     ASSERT_FALSE(engine.startRecording(tape, 0, false, layer).error);
     engine.setIsPlaying(true);
     engine.setLoop(true, 0.0, 4.0);
@@ -155,6 +97,5 @@ TEST_F(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedAllocatesNothingOnTheRe
     EXPECT_GT(tape->writeEnd(), 48000);
     EXPECT_GT(tapped.load(), 48000u * 9) << "the tap carried the take";
     EXPECT_EQ(tap->droppedFrames(), 0u);
-    EXPECT_EQ(renderAllocations.load(), 0);
-    EXPECT_EQ(renderFrees.load(), 0);
+    EXPECT_EQ(watch.counts(), RealtimeCounts{}) << watch.counts();
 }

@@ -1,8 +1,8 @@
 // SorvAU as hosts see it: loaded from the build tree's bundle by our lilv host, and by the
 // command-line hosts lv2info and lv2apply.
-#include "alloc_counter.h"
 #include "lv2_test_host.h"
 
+#include "support/realtime_watch.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -314,14 +314,14 @@ TEST(CaptureHost, UnusableSampleRateIsLoggedAndRefused)
 
 TEST(CaptureHost, TheAllocationCounterSeesAllocations)
 {
-    if (!AllocationCounter::available())
+    if (!sorv::test::RealtimeWatch::available())
         GTEST_SKIP() << "allocation counting needs the plain build";
-    AllocationCounter::begin();
+    sorv::test::RealtimeWatch::begin();
     void* volatile pointer = std::malloc(10);
     std::free(pointer);
     int* volatile number = new int(3);
     delete number;
-    EXPECT_EQ(AllocationCounter::end(), 2);
+    EXPECT_EQ(sorv::test::RealtimeWatch::end().allocations, 2);
 }
 
 // Command-line hosts load the plug-in on their own; a sanitizer build of it can't be loaded there.

@@ -1,6 +1,6 @@
 #include "lv2_test_host.h"
 
-#include "alloc_counter.h"
+#include "support/realtime_watch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -103,12 +103,12 @@ void Lv2TestHost::process(const float* inLeft, const float* inRight, float* outL
         const uint32_t n = std::min(frames - offset, kAudioBufferFrames);
         std::memcpy(buffers_[0].data(), inLeft + offset, n * sizeof(float));
         std::memcpy(buffers_[1].data(), inRight + offset, n * sizeof(float));
-        counting_ = countAllocations && AllocationCounter::available();
+        counting_ = countAllocations && sorv::test::RealtimeWatch::available();
         if (counting_)
-            AllocationCounter::begin();
+            sorv::test::RealtimeWatch::begin();
         lilv_instance_run(instance_, n);
         if (counting_)
-            allocationsInRun_ += AllocationCounter::end();
+            allocationsInRun_ += sorv::test::RealtimeWatch::end().allocations;
         counting_ = false;
         std::memcpy(outLeft + offset, buffers_[2].data(), n * sizeof(float));
         std::memcpy(outRight + offset, buffers_[3].data(), n * sizeof(float));
@@ -170,11 +170,11 @@ LV2_Worker_Status Lv2TestHost::scheduleWork(LV2_Worker_Schedule_Handle handle, u
 {
     auto* host = static_cast<Lv2TestHost*>(handle);
     if (host->counting_)
-        host->allocationsInRun_ += AllocationCounter::end();
+        host->allocationsInRun_ += sorv::test::RealtimeWatch::end().allocations;
     const auto* bytes = static_cast<const uint8_t*>(data);
     host->pendingJobs_.emplace_back(bytes, bytes + size);
     if (host->counting_)
-        AllocationCounter::begin();
+        sorv::test::RealtimeWatch::begin();
     return LV2_WORKER_SUCCESS;
 }
 
