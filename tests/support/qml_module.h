@@ -4,6 +4,8 @@
 // of the libraries they link, and their own harness files from the source tree (importing those
 // modules as the app's files do); each file created once with every warning it prints collected.
 
+#include "support/qml_warnings.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QQmlComponent>
@@ -30,37 +32,6 @@ struct QmlCreation {
     QString error;
     // Every warning, critical or fatal message printed while it was created.
     QStringList warnings;
-};
-
-// Collects every warning, critical or fatal message printed while it lives (one collector at a
-// time; the handler before it is put back when it goes).
-class QmlWarnings {
-public:
-    QmlWarnings()
-    {
-        collected() = &warnings_;
-        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type != QtDebugMsg && type != QtInfoMsg && collected())
-                collected()->append(text);
-        });
-    }
-    ~QmlWarnings()
-    {
-        qInstallMessageHandler(previous_);
-        collected() = nullptr;
-    }
-    QmlWarnings(const QmlWarnings&) = delete;
-    QmlWarnings& operator=(const QmlWarnings&) = delete;
-    const QStringList& list() const { return warnings_; }
-
-private:
-    static QStringList*& collected()
-    {
-        static QStringList* list = nullptr;
-        return list;
-    }
-    QStringList warnings_;
-    QtMessageHandler previous_ = nullptr;
 };
 
 // Creates the file's root object and lets pending events run, collecting what it prints.

@@ -2,12 +2,13 @@
 // timers in virtual time. Files are real, in a temporary kept folder.
 #include "platform/folders.h"
 #include "platform/json_coding.h"
+#include "support/manual_scheduler.h"
+#include "support/patience.h"
+#include "support/temp_dir.h"
+#include "support/video_capture_fakes.h"
 #include "video/kept_videos.h"
 #include "video/video_capture.h"
-#include "support/manual_scheduler.h"
-#include "support/temp_dir.h"
 #include "video_probe.h"
-#include "support/patience.h"
 
 #include <QTest>
 
@@ -18,84 +19,16 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <condition_variable>
-#include <mutex>
-
 using namespace sorv;
 using namespace sorv::test;
 using namespace std::chrono_literals;
 
 namespace {
 
-// A recorder that answers when told to: start and stop completions are held until released.
-class ScriptedRecorder final : public ScreenRecorder {
-public:
-    bool available = true;
-    bool holdStart = false;
-    std::optional<QString> startError;
-    std::optional<QString> stopError;
-    QString capturePath;
-    bool lastMicrophone = false;
-    Done pendingStart;
-
-    bool isAvailable() const override { return available; }
-    void start(const QString& path, bool microphone, Done done) override
-    {
-        capturePath = path;
-        lastMicrophone = microphone;
-        writeFile(path, "capture");
-        if (holdStart) {
-            pendingStart = std::move(done);
-            return;
-        }
-        done(startError);
-    }
-    void stop(const QString& rawPath, Done done) override
-    {
-        if (!stopError)
-            QFile::rename(capturePath, rawPath);
-        done(stopError);
-    }
-};
-
-// A crop that waits for the test's go-ahead, then writes its output or fails.
-struct ScriptedCrop {
-    std::mutex lock;
-    std::condition_variable cv;
-    bool released = true;
-    std::optional<CaptureError> failure;
-
-    void hold()
-    {
-        std::lock_guard g(lock);
-        released = false;
-    }
-    void release()
-    {
-        {
-            std::lock_guard g(lock);
-            released = true;
-        }
-        cv.notify_all();
-    }
-    VideoCropOutcome run(const QString&, const VideoCropRequest&, const QString& folder,
-                         const std::function<void(double)>& progress)
-    {
-        progress(0.456);
-        std::unique_lock g(lock);
-        cv.wait(g, [this] { return released; });
-        if (failure)
-            return {std::nullopt, failure};
-        const QString out = folder + "/.crop-output.mp4";
-        writeFile(out, "cropped");
-        return {out, std::nullopt};
-    }
-};
-
 struct Rig {
     TempDir dir;
     ManualScheduler scheduler;
-    ScriptedRecorder* recorder = nullptr;
+    ScriptedScreenRecorder* recorder = nullptr;
     std::shared_ptr<ScriptedCrop> crop = std::make_shared<ScriptedCrop>();
     VideosFolderSave photos = VideosFolderSave::saved;
     // Where a saved copy is said to be (empty: nowhere said).
@@ -107,11 +40,10 @@ struct Rig {
     Rig()
     {
         VideoCapture::Services s;
-        auto r = std::make_unique<ScriptedRecorder>();
+        auto r = std::make_unique<ScriptedScreenRecorder>();
         recorder = r.get();
         s.recorder = std::move(r);
-        s.crop = [c = crop](const QString& raw, const VideoCropRequest& req, const QString& folder,
-                            const std::function<void(double)>& progress) { return c->run(raw, req, folder, progress); };
+        s.crop = ScriptedCrop::service(crop);
         s.saveToVideosFolder = [this](const QString&, const QString& title) {
             savedTitles << title;
             return VideosFolderCopy{photos, photos == VideosFolderSave::saved ? photosCopy : QString()};

@@ -6,6 +6,7 @@
 #include "screens/recording/top_bar.h"
 #include "session_fixture.h"
 #include "support/patience.h"
+#include "support/qml_warnings.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,6 @@ using namespace sorv;
 using namespace sorv::test;
 
 namespace {
-
-QStringList gWarnings;
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        gWarnings.append(message);
-}
 
 struct ControlsViews : ::testing::Test {
     SessionFixture fx;
@@ -50,12 +43,12 @@ struct ControlsViews : ::testing::Test {
 TEST_F(ControlsViews, LoadWithoutWarningsInBothLayouts)
 {
     for (bool minimal : {true, false}) {
-        gWarnings.clear();
-        const auto previous = qInstallMessageHandler(collect);
-        open(minimal);
-        window->settle(100);
-        qInstallMessageHandler(previous);
-        EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+        {
+            QmlWarnings warnings;
+            open(minimal);
+            window->settle(100);
+            EXPECT_TRUE(warnings.list().isEmpty()) << warnings.list().join("\n").toStdString();
+        }
         window.reset();
     }
 }

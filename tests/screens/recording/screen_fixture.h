@@ -16,6 +16,7 @@
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 #include "store/take_saver.h"
+#include "support/held_offloads.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ struct ScreenFixture {
     SorvTweaks tweaks;
     QSettings defaults;
     VirtualTime time;
-    std::vector<std::pair<std::function<void()>, std::function<void()>>> offloaded;
+    HeldOffloads offloaded;
     std::vector<std::pair<std::string, std::string>> logs;
     std::vector<std::pair<std::int64_t, std::int64_t>> analyzed;
     SorvRecordRequest request;
@@ -80,9 +81,7 @@ struct ScreenFixture {
         s.session.softImpact = [this] { ++softImpacts; };
         s.session.log = [this](std::string_view e, std::string_view d) { logs.emplace_back(e, d); };
         s.session.after = [this](std::chrono::milliseconds d, std::function<void()> a) { time.after(d, std::move(a)); };
-        s.session.offload = [this](std::function<void()> work, std::function<void()> done) {
-            offloaded.emplace_back(std::move(work), std::move(done));
-        };
+        s.session.offload = offloaded.service();
         // A recognisable picture: the analysed range's length; the ranges are kept in order.
         s.session.analyzeSpectrum = [this](const SorvTape&, std::int64_t from, std::int64_t to) {
             analyzed.emplace_back(from, to);
@@ -136,29 +135,6 @@ struct ScreenFixture {
         screen->appear();
         screen->startup();
         return *screen;
-    }
-
-    // Runs the jobs handed off so far, not the ones they hand off in turn.
-    void runOffloadedOnce()
-    {
-        auto jobs = std::move(offloaded);
-        offloaded.clear();
-        for (auto& [work, done] : jobs) {
-            work();
-            done();
-        }
-    }
-
-    void flushOffloaded()
-    {
-        while (!offloaded.empty()) {
-            auto jobs = std::move(offloaded);
-            offloaded.clear();
-            for (auto& [work, done] : jobs) {
-                work();
-                done();
-            }
-        }
     }
 
     bool waitForEngine()

@@ -30,7 +30,7 @@ RecordingScreenController& openWithOneSecondTape(ScreenFixture& fx)
     EXPECT_TRUE(fx.store->save(sketch));
     fx.writeTapeFile(sketch.id, kSecond, 2);
     RecordingScreenController& screen = fx.open(sketch);
-    fx.flushOffloaded();
+    fx.offloaded.flush();
     return screen;
 }
 
@@ -140,7 +140,7 @@ TEST(ScreenOpening, TapeFilesOnDiskLoadInTheLoggedOrder)
             fx.makeFifo(fx.store->tapePath(sketch.id));
 
         RecordingScreenController& screen = fx.open(sketch);
-        fx.flushOffloaded();
+        fx.offloaded.flush();
         EXPECT_TRUE(screen.isEngineReady());
         std::vector<std::string> loading = c.loading;
         for (std::string& line : loading)
@@ -170,7 +170,7 @@ TEST(ScreenOpening, ALegacyMonoFileIsReadAsBothSidesAndNextTimeAsStereo)
     ASSERT_TRUE(fx.store->save(sketch));
     fx.writeTapeFile(sketch.id, kSecond, 1, 0.5f);
     fx.open(sketch);
-    fx.flushOffloaded();
+    fx.offloaded.flush();
     const auto tape = fx.screen->session().tape();
     ASSERT_TRUE(tape);
     EXPECT_EQ(tape->buffer()[0], 0.5f);
@@ -180,7 +180,7 @@ TEST(ScreenOpening, ALegacyMonoFileIsReadAsBothSidesAndNextTimeAsStereo)
 
     fx.logs.clear();
     fx.open(*fx.store->find(sketch.id));
-    fx.flushOffloaded();
+    fx.offloaded.flush();
     EXPECT_EQ(fx.screen->session().sketch().channels, 2);
     EXPECT_NE(std::find(fx.logs.begin(), fx.logs.end(),
                         std::pair<std::string, std::string>("loadTape.start", "bytes=384000 legacyMono=false")),
@@ -226,7 +226,7 @@ TEST(ScreenOpening, AnOverviewLayerHasEighteenStrokesASecondAndAtLeastEight)
         ASSERT_TRUE(fx.store->save(sketch));
         fx.writeTapeFile(sketch.id, frames, 2);
         fx.open(sketch);
-        fx.flushOffloaded();
+        fx.offloaded.flush();
         const auto& layers = fx.screen->session().sketch().layerSnapshots;
         ASSERT_EQ(layers.size(), 1u);
         EXPECT_EQ(layers[0].strokes.size(), strokes) << frames;
@@ -257,12 +257,12 @@ TEST(ScreenOpening, LayersSavedWithoutSpectraGainThemInTheBackgroundOnceAndKeepT
     RecordingScreenController& screen = fx.open(sketch);
 
     // The file read brings the tape in; the first picture is then made off the main thread.
-    fx.runOffloadedOnce();
+    fx.offloaded.runOnce();
     ASSERT_TRUE(screen.session().tape());
     EXPECT_FALSE(screen.session().sketch().layerSnapshots[0].spectral);
     EXPECT_EQ(fx.offloaded.size(), 1u);
 
-    fx.flushOffloaded();
+    fx.offloaded.flush();
     using Range = std::pair<std::int64_t, std::int64_t>;
     EXPECT_EQ(fx.analyzed, (std::vector<Range>{{0, kSecond}, {kSecond / 2, 3 * kSecond / 2}}));
     const SorvStore reread(fx.dir.path(), &fx.noFamily); // what "meta.json" holds now
@@ -281,7 +281,7 @@ TEST(ScreenOpening, LayersSavedWithoutSpectraGainThemInTheBackgroundOnceAndKeepT
     fx.screen.reset();
     fx.analyzed.clear();
     fx.open(*stored);
-    fx.flushOffloaded();
+    fx.offloaded.flush();
     EXPECT_TRUE(fx.analyzed.empty());
 }
 

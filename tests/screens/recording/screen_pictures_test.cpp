@@ -43,7 +43,7 @@ TEST(ScreenPictures, EveryVibePaintsItsTakesUnderTheChrome)
         ASSERT_TRUE(fx.store->save(sketch));
         fx.writeTapeFile(sketch.id, sketch.lengthSamples, 2);
         RecordingScreenController& screen = fx.open(sketch);
-        fx.flushOffloaded(); // the tape is in: the cursor shows
+        fx.offloaded.flush(); // the tape is in: the cursor shows
         ASSERT_TRUE(screen.isEngineReady());
         screen.engine().setPlayhead(14.0);
 

@@ -9,6 +9,7 @@
 #include "screens/recording/recording_canvas.h"
 #include "screens/share/share_controller.h"
 #include "support/patience.h"
+#include "support/qml_warnings.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -20,14 +21,6 @@ using namespace sorv;
 using namespace sorv::test;
 
 namespace {
-
-QStringList gWarnings;
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        gWarnings.append(message);
-}
 
 struct ScreenQml : ::testing::Test {
     static inline Haptics* haptics = nullptr;
@@ -55,8 +48,7 @@ TEST_F(ScreenQml, TheEngineCardFollowsTheEngineAndTheTakes)
     for (int i = 0; i < 6; ++i)
         fx.device->openStatuses.push_back(AudioDeviceStatus::busy);
     RecordingScreenController& screen = fx.open(ScreenFixture::newSketch());
-    gWarnings.clear();
-    const auto previous = qInstallMessageHandler(collect);
+    QmlWarnings warnings;
     ScreenView v(screen, {420, 520});
     ASSERT_TRUE(v.root) << v.view.errors().value(0).toString().toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.view));
@@ -85,8 +77,7 @@ TEST_F(ScreenQml, TheEngineCardFollowsTheEngineAndTheTakes)
     screen.status().pressEngineCardButton();
     screen.status().setArmStatus(ArmStatus::micBusy);
     v.shoot("arm-mic-busy");
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+    EXPECT_TRUE(warnings.list().isEmpty()) << warnings.list().join("\n").toStdString();
 }
 
 TEST_F(ScreenQml, TheFailedCardSaysTheAudioWontStart)

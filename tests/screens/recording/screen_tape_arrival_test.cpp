@@ -49,8 +49,7 @@ SorvRecording savedLongSketch(ScreenFixture& fx, std::int64_t frames = kFrames)
 std::function<void()> readOnAWorker(ScreenFixture& fx)
 {
     EXPECT_EQ(fx.offloaded.size(), 1u);
-    auto jobs = std::move(fx.offloaded);
-    fx.offloaded.clear();
+    auto jobs = fx.offloaded.take();
     std::thread worker(jobs.front().first);
     worker.join();
     QCoreApplication::sendPostedEvents();

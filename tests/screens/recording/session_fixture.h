@@ -10,6 +10,7 @@
 #include "store/sorv_store.h"
 #include "store/take_saver.h"
 #include "suite/pellimar_shared.h"
+#include "support/held_offloads.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ struct SessionFixture {
     SorvTweaks tweaks;
     QSettings defaults;
     VirtualTime time;
-    std::vector<std::pair<std::function<void()>, std::function<void()>>> offloaded;
+    HeldOffloads offloaded;
     std::vector<QString> marks;
     std::vector<std::pair<std::string, std::string>> logs;
     int softImpacts = 0;
@@ -92,9 +93,7 @@ struct SessionFixture {
         s.markTraining = [this](const QString& step) { marks.push_back(step); };
         s.log = [this](std::string_view e, std::string_view d) { logs.emplace_back(e, d); };
         s.after = [this](std::chrono::milliseconds d, std::function<void()> a) { time.after(d, std::move(a)); };
-        s.offload = [this](std::function<void()> work, std::function<void()> done) {
-            offloaded.emplace_back(std::move(work), std::move(done));
-        };
+        s.offload = offloaded.service();
         // A recognisable picture: the analysed range's length.
         s.analyzeSpectrum = [](const SorvTape&, std::int64_t from, std::int64_t to) {
             return [n = float(to - from)] { return std::vector<float>{n}; };
@@ -117,18 +116,6 @@ struct SessionFixture {
         session->setTape(std::move(tape));
         session->take().connectTakeCuts();
         h->run(2, 256); // the engine has rendered, so it can record
-    }
-
-    void flushOffloaded()
-    {
-        while (!offloaded.empty()) {
-            auto jobs = std::move(offloaded);
-            offloaded.clear();
-            for (auto& [work, done] : jobs) {
-                work();
-                done();
-            }
-        }
     }
 
     // Records `seconds` of a steady input in blocks of `block` frames.

@@ -54,7 +54,7 @@ TEST(TakeScenario, ATwoSecondFirstTakeMakesOneLayerAtTheEnginesRateAndOneSaveAft
         EXPECT_EQ(fx.stored()->layerSnapshots.size(), 1u);
 
         // The spectral picture covers the take and lands on its layer.
-        fx.flushOffloaded();
+        fx.offloaded.flush();
         ASSERT_TRUE(s.sketch().layerSnapshots[0].spectral);
         EXPECT_EQ(s.sketch().layerSnapshots[0].spectral->front(), float(frames));
     }
@@ -219,7 +219,7 @@ TEST(TakeScenario, WaitsThatOutliveTheScreenTouchNeitherItNorTheEngine)
     fx.h->engine.reset();
     fx.time.advance(std::chrono::milliseconds(20));
     ASSERT_TRUE(fx.store->takeSaver().waitForSaves(60000));
-    fx.flushOffloaded();
+    fx.offloaded.flush();
 }
 
 TEST(TakeScenario, ASpectralPictureNeverLandsOnALayerOfTheClearedSketch)
@@ -235,7 +235,7 @@ TEST(TakeScenario, ASpectralPictureNeverLandsOnALayerOfTheClearedSketch)
     s.take().toggleRecord();
     fx.record(0.5);
     s.take().toggleRecord();
-    fx.flushOffloaded(); // both pictures arrive now: the old one must be dropped
+    fx.offloaded.flush(); // both pictures arrive now: the old one must be dropped
     ASSERT_EQ(s.sketch().layerSnapshots.size(), 1u);
     ASSERT_TRUE(s.sketch().layerSnapshots[0].spectral);
     EXPECT_EQ(s.sketch().layerSnapshots[0].spectral->front(), float(s.sketch().layerSnapshots[0].lengthSamples));

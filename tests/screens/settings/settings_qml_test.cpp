@@ -18,10 +18,11 @@
 #include "screens/settings/settings_environment.h"
 #include "screens/settings/settings_qml_types.h"
 #include "support/manual_scheduler.h"
+#include "support/patience.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
+#include "support/qml_warnings.h"
 #include "support/temp_dir.h"
-#include "support/patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,14 +40,6 @@
 using namespace sorv;
 
 namespace {
-
-QStringList gWarnings;
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        gWarnings.append(message);
-}
 
 // MIDI sources as a desktop would list them; the ports themselves can't open without a server.
 class ListedSources : public MIDIPorts {
@@ -175,8 +168,7 @@ TEST_F(SettingsQml, TapsReachTheSheet)
     SorvTweaks& tweaks = registerTestQmlLook().tweaks;
     tweaks.setVibe(SorvVibe::sorv);
     engine.processor().setInputRouting(InputRouting::left);
-    gWarnings.clear();
-    const auto previous = qInstallMessageHandler(collect);
+    test::QmlWarnings warnings;
     Shown shown(file("SettingsHarness.qml"), engine, look);
     ASSERT_TRUE(shown.ctl) << shown.view.errors().value(0).toString().toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.view));
@@ -217,8 +209,7 @@ TEST_F(SettingsQml, TapsReachTheSheet)
     EXPECT_TRUE(shown.find("fxChainRow")->findChild<QQuickItem*>("badge")->isVisible());
     shown.tap(shown.find("fxChainRow"));
     EXPECT_EQ(shown.root->property("asked").toStringList(), QStringList({"fx"}));
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
+    EXPECT_TRUE(warnings.list().isEmpty()) << warnings.list().join("\n").toStdString();
     tweaks.setVibe(SorvVibe::sorv);
 }
 

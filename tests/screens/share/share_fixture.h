@@ -50,9 +50,7 @@ struct ShareFixture : SessionFixture {
     {
         ShareServices s;
         s.after = [this](std::chrono::milliseconds d, std::function<void()> a) { time.after(d, std::move(a)); };
-        s.offload = [this](std::function<void()> work, std::function<void()> done) {
-            offloaded.emplace_back(std::move(work), std::move(done));
-        };
+        s.offload = offloaded.service();
         s.log = [this](std::string_view e, std::string_view d) { logs.emplace_back(e, d); };
         s.softImpact = [this] { ++softImpacts; };
         s.markTraining = [this](const QString& step) { marks.push_back(step); };
@@ -102,9 +100,9 @@ struct ShareFixture : SessionFixture {
 
     void settle(std::chrono::milliseconds by = std::chrono::milliseconds(0))
     {
-        flushOffloaded();
+        offloaded.flush();
         time.advance(by);
-        flushOffloaded();
+        offloaded.flush();
     }
 
     // Runs a post's render to its hand-off or failure.

@@ -59,7 +59,7 @@ struct ShareScreenFixture : ScreenFixture {
         EXPECT_TRUE(store->save(sketch));
         writeTapeFile(sketch.id, sketch.lengthSamples, 2);
         open(sketch);
-        flushOffloaded();
+        offloaded.flush();
         view = std::make_unique<ScreenView>(*screen, QSize(900, 640));
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&view->view));
         return *screen;
@@ -116,10 +116,10 @@ struct ShareScreenFixture : ScreenFixture {
     void render()
     {
         for (int i = 0; i < 5; ++i) {
-            flushOffloaded();
+            offloaded.flush();
             time.advance(std::chrono::milliseconds(200));
         }
-        flushOffloaded();
+        offloaded.flush();
     }
 
     QStringList postFolders() const { return QDir(dir.filePath("tmp")).entryList({"sorv-post-*"}, QDir::Dirs); }

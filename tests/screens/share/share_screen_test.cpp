@@ -139,7 +139,7 @@ TEST_F(ShareScreen, LeavingDropsPendingHandOversAndCancelsARender)
     screen->exitCommit();
     EXPECT_EQ(scripted.stage(), SocialPostStage::idle()) << "the render of the sketch left is cancelled";
     time.advance(1000ms);
-    flushOffloaded();
+    offloaded.flush();
     EXPECT_EQ(sheet(), "") << "the compose sheet due 350 ms after the pick never shows";
     EXPECT_FALSE(screen->share().showSocialCompose());
     EXPECT_EQ(network->calls, 0);

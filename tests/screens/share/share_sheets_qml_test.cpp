@@ -5,6 +5,7 @@
 #include "social/qx_social_config.h"
 #include "support/overlay_items.h"
 #include "support/patience.h"
+#include "support/qml_warnings.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -15,26 +16,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QStringList gWarnings;
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        gWarnings.append(message);
-}
-
 class ShareSheets : public ::testing::Test, public ShareScreenFixture {
 protected:
-    void SetUp() override
-    {
-        gWarnings.clear();
-        previous = qInstallMessageHandler(collect);
-    }
-    void TearDown() override
-    {
-        qInstallMessageHandler(previous);
-        EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join("\n").toStdString();
-    }
+    void TearDown() override { EXPECT_TRUE(warnings.list().isEmpty()) << warnings.list().join("\n").toStdString(); }
     // A new sketch that never recorded, its screen open and shown.
     void openWithoutAudio()
     {
@@ -48,7 +32,7 @@ protected:
         ASSERT_EQ(sheet(), "shareTargets");
     }
 
-    QtMessageHandler previous = nullptr;
+    QmlWarnings warnings;
 };
 
 } // namespace
@@ -91,7 +75,7 @@ TEST_F(ShareSheets, TargetsSheetHandsTheSketchToTheSiblingWhenItIsThere)
     openWithAudio("idea", 2.0);
     openTargets();
     view->click("shareTarget0");
-    flushOffloaded();
+    offloaded.flush();
     time.advance(350ms);
     EXPECT_EQ(sheet(), "");
     EXPECT_FALSE(screen->share().showVindleInstallPrompt());

@@ -159,9 +159,9 @@ TEST(VideoScreen, AStopWithSaveOnReadsEachStepThenOpensTheShareSheetWithTheNotic
     EXPECT_EQ(screen.video->cardTitle(), "CROPPING VIDEO…");
     EXPECT_DOUBLE_EQ(screen.video->cardBarFraction().toDouble(), 0.456);
     // The whole window is kept.
-    EXPECT_EQ(rig.crop->request.rect, QRectF(0, 0, 1180, 820));
-    EXPECT_EQ(rig.crop->request.screenWidth, 1180);
-    EXPECT_EQ(rig.crop->request.screenHeight, 820);
+    EXPECT_EQ(rig.crop->request().rect, QRectF(0, 0, 1180, 820));
+    EXPECT_EQ(rig.crop->request().screenWidth, 1180);
+    EXPECT_EQ(rig.crop->request().screenHeight, 820);
 
     rig.crop->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.capture->isProcessing(); }, kPatienceMs));
