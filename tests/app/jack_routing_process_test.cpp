@@ -5,6 +5,7 @@
 // records the tone.
 
 #include "jack_rig.h"
+#include "support/live_jack.h"
 #include "support/sorv_process.h"
 #include "support/temp_dir.h"
 
@@ -18,6 +19,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -91,25 +93,26 @@ bool eventually(SorvProcess& sorv, Done done)
 }
 
 // A dummy server with a tone client playing 440 Hz, the user's synth, and a home for the app.
-class JackRouting : public ::testing::Test {
+class JackRouting : public LiveJackTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.ready()) << server.failure();
-        ASSERT_TRUE(tone.ok());
+        LiveJackTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        tone = std::make_unique<JackTestClient>(serverName());
+        ASSERT_TRUE(tone->ok());
         // An app an earlier test ran on this server may not have left it yet: its ports would
         // take the wiring meant for this test's app, which is "Sorv" only once that name is free.
         QDeadlineTimer deadline(kPatienceMs);
-        while (tone.hasPort(kIn0) && !deadline.hasExpired())
+        while (tone->hasPort(kIn0) && !deadline.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_FALSE(tone.hasPort(kIn0)) << "an earlier Sorv stays on the server";
-        tone.playSine(440, 0.5f);
+        ASSERT_FALSE(tone->hasPort(kIn0)) << "an earlier Sorv stays on the server";
+        tone->playSine(440, 0.5f);
     }
 
-    LiveServer server;
-    ServerEnv env{server.name()};
     TempDir dir;
-    JackTestClient tone{server.name()};
+    std::unique_ptr<JackTestClient> tone;
 };
 
 } // namespace
@@ -122,20 +125,20 @@ TEST_F(JackRouting, AUsersConnectionSurvivesSketchesAndHandOffsAndComesBackAtThe
         // The first launch ever is wired to the hardware, and the user adds the synth. The server
         // takes one connection after another and shows each from its next cycle on.
         EXPECT_TRUE(eventually(sorv, [&] {
-            return tone.connected(kIn0, "system:capture_1") && tone.connected("Sorv:outport 0", "system:playback_1");
+            return tone->connected(kIn0, "system:capture_1") && tone->connected("Sorv:outport 0", "system:playback_1");
         })) << sorv.log().toStdString();
-        ASSERT_TRUE(wireTone(tone));
-        ASSERT_TRUE(tone.connect("Sorv:outport 0", tone.portName("in_1")));
+        ASSERT_TRUE(wireTone(*tone));
+        ASSERT_TRUE(tone->connect("Sorv:outport 0", tone->portName("in_1")));
         ASSERT_TRUE(eventually(
-            sorv, [&] { return toneWired(tone) && tone.connected("Sorv:outport 0", tone.portName("in_1")); }));
+            sorv, [&] { return toneWired(*tone) && tone->connected("Sorv:outport 0", tone->portName("in_1")); }));
 
         // Three sketches in a row, each opened by a hand-off that records at once.
         for (int sketch = 1; sketch <= 3; ++sketch) {
             ASSERT_EQ(sorv.runOnce({"--start-recording"}), 0);
             ASSERT_TRUE(waitFor(sorv, "engine.rec.first", sketch)) << sorv.log().toStdString();
             pause(sorv, 800);
-            EXPECT_TRUE(toneWired(tone)) << "sketch " << sketch;
-            EXPECT_TRUE(tone.connected("Sorv:outport 0", tone.portName("in_1")));
+            EXPECT_TRUE(toneWired(*tone)) << "sketch " << sketch;
+            EXPECT_TRUE(tone->connected("Sorv:outport 0", tone->portName("in_1")));
         }
         EXPECT_EQ(sorv.terminate(), 0) << sorv.log().toStdString();
         const QStringList recorded = takes(sorv);
@@ -143,14 +146,14 @@ TEST_F(JackRouting, AUsersConnectionSurvivesSketchesAndHandOffsAndComesBackAtThe
         for (const QString& take : recorded)
             EXPECT_GT(takeLevel(take), 0.2) << take.toStdString() << " is silent";
     }
-    EXPECT_FALSE(tone.connected(kIn0, tone.portName("out_1"))) << "the app has quit";
+    EXPECT_FALSE(tone->connected(kIn0, tone->portName("out_1"))) << "the app has quit";
 
     SorvProcess again(dir.path());
     ASSERT_TRUE(again.start()) << again.log().toStdString();
     EXPECT_TRUE(eventually(again,
                            [&] {
-                               return toneWired(tone) && tone.connected("Sorv:outport 0", tone.portName("in_1")) &&
-                                   tone.connected(kIn0, "system:capture_1");
+                               return toneWired(*tone) && tone->connected("Sorv:outport 0", tone->portName("in_1")) &&
+                                   tone->connected(kIn0, "system:capture_1");
                            }))
         << "the routing came back\n"
         << again.log().toStdString();
@@ -167,8 +170,8 @@ TEST_F(JackRouting, StartRecordingColdAndWarmRecordsTheTone)
         ASSERT_TRUE(first.start()) << first.log().toStdString();
         // Wired as soon as the app's ports take a connection, as a user may patch while it starts.
         // JACK shows a connection from the server's next cycle on, which a busy machine delays.
-        ASSERT_TRUE(eventually(first, [&] { return wireTone(tone); })) << first.log().toStdString();
-        ASSERT_TRUE(eventually(first, [&] { return toneWired(tone); })) << first.log().toStdString();
+        ASSERT_TRUE(eventually(first, [&] { return wireTone(*tone); })) << first.log().toStdString();
+        ASSERT_TRUE(eventually(first, [&] { return toneWired(*tone); })) << first.log().toStdString();
         EXPECT_EQ(first.terminate(), 0); // it remembers its connections as it quits
         firstLog = first.log();
     }

@@ -4,6 +4,7 @@
 #include "event_wait.h"
 #include "jack_rig.h"
 #include "platform/jack_client.h"
+#include "support/live_jack.h"
 #include "support/patience.h"
 
 #include <gtest/gtest.h>
@@ -101,13 +102,13 @@ std::vector<float> hearPlayback(SorvAudioEngine& engine, JackTestClient& client,
     return client.recorded();
 }
 
+// On the live server; the tests that kill or freeze a server run one of their own.
+using EngineLive = LiveJackTest;
+
 } // namespace
 
-TEST(EngineLive, ATakeOfALiveSineLandsOnTheTape)
+TEST_F(EngineLive, ATakeOfALiveSineLandsOnTheTape)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << server.failure();
-    ServerEnv env(server.name());
     const std::string name = uniqueClientName();
     auto engine = runningEngine(name);
     ASSERT_EQ(engine->health(), Health::running());
@@ -125,7 +126,7 @@ TEST(EngineLive, ATakeOfALiveSineLandsOnTheTape)
     EXPECT_EQ(engine->currentOutputName(), "system");
     EXPECT_EQ(engine->grantedBufferFrames(), 256);
 
-    JackTestClient client(server.name());
+    JackTestClient client(serverName());
     ASSERT_TRUE(client.ok());
     ASSERT_TRUE(client.wire(name));
     client.playSine(kPeriodTone, 0.5f);
@@ -149,11 +150,8 @@ TEST(EngineLive, ATakeOfALiveSineLandsOnTheTape)
     EXPECT_NEAR(peak, 0.5, 0.05);
 }
 
-TEST(EngineLive, PlaybackOfATapeComesOutOfTheOutput)
+TEST_F(EngineLive, PlaybackOfATapeComesOutOfTheOutput)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << server.failure();
-    ServerEnv env(server.name());
     const std::string name = uniqueClientName();
     auto engine = runningEngine(name);
     ASSERT_EQ(engine->health(), Health::running());
@@ -167,7 +165,7 @@ TEST(EngineLive, PlaybackOfATapeComesOutOfTheOutput)
     engine->loadTape(tape);
     ASSERT_TRUE(loaded.wait(kPatienceMs));
 
-    JackTestClient client(server.name());
+    JackTestClient client(serverName());
     ASSERT_TRUE(client.ok());
     ASSERT_TRUE(client.wire(name));
     const std::vector<float> heard = hearPlayback(*engine, client, 9600, 24000);
@@ -181,7 +179,7 @@ TEST(EngineLive, PlaybackOfATapeComesOutOfTheOutput)
     EXPECT_GT(peak, 0.9);
 }
 
-TEST(EngineLive, KillingTheServerMidTakeKeepsTheTakeReportsItAndRecovers)
+TEST(EngineOnItsOwnServer, KillingTheServerMidTakeKeepsTheTakeReportsItAndRecovers)
 {
     JackServer server("sorv-engine-kill-" + std::to_string(::getpid()));
     ASSERT_TRUE(server.start()) << server.failure();
@@ -220,7 +218,7 @@ TEST(EngineLive, KillingTheServerMidTakeKeepsTheTakeReportsItAndRecovers)
     EXPECT_TRUE(recordsTheSine(*engine, kHigherPeriodTone));
 }
 
-TEST(EngineLive, AServerPausedMidTakeLeavesOneTakeThatGoesOnAndLogsTheGap)
+TEST(EngineOnItsOwnServer, AServerPausedMidTakeLeavesOneTakeThatGoesOnAndLogsTheGap)
 {
     JackServer server("sorv-engine-pause-" + std::to_string(::getpid()));
     ASSERT_TRUE(server.start()) << server.failure();
@@ -259,11 +257,8 @@ TEST(EngineLive, AServerPausedMidTakeLeavesOneTakeThatGoesOnAndLogsTheGap)
     EXPECT_GT(shareOfSineWindows(after, kPeriodTone, 48000, 2048, 0.99), 0.9);
 }
 
-TEST(EngineLive, ACallbackThatStopsWhileTheServerRunsOnIsStillAStall)
+TEST_F(EngineLive, ACallbackThatStopsWhileTheServerRunsOnIsStillAStall)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << server.failure();
-    ServerEnv env(server.name());
     auto engine = runningEngine(uniqueClientName());
     ASSERT_EQ(engine->health(), Health::running());
     QSignalSpy interrupted(engine.get(), &SorvAudioEngine::recordingInterrupted);
@@ -289,12 +284,9 @@ TEST(EngineLive, ACallbackThatStopsWhileTheServerRunsOnIsStillAStall)
 // feeds the engine takes 0.35 s over one cycle while the server runs on, so the engine's first look
 // at the stream finds it behind the server. The stream is late, not stalled: the take goes on,
 // with nothing rebuilt.
-TEST(EngineLive, AStreamHeldBackAsTheAppComesToTheFrontIsLateNotStalled)
+TEST_F(EngineLive, AStreamHeldBackAsTheAppComesToTheFrontIsLateNotStalled)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << server.failure();
-    ServerEnv env(server.name());
-    SineIntoEngine live(server.name());
+    SineIntoEngine live(serverName());
     ASSERT_TRUE(live.ready);
     SorvAudioEngine* engine = live.engine.get();
     QSignalSpy interrupted(engine, &SorvAudioEngine::recordingInterrupted);
@@ -322,15 +314,12 @@ TEST(EngineLive, AStreamHeldBackAsTheAppComesToTheFrontIsLateNotStalled)
     EXPECT_EQ(log.find("engine.stalled"), std::string::npos) << log;
 }
 
-TEST(EngineLive, AUsersConnectionSurvivesThreeScreensInARow)
+TEST_F(EngineLive, AUsersConnectionSurvivesThreeScreensInARow)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << server.failure();
-    ServerEnv env(server.name());
     const std::string name = uniqueClientName();
     auto jack = std::make_shared<JackClient>(name, JackClient::rememberingNothing());
     ASSERT_TRUE(jack->open());
-    JackTestClient client(server.name());
+    JackTestClient client(serverName());
     ASSERT_TRUE(client.ok());
     ASSERT_TRUE(client.wire(name));
     client.playSine(kPeriodTone, 0.5f);
@@ -345,15 +334,12 @@ TEST(EngineLive, AUsersConnectionSurvivesThreeScreensInARow)
     }
 }
 
-TEST(EngineLive, ABufferSizeChangeKeepsRecordingAndPlayingWithEveryConnection)
+TEST_F(EngineLive, ABufferSizeChangeKeepsRecordingAndPlayingWithEveryConnection)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << server.failure();
-    ServerEnv env(server.name());
     const std::string name = uniqueClientName();
     auto engine = runningEngine(name);
     ASSERT_EQ(engine->health(), Health::running());
-    JackTestClient client(server.name());
+    JackTestClient client(serverName());
     ASSERT_TRUE(client.ok());
     ASSERT_TRUE(client.wire(name));
     client.playSine(kPeriodTone, 0.5f);
@@ -408,15 +394,12 @@ TEST(EngineLive, ABufferSizeChangeKeepsRecordingAndPlayingWithEveryConnection)
     EXPECT_EQ(interrupted.count(), 0);
 }
 
-TEST(EngineLive, AnXrunShowsInTheEngine)
+TEST_F(EngineLive, AnXrunShowsInTheEngine)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << server.failure();
-    ServerEnv env(server.name());
     auto engine = runningEngine(uniqueClientName());
     ASSERT_EQ(engine->health(), Health::running());
     QSignalSpy xruns(engine.get(), &SorvAudioEngine::xrunsChanged);
-    JackTestClient client(server.name());
+    JackTestClient client(serverName());
     ASSERT_TRUE(client.ok());
     spin(200);
     client.stallOnce(100);

@@ -7,7 +7,7 @@
 #include "platform/audio_device.h"
 #include "platform/jack_client.h"
 #include "platform/midi_ports.h"
-#include "support/missing_server.h"
+#include "support/live_jack.h"
 
 #include <gtest/gtest.h>
 
@@ -51,13 +51,10 @@ void finishOrFail(Work work, std::chrono::seconds limit)
 
 } // namespace
 
-TEST(JackClientsLive, DevicesAndMIDIComeAndGoOnTheOneClient)
-{
-    test::LiveServer server;
-    if (!server.ready())
-        SORV_MISSING_SERVER(server.failure());
-    test::ServerEnv env(server.name());
+using JackClientsLive = test::LiveJackTest;
 
+TEST_F(JackClientsLive, DevicesAndMIDIComeAndGoOnTheOneClient)
+{
     finishOrFail(
         [] {
             auto jack = std::make_shared<JackClient>("Sorv", JackClient::rememberingNothing());

@@ -13,6 +13,6 @@ set_tests_properties(midi_jack_live PROPERTIES LABELS "midi;live" ${SORV_LIVE_TE
 # The controller on the process's JACK client: a server that starts late, the user's patchbay.
 sorv_add_test(midi_patchbay_live_test LABELS midi live
   SOURCES midi/midi_patchbay_live_test.cpp
-  LIBS sorv_midi sorv_audio_device sorv_jack_rig Qt6::Test
+  LIBS sorv_midi sorv_audio_device sorv_jack_rig sorv_test_live_jack Qt6::Test
   TIMEOUT 180)
 target_include_directories(midi_patchbay_live_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/midi)

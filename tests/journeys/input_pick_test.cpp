@@ -8,12 +8,13 @@
 // so (a take would record silence); when it is back it is the input again, and the next take
 // holds its tone.
 #include "app/sorv_app.h"
+#include "jack_rig.h"
 #include "journeys/support/first_take.h"
 #include "journeys/support/journey_app.h"
 #include "journeys/support/take_render.h"
-#include "jack_rig.h"
 #include "screens/recording/recording_screen_controller.h"
 #include "screens/recording/recording_screens.h"
+#include "support/live_jack.h"
 
 #include <gtest/gtest.h>
 
@@ -48,15 +49,15 @@ QString activeRoute(JourneyApp& app)
     return value ? value->property("text").toString() : QString();
 }
 
+// On the live server, with the synths the user picks from.
+using Journey = LiveJackTest;
+
 } // namespace
 
-TEST(Journey, InputPick)
+TEST_F(Journey, InputPick)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << server.failure();
-    ServerEnv env(server.name());
     const std::string sine = "sine-" + std::to_string(::getpid()), metro = "metro-" + std::to_string(::getpid());
-    JackTestClient synth(server.name(), 0.1, sine), click(server.name(), 0.1, metro);
+    JackTestClient synth(serverName(), 0.1, sine), click(serverName(), 0.1, metro);
     ASSERT_TRUE(synth.ok() && click.ok());
     synth.playSine(440, 0.5f);
     click.playSine(880, 0.5f);
@@ -95,20 +96,17 @@ TEST(Journey, InputPick)
     EXPECT_TRUE(app.screenshot(QStringLiteral("input-pick")));
 }
 
-TEST(Journey, InputPickSurvivesItsClientsRestart)
+TEST_F(Journey, InputPickSurvivesItsClientsRestart)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << server.failure();
-    ServerEnv env(server.name());
     constexpr double kHz = 660;
     const std::string tone = "tone660-" + std::to_string(::getpid());
     const auto startTone = [&] {
-        auto synth = std::make_unique<JackTestClient>(server.name(), 0.1, tone);
+        auto synth = std::make_unique<JackTestClient>(serverName(), 0.1, tone);
         synth->playSine(kHz, 0.5f);
         return synth;
     };
     auto synth = startTone();
-    JackTestClient user(server.name(), 0.1);
+    JackTestClient user(serverName(), 0.1);
     ASSERT_TRUE(synth->ok() && user.ok());
 
     JourneyApp app;

@@ -1,6 +1,7 @@
 #include "support/live_jack.h"
 
 #include "audio/sorv_audio_engine.h"
+#include "support/missing_server.h"
 #include "support/patience.h"
 
 #include <QTest>
@@ -11,7 +12,8 @@ namespace sorv::test {
 
 void LiveJackTest::SetUp()
 {
-    ASSERT_TRUE(server_.ready()) << server_.failure();
+    if (!server_.ready())
+        SORV_MISSING_SERVER(server_.failure());
     env_.emplace(server_.name());
 }
 

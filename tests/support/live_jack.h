@@ -3,7 +3,8 @@
 // The fixture of live tests on the JACK dummy server: the rig's server (or a private one), this
 // process's JACK clients pointed at it for the test's length, an engine started on a client of
 // its own, and a test client that plays a sine into a client's inputs and records its outputs.
-// A test without a server fails in SetUp.
+// Without the server a test is skipped, or fails under CI (missing_server.h). A fixture built on
+// this one that sets up more calls LiveJackTest::SetUp() first and stops when it skipped or failed.
 //
 // Threads: the test's thread only.
 

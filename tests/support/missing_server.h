@@ -27,18 +27,16 @@ bool inCI();
 
 } // namespace sorv::test
 
-#define SORV_MISSING_SERVER(why)                                                                                       \
+// What the two below share: `why`, skipped; under CI, failed and told what should have provided it.
+#define SORV_MISSING_UNDER_CI(why, provider)                                                                           \
     do {                                                                                                               \
         if (::sorv::test::inCI())                                                                                      \
-            GTEST_FAIL() << (why) << " (under CI every server must run: scripts/test starts them)";                    \
+            GTEST_FAIL() << (why) << " (" provider ")";                                                                \
         else                                                                                                           \
             GTEST_SKIP() << (why);                                                                                     \
     } while (false)
 
+#define SORV_MISSING_SERVER(why) SORV_MISSING_UNDER_CI(why, "under CI every server must run: scripts/test starts them")
+
 #define SORV_MISSING_TOOL(why)                                                                                         \
-    do {                                                                                                               \
-        if (::sorv::test::inCI())                                                                                      \
-            GTEST_FAIL() << (why) << " (under CI every tool the tests use is installed: scripts/install-deps)";        \
-        else                                                                                                           \
-            GTEST_SKIP() << (why);                                                                                     \
-    } while (false)
+    SORV_MISSING_UNDER_CI(why, "under CI every tool the tests use is installed: scripts/install-deps")

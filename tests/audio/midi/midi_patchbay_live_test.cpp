@@ -14,6 +14,7 @@
 #include "jack_midi_sender.h"
 #include "jack_rig.h"
 #include "stored_jack_settings.h"
+#include "support/live_jack.h"
 #include "support/patience.h"
 
 #include <gtest/gtest.h>
@@ -52,17 +53,16 @@ struct App {
 };
 
 // On the live server, with the user's settings cleared and nothing remembered yet.
-class MIDIPatchbayOnTheServer : public ::testing::Test {
+class MIDIPatchbayOnTheServer : public LiveJackTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.ready()) << server.failure();
-        env.emplace(server.name());
+        LiveJackTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Settings::user()->clear();
     }
 
-    LiveServer server;
-    std::optional<ServerEnv> env;
     StoredJackSettings stored;
     const std::string name = uniqueName("app");
 };
@@ -130,9 +130,9 @@ TEST_F(MIDIPatchbayOnTheServer, APeerThatLeavesAndComesBackIsConnectedAgainAndSt
 {
     const std::string tone = uniqueName("tone"), keys = uniqueName("keyboard"), monitor = uniqueName("monitor");
     const std::string in0 = name + ":inport 0", in1 = name + ":inport 1", out1 = name + ":outport 1";
-    auto synth = std::make_unique<JackTestClient>(server.name(), 0.1, tone);
+    auto synth = std::make_unique<JackTestClient>(serverName(), 0.1, tone);
     auto keyboard = std::make_unique<JackMIDISender>(keys.c_str(), "out", true);
-    JackTestClient user(server.name(), 0.1, monitor);
+    JackTestClient user(serverName(), 0.1, monitor);
     ASSERT_TRUE(synth->ok() && keyboard->ok() && user.ok());
     const auto wired = [&] {
         return user.connected(tone + ":out_1", in0) && user.connected(tone + ":out_2", in1) && keyboard->connected();
@@ -165,7 +165,7 @@ TEST_F(MIDIPatchbayOnTheServer, APeerThatLeavesAndComesBackIsConnectedAgainAndSt
             ASSERT_TRUE(repatch()) << "round " << round;
             EXPECT_TRUE(remembered()) << "a peer that went away is remembered, round " << round;
 
-            synth = std::make_unique<JackTestClient>(server.name(), 0.1, tone);
+            synth = std::make_unique<JackTestClient>(serverName(), 0.1, tone);
             keyboard = std::make_unique<JackMIDISender>(keys.c_str(), "out", true);
             ASSERT_TRUE(synth->ok() && keyboard->ok());
             EXPECT_TRUE(waitUntil(wired, kPatienceMs)) << "a peer that came back is connected again, round " << round;

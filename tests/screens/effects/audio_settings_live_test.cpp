@@ -6,6 +6,7 @@
 #include "jack_rig.h"
 #include "kit/haptics.h"
 #include "screens/effects/audio_settings_sheet.h"
+#include "support/live_jack.h"
 #include "support/manual_scheduler.h"
 #include "support/patience.h"
 
@@ -29,11 +30,10 @@ QStringList lit(const QVariantList& rows, const char* key)
     return on;
 }
 
-TEST(AudioSettingsLive, UnderJackTheTilesShowWhatRuns)
+using AudioSettingsLive = LiveJackTest;
+
+TEST_F(AudioSettingsLive, UnderJackTheTilesShowWhatRuns)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << server.failure();
-    ServerEnv env(server.name());
     SorvAudioEngine engine(nullptr);
     engine.setDeviceClientName("sorv-audio-sheet-" + std::to_string(::getpid()));
     engine.setPreferredBufferFrames(1024); // asked for; the server's period is what runs

@@ -12,7 +12,7 @@
 #include "screens/library/capture_list.h"
 #include "screens/library/import_pipeline.h"
 #include "store/audio_file.h"
-#include "support/missing_server.h"
+#include "support/live_jack.h"
 #include "support/patience.h"
 
 #include <QFileInfo>
@@ -57,16 +57,14 @@ std::vector<float> sounding(const std::vector<float>& samples, float floor = 0.0
 
 } // namespace
 
-TEST(LibraryCaptureLive, APluginCaptureShowsUpImportsOpensAndPlays)
+using LibraryCaptureLive = LiveJackTest;
+
+TEST_F(LibraryCaptureLive, APluginCaptureShowsUpImportsOpensAndPlays)
 {
 #if defined(SORV_SANITIZER_BUILD)
     GTEST_SKIP() << "jalv can't load a sanitizer build of the plug-in";
 #endif
-    LiveServer server;
-    if (!server.ready())
-        SORV_MISSING_SERVER(server.failure());
-    ServerEnv env(server.name());
-    JackTestClient tone(server.name(), 4.0);
+    JackTestClient tone(serverName(), 4.0);
     ASSERT_TRUE(tone.ok());
 
     TempDir group;

@@ -6,7 +6,7 @@
 #include "kit/preview_output_device.h"
 #include "library_fixture.h"
 #include "platform/audio_device.h"
-#include "support/missing_server.h"
+#include "support/live_jack.h"
 #include "support/patience.h"
 
 
@@ -25,13 +25,11 @@ namespace {
 
 } // namespace
 
-TEST(LibraryPreviewLive, ARenderReachesTheServerAndEnds)
+using LibraryPreviewLive = LiveJackTest;
+
+TEST_F(LibraryPreviewLive, ARenderReachesTheServerAndEnds)
 {
-    LiveServer server;
-    if (!server.ready())
-        SORV_MISSING_SERVER(server.failure());
-    ServerEnv env(server.name());
-    JackTestClient listener(server.name(), 4.0);
+    JackTestClient listener(serverName(), 4.0);
     ASSERT_TRUE(listener.ok());
 
     LibraryRig rig;

@@ -15,6 +15,6 @@ if(SORV_BUILD_APP)
   sorv_add_test(recording_controls_live_test LABELS screens recording live GUI
     SOURCES controls_live_test.cpp
     LIBS sorv_recording_qml sorv_kit_qml sorv_look_qml sorv_recording sorv_engine_test_support sorv_jack_rig
-      sorv_sketches Qt6::Quick Qt6::Qml Qt6::Test
+      sorv_test_live_jack sorv_sketches Qt6::Quick Qt6::Qml Qt6::Test
     TIMEOUT 180)
 endif()

@@ -9,6 +9,7 @@
 #include "store/sorv_store.h"
 #include "store/take_saver.h"
 #include "suite/pellimar_shared.h"
+#include "support/live_jack.h"
 #include "support/patience.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +21,10 @@
 using namespace sorv;
 using namespace sorv::test;
 
-TEST(ControlsLive, ClicksDriveTheSessionAndTheEngineOnJack)
+using ControlsLive = LiveJackTest;
+
+TEST_F(ControlsLive, ClicksDriveTheSessionAndTheEngineOnJack)
 {
-    LiveServer server;
-    ASSERT_TRUE(server.ready()) << server.failure();
-    ServerEnv env(server.name());
     const std::string name = "sorv-controls-" + std::to_string(::getpid());
 
     QTemporaryDir dir;
@@ -38,7 +38,7 @@ TEST(ControlsLive, ClicksDriveTheSessionAndTheEngineOnJack)
     engine->start();
     ASSERT_TRUE(waitUntil([&] { return engine->health() == Health::running(); }, kPatienceMs));
 
-    JackTestClient client(server.name());
+    JackTestClient client(serverName());
     ASSERT_TRUE(client.ok());
     ASSERT_TRUE(client.wire(name));
     client.playSine(440, 0.5f);
