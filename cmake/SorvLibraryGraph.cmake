@@ -4,7 +4,8 @@
 # fails on it.
 #
 # A library's layer follows from its folder under src/ (sorv_add_library records it): platform/ is
-# the platform, app/ the app, screens/<screen>/ a screen, any other folder a core area. A library
+# the platform, app/ the app, screens/<screen>/ a screen, any other folder a core area; a sub-folder
+# is its folder's layer and area (platform/files is the platform, canvas/painters the area canvas). A library
 # links only its own layer and the layers below it: the platform links no area, a core area no
 # screen, a screen not the app. Only the app links Qt Quick's root types (Qt6::QuickControls2: the
 # controls' style and the root window), nothing else reaches them. Qt Quick itself is linked by the
@@ -294,6 +295,18 @@ function(_sorv_reachable target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# The folder that gives an area its layer: a screen's (screens/<screen>), else the first folder under
+# src/. A sub-folder counts as the folder it sits in: platform/files is the platform, canvas/painters
+# the core area canvas.
+function(_sorv_area_root area out)
+  if(area MATCHES "^(screens/[^/]+)")
+    set(root ${CMAKE_MATCH_1})
+  else()
+    string(REGEX REPLACE "/.*" "" root "${area}")
+  endif()
+  set(${out} "${root}" PARENT_SCOPE)
+endfunction()
+
 # The layer of a library made by sorv_add_library, as a rank (platform 0, core 1, screen 2, app 3)
 # and a name; "" for other targets (tests, tools, outside libraries).
 function(_sorv_layer target rank_out name_out)
@@ -301,16 +314,18 @@ function(_sorv_layer target rank_out name_out)
   set(name "")
   if(TARGET ${target})
     get_target_property(area ${target} SORV_AREA)
-    if(area STREQUAL "platform")
+    _sorv_area_root("${area}" root)
+    if(NOT area)
+    elseif(root STREQUAL "platform")
       set(rank 0)
       set(name "the platform")
-    elseif(area STREQUAL "app")
+    elseif(root STREQUAL "app")
       set(rank 3)
       set(name "the app")
-    elseif(area MATCHES "^screens/")
+    elseif(root MATCHES "^screens/")
       set(rank 2)
       set(name "a screen (${area})")
-    elseif(area)
+    else()
       set(rank 1)
       set(name "a core area (${area})")
     endif()
@@ -385,7 +400,8 @@ function(_sorv_check_layers nodes)
         message(FATAL_ERROR "${node}, in ${name}, links Qt6::QuickControls2: only the app links Qt Quick's root types.")
       endif()
       get_target_property(area ${node} SORV_AREA)
-      if(rank LESS 2 AND "Qt6::Quick" IN_LIST reached AND (rank EQUAL 0 OR NOT area IN_LIST drawing))
+      _sorv_area_root("${area}" root)
+      if(rank LESS 2 AND "Qt6::Quick" IN_LIST reached AND (rank EQUAL 0 OR NOT root IN_LIST drawing))
         message(FATAL_ERROR "${node}, in ${name}, links Qt6::Quick: of the platform and the core areas, only the "
                             "core areas that draw (${drawing_shown}) link Qt Quick (sorv_drawing_areas).")
       endif()

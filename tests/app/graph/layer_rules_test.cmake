@@ -11,11 +11,12 @@ endif()
 set(tree ${SORV_WORK_DIR}/tree)
 file(REMOVE_RECURSE ${SORV_WORK_DIR})
 
-# The tree: platform (wrapping an audio server's client) <- store, canvas (core; canvas draws) <-
+# The tree: the platform in two folders (base wrapping an audio server's client, files using it) <-
+# store, canvas (core; canvas draws) <-
 # screens/library, which hosts screens/share <- app, and the controls' style for the app; the store's
 # and the library's QML modules, the library's file importing the store's module. Each case adds its
 # own statements.
-set(areas platform store canvas screens/library screens/share app)
+set(areas platform/base platform/files store canvas screens/library screens/share app)
 file(WRITE ${tree}/CMakeLists.txt [=[
 cmake_minimum_required(VERSION 3.25)
 project(LayerRules LANGUAGES C)
@@ -27,7 +28,7 @@ add_library(Qt6::Quick INTERFACE IMPORTED)
 add_library(PkgConfig::jack INTERFACE IMPORTED)
 sorv_platform_only(PkgConfig::jack)
 add_library(quick_helper INTERFACE)
-foreach(area platform store canvas screens/library screens/share app)
+foreach(area platform/base platform/files store canvas screens/library screens/share app)
   add_subdirectory(src/${area})
 endforeach()
 # A private link counts as much as a public one.
@@ -39,9 +40,10 @@ function(link from to)
     target_link_libraries(${from} PRIVATE ${to})
   endif()
 endfunction()
-target_link_libraries(lib_platform PRIVATE PkgConfig::jack)
-target_link_libraries(lib_store PUBLIC lib_platform)
-target_link_libraries(lib_canvas PUBLIC lib_platform Qt6::Quick)
+target_link_libraries(lib_base PRIVATE PkgConfig::jack)
+target_link_libraries(lib_files PUBLIC lib_base PkgConfig::jack)
+target_link_libraries(lib_store PUBLIC lib_files)
+target_link_libraries(lib_canvas PUBLIC lib_base Qt6::Quick)
 target_link_libraries(lib_share PUBLIC lib_store)
 target_link_libraries(lib_library PUBLIC lib_store lib_canvas lib_share Qt6::Quick)
 target_link_libraries(lib_app PUBLIC lib_library Qt6::QuickControls2)
@@ -58,7 +60,7 @@ sorv_declare_qml_module(lib_store Sorv.Store src/store/Status.qml)
 sorv_declare_qml_module(lib_library Sorv.Library src/screens/library/Screen.qml)
 include(${CMAKE_CURRENT_SOURCE_DIR}/case.cmake)
 sorv_check_library_graph()
-foreach(lib lib_platform lib_store lib_canvas lib_library lib_share lib_app)
+foreach(lib lib_base lib_files lib_store lib_canvas lib_library lib_share lib_app)
   get_target_property(dirs ${lib} INTERFACE_INCLUDE_DIRECTORIES)
   message(STATUS "include ${lib}: ${dirs}")
 endforeach()
@@ -113,28 +115,29 @@ endforeach()
 
 # Each refused case (its statements, several joined by newlines), and the words its refusal must carry.
 set(cases
-  "platform links a core area|link(lib_platform lib_store)|lib_platform, in the platform, links lib_store, in a core area"
-  "platform links a screen|link(lib_platform lib_library)|lib_platform, in the platform, links lib_library, in a screen"
-  "platform links the app|link(lib_platform lib_app)|lib_platform, in the platform, links lib_app, in the app"
+  "platform links a core area|link(lib_base lib_store)|lib_base, in the platform, links lib_store, in a core area"
+  "another platform folder links a core area|link(lib_files lib_store)|lib_files, in the platform, links lib_store, in a core area"
+  "platform links a screen|link(lib_base lib_library)|lib_base, in the platform, links lib_library, in a screen"
+  "platform links the app|link(lib_base lib_app)|lib_base, in the platform, links lib_app, in the app"
   "core area links a screen|link(lib_store lib_library)|lib_store, in a core area (store), links lib_library, in a screen (screens/library)"
   "core area links the app|link(lib_store lib_app)|lib_store, in a core area (store), links lib_app, in the app"
   "screen links the app|link(lib_library lib_app)|lib_library, in a screen (screens/library), links lib_app, in the app"
   "core area links the root types|link(lib_store Qt6::QuickControls2)|lib_store, in a core area (store), links Qt6::QuickControls2"
   "screen reaches the root types through a helper|link(lib_library quick_helper)\nlink(quick_helper Qt6::QuickControls2)|lib_library, in a screen (screens/library), links Qt6::QuickControls2"
-  "link behind a generator expression|link(lib_platform \"$<$<BOOL:1>:lib_store>\")|lib_platform links $<$<BOOL:1>:lib_store>, which the layer check can't read"
+  "link behind a generator expression|link(lib_base \"$<$<BOOL:1>:lib_store>\")|lib_base links $<$<BOOL:1>:lib_store>, which the layer check can't read"
   "include path borrowed from a library|target_include_directories(lib_app PRIVATE $<TARGET_PROPERTY:lib_share,INTERFACE_INCLUDE_DIRECTORIES>)|lib_app borrows lib_share's include path"
   "core area that doesn't draw links Qt Quick|link(lib_store Qt6::Quick)|lib_store, in a core area (store), links Qt6::Quick"
   "core area reaches Qt Quick through a drawing one|link(lib_store lib_canvas)|lib_store, in a core area (store), links Qt6::Quick"
   "hosted screen links its host|add_library(lib_library_base INTERFACE)\nset_property(TARGET lib_library_base PROPERTY SORV_AREA screens/library)\nlink(lib_share lib_library_base)|lib_share, in a screen (screens/share), links lib_library_base, in a screen (screens/library): a screen links another only where it hosts it"
   "screens declared to host each other|sorv_screen_hosts(share library)|Screens host each other: library -> share -> library"
   "QML file imports the module of a library its own does not link|sorv_declare_qml_module(lib_share Sorv.Share src/screens/share/Sheet.qml)|Sheet.qml, in Sorv.Share, imports Sorv.Library, the module of lib_library, which lib_share does not link"
-  "include path written out into another area|target_include_directories(lib_platform PRIVATE \${PROJECT_SOURCE_DIR}/src/store)|lib_platform has the include path ${SORV_WORK_DIR}/tree/src/store, written out into"
+  "include path written out into another area|target_include_directories(lib_base PRIVATE \${PROJECT_SOURCE_DIR}/src/store)|lib_base has the include path ${SORV_WORK_DIR}/tree/src/store, written out into"
   "include path of all of src/|target_include_directories(lib_store PUBLIC \${PROJECT_SOURCE_DIR}/src)|lib_store has the include path ${SORV_WORK_DIR}/tree/src, written out into"
   "include path into another area's folder of headers|target_include_directories(lib_store PRIVATE \${PROJECT_BINARY_DIR}/include/screens-library)|lib_store has the include path ${SORV_WORK_DIR}/build/include/screens-library, written out into"
-  "link option naming a library's file|target_link_options(lib_platform PUBLIC $<TARGET_FILE:lib_store>)|lib_platform has the link option $<TARGET_FILE:lib_store>, which links a library past the layer check"
-  "library linked by its file path|link(lib_platform \${PROJECT_BINARY_DIR}/src/store/liblib_store.a)|lib_platform links ${SORV_WORK_DIR}/build/src/store/liblib_store.a by its file"
-  "library linked by its file name|link(lib_platform -llib_store)|lib_platform links -llib_store by its file"
-  "another library's objects in a library's sources|target_sources(lib_platform PRIVATE $<TARGET_OBJECTS:lib_store>)|lib_platform, in the platform, links lib_store, in a core area (store)"
+  "link option naming a library's file|target_link_options(lib_base PUBLIC $<TARGET_FILE:lib_store>)|lib_base has the link option $<TARGET_FILE:lib_store>, which links a library past the layer check"
+  "library linked by its file path|link(lib_base \${PROJECT_BINARY_DIR}/src/store/liblib_store.a)|lib_base links ${SORV_WORK_DIR}/build/src/store/liblib_store.a by its file"
+  "library linked by its file name|link(lib_base -llib_store)|lib_base links -llib_store by its file"
+  "another library's objects in a library's sources|target_sources(lib_base PRIVATE $<TARGET_OBJECTS:lib_store>)|lib_base, in the platform, links lib_store, in a core area (store)"
   "core area links what the platform wraps|link(lib_store PkgConfig::jack)|lib_store, in a core area (store), links PkgConfig::jack: only the platform links PkgConfig::jack"
   "QML file imports a module by its resource path|sorv_declare_qml_module(lib_share Sorv.Share src/screens/share/Card.qml)|Card.qml, in Sorv.Share, imports \"qrc:/qt-project.org/imports/Sorv/Library\" by its path"
   "QML file imports a module no library declares|sorv_declare_qml_module(lib_canvas Sorv.Canvas src/canvas/Strip.qml)|Strip.qml, in Sorv.Canvas, imports Sorv.Nowhere, which no library declares"
