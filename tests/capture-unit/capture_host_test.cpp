@@ -28,6 +28,8 @@ namespace sorv::capture::test {
 namespace {
 
 namespace fs = std::filesystem;
+using sorv::test::RealtimeCounts;
+using sorv::test::RealtimeWatch;
 using sorv::test::TempDir;
 
 constexpr uint32_t kBlockSizes[] = {1, 63, 256, 4097};
@@ -116,7 +118,7 @@ TEST(CaptureHost, PassesAudioThroughBitForBitInOddBlockSizes)
     EXPECT_EQ(0, std::memcmp(left.data(), outLeft.data(), frames * sizeof(float)));
     EXPECT_EQ(0, std::memcmp(right.data(), outRight.data(), frames * sizeof(float)));
     EXPECT_EQ(host.control("armed"), 0.0f);
-    EXPECT_EQ(host.allocationsInRun(), 0);
+    EXPECT_EQ(host.realtimeDeedsInRun(), RealtimeCounts{}) << "run() did " << host.realtimeDeedsInRun();
 }
 
 // Records exactly one second at 48 kHz in odd block sizes, sends it, and reads the capture back.
@@ -145,7 +147,7 @@ TEST_P(CaptureHostTest, RecordsOneSecondAndSendsOneCaptureEqualToTheInput)
     EXPECT_NEAR(host.control("head"), 1.0f, 1e-6f);
     ASSERT_TRUE(host.runUntil([&] { return host.control("sending") == 0.0f; }));
     EXPECT_EQ(host.control("send_result"), 1.0f);
-    EXPECT_EQ(host.allocationsInRun(), 0) << "run() allocated";
+    EXPECT_EQ(host.realtimeDeedsInRun(), RealtimeCounts{}) << "run() did " << host.realtimeDeedsInRun();
 
     const auto names = namesIn(captures_);
     ASSERT_EQ(names.size(), 1u);
@@ -269,7 +271,7 @@ TEST(CaptureHost, TriggersActOnTheirRiseAndClearEmptiesTheTape)
     EXPECT_EQ(host.runWorkerJobs(), 0) << "nothing to send after a clear";
     EXPECT_EQ(host.control("send_result"), 0.0f);
     EXPECT_TRUE(namesIn(dir.str() + "/group/sorv-captures").empty());
-    EXPECT_EQ(host.allocationsInRun(), 0);
+    EXPECT_EQ(host.realtimeDeedsInRun(), RealtimeCounts{}) << "run() did " << host.realtimeDeedsInRun();
     ::unsetenv("SORV_CAPTURE_GROUP_DIR");
 }
 
@@ -312,16 +314,22 @@ TEST(CaptureHost, UnusableSampleRateIsLoggedAndRefused)
     EXPECT_NE(host.logLines()[0].find("sample rate"), std::string::npos);
 }
 
-TEST(CaptureHost, TheAllocationCounterSeesAllocations)
+// The plug-in is a library the host loads: its own calls must reach the watch's allocator and
+// lock functions, or run()'s check above would pass whatever run() did.
+TEST(CaptureHost, TheWatchSeesThePluginsOwnCalls)
 {
-    if (!sorv::test::RealtimeWatch::available())
-        GTEST_SKIP() << "allocation counting needs the plain build";
-    sorv::test::RealtimeWatch::begin();
-    void* volatile pointer = std::malloc(10);
-    std::free(pointer);
-    int* volatile number = new int(3);
-    delete number;
-    EXPECT_EQ(sorv::test::RealtimeWatch::end().allocations, 2);
+    if (!RealtimeWatch::available())
+        GTEST_SKIP() << "counting needs the plain build: a sanitizer's runtime owns malloc and the locks";
+    Lv2TestHost host({});
+    ASSERT_TRUE(host.loaded());
+    const LV2_Descriptor* descriptor = lilv_instance_get_descriptor(host.instance());
+    const LV2_Feature* const noFeatures[] = {nullptr};
+    RealtimeWatch::begin();
+    LV2_Handle another = descriptor->instantiate(descriptor, 48000.0, Lv2TestHost::bundleDir().c_str(), noFeatures);
+    const RealtimeCounts seen = RealtimeWatch::end();
+    ASSERT_NE(another, nullptr);
+    descriptor->cleanup(another);
+    EXPECT_GT(seen.allocations, 0) << "the plug-in's instantiate() allocates its unit and tape";
 }
 
 // Command-line hosts load the plug-in on their own; a sanitizer build of it can't be loaded there.

@@ -1,7 +1,5 @@
 #include "lv2_test_host.h"
 
-#include "support/realtime_watch.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -95,20 +93,19 @@ float Lv2TestHost::control(const char* symbol) const
     return controls_[portIndex(symbol)];
 }
 
-void Lv2TestHost::process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, uint32_t frames,
-                          bool countAllocations)
+void Lv2TestHost::process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, uint32_t frames)
 {
     for (uint32_t offset = 0; offset < frames;) {
         // Blocks bigger than the host's buffers would be a host error; the tests stay below.
         const uint32_t n = std::min(frames - offset, kAudioBufferFrames);
         std::memcpy(buffers_[0].data(), inLeft + offset, n * sizeof(float));
         std::memcpy(buffers_[1].data(), inRight + offset, n * sizeof(float));
-        counting_ = countAllocations && sorv::test::RealtimeWatch::available();
+        counting_ = sorv::test::RealtimeWatch::available();
         if (counting_)
             sorv::test::RealtimeWatch::begin();
         lilv_instance_run(instance_, n);
         if (counting_)
-            allocationsInRun_ += sorv::test::RealtimeWatch::end().allocations;
+            deedsInRun_ += sorv::test::RealtimeWatch::end();
         counting_ = false;
         std::memcpy(outLeft + offset, buffers_[2].data(), n * sizeof(float));
         std::memcpy(outRight + offset, buffers_[3].data(), n * sizeof(float));
@@ -170,7 +167,7 @@ LV2_Worker_Status Lv2TestHost::scheduleWork(LV2_Worker_Schedule_Handle handle, u
 {
     auto* host = static_cast<Lv2TestHost*>(handle);
     if (host->counting_)
-        host->allocationsInRun_ += sorv::test::RealtimeWatch::end().allocations;
+        host->deedsInRun_ += sorv::test::RealtimeWatch::end();
     const auto* bytes = static_cast<const uint8_t*>(data);
     host->pendingJobs_.emplace_back(bytes, bytes + size);
     if (host->counting_)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/realtime_watch.h"
+
 #include <lilv/lilv.h>
 #include <lv2/log/log.h>
 #include <lv2/urid/urid.h>
@@ -38,11 +40,10 @@ public:
     void setControl(const char* symbol, float value);
     float control(const char* symbol) const;
 
-    // Runs one block: copies the inputs in, runs the plug-in, copies the outputs out. When
-    // `countAllocations` is set, heap allocations made during run() are added to allocationsInRun().
-    void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, uint32_t frames,
-                 bool countAllocations = true);
-    int64_t allocationsInRun() const { return allocationsInRun_; }
+    // Runs one block: copies the inputs in, runs the plug-in, copies the outputs out. What run()
+    // did that real-time code must not (allocations, frees, locks) adds up in realtimeDeedsInRun().
+    void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, uint32_t frames);
+    const sorv::test::RealtimeCounts& realtimeDeedsInRun() const { return deedsInRun_; }
 
     // Runs a block of silence until `done` holds or about `seconds` of wall time passed,
     // running queued worker jobs between blocks. Used to wait for the writer.
@@ -72,7 +73,7 @@ private:
     std::vector<std::vector<uint8_t>> pendingJobs_;
     std::vector<float> controls_;
     std::vector<float> buffers_[4];
-    int64_t allocationsInRun_ = 0;
+    sorv::test::RealtimeCounts deedsInRun_;
     bool counting_ = false;
 };
 

@@ -26,6 +26,13 @@ struct RealtimeCounts {
     std::int64_t frees = 0;
     std::int64_t locks = 0;
 
+    RealtimeCounts& operator+=(const RealtimeCounts& more)
+    {
+        allocations += more.allocations;
+        frees += more.frees;
+        locks += more.locks;
+        return *this;
+    }
     friend bool operator==(const RealtimeCounts&, const RealtimeCounts&) = default;
     friend std::ostream& operator<<(std::ostream& out, const RealtimeCounts& c)
     {
