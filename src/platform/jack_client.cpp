@@ -147,6 +147,7 @@ bool JackClient::openLocked()
     jack_set_sample_rate_callback(client, &JackClient::sampleRateChanged, this);
     jack_set_xrun_callback(client, &JackClient::xrun, this);
     jack_set_port_connect_callback(client, &JackClient::portConnected, this);
+    jack_set_graph_order_callback(client, &JackClient::graphSwitched, this);
     jack_set_port_registration_callback(client, &JackClient::portRegistered, this);
     jack_on_info_shutdown(client, &JackClient::shutdown, this);
     sampleRate_.store(jack_get_sample_rate(client));
@@ -533,7 +534,7 @@ void JackClient::watch()
         }
         if (connectionsChanged_.load()) {
             std::this_thread::sleep_for(kSettle); // a burst of changes is remembered once
-            connectionsChanged_.store(false);
+            connectionsChanged_.store(false); // a switch told from here on is looked at again
             std::lock_guard lock(mutex_);
             saveConnectionsLocked();
         } else {
@@ -663,6 +664,17 @@ void JackClient::portConnected(jack_port_id_t, jack_port_id_t, int, void* arg)
     self->connectionsChanged_.store(true);
     self->wakeWatcher();
     self->tellPorts();
+}
+
+// A connection's notice comes as it is asked for, but the server shows it only from the cycle that
+// switches to the new graph, which a busy server may run long after the watcher's look: the
+// switch has the watcher look again, at the graph as it stands.
+int JackClient::graphSwitched(void* arg)
+{
+    auto* self = static_cast<JackClient*>(arg);
+    self->connectionsChanged_.store(true);
+    self->wakeWatcher();
+    return 0;
 }
 
 // The flag was set before: passing through the watcher's mutex orders it before the watcher's

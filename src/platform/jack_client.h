@@ -32,7 +32,8 @@
 // thread (serialised by an internal mutex). process() runs on JACK's real-time thread and only
 // reads atomics and the slots. The other JACK callbacks run on libjack's own threads and never
 // take that mutex: the buffer size and xruns go into atomics; the server going away, a port
-// registered (its name noted under a small lock of its own) and a connection changed set a flag
+// registered (its name noted under a small lock of its own), a connection changed and the server
+// switching to a new graph (from then on it shows the connections changed) set a flag
 // and wake the watcher (holding the watcher's mutex only to order the wake-up); a port registered
 // or a connection changed also calls the port subscribers, and a sample-rate change the event
 // subscribers, under the subscribers' mutex.
@@ -208,6 +209,7 @@ private:
     static int xrun(void* self);
     static void shutdown(jack_status_t, const char*, void* self);
     static void portConnected(jack_port_id_t, jack_port_id_t, int, void* self);
+    static int graphSwitched(void* self);
     static void portRegistered(jack_port_id_t, int, void* self);
 
     const std::string name_;

@@ -2,7 +2,7 @@
 // ports and every connection stay; its connections are remembered for the next launch (never one
 // from the client to itself); a server that starts late, goes away and comes back is found again;
 // the input picked is the client of exactly that name, in place of the app's own input before.
-// A pick is remembered as it is made.
+// A pick is remembered as it is made; a change the server is slow to show, once it shows it.
 
 #include "event_wait.h"
 #include "jack_rig.h"
@@ -232,6 +232,33 @@ TEST_F(JackClientLive, AServerThatStartsLateGoesAwayAndComesBackIsFoundAgain)
         kPatienceMs))
         << "its connections are made again";
     client.unsubscribe(id);
+}
+
+// The server shows a connection from the cycle that switches to its new graph, which a busy
+// machine may run long after the connection's notice; here a client whose cycle stalls holds that
+// switch back (its server waits long for a late client). What the user changed meanwhile is
+// remembered once the server shows it: a connection made, then the same one broken.
+TEST_F(JackClientLive, AChangeTheServerIsSlowToShowIsRememberedOnceShown)
+{
+    JackServer server(uniqueName("slow"), 256, 30000);
+    ASSERT_TRUE(server.start()) << server.failure();
+    ServerEnv env(server.name());
+    const std::string name = uniqueName("slow");
+    StoredConnections settings;
+    JackClient client(name, settings.services());
+    ASSERT_TRUE(client.open());
+    JackTestClient user(server.name());
+    ASSERT_TRUE(user.ok());
+    const std::string source = user.portName("out_1"), input = name + ":inport 1";
+    for (const bool made : {true, false}) {
+        const std::uint64_t stalls = user.stallsBegun();
+        user.stallOnce(3000);
+        ASSERT_TRUE(waitUntil([&] { return user.stallsBegun() > stalls; }, kPatienceMs));
+        ASSERT_TRUE(made ? user.connect(source, input) : user.disconnect(source, input));
+        ASSERT_TRUE(waitUntil([&] { return user.connected(source, input) == made; }, kPatienceMs));
+        EXPECT_TRUE(waitUntil([&] { return settings.holds("inport 1", source) == made; }, kPatienceMs))
+            << (made ? "made" : "broken") << " while the server was slow to show it";
+    }
 }
 
 // What libjack says while no server answers ("Cannot connect to server socket …") goes to the

@@ -31,7 +31,8 @@ bool serverAnswers(const std::string& name)
 }
 } // namespace
 
-JackServer::JackServer(std::string name, unsigned period) : name_(std::move(name)), period_(period)
+JackServer::JackServer(std::string name, unsigned period, unsigned clientTimeoutMs)
+    : name_(std::move(name)), period_(period), clientTimeoutMs_(clientTimeoutMs)
 {}
 
 JackServer::~JackServer()
@@ -43,6 +44,12 @@ bool JackServer::start()
 {
     failure_.clear();
     const std::string period = std::to_string(period_);
+    const std::string timeout = std::to_string(clientTimeoutMs_);
+    // Built before the fork: the child of a threaded process only execs.
+    std::vector<const char*> argv{"jackd", "--no-realtime", "-n", name_.c_str()};
+    if (clientTimeoutMs_ > 0)
+        argv.insert(argv.end(), {"-t", timeout.c_str()});
+    argv.insert(argv.end(), {"-d", "dummy", "-r", "48000", "-p", period.c_str(), "-C", "2", "-P", "2", nullptr});
     // What jackd says goes to a file no one else sees (a pipe would fill and stall a long-lived
     // server); it is read only when jackd fails, to say why.
     char outputPath[] = "/tmp/sorv-jackd-XXXXXX";
@@ -57,8 +64,7 @@ bool JackServer::start()
             ::dup2(sink, 1);
             ::dup2(sink, 2);
         }
-        ::execlp("jackd", "jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r", "48000", "-p",
-                 period.c_str(), "-C", "2", "-P", "2", static_cast<char*>(nullptr));
+        ::execvp("jackd", const_cast<char* const*>(argv.data()));
         ::_exit(127);
     }
     if (pid_ < 0) {
@@ -315,8 +321,10 @@ std::string JackTestClient::portName(const char* shortName) const
 int JackTestClient::process(jack_nframes_t frames, void* context)
 {
     auto* self = static_cast<JackTestClient*>(context);
-    if (const int ms = self->stallMs_.exchange(0); ms > 0)
+    if (const int ms = self->stallMs_.exchange(0); ms > 0) {
+        self->stallsBegun_.fetch_add(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
     auto* l = static_cast<float*>(jack_port_get_buffer(self->out_[0], frames));
     auto* r = static_cast<float*>(jack_port_get_buffer(self->out_[1], frames));
     const float amplitude = self->amplitude_.load();

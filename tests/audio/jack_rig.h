@@ -17,7 +17,9 @@ namespace sorv::test {
 // jackd --no-realtime -n <name> -d dummy -r 48000 -p <period> -C 2 -P 2, stopped by its PID.
 class JackServer {
 public:
-    explicit JackServer(std::string name, unsigned period = 256);
+    // `clientTimeoutMs` (jackd -t): how long the server waits for a late client before it
+    // switches to a new graph without it; 0 for jackd's own (two periods).
+    explicit JackServer(std::string name, unsigned period = 256, unsigned clientTimeoutMs = 0);
     ~JackServer();
     // False when jackd is missing, ended or never answered: failure() then says which, in one line
     // (JACK's machine-wide table of servers being full among the reasons).
@@ -35,6 +37,7 @@ private:
 
     std::string name_;
     unsigned period_;
+    unsigned clientTimeoutMs_;
     pid_t pid_ = -1;
     std::string failure_;
 };
@@ -108,6 +111,8 @@ public:
     unsigned bufferSize() const;
     // The next cycle of this client takes `ms` milliseconds: the server reports an xrun.
     void stallOnce(int ms) { stallMs_.store(ms); }
+    // How many stalls have begun.
+    std::uint64_t stallsBegun() const { return stallsBegun_.load(); }
     // Whether a port (full name) is on the server.
     bool hasPort(const std::string& name) const;
     // Whether the two ports (full names) are connected, and the full names of a port's peers.
@@ -134,6 +139,7 @@ private:
     std::atomic<std::size_t> recordHead_{0};
     std::atomic<bool> recording_{false};
     std::atomic<int> stallMs_{0};
+    std::atomic<std::uint64_t> stallsBegun_{0};
     std::atomic<std::uint64_t> cycles_{0};
 };
 
