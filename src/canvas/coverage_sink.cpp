@@ -253,8 +253,10 @@ void CoverageSink::fillOutline(const QColor& colour, bool evenOdd, bool dense)
         starts_.clear();
         return;
     }
-    if (!dense)
+    if (!dense && evenOdd)
         fillOutline<true, false>(argb);
+    else if (!dense)
+        fillOutline<false, false>(argb);
     else if (evenOdd)
         fillOutline<true, true>(argb);
     else
@@ -471,7 +473,27 @@ void CoverageSink::addLine(Point a, Point b)
 
 void CoverageSink::fill(const QPainterPath& area, const QColor& colour)
 {
-    painter_.fill(area, colour);
+    if (!image_) {
+        painter_.fill(area, colour);
+        return;
+    }
+    // Each subpath from its move, closed back to it as the painter closes what it fills; a
+    // curve flattened as a leaf's is.
+    outline_.clear();
+    starts_.clear();
+    for (int i = 0, n = area.elementCount(); i < n; ++i) {
+        const QPainterPath::Element& e = area.elementAt(i);
+        if (e.isMoveTo() || outline_.empty()) {
+            starts_.push_back(outline_.size());
+            outline_.push_back(toDevice(e));
+        } else if (e.isCurveTo() && i + 2 < n) {
+            addCubic(outline_.back(), toDevice(e), toDevice(area.elementAt(i + 1)), toDevice(area.elementAt(i + 2)));
+            i += 2;
+        } else {
+            outline_.push_back(toDevice(e));
+        }
+    }
+    fillOutline(colour, area.fillRule() == Qt::OddEvenFill);
 }
 
 void CoverageSink::fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
@@ -582,6 +604,11 @@ void CoverageSink::strokePolygon(std::span<const QPointF> points, const QPen& pe
 void CoverageSink::strokeSegment(const QPointF& a, const QPointF& b, const QPen& pen)
 {
     painter_.strokeSegment(a, b, pen);
+}
+
+bool CoverageSink::reaches(const QRectF& area) const
+{
+    return painter_.reaches(area);
 }
 
 } // namespace sorv

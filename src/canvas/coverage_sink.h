@@ -7,8 +7,9 @@
 // area coverage (signed areas accumulated per row, summed left to right, folded even-odd as the
 // painter fills these paths) and is blended source-over into the premultiplied pixels with the
 // painter's own rounding. A dense outline's silhouette is filled the same way, and its stroke as
-// the pieces the painter's stroker would build, folded non-zero. What it doesn't cover (paths, silhouettes,
-// other strokes) goes to the painter, in order. Where it can't write the pixels itself (another
+// the pieces the painter's stroker would build, folded non-zero; a path's subpaths (the meadow's
+// seeds, the ships' puffs) by the path's fill rule. What it doesn't cover (silhouettes that
+// aren't dense, other strokes, rectangles and ellipses) goes to the painter, in order. Where it can't write the pixels itself (another
 // image format, a clip, another composition mode, an opacity, no antialiasing, a perspective
 // transform) every shape goes to the painter. The pictures match the painter's within
 // antialiasing: edge pixels may differ by a few levels where the painter rounds its points to
@@ -50,6 +51,8 @@ public:
     void fillEllipse(const QPointF& centre, double rx, double ry, const QColor& colour) override;
     void strokePolygon(std::span<const QPointF> points, const QPen& pen) override;
     void strokeSegment(const QPointF& a, const QPointF& b, const QPen& pen) override;
+    // As the painter's sink: whether `area` meets the painter's device.
+    bool reaches(const QRectF& area) const override;
 
 private:
     struct Point {

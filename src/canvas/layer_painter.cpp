@@ -1,5 +1,6 @@
 #include "canvas/layer_painter.h"
 
+#include "canvas/coverage_sink.h"
 #include "canvas/grass_blades.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/shape_sink.h"
@@ -144,7 +145,7 @@ void paintLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, 
                 const GrassTables* grass)
 {
     p.setPen(Qt::NoPen);
-    PainterSink sink(p);
+    CoverageSink sink(p);
     layerShapes(sink, s, item, f, {}, grass);
 }
 

@@ -55,7 +55,8 @@ void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& it
                 ShapePart part = {});
 void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
                       ShapePart part = {});
-// One layer's shapes filled into `p` as they come (`grass` as for layerShapes).
+// One layer's shapes filled into `p` as they come, through a CoverageSink (`grass` as for
+// layerShapes).
 void paintLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f,
                 const GrassTables* grass = nullptr);
 // Untransformed painter.

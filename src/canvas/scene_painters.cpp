@@ -1,6 +1,6 @@
 #include "canvas/scene_painters.h"
 
-#include "canvas/shape_sink.h"
+#include "canvas/coverage_sink.h"
 #include "canvas/sim/bee_swarm.h"
 #include "canvas/sim/gnat_swarm.h"
 #include "canvas/sim/particle_field.h"
@@ -162,7 +162,7 @@ void shipShapes(ShapeSink& sink, const BrushWaveformState& s)
 void paintShips(QPainter& p, const BrushWaveformState& s)
 {
     p.save();
-    PainterSink sink(p);
+    CoverageSink sink(p);
     shipShapes(sink, s);
     p.restore();
 }
@@ -216,7 +216,7 @@ void meadowShapes(ShapeSink& sink, const BrushWaveformState& s, bool behind)
 void paintMeadow(QPainter& p, const BrushWaveformState& s, bool behind)
 {
     p.save();
-    PainterSink sink(p);
+    CoverageSink sink(p);
     meadowShapes(sink, s, behind);
     p.restore();
 }

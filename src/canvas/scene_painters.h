@@ -19,7 +19,7 @@ void paintStarfield(QPainter& p, const BrushWaveformState& s);
 void paintShips(QPainter& p, const BrushWaveformState& s);
 // Grass: far seeds with `behind`, then near seeds, bees and gnats without.
 void paintMeadow(QPainter& p, const BrushWaveformState& s, bool behind);
-// The same two as shapes handed to a sink (the painters above use a PainterSink).
+// The same two as shapes handed to a sink (the painters above fill them through a CoverageSink).
 void shipShapes(ShapeSink& sink, const BrushWaveformState& s);
 void meadowShapes(ShapeSink& sink, const BrushWaveformState& s, bool behind);
 

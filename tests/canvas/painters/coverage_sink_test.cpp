@@ -1,5 +1,5 @@
-// The strips' own fill of leaves and ribbons, and of dense outlines (a long take's, thinned to
-// the screen), against QPainter's fill of the same paths: a table of shapes (sizes from
+// The strips' own fill of leaves, ribbons and paths, and of dense outlines (a long take's, thinned
+// to the screen), against QPainter's fill of the same paths: a table of shapes (sizes from
 // sub-pixel to large, thin, twisted, curved, cut by the image's edges, translucent and opaque,
 // through a scaled camera at two pixel ratios) painted over a translucent background, and the
 // painter kept for everything when the sink can't write the pixels itself.
@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,19 @@ void bladeHalf(ShapeSink& sink, QPointF root, double length, double width, doubl
         edge.push_back(p + QPointF(width * (1.0 - u), 0.0));
     }
     sink.fillRibbon(spine, edge, colour);
+}
+
+// A closed polygon of `corners` around `centre`, as the meadow's seeds are.
+QPainterPath polygon(QPointF centre, double radius, int corners)
+{
+    QPainterPath path;
+    for (int j = 0; j < corners; ++j) {
+        const QPointF v = centre + radius * QPointF(std::cos(0.3 + 2.0 * M_PI * j / corners),
+                                                    std::sin(0.3 + 2.0 * M_PI * j / corners));
+        j == 0 ? path.moveTo(v) : path.lineTo(v);
+    }
+    path.closeSubpath();
+    return path;
 }
 
 std::vector<Shape> shapes()
@@ -123,6 +137,23 @@ std::vector<Shape> shapes()
              const std::vector<QPointF> a{{60, 60}};
              s.fillRibbon(a, {}, opaque);
          }},
+        {"polygon path (a seed)", [=](ShapeSink& s) { s.fill(polygon({50, 40}, 17.5, 7), white); }},
+        {"polygon path larger than the image (a seed zoomed in)",
+         [=](ShapeSink& s) { s.fill(polygon({90, 70}, 400, 5), green); }},
+        {"overlapping curved subpaths, non-zero",
+         [=](ShapeSink& s) {
+             QPainterPath path;
+             path.setFillRule(Qt::WindingFill);
+             path.addEllipse(QPointF(60, 60), 25, 18);
+             path.addEllipse(QPointF(80, 70), 20, 30);
+             s.fill(path, green);
+         }},
+        {"overlapping subpaths, even-odd",
+         [=](ShapeSink& s) {
+             QPainterPath path = polygon({60, 60}, 30, 6);
+             path.addRect(QRectF(50.5, 30.25, 40, 50));
+             s.fill(path, opaque);
+         }},
     };
 }
 
@@ -179,7 +210,7 @@ Difference difference(const QImage& a, const QImage& b)
     return d;
 }
 
-TEST(CoverageSink, FillsLeavesAndRibbonsAsThePainterDoes)
+TEST(CoverageSink, FillsLeavesRibbonsAndPathsAsThePainterDoes)
 {
     // Edge pixels may differ where the painter rounds points to 1/64 pixel and flattens curves
     // more coarsely; no pixel by more than an eighth of full scale, and little on average. A

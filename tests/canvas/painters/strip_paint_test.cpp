@@ -4,6 +4,7 @@
 
 #include "canvas/calm_layer_cache.h"
 #include "canvas/canvas_render.h"
+#include "canvas/coverage_sink.h"
 #include "canvas/shape_recorder.h"
 #include "canvas/strip_paint.h"
 #include "canvas/synthetic_scene.h"
@@ -89,7 +90,7 @@ TEST(ShapeRecorder, ReplayPaintsWhatTheLayersPaintDirectly)
                 QPainter p(&replayed);
                 paintRowsAround(p, f.state, rows.camera, [&](QPainter& lp) {
                     lp.setPen(Qt::NoPen);
-                    PainterSink sink(lp);
+                    CoverageSink sink(lp);
                     shapes.replay(sink);
                 });
             }
