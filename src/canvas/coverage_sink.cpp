@@ -499,12 +499,14 @@ void CoverageSink::fill(const QPainterPath& area, const QColor& colour)
 void CoverageSink::fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                                   const QColor& colour)
 {
-    painter_.fillSilhouette(top, startX, endX, base, colour);
+    // Filled as a dense one: the same area, and a strip walks only the edges' rows it holds,
+    // where the painter would rasterise the whole outline for every strip.
+    fillDenseSilhouette(top, startX, endX, base, colour);
 }
 
 void CoverageSink::strokeLine(std::span<const QPointF> line, const QPen& pen)
 {
-    painter_.strokeLine(line, pen);
+    strokeDenseLine(line, pen);
 }
 
 void CoverageSink::fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,

@@ -8,8 +8,9 @@
 // painter fills these paths) and is blended source-over into the premultiplied pixels with the
 // painter's own rounding. A dense outline's silhouette is filled the same way, and its stroke as
 // the pieces the painter's stroker would build, folded non-zero; a path's subpaths (the meadow's
-// seeds, the ships' puffs) by the path's fill rule. What it doesn't cover (silhouettes that
-// aren't dense, other strokes, rectangles and ellipses) goes to the painter, in order. Where it can't write the pixels itself (another
+// seeds, the ships' puffs) by the path's fill rule; any silhouette and outline as a dense one.
+// What it doesn't cover (a pen its stroke doesn't build, rectangles and ellipses) goes to the
+// painter, in order. Where it can't write the pixels itself (another
 // image format, a clip, another composition mode, an opacity, no antialiasing, a perspective
 // transform) every shape goes to the painter. The pictures match the painter's within
 // antialiasing: edge pixels may differ by a few levels where the painter rounds its points to

@@ -207,7 +207,6 @@ void MainStripFrame::prepare(const BrushWaveformState& s, double now, qreal dpr,
     f.now = now;
     f.dpr = dpr;
     f.pieces.clear();
-    f.shapes.clear();
     f.recorded.clear();
     const double waveStart =
         s.leafJuice ? s.leafJuice->prepareFrame(s.layers, s.liveLayer ? &*s.liveLayer : nullptr, now) : 0.0;
@@ -225,7 +224,11 @@ void MainStripFrame::prepare(const BrushWaveformState& s, double now, qreal dpr,
         for (int p = 0; p < parts[i]; ++p)
             f.pieces.push_back({i, {p, parts[i]}, nullptr});
     }
-    f.shapes.assign(f.pieces.size(), ShapeRecorder(f.toDevice));
+    // The recorders of the last frame are emptied, not made anew: they keep their memory, so a
+    // frame records into lists already long enough.
+    f.shapes.resize(f.pieces.size());
+    for (ShapeRecorder& r : f.shapes)
+        r.reset(f.toDevice);
     f.recorded.assign(f.pieces.size(), false);
     for (std::size_t k = 0; k < f.pieces.size(); ++k) {
         LayerPiece& piece = f.pieces[k];

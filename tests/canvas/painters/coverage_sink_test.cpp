@@ -292,13 +292,16 @@ TEST(CoverageSink, StrokesAndFillsDenseOutlinesAsThePainterDoes)
     // shape shifted by a pixel is far outside this.
     constexpr int kWorstPixel = 32;
     constexpr double kWorstMean = 0.4;
+    // The sink fills an outline given through the plain calls the same way.
     for (const qreal dpr : {1.0, 2.0})
         for (const DenseShape& shape : denseOutlines()) {
             const QImage reference = paint<PainterSink>({shape.name, [&](ShapeSink& s) { shape.draw(s, false); }}, dpr);
-            const QImage own = paint<CoverageSink>({shape.name, [&](ShapeSink& s) { shape.draw(s, true); }}, dpr);
-            const Difference d = difference(reference, own);
-            EXPECT_LE(d.worst, kWorstPixel) << shape.name << " at ×" << dpr;
-            EXPECT_LE(d.mean, kWorstMean) << shape.name << " at ×" << dpr;
+            for (const bool dense : {true, false}) {
+                const QImage own = paint<CoverageSink>({shape.name, [&](ShapeSink& s) { shape.draw(s, dense); }}, dpr);
+                const Difference d = difference(reference, own);
+                EXPECT_LE(d.worst, kWorstPixel) << shape.name << " at ×" << dpr << (dense ? "" : ", plain calls");
+                EXPECT_LE(d.mean, kWorstMean) << shape.name << " at ×" << dpr << (dense ? "" : ", plain calls");
+            }
         }
 }
 
