@@ -6,7 +6,9 @@
 // process's high-water mark (VmHWM), reset just before the load. It also times the tape's loudest
 // sample both ways: taken from each piece as it lands, and by a second pass over the whole tape a
 // few seconds after it is in, in CPU seconds of the thread (on a virtual machine whose hypervisor keeps the page tables, pages
-// untouched for seconds are slow to touch again). Prints "name: value unit" lines.
+// untouched for seconds are slow to touch again), beside the CPU seconds the reads themselves cost
+// (the kernel's copy into the tape), which the loudness should stay well under. Prints
+// "name: value unit" lines.
 //
 //   bench_tape_load [minutes] [folder]      (default: 30 minutes, a temporary folder under /tmp)
 #include "store/sorv_tape.h"
@@ -103,10 +105,13 @@ int main(int argc, char** argv)
     sorv::SorvTape& tape = **made;
     float peakWhileLoading = 0.0f;
     std::int64_t peakWhileLoadingNs = 0;
+    std::int64_t readNs = 0;
     while (!reader->done()) {
         const std::int64_t at = tape.writeEnd();
         tape.mapAhead(at, sorv::TapeReader::kPieceFrames);
+        const std::int64_t readStart = threadCpuNs();
         auto got = reader->readNext(tape.buffer() + at * sorv::SorvTape::channels, sorv::TapeReader::kPieceFrames);
+        readNs += threadCpuNs() - readStart;
         if (!got || *got == 0) {
             std::fprintf(stderr, "can't read the tape\n");
             return 1;
@@ -135,5 +140,6 @@ int main(int argc, char** argv)
     std::printf("%s_on_huge_pages: %.1f MB\n", name.c_str(), double(hugeKb) * 1.024 / 1000.0);
     std::printf("%s_loudness_while_loading: %.3f s\n", name.c_str(), double(peakWhileLoadingNs) / 1e9);
     std::printf("%s_loudness_second_pass: %.3f s\n", name.c_str(), secondPass);
+    std::printf("%s_read_cpu: %.3f s\n", name.c_str(), double(readNs) / 1e9);
     return tape.writeEnd() == frames && peakWhileLoading == peakAfterLoad ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "store/sorv_tape.h"
 
+#include "store/sample_peak.h"
 #include "store/tape_reader.h"
 
 #include <algorithm>
@@ -233,10 +234,7 @@ float SorvTape::peak(std::int64_t start, std::int64_t end) const
     const std::int64_t recorded = std::min(writeEnd(), capacity_);
     const std::int64_t first = std::clamp<std::int64_t>(start, 0, recorded);
     const std::int64_t stop = std::clamp<std::int64_t>(end, first, recorded);
-    float result = 0.0f;
-    for (std::int64_t i = channels * first; i < channels * stop; ++i)
-        result = std::max(result, std::fabs(buffer_[i]));
-    return result;
+    return loudestSample(buffer_ + channels * first, static_cast<std::size_t>(channels * (stop - first)));
 }
 
 std::vector<WaveformStroke> SorvTape::overviewStrokes(std::int64_t count) const
