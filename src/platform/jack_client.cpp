@@ -398,16 +398,17 @@ void JackClient::applyInputLocked(const std::string& wanted)
     // Disconnected by name, whether or not the server shows the connection yet (a connection
     // shows from the server's next cycle on).
     const auto previous = inputChoice_ ? inputSourcesLocked(*inputChoice_) : std::vector<std::string>{};
-    JackConnectionMemory::Connections picked;
+    JackConnectionMemory::Connections picked, dropped;
     for (int c = 0; c < kChannels; ++c) {
         const char* port = jack_port_name(ports_[std::size_t(c)].load());
         for (const std::string& peer : previous)
-            if (!contains(sources, peer))
-                jack_disconnect(client, peer.c_str(), port);
+            if (!contains(sources, peer) && jack_disconnect(client, peer.c_str(), port) == 0)
+                dropped.emplace_back(kPortNames[std::size_t(c)], peer);
         const std::string& source = sources[std::min<std::size_t>(c, sources.size() - 1)];
         jack_connect(client, source.c_str(), port);
         picked.emplace_back(kPortNames[std::size_t(c)], source);
     }
+    memory_.broken(dropped);
     memory_.made(picked);
     // The input before is forgotten too where its client is away, so it does not come back with it.
     if (inputChoice_ && !inputChoice_->empty())

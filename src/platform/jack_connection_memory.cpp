@@ -37,6 +37,7 @@ bool JackConnectionMemory::restore(jack_client_t* client, const Ports& ports)
 {
     seenMade_.clear(); // a new client: nothing of it was seen made yet
     vanished_.clear();
+    breaking_.clear();
     if (!loaded_) {
         remembered_ = services_.loadConnections ? services_.loadConnections() : std::nullopt;
         if (services_.loadMetPorts)
@@ -83,6 +84,8 @@ void JackConnectionMemory::remember(jack_client_t* client, const Ports& ports, b
 {
     using Clock = std::chrono::steady_clock;
     Connections now = current(client, ports);
+    std::erase_if(breaking_, [&](const Connection& connection) { return !contains(now, connection); });
+    std::erase_if(now, [&](const Connection& connection) { return contains(breaking_, connection); });
     Connections made = now;
     std::erase_if(vanished_, [&](const auto& entry) { return contains(made, entry.first); });
     if (remembered_)
@@ -132,6 +135,17 @@ void JackConnectionMemory::made(const Connections& connections)
             remembered_->push_back(connection);
             unsaved_ = true;
         }
+}
+
+void JackConnectionMemory::broken(const Connections& connections)
+{
+    for (const Connection& connection : connections) {
+        if (remembered_)
+            unsaved_ |= std::erase(*remembered_, connection) > 0;
+        vanished_.erase(connection);
+        if (!contains(breaking_, connection))
+            breaking_.push_back(connection);
+    }
 }
 
 void JackConnectionMemory::portRegistered(jack_client_t* client, const Ports& ports, const std::string& name)

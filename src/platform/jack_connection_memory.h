@@ -64,6 +64,10 @@ public:
     // Connections the client itself just asked for: remembered at once, before the server shows
     // them (from its next cycle on), so that a peer that leaves before then comes back connected.
     void made(const Connections& connections);
+    // Connections the client itself just broke: forgotten at once, and not taken for connected
+    // while the server still shows them (until its next cycle), so that a peer that comes back
+    // meanwhile is not connected again.
+    void broken(const Connections& connections);
     // Forgets the connections of our ports `ours` to `owner`'s ports, but for those to `kept`:
     // an input picked away from does not come back with its client.
     void forget(jack_client_t* client, const std::vector<std::string>& ours, const std::string& owner,
@@ -86,7 +90,8 @@ private:
     const JackClientServices services_;
     bool loaded_ = false;
     std::optional<Connections> remembered_; // none: nothing was ever remembered
-    bool unsaved_ = false; // remembered_ changed (made, forget) since the services last heard of it
+    bool unsaved_ = false; // remembered_ changed (made, broken, forget) since the services last heard of it
+    Connections breaking_; // broken by the client, still shown by the server at the last look
     std::set<std::string> met_; // physical ports a following port was connected to once
     Connections seenMade_; // what was connected at the last look
     // Remembered connections gone while both their ends stay, since when.

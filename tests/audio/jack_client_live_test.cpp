@@ -444,6 +444,35 @@ TEST_F(JackClientLive, AnInputPickedAwayFromDoesNotComeBackWithItsClient)
     EXPECT_TRUE(back.connections(metro + ":out_2").empty());
 }
 
+// An input picked away from is forgotten as the pick is made, though the server (slow here, held
+// back by a client whose cycle stalls) still shows it connected: so its client, back before the
+// server shows it gone, is not connected again.
+TEST_F(JackClientLive, AnInputPickedAwayFromIsForgottenBeforeTheServerShowsItGone)
+{
+    JackServer server(uniqueName("slowpick"), 256, 30000);
+    ASSERT_TRUE(server.start()) << server.failure();
+    ServerEnv env(server.name());
+    const std::string name = uniqueName("slowpick");
+    StoredConnections settings;
+    JackClient client(name, settings.services());
+    ASSERT_TRUE(client.open());
+    JackTestClient first(server.name(), 0.1, uniqueName("first")), second(server.name(), 0.1, uniqueName("second"));
+    ASSERT_TRUE(first.ok() && second.ok());
+    client.useInput("");
+    client.selectInput(first.name());
+    using Peers = std::vector<std::string>;
+    ASSERT_TRUE(waitUntil([&] { return client.inputPeers() == Peers{first.name()}; }, kPatienceMs));
+
+    const std::uint64_t stalls = second.stallsBegun();
+    second.stallOnce(3000);
+    ASSERT_TRUE(waitUntil([&] { return second.stallsBegun() > stalls; }, kPatienceMs));
+    client.selectInput(second.name()); // remembered as it is made
+    EXPECT_FALSE(settings.holds("inport 0", first.portName("out_1")));
+    EXPECT_FALSE(settings.holds("inport 1", first.portName("out_2")));
+    EXPECT_TRUE(settings.holds("inport 0", second.portName("out_1")));
+    EXPECT_TRUE(waitUntil([&] { return client.inputPeers() == Peers{second.name()}; }, kPatienceMs));
+}
+
 // The pick is remembered as it is made, not when the server shows it: a synth that quits right
 // after it was picked (before the server's next cycle shows the connection) is connected again
 // when it comes back.
