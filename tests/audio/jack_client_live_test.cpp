@@ -176,6 +176,8 @@ TEST_F(JackClientLive, ARetiredClientRemembersOnceAndThenCallsNoService)
     JackTestClient user(serverName());
     ASSERT_TRUE(user.ok());
     ASSERT_TRUE(user.connect(user.portName("out_1"), name + ":inport 1"));
+    // The server shows it from its next cycle on, which a busy machine may run late.
+    ASSERT_TRUE(waitUntil([&] { return user.connected(user.portName("out_1"), name + ":inport 1"); }, kPatienceMs));
 
     std::shared_ptr<JackClient> engine = client; // an engine still letting go of it
     client->retire();
@@ -330,11 +332,18 @@ TEST_F(JackClientLive, APickedInputIsTheClientOfExactlyThatName)
         ASSERT_TRUE(lookalike->ok() && wanted->ok()) << c.wanted;
         ASSERT_EQ(wanted->name(), c.wanted);
         client.selectInput(c.wanted);
-        // A connection shows from the server's next cycle on.
-        EXPECT_TRUE(waitUntil([&] { return client.inputPeers() == std::vector<std::string>{c.wanted}; }, kPatienceMs))
-            << c.wanted << " after " << before;
-        EXPECT_TRUE(wanted->connected(c.wanted + ":out_1", name + ":inport 0")) << c.wanted;
-        EXPECT_TRUE(wanted->connected(c.wanted + ":out_2", name + ":inport 1")) << c.wanted;
+        // A connection shows from the server's next cycle on, and a cycle may come between two of
+        // the pick's connections.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return client.inputPeers() == std::vector<std::string>{c.wanted} &&
+                    wanted->connected(c.wanted + ":out_1", name + ":inport 0") &&
+                    wanted->connected(c.wanted + ":out_2", name + ":inport 1");
+            },
+            kPatienceMs))
+            << c.wanted << " after " << before << ": inport 0 has "
+            << testing::PrintToString(wanted->connections(name + ":inport 0")) << ", inport 1 has "
+            << testing::PrintToString(wanted->connections(name + ":inport 1"));
         EXPECT_TRUE(lookalike->connections(c.lookalike + ":out_1").empty()) << c.wanted << " wired " << c.lookalike;
         EXPECT_TRUE(lookalike->connections(c.lookalike + ":out_2").empty()) << c.wanted << " wired " << c.lookalike;
         before = c.wanted;
