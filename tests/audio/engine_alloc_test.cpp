@@ -1,8 +1,9 @@
 // Counts heap allocations, frees and locks made inside the JACK client's process callback (the
 // engine's render, a second slot mixed in as a list preview is, and the MIDI ports' hook) during a
-// 10 s take on the JACK dummy server, with the screen video's output tap armed and drained by a
-// reader thread, and the playback that follows it paused, resumed, grabbed and stopped. The C
-// allocator and the lock functions are counted, so a C library's deeds in the callback are seen.
+// 10 s take on the JACK dummy server (10 s of rendered blocks), with the screen video's output tap
+// armed and drained by a reader thread, and the playback that follows it paused, resumed, grabbed
+// and stopped. The C allocator and the lock functions are counted, so a C library's deeds in the
+// callback are seen.
 #include "engine_harness.h"
 #include "event_wait.h"
 #include "platform/audio_tap.h"
@@ -10,6 +11,7 @@
 #include "platform/midi_ports.h"
 #include "platform/realtime.h"
 #include "support/live_jack.h"
+#include "support/patience.h"
 #include "support/realtime_watch.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +54,13 @@ TEST_F(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedNeitherAllocatesNorLock
     auto tape = std::make_shared<SorvTape>(48000.0, 30.0);
     auto layer = std::make_shared<SorvTape>(48000.0, 30.0);
     engine.setIsMonitoring(true);
-    const std::uint64_t passesBefore = engine.renderCore().renderPasses();
+    // Lets the engine render `seconds` of sound: counted in the blocks it renders, not in the
+    // wall clock's time, in which a machine too busy to run the server's cycles renders less.
+    const auto render = [&](double seconds) {
+        const auto blocks = std::uint64_t(seconds * 48000.0 / jack->bufferFrames()) + 1;
+        const std::uint64_t until = engine.renderCore().renderPasses() + blocks;
+        return waitUntil([&] { return engine.renderCore().renderPasses() >= until; }, kPatienceMs);
+    };
     // The video's reader: drains the tap as the encoder would.
     tap->arm(true);
     std::atomic<bool> reading{true};
@@ -63,6 +71,8 @@ TEST_F(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedNeitherAllocatesNorLock
             tapped += tap->read(frames.data(), 1024);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        while (const std::size_t read = tap->read(frames.data(), 1024))
+            tapped += read; // what the last blocks left
     });
     ASSERT_EQ(preview->open(previewConfig, quiet, nullptr), AudioDeviceStatus::ok);
     ASSERT_EQ(preview->start(), AudioDeviceStatus::ok);
@@ -70,32 +80,31 @@ TEST_F(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedNeitherAllocatesNorLock
     ASSERT_FALSE(engine.startRecording(tape, 0, false, layer).error);
     engine.setIsPlaying(true);
     engine.setLoop(true, 0.0, 4.0);
-    spin(5000);
+    EXPECT_TRUE(render(5.0));
     engine.seek(1.0); // a take split mid-take
-    spin(5000);
+    EXPECT_TRUE(render(5.0));
     engine.stopRecording();
-    spin(300);
+    EXPECT_TRUE(render(0.3));
     // Playback's ramps: a pause, a resume, a grab that hands back to playback, and a stop.
     engine.setIsPlaying(false);
-    spin(100);
+    EXPECT_TRUE(render(0.1));
     engine.setIsPlaying(true);
-    spin(100);
+    EXPECT_TRUE(render(0.1));
     engine.beginScrub(0.5, 1.0);
     engine.updateScrub(0.6, 1.0);
-    spin(200);
+    EXPECT_TRUE(render(0.2));
     engine.endScrub(true);
-    spin(200);
+    EXPECT_TRUE(render(0.2));
     engine.stop();
-    spin(100);
+    EXPECT_TRUE(render(0.1));
     reading = false;
     reader.join();
     tap->disarm();
     preview->close();
     midi->close();
 
-    EXPECT_GT(engine.renderCore().renderPasses() - passesBefore, 1000u); // ~1875 blocks of 256
     EXPECT_GT(tape->writeEnd(), 48000);
-    EXPECT_GT(tapped.load(), 48000u * 9) << "the tap carried the take";
+    EXPECT_GT(tapped.load(), 48000u * 10) << "the tap carried the take";
     EXPECT_EQ(tap->droppedFrames(), 0u);
     EXPECT_EQ(watch.counts(), RealtimeCounts{}) << watch.counts();
 }
