@@ -43,9 +43,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
         const std::string& argument = arguments[i];
         // Asking for the version or the help wins over starting anything.
         if (argument == "--version" || argument == "-v")
-            return {CommandLine::Action::version};
+            return {CommandLine::Action::version, {}};
         if (argument == "--help" || argument == "-h")
-            return {CommandLine::Action::help};
+            return {CommandLine::Action::help, {}};
         if (argument == "--start-recording") {
             line.action = CommandLine::Action::startRecording;
             continue;

@@ -162,8 +162,9 @@ void recordAndComeBack(QSize size, const QString& shot, bool looks)
     const std::int64_t takenSamples = taken->lengthSamples;
     // Cycles the server skipped the app in (an xrun, on a machine too busy) hold no sound: only a
     // take without one must hold all of it.
-    if (screen->engine().xruns() == xrunsBefore)
+    if (screen->engine().xruns() == xrunsBefore) {
         EXPECT_GE(double(takenSamples) / taken->sampleRate, kTakeMs / 1000.0 - 0.02);
+    }
     EXPECT_GT(takenSamples, 0);
     EXPECT_LE(double(takenSamples) / taken->sampleRate, ran);
     expectTitleOf(app, *taken);

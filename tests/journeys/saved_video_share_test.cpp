@@ -38,8 +38,9 @@ QQuickItem* captureAVideo(JourneyApp& app, RecordingScreenController& screen, bo
     EXPECT_TRUE(app.waitFor([&] { return screen.video().isRecording(); }))
         << "START did not start the video: " << app.log().toStdString();
     QTest::qWait(1000);
-    if (!app.click("videoStopControl", 1000))
+    if (!app.click("videoStopControl", 1000)) {
         EXPECT_TRUE(app.click("topBar.stopVideo")) << "nothing stops the video";
+    }
     QQuickItem* sheet = app.waitForItem("videoShareSheet", 120000);
     EXPECT_TRUE(sheet) << "the stopped video showed no share sheet: " << app.log().toStdString();
     return sheet;

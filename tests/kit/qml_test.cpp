@@ -224,8 +224,9 @@ TEST_F(KitQml, ACardShadowIsTheCardBlurred)
         const double seen = darkness(180 + d - 1, 94);
         // Each of the stacked copies' opacities is rounded to 1/255.
         EXPECT_NEAR(seen, expected(d - 0.5), 0.03);
-        if (d <= 12)
+        if (d <= 12) {
             EXPECT_GT(seen, 0.003) << "the shadow ends before its radius";
+        }
     }
     EXPECT_NEAR(darkness(120, 60 - 3), expected(3 + 4 - 0.5), 0.02);
     EXPECT_NEAR(darkness(120, 120 + 3), expected(-0.5), 0.03);

@@ -159,8 +159,9 @@ TEST(Folders, OnlyFoldersAProcessProvablyMadeForItselfGoWhenItHasEnded)
     };
     for (const auto& k : kept) {
         ASSERT_TRUE(QDir().mkpath(k.folder) && test::writeFile(k.folder + "/IMG_0001.txt", "the user's"));
-        if (!k.proof.isEmpty())
+        if (!k.proof.isEmpty()) {
             ASSERT_TRUE(test::writeFile(k.folder + "/.sorv-process-folder", k.proof));
+        }
     }
     const QString linkedProof = tmp + "/sorv-4999996-aBc456";
     ASSERT_TRUE(QDir().mkpath(linkedProof));

@@ -245,8 +245,9 @@ TEST(TakeSaver, TapeClearedWhileWritingRemovesWhatTheSaveWrote)
         TakeSaver& saver = store->takeSaver();
         SorvRecording sketch = sketchWithTake(480000);
         ASSERT_TRUE(store->save(sketch).ok());
-        if (renderFails)
+        if (renderFails) {
             ASSERT_TRUE(QDir().mkpath(store->wavPath(sketch) + "/in the way"));
+        }
         bool cleared = false;
         // Progress reaches the main thread before the finish step, so the clear lands mid-save.
         QObject::connect(&saver, &TakeSaver::flightsChanged, [&] {

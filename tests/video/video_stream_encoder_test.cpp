@@ -214,10 +214,11 @@ TEST(VideoStreamEncoder, PicturesKeepTheirAspectInTheFrame)
         // black outside it (no column of the scaler's beside the picture); only the pixel on
         // each side of an edge may be a blend of the two.
         const auto check = [&](QPoint p) {
-            if (c.shows.adjusted(1, 1, -1, -1).contains(p))
+            if (c.shows.adjusted(1, 1, -1, -1).contains(p)) {
                 EXPECT_TRUE(red(p.x(), p.y())) << "red at " << p.x() << "," << p.y();
-            else if (!c.shows.adjusted(-1, -1, 1, 1).contains(p))
+            } else if (!c.shows.adjusted(-1, -1, 1, 1).contains(p)) {
                 EXPECT_TRUE(black(p.x(), p.y())) << "black at " << p.x() << "," << p.y();
+            }
         };
         for (int x = 0; x < 320; ++x)
             check({x, c.shows.center().y()});
