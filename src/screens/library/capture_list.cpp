@@ -81,6 +81,8 @@ void CaptureList::discard(const QString& path)
 {
     const auto at = std::find_if(captures_.begin(), captures_.end(), [&](const auto& c) { return c.url == path; });
     if (at != captures_.end()) {
+        // A listing still on its way was taken before the file went: it would bring the row back.
+        ++generation_;
         CaptureInbox::remove(path);
         const int row = static_cast<int>(at - captures_.begin());
         beginRemoveRows({}, row, row);

@@ -48,7 +48,8 @@ public:
 
     // Reads the folder again, with the burst it falls in.
     Q_INVOKABLE void rescan();
-    // Removes the capture's file (a failure is ignored) and its row, and reads the folder again.
+    // Removes the capture's file (a failure is ignored) and its row, drops any listing still on
+    // its way, and reads the folder again.
     Q_INVOKABLE void discard(const QString& path);
 
 signals:

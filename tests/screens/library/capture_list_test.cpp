@@ -1,7 +1,8 @@
 // The captures list on a real folder: a capture shows up through the file-system watcher without
 // anyone asking, also when the folder is made after the list started; a burst of changes is read
 // once, off the main thread; an import's removal and its rescan make one burst; a discard removes
-// the file; the capture import source names and logs the capture.
+// the file, and a listing taken before it doesn't bring it back; the capture import source names
+// and logs the capture.
 
 #include "library_fixture.h"
 
@@ -87,6 +88,26 @@ TEST(CaptureListWatch, ACaptureAppearsWithoutARescanEvenInAFolderMadeLater)
     for (int i = 0; i < 20; ++i)
         settle();
     EXPECT_EQ(list.count(), 1);
+}
+
+TEST(CaptureListWatch, AListingTakenBeforeADiscardDoesNotBringTheCaptureBack)
+{
+    TempDir group;
+    ASSERT_TRUE(writeCaptureFile(group.path(), "Capture 2025-01-02 10.11.12.345.caf", 0.5));
+    ManualKitScheduler clock;
+    QThreadPool pool;
+    CaptureList list(group.path(), clock, pool);
+    ASSERT_TRUE(waitForCount(list, 1));
+
+    // A read lists the folder on the pool; its answer is still queued when the capture is discarded.
+    list.rescan();
+    clock.advance(CaptureList::kSettleSeconds);
+    pool.waitForDone();
+    list.discard(list.captures().front().url);
+    EXPECT_EQ(list.count(), 0);
+    for (int i = 0; i < 20; ++i)
+        settle();
+    EXPECT_EQ(list.count(), 0) << "the listing taken before the discard brought the capture back";
 }
 
 TEST(CaptureListWatch, AnImportsRemovalAndItsRescanAreReadOnce)
