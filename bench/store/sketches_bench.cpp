@@ -5,7 +5,8 @@
 //    `sync`, paired runs;
 //  - reconcile_500_registry_writes: registry writes of one reconcile of 500 sketches.
 //
-//   bench_sketches [folder]      (default: a temporary folder under the cwd)
+//   bench_sketches [folder] [minutes...]   (default: a temporary folder under the cwd; "" for it)
+// With minutes given, only the take saves on sketches of those lengths.
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 #include "store/suite_publisher.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <sched.h>
 #include <vector>
@@ -150,7 +152,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir temp(QDir::currentPath() + "/bench-sketches-XXXXXX");
-    const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    const QString base = argc > 1 && argv[1][0] != '\0' ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    if (argc > 2) {
+        // Only the take saves asked for.
+        for (int i = 2; i < argc; ++i)
+            saveAgainstCopy(base, std::atoi(argv[i]));
+        return 0;
+    }
 
     const auto [writes, reconcileMs] = reconcile(base);
     for (const int minutes : {2, 5, 30})

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio> // renameat2
 #include <ctime>
 #include <dirent.h>
@@ -30,6 +32,19 @@ ssize_t callWrite(int fd, const void* data, std::size_t size)
 {
     FileWriteFunction f = g_writeFunction.load(std::memory_order_relaxed);
     return f ? f(fd, data, size) : ::write(fd, data, size);
+}
+
+// The boundary direct writes keep for their memory, offsets and lengths: a page satisfies every
+// block size a disk reports here.
+std::size_t directAlignment()
+{
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+bool onBoundary(std::uintptr_t value)
+{
+    return value % directAlignment() == 0;
 }
 
 QByteArray nativePath(const QString& path)
@@ -184,13 +199,21 @@ FileStatus AtomicFileWriter::fail(FileError error)
     return error;
 }
 
-FileStatus AtomicFileWriter::open()
+void AtomicFileWriter::FreeGathered::operator()(char* bytes) const
+{
+    std::free(bytes);
+}
+
+FileStatus AtomicFileWriter::open(Caching caching)
 {
     if (fd_ >= 0 || created_)
         return FileError::plain("atomic write of " + displayPath(target_) + " opened twice");
     written_ = 0;
+    fileBytes_ = 0;
     writebackStarted_ = 0;
+    gatheredBytes_ = 0;
     flushed_ = false;
+    direct_ = false;
     // The temporary is held (an exclusive lock on it) from its making until it is renamed or
     // removed, so a sweep can tell it from one a write that ended left. A sweep that took it in
     // the moment before the hold has removed it: a fresh one is made then.
@@ -203,6 +226,9 @@ FileStatus AtomicFileWriter::open()
         if (holdStillNamed(fd)) {
             created_ = true;
             fd_ = fd;
+            // A file system without direct writes refuses the flag: the cache it is then.
+            const int flags = ::fcntl(fd, F_GETFL);
+            direct_ = caching == Caching::direct && flags != -1 && ::fcntl(fd, F_SETFL, flags | O_DIRECT) == 0;
             return {};
         }
         ::close(fd);
@@ -215,23 +241,90 @@ FileStatus AtomicFileWriter::write(const void* data, std::size_t size)
     if (fd_ < 0)
         return FileError::plain("write to " + displayPath(target_) + " without an open temporary");
     const char* p = static_cast<const char*>(data);
+    written_ += static_cast<std::int64_t>(size);
+    if (!direct_ && gatheredBytes_ == 0)
+        return writeOut(p, size);
     while (size > 0) {
-        ssize_t n = callWrite(fd_, p, size);
+        if (direct_ && gatheredBytes_ == 0 && size >= directAlignment() &&
+            onBoundary(reinterpret_cast<std::uintptr_t>(p)) && onBoundary(static_cast<std::uintptr_t>(fileBytes_))) {
+            // Straight from the caller's memory, whole pages.
+            const std::size_t whole = size - size % directAlignment();
+            if (FileStatus s = writeOut(p, whole); !s)
+                return s;
+            p += whole;
+            size -= whole;
+            continue;
+        }
+        if (!gathered_) {
+            gathered_.reset(static_cast<char*>(std::aligned_alloc(directAlignment(), kGatherBytes)));
+            if (!gathered_)
+                return fail(FileError::fromErrno(ENOMEM, "write " + displayPath(partPath_)));
+        }
+        const std::size_t take = std::min(size, kGatherBytes - gatheredBytes_);
+        std::memcpy(gathered_.get() + gatheredBytes_, p, take);
+        gatheredBytes_ += take;
+        p += take;
+        size -= take;
+        if (gatheredBytes_ == kGatherBytes || !direct_) {
+            if (FileStatus s = writeGathered(!direct_); !s)
+                return s;
+        }
+    }
+    return {};
+}
+
+FileStatus AtomicFileWriter::writeGathered(bool all)
+{
+    const std::size_t whole = direct_ ? gatheredBytes_ - gatheredBytes_ % directAlignment() : gatheredBytes_;
+    if (FileStatus s = writeOut(gathered_.get(), whole); !s)
+        return s;
+    const std::size_t rest = gatheredBytes_ - whole;
+    std::memmove(gathered_.get(), gathered_.get() + whole, rest);
+    gatheredBytes_ = rest;
+    if (!all || rest == 0)
+        return {};
+    leaveDirect();
+    gatheredBytes_ = 0;
+    return writeOut(gathered_.get(), rest);
+}
+
+void AtomicFileWriter::leaveDirect()
+{
+    if (!direct_)
+        return;
+    direct_ = false;
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
+}
+
+FileStatus AtomicFileWriter::writeOut(const char* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = callWrite(fd_, data, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EINVAL && direct_) {
+                // The disk wants another boundary than a page: the rest goes through the cache.
+                leaveDirect();
+                continue;
+            }
             return fail(FileError::fromErrno(errno, "write " + displayPath(partPath_)));
         }
         if (n == 0)
             return fail(FileError::fromErrno(EIO, "write " + displayPath(partPath_)));
-        p += n;
+        data += n;
         size -= static_cast<std::size_t>(n);
-        written_ += n;
+        fileBytes_ += n;
+        // A short direct write leaves the rest off its boundary: that goes through the cache.
+        if (size > 0 && direct_ && !onBoundary(static_cast<std::uintptr_t>(fileBytes_)))
+            leaveDirect();
     }
-    if (written_ - writebackStarted_ >= kWritebackStep) {
+    if (!direct_ && fileBytes_ - writebackStarted_ >= kWritebackStep) {
         // Only a hint: a failure here shows again in the flush, which is what reports it.
-        ::sync_file_range(fd_, writebackStarted_, written_ - writebackStarted_, SYNC_FILE_RANGE_WRITE);
-        writebackStarted_ = written_;
+        ::sync_file_range(fd_, writebackStarted_, fileBytes_ - writebackStarted_, SYNC_FILE_RANGE_WRITE);
+        writebackStarted_ = fileBytes_;
     }
     return {};
 }
@@ -242,6 +335,10 @@ FileStatus AtomicFileWriter::flush()
         return {};
     if (fd_ < 0)
         return FileError::plain("flush of " + displayPath(target_) + " without an open temporary");
+    if (gatheredBytes_ > 0) {
+        if (FileStatus s = writeGathered(true); !s)
+            return s;
+    }
     if (::fsync(fd_) != 0)
         return fail(FileError::fromErrno(errno, "flush " + displayPath(partPath_)));
     // Still open, and so still held, until commit has renamed it.
@@ -308,6 +405,9 @@ void AtomicFileWriter::discard()
         fd_ = -1;
     }
     flushed_ = false;
+    direct_ = false;
+    gathered_.reset();
+    gatheredBytes_ = 0;
 }
 
 FileStatus writeFileAtomically(const QString& target, const void* data, std::size_t size)

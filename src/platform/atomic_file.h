@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <sys/types.h>
 
@@ -47,14 +48,30 @@ FileStatus writeFileAtomically(const QString& target, std::string_view bytes);
 // little left to do; the flush still decides what is durable.
 class AtomicFileWriter {
 public:
+    // How the temporary's bytes reach the disk.
+    enum class Caching {
+        // Through the page cache.
+        cached,
+        // Straight from the caller's memory to the disk (O_DIRECT), for a large file written once
+        // and not read back soon: a take's tape and render. Through the cache, each 4 KiB of it
+        // first takes a fresh page of memory and a copy, which on a virtual machine whose host
+        // backs the guest's memory lazily costs several times the disk's own time. Bytes whose
+        // memory or file offset is not on a page boundary are gathered in a page-aligned buffer
+        // of the writer's and go out from there; the last partial page goes through the cache, as
+        // does everything on a file system that takes no direct writes.
+        direct,
+    };
+
     explicit AtomicFileWriter(QString target);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     // Creates the empty temporary and opens it for writing.
-    FileStatus open();
-    // Appends bytes to the temporary. After a failure the writer is discarded.
+    FileStatus open(Caching caching = Caching::cached);
+    // Appends bytes to the temporary (with Caching::direct, some may wait in the writer's buffer
+    // until a later write or the flush, which then reports their failure). After a failure the
+    // writer is discarded.
     FileStatus write(const void* data, std::size_t size);
     // Makes the temporary durable (fsync), without renaming: writers of files that must appear in
     // a set order flush together, then commit in that order. The temporary stays open and held.
@@ -79,16 +96,31 @@ public:
 
 private:
     static constexpr std::int64_t kWritebackStep = std::int64_t{1} << 20;
+    // The gathering buffer of a direct write: each time it fills, one write to the disk.
+    static constexpr std::size_t kGatherBytes = std::size_t{2} << 20;
+    struct FreeGathered {
+        void operator()(char* bytes) const;
+    };
 
     FileStatus fail(FileError error);
+    // Writes bytes to the file at its end: direct while the writer is, else through the cache.
+    FileStatus writeOut(const char* data, std::size_t size);
+    // Writes what is gathered: whole pages direct, and with `all` the rest through the cache.
+    FileStatus writeGathered(bool all);
+    // Goes on through the cache (a file system that refuses direct writes, or the last bytes).
+    void leaveDirect();
 
     QString target_;
     QString partPath_;
     int fd_ = -1;
     bool created_ = false;
     bool flushed_ = false;
-    std::int64_t written_ = 0;
+    bool direct_ = false;
+    std::int64_t written_ = 0; // bytes accepted by write()
+    std::int64_t fileBytes_ = 0; // bytes written to the file (gathered ones not yet)
     std::int64_t writebackStarted_ = 0; // bytes already handed to the disk
+    std::unique_ptr<char, FreeGathered> gathered_;
+    std::size_t gatheredBytes_ = 0;
 };
 
 // Flushes a file or a folder written some other way (FFmpeg's muxers open their own files) to the

@@ -34,6 +34,11 @@ void put16(char* p, std::uint16_t v)
 // The tape is stored and rendered as little-endian samples; this machine's floats are too.
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "tape.f32 is written straight from memory");
 
+// A take's files are large, written once and read back only when the sketch opens again: they go
+// from the tape's memory (the render from its conversion buffer) to the disk without filling the
+// page cache, where the file system allows.
+constexpr AtomicFileWriter::Caching kTakeFileCaching = AtomicFileWriter::Caching::direct;
+
 } // namespace
 
 void TapeWriter::toPcm16(const float* samples, std::int16_t* out, std::size_t count)
@@ -120,7 +125,7 @@ FileStatus TapeWriter::writeRawAtomically(const QString& path, std::int64_t fram
     // Never read past the buffer, whatever count the caller passes.
     frames = std::clamp<std::int64_t>(frames, 0, tape_.capacity());
     AtomicFileWriter writer(path);
-    if (FileStatus s = writer.open(); !s)
+    if (FileStatus s = writer.open(kTakeFileCaching); !s)
         return s;
     FileStatus s = writeRaw(writer, frames, [&](std::int64_t bytes) {
         byteCounter += bytes;
@@ -172,7 +177,7 @@ FileStatus TapeWriter::writeWAVAtomically(const QString& path, std::int64_t fram
     if (FileStatus s = wavHeader(frames, tape_.sampleRate()).status(); !s)
         return s;
     AtomicFileWriter writer(path);
-    if (FileStatus s = writer.open(); !s)
+    if (FileStatus s = writer.open(kTakeFileCaching); !s)
         return s;
     // The header alone is not a step worth reporting.
     bool headerOnly = true;
@@ -196,9 +201,9 @@ FileStatus TapeWriter::writeTapeAndRender(const QString& tapePath, const QString
         return s;
     AtomicFileWriter tape(tapePath);
     AtomicFileWriter render(wavPath);
-    if (FileStatus s = tape.open(); !s)
+    if (FileStatus s = tape.open(kTakeFileCaching); !s)
         return s;
-    if (FileStatus s = render.open(); !s)
+    if (FileStatus s = render.open(kTakeFileCaching); !s)
         return s;
 
     // The render is converted and written on a second thread while this one writes the tape: the

@@ -2,7 +2,8 @@
 
 // The two file forms of a tape: "tape.f32" (the buffer's own bytes: two little-endian 32-bit
 // floats a frame) and the 16-bit stereo WAV render, each written all-or-nothing through a hidden
-// ".part" temporary.
+// ".part" temporary. The streaming writers write past the page cache where the file system allows
+// (AtomicFileWriter::Caching::direct).
 //
 // Threads: a writer reads its tape's buffer on the calling thread (writeTapeAndRender also on a
 // second thread of its own) while the render thread may go on writing past the frames it reads;

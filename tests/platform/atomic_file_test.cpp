@@ -11,7 +11,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -215,6 +220,72 @@ TEST(AtomicFile, RealDiskFullKeepsTheTargetAndRemovesTheTemporary)
     EXPECT_STREQ(saveFailureText(s.error()), "DISK FULL") << s.error().describe();
     EXPECT_EQ(test::readFile(target), QByteArray(16 * 1024, 'a'));
     EXPECT_EQ(entries(fs.path()), QStringList{"tape.f32"});
+}
+
+// ---- Direct writes ----
+
+// How the disk takes the writes made with O_DIRECT.
+enum class DirectDisk { takesThem, refusesThem, writesAFewBytesAtATime };
+DirectDisk g_directDisk = DirectDisk::takesThem;
+
+ssize_t writeOnDirectDisk(int fd, const void* data, std::size_t size)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1 && (flags & O_DIRECT) != 0) {
+        if (g_directDisk == DirectDisk::refusesThem) {
+            errno = EINVAL;
+            return -1;
+        }
+        if (g_directDisk == DirectDisk::writesAFewBytesAtATime)
+            size = std::min<std::size_t>(size, 3000);
+    }
+    return ::write(fd, data, size);
+}
+
+// Whatever the memory and file offsets of the pieces, and however the disk takes direct writes,
+// the file holds exactly the bytes written, in order.
+TEST(AtomicFile, ADirectWriteHoldsTheBytesWrittenWhereverTheyLie)
+{
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t MiB = std::size_t{1} << 20;
+    // Pieces as (offset into a page-aligned source, length): a render's header and chunks, a
+    // tape's chunks and its last partial page, one piece larger than any buffer, and pieces that
+    // reach a page boundary only together.
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::size_t, std::size_t>> pieces;
+    } streams[] = {
+        {"nothing", {}},
+        {"header and chunks", {{7, 44}, {page, 256 * 1024}, {page, 256 * 1024}, {3, 1000}}},
+        {"whole chunks and a tail", {{0, 2 * MiB}, {2 * MiB, 2 * MiB}, {4 * MiB, 3840}}},
+        {"one piece over every buffer", {{0, 5 * MiB + 12}}},
+        {"a page in two pieces, then pages", {{1, 1}, {2, page - 1}, {0, 3 * MiB}}},
+    };
+    std::vector<char> source(8 * MiB + page);
+    char* aligned = source.data() + (page - reinterpret_cast<std::uintptr_t>(source.data()) % page) % page;
+    for (std::size_t i = 0; i < 8 * MiB; ++i)
+        aligned[i] = static_cast<char>((i * 7 + i / 4093) & 0xFF);
+
+    WriteHookGuard guard;
+    setFileWriteFunctionForTesting(&writeOnDirectDisk);
+    for (const DirectDisk disk : {DirectDisk::takesThem, DirectDisk::refusesThem, DirectDisk::writesAFewBytesAtATime}) {
+        g_directDisk = disk;
+        for (const auto& stream : streams) {
+            SCOPED_TRACE(std::string(stream.name) + ", disk " + std::to_string(static_cast<int>(disk)));
+            TempDir dir;
+            QByteArray expected;
+            AtomicFileWriter writer(dir.file("take.wav"));
+            ASSERT_TRUE(writer.open(AtomicFileWriter::Caching::direct).ok());
+            for (const auto& [offset, length] : stream.pieces) {
+                ASSERT_TRUE(writer.write(aligned + offset, length).ok());
+                expected.append(aligned + offset, static_cast<qsizetype>(length));
+            }
+            EXPECT_EQ(writer.bytesWritten(), expected.size());
+            ASSERT_TRUE(writer.commit().ok());
+            EXPECT_TRUE(test::readFile(dir.file("take.wav")) == expected);
+            EXPECT_EQ(entries(dir.path()), QStringList{"take.wav"});
+        }
+    }
 }
 
 // ---- Sweep and reads ----
