@@ -1,5 +1,6 @@
 #include "canvas/canvas_render.h"
 
+#include "canvas/coverage_sink.h"
 #include "canvas/cursor_feel.h"
 #include "canvas/grass_table_cache.h"
 #include "canvas/leaf_juice.h"
@@ -267,8 +268,11 @@ void paintRows(QPainter& p, const BrushWaveformState& s, double now, double wave
     if (s.grassTables)
         s.grassTables->prepare(s, rows.items, rows.frame);
     paintRowsAround(p, s, rows.camera, [&](QPainter& lp) {
+        // One sink for every layer, so its lists grow once a frame.
+        lp.setPen(Qt::NoPen);
+        CoverageSink sink(lp);
         for (std::size_t i = 0; i < rows.items.size(); ++i)
-            paintLayer(lp, s, rows.items[i], rows.frame, s.grassTables ? s.grassTables->of(i) : nullptr);
+            layerShapes(sink, s, rows.items[i], rows.frame, {}, s.grassTables ? s.grassTables->of(i) : nullptr);
     });
 }
 

@@ -171,7 +171,7 @@ inline std::uint32_t cover(float area)
 
 } // namespace
 
-CoverageSink::CoverageSink(QPainter& p) : painter_(p)
+CoverageSink::CoverageSink(QPainter& p, Scratch* scratch) : painter_(p), scratch_(scratch ? *scratch : own_)
 {
     QPaintDevice* device = p.device();
     if (!device || device->devType() != QInternal::Image)

@@ -32,7 +32,22 @@ namespace sorv {
 
 class CoverageSink final : public ShapeSink {
 public:
-    explicit CoverageSink(QPainter& p);
+    // The lists a sink works a shape out in. A sink given one by its caller keeps what it grew
+    // to for the next sink (the strips of a frame, frame after frame), instead of growing its
+    // own from nothing; one sink at a time may use it.
+    class Scratch {
+        friend class CoverageSink;
+        struct Point {
+            double x, y;
+        };
+        std::vector<Point> outline;
+        std::vector<std::size_t> starts;
+        // The signed areas of a shape's rows, all zero between shapes (see area_ below).
+        std::vector<float> area;
+        std::vector<std::pair<int, int>> touched;
+    };
+
+    explicit CoverageSink(QPainter& p, Scratch* scratch = nullptr);
 
     // Whether leaves and ribbons are filled here (false: all goes to the painter).
     bool fillsItself() const { return image_ != nullptr; }
@@ -56,9 +71,7 @@ public:
     bool reaches(const QRectF& area) const override;
 
 private:
-    struct Point {
-        double x, y;
-    };
+    using Point = Scratch::Point;
     Point toDevice(const QPointF& p) const;
     void addCubic(Point a, Point b, Point c, Point d);
     // Fills outline_ (device pixels; closed, or several closed ones beginning at starts_) in
@@ -74,13 +87,15 @@ private:
     QImage* image_ = nullptr;
     uchar* bits_ = nullptr;
     QTransform toDevice_;
-    std::vector<Point> outline_;
-    std::vector<std::size_t> starts_;
+    Scratch own_;
+    Scratch& scratch_;
+    std::vector<Point>& outline_ = scratch_.outline;
+    std::vector<std::size_t>& starts_ = scratch_.starts;
     // The signed areas of the shape's rows [rowTop_, rowBottom_) of the image, rowCells_ to a row
     // (its columns from the left one, two more, and room to sum four at a time); all zero
     // between shapes.
-    std::vector<float> area_;
-    std::vector<std::pair<int, int>> touched_; // each row's first and last cell an edge reached
+    std::vector<float>& area_ = scratch_.area;
+    std::vector<std::pair<int, int>>& touched_ = scratch_.touched; // each row's first and last cell an edge reached
     int rowTop_ = 0, rowBottom_ = 0, columns_ = 0, rowCells_ = 0;
 };
 

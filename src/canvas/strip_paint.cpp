@@ -317,7 +317,10 @@ void MainStripFrame::paint(QImage& target, QThreadPool& pool, CalmLayerCache* ca
     paintInRowStrips(target, pool, busyTop, busyBottom, clear, under, [&](QPainter& p, double top, double bottom) {
         paintRowsAround(p, s, rows.camera, [&](QPainter& lp) {
             lp.setPen(Qt::NoPen);
-            CoverageSink sink(lp);
+            // Each pool thread keeps its sink's lists from strip to strip and frame to frame: a
+            // long outline's would otherwise grow from nothing in every strip it reaches.
+            thread_local CoverageSink::Scratch scratch;
+            CoverageSink sink(lp, &scratch);
             for (const Run& run : runs) {
                 for (const ShapeRecorder* r : run.shapes)
                     r->replay(sink, top, bottom);
