@@ -17,8 +17,10 @@
 #include "canvas/synthetic_scene.h"
 #include "canvas/view/canvas_picture_cases.h"
 #include "look/palette.h"
+#include "support/patience.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickWindow>
@@ -57,12 +59,22 @@ int main(int argc, char** argv)
     window.show();
 
     int failures = 0;
+    // A frame of the window, waited for as long as a busy machine may need: one that never comes
+    // is a failure, not a frame skipped (what the frames count would then be left unseen).
     const auto swap = [&] {
         QEventLoop loop;
-        QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        bool swapped = false;
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
+            swapped = true;
+            loop.quit();
+        });
+        QTimer::singleShot(test::kPatienceMs, &loop, &QEventLoop::quit);
         view->update();
         loop.exec();
+        if (!swapped) {
+            std::printf("no frame came\n");
+            ++failures;
+        }
     };
     const auto show = [&](const std::string& name, const BrushWaveformState& state, double now, WaveformStyle style) {
         window.setColor(toQColor(Palette::of(vibeOf(style)).bg));
@@ -113,6 +125,12 @@ int main(int argc, char** argv)
         paper.scene.ink.step(true);
         view->mainFrame();
         swap();
+        // The frame that swaps first may have been synced before the change: on the GPU the
+        // changed paper's upload is waited for frame by frame (the count then says how many).
+        QElapsedTimer waited;
+        waited.start();
+        while (view->drawsSceneOnGpu() && uploads() - before == unchanged && waited.elapsed() < test::kPatienceMs)
+            swap();
         std::printf("paper uploads: unchanged %zu, changed %zu\n", unchanged, uploads() - before - unchanged);
     }
     if (styleSwitch) {
