@@ -305,12 +305,17 @@ void CoverageSink::fillOutline(std::uint32_t argb)
     for (Point& p : outline_)
         p.x -= double(left);
     // Each closed outline from its first point (starts_; one from 0 when empty) to the next's.
+    // An edge wholly above or below the rows filled covers none of them (a strip holds a few rows
+    // of a long outline's).
+    const double rowsTop = double(rowTop_), rowsBottom = double(rowBottom_);
     for (std::size_t k = 0, count = std::max<std::size_t>(starts_.size(), 1); k < count; ++k) {
         const std::size_t first = starts_.empty() ? 0 : starts_[k];
         const std::size_t end = k + 1 < starts_.size() ? starts_[k + 1] : n;
         for (std::size_t i = first; i < end; ++i) {
             const Point& a = outline_[i];
             const Point& b = outline_[i + 1 < end ? i + 1 : first];
+            if ((a.y <= rowsTop && b.y <= rowsTop) || (a.y >= rowsBottom && b.y >= rowsBottom))
+                continue;
             if (whole)
                 accumulate(float(a.x), float(a.y), float(b.x), float(b.y));
             else
