@@ -7,8 +7,9 @@
 #   loaded     the whole tape is in: play and record answer (loadTape.done)
 #   tape       from the tape's read starting (loadTape.start) to loaded
 # beside bench_bare_tape_reader, a bare C program reading the same file into a buffer filled the
-# same way (bare_loaded), run right after each launch under the same load, and the ratio of the
-# medians tape / bare_loaded (goal: at most 2),
+# same way (bare_loaded), run after each launch under the same load and as long after the app's
+# exit as the app's read began after its launch, and the ratio of the medians tape / bare_loaded
+# (goal: at most 2),
 # and the whole process's memory peak (VmHWM) once loaded, beside the tape's size. Warm: the tape
 # in the page cache, as after a recent visit; cold: its pages dropped first (posix_fadvise through
 # dd's nocache, which needs no privileges), so it comes from the disk. Prints "name: value unit"
@@ -78,6 +79,11 @@ for mode in warm cold; do
     stamp "$log" loadTape.done >>"$work/loaded"
     awk -v a="$(stamp "$log" loadTape.start)" -v b="$(stamp "$log" loadTape.done)" 'BEGIN { print b - a }' >>"$work/tape"
     kill "$app"; wait "$app" 2>/dev/null || true; app=
+    # On a virtual machine whose host takes back the memory its guest leaves free, memory freed
+    # seconds ago costs far more to fill again than memory freed just now (the app's own exit):
+    # the bare reader starts as long after the app's exit as the app's read began after the last
+    # reader's, so both fill their buffers from memory alike.
+    sleep "$(stamp "$log" loadTape.start)"
     prepare "$mode"
     "$bare" "$tape" | awk '$1 == "bare_loaded:" { print $2 }' >>"$work/bare"
   done
