@@ -249,19 +249,18 @@ void CoverageSink::fillRibbon(std::span<const QPointF> sideA, std::span<const QP
 void CoverageSink::fillOutline(const QColor& colour, bool evenOdd, bool dense)
 {
     const std::uint32_t argb = colour.rgba64().premultiplied().toArgb32();
-    if (outline_.size() < 3 || argb == 0) {
-        starts_.clear();
-        return;
+    if (outline_.size() >= 3 && argb != 0) {
+        if (!dense && evenOdd)
+            fillOutline<true, false>(argb);
+        else if (!dense)
+            fillOutline<false, false>(argb);
+        else if (evenOdd)
+            fillOutline<true, true>(argb);
+        else
+            fillOutline<false, true>(argb);
     }
-    if (!dense && evenOdd)
-        fillOutline<true, false>(argb);
-    else if (!dense)
-        fillOutline<false, false>(argb);
-    else if (evenOdd)
-        fillOutline<true, true>(argb);
-    else
-        fillOutline<false, true>(argb);
     starts_.clear();
+    leftOut_ = {};
 }
 
 template <bool evenOdd, bool dense>
@@ -279,6 +278,12 @@ void CoverageSink::fillOutline(std::uint32_t argb)
         xMax = std::max(xMax, p.x);
         yMin = std::min(yMin, p.y);
         yMax = std::max(yMax, p.y);
+    }
+    if (leftOut_.xMin <= leftOut_.xMax) {
+        xMin = std::min(xMin, onGrid(leftOut_.xMin));
+        xMax = std::max(xMax, onGrid(leftOut_.xMax));
+        yMin = std::min(yMin, onGrid(leftOut_.yMin));
+        yMax = std::max(yMax, onGrid(leftOut_.yMax));
     }
     const int width = image_->width(), height = image_->height();
     if (!(xMax > 0.0 && xMin < double(width) && yMax > 0.0 && yMin < double(height)))
@@ -546,7 +551,31 @@ void CoverageSink::strokeDenseLine(std::span<const QPointF> line, const QPen& pe
     }
     outline_.clear();
     starts_.clear();
+    // A segment whose stroke lies wholly above or below the image's rows (a strip's few rows of a
+    // long outline) adds no pieces: its quad, its caps and the join at its start all lie within
+    // half a pen of its ends. Their corners still count for the shape's bounds, so the rows are
+    // summed from the same column as with every piece.
+    const QTransform& t = toDevice_;
+    const double beyond =
+        half * std::sqrt(t.m11() * t.m11() + t.m12() * t.m12() + t.m21() * t.m21() + t.m22() * t.m22()) + 2.0;
+    const double rows = double(image_->height());
+    const auto rowOf = [&t](const QPointF& p) { return t.m12() * p.x() + t.m22() * p.y() + t.dy(); };
+    const auto outside = [&](const QPointF& a, const QPointF& b) {
+        const double ya = rowOf(a), yb = rowOf(b);
+        return (ya < -beyond && yb < -beyond) || (ya > rows + beyond && yb > rows + beyond);
+    };
+    bool shown = true;
     const auto piece = [&](std::initializer_list<QPointF> corners) {
+        if (!shown) {
+            for (const QPointF& c : corners) {
+                const Point p = toDevice(c);
+                leftOut_.xMin = std::min(leftOut_.xMin, p.x);
+                leftOut_.xMax = std::max(leftOut_.xMax, p.x);
+                leftOut_.yMin = std::min(leftOut_.yMin, p.y);
+                leftOut_.yMax = std::max(leftOut_.yMax, p.y);
+            }
+            return;
+        }
         const std::size_t first = outline_.size();
         starts_.push_back(first);
         for (const QPointF& c : corners)
@@ -573,6 +602,7 @@ void CoverageSink::strokeDenseLine(std::span<const QPointF> line, const QPen& pe
             continue;
         const QPointF u = d / len;
         const QPointF n(-u.y() * half, u.x() * half);
+        shown = !outside(a, b);
         if (any && lastEnd == i)
             piece({a, a + lastNormal, a + n}), piece({a, a - lastNormal, a - n});
         if (square && !any)
@@ -588,6 +618,7 @@ void CoverageSink::strokeDenseLine(std::span<const QPointF> line, const QPen& pe
         // Zero-length segments at the end: the last real one's cap was left out above.
         const QPointF b = line[lastEnd];
         const QPointF u(lastNormal.y() / half, -lastNormal.x() / half);
+        shown = !outside(b, b);
         piece({b + lastNormal, b + lastNormal + u * half, b - lastNormal + u * half, b - lastNormal});
     }
     fillOutline(pen.color(), false, true);

@@ -22,6 +22,7 @@
 
 #include <QTransform>
 
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -97,6 +98,11 @@ private:
     std::vector<float>& area_ = scratch_.area;
     std::vector<std::pair<int, int>>& touched_ = scratch_.touched; // each row's first and last cell an edge reached
     int rowTop_ = 0, rowBottom_ = 0, columns_ = 0, rowCells_ = 0;
+    // Device bounds of the pieces of a stroke left out of outline_ (none when empty).
+    struct Bounds {
+        double xMin = HUGE_VAL, xMax = -HUGE_VAL, yMin = HUGE_VAL, yMax = -HUGE_VAL;
+    };
+    Bounds leftOut_;
 };
 
 } // namespace sorv

@@ -161,15 +161,25 @@ TEST(StripPaint, StripsOfALongSketchMatchThePainter)
 
 TEST(StripPaint, APictureIsTheSameHoweverManyStripsPaintIt)
 {
-    // Leaves and blades cut by strip edges: every row comes out the same from any strip.
+    // Leaves, blades and calm outlines cut by strip edges (a long calm outline's strokes left out
+    // where they miss a strip): every row comes out the same from any strip.
     QThreadPool one, three;
     one.setMaxThreadCount(1);
     three.setMaxThreadCount(3);
-    for (const WaveformStyle style : {WaveformStyle::watercolor, WaveformStyle::grass})
+    const struct {
+        WaveformStyle style;
+        SceneSize size;
+    } cases[] = {
+        {WaveformStyle::watercolor, SceneSize::M},
+        {WaveformStyle::grass, SceneSize::M},
+        {WaveformStyle::calm, SceneSize::M},
+        {WaveformStyle::calm, SceneSize::M30},
+    };
+    for (const auto& c : cases)
         for (const double zoom : {1.0, 16.0})
-            EXPECT_TRUE(stripPicture(SceneSize::M, style, zoom, false, one) ==
-                        stripPicture(SceneSize::M, style, zoom, false, three))
-                << styleName(style) << " zoom " << zoom;
+            EXPECT_TRUE(stripPicture(c.size, c.style, zoom, false, one) ==
+                        stripPicture(c.size, c.style, zoom, false, three))
+                << styleName(c.style) << (c.size == SceneSize::M ? " M" : " M30") << " zoom " << zoom;
 }
 
 TEST(StripPaint, SceneStylesPaintWholeAsThePainterDoes)
