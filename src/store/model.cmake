@@ -6,6 +6,7 @@ sorv_add_library(sorv_model
   stroke_peaks.cpp
   sorv_layer.cpp
   sorv_recording.cpp
+  overview_envelope.cpp
   sample_peak.cpp
   sorv_tape.cpp
   tape_reader.cpp

@@ -1,5 +1,6 @@
 #include "store/sorv_tape.h"
 
+#include "store/overview_envelope.h"
 #include "store/sample_peak.h"
 #include "store/tape_reader.h"
 
@@ -242,23 +243,9 @@ std::vector<WaveformStroke> SorvTape::overviewStrokes(std::int64_t count) const
     const std::int64_t end = writeEnd();
     if (count <= 0 || end <= 0)
         return {};
-    const std::int64_t bucket = std::max<std::int64_t>(end / count, 1);
-    std::vector<float> values;
-    values.reserve(static_cast<std::size_t>((end + bucket - 1) / bucket));
-    float loudest = 0.0f;
-    for (std::int64_t s = 0; s < end; s += bucket) {
-        const std::int64_t stop = std::min(s + bucket, end);
-        float sum = 0.0f;
-        for (std::int64_t f = s; f < stop; ++f)
-            sum += std::max(std::fabs(buffer_[2 * f]), std::fabs(buffer_[2 * f + 1]));
-        const float value = sum / static_cast<float>(stop - s);
-        loudest = std::max(loudest, value);
-        values.push_back(value);
-    }
-    std::vector<WaveformStroke> strokes(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        strokes[i].amplitude = loudest > 0.0f ? values[i] / loudest : values[i];
-    return strokes;
+    OverviewEnvelope envelope(end, count);
+    envelope.add(buffer_, end);
+    return envelope.strokes();
 }
 
 } // namespace sorv

@@ -1,4 +1,5 @@
 #include "store/sorv_tape.h"
+#include "store/overview_envelope.h"
 
 #include "support/temp_dir.h"
 
@@ -6,6 +7,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 #include <fcntl.h>
@@ -291,6 +294,33 @@ TEST(SorvTape, OverviewStrokeLevels)
     EXPECT_FLOAT_EQ(strokes[1].amplitude, (1.0f / 5000.0f) / 0.5f);
     EXPECT_EQ(strokes[2].amplitude, 0.0f);
     EXPECT_EQ(strokes[96].amplitude, 0.5f);
+}
+
+// The envelope an opening tape builds from its arriving pieces is the one a pass over the whole
+// tape gives, bit for bit, wherever the pieces cut the buckets; frames past the tape's end count
+// for nothing.
+TEST(SorvTape, OverviewFromPiecesOfAnyLengthIsTheOneOfTheWholeTape)
+{
+    const std::int64_t frames = 480050;
+    SorvTape tape(frames, 48000.0, 0.0);
+    for (std::int64_t i = 0; i < 2 * frames; ++i)
+        tape.buffer()[i] = std::sin(static_cast<float>(i) * 0.0013f) * static_cast<float>(i % 7) * 0.1f;
+    tape.setWriteEnd(frames);
+    const auto whole = tape.overviewStrokes(96);
+    for (const std::int64_t piece : {std::int64_t{1}, std::int64_t{4999}, std::int64_t{5000}, std::int64_t{65536},
+                                     frames, frames + 10}) {
+        OverviewEnvelope envelope(frames - 10, 96);
+        OverviewEnvelope exact(frames, 96);
+        for (std::int64_t at = 0; at < frames; at += piece) {
+            exact.add(tape.buffer() + 2 * at, std::min(piece, frames - at));
+            envelope.add(tape.buffer() + 2 * at, std::min(piece, frames - at));
+        }
+        const auto strokes = exact.strokes();
+        ASSERT_EQ(strokes.size(), whole.size()) << piece;
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            ASSERT_EQ(strokes[i].amplitude, whole[i].amplitude) << "piece " << piece << ", stroke " << i;
+        EXPECT_EQ(envelope.framesAdded(), frames - 10);
+    }
 }
 
 } // namespace

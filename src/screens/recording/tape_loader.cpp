@@ -4,6 +4,7 @@
 #include "platform/thread_handoff.h"
 #include "screens/recording/recording_session.h"
 #include "screens/recording/tape_arrival.h"
+#include "store/overview_envelope.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 #include "store/take_saver.h"
@@ -35,6 +36,12 @@ bool readsAsLegacyMono(qint64 bytes, const SorvRecording& sketch)
     return sketch.channels < 2;
 }
 
+// The strokes of the overview layer a sketch without layers gets: 18 a second, at least 8.
+std::int64_t overviewStrokeCount(std::int64_t frames, double sampleRate)
+{
+    return std::max<std::int64_t>(std::llround(double(frames) / std::max(sampleRate, 1.0) * 18.0), 8);
+}
+
 } // namespace
 
 // One read of the tape's file, shared by the loader and its worker.
@@ -52,6 +59,9 @@ struct TapeLoader::Reading {
     FileStatus status;
     std::int64_t wanted = 0;
     float peak = 0.0f;
+    // For a sketch without layers: its overview layer's strokes, built from the same pieces, when
+    // the whole tape came in.
+    std::optional<std::vector<WaveformStroke>> overview;
 };
 
 TapeLoader::TapeLoader(RecordingSession& session, SorvStore& store, SorvAudioEngine& engine, Services services,
@@ -80,7 +90,7 @@ void TapeLoader::load(std::function<void()> done)
     services_.log("loadTape.start",
                   QStringLiteral("bytes=%1 legacyMono=%2").arg(bytes).arg(legacyMono ? "true" : "false"));
     if (pending) {
-        tapeRead(std::move(pending), std::nullopt, legacyMono, std::move(done));
+        tapeRead(std::move(pending), std::nullopt, std::nullopt, legacyMono, std::move(done));
         return;
     }
     // The store's load made the length follow the audio the file holds, so a file longer than
@@ -104,9 +114,10 @@ void TapeLoader::readFile(const QString& path, bool legacyMono, std::int64_t fra
         reading_->stop = true;
     reading_ = reading;
     const double rate = session_.sketch().sampleRate;
+    const bool withOverview = session_.workingCopy().layerSnapshots.empty();
     QPointer<TapeLoader> self(this);
     session_.services().offload(
-        [self, reading, path, rate, legacyMono, frames, readPiece = session_.services().readTapePiece] {
+        [self, reading, path, rate, legacyMono, frames, withOverview, readPiece = session_.services().readTapePiece] {
             auto reader = TapeReader::open(path, legacyMono);
             if (!reader) {
                 reading->status = reader.error();
@@ -121,6 +132,9 @@ void TapeLoader::readFile(const QString& path, bool legacyMono, std::int64_t fra
                 return;
             }
             std::shared_ptr<SorvTape> tape = std::move(*made);
+            std::optional<OverviewEnvelope> overview;
+            if (withOverview)
+                overview.emplace(reading->wanted, overviewStrokeCount(reading->wanted, tape->sampleRate()));
             while (!reader->done() && tape->writeEnd() < reading->wanted) {
                 if (reading->stop)
                     return;
@@ -139,11 +153,15 @@ void TapeLoader::readFile(const QString& path, bool legacyMono, std::int64_t fra
                     break;
                 tape->setWriteEnd(at + *got);
                 reading->peak = std::max(reading->peak, tape->peak(at, at + *got));
+                if (overview)
+                    overview->add(tape->buffer() + at * SorvTape::channels, *got);
                 callQueued(QCoreApplication::instance(), [self, reading, frames = at + *got] {
                     if (self)
                         self->arrived(reading, frames);
                 });
             }
+            if (overview && overview->framesAdded() == tape->writeEnd())
+                reading->overview = overview->strokes();
             reading->tape = std::move(tape);
         },
         [self, reading, legacyMono, done = std::move(done)]() mutable {
@@ -190,10 +208,11 @@ void TapeLoader::readEnded(const std::shared_ptr<Reading>& reading, bool legacyM
     services_.logTimed("loadTape.fileIO", reading->start);
     if (const std::int64_t got = reading->tape->writeEnd(); got < reading->wanted)
         services_.log("loadTape.short", QStringLiteral("read %1 of %2 frames").arg(got).arg(reading->wanted));
-    tapeRead(std::move(reading->tape), reading->peak, legacyMono, std::move(done));
+    tapeRead(std::move(reading->tape), reading->peak, std::move(reading->overview), legacyMono, std::move(done));
 }
 
-void TapeLoader::tapeRead(std::shared_ptr<SorvTape> tape, std::optional<float> peakRead, bool legacyMono,
+void TapeLoader::tapeRead(std::shared_ptr<SorvTape> tape, std::optional<float> peakRead,
+                          std::optional<std::vector<WaveformStroke>> overviewRead, bool legacyMono,
                           std::function<void()> done)
 {
     services_.log("loadTape.loaded", QStringLiteral("writeEnd=%1").arg(tape->writeEnd()));
@@ -219,7 +238,7 @@ void TapeLoader::tapeRead(std::shared_ptr<SorvTape> tape, std::optional<float> p
         }
     }
     installTape(tape, stereoOnDisk);
-    addOverviewLayer(*tape);
+    addOverviewLayer(*tape, std::move(overviewRead));
     session_.spectra().analyzeMissing();
 
     const auto start = services_.now();
@@ -243,19 +262,18 @@ void TapeLoader::installTape(std::shared_ptr<SorvTape> tape, bool stereoOnDisk)
     }
 }
 
-void TapeLoader::addOverviewLayer(const SorvTape& tape)
+void TapeLoader::addOverviewLayer(const SorvTape& tape, std::optional<std::vector<WaveformStroke>> strokesRead)
 {
     SorvRecording& local = session_.workingCopy();
     const std::int64_t end = tape.writeEnd();
     if (!local.layerSnapshots.empty() || end <= 0)
         return;
     const double rate = tape.sampleRate();
-    const auto count = std::max<std::int64_t>(std::llround(double(end) / std::max(rate, 1.0) * 18.0), 8);
     WaveformLayer layer;
     layer.startSample = 0;
     layer.lengthSamples = end;
     layer.sampleRate = rate;
-    layer.strokes = tape.overviewStrokes(count);
+    layer.strokes = strokesRead ? std::move(*strokesRead) : tape.overviewStrokes(overviewStrokeCount(end, rate));
     layer.createdAt = session_.services().now();
     local.layerSnapshots = {std::move(layer)};
     session_.saveSketch();

@@ -7,8 +7,8 @@
 // arrival reported to the session's TapeArrival (the screen shows what has arrived and waits
 // for the rest before it plays or records). Once all is in, a legacy one-channel file is
 // rewritten in the two-channel form, the sketch's length and channel flag follow the tape, a
-// sketch without layers gets one overview layer, layers saved without a spectral picture get
-// theirs, and the engine's player loads it. A read that fails leaves the sketch as it was and
+// sketch without layers gets one overview layer (worked out from the pieces as they arrive),
+// layers saved without a spectral picture get theirs, and the engine's player loads it. A read that fails leaves the sketch as it was and
 // says so (TapeArrival::unreadable).
 //
 // Threads: the loader lives on the main thread. The file is read through the session's offload:
@@ -16,6 +16,8 @@
 // posts each piece's count to the main thread. The worker stops at its next piece once the
 // loader is gone, the visit has ended or the sketch was cleared (TapeArrival::abandon), and what
 // it read is dropped.
+
+#include "store/waveform_stroke.h"
 
 #include <QObject>
 #include <QString>
@@ -26,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace sorv {
 
@@ -62,12 +65,16 @@ private:
     void arrived(const std::shared_ptr<Reading>& reading, std::int64_t frames);
     void readEnded(const std::shared_ptr<Reading>& reading, bool legacyMono, std::function<void()> done);
     bool current(const Reading& reading) const;
-    // `peakRead` is the loudest sample of a tape read from its file; none for the take still
-    // being saved.
-    void tapeRead(std::shared_ptr<SorvTape> tape, std::optional<float> peakRead, bool legacyMono,
+    // `peakRead` is the loudest sample of a tape read from its file, `overviewRead` the strokes of
+    // its overview layer worked out as it arrived; none for the take still being saved (nor the
+    // strokes for a sketch with layers, or a tape that came in short).
+    void tapeRead(std::shared_ptr<SorvTape> tape, std::optional<float> peakRead,
+                  std::optional<std::vector<WaveformStroke>> overviewRead, bool legacyMono,
                   std::function<void()> done);
     void installTape(std::shared_ptr<SorvTape> tape, bool stereoOnDisk);
-    void addOverviewLayer(const SorvTape& tape);
+    // A sketch without layers gets one overview layer: `strokesRead` when given, else worked out
+    // from the tape.
+    void addOverviewLayer(const SorvTape& tape, std::optional<std::vector<WaveformStroke>> strokesRead);
 
     RecordingSession& session_;
     SorvStore& store_;
