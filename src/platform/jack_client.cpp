@@ -669,12 +669,13 @@ void JackClient::portConnected(jack_port_id_t, jack_port_id_t, int, void* arg)
 
 // A connection's notice comes as it is asked for, but the server shows it only from the cycle that
 // switches to the new graph, which a busy server may run long after the watcher's look: the
-// switch has the watcher look again, at the graph as it stands.
+// switch has the watcher, and the port subscribers, look again at the graph as it stands.
 int JackClient::graphSwitched(void* arg)
 {
     auto* self = static_cast<JackClient*>(arg);
     self->connectionsChanged_.store(true);
     self->wakeWatcher();
+    self->tellPorts();
     return 0;
 }
 

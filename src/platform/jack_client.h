@@ -34,9 +34,9 @@
 // take that mutex: the buffer size and xruns go into atomics; the server going away, a port
 // registered (its name noted under a small lock of its own), a connection changed and the server
 // switching to a new graph (from then on it shows the connections changed) set a flag
-// and wake the watcher (holding the watcher's mutex only to order the wake-up); a port registered
-// or a connection changed also calls the port subscribers, and a sample-rate change the event
-// subscribers, under the subscribers' mutex.
+// and wake the watcher (holding the watcher's mutex only to order the wake-up); a port registered,
+// a connection changed and a new graph also call the port subscribers, and a sample-rate change
+// the event subscribers, under the subscribers' mutex.
 // Services are called on the watcher thread and the threads calling open(), registerPort(),
 // selectInput(), useInput() and retire().
 
@@ -157,7 +157,8 @@ public:
     // libjack's notification thread.
     int subscribe(std::function<void(AudioDeviceEvent)> handler);
     void unsubscribe(int id);
-    // Port registrations and connections on the server, on libjack's notification thread.
+    // Port registrations and connections on the server (told again once the server shows a
+    // connection changed), on libjack's notification thread.
     int subscribePorts(std::function<void()> handler);
     void unsubscribePorts(int id);
 

@@ -5,7 +5,8 @@
 // and whenever a remembered peer's port appears on the server again (each time it does: a client
 // that leaves and comes back is connected again); and the physical ports a following port (MIDI
 // from a keyboard) was connected to once, so it is not connected to them again. A connection is
-// forgotten only when it was seen made and has been gone for a moment (kBrokenAfter) while both
+// forgotten when the client itself breaks it or forgets it (an input picked away from), and
+// otherwise only when it was seen made and has been gone for a moment (kBrokenAfter) while both
 // its ends stay registered (the user broke it; a client on its way out drops its connections just
 // before its ports); a remembered peer whose port went away with its client stays remembered, as
 // do a connection of one of our ports that is not registered now and one that could not be made

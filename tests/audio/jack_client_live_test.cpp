@@ -239,8 +239,9 @@ TEST_F(JackClientLive, AServerThatStartsLateGoesAwayAndComesBackIsFoundAgain)
 // The server shows a connection from the cycle that switches to its new graph, which a busy
 // machine may run long after the connection's notice; here a client whose cycle stalls holds that
 // switch back (its server waits long for a late client). What the user changed meanwhile is
-// remembered once the server shows it: a connection made, then the same one broken.
-TEST_F(JackClientLive, AChangeTheServerIsSlowToShowIsRememberedOnceShown)
+// remembered, and told to the port subscribers, once the server shows it: a connection made, then
+// the same one broken.
+TEST_F(JackClientLive, AChangeTheServerIsSlowToShowIsRememberedAndToldOnceShown)
 {
     JackServer server(uniqueName("slow"), 256, 30000);
     ASSERT_TRUE(server.start()) << server.failure();
@@ -252,6 +253,8 @@ TEST_F(JackClientLive, AChangeTheServerIsSlowToShowIsRememberedOnceShown)
     JackTestClient user(server.name());
     ASSERT_TRUE(user.ok());
     const std::string source = user.portName("out_1"), input = name + ":inport 1";
+    std::atomic<int> toldShown{-1}; // whether the connection showed at the subscribers' latest call
+    const int id = client.subscribePorts([&] { toldShown.store(user.connected(source, input)); });
     for (const bool made : {true, false}) {
         const std::uint64_t stalls = user.stallsBegun();
         user.stallOnce(3000);
@@ -260,7 +263,10 @@ TEST_F(JackClientLive, AChangeTheServerIsSlowToShowIsRememberedOnceShown)
         ASSERT_TRUE(waitUntil([&] { return user.connected(source, input) == made; }, kPatienceMs));
         EXPECT_TRUE(waitUntil([&] { return settings.holds("inport 1", source) == made; }, kPatienceMs))
             << (made ? "made" : "broken") << " while the server was slow to show it";
+        EXPECT_TRUE(waitUntil([&] { return toldShown.load() == int(made); }, kPatienceMs))
+            << "the port subscribers were last told before the server showed it " << (made ? "made" : "broken");
     }
+    client.unsubscribePorts(id);
 }
 
 // What libjack says while no server answers ("Cannot connect to server socket …") goes to the
