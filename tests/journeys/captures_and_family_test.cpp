@@ -6,8 +6,8 @@
 #include "app/sorv_app.h"
 #include "journeys/support/journey_app.h"
 #include "journeys/support/tone_rig.h"
-#include "screens/recording/recording_screen_controller.h"
-#include "screens/recording/recording_screens.h"
+#include "screens/recording/shell/recording_screen_controller.h"
+#include "screens/recording/shell/recording_screens.h"
 #include "store/sorv_store.h"
 #include "suite/pellimar_shared.h"
 

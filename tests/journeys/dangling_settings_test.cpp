@@ -3,7 +3,7 @@
 #include "app/sorv_app.h"
 #include "journeys/support/journey_app.h"
 #include "screens/library/library_controller.h"
-#include "screens/recording/recording_screens.h"
+#include "screens/recording/shell/recording_screens.h"
 #include "support/temp_dir.h"
 
 #include <QDir>

@@ -9,8 +9,8 @@
 #include "journeys/support/take_render.h"
 #include "journeys/support/tone_rig.h"
 #include "kit/keyed_rows_model.h"
-#include "screens/recording/recording_screen_controller.h"
-#include "screens/recording/recording_screens.h"
+#include "screens/recording/shell/recording_screen_controller.h"
+#include "screens/recording/shell/recording_screens.h"
 #include "store/sorv_store.h"
 
 #include <gtest/gtest.h>

@@ -12,8 +12,8 @@
 #include "journeys/support/first_take.h"
 #include "journeys/support/journey_app.h"
 #include "journeys/support/take_render.h"
-#include "screens/recording/recording_screen_controller.h"
-#include "screens/recording/recording_screens.h"
+#include "screens/recording/shell/recording_screen_controller.h"
+#include "screens/recording/shell/recording_screens.h"
 #include "support/live_jack.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "onboarding/qx_whats_new_store.h"
 #include "platform/settings.h"
 #include "screens/library/library_controller.h"
-#include "screens/recording/recording_screens.h"
+#include "screens/recording/shell/recording_screens.h"
 #include "support/qml_items.h"
 
 #include <gtest/gtest.h>

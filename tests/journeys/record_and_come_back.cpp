@@ -7,8 +7,8 @@
 #include "journeys/support/tone_rig.h"
 #include "look/sorv_vibe.h"
 #include "screens/library/library_controller.h"
-#include "screens/recording/recording_screen_controller.h"
-#include "screens/recording/recording_screens.h"
+#include "screens/recording/shell/recording_screen_controller.h"
+#include "screens/recording/shell/recording_screens.h"
 #include "store/sorv_store.h"
 #include "support/sorv_process.h"
 

@@ -6,8 +6,8 @@
 #include "journeys/library_steps.h"
 #include "journeys/share_sheet_steps.h"
 #include "journeys/support/journey_app.h"
-#include "screens/recording/recording_screen_controller.h"
-#include "screens/recording/recording_screens.h"
+#include "screens/recording/shell/recording_screen_controller.h"
+#include "screens/recording/shell/recording_screens.h"
 #include "screens/video/video_screen_controller.h"
 #include "support/temp_dir.h"
 

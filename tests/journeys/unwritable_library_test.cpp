@@ -5,10 +5,10 @@
 #include "app/sorv_app.h"
 #include "journeys/support/journey_app.h"
 #include "screens/library/library_controller.h"
-#include "screens/recording/recording_screen_controller.h"
-#include "screens/recording/recording_screens.h"
-#include "screens/recording/recording_session.h"
-#include "screens/recording/take_recorder.h"
+#include "screens/recording/shell/recording_screen_controller.h"
+#include "screens/recording/shell/recording_screens.h"
+#include "screens/recording/session/recording_session.h"
+#include "screens/recording/session/take_recorder.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

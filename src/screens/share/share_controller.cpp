@@ -1,7 +1,7 @@
 #include "screens/share/share_controller.h"
 
 #include "platform/clock_text.h"
-#include "screens/recording/recording_session.h"
+#include "screens/recording/session/recording_session.h"
 #include "screens/share/compose_texts.h"
 #include "screens/share/post_media_render.h"
 #include "screens/share/sketch_audio_share.h"

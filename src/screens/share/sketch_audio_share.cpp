@@ -1,7 +1,7 @@
 #include "screens/share/sketch_audio_share.h"
 
 #include "platform/folders.h"
-#include "screens/recording/recording_session.h"
+#include "screens/recording/session/recording_session.h"
 #include "screens/share/url_launcher.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"

@@ -8,7 +8,7 @@
 #include "canvas/canvas_simulations.h"
 #include "canvas/cursor_overlay_item.h"
 #include "canvas/synthetic_scene.h"
-#include "screens/recording/recording_canvas.h"
+#include "screens/recording/canvas/recording_canvas.h"
 #include "session_fixture.h"
 #include "support/manual_scheduler.h"
 #include "support/qml_module.h"

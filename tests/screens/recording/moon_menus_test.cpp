@@ -7,7 +7,7 @@
 #include "fake_audio_device.h"
 #include "look/sorv_tweaks.h"
 #include "platform/settings.h"
-#include "screens/recording/moon_menus.h"
+#include "screens/recording/controls/moon_menus.h"
 #include "session_fixture.h"
 
 #include <gtest/gtest.h>

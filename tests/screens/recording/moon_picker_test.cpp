@@ -3,8 +3,8 @@
 
 #include "kit/blur_rings.h"
 #include "kit/haptics.h"
-#include "screens/recording/moon_geometry.h"
-#include "screens/recording/moon_picker.h"
+#include "screens/recording/controls/moon_geometry.h"
+#include "screens/recording/controls/moon_picker.h"
 
 #include <gtest/gtest.h>
 

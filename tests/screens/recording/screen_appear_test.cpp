@@ -1,7 +1,7 @@
 // What the screen brings back from the sketch when it appears, and how it follows the vibe.
 #include "screen_fixture.h"
 
-#include "screens/recording/recording_canvas.h"
+#include "screens/recording/canvas/recording_canvas.h"
 
 #include <cmath>
 #include <limits>

@@ -3,9 +3,9 @@
 #include "screen_fixture.h"
 
 #include "canvas/canvas_simulations.h"
-#include "screens/recording/intent_arm.h"
-#include "screens/recording/recording_canvas.h"
-#include "screens/recording/transport_controls.h"
+#include "screens/recording/shell/intent_arm.h"
+#include "screens/recording/canvas/recording_canvas.h"
+#include "screens/recording/controls/transport_controls.h"
 #include "store/take_save_views.h"
 #include "support/patience.h"
 

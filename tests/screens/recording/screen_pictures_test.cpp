@@ -6,7 +6,7 @@
 #include "canvas/brush_waveform_view.h"
 #include "canvas/synthetic_scene.h"
 #include "screen_view.h"
-#include "screens/recording/recording_canvas.h"
+#include "screens/recording/canvas/recording_canvas.h"
 #include "support/qml_theme.h"
 
 #include <QDir>

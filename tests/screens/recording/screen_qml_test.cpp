@@ -6,7 +6,7 @@
 
 #include "audio/input_fx_chain.h"
 #include "screen_view.h"
-#include "screens/recording/recording_canvas.h"
+#include "screens/recording/canvas/recording_canvas.h"
 #include "screens/share/share_controller.h"
 #include "support/patience.h"
 #include "support/qml_warnings.h"

@@ -3,9 +3,9 @@
 // it was and says so; a sketch cleared while its tape arrives drops what is still coming.
 #include "screen_fixture.h"
 
-#include "screens/recording/playback_gain.h"
-#include "screens/recording/tape_arrival.h"
-#include "screens/recording/transport_controls.h"
+#include "screens/recording/session/playback_gain.h"
+#include "screens/recording/session/tape_arrival.h"
+#include "screens/recording/controls/transport_controls.h"
 #include "store/tape_reader.h"
 #include "support/temp_dir.h"
 

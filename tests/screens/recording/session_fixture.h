@@ -6,7 +6,7 @@
 
 #include "engine_harness.h"
 #include "look/sorv_tweaks.h"
-#include "screens/recording/recording_session.h"
+#include "screens/recording/session/recording_session.h"
 #include "store/sorv_store.h"
 #include "store/take_saver.h"
 #include "suite/pellimar_shared.h"

@@ -2,9 +2,9 @@
 #include "session_fixture.h"
 
 #include "look/palette.h"
-#include "screens/recording/playback_gain.h"
-#include "screens/recording/take_strokes.h"
-#include "screens/recording/timeline_mapping.h"
+#include "screens/recording/session/playback_gain.h"
+#include "screens/recording/session/take_strokes.h"
+#include "screens/recording/session/timeline_mapping.h"
 #include "store/sorv_tape.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // nothing scheduled behind when it goes.
 
 #include "../../kit/manual_kit_scheduler.h"
-#include "screens/recording/closed_form_spring.h"
-#include "screens/recording/spatial_overlay.h"
+#include "screens/recording/controls/closed_form_spring.h"
+#include "screens/recording/controls/spatial_overlay.h"
 #include "session_fixture.h"
 
 #include <gtest/gtest.h>

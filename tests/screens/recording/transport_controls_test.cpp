@@ -4,7 +4,7 @@
 #include "../../kit/manual_kit_scheduler.h"
 #include "kit/haptics.h"
 #include "kit/joystick_model.h"
-#include "screens/recording/transport_controls.h"
+#include "screens/recording/controls/transport_controls.h"
 #include "session_fixture.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "onboarding/qx_training_store.h"
 #include "onboarding/training_tracks.h"
 #include "platform/settings.h"
-#include "screens/recording/recording_look.h"
+#include "screens/recording/session/recording_look.h"
 #include "screens/settings/midi_settings_model.h"
 #include "screens/settings/session_settings_controller.h"
 #include "screens/settings/settings_environment.h"

@@ -1,0 +1,10 @@
+#include "screens/recording/views/recording_qml_types.h"
+
+namespace sorv {
+
+void provideRecordingToQml(RecordingScreens& screens)
+{
+    QmlSingleton<RecordingScreens>::provide(screens);
+}
+
+} // namespace sorv
