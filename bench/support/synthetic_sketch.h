@@ -25,8 +25,10 @@ inline SorvRecording syntheticSketch(int i)
         layer.sampleRate = 48000.0;
         layer.createdAt = Date{1000.0 + i + l};
         layer.peak = 0.8f;
+        std::vector<WaveformStroke> strokes;
         for (int s = 0; s < 200; ++s)
-            layer.strokes.push_back(WaveformStroke{static_cast<float>((s * 37 + l) % 100) / 100.0f});
+            strokes.push_back(WaveformStroke{static_cast<float>((s * 37 + l) % 100) / 100.0f});
+        layer.strokes = std::move(strokes);
         r.layerSnapshots.push_back(layer);
     }
     r.waveform = SorvRecording::flattenWaveform(r.layerSnapshots, r.lengthSamples, 96);

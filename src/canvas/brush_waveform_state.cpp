@@ -79,12 +79,9 @@ std::vector<int> indicesByKey(int lo, int hi, const std::vector<double>& keys)
     return idx;
 }
 
-double strokePeak(const std::vector<WaveformStroke>& strokes)
+double strokePeak(const StrokeArray& strokes)
 {
-    float peak = 0.05f;
-    for (const WaveformStroke& s : strokes)
-        peak = std::max(peak, s.amplitude);
-    return double(peak);
+    return double(std::max(0.05f, strokes.range().highest));
 }
 
 } // namespace sorv

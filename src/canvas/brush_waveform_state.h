@@ -157,6 +157,6 @@ struct BrushWaveformState {
 std::vector<int> indicesByKey(int lo, int hi, const std::vector<double>& keys);
 
 // The largest stroke amplitude, at least 0.05, in 32-bit floats.
-double strokePeak(const std::vector<WaveformStroke>& strokes);
+double strokePeak(const StrokeArray& strokes);
 
 } // namespace sorv

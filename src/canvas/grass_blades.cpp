@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <span>
 
@@ -49,15 +48,6 @@ GrassSpan grassSpan(const BrushWaveformState& s, const WaveformLayer& layer)
     return {st * W, wl / double(std::max<std::size_t>(layer.strokes.size(), 1))};
 }
 
-// FNV-1a over the bits of the strokes' amplitudes.
-std::uint64_t loudnessDigest(const std::vector<WaveformStroke>& strokes)
-{
-    std::uint64_t h = 14695981039346656037ull;
-    for (const WaveformStroke& st : strokes)
-        h = (h ^ std::bit_cast<std::uint32_t>(st.amplitude)) * 1099511628211ull;
-    return h;
-}
-
 } // namespace
 
 void prepareGrassTables(GrassTables& t, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f)
@@ -66,11 +56,11 @@ void prepareGrassTables(GrassTables& t, const BrushWaveformState& s, const DrawI
     const GrassSpan span = grassSpan(s, *item.layer);
     const double W = s.width, y = item.midY, A = f.amplitude;
     const double H = s.height;
-    const std::uint64_t loudness = loudnessDigest(item.layer->strokes);
+    const std::uint64_t strokes = item.layer->strokes.stamp();
     if (t.n == n && t.x0 == span.x0 && t.spacing == span.spacing && t.width == W && t.height == H && t.y == y &&
-        t.amplitude == A && t.loudness == loudness)
+        t.amplitude == A && t.strokes == strokes)
         return;
-    t.loudness = loudness;
+    t.strokes = strokes;
     t.n = n;
     t.x0 = span.x0;
     t.spacing = span.spacing;
@@ -93,7 +83,7 @@ void prepareGrassTables(GrassTables& t, const BrushWaveformState& s, const DrawI
     // each run of `thin` (the tallest, as the crowd would show).
     t.thin = std::max(crowdThinning(2.0 * bladeWidth(W, H, span.spacing) / span.spacing, kBladesUnderBlade), 1);
     if (t.thin > 1) {
-        const std::vector<WaveformStroke>& strokes = item.layer->strokes;
+        const StrokeArray& strokes = item.layer->strokes;
         std::vector<bool> drawn(std::size_t(n), false);
         for (int from = 0; from < n; from += t.thin) {
             int loudest = from;

@@ -23,11 +23,11 @@ struct GrassTables {
     std::vector<int> order;
     std::array<std::array<double, 9>, 9> bendOf{}; // u^2.3 at u = j / seg, seg 4 … 8
     int thin = 1;
-    // What they were worked out for (the strokes' amplitudes by a digest: which blade of a run is
-    // the loudest changes with them, as when a take's waveform fills in).
+    // What they were worked out for (the strokes by their stamp: which blade of a run is the
+    // loudest changes with them, as when a take's waveform fills in).
     int n = -1;
     double x0 = 0.0, spacing = 0.0, width = 0.0, height = 0.0, y = 0.0, amplitude = 0.0;
-    std::uint64_t loudness = 0;
+    std::uint64_t strokes = 0;
 };
 // Brings `t` up to date for the grass layer of `item` (a few comparisons when it is).
 void prepareGrassTables(GrassTables& t, const BrushWaveformState& s, const DrawItem& item, const LayerFrame& f);

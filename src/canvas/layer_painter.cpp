@@ -77,14 +77,11 @@ double maxWakeDisplacement(const BrushWaveformState& s)
 // the flow sway per unit of amplitude. NaN when an amplitude is not a number.
 double leafReach(const BrushWaveformState& s, const WaveformLayer& layer, double hb, double pull, double flow)
 {
-    double minA = 1.0, maxA = 0.0;
-    for (const WaveformStroke& st : layer.strokes) {
-        const double a = st.amplitude;
-        if (!std::isfinite(a))
-            return std::nan("");
-        minA = std::min(minA, a);
-        maxA = std::max(maxA, std::abs(a));
-    }
+    const StrokeArray::Range& range = layer.strokes.range();
+    if (!range.finite)
+        return std::nan("");
+    const double minA = std::min(1.0, double(range.lowest));
+    const double maxA = double(range.largestMagnitude);
     constexpr double kWavePeak = 0.1; // |flowWave| ≤ 0.0962
     const double sway = std::abs(flow) * maxA * kWavePeak;
     const double pullFactor = std::max(0.7 * std::pow(std::max(1.0 - minA, 0.0), 1.3), 0.05);

@@ -22,14 +22,15 @@ WaveformLayer SyntheticScene::makeLayer(double startSeconds, double seconds, int
     l.sampleRate = kRate;
     l.createdAt = Date{createdAt};
     const int n = std::min(maxStrokes, std::max(1, int(seconds * kStrokesPerSecond)));
-    l.strokes.resize(std::size_t(n));
+    std::vector<WaveformStroke> strokes(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const double t = double(i) / kStrokesPerSecond;
         const double phrase = 0.5 + 0.5 * std::sin(t * 0.9 + seed * 1.3);
         const double beat = 0.55 + 0.45 * std::abs(std::sin(t * 6.1 + seed));
         const double grain = 0.8 + 0.2 * std::sin(i * 12.9898 + seed * 78.233);
-        l.strokes[std::size_t(i)].amplitude = float(std::clamp(phrase * beat * grain, 0.0, 1.0));
+        strokes[std::size_t(i)].amplitude = float(std::clamp(phrase * beat * grain, 0.0, 1.0));
     }
+    l.strokes = std::move(strokes);
     return l;
 }
 
@@ -126,8 +127,8 @@ void SyntheticScene::tick(double now, double cursor, WaveformStyle style, double
         const auto& colours = overdubPalette();
         for (std::size_t i = 0; i < layers.size(); ++i) {
             sim::InkEngine::Band b;
-            for (const WaveformStroke& st : layers[i].strokes)
-                b.strokes.push_back(st.amplitude);
+            b.strokes = layers[i].strokes.amplitudes();
+            b.owner = layers[i].strokes.owner();
             const Rgba c = colours[i % colours.size()];
             b.red = float(c.red), b.green = float(c.green), b.blue = float(c.blue);
             b.startFrac = double(layers[i].startSample) / double(totalSamples);

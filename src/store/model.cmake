@@ -1,6 +1,7 @@
 # The sketch model, the tape, and its file's reader and writer.
 sorv_add_library(sorv_model
   waveform_stroke.cpp
+  stroke_array.cpp
   waveform_color.cpp
   waveform_layer.cpp
   stroke_peaks.cpp

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
+#include <span>
 
 namespace sorv {
 
 namespace {
-
-static_assert(sizeof(WaveformStroke) == sizeof(float), "a stroke is its amplitude");
 
 // The larger of two amplitudes; one that is not a number is passed over.
 float higher(float a, float b)
@@ -52,13 +50,12 @@ std::size_t lastInColumn(const ColumnOf& column, std::size_t first, std::size_t 
 
 } // namespace
 
-StrokePeaks::StrokePeaks(const std::vector<WaveformStroke>& strokes)
+StrokePeaks::StrokePeaks(const StrokeArray& strokes) : stamp_(strokes.stamp())
 {
     if (strokes.empty())
         return;
-    std::vector<float> level(strokes.size());
-    std::memcpy(level.data(), strokes.data(), strokes.size() * sizeof(float));
-    levels_.push_back(std::move(level));
+    const std::span<const float> amplitudes = strokes.amplitudes();
+    levels_.emplace_back(amplitudes.begin(), amplitudes.end());
     while (levels_.back().size() > 1) {
         const std::vector<float>& below = levels_.back();
         std::vector<float> above((below.size() + 1) / 2);
@@ -66,12 +63,6 @@ StrokePeaks::StrokePeaks(const std::vector<WaveformStroke>& strokes)
             above[j] = 2 * j + 1 < below.size() ? higher(below[2 * j], below[2 * j + 1]) : below[2 * j];
         levels_.push_back(std::move(above));
     }
-}
-
-bool StrokePeaks::isOf(const std::vector<WaveformStroke>& strokes) const
-{
-    return size() == strokes.size() &&
-        (strokes.empty() || std::memcmp(levels_.front().data(), strokes.data(), strokes.size() * sizeof(float)) == 0);
 }
 
 float StrokePeaks::highest(std::size_t first, std::size_t last) const
@@ -94,8 +85,10 @@ const StrokePeaks& StrokePeakCache::of(std::size_t place, const WaveformLayer& l
     if (peaks_.size() <= place)
         peaks_.resize(place + 1);
     StrokePeaks& kept = peaks_[place];
-    if (!kept.isOf(layer.strokes))
+    if (!kept.isOf(layer.strokes)) {
         kept = StrokePeaks(layer.strokes);
+        ++builds_;
+    }
     return kept;
 }
 
@@ -105,7 +98,7 @@ void accumulateColumnPeaks(const WaveformLayer& layer, int columnCount, std::vec
     const std::size_t n = layer.strokes.size();
     if (n == 0 || !(totalSamples > 0.0) || columnCount < 1 || peaks.size() < std::size_t(columnCount))
         return;
-    if (index && index->size() != n)
+    if (index && !index->isOf(layer.strokes))
         index = nullptr;
     const double s = double(layer.startSample) / totalSamples;
     const double e = std::min(double(layer.startSample + layer.lengthSamples) / totalSamples, 1.0);

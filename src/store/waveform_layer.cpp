@@ -76,7 +76,7 @@ std::size_t WaveformLayer::hashValue() const
     modelhash::add(seed, startSample);
     modelhash::add(seed, lengthSamples);
     modelhash::add(seed, sampleRate);
-    modelhash::add(seed, strokes);
+    modelhash::add(seed, strokes.values());
     modelhash::add(seed, createdAt.seconds);
     modelhash::add(seed, explicitY);
     modelhash::add(seed, explicitColor);

@@ -2,7 +2,7 @@
 
 #include "platform/json_coding.h"
 #include "store/waveform_color.h"
-#include "store/waveform_stroke.h"
+#include "store/stroke_array.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@ struct WaveformLayer {
     std::int64_t startSample = 0;
     std::int64_t lengthSamples = 0;
     double sampleRate = 0.0;
-    std::vector<WaveformStroke> strokes;
+    StrokeArray strokes; // shared by the layer's copies
     Date createdAt;
     std::optional<double> explicitY; // pinned height in paint mode
     std::optional<WaveformColor> explicitColor; // colour paint mode painted it in

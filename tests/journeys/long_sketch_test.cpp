@@ -51,9 +51,10 @@ QUuid saveSketch(const QString& name, std::int64_t frames, double ageSeconds)
     layer.lengthSamples = frames;
     layer.sampleRate = kRate;
     layer.createdAt = sketch.createdAt;
-    layer.strokes.resize(std::size_t(frames * 18 / std::int64_t(kRate))); // 18 a second
-    for (std::size_t i = 0; i < layer.strokes.size(); ++i)
-        layer.strokes[i].amplitude = float(0.3 + 0.6 * double(i % 90) / 90.0);
+    std::vector<WaveformStroke> strokes(std::size_t(frames * 18 / std::int64_t(kRate))); // 18 a second
+    for (std::size_t i = 0; i < strokes.size(); ++i)
+        strokes[i].amplitude = float(0.3 + 0.6 * double(i % 90) / 90.0);
+    layer.strokes = std::move(strokes);
     sketch.layerSnapshots = {layer};
     sketch.waveform = SorvRecording::flattenWaveform(sketch.layerSnapshots, sketch.lengthSamples, 96);
 

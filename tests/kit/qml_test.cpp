@@ -76,11 +76,13 @@ SorvRecording demoSketch()
         layer.startSample = l.start;
         layer.lengthSamples = l.length;
         layer.sampleRate = 48000;
+        std::vector<WaveformStroke> strokes;
         for (int k = 0; k < l.strokes; ++k) {
             const double t = double(k) / (l.strokes - 1);
-            layer.strokes.push_back({float(std::min(
+            strokes.push_back({float(std::min(
                 1.0, std::abs(std::sin(9 * t + l.phase)) * (0.35 + 0.65 * std::abs(std::sin(2.2 * t + l.phase)))))});
         }
+        layer.strokes = std::move(strokes);
         sketch.layerSnapshots.push_back(layer);
     }
     sketch.waveform = {0.5f};

@@ -216,7 +216,11 @@ TEST(MetaJson, NonFiniteValueRefusesToEncodeAndNothingIsWritten)
     const std::function<void(SorvRecording&)> spoilers[] = {
         [&](SorvRecording& r) { r.loopStart = nan; },
         [&](SorvRecording& r) { r.viewZoom = -nan; },
-        [&](SorvRecording& r) { r.layerSnapshots[0].strokes[1].amplitude = inf; },
+        [&](SorvRecording& r) {
+            std::vector<WaveformStroke> strokes = r.layerSnapshots[0].strokes.values();
+            strokes[1].amplitude = inf;
+            r.layerSnapshots[0].strokes = std::move(strokes);
+        },
         [&](SorvRecording& r) { r.layerSnapshots[0].peak = static_cast<float>(nan); },
         [&](SorvRecording& r) { r.waveformSnapshots[0][1] = -inf; },
         [&](SorvRecording& r) { r.layers[0].createdAt.seconds = nan; },
@@ -314,8 +318,10 @@ TEST(SketchModel, FlattenWaveform)
     WaveformLayer whole;
     whole.startSample = 0;
     whole.lengthSamples = 960;
+    std::vector<WaveformStroke> strokes;
     for (int i = 0; i < 10; ++i)
-        whole.strokes.push_back({static_cast<float>(i) / 10.0f});
+        strokes.push_back({static_cast<float>(i) / 10.0f});
+    whole.strokes = std::move(strokes);
     EXPECT_TRUE(SorvRecording::flattenWaveform({whole}, 0, 96).empty());
     EXPECT_TRUE(SorvRecording::flattenWaveform({whole}, 960, 0).empty());
     EXPECT_TRUE(SorvRecording::flattenWaveform({}, 960, 96).empty());

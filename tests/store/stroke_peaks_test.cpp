@@ -33,9 +33,10 @@ WaveformLayer take(std::int64_t start, std::int64_t length, std::size_t strokes,
     WaveformLayer l;
     l.startSample = start;
     l.lengthSamples = length;
-    l.strokes.resize(strokes);
+    std::vector<WaveformStroke> amplitudes(strokes);
     for (std::size_t i = 0; i < strokes; ++i)
-        l.strokes[i].amplitude = float(std::fmod(std::abs(std::sin(double(i) * 12.9898 + seed * 78.233)) * 43758.5, 1.0));
+        amplitudes[i].amplitude = float(std::fmod(std::abs(std::sin(double(i) * 12.9898 + seed * 78.233)) * 43758.5, 1.0));
+    l.strokes = std::move(amplitudes);
     return l;
 }
 
@@ -94,27 +95,37 @@ TEST(StrokePeaks, ColumnsMatchTheStrokesStampedOneByOne)
     }
 }
 
-TEST(StrokePeaks, AKeptTakeIsBuiltAgainWhenItsStrokesChange)
+// A take is known again by its strokes' stamp: a copy of it (the canvas state's, a painted
+// frame's) is reused without a stroke read, and new strokes, even as many, are built again.
+TEST(StrokePeaks, AKeptTakeIsReusedUntilItsStrokesChange)
 {
     StrokePeakCache cache;
+    const auto columns = [&cache](const WaveformLayer& layer) {
+        std::vector<float> peaks(10, 0.0f);
+        accumulateColumnPeaks(layer, 10, peaks, 48000, &cache.of(0, layer));
+        return peaks;
+    };
     WaveformLayer l = take(0, 48000, 100, 1);
-    const std::vector<float> before = strokeByStroke({l}, 10, 48000);
-    std::vector<float> peaks(10, 0.0f);
-    accumulateColumnPeaks(l, 10, peaks, 48000, &cache.of(0, l));
-    EXPECT_EQ(peaks, before);
+    const WaveformLayer before = l;
+    EXPECT_EQ(columns(l), strokeByStroke({l}, 10, 48000));
+    EXPECT_EQ(columns(before), strokeByStroke({l}, 10, 48000));
+    EXPECT_EQ(cache.builds(), 1);
 
     // The same count of strokes, one louder than any (a pending take's waveform filling in).
-    l.strokes[55].amplitude = 2.0f;
-    std::fill(peaks.begin(), peaks.end(), 0.0f);
-    accumulateColumnPeaks(l, 10, peaks, 48000, &cache.of(0, l));
+    std::vector<WaveformStroke> louder = l.strokes.values();
+    louder[55].amplitude = 2.0f;
+    l.strokes = std::move(louder);
+    const std::vector<float> peaks = columns(l);
     EXPECT_EQ(peaks[5], 2.0f);
     EXPECT_EQ(peaks, strokeByStroke({l}, 10, 48000));
+    EXPECT_EQ(cache.builds(), 2);
 
-    // An index of other strokes is not read.
-    const StrokePeaks other(take(0, 1, 7, 9).strokes);
-    std::fill(peaks.begin(), peaks.end(), 0.0f);
-    accumulateColumnPeaks(l, 10, peaks, 48000, &other);
-    EXPECT_EQ(peaks, strokeByStroke({l}, 10, 48000));
+    // The peaks of other strokes, as many or not, are not read.
+    for (const StrokePeaks& other : {StrokePeaks(before.strokes), StrokePeaks(take(0, 1, 7, 9).strokes)}) {
+        std::vector<float> read(10, 0.0f);
+        accumulateColumnPeaks(l, 10, read, 48000, &other);
+        EXPECT_EQ(read, strokeByStroke({l}, 10, 48000)) << other.size();
+    }
 }
 
 } // namespace

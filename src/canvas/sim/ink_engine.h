@@ -7,7 +7,9 @@
 // wraps into an image.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace sorv::sim {
@@ -15,7 +17,10 @@ namespace sorv::sim {
 class InkEngine {
 public:
     struct Band {
-        std::vector<float> strokes; // stroke amplitudes in timeline order
+        // Stroke amplitudes in timeline order, shared with the take they come from (a step reads
+        // only the ones it has not laid yet), and what keeps them alive.
+        std::span<const float> strokes;
+        std::shared_ptr<const void> owner;
         float red = 0, green = 0, blue = 0; // the layer's sRGB colour
         double startFrac = 0;
         double endFrac = 0;

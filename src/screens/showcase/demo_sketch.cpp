@@ -46,9 +46,11 @@ SorvRecording makeDemoRecording(const QUuid& id, Date now)
     } layers[] = {{0, 264600, 0.13, 0.0}, {88200, 132300, 0.22, 1.7}, {176400, 88200, 0.3, 3.1}};
     for (const auto& l : layers) {
         WaveformLayer layer = layerOf(l.start, l.length, kDemoRate, now);
-        layer.strokes.reserve(kDemoStrokes);
+        std::vector<WaveformStroke> strokes;
+        strokes.reserve(kDemoStrokes);
         for (int i = 0; i < kDemoStrokes; ++i)
-            layer.strokes.push_back({demoStrokeAmplitude(i, l.step, l.phase)});
+            strokes.push_back({demoStrokeAmplitude(i, l.step, l.phase)});
+        layer.strokes = std::move(strokes);
         r.layerSnapshots.push_back(std::move(layer));
     }
     return r;
@@ -64,12 +66,14 @@ std::vector<WaveformLayer> thumbLayers(Date now)
     std::vector<WaveformLayer> layers;
     for (const auto& l : table) {
         WaveformLayer layer = layerOf(l.start, l.length, 48000.0, now);
+        std::vector<WaveformStroke> strokes;
         for (int k = 0; k < l.strokes; ++k) {
             const double t = double(k) / (l.strokes - 1);
             const double a =
                 std::abs(std::sin(9 * t + l.phase)) * (0.35 + 0.65 * std::abs(std::sin(2.2 * t + l.phase)));
-            layer.strokes.push_back({float(std::min(1.0, a))});
+            strokes.push_back({float(std::min(1.0, a))});
         }
+        layer.strokes = std::move(strokes);
         layers.push_back(std::move(layer));
     }
     return layers;

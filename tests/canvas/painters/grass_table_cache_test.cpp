@@ -46,9 +46,12 @@ TEST(GrassTableCache, KeptTablesPaintWhatFreshOnesPaint)
         same(joined, f.now + 1.0, "a take joined");
 
         BrushWaveformState refilled = joined;
-        for (WaveformLayer& layer : refilled.layers)
-            for (std::size_t i = 0; i < layer.strokes.size(); ++i)
-                layer.strokes[i].amplitude = float((i * 7919) % 101) / 100.0f;
+        for (WaveformLayer& layer : refilled.layers) {
+            std::vector<WaveformStroke> strokes(layer.strokes.size());
+            for (std::size_t i = 0; i < strokes.size(); ++i)
+                strokes[i].amplitude = float((i * 7919) % 101) / 100.0f;
+            layer.strokes = std::move(strokes);
+        }
         same(refilled, f.now + 1.5, "the waveforms changed");
     }
 }

@@ -81,7 +81,7 @@ TEST_P(RowStyles, ALayerWithoutStrokesChangesNothing)
     without.leafJuice = nullptr;
     BrushWaveformState with = without;
     WaveformLayer empty = SyntheticScene::makeLayer(1, 5, 0, kStart - 10);
-    empty.strokes.clear();
+    empty.strokes = {};
     with.layers.push_back(empty);
     EXPECT_EQ(render(without, kStart + 2), render(with, kStart + 2));
 }

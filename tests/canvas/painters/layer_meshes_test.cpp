@@ -102,8 +102,10 @@ TEST(LayerMeshes, StillCalmLayersKeepTheirTrianglesUntilTheirShapesChange)
     EXPECT_TRUE(same(built(meshes, f.state, f.now + 2.0, pool), oneThread(f.state, f.now + 2.0)));
     EXPECT_EQ(meshes.keptLayers(), 0);
     EXPECT_TRUE(meshes.changed());
-    for (WaveformStroke& st : f.state.layers.front().strokes)
+    std::vector<WaveformStroke> halved = f.state.layers.front().strokes.values();
+    for (WaveformStroke& st : halved)
         st.amplitude *= 0.5f;
+    f.state.layers.front().strokes = std::move(halved);
     EXPECT_TRUE(same(built(meshes, f.state, f.now + 2.5, pool), oneThread(f.state, f.now + 2.5)));
     EXPECT_EQ(meshes.keptLayers(), committed - 1);
     EXPECT_TRUE(meshes.changed());

@@ -16,7 +16,7 @@ WaveformLayer span(std::int64_t start, std::int64_t length, int strokes = 4)
     l.startSample = start;
     l.lengthSamples = length;
     l.sampleRate = 48000;
-    l.strokes.assign(std::size_t(strokes), WaveformStroke{0.5f});
+    l.strokes = std::vector<WaveformStroke>(std::size_t(strokes), WaveformStroke{0.5f});
     return l;
 }
 
@@ -78,10 +78,10 @@ TEST(CanvasHelpers, ColumnPeaksKeepTheHighest)
 {
     std::vector<float> peaks(10, 0.0f);
     WaveformLayer one = span(300, 100, 1);
-    one.strokes[0].amplitude = 0.4f;
+    one.strokes = {{0.4f}};
     accumulateColumnPeaks(one, 10, peaks, 1000);
     EXPECT_EQ(peaks[3], 0.4f); // the layer's start column
-    one.strokes[0].amplitude = 0.3f;
+    one.strokes = {{0.3f}};
     accumulateColumnPeaks(one, 10, peaks, 1000);
     EXPECT_EQ(peaks[3], 0.4f);
     accumulateColumnPeaks(one, 10, peaks, 0); // refused, not a crash

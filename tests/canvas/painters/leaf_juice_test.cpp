@@ -21,7 +21,7 @@ WaveformLayer take(std::int64_t start, int strokes, std::int64_t length, double 
     l.lengthSamples = length;
     l.sampleRate = 48000;
     l.createdAt = Date{createdAt};
-    l.strokes.assign(std::size_t(strokes), WaveformStroke{0.5f});
+    l.strokes = std::vector<WaveformStroke>(std::size_t(strokes), WaveformStroke{0.5f});
     return l;
 }
 
@@ -86,7 +86,7 @@ TEST(LeafJuice, CappedTakeCountsHopsAndCarriesTheRemainder)
     LeafJuice j(T);
     WaveformLayer live = take(0, 4095, 4095 * 100, T);
     j.prepareFrame({}, &live, T);
-    live.strokes.emplace_back();
+    live.strokes = std::vector<WaveformStroke>(4096, WaveformStroke{0.5f});
     live.lengthSamples = 4096 * 100; // the cap: hop stays 100
     j.prepareFrame({}, &live, T + 0.04);
     const int seen = j.liveSeen;

@@ -216,8 +216,10 @@ TEST(CalmLayerCache, RepaintsOnlyWhenTheCommittedLayersChange)
     // One committed stroke changes: that run is painted again.
     const int beforeEdit = cache.paints();
     SceneFrame f(SceneSize::M, WaveformStyle::calm, 16.0, true);
-    for (WaveformStroke& st : f.state.layers.front().strokes)
+    std::vector<WaveformStroke> halved = f.state.layers.front().strokes.values();
+    for (WaveformStroke& st : halved)
         st.amplitude *= 0.5f;
+    f.state.layers.front().strokes = std::move(halved);
     QImage edited(kStripW, kStripH, QImage::Format_ARGB32_Premultiplied);
     paintMainInStrips(edited, f.state, f.now, pool, &cache, true);
     EXPECT_GT(cache.paints(), beforeEdit);

@@ -327,7 +327,7 @@ TEST(WaveformPreview, StrataAndCalmClampWhileTrianglesGrow)
         pv.style = style;
         pv.layers = {l};
         const QImage loud = pv.image(QSize(200, 200));
-        pv.layers[0].strokes.assign(20, WaveformStroke{1.0f});
+        pv.layers[0].strokes = std::vector<WaveformStroke>(20, WaveformStroke{1.0f});
         const QImage one = pv.image(QSize(200, 200));
         if (style == WaveformStyle::drive)
             EXPECT_NE(loud, one);

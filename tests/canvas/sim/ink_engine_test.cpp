@@ -16,7 +16,9 @@ double total(const std::vector<float>& g)
 InkEngine::Band band(std::vector<float> strokes, double start = 0.2, double end = 0.8, bool live = false)
 {
     InkEngine::Band b;
-    b.strokes = std::move(strokes);
+    const auto kept = std::make_shared<const std::vector<float>>(std::move(strokes));
+    b.strokes = *kept;
+    b.owner = kept;
     b.red = 0.18f;
     b.green = 0.78f;
     b.blue = 0.72f;

@@ -14,9 +14,12 @@ SceneTrace::SceneTrace(double start)
     for (std::size_t i = 0; i < heights.size(); ++i)
         heights[i] = 0.5f + 0.5f * std::sin(float(i) * 0.21f);
     for (int k = 0; k < 3; ++k) {
-        InkEngine::Band b;
+        auto strokes = std::make_shared<std::vector<float>>();
         for (int i = 0; i < 160; ++i)
-            b.strokes.push_back(0.5f + 0.45f * std::sin(float(i) * 0.37f + float(k)));
+            strokes->push_back(0.5f + 0.45f * std::sin(float(i) * 0.37f + float(k)));
+        InkEngine::Band b;
+        b.strokes = *strokes;
+        b.owner = strokes;
         b.red = 0.3f + 0.2f * float(k);
         b.green = 0.7f;
         b.blue = 0.5f;

@@ -36,11 +36,13 @@ std::vector<WaveformLayer> paintedTakes(std::int64_t length, double seed)
         layer.startSample = l * length / 4;
         layer.lengthSamples = length / 2;
         layer.sampleRate = 48000;
+        std::vector<WaveformStroke> strokes;
         for (int k = 0; k < 80; ++k) {
             const double t = k / 79.0;
-            layer.strokes.push_back({float(
+            strokes.push_back({float(
                 std::min(1.0, std::abs(std::sin(7 * t + seed + l)) * (0.3 + 0.7 * std::abs(std::sin(2 * t + seed)))))});
         }
+        layer.strokes = std::move(strokes);
         layers.push_back(layer);
     }
     return layers;

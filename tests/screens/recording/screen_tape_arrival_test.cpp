@@ -37,7 +37,7 @@ SorvRecording savedLongSketch(ScreenFixture& fx, std::int64_t frames = kFrames)
     WaveformLayer layer;
     layer.lengthSamples = frames;
     layer.sampleRate = 48000;
-    layer.strokes.resize(40);
+    layer.strokes = std::vector<WaveformStroke>(40);
     sketch.layerSnapshots = {layer};
     EXPECT_TRUE(fx.store->save(sketch));
     fx.writeTapeFile(sketch.id, frames, 2, 0.25f);

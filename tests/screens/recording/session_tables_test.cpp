@@ -22,8 +22,10 @@ WaveformLayer layerOf(std::int64_t start, std::int64_t length, std::vector<float
     l.startSample = start;
     l.lengthSamples = length;
     l.sampleRate = 48000;
+    std::vector<WaveformStroke> strokes;
     for (float a : amplitudes)
-        l.strokes.push_back({a});
+        strokes.push_back({a});
+    l.strokes = std::move(strokes);
     return l;
 }
 

@@ -251,8 +251,10 @@ TEST(ShareFiles, TenMinuteSketchMakesAPostableM4AAndStill)
         layer.startSample = l * 48000 * 60;
         layer.lengthSamples = frames - layer.startSample;
         layer.sampleRate = 48000;
+        std::vector<WaveformStroke> strokes;
         for (int s = 0; s < 400; ++s)
-            layer.strokes.push_back({float(0.3 + 0.7 * std::abs(std::sin(s * 0.37 + l)))});
+            strokes.push_back({float(0.3 + 0.7 * std::abs(std::sin(s * 0.37 + l)))});
+        layer.strokes = std::move(strokes);
         layers.push_back(layer);
     }
     for (SorvVibe vibe : kAllSorvVibes) {

@@ -167,7 +167,8 @@ void RecordingCanvas::frameTick(double date)
         std::vector<sim::InkEngine::Band> bands;
         for (const InkBand& b : session_.timeline().inkBands()) {
             sim::InkEngine::Band out;
-            out.strokes = b.strokes;
+            out.strokes = b.strokes.amplitudes();
+            out.owner = b.strokes.owner();
             out.red = float(b.color.red);
             out.green = float(b.color.green);
             out.blue = float(b.color.blue);

@@ -20,15 +20,6 @@ double endFraction(const WaveformLayer& layer, double total)
     return std::min(static_cast<double>(layer.startSample + layer.lengthSamples) / total, 1.0);
 }
 
-std::vector<float> amplitudes(const std::vector<WaveformStroke>& strokes)
-{
-    std::vector<float> out;
-    out.reserve(strokes.size());
-    for (const WaveformStroke& s : strokes)
-        out.push_back(s.amplitude);
-    return out;
-}
-
 } // namespace
 
 std::optional<WaveformLayer> liveTakeLayer(const TimelineInputs& in, Date now)
@@ -114,7 +105,7 @@ std::vector<InkBand> inkBands(const TimelineInputs& in, const InkColors& colors,
     const auto& palette = overdubPalette();
     const auto colorAt = [&](int i) { return i == 0 ? colors.firstLayer : palette[std::size_t((i - 1) % 5)]; };
     const auto band = [&](const WaveformLayer& layer, int i, Rgba color, bool isLive) {
-        return InkBand{amplitudes(layer.strokes), color,       static_cast<double>(layer.startSample) / total,
+        return InkBand{layer.strokes,             color,       static_cast<double>(layer.startSample) / total,
                        endFraction(layer, total), inkLaneY(i), isLive};
     };
     std::vector<InkBand> bands;

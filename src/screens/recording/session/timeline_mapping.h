@@ -56,7 +56,7 @@ std::vector<float> columnPeaks(const TimelineInputs& in, int count, const std::o
 
 // One band of the strata vibe's ink: a layer's strokes on its lane.
 struct InkBand {
-    std::vector<float> strokes;
+    StrokeArray strokes; // the layer's own, shared
     Rgba color;
     double startFrac = 0.0;
     double endFrac = 0.0;
