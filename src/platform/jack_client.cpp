@@ -316,16 +316,22 @@ void JackClient::restoreConnectionsLocked()
         // Nothing was ever remembered: the first open, wired to the hardware.
         const auto sources = jackPorts(client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsOutput);
         const auto sinks = jackPorts(client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+        JackConnectionMemory::Connections wired;
         for (int c = 0; c < kChannels; ++c) {
-            if (!sources.empty())
-                jack_connect(client, sources[std::min<std::size_t>(c, sources.size() - 1)].c_str(),
-                             jack_port_name(ports_[std::size_t(c)].load()));
-            if (std::size_t(c) < sinks.size())
+            if (!sources.empty()) {
+                const std::string& source = sources[std::min<std::size_t>(c, sources.size() - 1)];
+                jack_connect(client, source.c_str(), jack_port_name(ports_[std::size_t(c)].load()));
+                wired.emplace_back(kPortNames[std::size_t(c)], source);
+            }
+            if (std::size_t(c) < sinks.size()) {
                 jack_connect(client, jack_port_name(ports_[std::size_t(kChannels + c)].load()),
                              sinks[std::size_t(c)].c_str());
+                wired.emplace_back(kPortNames[std::size_t(kChannels + c)], sinks[std::size_t(c)]);
+            }
         }
         inputChoice_ = std::string(); // the physical capture ports
         memory_.startRemembering();
+        memory_.made(wired); // before the server shows it, which may go away first
         saveConnectionsLocked();
     }
     memory_.followPhysical(client, ports);

@@ -126,6 +126,7 @@ TEST_F(JackClientLive, ConnectionsAreRememberedForTheNextLaunch)
     {
         JackClient first(name, settings.services());
         ASSERT_TRUE(first.open());
+        EXPECT_TRUE(settings.holds("inport 0", "system:capture_1")) << "the first wiring is remembered as it is made";
         ASSERT_TRUE(user.connect(user.portName("out_1"), name + ":inport 1"));
         ASSERT_TRUE(user.connect(name + ":outport 0", user.portName("in_1")));
         // The user breaks one of the app's first connections.
