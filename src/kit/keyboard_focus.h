@@ -10,8 +10,6 @@
 #include <QPointer>
 #include <QQuickItem>
 
-class QQuickWindow;
-
 namespace sorv {
 
 class KeyboardFocus : public QObject {
@@ -44,26 +42,6 @@ private:
     QMetaObject::Connection watching_;
     QMetaObject::Connection placed_;
     bool shown_ = false;
-};
-
-// The reason of the last focus change in one window. Its focus event goes to the innermost item
-// that gets the focus, before the items around it are told that they have it. Made on first use
-// as a child of the window; main thread.
-class WindowFocusReason : public QObject {
-    Q_OBJECT
-
-public:
-    static WindowFocusReason& of(QQuickWindow& window);
-    Qt::FocusReason last() const { return last_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    explicit WindowFocusReason(QQuickWindow& window);
-
-    QQuickWindow& window_;
-    Qt::FocusReason last_ = Qt::OtherFocusReason;
 };
 
 } // namespace sorv

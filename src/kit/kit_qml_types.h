@@ -7,22 +7,23 @@
 // QXAudioImporter); the drawn items (QXIcon, QXTextShadow, QXDiamondItem, QXNotchedTab, SketchPreview) and the
 // keyboard focus watch (KeyboardFocus).
 
+#include "kit/discovery_tab_model.h"
 #include "kit/haptics.h"
 #include "kit/joystick_model.h"
 #include "kit/keyboard_focus.h"
 #include "kit/keyed_rows_model.h"
 #include "kit/kit_services.h"
-#include "kit/library_item.h"
-#include "kit/node_tab.h"
+#include "kit/qx_audio_importer.h"
 #include "kit/qx_diamond_item.h"
 #include "kit/qx_icon_item.h"
-#include "kit/qx_text_shadow_item.h"
 #include "kit/qx_notched_tab_item.h"
+#include "kit/qx_share_sheet_model.h"
+#include "kit/qx_text_shadow_item.h"
 #include "kit/segmented_model.h"
-#include "kit/shadow_rings.h"
-#include "kit/share_sheet.h"
+#include "kit/shadow_rings_model.h"
 #include "kit/sketch_preview_item.h"
 #include "kit/swipe_to_delete_model.h"
+#include "kit/wordmark_model.h"
 #include "onboarding/qx_training_store.h"
 #include "platform/qml_singleton.h"
 

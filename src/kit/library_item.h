@@ -7,13 +7,9 @@
 
 #include <QDateTime>
 #include <QJsonObject>
-#include <QList>
-#include <QObject>
 #include <QString>
-#include <QUrl>
 #include <QUuid>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,53 +31,6 @@ struct QXLibraryItem {
     static std::optional<QXLibraryItem> decode(const QJsonObject& object);
 
     friend bool operator==(const QXLibraryItem&, const QXLibraryItem&) = default;
-};
-
-class QXLibraryStore : public QObject {
-    Q_OBJECT
-public:
-    QXLibraryStore(QString appName, QUrl dir, QObject* parent = nullptr)
-        : QObject(parent), appName_(std::move(appName)), dir_(std::move(dir))
-    {}
-    const QString& appName() const { return appName_; }
-    const QUrl& dir() const { return dir_; }
-    const QList<QXLibraryItem>& items() const { return items_; }
-    void setItems(QList<QXLibraryItem> items)
-    {
-        if (items_ == items)
-            return;
-        items_ = std::move(items);
-        emit itemsChanged();
-    }
-
-signals:
-    void itemsChanged();
-
-private:
-    const QString appName_;
-    const QUrl dir_;
-    QList<QXLibraryItem> items_;
-};
-
-// The audio-file picker's hand-off: the first picked file goes to `onPick`; an empty pick or a
-// cancel does nothing. The QML side is a FileDialog that calls `picked`.
-class QXAudioImporter : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    std::function<void(const QUrl&)> onPick;
-
-    Q_INVOKABLE void picked(const QList<QUrl>& urls)
-    {
-        if (!urls.isEmpty() && onPick)
-            onPick(urls.first());
-        if (!urls.isEmpty())
-            emit pick(urls.first());
-    }
-    Q_INVOKABLE void cancelled() {}
-
-signals:
-    void pick(const QUrl& url);
 };
 
 } // namespace sorv

@@ -1,7 +1,7 @@
 #include "kit/qx_notched_tab_item.h"
 
 #include "kit/assign_if_changed.h"
-#include "kit/node_tab.h"
+#include "kit/discovery_tab_model.h"
 
 #include <QPainter>
 

@@ -1,12 +1,10 @@
 #include "kit/segmented_model.h"
 
-#include "kit/blur_rings.h"
 #include "kit/kit_services.h"
 
 #include <QVariantMap>
 
 #include <algorithm>
-#include <cmath>
 
 namespace sorv {
 
@@ -107,39 +105,6 @@ bool SegmentedModel::key(int key)
         return true;
     select(next);
     return true;
-}
-
-double WordmarkModel::strength(double shine)
-{
-    if (!(shine > 0))
-        return 0;
-    return std::min(shine, 1.0);
-}
-
-double WordmarkModel::blurredEdge(double distance)
-{
-    return blurredEdgeCoverage(distance, glowRadius);
-}
-
-std::vector<double> WordmarkModel::ringOpacities(double shadowOpacity)
-{
-    return stackedRingOpacities(glowRadius, [&](double d) { return shadowOpacity * blurredEdge(d); });
-}
-
-QVariantList WordmarkModel::glowRings() const
-{
-    QVariantList list;
-    for (double opacity : ringOpacities(shadowOpacity()))
-        list.append(opacity);
-    return list;
-}
-
-void WordmarkModel::setShine(qreal shine)
-{
-    if (shine_ == shine)
-        return;
-    shine_ = shine;
-    emit shineChanged();
 }
 
 } // namespace sorv

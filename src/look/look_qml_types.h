@@ -5,8 +5,8 @@
 // singletons SorvTheme and SorvTweaks, handed in by provideLookToQml, and the kit pieces' models
 // QXWorkBarModel and QXToolButtonColors, which QML creates.
 
-#include "look/qx_tool_button_style.h"
-#include "look/qx_work_bar.h"
+#include "look/qx_tool_button_colors.h"
+#include "look/qx_work_bar_model.h"
 #include "look/sorv_theme.h"
 #include "look/sorv_tweaks.h"
 #include "platform/qml_singleton.h"

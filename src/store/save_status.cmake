@@ -2,7 +2,9 @@
 # objects their QML binds to.
 sorv_add_library(sorv_save_status
   take_save_rows.cpp
-  take_save_views.cpp
+  saver_state.cpp
+  take_save_status_model.cpp
+  take_save_pullout_model.cpp
 )
 target_link_libraries(sorv_save_status PUBLIC sorv_sketches Qt6::Core)
 sorv_qml_types_in(sorv_save_status)

@@ -3,7 +3,7 @@
 // The take-save status's types as the module "Sorv.Store" shows them to QML: the status line's
 // model (TakeSaveStatusModel), which the recording screen's status stack hands its line.
 
-#include "store/take_save_views.h"
+#include "store/take_save_status_model.h"
 
 #include <QtQml/qqml.h>
 

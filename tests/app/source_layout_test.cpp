@@ -1,15 +1,20 @@
 // The source tree keeps the house layout a reader relies on: a class's member functions are all
-// defined in one source file (its own), a header declares at most one Qt Quick item, and members
-// are named one way (`name_`).
+// defined in one source file; a header declares at most one QObject class (a class with Q_OBJECT),
+// and a header that declares one is named after it in snake case (`TakeSaveStatusModel` in
+// take_save_status_model.h; plain types may sit beside it, and a header without a QObject class
+// is held to no name); data members are named one way (`name_`).
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -128,18 +133,84 @@ TEST(SourceLayout, EveryClassIsDefinedInOneSourceFile)
                                   << spread.join("\n  ").toStdString();
 }
 
-TEST(SourceLayout, NoHeaderDeclaresMoreThanOneQtQuickItem)
+// The QObject classes a header declares, in order: each Q_OBJECT belongs to the class opened last
+// before it. Comments are left out, so a class named in one does not count.
+QStringList qobjectClassesIn(QString text)
 {
-    static const QRegularExpression quickItem(R"(public\s+QQuick(?:Painted)?Item\b)");
-    QStringList crowded;
-    for (const QString& path : filesUnder(sourceDir(), {"*.h"})) {
-        int count = 0;
-        for (auto it = quickItem.globalMatch(textOf(path)); it.hasNext(); it.next())
-            ++count;
-        if (count > 1)
-            crowded << relative(path) + " (" + QString::number(count) + ")";
+    static const QRegularExpression comment(R"(//[^\n]*|/\*.*?\*/)", QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression opening(
+        R"(\b(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)\s*(?:final\s*)?(?::[^{;()]*)?\{)");
+    static const QRegularExpression qobject(R"(\bQ_OBJECT\b)");
+    text.remove(comment);
+    QList<std::pair<qsizetype, QString>> classes;
+    for (auto it = opening.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        classes.append({match.capturedStart(), match.captured(1)});
     }
-    EXPECT_TRUE(crowded.isEmpty()) << "headers with several Qt Quick items:\n  " << crowded.join("\n  ").toStdString();
+    QStringList found;
+    for (auto it = qobject.globalMatch(text); it.hasNext();) {
+        const qsizetype at = it.next().capturedStart();
+        QString owner;
+        for (const auto& [start, name] : classes) {
+            if (start < at)
+                owner = name;
+        }
+        found << owner;
+    }
+    return found;
+}
+
+// A class name in snake case: a word starts at a capital after a small letter or digit, and at the
+// last capital of a run followed by a small letter (QXShareSheet is qx_share_sheet).
+QString snakeCase(const QString& name)
+{
+    static const QRegularExpression boundary(R"((?<=[a-z0-9])(?=[A-Z])|(?<=[A-Z])(?=[A-Z][a-z]))");
+    return QString(name).replace(boundary, "_").toLower();
+}
+
+TEST(SourceLayout, TheHeaderScanFindsQObjectClassesAndTheirSnakeCaseNames)
+{
+    const struct {
+        const char* text;
+        QStringList classes;
+    } cases[] = {
+        {"class TopBarModel : public QObject {\n    Q_OBJECT\n};\n", {"TopBarModel"}},
+        {"class A : public QObject {\n    Q_OBJECT\n};\nclass B final : public QQuickItem {\n    Q_OBJECT\n};\n",
+         {"A", "B"}},
+        {"struct Row {\n    int x;\n};\nclass Model : public QObject, private Helper<int> {\n    Q_OBJECT\n};\n",
+         {"Model"}},
+        {"class Gadget {\n    Q_GADGET\n};\n", {}},
+        {"// class Old : public QObject { Q_OBJECT };\nclass New : public QObject {\n    Q_OBJECT\n};\n", {"New"}},
+        {"class Item;\nclass View : public QObject {\n    Q_OBJECT\n    Item* item_;\n};\n", {"View"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qobjectClassesIn(QString::fromUtf8(c.text)), c.classes) << c.text;
+
+    const std::pair<const char*, const char*> names[] = {
+        {"TopBarModel", "top_bar_model"},
+        {"QXShareSheetModel", "qx_share_sheet_model"},
+        {"Lv2Host", "lv2_host"},
+        {"SorvStore", "sorv_store"},
+    };
+    for (const auto& [name, snake] : names)
+        EXPECT_EQ(snakeCase(name).toStdString(), snake);
+}
+
+TEST(SourceLayout, AHeaderDeclaresAtMostOneQObjectClassAndIsNamedAfterIt)
+{
+    QStringList crowded;
+    QStringList misnamed;
+    for (const QString& path : filesUnder(sourceDir(), {"*.h"})) {
+        const QStringList classes = qobjectClassesIn(textOf(path));
+        const QString base = QFileInfo(path).completeBaseName();
+        if (classes.size() > 1)
+            crowded << relative(path) + " (" + classes.join(", ") + ")";
+        else if (classes.size() == 1 && snakeCase(classes.front()) != base)
+            misnamed << relative(path) + " (" + classes.front() + ", so " + snakeCase(classes.front()) + ".h)";
+    }
+    EXPECT_TRUE(crowded.isEmpty()) << "headers with several QObject classes:\n  " << crowded.join("\n  ").toStdString();
+    EXPECT_TRUE(misnamed.isEmpty()) << "headers not named after their QObject class:\n  "
+                                    << misnamed.join("\n  ").toStdString();
 }
 
 TEST(SourceLayout, MembersAreNamedWithATrailingUnderscore)

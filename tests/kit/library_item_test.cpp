@@ -1,6 +1,7 @@
 // The library item's coding: the optional seal, the required keys, unknown keys.
 
 #include "kit/library_item.h"
+#include "kit/qx_audio_importer.h"
 
 #include <QJsonArray>
 #include <QTimeZone>

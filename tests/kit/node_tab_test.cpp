@@ -1,6 +1,6 @@
 // The node tab's notch, and the discovery tab over the training store.
 
-#include "kit/node_tab.h"
+#include "kit/discovery_tab_model.h"
 #include "onboarding/qx_training_store.h"
 #include "onboarding/training_tracks.h"
 #include "support/manual_scheduler.h"

@@ -1,7 +1,7 @@
 // The desktop's animations setting followed while the app runs: GNOME's key through the real
 // gsettings (its keyfile backend, in the test's own folder) and KDE's kdeglobals as the desktop
 // writes it (a new file put in place).
-#include "kit/reduce_motion.h"
+#include "kit/desktop_motion_watch.h"
 #include "support/missing_server.h"
 #include "support/patience.h"
 #include "support/temp_dir.h"

@@ -2,6 +2,7 @@
 
 #include "kit/kit_services.h"
 #include "kit/segmented_model.h"
+#include "kit/wordmark_model.h"
 #include "manual_kit_scheduler.h"
 
 #include <QSignalSpy>

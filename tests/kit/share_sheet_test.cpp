@@ -2,11 +2,11 @@
 // files on without completing, and say when nothing took them. The save dialog starts where the
 // file belongs, under the sketch's title.
 
-#include "kit/share_sheet.h"
+#include "kit/qx_share_sheet_model.h"
 #include "support/desktop_home.h"
 #include "support/missing_server.h"
-#include "support/temp_dir.h"
 #include "support/patience.h"
+#include "support/temp_dir.h"
 
 #include <QDir>
 #include <QFile>

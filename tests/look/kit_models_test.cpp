@@ -1,8 +1,8 @@
 // The kit pieces' models without QML: work bar values and tool-button colours.
 
 #include "look/qx_style.h"
-#include "look/qx_tool_button_style.h"
-#include "look/qx_work_bar.h"
+#include "look/qx_tool_button_colors.h"
+#include "look/qx_work_bar_model.h"
 
 #include <QSignalSpy>
 

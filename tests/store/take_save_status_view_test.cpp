@@ -1,15 +1,15 @@
 // The status line's QML over a real take saver: a lost take shows its row in the theme's danger
 // colour and a tap acknowledges it. Rendered offscreen to <build>/screenshots/.
 #include "store/sorv_store.h"
-#include "store/take_save_views.h"
+#include "store/take_save_status_model.h"
 #include "store/take_saver.h"
 #include "suite/pellimar_shared.h"
 
+#include "support/patience.h"
 #include "support/qml_items.h"
 #include "support/qml_theme.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
-#include "support/patience.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "screens/library/audio_folder_model.h"
 
 #include "platform/thread_handoff.h"
-#include "screens/library/folder_bookmarks.h"
+#include "screens/library/qx_folder_bookmarks.h"
 
 #include <QCoreApplication>
 #include <QPointer>

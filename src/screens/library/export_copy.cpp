@@ -1,6 +1,6 @@
 #include "screens/library/export_copy.h"
 
-#include "kit/share_sheet.h"
+#include "kit/qx_share_sheet_model.h"
 #include "platform/atomic_file.h"
 #include "platform/event_log.h"
 #include "platform/folders.h"

@@ -1,8 +1,8 @@
 #include "screens/library/folders_tab.h"
 
 #include "kit/kit_scheduler.h"
-#include "screens/library/folder_bookmarks.h"
 #include "screens/library/import_pipeline.h"
+#include "screens/library/qx_folder_bookmarks.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 // (the rename sheet's error line, the status row), never dropped. Main thread only.
 
 #include "kit/preview_player.h"
-#include "kit/share_sheet.h"
+#include "kit/qx_share_sheet_model.h"
 #include "store/sorv_recording.h"
 
 #include <QColor>
@@ -47,8 +47,8 @@ class LibraryController : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("kit/preview_player.h")
     Q_MOC_INCLUDE("screens/library/library_notices.h")
-    Q_MOC_INCLUDE("screens/library/folder_bookmarks.h")
-    Q_MOC_INCLUDE("store/take_save_views.h")
+    Q_MOC_INCLUDE("screens/library/qx_folder_bookmarks.h")
+    Q_MOC_INCLUDE("store/take_save_pullout_model.h")
     Q_MOC_INCLUDE("screens/library/import_pipeline.h")
     Q_MOC_INCLUDE("screens/library/capture_list.h")
     Q_MOC_INCLUDE("screens/library/folders_tab.h")

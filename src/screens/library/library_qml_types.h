@@ -12,13 +12,13 @@
 #include "screens/library/capture_list.h"
 #include "screens/library/family_tab.h"
 #include "screens/library/file_selection.h"
-#include "screens/library/folder_bookmarks.h"
 #include "screens/library/folders_tab.h"
 #include "screens/library/import_pipeline.h"
 #include "screens/library/library_controller.h"
 #include "screens/library/library_notices.h"
+#include "screens/library/qx_folder_bookmarks.h"
 #include "screens/library/wave_thumb_item.h"
-#include "store/take_save_views.h"
+#include "store/take_save_pullout_model.h"
 
 #include <QtQml/qqml.h>
 

@@ -1,7 +1,7 @@
 #include "screens/library/user_folder_store.h"
 
 #include "platform/settings.h"
-#include "screens/library/folder_bookmarks.h"
+#include "screens/library/qx_folder_bookmarks.h"
 #include "suite/pellimar_shared.h"
 
 #include <QCollator>

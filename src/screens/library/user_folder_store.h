@@ -1,7 +1,7 @@
 #pragma once
 
 // The family's store of linked folders: the user's folders as folder bookmarks (the same form as
-// the library's linked folders, folder_bookmarks.h) in the family group's defaults suite under
+// the library's linked folders, qx_folder_bookmarks.h) in the family group's defaults suite under
 // "pellimar.userFolders", mirrored into this app's own settings. It lists the audio files and the
 // subfolders of a linked folder or of any folder inside it, and recognises the placeholder names
 // cloud storage on other machines leaves behind (".Name.ext.icloud"): this platform downloads

@@ -1,9 +1,9 @@
 // Linked folders on real folders: what survives a damaged stored list or a missing folder, the
 // stored form after add and remove, and which files a folder lists in which order.
 
-#include "screens/library/folder_bookmarks.h"
-#include "support/temp_dir.h"
+#include "screens/library/qx_folder_bookmarks.h"
 #include "support/patience.h"
+#include "support/temp_dir.h"
 
 #include <QDir>
 #include <QSettings>

@@ -6,13 +6,13 @@
 
 #include "../../store/audio_fixtures.h"
 #include "kit/manual_kit_scheduler.h"
-#include "screens/library/folder_bookmarks.h"
 #include "screens/library/import_pipeline.h"
 #include "screens/library/library_notices.h"
+#include "screens/library/qx_folder_bookmarks.h"
 #include "store/sorv_store.h"
 #include "suite/pellimar_shared.h"
-#include "support/temp_dir.h"
 #include "support/patience.h"
+#include "support/temp_dir.h"
 
 #include <QDir>
 #include <QSettings>

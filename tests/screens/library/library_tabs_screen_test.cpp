@@ -8,14 +8,14 @@
 #include "library_qml_rig.h"
 
 #include "../../store/audio_fixtures.h"
-#include "screens/library/folder_bookmarks.h"
 #include "screens/library/folders_tab.h"
 #include "screens/library/import_pipeline.h"
+#include "screens/library/qx_folder_bookmarks.h"
+#include "support/overlay_items.h"
+#include "support/patience.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"
-#include "support/overlay_items.h"
 #include "support/screenshots.h"
-#include "support/patience.h"
 
 #include <QDir>
 #include <QQmlEngine>

@@ -3,7 +3,7 @@
 // open moon menu and the spatial panel (written to build/screenshots/recording-*.png).
 
 #include "controls_view.h"
-#include "screens/recording/controls/top_bar.h"
+#include "screens/recording/controls/top_bar_model.h"
 #include "session_fixture.h"
 #include "support/patience.h"
 #include "support/qml_warnings.h"

@@ -4,7 +4,7 @@
 #include "kit/blur_rings.h"
 #include "kit/haptics.h"
 #include "screens/recording/controls/moon_geometry.h"
-#include "screens/recording/controls/moon_picker.h"
+#include "screens/recording/controls/moon_picker_model.h"
 
 #include <gtest/gtest.h>
 

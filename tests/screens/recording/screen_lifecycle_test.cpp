@@ -3,10 +3,10 @@
 #include "screen_fixture.h"
 
 #include "canvas/canvas_simulations.h"
-#include "screens/recording/shell/intent_arm.h"
 #include "screens/recording/canvas/recording_canvas.h"
 #include "screens/recording/controls/transport_controls.h"
-#include "store/take_save_views.h"
+#include "screens/recording/shell/intent_arm.h"
+#include "store/take_save_pullout_model.h"
 #include "support/patience.h"
 
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 
 #include "../../kit/manual_kit_scheduler.h"
 #include "screens/recording/controls/closed_form_spring.h"
-#include "screens/recording/controls/spatial_overlay.h"
+#include "screens/recording/controls/spatial_overlay_model.h"
 #include "session_fixture.h"
 
 #include <gtest/gtest.h>

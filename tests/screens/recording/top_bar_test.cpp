@@ -1,7 +1,7 @@
 // The top bar's items at compact and regular widths, with and without a screen video, and the
 // title field writing the sketch's name.
 
-#include "screens/recording/controls/top_bar.h"
+#include "screens/recording/controls/top_bar_model.h"
 #include "session_fixture.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 
 #include "audio/input_routing.h"
 #include "look/sorv_vibe.h"
-#include "screens/recording/controls/moon_picker.h"
+#include "screens/recording/controls/moon_picker_model.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "audio/sorv_audio_engine.h"
 #include "screens/recording/session/recording_session.h"
 #include "store/sorv_store.h"
-#include "store/take_save_views.h"
+#include "store/take_save_status_model.h"
 #include "store/take_saver.h"
 
 namespace sorv {

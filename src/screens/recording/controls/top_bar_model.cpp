@@ -1,4 +1,4 @@
-#include "screens/recording/controls/top_bar.h"
+#include "screens/recording/controls/top_bar_model.h"
 
 #include "screens/recording/session/recording_session.h"
 

@@ -1,4 +1,4 @@
-#include "kit/shadow_rings.h"
+#include "kit/shadow_rings_model.h"
 
 #include "kit/blur_rings.h"
 

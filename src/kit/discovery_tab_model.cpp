@@ -1,4 +1,4 @@
-#include "kit/node_tab.h"
+#include "kit/discovery_tab_model.h"
 
 #include "onboarding/qx_training_store.h"
 

@@ -1,4 +1,4 @@
-#include "kit/reduce_motion.h"
+#include "kit/desktop_motion_watch.h"
 
 #include "platform/atomic_file.h"
 #include "platform/child_process.h"

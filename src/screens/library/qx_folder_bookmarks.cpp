@@ -1,4 +1,5 @@
-#include "screens/library/folder_bookmarks.h"
+#include "screens/library/qx_folder_bookmarks.h"
+
 #include "platform/thread_handoff.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "look/qx_tool_button_style.h"
+#include "look/qx_tool_button_colors.h"
 
 #include "look/qx_style.h"
 

@@ -1,4 +1,4 @@
-#include "kit/share_sheet.h"
+#include "kit/qx_share_sheet_model.h"
 
 #include "platform/desktop_open.h"
 #include "platform/regular_file.h"

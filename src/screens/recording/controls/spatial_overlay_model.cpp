@@ -1,4 +1,4 @@
-#include "screens/recording/controls/spatial_overlay.h"
+#include "screens/recording/controls/spatial_overlay_model.h"
 
 #include "audio/sorv_audio_engine.h"
 #include "kit/kit_services.h"

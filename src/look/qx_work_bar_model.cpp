@@ -1,4 +1,4 @@
-#include "look/qx_work_bar.h"
+#include "look/qx_work_bar_model.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "screens/recording/controls/moon_picker.h"
+#include "screens/recording/controls/moon_picker_model.h"
 
 #include "kit/haptics.h"
 #include "kit/kit_services.h"
