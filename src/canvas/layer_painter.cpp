@@ -6,6 +6,7 @@
 #include "canvas/shape_sink.h"
 #include "canvas/sim/flow_noise.h"
 #include "canvas/sim/wake_field.h"
+#include "store/stroke_peaks.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -175,22 +176,40 @@ void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& it
         lo = lo / thin * thin;
         hi = int(std::min<long long>((long long)(hi + thin - 1) / thin * thin, n - 1));
     }
-    const auto heightAt = [&](int i) {
-        const double t = n == 1 ? 0.0 : double(i) / double(n - 1);
-        const double a = std::clamp(double(layer.strokes[std::size_t(i)].amplitude), 0.0, 1.0);
+    // The outline rises from nothing over the take's first 4 % and (committed) falls back over its
+    // last 4 %.
+    const auto placeOf = [n](std::size_t i) { return n == 1 ? 0.0 : double(i) / double(n - 1); };
+    const auto taperAt = [&](std::size_t i) {
+        const double t = placeOf(i);
         double taper = 1.0;
         if (t < 0.04)
             taper = 0.5 - 0.5 * std::cos(t * M_PI / 0.04);
         if (!item.live && t > 0.96)
             taper = std::min(taper, 0.5 - 0.5 * std::cos((1.0 - t) * M_PI / 0.04));
-        return 2.0 * f.amplitude * taper * a;
+        return taper;
     };
+    const auto height = [&](double taper, float amplitude) {
+        return 2.0 * f.amplitude * taper * std::clamp(double(amplitude), 0.0, 1.0);
+    };
+    const auto heightAt = [&](std::size_t i) { return height(taperAt(i), layer.strokes[i].amplitude); };
+    // No point of lo … hi as loud as `a` or less stands higher than this: the taper rises to the
+    // middle and falls from it, so it is highest at the end nearer the middle. A hair over, in
+    // case the cosine is not monotonic in its last bit.
+    const auto heightBound = [&](float a, std::size_t lo, std::size_t hi) {
+        const double taper = placeOf(hi) < 0.04 ? taperAt(hi) : placeOf(lo) > 0.96 ? taperAt(lo) : 1.0;
+        return height(taper, a) * (1.0 + 1e-9);
+    };
+    // A kept point of a thinned outline stands as high as the highest of the points it stands
+    // for, read from the levels of maxima: a point costs the same however many it stands for.
+    const StrokePeaks* peaks = thin > 1 ? &layer.strokes.peaks() : nullptr;
     std::vector<QPointF> top;
     top.reserve(std::size_t((hi - lo) / thin + 2));
     for (int i = lo;; i = std::min(i + thin, n - 1)) {
-        double h = heightAt(i);
-        for (int j = std::max(i - thin / 2, 0), e = std::min(i + (thin - 1) / 2, n - 1); thin > 1 && j <= e; ++j)
-            h = std::max(h, heightAt(j));
+        double h = heightAt(std::size_t(i));
+        if (peaks && !std::isnan(h)) {
+            const int from = std::max(i - thin / 2, 0), to = std::min(i + (thin - 1) / 2, n - 1);
+            h = peaks->highestOf(std::size_t(from), std::size_t(to), h, heightAt, heightBound);
+        }
         top.emplace_back(xAt(i), base - h);
         if (i >= hi)
             break;
@@ -246,6 +265,9 @@ void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawIt
     const double enough = kLeavesUnderLeaf * (zoomDetail > 0.01 ? 3.0 : 1.0);
     const int crowd = item.live ? 0 : crowdThinning(2.0 * hb / slotW, 3.0 * enough);
     const int thin = crowd == 0 ? 1 : 3 * crowd;
+    // A thinned take's kept leaves read the loudest of their slots' strokes from the levels of
+    // maxima, so a leaf costs the same however many strokes it stands for.
+    const StrokePeaks* peaks = thin > 1 ? &layer.strokes.peaks() : nullptr;
     const double slotsPerPixel = 1.0 / std::max(slotW * std::abs(f.sx), 1e-9);
     const double standsFor =
         std::clamp(std::min(double(thin), slotsPerPixel) / (zoomDetail > 0.01 ? 1.0 : 3.0), 1.0, double(thin));
@@ -359,8 +381,8 @@ void watercolorShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawIt
         if (thin > 1) {
             const int from = std::max(int(std::floor(double(n - 1) * double(i - thin / 2) / d)), 0);
             const int to = std::min(int(std::ceil(double(n - 1) * double(i + (thin - 1) / 2) / d)), n - 1);
-            for (int j = from; j <= to; ++j)
-                a = std::max(a, layer.strokes[std::size_t(j)].amplitude);
+            if (from <= to)
+                a = std::max(a, peaks->highest(std::size_t(from), std::size_t(to)));
         }
         const double wet = s.strokeWetness(k, n, layer.createdAt.seconds, now, duration);
         double ad = item.live ? double(a) : double(a) + (s.wetAmplitudeFloor - double(a)) * wet;

@@ -1,7 +1,10 @@
 #include "store/stroke_array.h"
 
+#include "store/stroke_peaks.h"
+
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -37,10 +40,15 @@ StrokeArray::Range rangeOf(const std::vector<WaveformStroke>& strokes)
 
 struct StrokeArray::Shared {
     explicit Shared(std::vector<WaveformStroke> s) : strokes(std::move(s)), range(rangeOf(strokes)) {}
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+    ~Shared() { delete peaks.load(std::memory_order_acquire); }
 
     const std::vector<WaveformStroke> strokes;
     const Range range;
     const std::uint64_t stamp = nextStamp();
+    // Null until first asked for; then set once and never changed.
+    mutable std::atomic<const StrokePeaks*> peaks{nullptr};
 };
 
 StrokeArray::StrokeArray(std::vector<WaveformStroke> strokes)
@@ -73,6 +81,20 @@ const StrokeArray::Range& StrokeArray::range() const
 {
     static const Range none;
     return shared_ ? shared_->range : none;
+}
+
+const StrokePeaks& StrokeArray::peaks() const
+{
+    static const StrokePeaks none;
+    if (!shared_)
+        return none;
+    const StrokePeaks* kept = shared_->peaks.load(std::memory_order_acquire);
+    if (kept)
+        return *kept;
+    auto built = std::make_unique<const StrokePeaks>(*this);
+    if (shared_->peaks.compare_exchange_strong(kept, built.get(), std::memory_order_acq_rel))
+        return *built.release();
+    return *kept; // another thread's build was kept first
 }
 
 bool operator==(const StrokeArray& a, const StrokeArray& b)

@@ -21,6 +21,8 @@
 
 namespace sorv {
 
+class StrokePeaks;
+
 class StrokeArray {
 public:
     // Figures over all the amplitudes.
@@ -56,6 +58,8 @@ public:
     // arrays with one stamp hold the same strokes.
     std::uint64_t stamp() const;
     const Range& range() const;
+    // The levels of maxima over these strokes, built on the first call and kept with them.
+    const StrokePeaks& peaks() const;
 
     // The same strokes, bit for bit aside (0.0 equals −0.0, a NaN nothing): a shared array at once.
     friend bool operator==(const StrokeArray& a, const StrokeArray& b);

@@ -8,6 +8,9 @@
 
 #include "store/waveform_layer.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -27,11 +30,63 @@ public:
     // The highest amplitude of strokes first … last (inclusive, first ≤ last < size()); a stroke
     // that is not a number is passed over, and is the answer only when every one of them is.
     float highest(std::size_t first, std::size_t last) const;
+    // The highest of `best` and value(i) for strokes first … last (first ≤ last < size()), where
+    // a stroke's value depends on its amplitude and its place. bound(a, lo, hi) is a value no
+    // stroke of lo … hi whose amplitude is at most a exceeds; a run of strokes whose bound is no
+    // more than the highest found so far is passed over whole, so a value that follows its bound
+    // closely costs O(log² n) whatever last − first is. Strokes that are not a number are passed
+    // over, and so is a value that is not a number.
+    template <class Value, class Bound>
+    double highestOf(std::size_t first, std::size_t last, double best, Value value, Bound bound) const;
 
 private:
     std::vector<std::vector<float>> levels_; // levels_[0]: the amplitudes
     std::uint64_t stamp_ = 0; // of the strokes they were built from
 };
+
+template <class Value, class Bound>
+double StrokePeaks::highestOf(std::size_t first, std::size_t last, double best, Value value, Bound bound) const
+{
+    struct Run {
+        std::size_t level, index; // strokes index·2^level … (index+1)·2^level − 1
+    };
+    // Depth first, one run taken and at most two pushed: never more than a level's worth deep.
+    std::array<Run, 2 * 64> pending;
+    const std::size_t n = size();
+    const auto search = [&](Run start) {
+        std::size_t depth = 0;
+        pending[depth++] = start;
+        while (depth > 0) {
+            const Run run = pending[--depth];
+            const float a = levels_[run.level][run.index];
+            if (std::isnan(a))
+                continue;
+            const std::size_t lo = run.index << run.level;
+            if (run.level == 0) {
+                const double v = value(lo);
+                if (v > best)
+                    best = v;
+                continue;
+            }
+            const std::size_t hi = std::min(((run.index + 1) << run.level) - 1, n - 1);
+            if (!(bound(a, lo, hi) > best))
+                continue;
+            const std::size_t below = levels_[run.level - 1].size();
+            if (2 * run.index + 1 < below)
+                pending[depth++] = {run.level - 1, 2 * run.index + 1};
+            pending[depth++] = {run.level - 1, 2 * run.index};
+        }
+    };
+    // The same runs as highest() reads, each searched down to its strokes where it may win.
+    std::size_t l = first, r = last + 1;
+    for (std::size_t k = 0; l < r; ++k, l /= 2, r /= 2) {
+        if (l % 2 == 1)
+            search({k, l++});
+        if (r % 2 == 1)
+            search({k, --r});
+    }
+    return best;
+}
 
 // Each take's StrokePeaks, by its place among the takes a caller draws again and again: built
 // when a take first shows up there, or when the strokes in that place change (a new take, a

@@ -67,6 +67,56 @@ TEST(StrokePeaks, TheHighestOfAnyRunIsTheRunsLoudestStroke)
     EXPECT_TRUE(std::isnan(odd.highest(2, 3)));
 }
 
+// A value that weighs each stroke by its place (rising, flat, then falling, as an outline's
+// taper does) is found as the strokes read one by one find it, for every run, with strokes that
+// are not a number among them; runs that can't win are passed over, not misjudged.
+TEST(StrokePeaks, TheHighestWeightedStrokeOfARunIsFoundThroughItsBound)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    WaveformLayer l = take(0, 1, 150, 3);
+    std::vector<WaveformStroke> strokes = l.strokes.values();
+    for (std::size_t i : {0u, 7u, 8u, 9u, 64u, 149u})
+        strokes[i].amplitude = nan;
+    l.strokes = std::move(strokes);
+    const std::size_t n = l.strokes.size();
+    const auto weight = [n](std::size_t i) {
+        const double t = double(i) / double(n - 1);
+        return t < 0.3 ? t / 0.3 : t > 0.7 ? (1.0 - t) / 0.3 : 1.0;
+    };
+    const auto value = [&](std::size_t i) { return weight(i) * double(l.strokes[i].amplitude); };
+    const auto bound = [&](float a, std::size_t lo, std::size_t hi) {
+        const double t0 = double(lo) / double(n - 1), t1 = double(hi) / double(n - 1);
+        return (t1 < 0.3 ? weight(hi) : t0 > 0.7 ? weight(lo) : 1.0) * double(a);
+    };
+    const StrokePeaks& peaks = l.strokes.peaks();
+    for (double floor : {0.0, 0.5}) {
+        for (std::size_t first = 0; first < n; ++first) {
+            double expected = floor;
+            for (std::size_t last = first; last < n; ++last) {
+                expected = std::max(expected, std::isnan(value(last)) ? expected : value(last));
+                ASSERT_EQ(peaks.highestOf(first, last, floor, value, bound), expected)
+                    << floor << " " << first << "…" << last;
+            }
+        }
+    }
+}
+
+// A take's peaks are built once, the first time they are asked for, and shared by its copies;
+// new strokes have peaks of their own.
+TEST(StrokePeaks, AnArrayKeepsItsPeaksForItsCopies)
+{
+    const WaveformLayer l = take(0, 1, 300, 4);
+    const StrokeArray copy = l.strokes;
+    const StrokePeaks& peaks = l.strokes.peaks();
+    EXPECT_EQ(&copy.peaks(), &peaks);
+    EXPECT_TRUE(peaks.isOf(copy));
+    EXPECT_EQ(peaks.highest(0, 299), copy.range().highest);
+    const StrokeArray other = take(0, 1, 300, 5).strokes;
+    EXPECT_NE(&other.peaks(), &peaks);
+    EXPECT_TRUE(other.peaks().isOf(other));
+    EXPECT_EQ(StrokeArray().peaks().size(), 0u);
+}
+
 // Column peaks read through the levels match the strokes stamped one by one, bit for bit, over
 // takes of odd lengths at the edges of the tape and beyond, at every zoom's column count.
 TEST(StrokePeaks, ColumnsMatchTheStrokesStampedOneByOne)
