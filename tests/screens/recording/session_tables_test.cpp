@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include <limits>
+
 using namespace sorv;
 using namespace sorv::test;
 
@@ -123,6 +125,45 @@ TEST(Timeline, ColumnPeaksSpreadEachLayerFromItsStartToItsEnd)
     const auto withLive = columnPeaks(in, 10, layerOf(72000, 36000, {1.0f, 1.0f}));
     EXPECT_EQ(withLive[2], 1.0f);
     EXPECT_EQ(withLive[3], 1.0f);
+}
+
+// The running take's strokes are shared while the engine's levels stay the same, and made again
+// as the levels change in any way, each time equal to strokes made afresh.
+TEST(Timeline, TheRunningTakeIsMadeAgainOnlyWhenItsLevelsChange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    QList<float> levels = {0.1f, 0.5f, nan, 0.25f};
+    TimelineInputs in;
+    in.isRecording = true;
+    in.levels = &levels;
+    in.elapsedSamples = 1024;
+    LiveTakeStrokes kept;
+    const auto keptLayer = [&] { return liveTakeLayer(in, Date{}, &kept); };
+    const auto fresh = [&] { return liveTakeLayer(in, Date{}); };
+    const std::uint64_t first = keptLayer()->strokes.stamp();
+    EXPECT_EQ(keptLayer()->strokes.stamp(), first);
+    EXPECT_EQ(keptLayer()->strokes, fresh()->strokes);
+
+    struct Change {
+        const char* what;
+        void (*apply)(QList<float>&);
+    };
+    const Change changes[] = {
+        {"a block appended", [](QList<float>& l) { l.append(0.75f); }},
+        {"a level changed in place (pooled)", [](QList<float>& l) { l[1] = 0.9f; }},
+        {"halved by pooling", [](QList<float>& l) { l.resize(2); }},
+        {"cleared and refilled as long", [](QList<float>& l) { l = {0.3f, 0.3f}; }},
+    };
+    std::uint64_t before = first;
+    for (const Change& c : changes) {
+        c.apply(levels);
+        const std::optional<WaveformLayer> layer = keptLayer();
+        ASSERT_TRUE(layer) << c.what;
+        EXPECT_NE(layer->strokes.stamp(), before) << c.what;
+        EXPECT_EQ(layer->strokes, fresh()->strokes) << c.what;
+        EXPECT_EQ(keptLayer()->strokes.stamp(), layer->strokes.stamp()) << c.what;
+        before = layer->strokes.stamp();
+    }
 }
 
 TEST(Timeline, InkBandsTakeLanesAndColoursByLayerIndex)

@@ -32,7 +32,7 @@ TimelineInputs SessionTimeline::inputs() const
 
 std::optional<WaveformLayer> SessionTimeline::liveTakeLayer() const
 {
-    return sorv::liveTakeLayer(inputs(), session_.services().now());
+    return sorv::liveTakeLayer(inputs(), session_.services().now(), &live_);
 }
 
 std::int64_t SessionTimeline::frames() const

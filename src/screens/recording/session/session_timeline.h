@@ -41,6 +41,8 @@ private:
     const RecordingLook& look_;
     // The committed takes' peaks, kept from frame to frame (a cache: columnPeaks stays const).
     mutable StrokePeakCache peaks_;
+    // The running take's strokes, kept while the engine's levels stay the same (a cache too).
+    mutable LiveTakeStrokes live_;
 };
 
 } // namespace sorv

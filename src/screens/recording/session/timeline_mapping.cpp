@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace sorv {
 
@@ -22,7 +23,19 @@ double endFraction(const WaveformLayer& layer, double total)
 
 } // namespace
 
-std::optional<WaveformLayer> liveTakeLayer(const TimelineInputs& in, Date now)
+const StrokeArray& LiveTakeStrokes::of(const QList<float>& levels)
+{
+    // Bit for bit, so that a level that is not a number is known again too.
+    const bool same = std::size_t(levels.size()) == levels_.size() &&
+        (levels_.empty() || std::memcmp(levels.constData(), levels_.data(), levels_.size() * sizeof(float)) == 0);
+    if (!same) {
+        levels_.assign(levels.begin(), levels.end());
+        strokes_ = WaveformStroke::normalized(levels_).first;
+    }
+    return strokes_;
+}
+
+std::optional<WaveformLayer> liveTakeLayer(const TimelineInputs& in, Date now, LiveTakeStrokes* kept)
 {
     if (!in.isRecording || !in.levels || in.levels->isEmpty())
         return std::nullopt;
@@ -30,7 +43,10 @@ std::optional<WaveformLayer> liveTakeLayer(const TimelineInputs& in, Date now)
     layer.startSample = in.liveStartSample;
     layer.lengthSamples = in.elapsedSamples;
     layer.sampleRate = in.sampleRate;
-    layer.strokes = WaveformStroke::normalized(std::vector<float>(in.levels->begin(), in.levels->end())).first;
+    if (kept)
+        layer.strokes = kept->of(*in.levels);
+    else
+        layer.strokes = WaveformStroke::normalized(std::vector<float>(in.levels->begin(), in.levels->end())).first;
     layer.createdAt = now;
     return layer;
 }

@@ -36,8 +36,24 @@ struct TimelineInputs {
     double currentTime = 0.0;
 };
 
-// The running take as a layer: while the engine records and has levels since the last cut.
-std::optional<WaveformLayer> liveTakeLayer(const TimelineInputs& in, Date now);
+// The running take's strokes, made again only when the engine's levels have changed since the
+// last call: a frame asks for the running take several times (the canvas, the columns' peaks, the
+// ink's bands), and each gets the same shared strokes until the next block of levels comes.
+// Knowing the levels again compares them with the kept ones (a few thousand at most, pooled by
+// the engine); the strokes' normalising and their figures are worked out once per change.
+// Threads: one thread at a time.
+class LiveTakeStrokes {
+public:
+    const StrokeArray& of(const QList<float>& levels);
+
+private:
+    std::vector<float> levels_; // what strokes_ were made from
+    StrokeArray strokes_;
+};
+
+// The running take as a layer: while the engine records and has levels since the last cut. With
+// `kept`, its strokes are shared from call to call while the levels stay the same.
+std::optional<WaveformLayer> liveTakeLayer(const TimelineInputs& in, Date now, LiveTakeStrokes* kept = nullptr);
 
 // The timeline's length in frames (at least 1).
 std::int64_t timelineFrames(const TimelineInputs& in);
