@@ -169,9 +169,50 @@ inline std::uint32_t cover(float area)
     return std::uint32_t(std::min(int(c * 256.0f), 255));
 }
 
+// Where a sink working outlines out sends what it doesn't fill itself: nowhere, noting that the
+// outlines then lack it.
+class Incomplete final : public ShapeSink {
+public:
+    explicit Incomplete(bool& complete) : complete_(complete) {}
+    void fill(const QPainterPath&, const QColor&) override { complete_ = false; }
+    void fillSilhouette(std::span<const QPointF>, double, double, double, const QColor&) override { complete_ = false; }
+    void strokeLine(std::span<const QPointF>, const QPen&) override { complete_ = false; }
+    void fillDenseSilhouette(std::span<const QPointF>, double, double, double, const QColor&) override
+    {
+        complete_ = false;
+    }
+    void strokeDenseLine(std::span<const QPointF>, const QPen&) override { complete_ = false; }
+    void fillLeaf(const LeafOutline&, const QColor&) override { complete_ = false; }
+    void fillRibbon(std::span<const QPointF>, std::span<const QPointF>, const QColor&) override { complete_ = false; }
+    void fillRect(const QRectF&, const QColor&) override { complete_ = false; }
+    void fillEllipse(const QPointF&, double, double, const QColor&) override { complete_ = false; }
+    void strokePolygon(std::span<const QPointF>, const QPen&) override { complete_ = false; }
+    void strokeSegment(const QPointF&, const QPointF&, const QPen&) override { complete_ = false; }
+
+private:
+    bool& complete_;
+};
+
 } // namespace
 
-CoverageSink::CoverageSink(QPainter& p, Scratch* scratch) : painter_(p), scratch_(scratch ? *scratch : own_)
+void CoverageOutlines::clear()
+{
+    points_.clear();
+    starts_.clear();
+    outlines_.clear();
+    complete_ = true;
+}
+
+CoverageSink::CoverageSink(const QTransform& toDevice, CoverageOutlines& into)
+    : elsewhere_(std::make_unique<Incomplete>(into.complete_)), painter_(*elsewhere_), into_(&into),
+      scratch_(own_)
+{
+    into.clear();
+    toDevice_ = toDevice;
+}
+
+CoverageSink::CoverageSink(QPainter& p, Scratch* scratch)
+    : elsewhere_(std::make_unique<PainterSink>(p)), painter_(*elsewhere_), scratch_(scratch ? *scratch : own_)
 {
     QPaintDevice* device = p.device();
     if (!device || device->devType() != QInternal::Image)
@@ -213,7 +254,7 @@ void CoverageSink::addCubic(Point a, Point b, Point c, Point d)
 
 void CoverageSink::fillLeaf(const LeafOutline& leaf, const QColor& colour)
 {
-    if (!image_) {
+    if (!fillsItself()) {
         painter_.fillLeaf(leaf, colour);
         return;
     }
@@ -232,7 +273,7 @@ void CoverageSink::fillLeaf(const LeafOutline& leaf, const QColor& colour)
 
 void CoverageSink::fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour)
 {
-    if (!image_) {
+    if (!fillsItself()) {
         painter_.fillRibbon(sideA, sideB, colour);
         return;
     }
@@ -249,22 +290,28 @@ void CoverageSink::fillRibbon(std::span<const QPointF> sideA, std::span<const QP
 void CoverageSink::fillOutline(const QColor& colour, bool evenOdd, bool dense)
 {
     const std::uint32_t argb = colour.rgba64().premultiplied().toArgb32();
-    if (outline_.size() >= 3 && argb != 0) {
-        if (!dense && evenOdd)
-            fillOutline<true, false>(argb);
-        else if (!dense)
-            fillOutline<false, false>(argb);
-        else if (evenOdd)
-            fillOutline<true, true>(argb);
-        else
-            fillOutline<false, true>(argb);
+    CoverageOutlines::Outline o;
+    o.argb = argb;
+    o.evenOdd = evenOdd;
+    o.dense = dense;
+    o.count = outline_.size();
+    if (outline_.size() >= 3 && argb != 0 && gridOutline(o)) {
+        if (into_) {
+            o.first = into_->points_.size();
+            o.firstStart = into_->starts_.size();
+            o.startCount = starts_.size();
+            into_->points_.insert(into_->points_.end(), outline_.begin(), outline_.end());
+            into_->starts_.insert(into_->starts_.end(), starts_.begin(), starts_.end());
+            into_->outlines_.push_back(o);
+        } else {
+            rasterise(outline_.data(), starts_, o, 0);
+        }
     }
     starts_.clear();
     leftOut_ = {};
 }
 
-template <bool evenOdd, bool dense>
-void CoverageSink::fillOutline(std::uint32_t argb)
+bool CoverageSink::gridOutline(CoverageOutlines::Outline& bounds)
 {
     // Points on a grid of 1/256 pixel: the strips of one picture then work out the same
     // numbers for a row, since their offsets in y are whole rows (each row's coverage is the
@@ -272,7 +319,7 @@ void CoverageSink::fillOutline(std::uint32_t argb)
     double xMin = HUGE_VAL, xMax = -HUGE_VAL, yMin = HUGE_VAL, yMax = -HUGE_VAL;
     for (Point& p : outline_) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            return; // nothing sensible to fill
+            return false; // nothing sensible to fill
         p = {onGrid(p.x), onGrid(p.y)};
         xMin = std::min(xMin, p.x);
         xMax = std::max(xMax, p.x);
@@ -285,13 +332,55 @@ void CoverageSink::fillOutline(std::uint32_t argb)
         yMin = std::min(yMin, onGrid(leftOut_.yMin));
         yMax = std::max(yMax, onGrid(leftOut_.yMax));
     }
+    bounds.xMin = xMin;
+    bounds.xMax = xMax;
+    bounds.yMin = yMin;
+    bounds.yMax = yMax;
+    return true;
+}
+
+void CoverageSink::rasterise(const Point* points, std::span<const std::size_t> starts,
+                             const CoverageOutlines::Outline& o, int rowShift)
+{
+    if (!o.dense && o.evenOdd)
+        rasterise<true, false>(points, o.count, starts, o, rowShift);
+    else if (!o.dense)
+        rasterise<false, false>(points, o.count, starts, o, rowShift);
+    else if (o.evenOdd)
+        rasterise<true, true>(points, o.count, starts, o, rowShift);
+    else
+        rasterise<false, true>(points, o.count, starts, o, rowShift);
+}
+
+void CoverageSink::fillOutlines(const CoverageOutlines& outlines, int rowShift)
+{
+    if (!image_)
+        return;
+    const double top = double(rowShift), bottom = double(rowShift + image_->height());
+    for (const CoverageOutlines::Outline& o : outlines.outlines_) {
+        if (!(o.yMax > top && o.yMin < bottom))
+            continue;
+        rasterise(outlines.points_.data() + o.first,
+                  std::span<const std::size_t>(outlines.starts_.data() + o.firstStart, o.startCount), o, rowShift);
+    }
+}
+
+template <bool evenOdd, bool dense>
+void CoverageSink::rasterise(const Point* points, std::size_t n, std::span<const std::size_t> starts,
+                             const CoverageOutlines::Outline& bounds, int rowShift)
+{
+    // The picture's rows [rowShift, rowShift + height) are the image's.
+    const std::uint32_t argb = bounds.argb;
+    const double xMin = bounds.xMin, xMax = bounds.xMax;
+    const double yMin = bounds.yMin - double(rowShift), yMax = bounds.yMax - double(rowShift);
     const int width = image_->width(), height = image_->height();
     if (!(xMax > 0.0 && xMin < double(width) && yMax > 0.0 && yMin < double(height)))
         return;
     const int left = int(std::max(std::floor(xMin), 0.0));
     const int right = int(std::min(std::ceil(xMax), double(width)));
-    rowTop_ = int(std::max(std::floor(yMin), 0.0));
-    rowBottom_ = int(std::min(std::ceil(yMax), double(height)));
+    // Rows counted as the points count them (the picture's), the image's from rowShift on.
+    rowTop_ = int(std::max(std::floor(yMin), 0.0)) + rowShift;
+    rowBottom_ = int(std::min(std::ceil(yMax), double(height))) + rowShift;
     columns_ = right - left + 2;
     // Each row has room for four cells more, so that its cells can be summed four at a time
     // up to the last touched one without reaching into the next row.
@@ -306,25 +395,23 @@ void CoverageSink::fillOutline(std::uint32_t argb)
     // A shape within the image's columns (most are) needs no clipping: each edge skips the rows
     // outside the image by itself, exactly while its y stay near enough for a float.
     const bool whole = xMin >= 0.0 && xMax <= double(width) && yMin > -kNear && yMax < double(height) + kNear;
-    const std::size_t n = outline_.size();
-    for (Point& p : outline_)
-        p.x -= double(left);
-    // Each closed outline from its first point (starts_; one from 0 when empty) to the next's.
+    const double dx = double(left);
+    // Each closed outline from its first point (starts; one from 0 when empty) to the next's.
     // An edge wholly above or below the rows filled covers none of them (a strip holds a few rows
     // of a long outline's).
     const double rowsTop = double(rowTop_), rowsBottom = double(rowBottom_);
-    for (std::size_t k = 0, count = std::max<std::size_t>(starts_.size(), 1); k < count; ++k) {
-        const std::size_t first = starts_.empty() ? 0 : starts_[k];
-        const std::size_t end = k + 1 < starts_.size() ? starts_[k + 1] : n;
+    for (std::size_t k = 0, count = std::max<std::size_t>(starts.size(), 1); k < count; ++k) {
+        const std::size_t first = starts.empty() ? 0 : starts[k];
+        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : n;
         for (std::size_t i = first; i < end; ++i) {
-            const Point& a = outline_[i];
-            const Point& b = outline_[i + 1 < end ? i + 1 : first];
+            const Point& a = points[i];
+            const Point& b = points[i + 1 < end ? i + 1 : first];
             if ((a.y <= rowsTop && b.y <= rowsTop) || (a.y >= rowsBottom && b.y >= rowsBottom))
                 continue;
             if (whole)
-                accumulate(float(a.x), float(a.y), float(b.x), float(b.y));
+                accumulate(float(a.x - dx), float(a.y), float(b.x - dx), float(b.y));
             else
-                addLine(a, b);
+                addLine({a.x - dx, a.y}, {b.x - dx, b.y});
         }
     }
 
@@ -333,7 +420,7 @@ void CoverageSink::fillOutline(std::uint32_t argb)
     for (int y = rowTop_; y < rowBottom_; ++y) {
         const auto [lo, hi] = touched_[std::size_t(y - rowTop_)];
         float* row = area_.data() + std::size_t(y - rowTop_) * std::size_t(rowCells_);
-        auto* dest = reinterpret_cast<std::uint32_t*>(bits_ + y * stride) + left;
+        auto* dest = reinterpret_cast<std::uint32_t*>(bits_ + (y - rowShift) * stride) + left;
         // Left of the first touched cell nothing is covered, and the sum is back to nothing
         // after the last; between edges the coverage holds, so it is blended a run at a time.
         float sum = 0.0f;
@@ -483,7 +570,7 @@ void CoverageSink::addLine(Point a, Point b)
 
 void CoverageSink::fill(const QPainterPath& area, const QColor& colour)
 {
-    if (!image_) {
+    if (!fillsItself()) {
         painter_.fill(area, colour);
         return;
     }
@@ -522,7 +609,7 @@ void CoverageSink::strokeLine(std::span<const QPointF> line, const QPen& pen)
 void CoverageSink::fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                                        const QColor& colour)
 {
-    if (!image_) {
+    if (!fillsItself()) {
         painter_.fillSilhouette(top, startX, endX, base, colour);
         return;
     }
@@ -543,7 +630,7 @@ void CoverageSink::strokeDenseLine(std::span<const QPointF> line, const QPen& pe
     // side, all filled at once as one area, turned the same way and folded non-zero, so what
     // overlaps is covered once.
     const double half = 0.5 * pen.widthF();
-    if (!image_ || line.size() < 2 || pen.style() != Qt::SolidLine || pen.isCosmetic() || !(half > 0.0) ||
+    if (!fillsItself() || line.size() < 2 || pen.style() != Qt::SolidLine || pen.isCosmetic() || !(half > 0.0) ||
         pen.joinStyle() != Qt::BevelJoin || (pen.capStyle() != Qt::SquareCap && pen.capStyle() != Qt::FlatCap) ||
         pen.brush().style() != Qt::SolidPattern) {
         painter_.strokeLine(line, pen);
@@ -558,9 +645,12 @@ void CoverageSink::strokeDenseLine(std::span<const QPointF> line, const QPen& pe
     const QTransform& t = toDevice_;
     const double beyond =
         half * std::sqrt(t.m11() * t.m11() + t.m12() * t.m12() + t.m21() * t.m21() + t.m22() * t.m22()) + 2.0;
-    const double rows = double(image_->height());
+    // Outlines worked out for any strip keep every piece.
+    const double rows = image_ ? double(image_->height()) : 0.0;
     const auto rowOf = [&t](const QPointF& p) { return t.m12() * p.x() + t.m22() * p.y() + t.dy(); };
     const auto outside = [&](const QPointF& a, const QPointF& b) {
+        if (!image_)
+            return false;
         const double ya = rowOf(a), yb = rowOf(b);
         return (ya < -beyond && yb < -beyond) || (ya > rows + beyond && yb > rows + beyond);
     };

@@ -17,6 +17,8 @@
 // 1/64 pixel and flattens curves more coarsely.
 // Belongs to the thread that owns the painter; the painter's state must stay as it was at
 // construction while the sink draws (the painter calls made for it restore what they change).
+// A sink made on a CoverageOutlines instead works each shape's outline out into it, to be
+// filled later into any strip of the picture without being worked out again.
 
 #include "canvas/shape_sink.h"
 
@@ -24,12 +26,46 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class QImage;
 
 namespace sorv {
+
+// Shapes worked out once into device outlines (on the grid the sink fills from, with their
+// colours and bounds), for the strips of one picture to fill each from the same numbers: a tall
+// blade or a long calm outline is then converted, rounded and measured once, not once for every
+// strip it reaches. Filled by one thread (a CoverageSink made on it); once filled, any number of
+// threads may fill it into their strips at once.
+class CoverageOutlines {
+public:
+    // Forgets every outline (keeping the memory).
+    void clear();
+    // False when a shape came that a sink fills through the painter (a rectangle, an ellipse, a
+    // pen it doesn't stroke itself): then the shapes must be painted as given instead.
+    bool complete() const { return complete_; }
+    bool empty() const { return outlines_.empty(); }
+
+    struct Point {
+        double x, y;
+    };
+
+private:
+    friend class CoverageSink;
+    struct Outline {
+        std::uint32_t argb = 0; // premultiplied
+        bool evenOdd = true, dense = false;
+        std::size_t first = 0, count = 0; // in points_
+        std::size_t firstStart = 0, startCount = 0; // in starts_, relative to first; none: one outline
+        double xMin = 0.0, xMax = 0.0, yMin = 0.0, yMax = 0.0;
+    };
+    std::vector<Point> points_;
+    std::vector<std::size_t> starts_;
+    std::vector<Outline> outlines_;
+    bool complete_ = true;
+};
 
 class CoverageSink final : public ShapeSink {
 public:
@@ -38,9 +74,7 @@ public:
     // own from nothing; one sink at a time may use it.
     class Scratch {
         friend class CoverageSink;
-        struct Point {
-            double x, y;
-        };
+        using Point = CoverageOutlines::Point;
         std::vector<Point> outline;
         std::vector<std::size_t> starts;
         // The signed areas of a shape's rows, all zero between shapes (see area_ below).
@@ -49,9 +83,16 @@ public:
     };
 
     explicit CoverageSink(QPainter& p, Scratch* scratch = nullptr);
+    // Works every shape out into `into` (emptied first) through `toDevice`, to be filled later
+    // by fillOutlines; a shape it would hand to a painter leaves `into` incomplete.
+    CoverageSink(const QTransform& toDevice, CoverageOutlines& into);
 
     // Whether leaves and ribbons are filled here (false: all goes to the painter).
-    bool fillsItself() const { return image_ != nullptr; }
+    bool fillsItself() const { return image_ != nullptr || into_ != nullptr; }
+    // Fills `outlines` (complete, worked out through this sink's transform moved down by
+    // `rowShift` device rows: the image here holds the picture's rows from rowShift on), as the
+    // shapes given one by one would be filled. Only for a sink that fills itself into an image.
+    void fillOutlines(const CoverageOutlines& outlines, int rowShift);
 
     void fill(const QPainterPath& area, const QColor& colour) override;
     void fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
@@ -79,12 +120,24 @@ private:
     // `colour`, even-odd or non-zero, and empties starts_. `dense`: a dense outline's shape (its
     // pixels don't depend on how far it runs off the image).
     void fillOutline(const QColor& colour, bool evenOdd = true, bool dense = false);
+    // Rounds outline_'s points to the grid and measures them (with leftOut_); false when some
+    // point isn't finite.
+    bool gridOutline(CoverageOutlines::Outline& bounds);
+    // Fills the closed outlines of `points` (on the grid, device pixels of a picture whose rows
+    // from `rowShift` on are the image's; starts: where each begins, none for one).
     template <bool evenOdd, bool dense>
-    void fillOutline(std::uint32_t argb);
+    void rasterise(const Point* points, std::size_t n, std::span<const std::size_t> starts,
+                   const CoverageOutlines::Outline& bounds, int rowShift);
+    void rasterise(const Point* points, std::span<const std::size_t> starts, const CoverageOutlines::Outline& o,
+                   int rowShift);
     void addLine(Point a, Point b);
     void accumulate(float ax, float ay, float bx, float by);
 
-    PainterSink painter_;
+    // What the sink hands on to the painter: the painter's own sink, or, working outlines out,
+    // one that marks them incomplete.
+    std::unique_ptr<ShapeSink> elsewhere_;
+    ShapeSink& painter_;
+    CoverageOutlines* into_ = nullptr;
     QImage* image_ = nullptr;
     uchar* bits_ = nullptr;
     QTransform toDevice_;

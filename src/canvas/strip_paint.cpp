@@ -189,6 +189,9 @@ struct MainStripFrame::Parts {
     std::vector<std::size_t> firstOf;
     std::vector<LayerPiece> pieces;
     std::vector<ShapeRecorder> shapes;
+    // Each list's outlines, worked out once for all the strips (kept from frame to frame for
+    // their memory).
+    std::vector<CoverageOutlines> outlines;
     // The pieces prepare() recorded (the live take's, which write the leaf-pop engine).
     std::vector<bool> recorded;
     // Each grass layer's tables, kept from frame to frame: worked out again only when a layer
@@ -280,17 +283,18 @@ void MainStripFrame::paint(QImage& target, QThreadPool& pool, CalmLayerCache* ca
     // The layers in paint order, as runs: recorded lists, or with a calm cache the committed
     // layers below and above the live take as two cached pictures.
     struct Run {
-        std::vector<const ShapeRecorder*> shapes;
+        std::vector<std::size_t> shapes; // in f.shapes
         const QImage* picture = nullptr;
     };
     std::vector<Run> runs;
     double busyTop = HUGE_VAL, busyBottom = -HUGE_VAL;
-    const auto replayed = [&](const ShapeRecorder& r) {
+    const auto replayed = [&](std::size_t k) {
+        const ShapeRecorder& r = shapes[k];
         if (r.empty())
             return;
         if (runs.empty() || runs.back().picture)
             runs.emplace_back();
-        runs.back().shapes.push_back(&r);
+        runs.back().shapes.push_back(k);
         busyTop = std::min(busyTop, r.top());
         busyBottom = std::max(busyBottom, r.bottom());
     };
@@ -305,14 +309,25 @@ void MainStripFrame::paint(QImage& target, QThreadPool& pool, CalmLayerCache* ca
         }
         for (int c = 0; c < CalmLayerCache::kRuns; ++c) {
             if (c == 1 && live < rows.items.size())
-                replayed(shapes[firstOf[live]]);
+                replayed(firstOf[live]);
             if (!committed[std::size_t(c)].empty())
                 runs.push_back({{}, &calmCache->picture(c, committed[std::size_t(c)], target.size(), dpr, pool)});
         }
     } else {
-        for (const ShapeRecorder& r : shapes)
-            replayed(r);
+        for (std::size_t k = 0; k < shapes.size(); ++k)
+            replayed(k);
     }
+    // Every list a strip replays is worked out into outlines once, on the pool.
+    std::vector<std::size_t> used;
+    for (const Run& run : runs)
+        used.insert(used.end(), run.shapes.begin(), run.shapes.end());
+    f.outlines.resize(shapes.size());
+    runOnPool(pool, int(used.size()), [&](int k) {
+        const std::size_t i = used[std::size_t(k)];
+        CoverageSink into(toDevice, f.outlines[i]);
+        shapes[i].replay(into);
+    });
+    const std::vector<CoverageOutlines>& outlines = f.outlines;
 
     paintInRowStrips(target, pool, busyTop, busyBottom, clear, under, [&](QPainter& p, double top, double bottom) {
         paintRowsAround(p, s, rows.camera, [&](QPainter& lp) {
@@ -321,9 +336,20 @@ void MainStripFrame::paint(QImage& target, QThreadPool& pool, CalmLayerCache* ca
             // long outline's would otherwise grow from nothing in every strip it reaches.
             thread_local CoverageSink::Scratch scratch;
             CoverageSink sink(lp, &scratch);
+            // The outlines were worked out through the picture's transform: this strip's is the
+            // same moved up by its first row.
+            const QTransform strip = lp.deviceTransform();
+            const bool sameTransform = sink.fillsItself() && strip.m11() == toDevice.m11() &&
+                strip.m12() == toDevice.m12() && strip.m21() == toDevice.m21() && strip.m22() == toDevice.m22() &&
+                strip.dx() == toDevice.dx() && std::abs(strip.dy() - (toDevice.dy() - top)) < 1e-9 &&
+                top == std::floor(top);
             for (const Run& run : runs) {
-                for (const ShapeRecorder* r : run.shapes)
-                    r->replay(sink, top, bottom);
+                for (const std::size_t k : run.shapes) {
+                    if (sameTransform && outlines[k].complete())
+                        sink.fillOutlines(outlines[k], int(top));
+                    else
+                        shapes[k].replay(sink, top, bottom);
+                }
                 if (!run.picture)
                     continue;
                 lp.save();

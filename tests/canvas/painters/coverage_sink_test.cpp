@@ -305,6 +305,52 @@ TEST(CoverageSink, StrokesAndFillsDenseOutlinesAsThePainterDoes)
         }
 }
 
+// The strips of a picture fill outlines worked out once for the whole picture: each strip must
+// come out as the shapes filled straight into the picture would, whichever rows it holds.
+TEST(CoverageSink, OutlinesWorkedOutOnceFillEveryStripAsTheShapesDo)
+{
+    std::vector<Shape> all = shapes();
+    for (const DenseShape& shape : denseOutlines())
+        all.push_back({shape.name, [draw = shape.draw](ShapeSink& s) { draw(s, true); }});
+    // Strips of uneven heights, one of a single row, and one holding the whole picture.
+    const std::vector<std::vector<int>> cuts{{0, 37, 38, 80, 120}, {0, 120}};
+    for (const qreal dpr : {1.0, 2.0})
+        for (const Shape& shape : all) {
+            const QImage direct = paint<CoverageSink>(shape, dpr);
+            QTransform toDevice;
+            {
+                QImage probe = background(dpr);
+                QPainter p(&probe);
+                p.translate(3.25, -2.5);
+                p.scale(0.9, 1.05);
+                toDevice = p.deviceTransform();
+            }
+            CoverageOutlines outlines;
+            {
+                CoverageSink into(toDevice, outlines);
+                shape.draw(into);
+            }
+            ASSERT_TRUE(outlines.complete()) << shape.name;
+            for (const std::vector<int>& cut : cuts) {
+                QImage picture = background(dpr);
+                for (std::size_t k = 0; k + 1 < cut.size(); ++k) {
+                    const int top = int(cut[k] * dpr), bottom = int(cut[k + 1] * dpr);
+                    QImage strip(picture.bits() + std::ptrdiff_t(top) * picture.bytesPerLine(), picture.width(),
+                                 bottom - top, picture.bytesPerLine(), picture.format());
+                    QPainter p(&strip);
+                    p.setRenderHint(QPainter::Antialiasing, true);
+                    CoverageSink(p).fillOutlines(outlines, top);
+                }
+                EXPECT_TRUE(picture == direct) << shape.name << " at ×" << dpr << " in " << cut.size() - 1 << " strips";
+            }
+        }
+    // What a sink hands to the painter can't be kept as outlines.
+    CoverageOutlines outlines;
+    CoverageSink into(QTransform(), outlines);
+    into.fillRect(QRectF(10, 10, 20, 20), Qt::red);
+    EXPECT_FALSE(outlines.complete());
+}
+
 TEST(CoverageSink, LeavesEverythingToThePainterWhereItCantWriteThePixels)
 {
     const std::vector<std::pair<std::string, std::function<void(QPainter&)>>> states{
