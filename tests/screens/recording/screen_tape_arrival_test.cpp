@@ -317,20 +317,107 @@ TEST(TapeArrival, ARateThatCantBeRightNeverLoadsATapeShort)
     }
 }
 
-TEST(TapeArrival, AFileThatEndsBeforeItsLengthSaysSo)
+namespace {
+
+// A tape whose level changes from frame to frame (a sawtooth whose period is no multiple of an
+// overview stroke), so strokes cut at other frames come out different.
+void writeSawtoothTape(const QString& path, std::int64_t frames)
+{
+    std::vector<float> samples(std::size_t(2 * frames));
+    for (std::int64_t f = 0; f < frames; ++f)
+        samples[std::size_t(2 * f)] = samples[std::size_t(2 * f + 1)] = 0.1f + 0.8f * float(f % 4001) / 4001.0f;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size() * sizeof(float)));
+}
+
+// A saved sketch over a sawtooth tape of `frames` frames, with one take or none.
+SorvRecording savedSawtoothSketch(ScreenFixture& fx, std::int64_t frames, bool withLayers)
+{
+    SorvRecording sketch = savedLongSketch(fx, frames);
+    if (!withLayers) {
+        sketch.layerSnapshots.clear();
+        EXPECT_TRUE(fx.store->save(sketch));
+    }
+    writeSawtoothTape(fx.store->tapePath(sketch.id), frames);
+    return sketch;
+}
+
+std::vector<float> amplitudesOf(const StrokeArray& strokes)
+{
+    return {strokes.amplitudes().begin(), strokes.amplitudes().end()};
+}
+
+// The overview layer a sketch without layers gets when its tape file holds `frames` frames and
+// all of them come in.
+std::vector<float> overviewOfAWholeTape(std::int64_t frames)
 {
     ScreenFixture fx;
-    int reads = 0;
-    fx.readTapePiece = [&reads](TapeReader& reader, float* into, std::int64_t frames) -> FileResult<std::int64_t> {
-        if (++reads == 2)
+    const SorvRecording sketch = savedSawtoothSketch(fx, frames, false);
+    RecordingScreenController& screen = fx.open(sketch);
+    EXPECT_TRUE(fx.waitForEngine());
+    readOnAWorker(fx)();
+    const auto& layers = screen.session().sketch().layerSnapshots;
+    EXPECT_EQ(layers.size(), 1u);
+    return layers.empty() ? std::vector<float>{} : amplitudesOf(layers.front().strokes);
+}
+
+} // namespace
+
+// A tape that comes in shorter than its file said is the tape the sketch keeps, and says so; a
+// sketch without layers gets the overview of the frames that came, as if its file had held just
+// those, not the one begun for the whole file.
+TEST(TapeArrival, AFileThatEndsBeforeItsLengthSaysSo)
+{
+    constexpr std::int64_t cutTo = 1000;
+    struct Case {
+        const char* name;
+        bool withLayers;
+        // The fault, given the call's number (1 for the first piece) and the tape file's path.
+        std::function<FileResult<std::int64_t>(int call, const QString& path, TapeReader&, float*, std::int64_t)> read;
+        std::int64_t arrives;
+    };
+    const auto readerEndsAtTheSecondPiece = [](int call, const QString&, TapeReader& reader, float* into,
+                                               std::int64_t frames) -> FileResult<std::int64_t> {
+        if (call == 2)
             return std::int64_t{0}; // the file shrank under the reader
         return reader.readNext(into, frames);
     };
-    const SorvRecording sketch = savedLongSketch(fx);
-    RecordingScreenController& screen = fx.open(sketch);
-    ASSERT_TRUE(fx.waitForEngine());
-    readOnAWorker(fx)();
-    ASSERT_TRUE(screen.session().tape());
-    EXPECT_EQ(screen.session().tape()->writeEnd(), kPiece);
-    EXPECT_EQ(fx.count("loadTape.short"), 1);
+    const std::vector<Case> cases = {
+        {"the reader ends early, a sketch with takes", true, readerEndsAtTheSecondPiece, kPiece},
+        {"the reader ends early, a sketch without takes", false, readerEndsAtTheSecondPiece, kPiece},
+        {"the file is cut after its size was taken, a sketch without takes", false,
+         [](int call, const QString& path, TapeReader& reader, float* into, std::int64_t frames) {
+             if (call == 1) {
+                 EXPECT_TRUE(QFile::resize(path, cutTo * 8));
+             }
+             return reader.readNext(into, frames);
+         },
+         cutTo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenFixture fx;
+        const SorvRecording sketch = savedSawtoothSketch(fx, kFrames, c.withLayers);
+        const QString path = fx.store->tapePath(sketch.id);
+        int calls = 0;
+        fx.readTapePiece = [&](TapeReader& reader, float* into, std::int64_t frames) {
+            return c.read(++calls, path, reader, into, frames);
+        };
+        RecordingScreenController& screen = fx.open(sketch);
+        ASSERT_TRUE(fx.waitForEngine());
+        readOnAWorker(fx)();
+        ASSERT_TRUE(screen.session().tape());
+        EXPECT_EQ(screen.session().tape()->writeEnd(), c.arrives);
+        EXPECT_EQ(fx.count("loadTape.short"), 1);
+        const SorvRecording& opened = screen.session().sketch();
+        EXPECT_EQ(opened.lengthSamples, c.arrives);
+        if (c.withLayers) {
+            EXPECT_EQ(opened.layerSnapshots, sketch.layerSnapshots);
+            continue;
+        }
+        ASSERT_EQ(opened.layerSnapshots.size(), 1u);
+        EXPECT_EQ(opened.layerSnapshots.front().lengthSamples, c.arrives);
+        EXPECT_EQ(amplitudesOf(opened.layerSnapshots.front().strokes), overviewOfAWholeTape(c.arrives));
+    }
 }

@@ -160,7 +160,9 @@ void TapeLoader::readFile(const QString& path, bool legacyMono, std::int64_t fra
                         self->arrived(reading, frames);
                 });
             }
-            if (overview && overview->framesAdded() == tape->writeEnd())
+            // Strokes begun for the frames wanted are cut for that length: a tape that came in
+            // short gets its overview worked out afresh from what it holds.
+            if (overview && overview->framesAdded() == reading->wanted)
                 reading->overview = overview->strokes();
             reading->tape = std::move(tape);
         },
