@@ -95,7 +95,7 @@ inline __m128i mul255(__m128i x, __m128i k)
 // holds, and the whole run of such cells is blended at once. Moves `x` past what it did and
 // returns the sum so far.
 template <bool evenOdd>
-float sumAndBlend4(float* row, std::uint32_t* dest, int& x, int end, std::uint32_t colour)
+[[gnu::always_inline]] inline float sumAndBlend4(float* row, std::uint32_t* dest, int& x, int end, std::uint32_t colour)
 {
     const __m128 zero = _mm_setzero_ps();
     const __m128 sign = _mm_set1_ps(-0.0f);
