@@ -121,7 +121,9 @@ template <bool evenOdd>
         v = _mm_add_ps(v, carry);
         carry = _mm_shuffle_ps(v, v, 0xFF);
         __m128 c = _mm_andnot_ps(sign, v);
-        if constexpr (evenOdd) {
+        // Folding leaves a coverage of at most one as it is (most are: a shape covers a pixel
+        // twice only where it crosses itself).
+        if (evenOdd && _mm_movemask_ps(_mm_cmpgt_ps(c, _mm_set1_ps(1.0f))) != 0) {
             c = _mm_sub_ps(
                 c, _mm_mul_ps(_mm_set1_ps(2.0f), _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(c, _mm_set1_ps(0.5f))))));
             c = _mm_min_ps(c, _mm_sub_ps(_mm_set1_ps(2.0f), c));
