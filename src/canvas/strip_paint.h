@@ -2,8 +2,9 @@
 
 // The painted canvas on several cores: a frame's layer shapes are worked out once, each layer on
 // a thread of the pool (the live watercolor take on the calling thread, which also keeps the
-// leaf-pop engine's bookkeeping), then horizontal strips of the image are painted at once on the
-// pool's threads, each replaying only the shapes that reach its rows. The scene styles (drive,
+// leaf-pop engine's bookkeeping), worked out into device outlines once, then horizontal strips of
+// the image are painted at once on the pool's threads, each filling only the outlines that reach
+// its rows. The scene styles (drive,
 // strata, wall, waterfall) paint whole, in one task.
 // Call from one thread at a time per target and cache. Give it the global pool: Qt's raster
 // engine hands every large fill made outside that pool's threads to the pool and waits, which
