@@ -2,6 +2,7 @@
 
 #include "platform/jack_messages.h"
 #include "platform/jack_ports.h"
+#include "platform/jack_uncancelled.h"
 #include "platform/realtime.h"
 
 #include <unistd.h>
@@ -142,14 +143,14 @@ bool JackClient::openLocked()
     for (ExtraPort& extra : extraPorts_)
         if (!extra.name.empty())
             extra.port.store(jack_port_register(client, extra.name.c_str(), extra.type.c_str(), extra.flags, 0));
-    jack_set_process_callback(client, &JackClient::process, this);
-    jack_set_buffer_size_callback(client, &JackClient::bufferSizeChanged, this);
-    jack_set_sample_rate_callback(client, &JackClient::sampleRateChanged, this);
-    jack_set_xrun_callback(client, &JackClient::xrun, this);
-    jack_set_port_connect_callback(client, &JackClient::portConnected, this);
-    jack_set_graph_order_callback(client, &JackClient::graphSwitched, this);
-    jack_set_port_registration_callback(client, &JackClient::portRegistered, this);
-    jack_on_info_shutdown(client, &JackClient::shutdown, this);
+    jack_set_process_callback(client, uncancelled<&JackClient::process>, this);
+    jack_set_buffer_size_callback(client, uncancelled<&JackClient::bufferSizeChanged>, this);
+    jack_set_sample_rate_callback(client, uncancelled<&JackClient::sampleRateChanged>, this);
+    jack_set_xrun_callback(client, uncancelled<&JackClient::xrun>, this);
+    jack_set_port_connect_callback(client, uncancelled<&JackClient::portConnected>, this);
+    jack_set_graph_order_callback(client, uncancelled<&JackClient::graphSwitched>, this);
+    jack_set_port_registration_callback(client, uncancelled<&JackClient::portRegistered>, this);
+    jack_on_info_shutdown(client, uncancelled<&JackClient::shutdown>, this);
     sampleRate_.store(jack_get_sample_rate(client));
     bufferFrames_.store(jack_get_buffer_size(client));
     shutdownThread_.store(0);

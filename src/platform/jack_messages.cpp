@@ -1,6 +1,7 @@
 #include "platform/jack_messages.h"
 
 #include "platform/event_log.h"
+#include "platform/jack_uncancelled.h"
 
 #include <jack/jack.h>
 
@@ -56,8 +57,8 @@ void routeJackMessagesToLog()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        jack_set_error_function(&logJackError);
-        jack_set_info_function(&logJackInfo);
+        jack_set_error_function(uncancelled<&logJackError>);
+        jack_set_info_function(uncancelled<&logJackInfo>);
     });
 }
 

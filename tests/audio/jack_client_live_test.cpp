@@ -3,6 +3,7 @@
 // from the client to itself); a server that starts late, goes away and comes back is found again;
 // the input picked is the client of exactly that name, in place of the app's own input before.
 // A pick is remembered as it is made; a change the server is slow to show, once it shows it.
+// libjack cancelling its threads never cuts the client's code short.
 
 #include "event_wait.h"
 #include "jack_rig.h"
@@ -17,9 +18,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
+#include <pthread.h>
 #include <unistd.h>
 
 using namespace sorv;
@@ -54,6 +57,33 @@ struct Events {
     {
         std::lock_guard lock(mutex);
         return int(std::count(seen.begin(), seen.end(), event));
+    }
+};
+
+// Client code on one of libjack's threads that a cancel is asked of while it runs: once armed, it
+// waits for the cancel, then notes that it ran to its end.
+struct CancelProbe {
+    std::atomic<bool> armed{false};
+    std::atomic<bool> inside{false};
+    std::atomic<pthread_t> thread{};
+    std::atomic<bool> cancelAsked{false};
+    std::atomic<bool> finished{false};
+
+    void run() noexcept
+    {
+        if (!armed.exchange(false))
+            return;
+        thread.store(::pthread_self());
+        inside.store(true);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+        while (!cancelAsked.load() && std::chrono::steady_clock::now() < deadline) {}
+        finished.store(true);
+    }
+    static void render(void* context, const AudioBlock& block) noexcept
+    {
+        for (unsigned c = 0; c < block.outputChannels; ++c)
+            std::fill_n(block.out[c], block.frames, 0.0f);
+        static_cast<CancelProbe*>(context)->run();
     }
 };
 
@@ -268,6 +298,49 @@ TEST_F(JackClientLive, AChangeTheServerIsSlowToShowIsRememberedAndToldOnceShown)
             << "the port subscribers were last told before the server showed it " << (made ? "made" : "broken");
     }
     client.unsubscribePorts(id);
+}
+
+// libjack cancels its threads as the client deactivates or closes (the app's quit), at whatever
+// instruction they are: a cancel that comes while the client's own code runs on one of them waits
+// until that code is done, and the process lives on.
+TEST_F(JackClientLive, ACancelWhileTheClientsCodeRunsWaitsUntilItIsDone)
+{
+    const struct {
+        const char* where;
+        bool renderSlot; // else a port subscriber, on the notification thread
+    } cases[] = {{"a render slot in the process cycle", true}, {"a port subscriber", false}};
+    for (const auto& place : cases) {
+        SCOPED_TRACE(place.where);
+        // Its own server, as a client's thread cancelled while the client stays holds it up.
+        JackServer server(uniqueName("cancel"));
+        ASSERT_TRUE(server.start()) << server.failure();
+        ServerEnv env(server.name());
+        const std::string name = uniqueName("cancel");
+        CancelProbe probe;
+        JackClient client(name, JackClient::rememberingNothing());
+        ASSERT_TRUE(client.open());
+        int subscription = 0;
+        if (place.renderSlot) {
+            const int slot = client.attach(&CancelProbe::render, &probe, false);
+            ASSERT_GE(slot, 0);
+            probe.armed.store(true);
+            client.enable(slot);
+        } else {
+            subscription = client.subscribePorts([&probe] { probe.run(); });
+            probe.armed.store(true);
+            ASSERT_GE(client.registerPort("told", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput), 0);
+        }
+        ASSERT_TRUE(waitUntil([&] { return probe.inside.load(); }, kPatienceMs));
+        const int asked = ::pthread_cancel(probe.thread.load());
+        probe.cancelAsked.store(true);
+        ASSERT_EQ(asked, 0);
+        EXPECT_TRUE(waitUntil([&] { return probe.finished.load(); }, kPatienceMs)) << "cut short by the cancel";
+        if (!place.renderSlot)
+            client.unsubscribePorts(subscription);
+        // Before the client closes: with one of the client's threads gone, the server would wait
+        // on it in vain.
+        server.kill();
+    }
 }
 
 // What libjack says while no server answers ("Cannot connect to server socket …") goes to the
