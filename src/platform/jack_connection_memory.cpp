@@ -128,6 +128,9 @@ void JackConnectionMemory::forget(jack_client_t* client, const std::vector<std::
 
 void JackConnectionMemory::made(const Connections& connections)
 {
+    // Made again after the client broke it: what the server shows of it from now on is this one.
+    for (const Connection& connection : connections)
+        std::erase(breaking_, connection);
     if (!remembered_)
         return;
     for (const Connection& connection : connections)

@@ -63,7 +63,8 @@ public:
     bool judging() const { return !vanished_.empty(); }
     static constexpr std::chrono::milliseconds kBrokenAfter{1000};
     // Connections the client itself just asked for: remembered at once, before the server shows
-    // them (from its next cycle on), so that a peer that leaves before then comes back connected.
+    // them (from its next cycle on), so that a peer that leaves before then comes back connected;
+    // one it broke just before is taken for connected again wherever the server shows it.
     void made(const Connections& connections);
     // Connections the client itself just broke: forgotten at once, and not taken for connected
     // while the server still shows them (until its next cycle), so that a peer that comes back

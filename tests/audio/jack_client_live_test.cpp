@@ -2,8 +2,9 @@
 // ports and every connection stay; its connections are remembered for the next launch (never one
 // from the client to itself); a server that starts late, goes away and comes back is found again;
 // the input picked is the client of exactly that name, in place of the app's own input before.
-// A pick is remembered as it is made; a change the server is slow to show, once it shows it.
-// libjack cancelling its threads never cuts the client's code short.
+// A pick is remembered as it is made; a change the server is slow to show, once it shows it; an
+// input picked away from and back again is forgotten once the user breaks it. libjack cancelling
+// its threads never cuts the client's code short.
 
 #include "event_wait.h"
 #include "jack_rig.h"
@@ -560,6 +561,42 @@ TEST_F(JackClientLive, AnInputPickedAwayFromIsForgottenBeforeTheServerShowsItGon
     EXPECT_FALSE(settings.holds("inport 1", first.portName("out_2")));
     EXPECT_TRUE(settings.holds("inport 0", second.portName("out_1")));
     EXPECT_TRUE(waitUntil([&] { return client.inputPeers() == Peers{second.name()}; }, kPatienceMs));
+}
+
+// An input picked away from and back again before the server shows either change (a client
+// stalling its cycle holds the switch back) is the client's connection again from then on: once
+// the user breaks it in a patchbay it is forgotten, not made again at the next open.
+TEST_F(JackClientLive, AnInputPickedAwayAndBackIsForgottenOnceTheUserBreaksIt)
+{
+    JackServer server(uniqueName("back"), 256, 30000);
+    ASSERT_TRUE(server.start()) << server.failure();
+    ServerEnv env(server.name());
+    const std::string name = uniqueName("back");
+    StoredConnections settings;
+    JackClient client(name, settings.services());
+    ASSERT_TRUE(client.open());
+    JackTestClient first(server.name(), 0.1, uniqueName("first")), second(server.name(), 0.1, uniqueName("second"));
+    ASSERT_TRUE(first.ok() && second.ok());
+    const std::string source = first.portName("out_1"), input = name + ":inport 0";
+    client.useInput("");
+    client.selectInput(first.name());
+    ASSERT_TRUE(waitUntil([&] { return first.connected(source, input); }, kPatienceMs));
+
+    const std::uint64_t stalls = first.stallsBegun();
+    first.stallOnce(3000);
+    ASSERT_TRUE(waitUntil([&] { return first.stallsBegun() > stalls; }, kPatienceMs));
+    client.selectInput(second.name());
+    client.selectInput(first.name());
+    // Shown in the same switch as the picks.
+    const std::string witness = second.portName("out_1"), witnessInput = first.portName("in_1");
+    ASSERT_TRUE(first.connect(witness, witnessInput));
+    ASSERT_TRUE(waitUntil([&] { return first.connected(witness, witnessInput); }, kPatienceMs));
+    ASSERT_TRUE(first.connected(source, input));
+    ASSERT_TRUE(settings.holds("inport 0", source));
+
+    ASSERT_TRUE(first.disconnect(source, input));
+    EXPECT_TRUE(waitUntil([&] { return !settings.holds("inport 0", source); }, kPatienceMs))
+        << "broken by the user, it would come back at the next open";
 }
 
 // The pick is remembered as it is made, not when the server shows it: a synth that quits right
