@@ -10,6 +10,7 @@
 #include "jack_rig.h"
 #include "platform/jack_client.h"
 #include "stored_jack_settings.h"
+#include "support/captured_output.h"
 #include "support/live_jack.h"
 #include "support/patience.h"
 
@@ -367,19 +368,17 @@ TEST_F(JackClientLive, LibjacksMessagesAreLoggedOnceEachWhileNoServerAnswers)
     });
 
     // One capture over two times away: the client's own watcher looks too, whenever it likes.
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    CapturedOutput captured;
     for (int look = 0; look < 3; ++look)
         EXPECT_FALSE(client.open()) << "no server yet";
-    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server.start()) << server.failure();
     ASSERT_TRUE(waitUntil([&] { return client.isOpen(); }, kPatienceMs));
     server.kill();
     ASSERT_TRUE(waitUntil([&] { return events.count(AudioDeviceEvent::serverGone) == 1; }, kPatienceMs));
     for (int look = 0; look < 3; ++look)
         EXPECT_FALSE(client.open());
     client.unsubscribe(id);
-    const std::string err = testing::internal::GetCapturedStderr();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const auto [out, err] = captured.release();
     EXPECT_EQ(count(out, cannot), 2) << "once while it was away each time\n" << out;
     EXPECT_EQ(count(out, "jack.error  jack server is not running"), 2) << out;
     EXPECT_EQ(err.find("Cannot connect"), std::string::npos) << err;
