@@ -207,8 +207,16 @@ void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& it
     for (int i = lo;; i = std::min(i + thin, n - 1)) {
         double h = heightAt(std::size_t(i));
         if (peaks && !std::isnan(h)) {
-            const int from = std::max(i - thin / 2, 0), to = std::min(i + (thin - 1) / 2, n - 1);
-            h = peaks->highestOf(std::size_t(from), std::size_t(to), h, heightAt, heightBound);
+            const auto from = std::size_t(std::max(i - thin / 2, 0)),
+                       to = std::size_t(std::min(i + (thin - 1) / 2, n - 1));
+            if (placeOf(from) >= 0.04 && placeOf(to) <= 0.96) {
+                // Away from the ends the taper is 1: the loudest point stands highest.
+                const double loudest = height(1.0, peaks->highest(from, to));
+                if (loudest > h)
+                    h = loudest;
+            } else {
+                h = peaks->highestOf(from, to, h, heightAt, heightBound);
+            }
         }
         top.emplace_back(xAt(i), base - h);
         if (i >= hi)
