@@ -212,10 +212,15 @@ void SuitePublisher::publish(const SorvRecording& recording)
         perfLog("suite.publish.skip", "family audio folder is not a folder");
         return;
     }
+    if (staging_.contains(recording.id)) {
+        again_.insert(recording.id);
+        return;
+    }
     Values values = capture(recording);
     if (!changes(values))
         return;
     ++inFlight_;
+    staging_.insert(values.id);
     pool_.start(handedOver([this, values = std::move(values), audio = *audio] {
         std::optional<Registration> reg = stage(values, audio);
         callQueued(this, [this, reg = std::move(reg), id = values.id] {
@@ -223,9 +228,21 @@ void SuitePublisher::publish(const SorvRecording& recording)
                 registerEntries({*reg});
             else
                 published_.remove(id);
+            staged({id});
             settle();
         });
     }));
+}
+
+void SuitePublisher::staged(const std::vector<QUuid>& ids)
+{
+    for (const QUuid& id : ids) {
+        staging_.remove(id);
+        if (!again_.remove(id))
+            continue;
+        if (const SorvRecording* now = store_.find(id))
+            publish(*now);
+    }
 }
 
 void SuitePublisher::reconcile()
@@ -238,13 +255,20 @@ void SuitePublisher::reconcile()
     const std::vector<SorvRecording>& recordings = store_.recordings();
     std::vector<Values> all;
     all.reserve(recordings.size());
+    // A sketch being staged is registered when its staging ends.
     for (const SorvRecording& r : recordings)
-        if (Values v = capture(r); audio && changes(v))
+        if (Values v = capture(r); audio && !staging_.contains(r.id) && changes(v))
             all.push_back(std::move(v));
     const int count = static_cast<int>(all.size());
     if (count > 0) {
         inFlight_ += count;
-        pool_.start(handedOver([this, all = std::move(all), audio = *audio, count] {
+        std::vector<QUuid> ids;
+        ids.reserve(all.size());
+        for (const Values& v : all) {
+            staging_.insert(v.id);
+            ids.push_back(v.id);
+        }
+        pool_.start(handedOver([this, all = std::move(all), audio = *audio, count, ids = std::move(ids)] {
             std::vector<Registration> regs;
             QSet<QUuid> failed;
             for (const Values& v : all) {
@@ -253,10 +277,11 @@ void SuitePublisher::reconcile()
                 else
                     failed.insert(v.id);
             }
-            callQueued(this, [this, regs = std::move(regs), failed = std::move(failed), count] {
+            callQueued(this, [this, regs = std::move(regs), failed = std::move(failed), count, ids] {
                 for (const QUuid& id : failed)
                     published_.remove(id);
                 registerEntries(regs);
+                staged(ids);
                 settle(count);
             });
         }));

@@ -3,7 +3,10 @@
 // Publishing a store's sketches to the family registry: a sketch's WAV render is staged into the
 // family group's "audio" folder on a worker, then its entry is registered on the main thread. A
 // sketch is published once per change of what its entry would say (or when our entry is missing
-// from the registry), not once per save.
+// from the registry), not once per save. A sketch is staged by one worker at a time: a publish
+// that comes while its staging runs (a save, or the library appearing before the entry is
+// registered) waits for it, and the latest state is then published, so a long render is not
+// copied over itself by workers side by side.
 //
 // Threads: main thread only. The staging runs on a pool of its own and comes back queued; the
 // destructor waits for it.
@@ -12,6 +15,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QThreadPool>
 #include <QUuid>
 
@@ -37,7 +41,11 @@ public:
     // single registry write; our tag comes off the entries of sketches no longer listed.
     void reconcile();
     // The sketch is gone: a sketch made again under its id is published afresh.
-    void forget(const QUuid& id) { published_.remove(id); }
+    void forget(const QUuid& id)
+    {
+        published_.remove(id);
+        again_.remove(id);
+    }
     // Publishes still working in the background (tests and benchmarks wait for 0).
     int inFlight() const { return inFlight_; }
 
@@ -53,6 +61,8 @@ private:
     bool changes(const Values& values);
     static std::optional<Registration> stage(const Values& values, const QString& audioFolder);
     void registerEntries(const std::vector<Registration>& registrations);
+    // The stagings of `ids` ended: those asked for again meanwhile are published as they are now.
+    void staged(const std::vector<QUuid>& ids);
     void settle(int count = 1);
 
     const SorvStore& store_;
@@ -61,6 +71,9 @@ private:
     int inFlight_ = 0;
     // What each sketch was last published with; a failed publish forgets it.
     QHash<QUuid, QByteArray> published_;
+    // Sketches a worker is staging, and those of them asked for again since.
+    QSet<QUuid> staging_;
+    QSet<QUuid> again_;
 };
 
 } // namespace sorv

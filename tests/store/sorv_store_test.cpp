@@ -696,6 +696,35 @@ TEST(SorvStorePublish, ASketchIsPublishedOncePerChangeOfWhatTheFamilySees)
     EXPECT_EQ(rig.suite->entries()[0].title, QStringLiteral("Riff"));
 }
 
+// A render of a long take takes a while to copy to the family: the library showing meanwhile
+// (its entry not registered yet) or another save waits for that copy instead of starting one of
+// its own beside it, and what changed meanwhile still reaches the family.
+TEST(SorvStorePublish, ASketchIsCopiedToTheFamilyByOneWorkerAtATime)
+{
+    StoreRig rig;
+    auto store = rig.open();
+    constexpr std::int64_t kFrames = 48000 * 10;
+    SorvRecording sketch = sketchWithTake(kFrames, 48000.0, false);
+    QDir().mkpath(store->folder(sketch.id));
+    std::int64_t bytes = 0;
+    ASSERT_TRUE(TapeWriter(*filledTape(kFrames, 0.5f))
+                    .writeTapeAndRender(store->tapePath(sketch.id), store->wavPath(sketch), kFrames, bytes, nullptr)
+                    .ok());
+
+    // Nothing is registered before the main thread hears back from the staging worker.
+    ASSERT_TRUE(store->save(sketch).ok());
+    store->publisher().reconcile(); // what the library does when it shows
+    store->publisher().reconcile();
+    sketch.name = QStringLiteral("Riff");
+    ASSERT_TRUE(store->save(sketch).ok());
+    EXPECT_EQ(store->publisher().inFlight(), 1);
+
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }, kPatienceMs));
+    ASSERT_EQ(rig.suite->entries().size(), 1u);
+    EXPECT_EQ(rig.suite->entries()[0].title, QStringLiteral("Riff"));
+    EXPECT_EQ(readFile(rig.group.file("audio") + "/" + uuidText(sketch.id) + ".wav"), readFile(store->wavPath(sketch)));
+}
+
 TEST(SorvStorePublish, OpeningAnUnchangedSketchAgainNeitherRendersNorCopiesItAgain)
 {
     StoreRig rig;
