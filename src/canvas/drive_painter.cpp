@@ -119,16 +119,8 @@ void driveShapes(SceneSink& sink, const BrushWaveformState& s, double)
             QPointF(fcx + f * (X + hw) / z, fhor + f * 0.45f / z),
         };
         const float q = std::clamp(1.0f - z / 1.92f, 0.0f, 1.0f);
-        const double width = std::max(1.4f * q, 0.5f);
-        // Near the camera most posts stand far out beside the road, wholly off the canvas, yet
-        // stroking one still walks every row it spans; its outline (with its mitred corners)
-        // reaches no further than a few widths past its points.
-        const auto [left, right] = std::minmax({pts[0].x(), pts[1].x(), pts[2].x()});
-        const double reach = 4.0 * width + 2.0;
-        if (s.cullOffscreen && (right < -reach || left > W + reach))
-            continue;
         const Rgba c = (k % 2 == 0 ? kCyan : kPink).withOpacity(0.25 + 0.65 * q);
-        sink.strokePolygon(pts, pen(c, width));
+        sink.strokePolygon(pts, pen(c, std::max(1.4f * q, 0.5f)));
     }
 
     birdShapes(sink, s.birdSwarm, W, bandH, kPink);

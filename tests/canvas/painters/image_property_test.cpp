@@ -124,20 +124,6 @@ TEST_P(RowStyles, CullingChangesNoVisiblePixel)
 
 INSTANTIATE_TEST_SUITE_P(Canvas, RowStyles, ::testing::ValuesIn(kRowStyles));
 
-// The drive's posts near the camera mostly stand wholly off the canvas; leaving those out changes
-// no pixel, on a short tape and on a long one whose every column ahead of the cursor has a post.
-TEST(DrivePainter, PostsOffTheCanvasAreLeftOutWithoutChangingAPixel)
-{
-    for (const SceneSize size : {SceneSize::M, SceneSize::M30}) {
-        SyntheticScene scene(size, kStart);
-        scene.runTo(kStart + 1, 0.4, WaveformStyle::drive, 1);
-        const BrushWaveformState s = scene.state(WaveformStyle::drive, 960, 540, 1, 0.4);
-        BrushWaveformState all = s;
-        all.cullOffscreen = false;
-        EXPECT_TRUE(render(s, kStart + 1) == render(all, kStart + 1)) << int(size);
-    }
-}
-
 TEST(LayerPainter, AbsurdSampleRatesKeepTheSlotCountBounded)
 {
     WaveformLayer l = SyntheticScene::makeLayer(0, 60, 0, kStart);
