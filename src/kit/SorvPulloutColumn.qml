@@ -1,5 +1,4 @@
 import QtQuick
-import Sorv.Look
 import Sorv.Kit
 
 // The pull-out column at the window's trailing edge: one tab for each of `models` (objects with

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Sorv.Look
 import Sorv.Kit
 import Sorv.Effects

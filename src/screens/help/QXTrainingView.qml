@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorv.Look
-import Sorv.Kit
 import Sorv.Help
 
 // The training checklists. Each presentation catches up: the steps found since the last viewing

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorv.Look
-import Sorv.Kit
 import Sorv.Help
 
 // One release's notes: a fixed header with the app's name, the version and the date, the

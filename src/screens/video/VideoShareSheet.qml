@@ -1,5 +1,4 @@
 import QtQuick
-import Sorv.Look
 import Sorv.Kit
 
 // The share sheet of a finished screen video: the kit's sheet over its file, which reports

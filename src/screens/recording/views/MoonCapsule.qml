@@ -1,5 +1,4 @@
 import QtQuick
-import Sorv.Look
 import Sorv.Kit
 
 // The full bottom bar's moon row on its glass capsule: as wide as its place less 8 on each side,

@@ -1,7 +1,5 @@
 import QtQuick
-import QtQuick.Controls
 import Sorv.Look
-import Sorv.Kit
 import Sorv.Recording
 
 // The full layout's row of controls, 6 apart: the vibe moon, the input moon (its context menu
