@@ -1,7 +1,8 @@
 #pragma once
 
 // The kit's library of recordings: the items of one app's folder, as the family's pieces that use
-// the kit's model list them. Main thread only.
+// the kit's model list them. This app makes none (it lists its sketches through SorvStore); the
+// type is kept beside QXLibraryItem for those pieces. Main thread only.
 
 #include "kit/library_item.h"
 
