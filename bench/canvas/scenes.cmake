@@ -4,8 +4,3 @@ add_executable(bench_canvas_scenes scenes_bench.cpp)
 target_link_libraries(bench_canvas_scenes PRIVATE sorv_canvas_scene Qt6::Gui
   benchmark::benchmark)
 set_target_properties(bench_canvas_scenes PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
-
-# scene-preview-grid: a PNG of library-card waveforms in every style, for the screenshots.
-add_executable(scene-preview-grid preview_grid.cpp)
-target_link_libraries(scene-preview-grid PRIVATE sorv_canvas_scene Qt6::Gui)
-set_target_properties(scene-preview-grid PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)

@@ -163,7 +163,10 @@ TEST_P(CanvasPicture, WindowMatchesThePainterForEveryRowStyle)
 {
     if (!test::XvfbServer::installed())
         SORV_MISSING_SERVER("Xvfb is not installed (Debian package xvfb)");
-    expectWindowMatchesPainter(test::pictureCases(), {}, Setup::emulatedGpu);
+    // Saved side by side: the GPU's triangles, and the window that paints each frame off its frame path.
+    const bool painted = GetParam() == Setup::softwareSceneGraph;
+    expectWindowMatchesPainter(test::pictureCases(), {}, painted ? Setup::softwareSceneGraph : Setup::emulatedGpu,
+                               painted ? "canvas-painted-off-frame-path-" : "canvas-item-vs-painter-");
 }
 
 // Drive, strata, wall and waterfall: on the GPU path the scene item's triangles and the strata

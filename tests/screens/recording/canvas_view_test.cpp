@@ -273,10 +273,12 @@ TEST_F(CanvasView, KeysDriveTheTransportUnlessATextFieldHasFocus)
 }
 
 // Pictures of the host and its bottom bar over six takes in every vibe, for looking at (written
-// to build/screenshots/recording-<vibe>.png).
+// to build/screenshots/recording-canvas-<vibe>.png).
 TEST_F(CanvasView, RendersEveryVibeWithItsLayers)
 {
     SorvRecording sketch = SessionFixture::newSketch();
+    // A fixed id, so the sketch's colour (chosen by id) is the same from run to run.
+    sketch.id = QUuid("{5e0c7a3b-2f41-4d6a-9b8e-1c2d3e4f5a6b}");
     for (int i = 0; i < 6; ++i)
         sketch.layerSnapshots.push_back(SyntheticScene::makeLayer(i * 8.0, 24.0, i, 900.0 + i));
     const QString folder = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
@@ -303,7 +305,7 @@ TEST_F(CanvasView, RendersEveryVibeWithItsLayers)
             for (int x = 20; x < 340; x += 4)
                 painted += shot.pixelColor(x, y) != bg;
         EXPECT_GT(painted, 200) << rawValue(vibe);
-        shot.save(folder + "/recording-" + QString::fromUtf8(rawValue(vibe).data(), int(rawValue(vibe).size())) +
+        shot.save(folder + "/recording-canvas-" + QString::fromUtf8(rawValue(vibe).data(), int(rawValue(vibe).size())) +
                   ".png");
     }
 }
