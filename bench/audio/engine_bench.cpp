@@ -5,7 +5,7 @@
 #include "audio/input_fx_chain.h"
 #include "audio/input_processor.h"
 #include "audio/render_core.h"
-#include "platform/audio_tap.h"
+#include "platform/realtime/audio_tap.h"
 #include "store/sorv_tape.h"
 
 #include "support/line_reporter.h"

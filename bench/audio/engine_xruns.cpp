@@ -9,7 +9,7 @@
 #include "../support/stall_watch.h"
 #include "audio/input_fx_chain.h"
 #include "audio/sorv_audio_engine.h"
-#include "platform/audio_device.h"
+#include "platform/audio/audio_device.h"
 #include "store/sorv_tape.h"
 
 #include <QCoreApplication>

@@ -11,7 +11,7 @@
 //
 // Threads: a meter belongs to the thread it measures.
 
-#include "platform/realtime.h"
+#include "platform/realtime/realtime.h"
 
 #include <sched.h>
 #include <sys/resource.h>

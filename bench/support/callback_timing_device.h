@@ -9,8 +9,8 @@
 // runs; records(), durations() and threadId() only after close().
 
 #include "callback_meter.h"
-#include "platform/audio_device.h"
-#include "platform/realtime.h"
+#include "platform/audio/audio_device.h"
+#include "platform/realtime/realtime.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>

@@ -9,7 +9,7 @@
 #include "launch/sorv_record_request_gate.h"
 #include "onboarding/qx_training_store.h"
 #include "onboarding/qx_whats_new_store.h"
-#include "platform/qml_singleton.h"
+#include "platform/qml/qml_singleton.h"
 #include "screens/share/post_pullout_model.h"
 #include "screens/video/video_pullout_model.h"
 

@@ -4,8 +4,8 @@
 // milliseconds instead of the app's own start before main.
 
 #include "launch/command_line.h"
-#include "platform/instance_client.h"
-#include "platform/runtime_folder.h"
+#include "platform/process/instance_client.h"
+#include "platform/base/runtime_folder.h"
 
 #include <cerrno>
 #include <climits>

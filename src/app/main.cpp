@@ -1,11 +1,11 @@
 #include "launch/command_line.h"
 #include "app/sorv_app.h"
 #include "launch/sorv_record_request.h"
-#include "platform/event_log.h"
-#include "platform/folder_lock.h"
-#include "platform/folders.h"
-#include "platform/single_instance.h"
-#include "platform/termination_signals.h"
+#include "platform/base/event_log.h"
+#include "platform/process/folder_lock.h"
+#include "platform/base/folders.h"
+#include "platform/process/single_instance.h"
+#include "platform/process/termination_signals.h"
 
 #include <QGuiApplication>
 #include <QIcon>

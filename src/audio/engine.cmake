@@ -19,5 +19,5 @@ sorv_add_library(sorv_engine
   engine_setup.cpp
   engine_ui_timer.cpp
 )
-target_link_libraries(sorv_engine PUBLIC Qt6::Core sorv_audio_device sorv_model sorv_fx sorv_dsp sorv_platform)
+target_link_libraries(sorv_engine PUBLIC sorv_realtime Qt6::Core sorv_audio_device sorv_model sorv_fx sorv_dsp sorv_platform PRIVATE sorv_thread_handoff)
 sorv_qml_types_in(sorv_engine)

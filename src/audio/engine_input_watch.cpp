@@ -1,6 +1,6 @@
 #include "audio/engine_input_watch.h"
 
-#include "platform/event_log.h"
+#include "platform/base/event_log.h"
 
 #include <utility>
 

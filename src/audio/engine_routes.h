@@ -4,7 +4,7 @@
 // stream took. Pure functions of what the device reports; the engine calls them on the main
 // thread. Linux devices have no data sources, so an input's id is the device's "api:device name".
 
-#include "platform/audio_device.h"
+#include "platform/audio/audio_device.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "audio/engine_runner.h"
 
 #include "audio/render_core.h"
-#include "platform/event_log.h"
-#include "platform/thread_handoff.h"
+#include "platform/base/event_log.h"
+#include "platform/threads/thread_handoff.h"
 
 #include <QMetaObject>
 #include <QThread>

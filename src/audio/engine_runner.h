@@ -13,7 +13,7 @@
 
 #include "audio/health.h"
 #include "audio/lifecycle_queue.h"
-#include "platform/audio_device.h"
+#include "platform/audio/audio_device.h"
 
 #include <QObject>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "audio/engine_setup.h"
 #include "audio/input_processor.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 
 namespace sorv::EngineSettings {
 

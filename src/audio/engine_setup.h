@@ -7,7 +7,7 @@
 // Threads: a value; the engine keeps its own on the main thread and hands the device a copy of
 // what it makes of it (AudioDeviceConfig).
 
-#include "platform/audio_device.h"
+#include "platform/audio/audio_device.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 #include "audio/engine_ui_timer.h"
 #include "audio/render_core.h"
 #include "audio/render_hand_off_reader.h"
-#include "platform/thread_handoff.h"
+#include "platform/threads/thread_handoff.h"
 #include "store/sorv_tape.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 // Threads: main thread only. The render thread reaches it only through the WakeEvent it owns,
 // whose notify() calls wake() here on the main thread.
 
-#include "platform/wake_event.h"
+#include "platform/base/wake_event.h"
 
 #include <functional>
 #include <memory>

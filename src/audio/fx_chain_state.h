@@ -4,7 +4,7 @@
 // bypass, the units' own settings and the three mix values. Stored as JSON under
 // "sorv.fxChainState" and as the chain of the family-shared effect patch.
 
-#include "platform/json_coding.h"
+#include "platform/files/json_coding.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "audio/engine_settings.h"
 #include "audio/input_fx_chain.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 
 namespace sorv {
 

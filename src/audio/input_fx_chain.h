@@ -11,7 +11,7 @@
 // A slot's unit is handed to the render thread by publishing a pointer; the unit it replaces is
 // freed only once the render thread has been seen outside a block that could still hold it.
 
-#include "platform/lv2_unit.h"
+#include "platform/lv2/lv2_unit.h"
 
 #include <QString>
 #include <QTimer>

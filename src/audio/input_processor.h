@@ -9,7 +9,7 @@
 // announce nothing, since the render thread never emits.
 
 #include "audio/input_routing.h"
-#include "platform/realtime.h"
+#include "platform/realtime/realtime.h"
 
 #include <QObject>
 

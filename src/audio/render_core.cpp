@@ -2,8 +2,8 @@
 
 #include "audio/input_fx_chain.h"
 #include "audio/input_processor.h"
-#include "platform/audio_tap.h"
-#include "platform/wake_event.h"
+#include "platform/realtime/audio_tap.h"
+#include "platform/base/wake_event.h"
 #include "store/sorv_tape.h"
 
 #include <algorithm>

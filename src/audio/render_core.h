@@ -16,9 +16,9 @@
 #include "audio/render_play_fade.h"
 #include "audio/render_scrub.h"
 #include "audio/transport_command.h"
-#include "platform/audio_device.h"
-#include "platform/realtime.h"
-#include "platform/spsc_ring.h"
+#include "platform/audio/audio_device.h"
+#include "platform/realtime/realtime.h"
+#include "platform/realtime/spsc_ring.h"
 
 #include <array>
 #include <atomic>

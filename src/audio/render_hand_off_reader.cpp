@@ -1,7 +1,7 @@
 #include "audio/render_hand_off_reader.h"
 
 #include "audio/render_core.h"
-#include "platform/event_log.h"
+#include "platform/base/event_log.h"
 
 #include <algorithm>
 #include <chrono>

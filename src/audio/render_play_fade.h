@@ -9,7 +9,7 @@
 // Threads: whoever holds the render core's state (the render thread, or the main thread while no
 // stream runs) makes every call. The render core owns one.
 
-#include "platform/realtime.h"
+#include "platform/realtime/realtime.h"
 
 #include <cmath>
 #include <cstdint>

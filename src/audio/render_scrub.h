@@ -10,7 +10,7 @@
 // stream runs) makes every call but the readers; the main thread reads position(), speed() and
 // inertiaActive(), which are atomics. The render core owns one.
 
-#include "platform/realtime.h"
+#include "platform/realtime/realtime.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "audio/shared_fx_patch.h"
 
-#include "platform/folders.h"
-#include "platform/lv2_unit.h"
-#include "platform/settings.h"
+#include "platform/base/folders.h"
+#include "platform/lv2/lv2_unit.h"
+#include "platform/base/settings.h"
 
 namespace sorv {
 

@@ -31,7 +31,7 @@
 #include "audio/input_processor.h"
 #include "audio/render_core.h"
 #include "audio/render_hand_off_reader.h"
-#include "platform/audio_device.h"
+#include "platform/audio/audio_device.h"
 
 #include <QList>
 #include <QObject>

@@ -13,9 +13,9 @@
 #include "canvas/leaf_pop_item.h"
 #include "canvas/loop_marker_handle.h"
 #include "canvas/picture_node.h"
-#include "platform/event_log.h"
-#include "platform/json_coding.h"
-#include "platform/thread_handoff.h"
+#include "platform/base/event_log.h"
+#include "platform/files/json_coding.h"
+#include "platform/threads/thread_handoff.h"
 #include "store/stroke_peaks.h"
 
 #include <QOpenGLContext>

@@ -44,7 +44,7 @@
 #include "canvas/brush_waveform_state.h"
 #include "canvas/canvas_gesture.h"
 #include "canvas/canvas_path.h"
-#include "platform/delay_scheduler.h"
+#include "platform/scheduler/delay_scheduler.h"
 
 #include <QPointer>
 #include <QQuickItem>

@@ -4,7 +4,7 @@
 #include "canvas/canvas_node.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/picture_node.h"
-#include "platform/thread_handoff.h"
+#include "platform/threads/thread_handoff.h"
 
 #include <QQuickWindow>
 #include <QThreadPool>

@@ -1,6 +1,6 @@
 #include "canvas/canvas_path.h"
 
-#include "platform/emulated_gpu.h"
+#include "platform/graphics/emulated_gpu.h"
 
 namespace sorv {
 

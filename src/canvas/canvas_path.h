@@ -28,7 +28,7 @@ struct CanvasGraphics {
 };
 
 // True when the scene graph draws `style` on the GPU: the window's scene graph runs on a GPU API,
-// and the GPU is a real one, or an emulated one (platform/emulated_gpu.h) where the style pays
+// and the GPU is a real one, or an emulated one (platform/graphics/emulated_gpu.h) where the style pays
 // (or `use` says evenEmulated); never where `use` says never.
 bool drawsStyleOnGpu(WaveformStyle style, const CanvasGraphics& graphics, CanvasGpuUse use);
 

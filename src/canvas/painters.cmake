@@ -33,7 +33,7 @@ sorv_add_library(sorv_painters
   waveform_preview.cpp
   waterfall_timeline.cpp
 )
-target_link_libraries(sorv_painters PUBLIC sorv_sim sorv_scene_sim sorv_frame_tick sorv_look sorv_model Qt6::Gui)
+target_link_libraries(sorv_painters PUBLIC sorv_sim sorv_scene_sim sorv_frame_tick sorv_look sorv_model Qt6::Gui PRIVATE sorv_thread_handoff)
 
 # Synthetic scenes for sorv-render, the benchmarks and the tests; not part of the app.
 add_library(sorv_canvas_scene STATIC synthetic_scene.cpp)

@@ -1,6 +1,6 @@
 #include "canvas/sequential_paint.h"
 
-#include "platform/thread_handoff.h"
+#include "platform/threads/thread_handoff.h"
 
 #include <QSemaphore>
 #include <QThread>

@@ -6,7 +6,7 @@
 #include "canvas/grass_table_cache.h"
 #include "canvas/leaf_juice.h"
 #include "canvas/shape_recorder.h"
-#include "platform/thread_handoff.h"
+#include "platform/threads/thread_handoff.h"
 
 #include <QPainter>
 #include <QSemaphore>

@@ -24,7 +24,7 @@ if(SORV_BUILD_APP)
     waterfall_timeline_item.cpp
     canvas_qml_types.h
   )
-  target_link_libraries(sorv_canvas_view PUBLIC sorv_painters sorv_scheduler sorv_graphics sorv_look_qml Qt6::Quick Qt6::Qml)
+  target_link_libraries(sorv_canvas_view PUBLIC sorv_painters sorv_scheduler sorv_graphics sorv_look_qml Qt6::Quick Qt6::Qml PRIVATE sorv_thread_handoff)
   qt_add_shaders(sorv_canvas_view "sorv_canvas_shaders"
     BATCHABLE
     PREFIX "/sorv/canvas"

@@ -3,4 +3,4 @@
 sorv_add_library(sorv_waterfall_analysis
   waterfall_analysis.cpp
 )
-target_link_libraries(sorv_waterfall_analysis PUBLIC sorv_scene_sim sorv_model Qt6::Core Qt6::Concurrent)
+target_link_libraries(sorv_waterfall_analysis PUBLIC sorv_scene_sim sorv_model Qt6::Core Qt6::Concurrent PRIVATE sorv_thread_handoff)

@@ -1,7 +1,7 @@
 #include "canvas/waterfall_analysis.h"
 
 #include "canvas/sim/waterfall_field.h"
-#include "platform/thread_handoff.h"
+#include "platform/threads/thread_handoff.h"
 #include "store/sorv_tape.h"
 
 namespace sorv {

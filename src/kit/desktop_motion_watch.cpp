@@ -1,7 +1,7 @@
 #include "kit/desktop_motion_watch.h"
 
-#include "platform/atomic_file.h"
-#include "platform/child_process.h"
+#include "platform/files/atomic_file.h"
+#include "platform/base/child_process.h"
 
 #include <QFileInfo>
 #include <QProcess>

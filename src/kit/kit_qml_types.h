@@ -25,7 +25,7 @@
 #include "kit/swipe_to_delete_model.h"
 #include "kit/wordmark_model.h"
 #include "onboarding/qx_training_store.h"
-#include "platform/qml_singleton.h"
+#include "platform/qml/qml_singleton.h"
 
 #include <QtQml/qqml.h>
 

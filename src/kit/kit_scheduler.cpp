@@ -1,6 +1,6 @@
 #include "kit/kit_scheduler.h"
 
-#include "platform/delay_scheduler.h"
+#include "platform/scheduler/delay_scheduler.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "kit/preview_output_device.h"
 
-#include "platform/audio_device.h"
+#include "platform/audio/audio_device.h"
 #include "store/audio_file.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "kit/preview_player.h"
 
 #include "kit/kit_scheduler.h"
-#include "platform/thread_handoff.h"
+#include "platform/threads/thread_handoff.h"
 
 #include <algorithm>
 

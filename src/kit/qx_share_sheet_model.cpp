@@ -1,9 +1,9 @@
 #include "kit/qx_share_sheet_model.h"
 
-#include "platform/desktop_open.h"
-#include "platform/regular_file.h"
-#include "platform/safe_name.h"
-#include "platform/thread_handoff.h"
+#include "platform/base/desktop_open.h"
+#include "platform/files/regular_file.h"
+#include "platform/files/safe_name.h"
+#include "platform/threads/thread_handoff.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -6,7 +6,7 @@
 // `error` (no app opens the file, the copy failed); one that leaves nothing to see says what it
 // did in `notice` (the path was copied). Main thread only; the copy itself runs on a worker.
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
 #include <QList>
 #include <QObject>
@@ -163,7 +163,7 @@ private:
     quint64 outcomesGiven_ = 0;
 };
 
-// Copies `source` to `target` all-or-nothing (platform/atomic_file.h), through a hidden part file
+// Copies `source` to `target` all-or-nothing (platform/files/atomic_file.h), through a hidden part file
 // in the target's folder that is flushed to the disk before it takes the target's name. With
 // `keep`, a file already at the target stays and the copy fails with EEXIST.
 FileStatus copyFileWhole(const QString& source, const QString& target, AtomicFileWriter::Existing existing);

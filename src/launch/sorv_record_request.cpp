@@ -1,6 +1,6 @@
 #include "launch/sorv_record_request.h"
 
-#include "platform/event_log.h"
+#include "platform/base/event_log.h"
 
 namespace sorv {
 

@@ -9,7 +9,7 @@
 #include "look/qx_work_bar_model.h"
 #include "look/sorv_theme.h"
 #include "look/sorv_tweaks.h"
-#include "platform/qml_singleton.h"
+#include "platform/qml/qml_singleton.h"
 
 #include <QtQml/qqml.h>
 

@@ -1,6 +1,6 @@
 #include "look/sorv_tweaks.h"
 
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // tab for 4.5 s. Main thread only.
 
 #include "onboarding/qx_training.h"
-#include "platform/delay_scheduler.h"
+#include "platform/scheduler/delay_scheduler.h"
 
 #include <QObject>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "social/qx_social_config.h"
 
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
 #include "social/qx_social_credentials.h"
 
-#include "platform/keychain.h"
-#include "platform/settings.h"
+#include "platform/keychain/keychain.h"
+#include "platform/base/settings.h"
 #include "social/qx_social_client.h"
 #include "social/qx_social_config.h"
 #include "social/qx_social_failure.h"

@@ -1,7 +1,7 @@
 #include "social/qx_social_drop.h"
 
-#include "platform/atomic_file.h"
-#include "platform/regular_file.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/regular_file.h"
 #include "social/qx_social_client.h"
 #include "social/qx_social_config.h"
 #include "social/qx_social_richtext.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/delay_scheduler.h"
+#include "platform/scheduler/delay_scheduler.h"
 #include "social/qx_social_drop.h"
 #include "social/qx_social_failure.h"
 #include "social/social_post_stage.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/blocking_http.h"
+#include "platform/http/blocking_http.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "store/audio_file.h"
 
-#include "platform/media_module.h"
-#include "platform/regular_file.h"
+#include "platform/media/media_module.h"
+#include "platform/files/regular_file.h"
 #include "store/ffmpeg_audio_file.h"
 #include "store/sndfile_audio_file.h"
 

@@ -8,7 +8,7 @@
 // length that no real file has makes open() fail with a clear error instead of sizing buffers
 // from it. One open file belongs to one thread at a time.
 
-#include "platform/file_error.h"
+#include "platform/files/file_error.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "store/audio_import.h"
 
-#include "platform/clock_text.h"
-#include "platform/event_log.h"
-#include "platform/thread_handoff.h"
+#include "platform/base/clock_text.h"
+#include "platform/base/event_log.h"
+#include "platform/threads/thread_handoff.h"
 #include "store/audio_file.h"
 #include "store/audio_mixer.h"
 #include "store/sorv_store.h"

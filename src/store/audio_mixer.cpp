@@ -1,6 +1,6 @@
 #include "store/audio_mixer.h"
 
-#include "platform/thread_handoff.h"
+#include "platform/threads/thread_handoff.h"
 #include "store/mono_resampler.h"
 #include "store/sorv_tape.h"
 

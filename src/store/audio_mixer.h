@@ -5,7 +5,7 @@
 // legacy layer files. Stateless; every function may run on any thread (they are meant for
 // workers: imports, the registry publisher, the store's repair).
 
-#include "platform/file_error.h"
+#include "platform/files/file_error.h"
 #include "store/audio_file.h"
 #include "store/peak_accumulator.h"
 

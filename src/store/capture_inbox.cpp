@@ -1,9 +1,9 @@
 #include "store/capture_inbox.h"
 
-#include "platform/atomic_file.h"
-#include "platform/clock_text.h"
-#include "platform/folders.h"
-#include "platform/thread_handoff.h"
+#include "platform/files/atomic_file.h"
+#include "platform/base/clock_text.h"
+#include "platform/base/folders.h"
+#include "platform/threads/thread_handoff.h"
 #include "store/audio_file.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"

@@ -5,7 +5,7 @@
 // ".partial" when complete); the inbox lists them, turns one into a new sketch and deletes
 // them. No state of its own. `pending` and `convert` run on any thread, the rest on the main thread.
 
-#include "platform/file_error.h"
+#include "platform/files/file_error.h"
 #include "store/sorv_recording.h"
 
 #include <QString>

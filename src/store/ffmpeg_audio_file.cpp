@@ -1,7 +1,7 @@
 #include "store/ffmpeg_audio_file.h"
 
-#include "platform/ffmpeg_handles.h"
-#include "platform/media_module.h"
+#include "platform/media/ffmpeg_handles.h"
+#include "platform/media/media_module.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // The FFmpeg side of AudioFile: M4A/AAC and the containers libsndfile does not know. Only the
 // local-file protocol and audio demuxers are allowed, so a crafted file (a playlist, a concat
 // list) cannot make the reader fetch URLs or open other files. Built into the media module
-// (platform/media_module.h); AudioFile::open reaches it through the entry below.
+// (platform/media/media_module.h); AudioFile::open reaches it through the entry below.
 
 #include "store/audio_file.h"
 

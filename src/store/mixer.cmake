@@ -8,4 +8,4 @@ sorv_add_library(sorv_mixer
   waveform_peaks.cpp
 )
 target_link_libraries(sorv_mixer PUBLIC sorv_model sorv_files Qt6::Core
-  PRIVATE PkgConfig::sndfile sorv_media_module)
+  PRIVATE sorv_thread_handoff PkgConfig::sndfile sorv_media_module)

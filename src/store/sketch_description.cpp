@@ -1,7 +1,7 @@
 #include "store/sketch_description.h"
 
-#include "platform/atomic_file.h"
-#include "platform/event_log.h"
+#include "platform/files/atomic_file.h"
+#include "platform/base/event_log.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "store/sketch_folder_names.h"
 
-#include "platform/event_log.h"
-#include "platform/json_coding.h"
+#include "platform/base/event_log.h"
+#include "platform/files/json_coding.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,8 +1,8 @@
 #include "store/sketch_repair.h"
 
-#include "platform/atomic_file.h"
-#include "platform/clock_text.h"
-#include "platform/event_log.h"
+#include "platform/files/atomic_file.h"
+#include "platform/base/clock_text.h"
+#include "platform/base/event_log.h"
 #include "store/audio_mixer.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"

@@ -1,6 +1,6 @@
 #include "store/sorv_layer.h"
 
-#include "platform/safe_name.h"
+#include "platform/files/safe_name.h"
 #include "store/model_hash.h"
 
 namespace sorv {

@@ -1,7 +1,7 @@
 #include "store/sorv_recording.h"
 
-#include "platform/clock_text.h"
-#include "platform/json_salvage.h"
+#include "platform/base/clock_text.h"
+#include "platform/files/json_salvage.h"
 #include "store/model_hash.h"
 
 #include <QDateTime>

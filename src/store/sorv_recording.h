@@ -5,8 +5,8 @@
 
 #include "look/rgba.h"
 #include "look/sorv_vibe.h"
-#include "platform/file_error.h"
-#include "platform/json_coding.h"
+#include "platform/files/file_error.h"
+#include "platform/files/json_coding.h"
 #include "store/sorv_layer.h"
 #include "store/sorv_space.h"
 #include "store/waveform_color.h"

@@ -1,9 +1,9 @@
 #include "store/sorv_store.h"
 
-#include "platform/atomic_file.h"
-#include "platform/event_log.h"
-#include "platform/folders.h"
-#include "platform/thread_handoff.h"
+#include "platform/files/atomic_file.h"
+#include "platform/base/event_log.h"
+#include "platform/base/folders.h"
+#include "platform/threads/thread_handoff.h"
 #include "store/sketch_description.h"
 #include "store/sketch_folder_names.h"
 #include "store/sketch_repair.h"

@@ -10,7 +10,7 @@
 // any thread may read. File work that leaves the main thread (publishing, take saves, imports,
 // overview peaks read from WAV renders) comes back to it queued; the destructor waits for it.
 
-#include "platform/file_error.h"
+#include "platform/files/file_error.h"
 #include "store/sorv_recording.h"
 
 #include <QHash>

@@ -12,7 +12,7 @@
 // The buffer address and capacity change only in reserve() and load(), which run only on a tape
 // nobody else is using. Its files are written by TapeWriter and read by TapeReader.
 
-#include "platform/file_error.h"
+#include "platform/files/file_error.h"
 #include "store/waveform_stroke.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "store/suite_publisher.h"
 
-#include "platform/event_log.h"
-#include "platform/thread_handoff.h"
+#include "platform/base/event_log.h"
+#include "platform/threads/thread_handoff.h"
 #include "store/audio_mixer.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"

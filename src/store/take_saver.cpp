@@ -1,8 +1,8 @@
 #include "store/take_saver.h"
 
-#include "platform/atomic_file.h"
-#include "platform/event_log.h"
-#include "platform/thread_handoff.h"
+#include "platform/files/atomic_file.h"
+#include "platform/base/event_log.h"
+#include "platform/threads/thread_handoff.h"
 #include "store/sorv_store.h"
 #include "store/sorv_tape.h"
 #include "store/tape_writer.h"

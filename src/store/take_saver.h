@@ -15,9 +15,9 @@
 // {id, label, reason}) and the lost takes (`lost`: a list of {id, label, reason}). Each notifies
 // only when its value moves.
 
-#include "platform/file_error.h"
-#include "platform/held_file.h"
-#include "platform/json_coding.h"
+#include "platform/files/file_error.h"
+#include "platform/files/held_file.h"
+#include "platform/files/json_coding.h"
 #include "store/sorv_recording.h"
 
 #include <QHash>
@@ -136,7 +136,7 @@ signals:
 
 private:
     // The files a save replaces, held from before its renames until it has been reported, so
-    // their space is given back after the report (platform/held_file.h).
+    // their space is given back after the report (platform/files/held_file.h).
     struct Replaced {
         HeldFile tape;
         HeldFile render;

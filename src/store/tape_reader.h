@@ -8,8 +8,8 @@
 //
 // Threads: one thread at a time; a reader may be opened on one thread and read on another.
 
-#include "platform/file_error.h"
-#include "platform/regular_file.h"
+#include "platform/files/file_error.h"
+#include "platform/files/regular_file.h"
 
 #include <QString>
 

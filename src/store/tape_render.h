@@ -5,7 +5,7 @@
 //
 // Threads: any; it reads and writes only the files it is given.
 
-#include "platform/file_error.h"
+#include "platform/files/file_error.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "store/tape_writer.h"
 
-#include "platform/atomic_file.h"
-#include "platform/regular_file.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/regular_file.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -9,7 +9,7 @@
 // second thread of its own) while the render thread may go on writing past the frames it reads;
 // the take saver decides when that may happen. The static members run on any thread.
 
-#include "platform/file_error.h"
+#include "platform/files/file_error.h"
 #include "store/sorv_tape.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/json_coding.h"
+#include "platform/files/json_coding.h"
 #include "store/waveform_color.h"
 #include "store/stroke_array.h"
 

@@ -12,5 +12,5 @@ if(TARGET sorv_keychain)
     cloud_couch_documents.cpp
     cloud_couch_backend.cpp
   )
-  target_link_libraries(sorv_cloud PUBLIC sorv_platform sorv_keychain Qt6::Core PRIVATE sorv_blocking_http Qt6::Network)
+  target_link_libraries(sorv_cloud PUBLIC sorv_platform sorv_keychain Qt6::Core PRIVATE sorv_thread_handoff sorv_blocking_http Qt6::Network)
 endif()

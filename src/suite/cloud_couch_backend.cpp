@@ -1,9 +1,9 @@
 #include "suite/cloud_couch_backend.h"
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
-#include "platform/keychain.h"
-#include "platform/settings.h"
+#include "platform/keychain/keychain.h"
+#include "platform/base/settings.h"
 #include "suite/cloud_couch_documents.h"
 
 #include <QCryptographicHash>

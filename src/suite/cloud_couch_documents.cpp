@@ -1,6 +1,6 @@
 #include "suite/cloud_couch_documents.h"
 
-#include "platform/regular_file.h"
+#include "platform/files/regular_file.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "suite/cloud_http.h"
 
-#include "platform/blocking_http.h"
+#include "platform/http/blocking_http.h"
 
 #include <QHostAddress>
 #include <QNetworkRequest>

@@ -1,7 +1,7 @@
 #include "suite/pellimar_cloud.h"
 
-#include "platform/settings.h"
-#include "platform/thread_handoff.h"
+#include "platform/base/settings.h"
+#include "platform/threads/thread_handoff.h"
 #include "suite/cloud_share.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "suite/pellimar_shared.h"
 
-#include "platform/atomic_file.h"
-#include "platform/folders.h"
-#include "platform/settings.h"
+#include "platform/files/atomic_file.h"
+#include "platform/base/folders.h"
+#include "platform/base/settings.h"
 #include "suite/shared_files.h"
 
 #include <QCoreApplication>

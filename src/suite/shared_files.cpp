@@ -1,7 +1,7 @@
 #include "suite/shared_files.h"
 
-#include "platform/atomic_file.h"
-#include "platform/regular_file.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/regular_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // shared files are checked before they become paths, copies land whole or not at all, and
 // removals never reach outside the folder they were meant for.
 
-#include "platform/file_error.h"
-#include "platform/safe_name.h"
+#include "platform/files/file_error.h"
+#include "platform/files/safe_name.h"
 
 #include <QString>
 

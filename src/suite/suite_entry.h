@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/file_error.h"
-#include "platform/json_coding.h"
+#include "platform/files/file_error.h"
+#include "platform/files/json_coding.h"
 
 #include <QString>
 #include <QUuid>

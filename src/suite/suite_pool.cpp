@@ -1,7 +1,7 @@
 #include "suite/suite_pool.h"
 
-#include "platform/atomic_file.h"
-#include "platform/folders.h"
+#include "platform/files/atomic_file.h"
+#include "platform/base/folders.h"
 #include "suite/pellimar_shared.h"
 #include "suite/shared_files.h"
 

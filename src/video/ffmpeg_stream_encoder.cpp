@@ -1,9 +1,9 @@
 #include "video/ffmpeg_stream_encoder.h"
 
-#include "platform/audio_tap.h"
-#include "platform/ffmpeg_handles.h"
-#include "platform/media_module.h"
-#include "platform/realtime.h"
+#include "platform/realtime/audio_tap.h"
+#include "platform/media/ffmpeg_handles.h"
+#include "platform/media/media_module.h"
+#include "platform/realtime/realtime.h"
 #include "video/frame_fit.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "video/ffmpeg_video_cropper.h"
 
-#include "platform/json_coding.h"
-#include "platform/ffmpeg_handles.h"
-#include "platform/media_module.h"
+#include "platform/files/json_coding.h"
+#include "platform/media/ffmpeg_handles.h"
+#include "platform/media/media_module.h"
 #include "video/sound_within_full_scale.h"
 #include "video/video_crop_geometry.h"
 

@@ -4,7 +4,7 @@
 // re-encoded (H.264, libx264 "veryfast", CRF 20, a key frame every second) at a steady frame
 // rate of at least 24; the sound is copied as it is, unless it decodes past full scale, when it is
 // encoded again within it (video/sound_within_full_scale.h). Runs on the caller's thread (the
-// capture's worker). Built into the media module (platform/media_module.h); the app reaches it
+// capture's worker). Built into the media module (platform/media/media_module.h); the app reaches it
 // through the entry below.
 
 #include "video/video_capture.h"

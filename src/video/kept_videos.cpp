@@ -1,8 +1,8 @@
 #include "video/kept_videos.h"
 
-#include "platform/atomic_file.h"
-#include "platform/folders.h"
-#include "platform/json_coding.h"
+#include "platform/files/atomic_file.h"
+#include "platform/base/folders.h"
+#include "platform/files/json_coding.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 // decoded, turned down around those places only, and decoded again, until it stays within.
 // Any thread; the crop runs it on the capture's worker. Built into the media module.
 
-#include "platform/ffmpeg_handles.h"
+#include "platform/media/ffmpeg_handles.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #include "video/video_capture.h"
 
-#include "platform/delay_scheduler.h"
-#include "platform/event_log.h"
-#include "platform/media_module.h"
-#include "platform/folders.h"
-#include "platform/thread_handoff.h"
+#include "platform/scheduler/delay_scheduler.h"
+#include "platform/base/event_log.h"
+#include "platform/media/media_module.h"
+#include "platform/base/folders.h"
+#include "platform/threads/thread_handoff.h"
 #include "video/kept_videos.h"
 #include "video/video_remux.h"
 

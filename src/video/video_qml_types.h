@@ -3,7 +3,7 @@
 // The video's types as the module "Sorv.Video" shows them to QML: the app's one VideoCapture as the
 // singleton VideoCapture, handed in by provideVideoToQml, and the window's frame tap (VideoFrameTap).
 
-#include "platform/qml_singleton.h"
+#include "platform/qml/qml_singleton.h"
 #include "video/frame_tap_item.h"
 #include "video/video_capture.h"
 

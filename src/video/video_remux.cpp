@@ -1,8 +1,8 @@
 #include "video/video_remux.h"
 
-#include "platform/atomic_file.h"
-#include "platform/ffmpeg_handles.h"
-#include "platform/media_module.h"
+#include "platform/files/atomic_file.h"
+#include "platform/media/ffmpeg_handles.h"
+#include "platform/media/media_module.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // Rebuilds a capture that was cut short (the app was killed while it recorded) into a whole,
 // playable MP4: every packet that can still be read is copied, in order, into a new file. The
 // capture is written as fragments, so everything up to the last whole fragment survives. Any
-// thread. Built into the media module (platform/media_module.h); the app reaches it through the
+// thread. Built into the media module (platform/media/media_module.h); the app reaches it through the
 // entry below.
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "video/videos_folder.h"
 
-#include "platform/safe_name.h"
+#include "platform/files/safe_name.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "video/window_screen_recorder.h"
 
-#include "platform/audio_tap.h"
-#include "platform/event_log.h"
-#include "platform/media_module.h"
-#include "platform/thread_handoff.h"
+#include "platform/realtime/audio_tap.h"
+#include "platform/base/event_log.h"
+#include "platform/media/media_module.h"
+#include "platform/threads/thread_handoff.h"
 #include "video/frame_recorder.h"
 #include "video/kept_videos.h"
 #include "video/video_stream_encoder.h"

@@ -10,7 +10,7 @@
 
 #include "onboarding/qx_training_store.h"
 #include "onboarding/qx_whats_new_store.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 #include "store/sorv_store.h"
 #include "support/screenshots.h"
 #include "support/patience.h"

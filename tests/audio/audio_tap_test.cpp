@@ -3,8 +3,8 @@
 #include "audio/input_fx_chain.h"
 #include "audio/input_processor.h"
 #include "audio/render_core.h"
-#include "platform/audio_tap.h"
-#include "platform/spsc_ring.h"
+#include "platform/realtime/audio_tap.h"
+#include "platform/realtime/spsc_ring.h"
 
 #include <gtest/gtest.h>
 

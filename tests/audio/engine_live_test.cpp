@@ -3,7 +3,7 @@
 #include "engine_harness.h"
 #include "event_wait.h"
 #include "jack_rig.h"
-#include "platform/jack_client.h"
+#include "platform/audio/jack_client.h"
 #include "support/live_jack.h"
 #include "support/patience.h"
 

@@ -1,6 +1,6 @@
 // Block-level tests of the engine's render pass on the offline harness.
 #include "engine_harness.h"
-#include "platform/realtime.h"
+#include "platform/realtime/realtime.h"
 #include "support/patience.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Scrub and inertia on the offline harness.
 #include "engine_harness.h"
-#include "platform/realtime.h"
+#include "platform/realtime/realtime.h"
 
 #include <gtest/gtest.h>
 

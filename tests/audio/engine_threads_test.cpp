@@ -4,8 +4,8 @@
 // ThreadSanitizer (scripts/checked).
 #include "engine_harness.h"
 #include "fx/fx_test_support.h"
-#include "platform/audio_tap.h"
-#include "platform/realtime.h"
+#include "platform/realtime/audio_tap.h"
+#include "platform/realtime/realtime.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // thread render on its own, and injects faults: failing opens and starts, an open that hangs until
 // the test lets it go, silence (a stall), device events.
 
-#include "platform/audio_device.h"
+#include "platform/audio/audio_device.h"
 
 #include <atomic>
 #include <deque>

@@ -8,7 +8,7 @@
 
 #include "event_wait.h"
 #include "jack_rig.h"
-#include "platform/jack_client.h"
+#include "platform/audio/jack_client.h"
 #include "stored_jack_settings.h"
 #include "support/captured_output.h"
 #include "support/live_jack.h"

@@ -4,9 +4,9 @@
 // limit fails the test instead of hanging it.
 
 #include "jack_rig.h"
-#include "platform/audio_device.h"
-#include "platform/jack_client.h"
-#include "platform/midi_ports.h"
+#include "platform/audio/audio_device.h"
+#include "platform/audio/jack_client.h"
+#include "platform/midi/midi_ports.h"
 #include "support/live_jack.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // C library's allocation as well as operator new, a free, a mutex or read-write lock. A small
 // render thread (the engine's render mark, and nothing else) does each one on purpose; the same
 // deeds outside the mark, or on another thread, are not the render thread's and count nothing.
-#include "platform/realtime.h"
+#include "platform/realtime/realtime.h"
 #include "support/realtime_watch.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 //
 // Threads: the services are called on the JACK client's threads; the test reads under the lock.
 
-#include "platform/jack_client.h"
+#include "platform/audio/jack_client.h"
 
 #include <algorithm>
 #include <mutex>

@@ -3,7 +3,7 @@
 #include "capture_export.h"
 #include "capture_folders.h"
 
-#include "platform/folders.h"
+#include "platform/base/folders.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

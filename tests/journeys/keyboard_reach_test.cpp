@@ -6,7 +6,7 @@
 #include "journeys/keyboard_steps.h"
 #include "journeys/support/journey_app.h"
 #include "onboarding/qx_whats_new_store.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 #include "screens/library/library_controller.h"
 #include "screens/recording/shell/recording_screens.h"
 #include "support/qml_items.h"

@@ -1,4 +1,4 @@
-#include "platform/motion_manager.h"
+#include "platform/motion/motion_manager.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "look/palette.h"
 #include "look/sorv_vibe.h"
-#include "platform/json_coding.h"
+#include "platform/files/json_coding.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "look/palette.h"
 #include "look/sorv_theme.h"
 #include "look/sorv_tweaks.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

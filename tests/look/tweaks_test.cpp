@@ -1,5 +1,5 @@
 #include "look/sorv_tweaks.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "platform/atomic_file.h"
-#include "platform/file_error.h"
-#include "platform/safe_name.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/file_error.h"
+#include "platform/files/safe_name.h"
 #include "platform/small_filesystem.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "platform/child_process.h"
+#include "platform/base/child_process.h"
 #include "support/patience.h"
 
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "platform/clock_text.h"
+#include "platform/base/clock_text.h"
 
 #include <gtest/gtest.h>
 

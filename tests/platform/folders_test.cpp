@@ -1,5 +1,5 @@
-#include "platform/folders.h"
-#include "platform/settings.h"
+#include "platform/base/folders.h"
+#include "platform/base/settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/json_coding.h"
+#include "platform/files/json_coding.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

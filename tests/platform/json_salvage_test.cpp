@@ -1,7 +1,7 @@
 // Reading what can be read of a damaged JSON object: each member on its own, so a value that
 // can't be read costs only its key, and the scan finds where each member ends through strings,
 // escapes and nesting of any depth.
-#include "platform/json_salvage.h"
+#include "platform/files/json_salvage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Loads the process's media module as the app does, when told to: says "ready" once it runs,
 // waits for a line on standard input (meanwhile the test replaces or removes this program's
 // file), then looks up an entry and says "loaded" or "failed <why>". It links no module.
-#include "platform/media_module.h"
+#include "platform/media/media_module.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // The media module loaded from its file, as the app loads it, and the errors of one that can't be.
-#include "platform/media_module.h"
+#include "platform/media/media_module.h"
 #include "store/audio_file.h"
 #include "store/ffmpeg_audio_file.h"
 #include "support/temp_dir.h"

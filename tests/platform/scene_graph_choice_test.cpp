@@ -1,4 +1,4 @@
-#include "platform/scene_graph_choice.h"
+#include "platform/graphics/scene_graph_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The settings files as something else may have left them: a FIFO, a folder, a file of absurd
 // size. QSettings would wait for ever on the FIFO, or read the whole file into memory; instead
 // each is left as it is, and the app runs on defaults.
-#include "platform/folders.h"
-#include "platform/settings.h"
+#include "platform/base/folders.h"
+#include "platform/base/settings.h"
 #include "support/fifo_watchdog.h"
 #include "support/temp_dir.h"
 

@@ -1,5 +1,5 @@
-#include "platform/folder_lock.h"
-#include "platform/single_instance.h"
+#include "platform/process/folder_lock.h"
+#include "platform/process/single_instance.h"
 
 #include "support/sorv_process.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 // Each test of a binary gets its own folders and settings file: the second case looks for
 // everything the first one wrote. This binary runs whole (not one case per process).
-#include "platform/folders.h"
-#include "platform/settings.h"
+#include "platform/base/folders.h"
+#include "platform/base/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/wake_event.h"
+#include "platform/base/wake_event.h"
 #include "support/patience.h"
 
 #include <QCoreApplication>

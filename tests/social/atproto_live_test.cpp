@@ -2,7 +2,7 @@
 // scripts/rigs/30-atproto.sh): what lands in the repository, what a second post asks of the
 // server, and the failures a user meets.
 #include "atproto_rig.h"
-#include "platform/keychain.h"
+#include "platform/keychain/keychain.h"
 #include "social/qx_social_client.h"
 #include "social/qx_social_config.h"
 #include "social/qx_social_credentials.h"

@@ -1,6 +1,6 @@
 #include "atproto_rig.h"
 
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 #include "social/qx_social_client.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 // The password store through a real Secret Service (the rig's private gnome-keyring-daemon).
 #include "atproto_rig.h"
-#include "platform/keychain.h"
+#include "platform/keychain/keychain.h"
 #include "social/qx_social_config.h"
 #include "social/qx_social_credentials.h"
 #include "social/qx_social_failure.h"

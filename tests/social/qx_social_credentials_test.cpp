@@ -1,5 +1,5 @@
 // Sign-in, sign-out and the password store, with the keychain in memory (faults on demand).
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 #include "social/qx_social_client.h"
 #include "social/qx_social_credentials.h"
 #include "social_fakes.h"

@@ -3,8 +3,8 @@
 // Stand-ins for what the social client reaches outside: the network (a scripted transport), the
 // keychain (in memory, with faults on demand) and timers (a clock the test moves by hand).
 
-#include "platform/delay_scheduler.h"
-#include "platform/keychain.h"
+#include "platform/scheduler/delay_scheduler.h"
+#include "platform/keychain/keychain.h"
 #include "social/qx_social_client.h"
 #include "social/qx_social_config.h"
 #include "support/manual_scheduler.h"

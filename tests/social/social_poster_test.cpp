@@ -1,7 +1,7 @@
 // The posting state machine: stages and owners, the post's two endings, notices and their
 // timer, drafts in the user defaults, and the reopen hand-off. The network exchange is scripted
 // and held at a gate so the test decides when it ends.
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 #include "social/social_poster.h"
 #include "social_fakes.h"
 #include "support/temp_dir.h"

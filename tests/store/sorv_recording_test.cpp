@@ -1,6 +1,6 @@
 #include "store/sorv_recording.h"
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

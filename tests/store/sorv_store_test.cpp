@@ -22,7 +22,7 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "support/patience.h"
 
 #include <sndfile.h>

@@ -1,7 +1,7 @@
 #include "store/take_saver.h"
 
 #include "../platform/small_filesystem.h"
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "store_test_support.h"
 #include "support/patience.h"
 

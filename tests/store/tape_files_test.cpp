@@ -2,7 +2,7 @@
 #include "store/tape_reader.h"
 #include "store/tape_writer.h"
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "platform/small_filesystem.h"
 #include "support/temp_dir.h"
 

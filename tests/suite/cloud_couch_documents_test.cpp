@@ -1,6 +1,6 @@
 // How the CouchDB-protocol backend names databases, writes documents, guards writes and reads
 // the server's errors, without a server.
-#include "platform/keychain.h"
+#include "platform/keychain/keychain.h"
 #include "suite/cloud_couch_backend.h"
 #include "suite/cloud_couch_documents.h"
 #include "suite/cloud_http.h"

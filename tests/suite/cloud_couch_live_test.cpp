@@ -1,7 +1,7 @@
 // The cloud module against a real CouchDB-protocol server (pouchdb-server on 127.0.0.1, started
 // by scripts/rigs/40-pouchdb.sh), with the passwords in a real Secret Service
 // (scripts/rigs/20-secret-service.sh).
-#include "platform/keychain.h"
+#include "platform/keychain/keychain.h"
 #include "suite/cloud_couch_backend.h"
 #include "suite/cloud_couch_documents.h"
 #include "suite/cloud_share.h"

@@ -1,6 +1,6 @@
 #include "suite/shared_settings.h"
 
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/delay_scheduler.h"
+#include "platform/scheduler/delay_scheduler.h"
 
 #include <chrono>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "support/realtime_watch.h"
 
-#include "platform/realtime.h"
+#include "platform/realtime/realtime.h"
 
 #include <dlfcn.h>
 #include <pthread.h>

@@ -4,7 +4,7 @@
 #include "animated_window.h"
 #include "audio/sorv_audio_engine.h"
 #include "event_wait.h"
-#include "platform/audio_tap.h"
+#include "platform/realtime/audio_tap.h"
 #include "support/live_jack.h"
 #include "support/temp_dir.h"
 #include "video/ffmpeg_video_cropper.h"

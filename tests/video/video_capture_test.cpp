@@ -1,7 +1,7 @@
 // VideoCapture's state machine over a scripted recorder, cropper and Videos-folder saver; notice
 // timers in virtual time. Files are real, in a temporary kept folder.
-#include "platform/folders.h"
-#include "platform/json_coding.h"
+#include "platform/base/folders.h"
+#include "platform/files/json_coding.h"
 #include "support/manual_scheduler.h"
 #include "support/patience.h"
 #include "support/temp_dir.h"

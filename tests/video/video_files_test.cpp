@@ -1,7 +1,7 @@
 // The screen video's file rules: the crop's arithmetic, the kept-video folder at launch, and the
 // copy into the Videos folder. Real files in temporary folders; FFmpeg's command-line tools make
 // and probe the videos.
-#include "platform/json_coding.h"
+#include "platform/files/json_coding.h"
 #include "video/kept_videos.h"
 #include "video/video_capture.h"
 #include "video/video_crop_geometry.h"

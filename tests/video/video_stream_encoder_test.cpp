@@ -1,7 +1,7 @@
 // The encoder alone, fed from the test: pictures from a painter, sound through a real output tap
 // written at the pace a device would play it. FFmpeg's tools check the file.
-#include "platform/audio_tap.h"
-#include "platform/realtime.h"
+#include "platform/realtime/audio_tap.h"
+#include "platform/realtime/realtime.h"
 #include "video/frame_recorder.h"
 #include "video/ffmpeg_stream_encoder.h"
 #include "video/frame_fit.h"

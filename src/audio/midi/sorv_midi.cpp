@@ -1,8 +1,8 @@
 #include "audio/midi/sorv_midi.h"
 
-#include "platform/event_log.h"
-#include "platform/settings.h"
-#include "platform/thread_handoff.h"
+#include "platform/base/event_log.h"
+#include "platform/base/settings.h"
+#include "platform/threads/thread_handoff.h"
 
 namespace sorv {
 

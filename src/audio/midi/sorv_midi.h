@@ -8,7 +8,7 @@
 // own whose result comes back queued.
 
 #include "audio/midi/sorv_midi_action.h"
-#include "platform/midi_ports.h"
+#include "platform/midi/midi_ports.h"
 
 #include <QObject>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 // What a MIDI note or controller can do in the app, and how MIDI is bound to it.
 
-#include "platform/json_coding.h"
+#include "platform/files/json_coding.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "screens/effects/audio_settings_sheet.h"
 
 #include "audio/sorv_audio_engine.h"
-#include "platform/event_log.h"
+#include "platform/base/event_log.h"
 
 #include <QVariantMap>
 

@@ -6,7 +6,7 @@
 // work on (SorvAudioEngine), which the recording screen makes and hands each sheet.
 
 #include "audio/sorv_audio_engine.h"
-#include "platform/qml_singleton.h"
+#include "platform/qml/qml_singleton.h"
 #include "screens/effects/audio_settings_sheet.h"
 #include "screens/effects/effects_services.h"
 #include "screens/effects/effects_sheet_base.h"

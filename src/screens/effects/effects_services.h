@@ -6,8 +6,8 @@
 // controllers created in QML are handed it.
 
 #include "kit/haptics.h"
-#include "platform/delay_scheduler.h"
-#include "platform/effect_window.h"
+#include "platform/scheduler/delay_scheduler.h"
+#include "platform/lv2/effect_window.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #include "screens/effects/effects_sheet_base.h"
 
-#include "platform/event_log.h"
+#include "platform/base/event_log.h"
 
 #include "audio/input_fx_chain.h"
 #include "audio/sorv_audio_engine.h"

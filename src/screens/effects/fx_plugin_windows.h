@@ -7,7 +7,7 @@
 // Main thread. One registry per engine, owned by the engine (a child object), made on first use.
 
 #include "audio/input_fx_chain.h"
-#include "platform/effect_window.h"
+#include "platform/lv2/effect_window.h"
 
 #include <QObject>
 #include <QPointer>

@@ -4,7 +4,7 @@
 // services as the singleton HelpServices, handed in by provideHelpToQml, and the controllers
 // HelpController, TrainingReveal and WhatsNewSheet.
 
-#include "platform/qml_singleton.h"
+#include "platform/qml/qml_singleton.h"
 #include "screens/help/help_controller.h"
 #include "screens/help/help_services.h"
 #include "screens/help/training_reveal.h"

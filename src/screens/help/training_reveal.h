@@ -7,7 +7,7 @@
 // next presentation plays them again. Make one per presentation. Main thread only.
 
 #include "onboarding/qx_training.h"
-#include "platform/delay_scheduler.h"
+#include "platform/scheduler/delay_scheduler.h"
 #include "screens/help/help_services.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "screens/library/capture_list.h"
 
 #include "kit/kit_scheduler.h"
-#include "platform/thread_handoff.h"
+#include "platform/threads/thread_handoff.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

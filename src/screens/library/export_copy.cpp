@@ -1,12 +1,12 @@
 #include "screens/library/export_copy.h"
 
 #include "kit/qx_share_sheet_model.h"
-#include "platform/atomic_file.h"
-#include "platform/event_log.h"
-#include "platform/folders.h"
-#include "platform/json_coding.h"
-#include "platform/regular_file.h"
-#include "platform/safe_name.h"
+#include "platform/files/atomic_file.h"
+#include "platform/base/event_log.h"
+#include "platform/base/folders.h"
+#include "platform/files/json_coding.h"
+#include "platform/files/regular_file.h"
+#include "platform/files/safe_name.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "screens/library/family_tab.h"
 
 #include "look/qx_style.h"
-#include "platform/clock_text.h"
-#include "platform/json_coding.h"
+#include "platform/base/clock_text.h"
+#include "platform/files/json_coding.h"
 #include "screens/library/family_rail.h"
 #include "screens/library/import_pipeline.h"
 #include "kit/preview_player.h"

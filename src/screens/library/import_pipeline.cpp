@@ -1,9 +1,9 @@
 #include "screens/library/import_pipeline.h"
 
-#include "platform/clock_text.h"
-#include "platform/event_log.h"
-#include "platform/json_coding.h"
-#include "platform/thread_handoff.h"
+#include "platform/base/clock_text.h"
+#include "platform/base/event_log.h"
+#include "platform/files/json_coding.h"
+#include "platform/threads/thread_handoff.h"
 #include "screens/library/audio_folder_model.h"
 #include "screens/library/library_notices.h"
 #include "store/audio_import.h"

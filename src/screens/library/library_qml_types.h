@@ -7,7 +7,7 @@
 // the drawn QXWaveThumb, FileSelection and AudioFolderModel.
 
 #include "kit/preview_player.h"
-#include "platform/qml_singleton.h"
+#include "platform/qml/qml_singleton.h"
 #include "screens/library/audio_folder_model.h"
 #include "screens/library/capture_list.h"
 #include "screens/library/family_tab.h"

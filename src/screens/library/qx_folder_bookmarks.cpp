@@ -1,6 +1,6 @@
 #include "screens/library/qx_folder_bookmarks.h"
 
-#include "platform/thread_handoff.h"
+#include "platform/threads/thread_handoff.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "screens/library/user_folder_store.h"
 
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 #include "screens/library/qx_folder_bookmarks.h"
 #include "suite/pellimar_shared.h"
 

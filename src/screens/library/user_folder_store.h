@@ -8,7 +8,7 @@
 // nothing, so such a file stays in the cloud. No state of its own: every call reads the stored
 // list afresh. Any thread, but changes (`add`, `remove`, `save`) one at a time.
 
-#include "platform/json_coding.h"
+#include "platform/files/json_coding.h"
 
 #include <QByteArray>
 #include <QString>

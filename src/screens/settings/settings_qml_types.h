@@ -5,7 +5,7 @@
 // controllers SessionSettingsController and MIDISettingsModel.
 
 #include "audio/midi/sorv_midi.h"
-#include "platform/qml_singleton.h"
+#include "platform/qml/qml_singleton.h"
 #include "screens/settings/midi_settings_model.h"
 #include "screens/settings/session_settings_controller.h"
 #include "screens/settings/settings_environment.h"

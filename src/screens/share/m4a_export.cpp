@@ -1,7 +1,7 @@
 #include "screens/share/m4a_export.h"
 
-#include "platform/ffmpeg_handles.h"
-#include "platform/media_module.h"
+#include "platform/media/ffmpeg_handles.h"
+#include "platform/media/media_module.h"
 #include "store/audio_file.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "look/palette.h"
 #include "look/sorv_tweaks.h"
-#include "platform/media_module.h"
+#include "platform/media/media_module.h"
 #include "screens/recording/session/recording_session.h"
 #include "screens/share/m4a_export.h"
 #include "screens/share/post_still.h"

@@ -1,6 +1,6 @@
 #include "screens/share/share_controller.h"
 
-#include "platform/clock_text.h"
+#include "platform/base/clock_text.h"
 #include "screens/recording/session/recording_session.h"
 #include "screens/share/compose_texts.h"
 #include "screens/share/post_media_render.h"

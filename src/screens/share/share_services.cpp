@@ -1,8 +1,8 @@
 #include "screens/share/share_services.h"
 
-#include "platform/event_log.h"
-#include "platform/folders.h"
-#include "platform/thread_handoff.h"
+#include "platform/base/event_log.h"
+#include "platform/base/folders.h"
+#include "platform/threads/thread_handoff.h"
 #include "screens/share/url_launcher.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "screens/share/sign_in_form.h"
 
-#include "platform/thread_handoff.h"
+#include "platform/threads/thread_handoff.h"
 #include "social/qx_social_credentials.h"
 #include "social/qx_social_failure.h"
 

@@ -1,6 +1,6 @@
 #include "screens/share/sketch_audio_files.h"
 
-#include "platform/safe_name.h"
+#include "platform/files/safe_name.h"
 #include "store/sorv_tape.h"
 #include "store/tape_writer.h"
 

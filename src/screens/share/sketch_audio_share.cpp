@@ -1,6 +1,6 @@
 #include "screens/share/sketch_audio_share.h"
 
-#include "platform/folders.h"
+#include "platform/base/folders.h"
 #include "screens/recording/session/recording_session.h"
 #include "screens/share/url_launcher.h"
 #include "store/sorv_store.h"

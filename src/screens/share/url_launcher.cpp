@@ -1,7 +1,7 @@
 #include "screens/share/url_launcher.h"
 
-#include "platform/child_process.h"
-#include "platform/desktop_open.h"
+#include "platform/base/child_process.h"
+#include "platform/base/desktop_open.h"
 
 #include <QProcess>
 #include <QStandardPaths>

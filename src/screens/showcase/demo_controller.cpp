@@ -3,7 +3,7 @@
 #include "kit/haptics.h"
 #include "look/palette.h"
 #include "look/sorv_tweaks.h"
-#include "platform/clock_text.h"
+#include "platform/base/clock_text.h"
 #include "screens/showcase/demo_sketch.h"
 #include "screens/showcase/showcase_texts.h"
 

@@ -1,6 +1,6 @@
 #include "screens/video/video_screen_controller.h"
 
-#include "platform/event_log.h"
+#include "platform/base/event_log.h"
 #include "screens/video/capture_state.h"
 #include "video/video_capture.h"
 

@@ -10,9 +10,9 @@
 #include "audio/stored_engine_persistence.h"
 #include "fake_audio_device.h"
 #include "fx_test_support.h"
-#include "platform/folders.h"
-#include "platform/lv2_unit.h"
-#include "platform/settings.h"
+#include "platform/base/folders.h"
+#include "platform/lv2/lv2_unit.h"
+#include "platform/base/settings.h"
 #include "support/temp_dir.h"
 
 #include <QSignalSpy>

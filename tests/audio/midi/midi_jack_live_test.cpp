@@ -3,7 +3,7 @@
 // new source on its own and fires the record action exactly once.
 
 #include "audio/midi/sorv_midi.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 
 #include "jack_midi_sender.h"
 #include "support/missing_server.h"

@@ -7,8 +7,8 @@
 // again each time, audio and MIDI, and stays remembered through the user's other re-patches.
 
 #include "audio/midi/sorv_midi.h"
-#include "platform/jack_client.h"
-#include "platform/settings.h"
+#include "platform/audio/jack_client.h"
+#include "platform/base/settings.h"
 
 #include "event_wait.h"
 #include "jack_midi_sender.h"

@@ -2,7 +2,7 @@
 // layer that records what the controller asked of it.
 
 #include "audio/midi/sorv_midi.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 #include "support/patience.h"
 
 #include <QSignalSpy>

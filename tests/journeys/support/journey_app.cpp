@@ -1,7 +1,7 @@
 #include "journeys/support/journey_app.h"
 
 #include "app/sorv_app.h"
-#include "platform/folders.h"
+#include "platform/base/folders.h"
 #include "support/qml_items.h"
 #include "support/screenshots.h"
 #include "support/sorv_process.h"

@@ -8,7 +8,7 @@
 #include "jack_rig.h"
 #include "kit/preview_output_device.h"
 #include "library_fixture.h"
-#include "platform/audio_device.h"
+#include "platform/audio/audio_device.h"
 #include "screens/library/capture_list.h"
 #include "screens/library/import_pipeline.h"
 #include "store/audio_file.h"

@@ -3,7 +3,7 @@
 
 #include "library_fixture.h"
 
-#include "platform/json_coding.h"
+#include "platform/files/json_coding.h"
 #include "screens/library/import_pipeline.h"
 #include "screens/library/library_notices.h"
 #include "store/audio_import.h"

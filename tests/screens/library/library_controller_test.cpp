@@ -3,7 +3,7 @@
 
 #include "library_fixture.h"
 
-#include "platform/json_coding.h"
+#include "platform/files/json_coding.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "jack_rig.h"
 #include "kit/preview_output_device.h"
 #include "library_fixture.h"
-#include "platform/audio_device.h"
+#include "platform/audio/audio_device.h"
 #include "support/live_jack.h"
 #include "support/patience.h"
 

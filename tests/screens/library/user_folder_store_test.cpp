@@ -4,7 +4,7 @@
 
 #include "screens/library/user_folder_store.h"
 
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 #include "support/temp_dir.h"
 
 #include <QDir>

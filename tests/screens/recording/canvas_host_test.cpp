@@ -4,7 +4,7 @@
 
 #include "audio/sorv_audio_engine.h"
 #include "canvas/canvas_simulations.h"
-#include "platform/motion_manager.h"
+#include "platform/motion/motion_manager.h"
 #include "screens/recording/canvas/recording_canvas.h"
 #include "session_fixture.h"
 

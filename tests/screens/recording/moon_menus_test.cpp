@@ -6,7 +6,7 @@
 #include "audio/stored_engine_persistence.h"
 #include "fake_audio_device.h"
 #include "look/sorv_tweaks.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 #include "screens/recording/controls/moon_menus.h"
 #include "session_fixture.h"
 

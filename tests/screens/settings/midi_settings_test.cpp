@@ -2,7 +2,7 @@
 
 #include "audio/midi/sorv_midi.h"
 #include "kit/haptics.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 #include "screens/settings/midi_settings_model.h"
 #include "support/patience.h"
 

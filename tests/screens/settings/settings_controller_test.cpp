@@ -9,7 +9,7 @@
 #include "look/palette.h"
 #include "onboarding/qx_training_store.h"
 #include "onboarding/training_tracks.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 #include "screens/recording/session_fixture.h"
 #include "screens/settings/session_settings_controller.h"
 #include "screens/settings/settings_catalog.h"

@@ -11,7 +11,7 @@
 #include "look/palette.h"
 #include "onboarding/qx_training_store.h"
 #include "onboarding/training_tracks.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 #include "screens/recording/session/recording_look.h"
 #include "screens/settings/midi_settings_model.h"
 #include "screens/settings/session_settings_controller.h"

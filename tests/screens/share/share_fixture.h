@@ -5,7 +5,7 @@
 // the clock moves, nothing offloaded until it flushes.
 
 #include "../recording/session_fixture.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 #include "screens/share/share_controller.h"
 #include "share_fakes.h"
 #include "social/qx_social_client.h"

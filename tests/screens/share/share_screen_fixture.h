@@ -6,7 +6,7 @@
 
 #include "../recording/screen_fixture.h"
 #include "../recording/screen_view.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 #include "screens/share/share_controller.h"
 #include "share_fakes.h"
 #include "social/qx_social_credentials.h"

@@ -4,8 +4,8 @@
 #include "canvas/canvas_simulations.h"
 #include "look/palette.h"
 #include "look/sorv_tweaks.h"
-#include "platform/clock_text.h"
-#include "platform/motion_manager.h"
+#include "platform/base/clock_text.h"
+#include "platform/motion/motion_manager.h"
 #include "screens/recording/session/recording_session.h"
 
 #include <QMetaMethod>

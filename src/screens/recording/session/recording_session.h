@@ -22,7 +22,7 @@
 // and the engine still exist, so one that outlives the screen does nothing.
 
 #include "look/rgba.h"
-#include "platform/file_error.h"
+#include "platform/files/file_error.h"
 #include "screens/recording/session/layer_spectra.h"
 #include "screens/recording/session/recording_look.h"
 #include "screens/recording/session/session_camera.h"

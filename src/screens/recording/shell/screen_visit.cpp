@@ -5,7 +5,7 @@
 #include "canvas/canvas_simulations.h"
 #include "launch/sorv_record_request.h"
 #include "look/sorv_tweaks.h"
-#include "platform/motion_manager.h"
+#include "platform/motion/motion_manager.h"
 #include "screens/recording/canvas/recording_canvas.h"
 #include "screens/recording/session/recording_session.h"
 #include "store/sorv_store.h"

@@ -1,7 +1,7 @@
 #include "screens/recording/shell/tape_loader.h"
 
 #include "audio/sorv_audio_engine.h"
-#include "platform/thread_handoff.h"
+#include "platform/threads/thread_handoff.h"
 #include "screens/recording/session/recording_session.h"
 #include "screens/recording/session/tape_arrival.h"
 #include "store/overview_envelope.h"

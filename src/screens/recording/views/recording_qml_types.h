@@ -9,7 +9,7 @@
 // SpatialOverlayModel, TopBarModel).
 
 #include "audio/sorv_audio_engine.h"
-#include "platform/qml_singleton.h"
+#include "platform/qml/qml_singleton.h"
 #include "screens/recording/canvas/canvas_input.h"
 #include "screens/recording/canvas/recording_canvas.h"
 #include "screens/recording/canvas/zoom_pan_gesture_item.h"
