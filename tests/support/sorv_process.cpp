@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -17,8 +20,9 @@ namespace sorv::test {
 SorvProcess::SorvProcess(const QString& root, QString program)
     : program_(std::move(program)), env_(QProcessEnvironment::systemEnvironment())
 {
-    for (const char* sub : {"home", "docs", "run", "config", "data"})
+    for (const char* sub : {"home", "docs", "run", "config", "data", "cwd"})
         QDir().mkpath(root + "/" + sub);
+    workingFolder_ = root + "/cwd";
     QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env_.insert("HOME", root + "/home");
     env_.insert("XDG_CONFIG_HOME", root + "/config");
@@ -31,6 +35,7 @@ SorvProcess::SorvProcess(const QString& root, QString program)
 SorvProcess::~SorvProcess()
 {
     if (process_ && process_->state() != QProcess::NotRunning) {
+        killing_ = true;
         process_->kill();
         process_->waitForFinished(5000);
     }
@@ -61,14 +66,34 @@ QString SorvProcess::sketchesPath() const
 
 bool SorvProcess::start(const QStringList& arguments, int timeoutMs)
 {
+    killing_ = true; // a launch before ends as the next one starts
+    process_.reset();
     process_ = std::make_unique<QProcess>();
     process_->setProcessEnvironment(env_);
+    process_->setWorkingDirectory(workingFolder_);
+    // Core dumps as large as the system allows.
+    process_->setChildProcessModifier([] {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_CORE, &limit) == 0) {
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(RLIMIT_CORE, &limit);
+        }
+    });
+    killing_ = false;
+    // After a crash the exit code is the signal's number; a test's own SIGKILL or SIGTERM is none.
+    QObject::connect(process_.get(), &QProcess::finished, [this](int code, QProcess::ExitStatus status) {
+        const int crashes[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+        if (status == QProcess::CrashExit && !killing_ &&
+            std::find(std::begin(crashes), std::end(crashes), code) != std::end(crashes))
+            keepCrash();
+    });
     // Only the event log is read; what libraries print to stderr (ALSA's probes, JACK's) goes
     // straight to the test's own stderr, so it never splits a log line that is being matched.
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->start(program_, arguments);
     if (!process_->waitForStarted(timeoutMs))
         return false;
+    launched_ = process_->processId(); // gone from QProcess once it has ended
     return waitForEvent("app.window", 1, timeoutMs);
 }
 
@@ -131,12 +156,28 @@ int SorvProcess::terminate(int timeoutMs)
         return -1;
     ::kill(pid_t(process_->processId()), SIGTERM);
     if (!process_->waitForFinished(timeoutMs)) {
+        killing_ = true;
         process_->kill();
         process_->waitForFinished();
         return -1;
     }
     read();
     return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
+}
+
+void SorvProcess::keepCrash()
+{
+    read();
+    const QString kept = qEnvironmentVariable("SORV_BINARY_DIR", QDir::tempPath()) + "/Testing/crashed-sorv/" +
+        QString::number(launched_);
+    QDir().mkpath(kept);
+    QFile log(kept + "/event.log");
+    if (log.open(QIODevice::WriteOnly))
+        log.write(log_.toUtf8());
+    // The kernel's core_pattern may name it "core" or "core.<pid>", or send it elsewhere.
+    for (const QString& core : QDir(workingFolder_).entryList({"core", "core.*"}, QDir::Files))
+        QFile::rename(workingFolder_ + "/" + core, kept + "/" + core);
+    std::fprintf(stderr, "sorv crashed: its event log and any core dump are kept in %s\n", qPrintable(kept));
 }
 
 bool leaveDeadSocket(const QString& path)

@@ -1,7 +1,9 @@
 #pragma once
 
 // Runs the real `sorv` program for a test: offscreen, in the test's own HOME, documents and
-// runtime folders, reading its event log as it goes.
+// runtime folders, reading its event log as it goes. A launch that crashes (aborts, a bad access)
+// leaves its core dump and its event log in the build tree's Testing/crashed-sorv/<pid>, which is
+// said on standard error: the test's own folders go as it ends.
 
 #include "support/patience.h"
 
@@ -43,9 +45,14 @@ public:
 
 private:
     void read();
+    // The core dump (the kernel writes it into the working folder) and the log of a crash.
+    void keepCrash();
 
     QString program_;
+    QString workingFolder_;
     QProcessEnvironment env_;
+    bool killing_ = false;
+    qint64 launched_ = 0; // the last launch's process id
     std::unique_ptr<QProcess> process_;
     QString log_;
 };
