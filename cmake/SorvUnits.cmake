@@ -9,25 +9,39 @@
 # program. GCC takes an included source for a header, where a class using an anonymous-namespace
 # type draws a warning meant for real headers; it is switched off for grouped targets.
 #
+# A library's moc output (AUTOMOC's mocs_compilation.cpp, every moc file of its headers) is one more
+# unit that parses the headers its sources parse; it is compiled in the library's last unit instead.
+#
 #   SORV_UNIT_BATCH  sources per unit of the app's libraries (sorv_add_library): 0 compiles each
 #                    source alone (a quicker rebuild after an edit of one file, at the cost of a
 #                    slower build of many)
 set(SORV_UNIT_BATCH 8 CACHE STRING "Sources per compiler unit of the app's libraries (0: one each)")
 
-# _sorv_write_unit(<target> <unit file name> <sources...>): writes the unit into the target's build
-# folder, adds it to the target and takes the sources out of its compiled ones.
+# _sorv_write_unit(<target> <unit file name> [WITH_MOCS] <sources...>): writes the unit into the
+# target's build folder, adds it to the target and takes the sources out of its compiled ones. With
+# WITH_MOCS the unit also compiles the target's moc output (when AUTOMOC is on for it), which is then
+# not compiled on its own.
 function(_sorv_write_unit target name)
+  cmake_parse_arguments(arg "WITH_MOCS" "" "" ${ARGN})
   get_target_property(source_dir ${target} SOURCE_DIR)
   get_target_property(binary_dir ${target} BINARY_DIR)
   set(content "// Sources of ${target} compiled as one unit (cmake/SorvUnits.cmake).\n")
-  foreach(source ${ARGN})
+  foreach(source ${arg_UNPARSED_ARGUMENTS})
     get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
     file(RELATIVE_PATH relative "${binary_dir}" "${path}")
     string(APPEND content "#include \"${relative}\"\n")
   endforeach()
+  get_target_property(automoc ${target} AUTOMOC)
+  if(arg_WITH_MOCS AND automoc)
+    # AUTOMOC writes it before any of the target's units compiles; the unit's depfile tracks it after.
+    # A target that links no Qt gets no AUTOMOC step, hence no file.
+    set(mocs "${target}_autogen/mocs_compilation.cpp")
+    set_source_files_properties("${binary_dir}/${mocs}" TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    string(APPEND content "#if __has_include(\"${mocs}\")\n#include \"${mocs}\"\n#endif\n")
+  endif()
   set(unit "${binary_dir}/${name}")
   file(CONFIGURE OUTPUT "${unit}" CONTENT "${content}" @ONLY)
-  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  set_source_files_properties(${arg_UNPARSED_ARGUMENTS} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
   target_sources(${target} PRIVATE "${unit}")
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
@@ -47,12 +61,16 @@ endfunction()
 
 # sorv_compile_in_batches(<target> <sources...>): compiles the given C++ sources of the target in
 # units of SORV_UNIT_BATCH sources each, in the order given (neighbours in a list are mostly related
-# and share their headers).
+# and share their headers). The last unit, even of a single source, takes the target's moc output.
 function(sorv_compile_in_batches target)
+  _sorv_write_batches(${target} batch WITH_MOCS ${ARGN})
+endfunction()
+
+# _sorv_write_batches(<target> <unit name part> <WITH_MOCS or ""> <sources...>)
+function(_sorv_write_batches target part mocs)
   set(sources ${ARGN})
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
-  list(LENGTH sources count)
-  if(SORV_UNIT_BATCH LESS 2 OR count LESS 2)
+  if(SORV_UNIT_BATCH LESS 2 OR NOT sources)
     return()
   endif()
   set(index 0)
@@ -61,13 +79,10 @@ function(sorv_compile_in_batches target)
     if(left GREATER SORV_UNIT_BATCH)
       list(SUBLIST sources 0 ${SORV_UNIT_BATCH} batch)
       list(SUBLIST sources ${SORV_UNIT_BATCH} -1 sources)
+      _sorv_write_unit(${target} ${target}_${part}${index}.cpp ${batch})
     else()
-      set(batch ${sources})
+      _sorv_write_unit(${target} ${target}_${part}${index}.cpp ${mocs} ${sources})
       set(sources "")
-    endif()
-    list(LENGTH batch size)
-    if(size GREATER 1)
-      _sorv_write_unit(${target} ${target}_batch${index}.cpp ${batch})
     endif()
     math(EXPR index "${index} + 1")
   endwhile()
