@@ -85,6 +85,7 @@ function(sorv_add_qml_module target)
     DEPENDENCIES ${depends}
     QML_FILES ${arg_QML_FILES}
   )
+  sorv_compile_qml_cache_in_batches(${target})
   set_target_properties(${target} PROPERTIES SORV_QML_PLUGIN ${target}plugin)
   sorv_declare_qml_module(${target} ${arg_URI} ${arg_QML_FILES})
 endfunction()

@@ -66,6 +66,16 @@ function(sorv_compile_in_batches target)
   _sorv_write_batches(${target} batch WITH_MOCS ${ARGN})
 endfunction()
 
+# sorv_compile_qml_cache_in_batches(<target>): compiles the C++ that qmlcachegen makes of a QML
+# module's files (one source for each file, each parsing Qt QML's headers) in units of
+# SORV_UNIT_BATCH. Each file's code sits in a namespace named after the file. Called after
+# qt_add_qml_module, which adds those sources to the target.
+function(sorv_compile_qml_cache_in_batches target)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "/\\.rcc/qmlcache/[^/]+_(qml|js|mjs)\\.cpp$")
+  _sorv_write_batches(${target} qml_batch "" ${sources})
+endfunction()
+
 # _sorv_write_batches(<target> <unit name part> <WITH_MOCS or ""> <sources...>)
 function(_sorv_write_batches target part mocs)
   set(sources ${ARGN})
