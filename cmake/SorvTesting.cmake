@@ -39,9 +39,13 @@ function(sorv_add_test name)
   # they reach it by name, as the app does, so the linker must keep it though nothing calls it.
   target_link_libraries(${name} PRIVATE sorv_media)
   target_link_options(${name} PRIVATE LINKER:--no-as-needed)
-  # Remembered per label, so one area's test binaries can be built alone (target tests_<label>).
+  # Remembered per label, so one area's test binaries can be built alone (target tests_<label>), or
+  # those of them that run without the live servers (tests_<label>_not_live).
   foreach(label ${T_LABELS})
     set_property(GLOBAL APPEND PROPERTY SORV_TESTS_${label} ${name})
+    if(NOT "live" IN_LIST T_LABELS)
+      set_property(GLOBAL APPEND PROPERTY SORV_NOT_LIVE_TESTS_${label} ${name})
+    endif()
   endforeach()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
