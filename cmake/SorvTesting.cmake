@@ -25,6 +25,18 @@ cmake_host_system_information(RESULT _cores QUERY NUMBER_OF_LOGICAL_CORES)
 math(EXPR _half "(${_cores} + 1) / 2")
 set(SORV_LIVE_TEST_PROPERTIES RESOURCE_GROUPS jack:1 PROCESSORS ${_half})
 
+# _sorv_link_media_module_beside(<folder>): a link in <folder> to the build's media module, under the
+# name the app looks for beside its program (src/platform/media_module.h).
+function(_sorv_link_media_module_beside folder)
+  get_target_property(module_dir sorv_media LIBRARY_OUTPUT_DIRECTORY)
+  get_target_property(module_name sorv_media OUTPUT_NAME)
+  set(link "${folder}/lib${module_name}.so")
+  if(NOT IS_SYMLINK "${link}")
+    file(MAKE_DIRECTORY "${folder}")
+    file(CREATE_LINK "${module_dir}/lib${module_name}.so" "${link}" SYMBOLIC)
+  endif()
+endfunction()
+
 function(sorv_add_test name)
   cmake_parse_arguments(T "GUI" "TIMEOUT;RESOURCE_LOCK" "LABELS;SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -35,10 +47,12 @@ function(sorv_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   sorv_compile_as_one(${name})
-  # Tests link the media module (FFmpeg's readers and writers) that the app loads on first use;
-  # they reach it by name, as the app does, so the linker must keep it though nothing calls it.
-  target_link_libraries(${name} PRIVATE sorv_media)
-  target_link_options(${name} PRIVATE LINKER:--no-as-needed)
+  # The media module (FFmpeg's readers and writers) is loaded on first use as the app loads it: from
+  # the program's folder, where a link leads to the built module. Linked in, it loaded FFmpeg and
+  # its codec libraries, over a hundred shared objects, at the start of every test's process. A test
+  # that calls the module's functions itself lists sorv_media in its LIBS.
+  add_dependencies(${name} sorv_media)
+  _sorv_link_media_module_beside(${CMAKE_CURRENT_BINARY_DIR})
   # Remembered per label, so one area's test binaries can be built alone (target tests_<label>), or
   # those of them that run without the live servers (tests_<label>_not_live).
   foreach(label ${T_LABELS})

@@ -5,7 +5,8 @@
 // library of its own and loaded on first use, so a launch does not load FFmpeg and its codec
 // libraries before it can show a screen and record. The app finds it beside its own program
 // ("libsorv-media.so", in the folder the program was started from, platform/media/program_folder.h);
-// a program that links it (its tests) uses that copy. Only an absolute path is ever opened.
+// a program that links it (a test that calls its functions) uses that copy. Only an absolute path
+// is ever opened.
 //
 // Each area declares the entries it calls (a name and a function type) beside the function the
 // module exports under that name, and reaches them through entry<>(). A missing module fails
