@@ -34,7 +34,8 @@ SorvProcess::SorvProcess(const QString& root, QString program)
 
 SorvProcess::~SorvProcess()
 {
-    if (process_ && process_->state() != QProcess::NotRunning) {
+    // A child that already ended on its own is told apart from one killed here.
+    if (process_ && process_->state() != QProcess::NotRunning && !process_->waitForFinished(0)) {
         killing_ = true;
         process_->kill();
         process_->waitForFinished(5000);
@@ -66,6 +67,8 @@ QString SorvProcess::sketchesPath() const
 
 bool SorvProcess::start(const QStringList& arguments, int timeoutMs)
 {
+    if (process_ && process_->state() != QProcess::NotRunning)
+        process_->waitForFinished(0); // a launch before that already ended on its own is kept as such
     killing_ = true; // a launch before ends as the next one starts
     process_.reset();
     process_ = std::make_unique<QProcess>();

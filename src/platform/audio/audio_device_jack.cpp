@@ -45,11 +45,8 @@ void JackAudioDevice::useClient(std::shared_ptr<JackClient> client)
 
 void JackAudioDevice::forward(AudioDeviceEvent event, bool fromFallback)
 {
-    {
-        std::lock_guard lock(mutex_);
-        if (fromFallback != usingFallback_)
-            return;
-    }
+    if (fromFallback != usingFallback_.load())
+        return;
     std::lock_guard lock(handlerMutex_);
     if (handler_)
         handler_(event);

@@ -49,7 +49,10 @@ private:
     int subscription_ = 0;
     int portSubscription_ = 0;
     std::unique_ptr<AudioDevice> fallback_;
-    bool usingFallback_ = false;
+    // Written under mutex_; read without it by forward() on libjack's notification thread, which
+    // must not wait for mutex_ (held around the client's open, whose failed activation waits for
+    // that thread's callback to end).
+    std::atomic<bool> usingFallback_{false};
     int slot_ = -1;
     // The client whose server clock the open slot runs on; null while none is attached (or the
     // fallback serves). Read without the lock.

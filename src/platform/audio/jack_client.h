@@ -37,8 +37,9 @@
 // and wake the watcher (holding the watcher's mutex only to order the wake-up); a port registered,
 // a connection changed and a new graph also call the port subscribers, and a sample-rate change
 // the event subscribers, under the subscribers' mutex. libjack cancels its threads as the client
-// deactivates and closes; each callback runs to its end first (jack_uncancelled.h), so a subscriber
-// never waits for a lock that is held around the client's close (retire(), a failed open).
+// deactivates and closes; each callback runs to its end first (jack_uncancelled.h), and the close
+// waits for it, so a subscriber must never wait for a lock that is held around the client's close
+// (retire(), a failed open).
 // Services are called on the watcher thread and the threads calling open(), registerPort(),
 // selectInput(), useInput() and retire().
 
