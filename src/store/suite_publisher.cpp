@@ -151,6 +151,12 @@ std::optional<SuitePublisher::Registration> SuitePublisher::stage(const Values& 
     return reg;
 }
 
+bool SuitePublisher::stillHasAudio(const QUuid& id) const
+{
+    const SorvRecording* recording = store_.find(id);
+    return recording && (QFileInfo::exists(store_.wavPath(*recording)) || QFileInfo::exists(store_.tapePath(id)));
+}
+
 void SuitePublisher::registerEntries(const std::vector<Registration>& registrations)
 {
     if (!suite_ || registrations.empty())
@@ -161,6 +167,11 @@ void SuitePublisher::registerEntries(const std::vector<Registration>& registrati
     std::vector<SuiteEntry> entries = suite_->entries();
     std::vector<const Registration*> changed;
     for (const Registration& reg : registrations) {
+        // A staging that ends after its sketch was deleted, or its audio wiped, lists nothing.
+        if (!stillHasAudio(reg.id)) {
+            published_.remove(reg.id);
+            continue;
+        }
         auto it = std::find_if(entries.begin(), entries.end(), [&](const SuiteEntry& e) { return e.id == reg.id; });
         if (it != entries.end()) {
             const bool tagged = std::find(it->apps.begin(), it->apps.end(), kAppTag) != it->apps.end();

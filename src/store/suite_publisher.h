@@ -61,6 +61,7 @@ private:
     bool changes(const Values& values);
     static std::optional<Registration> stage(const Values& values, const QString& audioFolder);
     void registerEntries(const std::vector<Registration>& registrations);
+    bool stillHasAudio(const QUuid& id) const; // the sketch is still in the store, with its tape or WAV
     // The stagings of `ids` ended: those asked for again meanwhile are published as they are now.
     void staged(const std::vector<QUuid>& ids);
     void settle(int count = 1);

@@ -725,6 +725,36 @@ TEST(SorvStorePublish, ASketchIsCopiedToTheFamilyByOneWorkerAtATime)
     EXPECT_EQ(readFile(rig.group.file("audio") + "/" + uuidText(sketch.id) + ".wav"), readFile(store->wavPath(sketch)));
 }
 
+// A staging still on its worker when the sketch goes, or its audio is wiped, must not list it again.
+TEST(SorvStorePublish, AStagingThatEndsAfterTheSketchOrItsAudioWentListsNothing)
+{
+    const std::vector<std::pair<const char*, std::function<void(SorvStore&, const SorvRecording&)>>> endings = {
+        {"deleted", [](SorvStore& store, const SorvRecording& sketch) { store.deleteRecording(sketch); }},
+        {"tape cleared", [](SorvStore& store, const SorvRecording& sketch) { store.clearTape(sketch); }},
+    };
+    for (const auto& [ending, end] : endings) {
+        SCOPED_TRACE(ending);
+        StoreRig rig;
+        auto store = rig.open();
+        constexpr std::int64_t kFrames = 48000 * 10;
+        SorvRecording sketch = sketchWithTake(kFrames, 48000.0, false);
+        QDir().mkpath(store->folder(sketch.id));
+        std::int64_t bytes = 0;
+        ASSERT_TRUE(TapeWriter(*filledTape(kFrames, 0.5f))
+                        .writeTapeAndRender(store->tapePath(sketch.id), store->wavPath(sketch), kFrames, bytes, nullptr)
+                        .ok());
+        // The staging's answer reaches the main thread only once events run, so it ends after this.
+        ASSERT_TRUE(store->save(sketch).ok());
+        ASSERT_EQ(store->publisher().inFlight(), 1);
+        end(*store, sketch);
+
+        ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }, kPatienceMs));
+        rig.suite->reloadRegistry();
+        for (const SuiteEntry& entry : rig.suite->entries())
+            EXPECT_NE(entry.id, sketch.id) << "the family lists the sketch again";
+    }
+}
+
 TEST(SorvStorePublish, OpeningAnUnchangedSketchAgainNeitherRendersNorCopiesItAgain)
 {
     StoreRig rig;
