@@ -696,6 +696,22 @@ TEST(SorvStorePublish, ASketchIsPublishedOncePerChangeOfWhatTheFamilySees)
     EXPECT_EQ(rig.suite->entries()[0].title, QStringLiteral("Riff"));
 }
 
+namespace {
+
+// A sketch with one take of `frames`, its tape and render written as a take's save writes them.
+SorvRecording sketchWithTakeOnDisk(const SorvStore& store, std::int64_t frames)
+{
+    SorvRecording sketch = sketchWithTake(frames, 48000.0, false);
+    QDir().mkpath(store.folder(sketch.id));
+    std::int64_t bytes = 0;
+    EXPECT_TRUE(TapeWriter(*filledTape(frames, 0.5f))
+                    .writeTapeAndRender(store.tapePath(sketch.id), store.wavPath(sketch), frames, bytes, nullptr)
+                    .ok());
+    return sketch;
+}
+
+} // namespace
+
 // A render of a long take takes a while to copy to the family: the library showing meanwhile
 // (its entry not registered yet) or another save waits for that copy instead of starting one of
 // its own beside it, and what changed meanwhile still reaches the family.
@@ -704,12 +720,8 @@ TEST(SorvStorePublish, ASketchIsCopiedToTheFamilyByOneWorkerAtATime)
     StoreRig rig;
     auto store = rig.open();
     constexpr std::int64_t kFrames = 48000 * 10;
-    SorvRecording sketch = sketchWithTake(kFrames, 48000.0, false);
-    QDir().mkpath(store->folder(sketch.id));
-    std::int64_t bytes = 0;
-    ASSERT_TRUE(TapeWriter(*filledTape(kFrames, 0.5f))
-                    .writeTapeAndRender(store->tapePath(sketch.id), store->wavPath(sketch), kFrames, bytes, nullptr)
-                    .ok());
+    SorvRecording sketch = sketchWithTakeOnDisk(*store, kFrames);
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
     // Nothing is registered before the main thread hears back from the staging worker.
     ASSERT_TRUE(store->save(sketch).ok());
@@ -737,12 +749,8 @@ TEST(SorvStorePublish, AStagingThatEndsAfterTheSketchOrItsAudioWentListsNothing)
         StoreRig rig;
         auto store = rig.open();
         constexpr std::int64_t kFrames = 48000 * 10;
-        SorvRecording sketch = sketchWithTake(kFrames, 48000.0, false);
-        QDir().mkpath(store->folder(sketch.id));
-        std::int64_t bytes = 0;
-        ASSERT_TRUE(TapeWriter(*filledTape(kFrames, 0.5f))
-                        .writeTapeAndRender(store->tapePath(sketch.id), store->wavPath(sketch), kFrames, bytes, nullptr)
-                        .ok());
+        SorvRecording sketch = sketchWithTakeOnDisk(*store, kFrames);
+        ASSERT_FALSE(::testing::Test::HasFailure());
         // The staging's answer reaches the main thread only once events run, so it ends after this.
         ASSERT_TRUE(store->save(sketch).ok());
         ASSERT_EQ(store->publisher().inFlight(), 1);
@@ -762,12 +770,8 @@ TEST(SorvStorePublish, OpeningAnUnchangedSketchAgainNeitherRendersNorCopiesItAga
     // A minute's take, saved as a take is: tape and render side by side, the render on a thread
     // of its own, so either may be written last.
     constexpr std::int64_t kFrames = 48000 * 60;
-    SorvRecording sketch = sketchWithTake(kFrames, 48000.0, false);
-    QDir().mkpath(store->folder(sketch.id));
-    std::int64_t bytes = 0;
-    ASSERT_TRUE(TapeWriter(*filledTape(kFrames, 0.5f))
-                    .writeTapeAndRender(store->tapePath(sketch.id), store->wavPath(sketch), kFrames, bytes, nullptr)
-                    .ok());
+    SorvRecording sketch = sketchWithTakeOnDisk(*store, kFrames);
+    ASSERT_FALSE(::testing::Test::HasFailure());
     ASSERT_TRUE(store->save(sketch).ok());
     ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }, kPatienceMs));
     // A file written again is a new file (every write renames a fresh one into place).
@@ -797,6 +801,7 @@ TEST(SorvStorePublish, OpeningAnUnchangedSketchAgainNeitherRendersNorCopiesItAga
 
     // The next take of the same length, cut off between the tape's rename and the render's: the
     // open after it renders the new tape, and the family gets that render.
+    std::int64_t bytes = 0;
     ASSERT_TRUE(TapeWriter(*filledTape(kFrames, -0.25f))
                     .writeRawAtomically(store->tapePath(sketch.id), kFrames, bytes, {})
                     .ok());
