@@ -27,19 +27,26 @@ std::string id8(const QUuid& id)
     return uuidText(id).left(8).toStdString();
 }
 
+// The sketch's audio in the family container: the copy's file name, and the copy itself as it was
+// made when this staging made it (none when the copy there already held the current render).
+struct StagedCopy {
+    QString name;
+    std::optional<FileVersion> made;
+};
+
 // Copies the sketch's WAV into the family container unless the copy there already holds the
-// current render. The copy replaces the old one in one rename. Returns the copy's file name.
+// current render. The copy replaces the old one in one rename.
 //
 // "Current" is judged against the render itself, not by dates: a publish still copying the
 // previous render while the next take replaced it leaves a copy newer than the new tape but
 // holding the old audio, and a comparison of dates would keep that copy for good.
-std::optional<QString> restageIfChanged(const QUuid& id, const QString& wav, const QString& tape, const QString& audio,
-                                        std::int64_t lengthSamples)
+std::optional<StagedCopy> restageIfChanged(const QUuid& id, const QString& wav, const QString& tape,
+                                           const QString& audio, std::int64_t lengthSamples)
 {
     const QString name = PellimarShared::stagedAudioName(id);
     const QString target = audio + QLatin1Char('/') + name;
     if (isCopyOf(target, wav))
-        return name;
+        return StagedCopy{name, std::nullopt};
     // A render holds the sketch's (or its tape's) length, never more: a link to a device, or a
     // file grown past it, would fill the family's disk.
     const std::int64_t frames = std::max<std::int64_t>(lengthSamples, QFileInfo(tape).size() / 8);
@@ -49,7 +56,7 @@ std::optional<QString> restageIfChanged(const QUuid& id, const QString& wav, con
                         QString::fromStdString(copied.error().describe()));
         return std::nullopt;
     }
-    return name;
+    return StagedCopy{name, regularFileVersion(target)};
 }
 
 } // namespace
@@ -75,6 +82,9 @@ struct SuitePublisher::Registration {
     Date createdAt;
     double durationSec = 0.0;
     double sampleRate = 0.0;
+    // The family audio folder, and the copy in it as this staging made it (none when it made none).
+    QString audioFolder;
+    std::optional<FileVersion> madeCopy;
 };
 
 SuitePublisher::SuitePublisher(const SorvStore& store, PellimarShared* suite, QObject* parent)
@@ -140,12 +150,20 @@ std::optional<SuitePublisher::Registration> SuitePublisher::stage(const Values& 
             return std::nullopt;
         }
     }
-    const std::optional<QString> name = restageIfChanged(v.id, v.wavPath, v.tapePath, audioFolder, v.lengthSamples);
-    if (!name) {
+    const std::optional<StagedCopy> copy = restageIfChanged(v.id, v.wavPath, v.tapePath, audioFolder, v.lengthSamples);
+    if (!copy) {
         perfLog("suite.publish.skip", "restage failed (id=" + id8(v.id) + ")");
         return std::nullopt;
     }
-    Registration reg{v.id, v.title, *name, v.waveform, v.createdAt, v.durationSec, v.sampleRate};
+    Registration reg{.id = v.id,
+                     .title = v.title,
+                     .wavName = copy->name,
+                     .waveform = v.waveform,
+                     .createdAt = v.createdAt,
+                     .durationSec = v.durationSec,
+                     .sampleRate = v.sampleRate,
+                     .audioFolder = audioFolder,
+                     .madeCopy = copy->made};
     if (reg.waveform.empty())
         reg.waveform = AudioMixer::peaks(v.wavPath, 80);
     return reg;
@@ -170,6 +188,7 @@ void SuitePublisher::registerEntries(const std::vector<Registration>& registrati
         // A staging that ends after its sketch was deleted, or its audio wiped, lists nothing.
         if (!stillHasAudio(reg.id)) {
             published_.remove(reg.id);
+            dropUnlistedCopy(reg, entries);
             continue;
         }
         auto it = std::find_if(entries.begin(), entries.end(), [&](const SuiteEntry& e) { return e.id == reg.id; });
@@ -203,6 +222,21 @@ void SuitePublisher::registerEntries(const std::vector<Registration>& registrati
     suite_->saveRegistry();
     for (const Registration* reg : changed)
         perfLog("suite.publish.ok", "id=" + id8(reg->id) + " title=" + reg->title.toStdString());
+}
+
+void SuitePublisher::dropUnlistedCopy(const Registration& reg, const std::vector<SuiteEntry>& entries) const
+{
+    // Only the file this staging made goes: not one an entry names (a sibling app's, or ours
+    // published again meanwhile), not one written over since, and nothing while the registry
+    // can't be read (who names what is then unknown).
+    if (!reg.madeCopy || suite_->registryUnreadable())
+        return;
+    if (std::any_of(entries.begin(), entries.end(), [&](const SuiteEntry& e) { return e.wavName == reg.wavName; }))
+        return;
+    if (regularFileVersion(reg.audioFolder + QLatin1Char('/') + reg.wavName) != reg.madeCopy)
+        return;
+    removeFileInside(reg.audioFolder, reg.wavName);
+    perfLog("suite.publish.withdrawn", "copy of an unlisted sketch removed (id=" + id8(reg.id) + ")");
 }
 
 void SuitePublisher::settle(int count)

@@ -12,6 +12,7 @@
 // destructor waits for it.
 
 #include "store/sorv_recording.h"
+#include "suite/suite_entry.h"
 
 #include <QHash>
 #include <QObject>
@@ -62,6 +63,9 @@ private:
     static std::optional<Registration> stage(const Values& values, const QString& audioFolder);
     void registerEntries(const std::vector<Registration>& registrations);
     bool stillHasAudio(const QUuid& id) const; // the sketch is still in the store, with its tape or WAV
+    // A registration refused because its sketch went meanwhile: the copy its staging made leaves
+    // the family's audio folder, unless one of `entries` names it or it has changed since.
+    void dropUnlistedCopy(const Registration& registration, const std::vector<SuiteEntry>& entries) const;
     // The stagings of `ids` ended: those asked for again meanwhile are published as they are now.
     void staged(const std::vector<QUuid>& ids);
     void settle(int count = 1);

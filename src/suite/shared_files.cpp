@@ -54,6 +54,15 @@ bool isCopyOf(const QString& copy, const QString& source)
         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+std::optional<FileVersion> regularFileVersion(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileVersion{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
+                       std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 namespace {
 
 // What removeEntryInside and removeFileInside share; a folder goes only when `foldersToo`.

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace sorv {
 
@@ -27,6 +28,18 @@ FileStatus copyFileAtomically(const QString& source, const QString& target,
 // True when `copy` was made by copyFileAtomically from `source` as it is now (both regular files,
 // neither a link, of the same size and modification time).
 bool isCopyOf(const QString& copy, const QString& source);
+
+// One version of a file: which file a path names (its device and inode) and its size and
+// modification time. The same version is the same file, unchanged since.
+struct FileVersion {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+// The version of the regular file at `path` (a link is not followed); none when there is none.
+std::optional<FileVersion> regularFileVersion(const QString& path);
 
 // Removes the entry `name` of `folder` (a file, a symbolic link, or a folder with its contents).
 // Does nothing when `name` is not a single path component. A symbolic link is removed itself,

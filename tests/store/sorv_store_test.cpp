@@ -8,13 +8,16 @@
 #include "store/tape_writer.h"
 #include "store/waveform_peaks.h"
 #include "store_test_support.h"
+#include "suite/shared_files.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -737,29 +740,74 @@ TEST(SorvStorePublish, ASketchIsCopiedToTheFamilyByOneWorkerAtATime)
     EXPECT_EQ(readFile(rig.group.file("audio") + "/" + uuidText(sketch.id) + ".wav"), readFile(store->wavPath(sketch)));
 }
 
-// A staging still on its worker when the sketch goes, or its audio is wiped, must not list it again.
-TEST(SorvStorePublish, AStagingThatEndsAfterTheSketchOrItsAudioWentListsNothing)
+namespace {
+
+// Waits, without running the event loop (the staging's answer stays queued meanwhile), until
+// the file at `path` is there and is not `before`.
+bool waitForAnotherFile(const QString& path, const std::optional<FileVersion>& before)
 {
-    const std::vector<std::pair<const char*, std::function<void(SorvStore&, const SorvRecording&)>>> endings = {
-        {"deleted", [](SorvStore& store, const SorvRecording& sketch) { store.deleteRecording(sketch); }},
-        {"tape cleared", [](SorvStore& store, const SorvRecording& sketch) { store.clearTape(sketch); }},
+    QDeadlineTimer deadline(kPatienceMs);
+    for (;;) {
+        if (const std::optional<FileVersion> now = regularFileVersion(path); now && now != before)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+}
+
+} // namespace
+
+// A staging whose copy reached the family after its sketch went, or its audio was wiped, lists
+// nothing and leaves nothing behind; a copy a sibling's entry still names stays theirs.
+TEST(SorvStorePublish, AStagingThatEndsAfterTheSketchOrItsAudioWentLeavesNothing)
+{
+    const struct {
+        const char* ending;
+        bool siblingListsIt;
+        std::function<void(SorvStore&, const SorvRecording&)> end;
+    } cases[] = {
+        {"deleted", false, [](SorvStore& store, const SorvRecording& sketch) { store.deleteRecording(sketch); }},
+        {"tape cleared", false, [](SorvStore& store, const SorvRecording& sketch) { store.clearTape(sketch); }},
+        {"deleted, a sibling lists it", true,
+         [](SorvStore& store, const SorvRecording& sketch) { store.deleteRecording(sketch); }},
     };
-    for (const auto& [ending, end] : endings) {
-        SCOPED_TRACE(ending);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ending);
         StoreRig rig;
         auto store = rig.open();
         constexpr std::int64_t kFrames = 48000 * 10;
         SorvRecording sketch = sketchWithTakeOnDisk(*store, kFrames);
-        ASSERT_FALSE(::testing::Test::HasFailure());
-        // The staging's answer reaches the main thread only once events run, so it ends after this.
+        ASSERT_TRUE(QFileInfo::exists(store->wavPath(sketch)));
+        const QString copy = rig.group.file("audio") + "/" + uuidText(sketch.id) + ".wav";
+        if (c.siblingListsIt) {
+            // Published, listed by a sibling app too, then a new take to copy.
+            ASSERT_TRUE(store->save(sketch).ok());
+            ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }, kPatienceMs));
+            ASSERT_EQ(rig.suite->entries().size(), 1u);
+            std::vector<SuiteEntry> entries = rig.suite->entries();
+            entries[0].apps.push_back("vindle");
+            rig.suite->setEntries(entries);
+            rig.suite->saveRegistry();
+            std::int64_t bytes = 0;
+            ASSERT_TRUE(
+                TapeWriter(*filledTape(kFrames, -0.5f))
+                    .writeTapeAndRender(store->tapePath(sketch.id), store->wavPath(sketch), kFrames, bytes, nullptr)
+                    .ok());
+        }
+        const std::optional<FileVersion> before = regularFileVersion(copy);
         ASSERT_TRUE(store->save(sketch).ok());
         ASSERT_EQ(store->publisher().inFlight(), 1);
-        end(*store, sketch);
+        ASSERT_TRUE(waitForAnotherFile(copy, before)) << "the staging made no copy";
+        c.end(*store, sketch);
 
         ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }, kPatienceMs));
         rig.suite->reloadRegistry();
         for (const SuiteEntry& entry : rig.suite->entries())
-            EXPECT_NE(entry.id, sketch.id) << "the family lists the sketch again";
+            EXPECT_EQ(std::count(entry.apps.begin(), entry.apps.end(), "sorv"), 0)
+                << "the family lists the sketch again";
+        EXPECT_EQ(QFileInfo::exists(copy), c.siblingListsIt);
+        EXPECT_EQ(rig.suite->entries().size(), c.siblingListsIt ? 1u : 0u);
     }
 }
 
