@@ -300,10 +300,18 @@ void SuitePublisher::reconcile()
     const std::vector<SorvRecording>& recordings = store_.recordings();
     std::vector<Values> all;
     all.reserve(recordings.size());
-    // A sketch being staged is registered when its staging ends.
-    for (const SorvRecording& r : recordings)
-        if (Values v = capture(r); audio && !staging_.contains(r.id) && changes(v))
+    for (const SorvRecording& r : recordings) {
+        if (!audio)
+            break;
+        // A sketch being staged is published as it is once its staging ends: one whose staging
+        // fails is then tried again, not left out of the family until the next reconcile.
+        if (staging_.contains(r.id)) {
+            again_.insert(r.id);
+            continue;
+        }
+        if (Values v = capture(r); changes(v))
             all.push_back(std::move(v));
+    }
     const int count = static_cast<int>(all.size());
     if (count > 0) {
         inFlight_ += count;

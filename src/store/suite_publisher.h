@@ -39,7 +39,8 @@ public:
 
     void publish(const SorvRecording& recording);
     // Every listed sketch whose entry would change is staged on one worker and registered with a
-    // single registry write; our tag comes off the entries of sketches no longer listed.
+    // single registry write; our tag comes off the entries of sketches no longer listed. A sketch
+    // being staged is published as it is once its staging ends.
     void reconcile();
     // The sketch is gone: a sketch made again under its id is published afresh.
     void forget(const QUuid& id)

@@ -16,10 +16,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <tuple>
@@ -809,6 +811,48 @@ TEST(SorvStorePublish, AStagingThatEndsAfterTheSketchOrItsAudioWentLeavesNothing
         EXPECT_EQ(QFileInfo::exists(copy), c.siblingListsIt);
         EXPECT_EQ(rig.suite->entries().size(), c.siblingListsIt ? 1u : 0u);
     }
+}
+
+namespace {
+
+// Fails the first write into a temporary of the family's audio folder (a disk full for a moment);
+// every other write goes through.
+std::atomic<int> familyCopyFailures{0};
+ssize_t failFamilyCopiesOnce(int fd, const void* data, std::size_t size)
+{
+    char link[64];
+    char target[4096] = {};
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n > 0 && std::strstr(target, "/audio/.") && familyCopyFailures.exchange(0) > 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, data, size);
+}
+
+} // namespace
+
+// The library showing while a sketch's copy runs leaves that sketch to the copy: when the copy
+// fails, the sketch is copied again once it ends, not left out of the family until a later visit.
+TEST(SorvStorePublish, ACopyThatFailsWhileTheLibraryShowsIsMadeAgainOnceItEnds)
+{
+    StoreRig rig;
+    auto store = rig.open();
+    SorvRecording sketch = sketchWithTakeOnDisk(*store, 4800);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    familyCopyFailures = 1;
+    setFileWriteFunctionForTesting(&failFamilyCopiesOnce);
+    const auto restore = qScopeGuard([] { setFileWriteFunctionForTesting(nullptr); });
+
+    ASSERT_TRUE(store->save(sketch).ok());
+    store->publisher().reconcile(); // what the library does when it shows
+    ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }, kPatienceMs));
+    EXPECT_EQ(familyCopyFailures, 0) << "no copy failed";
+    rig.suite->reloadRegistry();
+    ASSERT_EQ(rig.suite->entries().size(), 1u) << "the sketch is missing from the family";
+    EXPECT_EQ(rig.suite->entries()[0].id, sketch.id);
+    EXPECT_EQ(readFile(rig.group.file("audio") + "/" + uuidText(sketch.id) + ".wav"), readFile(store->wavPath(sketch)));
 }
 
 TEST(SorvStorePublish, OpeningAnUnchangedSketchAgainNeitherRendersNorCopiesItAgain)
