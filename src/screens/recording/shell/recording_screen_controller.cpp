@@ -88,6 +88,7 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
         id_, *session_, store_, *engine_, *status_,
         SketchOpening::Services{
             services_.request, [this] { share().reopenSocialPost(); }, logStep,
+            [](std::string_view event, const QString& detail) { perfLog(event, detail.toStdString()); },
             [this](std::string_view event, std::chrono::nanoseconds start) { logTimed(event, start); },
             [this] { return now(); }, guardedAfter, [this] { return !hasExited(); }});
     connect(opening_.get(), &SketchOpening::engineReady, this, [this] {

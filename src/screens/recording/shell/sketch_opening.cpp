@@ -15,7 +15,8 @@ SketchOpening::SketchOpening(QUuid sketch, RecordingSession& session, SorvStore&
 {
     tapeLoader_ = std::make_unique<TapeLoader>(
         session, store, engine_,
-        TapeLoader::Services{services_.log, services_.logTimed, services_.now, services_.visiting});
+        TapeLoader::Services{services_.log, services_.workerLog, services_.logTimed, services_.now,
+                            services_.visiting});
     intentArm_ = std::make_unique<IntentArm>(engine_, session.take(), status_,
                                              IntentArm::Services{services_.after, services_.log, services_.visiting});
 }

@@ -39,6 +39,8 @@ public:
         // Reopens a failed post of this sketch that asked to come back when it opens.
         std::function<void()> reopenSocialPost;
         std::function<void(std::string_view event, const QString& detail)> log;
+        // Logs from the worker that reads the tape file (any thread; may be empty).
+        std::function<void(std::string_view event, const QString& detail)> workerLog;
         // Logs `event` with the time since `start`.
         std::function<void(std::string_view event, std::chrono::nanoseconds start)> logTimed;
         std::function<std::chrono::nanoseconds()> now;

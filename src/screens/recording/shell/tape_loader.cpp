@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <atomic>
@@ -117,7 +118,17 @@ void TapeLoader::readFile(const QString& path, bool legacyMono, std::int64_t fra
     const bool withOverview = session_.workingCopy().layerSnapshots.empty();
     QPointer<TapeLoader> self(this);
     session_.services().offload(
-        [self, reading, path, rate, legacyMono, frames, withOverview, readPiece = session_.services().readTapePiece] {
+        [self, reading, path, rate, legacyMono, frames, withOverview, readPiece = session_.services().readTapePiece,
+         log = services_.workerLog] {
+            // The read's own span, stamped here: the main thread hears of its end only once it is
+            // free to, and the time until then is the window's, not the read's.
+            if (log)
+                log("loadTape.readBegins", {});
+            const auto ended = qScopeGuard([&] {
+                if (log)
+                    log("loadTape.readEnds",
+                        QStringLiteral("frames=%1").arg(reading->tape ? reading->tape->writeEnd() : 0));
+            });
             auto reader = TapeReader::open(path, legacyMono);
             if (!reader) {
                 reading->status = reader.error();

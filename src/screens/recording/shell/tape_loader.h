@@ -44,6 +44,9 @@ public:
     // What the loader reports to; the screen fills every member.
     struct Services {
         std::function<void(std::string_view event, const QString& detail)> log;
+        // Logs from the worker that reads the file, as its read starts and ends (any thread; may
+        // be empty).
+        std::function<void(std::string_view event, const QString& detail)> workerLog;
         // Logs `event` with the time since `start`.
         std::function<void(std::string_view event, std::chrono::nanoseconds start)> logTimed;
         std::function<std::chrono::nanoseconds()> now;
