@@ -11,6 +11,8 @@
 #   places         says how many places are free and who holds the others
 #   wait-places N  waits until N places are free (at most SORV_JACK_PLACE_WAIT s, default 600);
 #                  says in one line why not when they never were
+#   check          restarts once, under its name, a server that takes no client (before the
+#                  live tests: see below)
 # start waits the same way for a place for each of its servers.
 set -euo pipefail
 
@@ -69,6 +71,55 @@ wait_places() {
   done
 }
 
+# Whether the server <name> takes a client now. jack_wait's client has a name of this shell's own:
+# libjack names a client's socket after the client alone, whatever its server, so two clients of
+# one name opened at once (another run's rig, say) take each other's socket and one is refused.
+# A server that hangs gets 10 s to answer.
+takes_client() {
+  [ "$(timeout 10 jack_wait -c -s "$1" -n "sorv-rig-probe-$$" 2>/dev/null)" = running ]
+}
+
+# Starts server <i> under <name> (its log $SORV_RIG_DIR/jackd-<i>.log, its PID in
+# $SORV_RIG_DIR/jackd-<i>.pid and $SORV_RIG_DIR/pids) and waits until it takes a client (60 s at
+# most); another run may take the place seen free first: then it waits for the next.
+start_server() {
+  local i=$1 name=$2 log pid answered
+  while :; do
+    log="$SORV_RIG_DIR/jackd-$i.log"
+    JACK_NO_AUDIO_RESERVATION=1 jackd --no-realtime -n "$name" -d dummy -r 48000 -p 256 -C 2 -P 2 >"$log" 2>&1 &
+    pid=$!
+    echo "$pid" >>"$SORV_RIG_DIR/pids"
+    echo "$pid" >"$SORV_RIG_DIR/jackd-$i.pid"
+    answered=0
+    for _ in $(seq 1 600); do
+      if takes_client "$name"; then answered=1; break; fi
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ "$answered" = 0 ] || return 0
+    if ! kill -0 "$pid" 2>/dev/null && grep -q "Too many servers already active" "$log"; then
+      wait_places 1 || return 1
+      continue
+    fi
+    echo "rig jack: jackd $name did not start: $(head -n 1 "$log")" >&2
+    return 1
+  done
+}
+
+# Stops server <i> by its PID: SIGTERM (it leaves JACK's table of servers), SIGKILL only if it
+# hangs for 10 s.
+stop_server() {
+  local pid
+  pid=$(cat "$SORV_RIG_DIR/jackd-$1.pid")
+  kill "$pid" 2>/dev/null || return 0
+  kill -CONT "$pid" 2>/dev/null || true # a stopped server must run to hear it
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+}
+
 case "${1:-start}" in
 places)
   echo "$(free_places) of $total_places places free in JACK's table of servers"
@@ -87,38 +138,42 @@ start)
   fi
   count=${SORV_JACK_SERVERS:-$(( $(nproc) >= 8 ? 2 : 1 ))}
   wait_places "$count" || exit 1
-  names=()
   entries=()
   for i in $(seq 1 "$count"); do
     name="sorv_test_$$_$i"
-    # Another run may take the place seen free first: then this one waits for the next.
-    while :; do
-      log="$SORV_RIG_DIR/jackd-$i.log"
-      JACK_NO_AUDIO_RESERVATION=1 jackd --no-realtime -n "$name" -d dummy -r 48000 -p 256 -C 2 -P 2 >"$log" 2>&1 &
-      pid=$!
-      echo "$pid" >>"$SORV_RIG_DIR/pids"
-      answered=0
-      for _ in $(seq 1 600); do
-        if JACK_DEFAULT_SERVER="$name" jack_lsp >/dev/null 2>&1; then answered=1; break; fi
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-      done
-      [ "$answered" = 0 ] || break
-      if ! kill -0 "$pid" 2>/dev/null && grep -q "Too many servers already active" "$log"; then
-        wait_places 1 || exit 1
-        continue
-      fi
-      echo "rig jack: jackd $name did not start: $(head -n 1 "$log")" >&2
-      exit 1
-    done
-    names+=("$name")
+    start_server "$i" "$name" || exit 1
+    echo "$name" >"$SORV_RIG_DIR/jackd-$i.name"
     entries+=("{\"id\": \"$name\", \"slots\": 1}")
   done
   (IFS=,; echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"jack\": [${entries[*]}]}]}") \
     >"$SORV_RIG_DIR/jack-servers.json"
-  echo "export JACK_DEFAULT_SERVER=${names[0]}"
+  echo "export JACK_DEFAULT_SERVER=$(cat "$SORV_RIG_DIR/jackd-1.name")"
   echo "export JACK_NO_AUDIO_RESERVATION=1"
   echo "export SORV_JACK_RESOURCES=$SORV_RIG_DIR/jack-servers.json"
+  ;;
+check)
+  # Before the live tests: each server must take a client (tried for 30 s). One that doesn't is
+  # restarted once under its name, its log kept as jackd-<i>.refused.log; a line on standard
+  # output says which and why. Non-zero when one still takes none.
+  status=0
+  for name_file in "$SORV_RIG_DIR"/jackd-*.name; do
+    [ -f "$name_file" ] || continue
+    i=$(basename "$name_file" .name); i=${i#jackd-}
+    name=$(cat "$name_file")
+    took=0
+    end=$((SECONDS + 30))
+    while [ "$SECONDS" -lt "$end" ]; do
+      if takes_client "$name"; then took=1; break; fi
+      sleep 0.1
+    done
+    [ "$took" = 0 ] || continue
+    said=$(grep -v -e '^$' -e 'XRun' "$SORV_RIG_DIR/jackd-$i.log" | tail -n 3 | paste -sd '|' | sed 's/|/; /g')
+    echo "rig jack: jackd $name took no client for 30 s, restarted once (it said last: ${said:-nothing})"
+    stop_server "$i"
+    mv "$SORV_RIG_DIR/jackd-$i.log" "$SORV_RIG_DIR/jackd-$i.refused.log"
+    start_server "$i" "$name" || { echo "rig jack: jackd $name did not start again"; status=1; }
+  done
+  exit "$status"
   ;;
 stop) ;;
 esac

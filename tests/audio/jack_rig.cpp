@@ -3,6 +3,7 @@
 #include "support/patience.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,22 +13,97 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <numbers>
 #include <thread>
 
 namespace sorv::test {
 
 namespace {
-bool serverAnswers(const std::string& name)
+// What jack_client_open's status bits say, each named.
+std::string describeStatus(jack_status_t status)
 {
-    jack_status_t status;
-    jack_client_t* probe =
-        jack_client_open("sorv-probe", jack_options_t(JackNoStartServer | JackServerName), &status, name.c_str());
+    static const struct {
+        int bit;
+        const char* meaning;
+    } bits[] = {
+        {JackFailure, "failed"},
+        {JackInvalidOption, "invalid option"},
+        {JackNameNotUnique, "name taken"},
+        {JackServerStarted, "server started"},
+        {JackServerFailed, "no server to connect to"},
+        {JackServerError, "the server refused or failed the request"},
+        {JackNoSuchClient, "no such client"},
+        {JackLoadFailure, "load failure"},
+        {JackInitFailure, "init failure"},
+        {JackShmFailure, "shared memory failure"},
+        {JackVersionError, "protocol version mismatch"},
+        {JackBackendError, "backend error"},
+        {JackClientZombie, "zombie client"},
+    };
+    std::string said;
+    for (const auto& b : bits) {
+        if (status & b.bit)
+            said += (said.empty() ? "" : ", ") + std::string(b.meaning);
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", unsigned(status));
+    return "status " + std::string(hex) + (said.empty() ? std::string() : " (" + said + ")");
+}
+} // namespace
+
+std::vector<std::string> clientSemaphores(const std::string& server)
+{
+    // jackd keeps each client's semaphore in /dev/shm/jack_sem.<uid>_<server>_<client>, and
+    // removes it as the client closes; a server stopped while clients are still open leaves theirs.
+    const std::string prefix = "jack_sem." + std::to_string(::getuid()) + "_" + server + "_";
+    std::vector<std::string> left;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0)
+            left.push_back(entry.path().string());
+    }
+    return left;
+}
+
+std::string probeServer(const std::string& server)
+{
+    // libjack names a client's notification socket after the client alone
+    // (/dev/shm/jack_<client>_<uid>_0), whatever its server: two processes opening clients of one
+    // name at once, even on two servers, take each other's socket and one of them is refused. So
+    // the probe's name is this process's own.
+    const std::string name = "sorv-probe-" + std::to_string(::getpid());
+    jack_status_t status{};
+    jack_client_t* probe = jack_client_open(name.c_str(), jack_options_t(JackNoStartServer | JackServerName), &status,
+                                            server.c_str());
     if (!probe)
-        return false;
+        return describeStatus(status);
     jack_client_close(probe);
-    return true;
+    return {};
+}
+
+namespace {
+// Probes `server` until it takes a client or `ms` have passed: empty when it took one, else
+// how often and why it refused the last time.
+std::string probeUntilTaken(const std::string& server, int ms, const std::function<bool()>& goOn)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    int refusals = 0;
+    std::string last;
+    for (;;) {
+        last = probeServer(server);
+        if (last.empty())
+            return {};
+        ++refusals;
+        if (std::chrono::steady_clock::now() > deadline || (goOn && !goOn()))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::to_string(refusals) + " clients refused, the last with " + last;
 }
 } // namespace
 
@@ -56,8 +132,15 @@ bool JackServer::start()
     const int output = ::mkstemp(outputPath);
     if (output >= 0)
         ::unlink(outputPath);
+    const pid_t parent = ::getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        // The server ends with the thread that started it, even when the test aborts and no
+        // destructor runs: a server left behind keeps one of the eight places in JACK's
+        // machine-wide table. SIGTERM lets it leave that table on its way out.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(1);
         ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         const int sink = output >= 0 ? output : ::open("/dev/null", O_WRONLY);
         if (sink >= 0) {
@@ -74,20 +157,18 @@ bool JackServer::start()
         return false;
     }
     // A busy machine can take a while to bring the server up.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-    while (!serverAnswers(name_)) {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            failure_ = whyItEnded(status, output);
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            failure_ = "jackd \"" + name_ + "\" did not answer within " + std::to_string(kPatienceMs / 1000) + " s";
-            kill();
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int status = 0;
+    bool ended = false;
+    const std::string refused = probeUntilTaken(name_, kPatienceMs, [&] {
+        ended = ::waitpid(pid_, &status, WNOHANG) == pid_;
+        return !ended;
+    });
+    if (ended) {
+        pid_ = -1;
+        failure_ = whyItEnded(status, output);
+    } else if (!refused.empty()) {
+        failure_ = "jackd \"" + name_ + "\" took no client within " + std::to_string(kPatienceMs / 1000) + " s: " + refused;
+        kill();
     }
     if (output >= 0)
         ::close(output);
@@ -130,6 +211,7 @@ void JackServer::kill()
     for (int i = 0; i < 200; ++i) {
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
+            removeLeftSemaphores();
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -137,6 +219,14 @@ void JackServer::kill()
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
+    removeLeftSemaphores();
+}
+
+void JackServer::removeLeftSemaphores() const
+{
+    // The server is gone: what it left of its clients' semaphores is no one's.
+    for (const std::string& path : clientSemaphores(name_))
+        ::unlink(path.c_str());
 }
 
 bool JackServer::pause()
@@ -153,13 +243,11 @@ LiveServer::LiveServer()
 {
     if (const char* rig = std::getenv("JACK_DEFAULT_SERVER"); rig && *rig) {
         name_ = rig;
-        // A busy server can refuse a new client for a moment (seen on a heavily loaded machine).
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-        while (!(ready_ = serverAnswers(name_)) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string refused = probeUntilTaken(name_, kPatienceMs, {});
+        ready_ = refused.empty();
         if (!ready_)
-            failure_ = "the JACK server \"" + name_ + "\" ($JACK_DEFAULT_SERVER) did not answer within " +
-                std::to_string(kPatienceMs / 1000) + " s";
+            failure_ = "the JACK server \"" + name_ + "\" ($JACK_DEFAULT_SERVER) took no client within " +
+                std::to_string(kPatienceMs / 1000) + " s: " + refused;
         return;
     }
     // One private server for the whole test binary, stopped at exit by its PID.

@@ -14,7 +14,17 @@
 
 namespace sorv::test {
 
-// jackd --no-realtime -n <name> -d dummy -r 48000 -p <period> -C 2 -P 2, stopped by its PID.
+// Opens and closes a client on the JACK server `server`: empty when the server took it, else
+// jack_client_open's status bits, named, in one line.
+std::string probeServer(const std::string& server);
+
+// The semaphore files (full paths) that jackd makes in /dev/shm for the clients of the JACK server
+// `server` (its own driver's among them).
+std::vector<std::string> clientSemaphores(const std::string& server);
+
+// jackd --no-realtime -n <name> -d dummy -r 48000 -p <period> -C 2 -P 2, stopped by its PID. It
+// also ends (SIGTERM) when the thread that started it ends, so a test that aborts takes its server
+// with it: start it from a thread that outlives it (a test's own thread does).
 class JackServer {
 public:
     // `clientTimeoutMs` (jackd -t): how long the server waits for a late client before it
@@ -25,15 +35,19 @@ public:
     // (JACK's machine-wide table of servers being full among the reasons).
     bool start();
     const std::string& failure() const { return failure_; }
-    void kill(); // stops it (SIGTERM, SIGKILL only if it hangs) and reaps it
+    // Stops it (SIGTERM, SIGKILL only if it hangs), reaps it and removes the semaphore files of
+    // clients still open on it, which jackd leaves.
+    void kill();
     // Freezes it (SIGSTOP) and lets it go on (SIGCONT), as a machine too busy to run it would.
     bool pause();
     bool resume();
     const std::string& name() const { return name_; }
+    pid_t pid() const { return pid_; } // -1 when not running
 
 private:
     // Why jackd ended with `status`, from what it said (`output`, an unlinked file it wrote to).
     std::string whyItEnded(int status, int output) const;
+    void removeLeftSemaphores() const;
 
     std::string name_;
     unsigned period_;

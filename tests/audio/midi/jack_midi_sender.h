@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include <unistd.h>
+
 namespace sorv::test {
 
 class JackMIDISender {
@@ -42,8 +44,11 @@ public:
     // Whether a JACK server answers at all.
     static bool serverRunning()
     {
+        // A name of this process's own: libjack names a client's socket after the client alone,
+        // so one name probed at once on two servers gets one of them refused.
+        const std::string name = "sorv-midi-probe-" + std::to_string(::getpid());
         jack_status_t status{};
-        jack_client_t* probe = jack_client_open("sorv-midi-probe", JackNoStartServer, &status);
+        jack_client_t* probe = jack_client_open(name.c_str(), JackNoStartServer, &status);
         if (!probe)
             return false;
         jack_client_close(probe);

@@ -1,0 +1,144 @@
+// Live: the JACK rig the live tests stand on. Probes of two servers at once, by two processes,
+// are all taken; a server that a test started ends with the test even when the test aborts, and
+// leaves no semaphore files of clients still open on it.
+// Each case runs part of itself in a child: this binary again, told its part by
+// $SORV_JACK_RIG_CHILD.
+
+#include "event_wait.h"
+#include "jack_rig.h"
+#include "support/live_jack.h"
+#include "support/patience.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace sorv::test;
+
+namespace {
+
+constexpr const char* kChildVariable = "SORV_JACK_RIG_CHILD";
+constexpr const char* kServerVariable = "SORV_JACK_RIG_SERVER";
+constexpr int kProbes = 150;
+
+bool isChild(const char* part)
+{
+    const char* told = std::getenv(kChildVariable);
+    return told && std::string(told) == part;
+}
+
+// This binary again, running the test `filter` as the child `part` with $SORV_JACK_RIG_SERVER
+// set to `server`.
+void startChild(QProcess& child, const char* part, const char* filter, const std::string& server)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildVariable, part);
+    env.insert(kServerVariable, QString::fromStdString(server));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+}
+
+// Whether the process `pid` has ended (gone, or a zombie its new parent hasn't reaped yet).
+bool ended(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+using JackRigLive = LiveJackTest;
+
+} // namespace
+
+// Two processes probe two servers at once, as two live tests do when a stage starts: every probe
+// is taken (libjack's client sockets are named after the client alone, whatever the server).
+TEST_F(JackRigLive, ProbesOfTwoServersAtOnceByTwoProcessesAreAllTaken)
+{
+    JackServer other("sorv-rig-other-" + std::to_string(::getpid()));
+    ASSERT_TRUE(other.start()) << other.failure();
+    QProcess child;
+    startChild(child, "probe", "JackRigChild.ProbesTheServerItIsTold", other.name());
+    ASSERT_TRUE(child.waitForStarted(kPatienceMs));
+    int probes = 0;
+    std::string refusals;
+    while (child.state() != QProcess::NotRunning) {
+        ++probes;
+        if (const std::string refused = probeServer(serverName()); !refused.empty())
+            refusals += "\n  " + refused;
+        child.waitForFinished(0);
+    }
+    const std::string output = child.readAll().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_EQ(refusals, "") << "of " << probes << " probes of " << serverName();
+}
+
+// The child's part: probes the server it is told, each probe refused a failure of its own.
+TEST(JackRigChild, ProbesTheServerItIsTold)
+{
+    if (!isChild("probe"))
+        GTEST_SKIP() << "runs in JackRigLive's child";
+    const std::string server = std::getenv(kServerVariable);
+    for (int i = 0; i < kProbes; ++i) {
+        const std::string refused = probeServer(server);
+        EXPECT_EQ(refused, "") << "probe " << i << " of " << server;
+    }
+}
+
+// A test that aborts never reaches the destructor that stops its server: the server ends with it.
+TEST_F(JackRigLive, AServerStartedByATestThatAbortsEndsWithIt)
+{
+    const std::string name = "sorv-rig-orphan-" + std::to_string(::getpid());
+    QProcess child;
+    startChild(child, "abort", "JackRigChild.StartsAServerThenAborts", name);
+    ASSERT_TRUE(child.waitForFinished(kPatienceMs));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << output.toStdString();
+    const QRegularExpressionMatch said = QRegularExpression(QStringLiteral("server pid: (\\d+)")).match(output);
+    ASSERT_TRUE(said.hasMatch()) << output.toStdString();
+    const pid_t server = said.captured(1).toInt();
+    const bool gone = waitUntil([&] { return ended(server); }, kPatienceMs);
+    if (!gone)
+        ::kill(server, SIGTERM); // not to leave it behind as well
+    EXPECT_TRUE(gone) << "jackd " << name << " (pid " << server << ") outlived the test that started it";
+}
+
+// The child's part: starts a server of the name it is told, says its PID, then aborts.
+TEST(JackRigChild, StartsAServerThenAborts)
+{
+    if (!isChild("abort"))
+        GTEST_SKIP() << "runs in JackRigLive's child";
+    JackServer server(std::getenv(kServerVariable));
+    ASSERT_TRUE(server.start()) << server.failure();
+    std::printf("server pid: %d\n", int(server.pid()));
+    std::fflush(stdout);
+    std::abort();
+}
+
+// jackd stopped before its clients close leaves their semaphore files in /dev/shm; a stopped
+// server's are removed with it.
+TEST_F(JackRigLive, AServerStoppedWhileAClientIsOpenLeavesNoSemaphoreFiles)
+{
+    JackServer server("sorv-rig-sems-" + std::to_string(::getpid()));
+    ASSERT_TRUE(server.start()) << server.failure();
+    JackTestClient client(server.name(), 0.1);
+    ASSERT_TRUE(client.ok());
+    ASSERT_FALSE(clientSemaphores(server.name()).empty()) << "jackd keeps its clients' semaphores in /dev/shm";
+    server.kill();
+    EXPECT_EQ(clientSemaphores(server.name()), std::vector<std::string>{});
+}
