@@ -1,6 +1,7 @@
 // Health and recovery with a fault-injecting device: start retries, stalls, interruptions.
 #include "engine_harness.h"
 #include "event_wait.h"
+#include "support/captured_output.h"
 #include "support/patience.h"
 
 #include <QCoreApplication>
@@ -91,10 +92,10 @@ TEST(EngineHealth, AnOpenThatFailsIsLoggedAsASessionFailureWithTheDevicesError)
 {
     HealthHarness h;
     h.failOpens(1, AudioDeviceStatus::busy);
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     h.engine->start();
     const bool running = waitUntil([&] { return h.is(Health::running()); }, 5000);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = captured.release().out;
     ASSERT_TRUE(running);
     const std::string line = "engine.session.fail  fake: the device refused to open (busy)";
     const auto at = log.find(line);
@@ -108,7 +109,7 @@ TEST(EngineHealth, AnOpenThatFailsIsLoggedAsASessionFailureWithTheDevicesError)
 TEST(EngineHealth, RepeatedStallsRebuildThreeTimesThenKeepTryingUntilTheStreamRendersAgain)
 {
     HealthHarness h(false);
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     h.engine->start();
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::down(StartFailure::starved)); }, kPatienceMs))
@@ -122,7 +123,7 @@ TEST(EngineHealth, RepeatedStallsRebuildThreeTimesThenKeepTryingUntilTheStreamRe
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
     spin(1500);
     EXPECT_TRUE(h.is(Health::running()));
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = captured.release().out;
     EXPECT_NE(log.find("rebuilt 3× with no render, trying again in 2 s"), std::string::npos) << log;
     EXPECT_NE(log.find("rebuilt 4× with no render, trying again in 4 s"), std::string::npos) << log;
 }

@@ -4,6 +4,7 @@
 #include "event_wait.h"
 #include "jack_rig.h"
 #include "platform/audio/jack_client.h"
+#include "support/captured_output.h"
 #include "support/live_jack.h"
 #include "support/patience.h"
 
@@ -229,7 +230,7 @@ TEST(EngineOnItsOwnServer, AServerPausedMidTakeLeavesOneTakeThatGoesOnAndLogsThe
     QSignalSpy interrupted(engine, &SorvAudioEngine::recordingInterrupted);
 
     auto tape = std::make_shared<SorvTape>(48000.0, 20.0);
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     ASSERT_FALSE(engine->startRecording(tape, 0).error);
     ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() > 24000; }, kPatienceMs));
     // The hiccup: the server frozen for a second, as a machine too busy to run it would leave it.
@@ -242,7 +243,7 @@ TEST(EngineOnItsOwnServer, AServerPausedMidTakeLeavesOneTakeThatGoesOnAndLogsThe
     const bool stillRecording = engine->isRecording();
     engine->stopRecording();
     renderTwoMoreBlocks(*engine);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = captured.release().out;
     ASSERT_TRUE(wentOn) << log;
     EXPECT_TRUE(stillRecording);
     EXPECT_EQ(interrupted.count(), 0);
@@ -266,13 +267,13 @@ TEST_F(EngineLive, ACallbackThatStopsWhileTheServerRunsOnIsStillAStall)
     ASSERT_FALSE(engine->startRecording(tape, 0).error);
     ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() > 24000; }, kPatienceMs));
 
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     // The engine's render stops counting while the server goes on cycling.
     engine->renderCore().setAlive(false);
     const bool cut = waitUntil([&] { return interrupted.count() > 0; }, kPatienceMs);
     const bool recovered =
         waitUntil([&] { return engine->health() == Health::running() && engine->renderCore().alive(); }, kPatienceMs);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = captured.release().out;
     ASSERT_TRUE(cut) << log;
     EXPECT_FALSE(engine->isRecording());
     EXPECT_NE(log.find("engine.stalled  no render mid-take — rebuilding"), std::string::npos) << log;
@@ -294,7 +295,7 @@ TEST_F(EngineLive, AStreamHeldBackAsTheAppComesToTheFrontIsLateNotStalled)
     ASSERT_FALSE(engine->startRecording(tape, 0).error);
     ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() > 24000; }, kPatienceMs));
 
-    testing::internal::CaptureStdout();
+    CapturedOutput captured;
     live.client.stallOnce(350);
     engine->handleApplicationActive();
     // The engine looks at the stream 0.3 s after coming to the front, and again 0.5 s later when
@@ -307,7 +308,7 @@ TEST_F(EngineLive, AStreamHeldBackAsTheAppComesToTheFrontIsLateNotStalled)
     const bool stillRecording = engine->isRecording();
     engine->stopRecording();
     renderTwoMoreBlocks(*engine);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = captured.release().out;
     ASSERT_TRUE(settled) << log;
     EXPECT_EQ(interrupted.count(), 0) << log;
     EXPECT_TRUE(stillRecording) << log;

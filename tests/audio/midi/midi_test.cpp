@@ -3,6 +3,7 @@
 
 #include "audio/midi/sorv_midi.h"
 #include "platform/base/settings.h"
+#include "support/captured_output.h"
 #include "support/patience.h"
 
 #include <QSignalSpy>
@@ -162,9 +163,9 @@ TEST_F(MIDIControl, LearnedBindingIsStoredByteExactAndSurvivesARestart)
         midi->setLearning(SorvMIDIAction::loop);
         midi->handleWord(word(0xc0, 5, 0)); // a program change leaves learn mode armed
         EXPECT_EQ(midi->learning(), SorvMIDIAction::loop);
-        testing::internal::CaptureStdout();
+        sorv::test::CapturedOutput captured;
         midi->handleWord(word(0x94, 60, 90)); // note 60 on channel 5
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = captured.release().out;
         EXPECT_NE(log.find("midi.learn  loop \u2190 C3"), std::string::npos) << log;
         EXPECT_FALSE(midi->learning());
         EXPECT_TRUE(actions.empty());
@@ -226,12 +227,12 @@ TEST_F(MIDIControl, EnabledFlagStartsAndStopsAndIsStored)
         ASSERT_TRUE(startedSoon(*midi));
         EXPECT_EQ(midi->sources(), ports->names);
         QSignalSpy sources(midi.get(), &SorvMIDI::sourcesChanged);
-        testing::internal::CaptureStdout();
+        sorv::test::CapturedOutput captured;
         midi->setEnabled(false);
         EXPECT_TRUE(midi->sources().isEmpty());
         midi->setEnabled(true);
         ASSERT_TRUE(startedSoon(*midi));
-        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string log = captured.release().out;
         EXPECT_LT(log.find("midi.stop"), log.find("midi.start  sources=2")) << log;
         EXPECT_EQ(midi->sources(), ports->names);
         EXPECT_EQ(ports->opens, 2);
