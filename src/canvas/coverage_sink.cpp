@@ -627,17 +627,37 @@ void CoverageSink::fillDenseSilhouette(std::span<const QPointF> top, double star
 
 void CoverageSink::strokeDenseLine(std::span<const QPointF> line, const QPen& pen)
 {
-    // The stroke as the painter's stroker builds it (a square-capped, bevel-joined, solid pen in
-    // the shapes' own units): a quad along each segment and a triangle over each corner's outer
-    // side, all filled at once as one area, turned the same way and folded non-zero, so what
-    // overlaps is covered once.
-    const double half = 0.5 * pen.widthF();
-    if (!fillsItself() || line.size() < 2 || pen.style() != Qt::SolidLine || pen.isCosmetic() || !(half > 0.0) ||
-        pen.joinStyle() != Qt::BevelJoin || (pen.capStyle() != Qt::SquareCap && pen.capStyle() != Qt::FlatCap) ||
-        pen.brush().style() != Qt::SolidPattern) {
+    if (!strokesItself(line, pen)) {
         painter_.strokeLine(line, pen);
         return;
     }
+    strokePieces(line, pen, false);
+}
+
+void CoverageSink::strokeDenseOutline(std::span<const QPointF> outline, const QPen& pen)
+{
+    if (!strokesItself(outline, pen)) {
+        painter_.strokePolygon(outline, pen);
+        return;
+    }
+    strokePieces(outline, pen, true);
+}
+
+bool CoverageSink::strokesItself(std::span<const QPointF> line, const QPen& pen) const
+{
+    return fillsItself() && line.size() >= 2 && pen.style() == Qt::SolidLine && !pen.isCosmetic() &&
+        pen.widthF() > 0.0 && pen.joinStyle() == Qt::BevelJoin &&
+        (pen.capStyle() == Qt::SquareCap || pen.capStyle() == Qt::FlatCap) && pen.brush().style() == Qt::SolidPattern;
+}
+
+void CoverageSink::strokePieces(std::span<const QPointF> line, const QPen& pen, bool closed)
+{
+    // The stroke as the painter's stroker builds it (a square-capped, bevel-joined, solid pen in
+    // the shapes' own units): a quad along each segment and a triangle over each corner's outer
+    // side, all filled at once as one area, turned the same way and folded non-zero, so what
+    // overlaps is covered once. A closed outline runs on from its last point back to its first
+    // and is joined there, with no caps.
+    const double half = 0.5 * pen.widthF();
     outline_.clear();
     starts_.clear();
     // A segment whose stroke lies wholly above or below the image's rows (a strip's few rows of a
@@ -681,13 +701,14 @@ void CoverageSink::strokeDenseLine(std::span<const QPointF> line, const QPen& pe
         if (twiceArea < 0.0)
             std::reverse(outline_.begin() + std::ptrdiff_t(first), outline_.end());
     };
-    const bool square = pen.capStyle() == Qt::SquareCap;
+    const bool square = !closed && pen.capStyle() == Qt::SquareCap;
     // The segments of non-zero length, each with its unit direction.
-    QPointF lastNormal;
+    QPointF lastNormal, firstNormal;
     bool any = false;
-    std::size_t lastEnd = 0;
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-        QPointF a = line[i], b = line[i + 1];
+    std::size_t lastEnd = 0, firstStart = 0;
+    const std::size_t segments = closed ? line.size() : line.size() - 1;
+    for (std::size_t i = 0; i < segments; ++i) {
+        QPointF a = line[i], b = line[i + 1 < line.size() ? i + 1 : 0];
         const QPointF d = b - a;
         const double len = std::hypot(d.x(), d.y());
         if (!(len > 0.0))
@@ -702,9 +723,18 @@ void CoverageSink::strokeDenseLine(std::span<const QPointF> line, const QPen& pe
         if (square && i + 2 == line.size())
             b += u * half;
         piece({a + n, b + n, b - n, a - n});
+        if (!any)
+            firstNormal = n, firstStart = i;
         lastNormal = n;
         lastEnd = i + 1;
         any = true;
+    }
+    if (closed && any) {
+        // The join where the outline closes, between its last segment and its first (the points
+        // between them, if any, all the same).
+        const QPointF a = line[firstStart];
+        shown = !outside(a, a);
+        piece({a, a + lastNormal, a + firstNormal}), piece({a, a - lastNormal, a - firstNormal});
     }
     if (square && any && lastEnd + 1 < line.size()) {
         // Zero-length segments at the end: the last real one's cap was left out above.

@@ -103,6 +103,9 @@ public:
     void fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                              const QColor& colour) override;
     void strokeDenseLine(std::span<const QPointF> line, const QPen& pen) override;
+    // The closed outline through `outline` (a scene's ridge) stroked as strokePolygon would: the
+    // pieces of the painter's stroke, filled here as one area.
+    void strokeDenseOutline(std::span<const QPointF> outline, const QPen& pen);
     void fillLeaf(const LeafOutline& leaf, const QColor& colour) override;
     void fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour) override;
     void fillRect(const QRectF& r, const QColor& colour) override;
@@ -130,6 +133,11 @@ private:
                    const CoverageOutlines::Outline& bounds, int rowShift);
     void rasterise(const Point* points, std::span<const std::size_t> starts, const CoverageOutlines::Outline& o,
                    int rowShift);
+    // Whether the stroke of `line` with `pen` is filled here (a pen the painter's stroker builds
+    // as strokePieces does, into an image or outlines).
+    bool strokesItself(std::span<const QPointF> line, const QPen& pen) const;
+    // Fills the stroke of the polyline `line` (closed: back to its first point) with `pen`.
+    void strokePieces(std::span<const QPointF> line, const QPen& pen, bool closed);
     void addLine(Point a, Point b);
     void accumulate(float ax, float ay, float bx, float by);
 

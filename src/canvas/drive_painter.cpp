@@ -79,7 +79,7 @@ void driveShapes(SceneSink& sink, const BrushWaveformState& s, double)
         sink.fillSilhouette(std::span<const QPointF>(ridge).subspan(1, std::size_t(ridge.size()) - 2), 0, W, horY,
                             toQColor(Rgba::black(0.55 + 0.25 * r.alpha)));
         sink.setAntialiased(true);
-        sink.strokePolygon(ridge, pen(kPink.withOpacity(0.85 * r.alpha), 1.2));
+        sink.strokeDenseOutline(ridge, pen(kPink.withOpacity(0.85 * r.alpha), 1.2));
     }
 
     const double cx = W / 2.0, bottomY = 0.97 * bandH;

@@ -1,5 +1,7 @@
 #include "canvas/scene_sink.h"
 
+#include "canvas/coverage_sink.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -78,6 +80,15 @@ void ScenePainterSink::strokePolygon(std::span<const QPointF> points, const QPen
     p_.setBrush(Qt::NoBrush);
     p_.setPen(pen);
     p_.drawPolygon(points.data(), int(points.size()));
+}
+
+void ScenePainterSink::strokeDenseOutline(std::span<const QPointF> points, const QPen& pen)
+{
+    CoverageSink coverage(p_);
+    if (coverage.fillsItself())
+        coverage.strokeDenseOutline(points, pen);
+    else
+        strokePolygon(points, pen);
 }
 
 void ScenePainterSink::strokeLine(const QPointF& a, const QPointF& b, const QPen& pen)

@@ -41,6 +41,9 @@ public:
     virtual void fillConvex(std::span<const QPointF> outline, const QColor& colour) = 0;
     // The closed outline through `points`, stroked with `pen`.
     virtual void strokePolygon(std::span<const QPointF> points, const QPen& pen) = 0;
+    // The same for a long, low outline across the view (a ridge), where Qt's antialiased stroke
+    // costs many times what its pixels do: by default strokePolygon.
+    virtual void strokeDenseOutline(std::span<const QPointF> points, const QPen& pen) { strokePolygon(points, pen); }
     virtual void strokeLine(const QPointF& a, const QPointF& b, const QPen& pen) = 0;
     // `image` scaled smoothly into `target`.
     virtual void image(const QRectF& target, const QImage& image) = 0;
@@ -76,6 +79,8 @@ public:
                         const QColor& colour) override;
     void fillConvex(std::span<const QPointF> outline, const QColor& colour) override;
     void strokePolygon(std::span<const QPointF> points, const QPen& pen) override;
+    // Into an image the painter can be written through directly, filled by a CoverageSink.
+    void strokeDenseOutline(std::span<const QPointF> points, const QPen& pen) override;
     void strokeLine(const QPointF& a, const QPointF& b, const QPen& pen) override;
     void image(const QRectF& target, const QImage& image) override;
 

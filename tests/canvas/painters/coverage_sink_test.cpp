@@ -5,6 +5,7 @@
 // painter kept for everything when the sink can't write the pixels itself.
 
 #include "canvas/coverage_sink.h"
+#include "canvas/scene_sink.h"
 
 #include <QImage>
 #include <QPainter>
@@ -302,6 +303,62 @@ TEST(CoverageSink, StrokesAndFillsDenseOutlinesAsThePainterDoes)
                 EXPECT_LE(d.worst, kWorstPixel) << shape.name << " at ×" << dpr << (dense ? "" : ", plain calls");
                 EXPECT_LE(d.mean, kWorstMean) << shape.name << " at ×" << dpr << (dense ? "" : ", plain calls");
             }
+        }
+}
+
+// A scene's closed outlines (drive's ridges: the horizon, up over the peaks and back along the
+// horizon), stroked by the scene's painter sink through the strips' fill against Qt's stroke of
+// the same polygon: the join where the outline closes, a ridge flat on silence (repeated and
+// collinear points), sharp turns under a wide translucent pen, the image's edges.
+TEST(CoverageSink, StrokesClosedOutlinesAsThePainterDoes)
+{
+    const QColor pink = QColor::fromRgbF(0.95f, 0.2f, 0.62f, 0.85f);
+    const QColor pale = QColor::fromRgbF(0.9f, 0.4f, 0.2f, 0.45f);
+    const auto ridge = [](double amplitude, double step) {
+        std::vector<QPointF> r{{0.0, 70.0}};
+        for (double x = 0.0; x <= kSinkW; x += step)
+            r.emplace_back(x, 70.0 - amplitude * std::abs(std::sin(x * 0.21)) * (0.6 + 0.4 * std::sin(x * 0.05)));
+        r.emplace_back(kSinkW, 70.0);
+        return r;
+    };
+    std::vector<QPointF> star, offEdges{{-30, 60}, {80, -40}, {200, 60}, {80, 150}};
+    for (int k = 0; k < 5; ++k)
+        star.push_back(QPointF(80, 60) + 45.0 * QPointF(std::cos(k * 0.8 * M_PI), std::sin(k * 0.8 * M_PI)));
+    const std::vector<QPointF> closedTwice{{20, 20}, {70, 30}, {40, 90}, {20, 20}};
+    struct Outline {
+        std::string name;
+        std::vector<QPointF> points;
+        QColor colour;
+        double width;
+    };
+    const std::vector<Outline> outlines{
+        {"ridge", ridge(45.0, 2.7), pink, 1.2},
+        {"ridge flat on silence", ridge(0.0, 8.0), pink, 1.2},
+        {"sharp turns under a wide translucent pen", star, pale, 4.0},
+        {"outline off the image's edges", offEdges, pink, 1.2},
+        {"last point the first again", closedTwice, pale, 3.0},
+    };
+    // Bounds as for dense outlines: a lost join where the outline closes or a piece blended twice
+    // is far outside them.
+    constexpr int kWorstPixel = 32;
+    constexpr double kWorstMean = 0.4;
+    for (const qreal dpr : {1.0, 2.0})
+        for (const Outline& o : outlines) {
+            QPen pen(o.colour);
+            pen.setWidthF(o.width);
+            const auto stroke = [&](bool dense) {
+                QImage img = background(dpr);
+                QPainter p(&img);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.translate(3.25, -2.5);
+                p.scale(0.9, 1.05);
+                ScenePainterSink sink(p);
+                dense ? sink.strokeDenseOutline(o.points, pen) : sink.strokePolygon(o.points, pen);
+                return img;
+            };
+            const Difference d = difference(stroke(false), stroke(true));
+            EXPECT_LE(d.worst, kWorstPixel) << o.name << " at ×" << dpr;
+            EXPECT_LE(d.mean, kWorstMean) << o.name << " at ×" << dpr;
         }
 }
 
