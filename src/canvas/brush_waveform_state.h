@@ -32,7 +32,6 @@ namespace sorv {
 class LeafJuice;
 class CursorFeel;
 class GrassTableCache;
-class StrokePeakCache;
 class Starfield;
 
 struct BrushWaveformState {
@@ -72,9 +71,6 @@ struct BrushWaveformState {
     // Where paintMain keeps the meadow's blade tables from frame to frame (optional: without,
     // each frame works them out afresh). One drawing at a time per cache.
     GrassTableCache* grassTables = nullptr;
-    // Where the scenes keep each take's peaks (stroke_peaks.h) from frame to frame (optional:
-    // without, each frame reads every stroke). One drawing at a time per cache.
-    StrokePeakCache* strokePeaks = nullptr;
 
     // Camera.
     double zoomX = 1.0;

@@ -16,7 +16,6 @@
 #include "platform/base/event_log.h"
 #include "platform/files/json_coding.h"
 #include "platform/threads/thread_handoff.h"
-#include "store/stroke_peaks.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -38,8 +37,7 @@ constexpr std::chrono::nanoseconds kMainStep{1'000'000'000 / 24};
 } // namespace
 
 BrushWaveformView::BrushWaveformView(QQuickItem* parent)
-    : QQuickItem(parent), strokePeaks_(std::make_unique<StrokePeakCache>()),
-      clock_([] { return Date::now().seconds; }),
+    : QQuickItem(parent), clock_([] { return Date::now().seconds; }),
       log_([](std::string_view e, std::string_view d) { perfLog(e, d); })
 {
     setFlag(ItemHasContents, true);
@@ -194,7 +192,6 @@ void BrushWaveformView::setState(BrushWaveformState state)
 void BrushWaveformView::adoptState(bool zoomWasInteracting)
 {
     stateChanged_ = true;
-    state_.strokePeaks = strokePeaks_.get();
     state_.width = width();
     state_.height = height();
     if (window())

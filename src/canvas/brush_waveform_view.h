@@ -70,7 +70,6 @@ class LoopMarkerHandle;
 class CanvasMeshItem;
 class CanvasSceneItem;
 class CanvasFramePainter;
-class StrokePeakCache;
 
 class BrushWaveformView : public QQuickItem {
     Q_OBJECT
@@ -208,9 +207,6 @@ private:
 
     QPointer<QObject> source_;
     BrushWaveformState state_;
-    // The takes' peaks of the scenes drawn from state_ on the GPU (the render thread's, while the
-    // GUI thread waits); a painted frame keeps its own.
-    std::unique_ptr<StrokePeakCache> strokePeaks_;
     std::function<double()> clock_;
     // The clock's step to come and its scheduler.
     std::unique_ptr<TimerScheduler> ownScheduler_;

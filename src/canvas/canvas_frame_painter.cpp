@@ -3,7 +3,6 @@
 #include "canvas/calm_layer_cache.h"
 #include "canvas/simulation_copies.h"
 #include "canvas/strip_paint.h"
-#include "store/stroke_peaks.h"
 
 #include <utility>
 
@@ -11,7 +10,7 @@ namespace sorv {
 
 CanvasFramePainter::CanvasFramePainter(QThreadPool& pool, std::function<void()> finished)
     : pool_(pool), frame_(std::make_unique<MainStripFrame>()), copies_(std::make_unique<SimulationCopies>()),
-      calmCache_(std::make_unique<CalmLayerCache>()), strokePeaks_(std::make_unique<StrokePeakCache>()), worker_(std::move(finished))
+      calmCache_(std::make_unique<CalmLayerCache>()), worker_(std::move(finished))
 {}
 
 // The worker, the last member, waits for the frame in flight before the rest goes.
@@ -25,7 +24,6 @@ void CanvasFramePainter::start(const BrushWaveformState& state, double now, QSiz
         return;
     // Assigned, not built anew: the layers' memory is kept from frame to frame.
     state_ = state;
-    state_.strokePeaks = strokePeaks_.get();
     date_ = now;
     under_ = under;
     if (back_.size() != pixels)

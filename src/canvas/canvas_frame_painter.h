@@ -33,7 +33,6 @@ namespace sorv {
 class CalmLayerCache;
 class MainStripFrame;
 class SimulationCopies;
-class StrokePeakCache;
 
 class CanvasFramePainter {
 public:
@@ -85,7 +84,6 @@ private:
     std::unique_ptr<MainStripFrame> frame_;
     std::unique_ptr<SimulationCopies> copies_;
     std::unique_ptr<CalmLayerCache> calmCache_;
-    std::unique_ptr<StrokePeakCache> strokePeaks_;
     QImage back_;
     QColor under_;
 

@@ -52,8 +52,7 @@ void driveShapes(SceneSink& sink, const BrushWaveformState& s, double)
     std::vector<float> peaks(kPeakColumns, 0.0f);
     const double total = double(std::max<std::int64_t>(s.totalSamples, 1));
     for (std::size_t i = 0; i < s.layers.size(); ++i)
-        accumulateColumnPeaks(s.layers[i], kPeakColumns, peaks, total,
-                              s.strokePeaks ? &s.strokePeaks->of(i, s.layers[i]) : nullptr);
+        accumulateColumnPeaks(s.layers[i], kPeakColumns, peaks, total, &s.layers[i].strokes.peaks());
     if (s.liveLayer)
         accumulateColumnPeaks(*s.liveLayer, kPeakColumns, peaks, total);
 

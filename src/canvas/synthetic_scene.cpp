@@ -2,6 +2,7 @@
 
 #include "canvas/simulation_steps.h"
 #include "look/palette.h"
+#include "store/stroke_peaks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +78,6 @@ SyntheticScene::SyntheticScene(SceneSize size, double start) : clock(start), wak
     juice = std::make_unique<LeafJuice>(start);
     feel = std::make_unique<CursorFeel>();
     grassTables = std::make_unique<GrassTableCache>();
-    strokePeaks = std::make_unique<StrokePeakCache>();
 }
 
 namespace {
@@ -120,7 +120,7 @@ void SyntheticScene::tick(double now, double cursor, WaveformStyle style, double
     SimulationSteps::Sources sources;
     sources.columnPeaks = [this](int count, std::vector<float>& peaks) {
         for (std::size_t i = 0; i < layers.size(); ++i)
-            accumulateColumnPeaks(layers[i], count, peaks, double(totalSamples), &tickPeaks.of(i, layers[i]));
+            accumulateColumnPeaks(layers[i], count, peaks, double(totalSamples), &layers[i].strokes.peaks());
     };
     sources.inkBands = [this] {
         std::vector<sim::InkEngine::Band> inkBands;
@@ -185,7 +185,6 @@ BrushWaveformState SyntheticScene::state(WaveformStyle style, double width, doub
     s.starfield = &starfield;
     s.leafJuice = juice.get();
     s.grassTables = grassTables.get();
-    s.strokePeaks = strokePeaks.get();
     s.birdSwarm = &birds;
     s.blockWall = &wall;
     s.waterfall = &waterfall;

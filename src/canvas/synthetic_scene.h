@@ -19,7 +19,6 @@
 #include "canvas/sim/wake_field.h"
 #include "canvas/sim/waterfall_field.h"
 #include "canvas/starfield.h"
-#include "store/stroke_peaks.h"
 #include "canvas/zoom_pan_camera.h"
 
 #include <memory>
@@ -65,9 +64,6 @@ struct SyntheticScene {
     std::unique_ptr<CursorFeel> feel;
     // The meadow's blade tables, kept between the frames painted from state().
     std::unique_ptr<GrassTableCache> grassTables;
-    // The takes' peaks, kept between frames: the frame tick's, and the scenes' painted from state().
-    StrokePeakCache tickPeaks;
-    std::unique_ptr<StrokePeakCache> strokePeaks;
     // The scenes that draw alone: birds from a fixed seed, a wall fed a swept synthetic
     // spectrum, a live waterfall row filled up to the cursor, and the strata paper.
     sim::BirdSwarm birds{3, 4, 0xB12D};

@@ -80,18 +80,6 @@ float StrokePeaks::highest(std::size_t first, std::size_t last) const
     return m;
 }
 
-const StrokePeaks& StrokePeakCache::of(std::size_t place, const WaveformLayer& layer)
-{
-    if (peaks_.size() <= place)
-        peaks_.resize(place + 1);
-    StrokePeaks& kept = peaks_[place];
-    if (!kept.isOf(layer.strokes)) {
-        kept = StrokePeaks(layer.strokes);
-        ++builds_;
-    }
-    return kept;
-}
-
 void accumulateColumnPeaks(const WaveformLayer& layer, int columnCount, std::vector<float>& peaks, double totalSamples,
                            const StrokePeaks* index)
 {

@@ -4,7 +4,8 @@
 // not the strokes: each take's amplitudes with levels of maxima above them (each level half as
 // long as the one below), so the highest stroke of any run of strokes is found in O(log n), and a
 // column's run is found by binary search (a stroke's column only grows, or only falls, along a
-// take). The frame tick's columns and the drive scene's horizon read them every frame.
+// take). The frame tick's columns, the timeline's and the drive scene's horizon read them every
+// frame: each take's levels, built once with its strokes (StrokeArray::peaks()).
 
 #include "store/waveform_layer.h"
 
@@ -87,22 +88,6 @@ double StrokePeaks::highestOf(std::size_t first, std::size_t last, double best, 
     }
     return best;
 }
-
-// Each take's StrokePeaks, by its place among the takes a caller draws again and again: built
-// when a take first shows up there, or when the strokes in that place change (a new take, a
-// take whose waveform fills in), and kept otherwise. Checking that a take is unchanged compares
-// its strokes' stamp with the kept one's, whatever the take's length.
-// Threads: one thread at a time.
-class StrokePeakCache {
-public:
-    const StrokePeaks& of(std::size_t place, const WaveformLayer& layer);
-    // How many StrokePeaks were built since construction.
-    int builds() const { return builds_; }
-
-private:
-    std::vector<StrokePeaks> peaks_;
-    int builds_ = 0;
-};
 
 // Raises each of `columnCount` equal columns of a tape of `totalSamples` to the highest stroke
 // amplitude of `layer` that falls into it (a stroke's place spread evenly over the take, cut

@@ -132,43 +132,40 @@ TEST(StrokePeaks, ColumnsMatchTheStrokesStampedOneByOne)
         take(96000, 4800, 1, 7), // one stroke
         take(-48000, 96000, 401, 8), // starting before the tape
     };
-    StrokePeakCache cache;
     for (int count : {1, 2, 3, 17, 240, 1919, 1920 * 16, 1920 * 64}) {
         const std::vector<float> expected = strokeByStroke(takes, count, total);
         std::vector<float> plain(std::size_t(count), 0.0f), indexed(std::size_t(count), 0.0f);
         for (std::size_t i = 0; i < takes.size(); ++i) {
             accumulateColumnPeaks(takes[i], count, plain, total);
-            accumulateColumnPeaks(takes[i], count, indexed, total, &cache.of(i, takes[i]));
+            accumulateColumnPeaks(takes[i], count, indexed, total, &takes[i].strokes.peaks());
         }
         EXPECT_TRUE(sameBits(plain, expected)) << count;
         EXPECT_TRUE(sameBits(indexed, expected)) << count;
     }
 }
 
-// A take is known again by its strokes' stamp: a copy of it (the canvas state's, a painted
-// frame's) is reused without a stroke read, and new strokes, even as many, are built again.
-TEST(StrokePeaks, AKeptTakeIsReusedUntilItsStrokesChange)
+// A take's columns follow its strokes: new strokes, even as many (a pending take's waveform
+// filling in), read their own levels, while a copy of the old take (the canvas state's, a painted
+// frame's) still reads the old ones.
+TEST(StrokePeaks, ColumnsFollowATakesStrokesAsTheyChange)
 {
-    StrokePeakCache cache;
-    const auto columns = [&cache](const WaveformLayer& layer) {
+    const auto columns = [](const WaveformLayer& layer) {
         std::vector<float> peaks(10, 0.0f);
-        accumulateColumnPeaks(layer, 10, peaks, 48000, &cache.of(0, layer));
+        accumulateColumnPeaks(layer, 10, peaks, 48000, &layer.strokes.peaks());
         return peaks;
     };
     WaveformLayer l = take(0, 48000, 100, 1);
     const WaveformLayer before = l;
     EXPECT_EQ(columns(l), strokeByStroke({l}, 10, 48000));
-    EXPECT_EQ(columns(before), strokeByStroke({l}, 10, 48000));
-    EXPECT_EQ(cache.builds(), 1);
 
-    // The same count of strokes, one louder than any (a pending take's waveform filling in).
+    // The same count of strokes, one louder than any.
     std::vector<WaveformStroke> louder = l.strokes.values();
     louder[55].amplitude = 2.0f;
     l.strokes = std::move(louder);
     const std::vector<float> peaks = columns(l);
     EXPECT_EQ(peaks[5], 2.0f);
     EXPECT_EQ(peaks, strokeByStroke({l}, 10, 48000));
-    EXPECT_EQ(cache.builds(), 2);
+    EXPECT_EQ(columns(before), strokeByStroke({before}, 10, 48000));
 
     // The peaks of other strokes, as many or not, are not read.
     for (const StrokePeaks& other : {StrokePeaks(before.strokes), StrokePeaks(take(0, 1, 7, 9).strokes)}) {

@@ -53,7 +53,7 @@ std::optional<double> SessionTimeline::cursorFraction() const
 
 std::vector<float> SessionTimeline::columnPeaks(int count) const
 {
-    return sorv::columnPeaks(inputs(), count, liveTakeLayer(), &peaks_);
+    return sorv::columnPeaks(inputs(), count, liveTakeLayer());
 }
 
 std::vector<InkBand> SessionTimeline::inkBands() const

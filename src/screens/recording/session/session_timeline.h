@@ -7,7 +7,6 @@
 // Threads: main thread only. It belongs to a RecordingSession and reads its sketch and engine, the
 // take it is given and the look's picked colour; with the engine gone it reads the sketch alone.
 
-#include "store/stroke_peaks.h"
 #include "screens/recording/session/timeline_mapping.h"
 
 #include <cstdint>
@@ -39,8 +38,6 @@ private:
     const RecordingSession& session_;
     const TakeRecorder& take_;
     const RecordingLook& look_;
-    // The committed takes' peaks, kept from frame to frame (a cache: columnPeaks stays const).
-    mutable StrokePeakCache peaks_;
     // The running take's strokes, kept while the engine's levels stay the same (a cache too).
     mutable LiveTakeStrokes live_;
 };

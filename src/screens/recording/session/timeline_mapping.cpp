@@ -91,8 +91,7 @@ std::optional<double> cursorFraction(const TimelineInputs& in)
     return std::isfinite(f) ? std::clamp(f, 0.0, 1.0) : 0.0;
 }
 
-std::vector<float> columnPeaks(const TimelineInputs& in, int count, const std::optional<WaveformLayer>& live,
-                               StrokePeakCache* kept)
+std::vector<float> columnPeaks(const TimelineInputs& in, int count, const std::optional<WaveformLayer>& live)
 {
     if (count <= 0)
         return {};
@@ -100,7 +99,7 @@ std::vector<float> columnPeaks(const TimelineInputs& in, int count, const std::o
     const double total = std::max(static_cast<double>(timelineFrames(in)), 1.0);
     if (in.layers)
         for (std::size_t i = 0; i < in.layers->size(); ++i)
-            accumulateColumnPeaks((*in.layers)[i], count, peaks, total, kept ? &kept->of(i, (*in.layers)[i]) : nullptr);
+            accumulateColumnPeaks((*in.layers)[i], count, peaks, total, &(*in.layers)[i].strokes.peaks());
     if (live)
         accumulateColumnPeaks(*live, count, peaks, total);
     return peaks;

@@ -15,8 +15,6 @@
 
 namespace sorv {
 
-class StrokePeakCache;
-
 struct TimelineInputs {
     // The sketch.
     std::int64_t lengthSamples = 0;
@@ -65,10 +63,9 @@ std::optional<double> cursorFraction(const TimelineInputs& in);
 // Folds a record position into [loopStart, loopEnd) while a take loops.
 double foldIntoLoop(double position, const TimelineInputs& in);
 
-// The highest stroke of any layer (the live one last) over each of `count` equal columns. With
-// `kept`, the committed layers' peaks are kept there from call to call (stroke_peaks.h).
-std::vector<float> columnPeaks(const TimelineInputs& in, int count, const std::optional<WaveformLayer>& live,
-                               StrokePeakCache* kept = nullptr);
+// The highest stroke of any layer (the live one last) over each of `count` equal columns; the
+// committed layers' read through their strokes' levels of maxima (stroke_peaks.h).
+std::vector<float> columnPeaks(const TimelineInputs& in, int count, const std::optional<WaveformLayer>& live);
 
 // One band of the strata vibe's ink: a layer's strokes on its lane.
 struct InkBand {
