@@ -152,6 +152,18 @@ template <bool evenOdd>
 }
 #endif
 
+// Widens a row's first and last touched cells to take in [from, to].
+inline void touch(std::pair<int, int>& ends, int from, int to)
+{
+    ends.first = std::min(ends.first, from);
+    ends.second = std::max(ends.second, to);
+}
+
+std::uint32_t premultiplied(const QColor& colour)
+{
+    return colour.rgba64().premultiplied().toArgb32();
+}
+
 // Coverage of a pixel from its accumulated signed area. Folded even-odd, an area covered twice
 // is a hole, as in the painter's fill of these paths; otherwise (non-zero) it is covered once,
 // as where the pieces of a stroke overlap.
@@ -282,35 +294,73 @@ void CoverageSink::fillRibbon(std::span<const QPointF> sideA, std::span<const QP
     if (sideA.empty())
         return;
     outline_.clear();
+    addRibbon(sideA, sideB);
+    fillOutline(colour);
+}
+
+void CoverageSink::fillBlade(std::span<const QPointF> spine, std::span<const QPointF> sideA,
+                             std::span<const QPointF> sideB, const QColor& colourA, const QColor& colourB)
+{
+    if (!fillsItself()) {
+        painter_.fillBlade(spine, sideA, sideB, colourA, colourB);
+        return;
+    }
+    const std::uint32_t argbA = premultiplied(colourA), argbB = premultiplied(colourB);
+    if (argbA == 0 || argbB == 0 || spine.empty() || spine.size() + std::min(sideA.size(), sideB.size()) < 3) {
+        // A half that fills nothing, or too few points for one: each half on its own.
+        fillRibbon(spine, sideA, colourA);
+        fillRibbon(spine, sideB, colourB);
+        return;
+    }
+    // Both halves in one outline: the spine, then each side from the tip down.
+    outline_.clear();
+    addRibbon(spine, sideA);
+    CoverageOutlines::Outline o;
+    o.spine = spine.size();
+    o.splitB = outline_.size();
+    addRibbon({}, sideB);
+    o.argb = argbA;
+    o.argbB = argbB;
+    o.count = outline_.size();
+    if (gridOutline(o))
+        keep(o);
+    leftOut_ = {};
+}
+
+void CoverageSink::addRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB)
+{
     for (const QPointF& p : sideA)
         outline_.push_back(toDevice(p));
     for (std::size_t q = sideB.size(); q-- > 0;)
         outline_.push_back(toDevice(sideB[q]));
-    fillOutline(colour);
 }
 
 void CoverageSink::fillOutline(const QColor& colour, bool evenOdd, bool dense)
 {
-    const std::uint32_t argb = colour.rgba64().premultiplied().toArgb32();
+    const std::uint32_t argb = premultiplied(colour);
     CoverageOutlines::Outline o;
     o.argb = argb;
     o.evenOdd = evenOdd;
     o.dense = dense;
     o.count = outline_.size();
-    if (outline_.size() >= 3 && argb != 0 && gridOutline(o)) {
-        if (into_) {
-            o.first = into_->points_.size();
-            o.firstStart = into_->starts_.size();
-            o.startCount = starts_.size();
-            into_->points_.insert(into_->points_.end(), outline_.begin(), outline_.end());
-            into_->starts_.insert(into_->starts_.end(), starts_.begin(), starts_.end());
-            into_->outlines_.push_back(o);
-        } else {
-            rasterise(outline_.data(), starts_, o, 0);
-        }
-    }
+    if (outline_.size() >= 3 && argb != 0 && gridOutline(o))
+        keep(o);
     starts_.clear();
     leftOut_ = {};
+}
+
+void CoverageSink::keep(CoverageOutlines::Outline& o)
+{
+    if (into_) {
+        o.first = into_->points_.size();
+        o.firstStart = into_->starts_.size();
+        o.startCount = starts_.size();
+        into_->points_.insert(into_->points_.end(), outline_.begin(), outline_.end());
+        into_->starts_.insert(into_->starts_.end(), starts_.begin(), starts_.end());
+        into_->outlines_.push_back(o);
+    } else {
+        rasterise(outline_.data(), starts_, o, 0);
+    }
 }
 
 bool CoverageSink::gridOutline(CoverageOutlines::Outline& bounds)
@@ -344,7 +394,9 @@ bool CoverageSink::gridOutline(CoverageOutlines::Outline& bounds)
 void CoverageSink::rasterise(const Point* points, std::span<const std::size_t> starts,
                              const CoverageOutlines::Outline& o, int rowShift)
 {
-    if (!o.dense && o.evenOdd)
+    if (o.argbB != 0)
+        rasteriseBlade(points, o, rowShift);
+    else if (!o.dense && o.evenOdd)
         rasterise<true, false>(points, o.count, starts, o, rowShift);
     else if (!o.dense)
         rasterise<false, false>(points, o.count, starts, o, rowShift);
@@ -367,94 +419,164 @@ void CoverageSink::fillOutlines(const CoverageOutlines& outlines, int rowShift)
     }
 }
 
-template <bool evenOdd, bool dense>
-void CoverageSink::rasterise(const Point* points, std::size_t n, std::span<const std::size_t> starts,
-                             const CoverageOutlines::Outline& bounds, int rowShift)
+bool CoverageSink::setUpRows(const CoverageOutlines::Outline& bounds, int rowShift, int halves, Columns& c)
 {
     // The picture's rows [rowShift, rowShift + height) are the image's.
-    const std::uint32_t argb = bounds.argb;
     const double xMin = bounds.xMin, xMax = bounds.xMax;
     const double yMin = bounds.yMin - double(rowShift), yMax = bounds.yMax - double(rowShift);
     const int width = image_->width(), height = image_->height();
     if (!(xMax > 0.0 && xMin < double(width) && yMax > 0.0 && yMin < double(height)))
-        return;
-    const int left = int(std::max(std::floor(xMin), 0.0));
-    const int right = int(std::min(std::ceil(xMax), double(width)));
+        return false;
+    c.left = int(std::max(std::floor(xMin), 0.0));
+    c.right = int(std::min(std::ceil(xMax), double(width)));
+    c.width = width;
     // Rows counted as the points count them (the picture's), the image's from rowShift on.
     rowTop_ = int(std::max(std::floor(yMin), 0.0)) + rowShift;
     rowBottom_ = int(std::min(std::ceil(yMax), double(height))) + rowShift;
-    columns_ = right - left + 2;
+    columns_ = c.right - c.left + 2;
     // Each row has room for four cells more, so that its cells can be summed four at a time
     // up to the last touched one without reaching into the next row.
     rowCells_ = columns_ + 4;
-    // The buffer is all zeros between shapes: each cell is cleared as it is read.
+    // The buffer is all zeros between shapes: each cell is cleared as it is read. A blade's
+    // second half has rows of its own after the first's.
     const std::size_t rows = std::size_t(rowBottom_ - rowTop_);
-    if (area_.size() < std::size_t(rowCells_) * rows)
-        area_.resize(std::size_t(rowCells_) * rows, 0.0f);
-    touched_.assign(rows, {columns_, -1});
-
-    // Columns counted from the shape's left one; the closing edge back to the first point.
+    halfCells_ = std::size_t(rowCells_) * rows;
+    if (area_.size() < halfCells_ * std::size_t(halves))
+        area_.resize(halfCells_ * std::size_t(halves), 0.0f);
+    touched_.assign(rows * std::size_t(halves), {columns_, -1});
     // A shape within the image's columns (most are) needs no clipping: each edge skips the rows
     // outside the image by itself, exactly while its y stay near enough for a float.
-    const bool whole = xMin >= 0.0 && xMax <= double(width) && yMin > -kNear && yMax < double(height) + kNear;
-    const double dx = double(left);
-    // Each closed outline from its first point (starts; one from 0 when empty) to the next's.
+    c.whole = xMin >= 0.0 && xMax <= double(width) && yMin > -kNear && yMax < double(height) + kNear;
+    return true;
+}
+
+CoverageSink::Target CoverageSink::target(int half)
+{
+    return {area_.data() + halfCells_ * std::size_t(half),
+            touched_.data() + std::size_t(rowBottom_ - rowTop_) * std::size_t(half)};
+}
+
+template <bool both>
+[[gnu::always_inline]] inline void CoverageSink::addEdge(const Target& into, const Columns& c, const Point& a,
+                                                         const Point& b)
+{
     // An edge wholly above or below the rows filled covers none of them (a strip holds a few rows
-    // of a long outline's).
-    const double rowsTop = double(rowTop_), rowsBottom = double(rowBottom_);
+    // of a long outline's). Columns are counted from the shape's left one.
+    if ((a.y <= double(rowTop_) && b.y <= double(rowTop_)) || (a.y >= double(rowBottom_) && b.y >= double(rowBottom_)))
+        return;
+    const double dx = double(c.left);
+    if (c.whole)
+        accumulate<both>(into, float(a.x - dx), float(a.y), float(b.x - dx), float(b.y));
+    else
+        addLine<both>(into, {a.x - dx, a.y}, {b.x - dx, b.y});
+}
+
+void CoverageSink::addEdges(const Point* points, std::size_t n, std::span<const std::size_t> starts,
+                            const Columns& c)
+{
+    const Target into = target(0);
+    // Each closed outline from its first point (starts; one from 0 when empty) to the next's,
+    // closed back to it.
     for (std::size_t k = 0, count = std::max<std::size_t>(starts.size(), 1); k < count; ++k) {
         const std::size_t first = starts.empty() ? 0 : starts[k];
         const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : n;
-        for (std::size_t i = first; i < end; ++i) {
-            const Point& a = points[i];
-            const Point& b = points[i + 1 < end ? i + 1 : first];
-            if ((a.y <= rowsTop && b.y <= rowsTop) || (a.y >= rowsBottom && b.y >= rowsBottom))
-                continue;
-            if (whole)
-                accumulate(float(a.x - dx), float(a.y), float(b.x - dx), float(b.y));
-            else
-                addLine({a.x - dx, a.y}, {b.x - dx, b.y});
-        }
-    }
-
-    const std::ptrdiff_t stride = image_->bytesPerLine();
-    const int visible = right - left;
-    for (int y = rowTop_; y < rowBottom_; ++y) {
-        const auto [lo, hi] = touched_[std::size_t(y - rowTop_)];
-        float* row = area_.data() + std::size_t(y - rowTop_) * std::size_t(rowCells_);
-        auto* dest = reinterpret_cast<std::uint32_t*>(bits_ + (y - rowShift) * stride) + left;
-        // Left of the first touched cell nothing is covered, and the sum is back to nothing
-        // after the last; between edges the coverage holds, so it is blended a run at a time.
-        float sum = 0.0f;
-        int x = lo;
-#if defined(__SSE2__)
-        // Four at a time may run past the shape's columns while it stays within the image's
-        // row: the sum is back to nothing there, and a pixel blended at no coverage is kept.
-        // A dense outline starts every row's sums at a fourth column, so that a pixel's sum is
-        // added up the same way whatever lies left of it: a long outline then gives the same
-        // pixels whether or not its points off the image are among them.
-        if constexpr (dense)
-            x = lo & ~3;
-        sum = sumAndBlend4<evenOdd>(row, dest, x, std::min(x + ((hi + 1 - x + 3) & ~3), width - left), argb);
-#endif
-        while (x <= hi) {
-            sum += row[x];
-            row[x] = 0.0f;
-            int end = x + 1;
-            while (end <= hi && row[end] == 0.0f)
-                ++end;
-            if (const std::uint32_t covered = cover<evenOdd>(sum); covered && x < visible) {
-                if (end == x + 1)
-                    blendOne(dest[x], argb, covered);
-                else
-                    blendRun(dest + x, std::min(end, visible) - x, argb, covered);
-            }
-            x = end;
-        }
+        for (std::size_t i = first; i < end; ++i)
+            addEdge<false>(into, c, points[i], points[i + 1 < end ? i + 1 : first]);
     }
 }
 
-void CoverageSink::addLine(Point a, Point b)
+void CoverageSink::addBladeEdges(const Point* points, const CoverageOutlines::Outline& blade, const Columns& c)
+{
+    // The spine's edges once, into both halves' cells; then each half's way back down its side
+    // to the spine's root.
+    const std::size_t spine = blade.spine;
+    for (std::size_t i = 0; i + 1 < spine; ++i)
+        addEdge<true>(target(0), c, points[i], points[i + 1]);
+    const std::size_t sides[3] = {spine, blade.splitB, blade.count};
+    for (int half = 0; half < 2; ++half) {
+        const Target into = target(half);
+        const Point* tip = &points[spine - 1];
+        for (std::size_t i = sides[half]; i < sides[half + 1]; ++i) {
+            addEdge<false>(into, c, *tip, points[i]);
+            tip = &points[i];
+        }
+        addEdge<false>(into, c, *tip, points[0]);
+    }
+}
+
+template <bool evenOdd, bool dense>
+[[gnu::always_inline]] inline void CoverageSink::blendRow(float* row, std::uint32_t* dest, std::pair<int, int> touched,
+                                                          const Columns& c, std::uint32_t argb)
+{
+    const auto [lo, hi] = touched;
+    const int visible = c.right - c.left;
+    // Left of the first touched cell nothing is covered, and the sum is back to nothing after
+    // the last; between edges the coverage holds, so it is blended a run at a time.
+    float sum = 0.0f;
+    int x = lo;
+#if defined(__SSE2__)
+    // Four at a time may run past the shape's columns while it stays within the image's row:
+    // the sum is back to nothing there, and a pixel blended at no coverage is kept. A dense
+    // outline starts every row's sums at a fourth column, so that a pixel's sum is added up the
+    // same way whatever lies left of it: a long outline then gives the same pixels whether or
+    // not its points off the image are among them.
+    if constexpr (dense)
+        x = lo & ~3;
+    sum = sumAndBlend4<evenOdd>(row, dest, x, std::min(x + ((hi + 1 - x + 3) & ~3), c.width - c.left), argb);
+#endif
+    while (x <= hi) {
+        sum += row[x];
+        row[x] = 0.0f;
+        int end = x + 1;
+        while (end <= hi && row[end] == 0.0f)
+            ++end;
+        if (const std::uint32_t covered = cover<evenOdd>(sum); covered && x < visible) {
+            if (end == x + 1)
+                blendOne(dest[x], argb, covered);
+            else
+                blendRun(dest + x, std::min(end, visible) - x, argb, covered);
+        }
+        x = end;
+    }
+}
+
+template <bool evenOdd, bool dense>
+void CoverageSink::rasterise(const Point* points, std::size_t n, std::span<const std::size_t> starts,
+                             const CoverageOutlines::Outline& bounds, int rowShift)
+{
+    Columns c;
+    if (!setUpRows(bounds, rowShift, 1, c))
+        return;
+    addEdges(points, n, starts, c);
+    const std::ptrdiff_t stride = image_->bytesPerLine();
+    for (int y = rowTop_; y < rowBottom_; ++y) {
+        float* row = area_.data() + std::size_t(y - rowTop_) * std::size_t(rowCells_);
+        auto* dest = reinterpret_cast<std::uint32_t*>(bits_ + (y - rowShift) * stride) + c.left;
+        blendRow<evenOdd, dense>(row, dest, touched_[std::size_t(y - rowTop_)], c, bounds.argb);
+    }
+}
+
+void CoverageSink::rasteriseBlade(const Point* points, const CoverageOutlines::Outline& blade, int rowShift)
+{
+    // Both halves' edges set up over the blade's rows and columns at once; then each row, the
+    // first half's pixels blended and the second's over them, while the row is at hand.
+    Columns c;
+    if (!setUpRows(blade, rowShift, 2, c))
+        return;
+    addBladeEdges(points, blade, c);
+    const std::ptrdiff_t stride = image_->bytesPerLine();
+    const std::size_t rows = std::size_t(rowBottom_ - rowTop_);
+    for (int y = rowTop_; y < rowBottom_; ++y) {
+        const std::size_t r = std::size_t(y - rowTop_);
+        float* row = area_.data() + r * std::size_t(rowCells_);
+        auto* dest = reinterpret_cast<std::uint32_t*>(bits_ + (y - rowShift) * stride) + c.left;
+        blendRow<true, false>(row, dest, touched_[r], c, blade.argb);
+        blendRow<true, false>(row + halfCells_, dest, touched_[rows + r], c, blade.argbB);
+    }
+}
+
+template <bool both>
+void CoverageSink::addLine(const Target& into, Point a, Point b)
 {
     // Outside its columns [0, last] an edge counts only for how far it runs up or down: the
     // parts beyond either side are pressed onto it, which leaves every column inside exact.
@@ -490,14 +612,15 @@ void CoverageSink::addLine(Point a, Point b)
     Point from = at(tFrom);
     for (int k = 1; k < n; ++k) {
         const Point to = at(ts[std::size_t(k)]);
-        accumulate(float(from.x), float(from.y), float(to.x), float(to.y));
+        accumulate<both>(into, float(from.x), float(from.y), float(to.x), float(to.y));
         from = to;
     }
 }
 
 // Inlined into the shape's loop over its edges: most edges cross a row or two, and a call costs
 // as much as a row.
-[[gnu::always_inline]] inline void CoverageSink::accumulate(float ax, float ay, float bx, float by)
+template <bool both>
+[[gnu::always_inline]] inline void CoverageSink::accumulate(const Target& into, float ax, float ay, float bx, float by)
 {
     // Each row the edge crosses gets the signed area it leaves to its right in each cell, so
     // that a row's running sum is each pixel's covered area.
@@ -514,8 +637,16 @@ void CoverageSink::addLine(Point a, Point b)
     // Held here, as the stores to the rows' ends below could otherwise be the members' own.
     const int top = rowTop_;
     const std::size_t rowCells = std::size_t(rowCells_);
-    float* const cells = area_.data();
-    std::pair<int, int>* const ends = touched_.data();
+    float* const cells = into.cells;
+    std::pair<int, int>* const ends = into.ends;
+    // An edge both halves of a blade share goes into each's cells alike.
+    const std::size_t twin = both ? halfCells_ : 0;
+    const std::ptrdiff_t twinRows = both ? std::ptrdiff_t(rowBottom_ - rowTop_) : 0;
+    const auto add = [twin](float* at, float v) {
+        *at += v;
+        if constexpr (both)
+            at[twin] += v;
+    };
     // The rows' y stay well within an int (see kNear), so truncation and a step do for floor and
     // ceil, without the library's longer ways.
     const int ayTrunc = int(ay), byTrunc = int(by);
@@ -535,36 +666,39 @@ void CoverageSink::addLine(Point a, Point b)
         // Both are ≥ 0: truncation is the floor.
         const int x0i = int(x0);
         const float x0Floor = float(x0i);
-        auto& [lo, hi] = ends[y - top];
-        lo = std::min(lo, x0i);
+        std::pair<int, int>& end = ends[y - top];
         if (x1 <= x0Floor + 1.0f) {
             // Within one cell (most rows of small shapes): what lies right of the edge's middle.
-            hi = std::max(hi, x0i + 1);
+            touch(end, x0i, x0i + 1);
+            if constexpr (both)
+                touch((&end)[twinRows], x0i, x0i + 1);
             const float xm = 0.5f * (x + xNext) - x0Floor;
-            row[x0i] += d - d * xm;
-            row[x0i + 1] += d * xm;
+            add(row + x0i, d - d * xm);
+            add(row + x0i + 1, d * xm);
         } else {
             // Across cells: a triangle in the first, equal steps between, the rest in the last.
             const int x1i = int(x1) + (float(int(x1)) < x1 ? 1 : 0);
             const float x1Ceil = float(x1i);
-            hi = std::max(hi, x1i);
+            touch(end, x0i, x1i);
+            if constexpr (both)
+                touch((&end)[twinRows], x0i, x1i);
             const float s = 1.0f / (x1 - x0);
             const float x0f = x0 - x0Floor;
             const float a0 = 0.5f * s * (1.0f - x0f) * (1.0f - x0f);
             const float x1f = x1 - x1Ceil + 1.0f;
             const float am = 0.5f * s * x1f * x1f;
-            row[x0i] += d * a0;
+            add(row + x0i, d * a0);
             if (x1i == x0i + 2) {
-                row[x0i + 1] += d * (1.0f - a0 - am);
+                add(row + x0i + 1, d * (1.0f - a0 - am));
             } else {
                 const float a1 = s * (1.5f - x0f);
-                row[x0i + 1] += d * (a1 - a0);
+                add(row + x0i + 1, d * (a1 - a0));
                 for (int xi = x0i + 2; xi < x1i - 1; ++xi)
-                    row[xi] += d * s;
+                    add(row + xi, d * s);
                 const float a2 = a1 + float(x1i - x0i - 3) * s;
-                row[x1i - 1] += d * (1.0f - a2 - am);
+                add(row + x1i - 1, d * (1.0f - a2 - am));
             }
-            row[x1i] += d * am;
+            add(row + x1i, d * am);
         }
         x = xNext;
     }

@@ -6,7 +6,7 @@
 // rasteriser set up, spans): here a shape's outline goes straight from its points to exact
 // area coverage (signed areas accumulated per row, summed left to right, folded even-odd as the
 // painter fills these paths) and is blended source-over into the premultiplied pixels with the
-// painter's own rounding. A dense outline's silhouette is filled the same way, and its stroke as
+// painter's own rounding; a blade's two halves share their spine's edges and rows. A dense outline's silhouette is filled the same way, and its stroke as
 // the pieces the painter's stroker would build, folded non-zero; a path's subpaths (the meadow's
 // seeds, the ships' puffs) by the path's fill rule; any silhouette and outline as a dense one.
 // What it doesn't cover (a pen its stroke doesn't build, rectangles and ellipses) goes to the
@@ -56,6 +56,12 @@ private:
     friend class CoverageSink;
     struct Outline {
         std::uint32_t argb = 0; // premultiplied
+        // A blade's second half, over the first: its colour (none for any other shape). A
+        // blade's points are its spine (`spine` of them, root first), then the first half's
+        // side from the tip down to the root, then, from `splitB`, the second half's: each half
+        // is the closed outline up the spine and down its side.
+        std::uint32_t argbB = 0;
+        std::size_t spine = 0, splitB = 0;
         bool evenOdd = true, dense = false;
         std::size_t first = 0, count = 0; // in points_
         std::size_t firstStart = 0, startCount = 0; // in starts_, relative to first; none: one outline
@@ -108,6 +114,9 @@ public:
     void strokeDenseOutline(std::span<const QPointF> outline, const QPen& pen);
     void fillLeaf(const LeafOutline& leaf, const QColor& colour) override;
     void fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour) override;
+    // Both halves set up at once, and each row of the second blended right after the first's.
+    void fillBlade(std::span<const QPointF> spine, std::span<const QPointF> sideA, std::span<const QPointF> sideB,
+                   const QColor& colourA, const QColor& colourB) override;
     void fillRect(const QRectF& r, const QColor& colour) override;
     void fillEllipse(const QPointF& centre, double rx, double ry, const QColor& colour) override;
     void strokePolygon(std::span<const QPointF> points, const QPen& pen) override;
@@ -123,6 +132,10 @@ private:
     // `colour`, even-odd or non-zero, and empties starts_. `dense`: a dense outline's shape (its
     // pixels don't depend on how far it runs off the image).
     void fillOutline(const QColor& colour, bool evenOdd = true, bool dense = false);
+    // Appends the closed outline up `sideA` and back down `sideB` to outline_, in device pixels.
+    void addRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB);
+    // Keeps `o` (outline_ on the grid, with starts_) among the outlines worked out, or fills it.
+    void keep(CoverageOutlines::Outline& o);
     // Rounds outline_'s points to the grid and measures them (with leftOut_); false when some
     // point isn't finite.
     bool gridOutline(CoverageOutlines::Outline& bounds);
@@ -133,13 +146,45 @@ private:
                    const CoverageOutlines::Outline& bounds, int rowShift);
     void rasterise(const Point* points, std::span<const std::size_t> starts, const CoverageOutlines::Outline& o,
                    int rowShift);
+    // The same for a blade's two halves (`blade.argbB` set).
+    void rasteriseBlade(const Point* points, const CoverageOutlines::Outline& blade, int rowShift);
     // Whether the stroke of `line` with `pen` is filled here (a pen the painter's stroker builds
     // as strokePieces does, into an image or outlines).
     bool strokesItself(std::span<const QPointF> line, const QPen& pen) const;
     // Fills the stroke of the polyline `line` (closed: back to its first point) with `pen`.
     void strokePieces(std::span<const QPointF> line, const QPen& pen, bool closed);
-    void addLine(Point a, Point b);
-    void accumulate(float ax, float ay, float bx, float by);
+
+    // The image's columns a shape's rows are filled over: [left, right), of `width`; `whole`:
+    // the shape lies within them (and near enough the rows for a float), so its edges need no
+    // clipping.
+    struct Columns {
+        int left = 0, right = 0, width = 0;
+        bool whole = false;
+    };
+    // Sets the rows up for a shape within `bounds` (rowTop_ … halfCells_, the cells and rows'
+    // ends of `halves` shapes); false when it misses the image.
+    bool setUpRows(const CoverageOutlines::Outline& bounds, int rowShift, int halves, Columns& c);
+    // Adds the edges of the closed outlines of `points` to the cells.
+    void addEdges(const Point* points, std::size_t n, std::span<const std::size_t> starts, const Columns& c);
+    // Adds a blade's edges to each half's cells (its spine's to both alike).
+    void addBladeEdges(const Point* points, const CoverageOutlines::Outline& blade, const Columns& c);
+    // Sums one row's cells (clearing them) and blends `argb` by the coverage into `dest`.
+    template <bool evenOdd, bool dense>
+    void blendRow(float* row, std::uint32_t* dest, std::pair<int, int> touched, const Columns& c,
+                  std::uint32_t argb);
+    // Where an edge's signed areas go: one shape's cells and rows' ends (a blade's second
+    // half's follow the first's). `both`: the second half's as well, alike.
+    struct Target {
+        float* cells;
+        std::pair<int, int>* ends;
+    };
+    Target target(int half);
+    template <bool both>
+    void addEdge(const Target& into, const Columns& c, const Point& a, const Point& b);
+    template <bool both>
+    void addLine(const Target& into, Point a, Point b);
+    template <bool both>
+    void accumulate(const Target& into, float ax, float ay, float bx, float by);
 
     // What the sink hands on to the painter: the painter's own sink, or, working outlines out,
     // one that marks them incomplete.
@@ -159,6 +204,7 @@ private:
     std::vector<float>& area_ = scratch_.area;
     std::vector<std::pair<int, int>>& touched_ = scratch_.touched; // each row's first and last cell an edge reached
     int rowTop_ = 0, rowBottom_ = 0, columns_ = 0, rowCells_ = 0;
+    std::size_t halfCells_ = 0; // cells of one shape's rows (a blade's second half's follow the first's)
     // Device bounds of the pieces of a stroke left out of outline_ (none when empty).
     struct Bounds {
         double xMin = HUGE_VAL, xMax = -HUGE_VAL, yMin = HUGE_VAL, yMax = -HUGE_VAL;

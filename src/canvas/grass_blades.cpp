@@ -209,9 +209,9 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
         const double b = std::clamp(bri, 0.0, 1.0);
         const double bLit = bri < 0.0 ? 0.0 : std::min(bri * 1.35, 1.0);
         // Each half from the blade's spine out to its edge, then the whole blade's light.
-        sink.fillRibbon(side(P, last), side(left, last),
-                        QColor::fromHsvF(float(hue), float(std::min(sat * 1.12, 1.0)), float(b * 0.6)));
-        sink.fillRibbon(side(P, last), side(right, last), QColor::fromHsvF(float(hue), float(sat * 0.85), float(bLit)));
+        sink.fillBlade(side(P, last), side(left, last), side(right, last),
+                       QColor::fromHsvF(float(hue), float(std::min(sat * 1.12, 1.0)), float(b * 0.6)),
+                       QColor::fromHsvF(float(hue), float(sat * 0.85), float(bLit)));
         const double light = std::min((wet * s.wetLightness + wakeEnergy * s.cursorWakeStrength) * 0.3, 0.22);
         if (light > 0.001)
             sink.fillRibbon(side(right, last), side(left, last), QColor::fromRgbF(1, 1, 1, float(light)));

@@ -37,8 +37,8 @@ void ShapeRecorder::reset(const QTransform& toDevice)
 
 bool ShapeRecorder::Shape::operator==(const Shape& o) const
 {
-    return kind == o.kind && rule == o.rule && colour == o.colour && first == o.first && count == o.count &&
-        split == o.split && curved == o.curved && startX == o.startX && endX == o.endX && base == o.base &&
+    return kind == o.kind && rule == o.rule && colour == o.colour && colourB == o.colourB && first == o.first &&
+        count == o.count && split == o.split && splitB == o.splitB && curved == o.curved && startX == o.startX && endX == o.endX && base == o.base &&
         pen == o.pen;
 }
 
@@ -176,6 +176,26 @@ void ShapeRecorder::fillRibbon(std::span<const QPointF> sideA, std::span<const Q
     add(std::move(s), lo, hi, 0.0);
 }
 
+void ShapeRecorder::fillBlade(std::span<const QPointF> spine, std::span<const QPointF> sideA,
+                              std::span<const QPointF> sideB, const QColor& colourA, const QColor& colourB)
+{
+    if (spine.empty())
+        return;
+    Shape s;
+    s.kind = Kind::blade;
+    s.colour = colourA;
+    s.colourB = colourB;
+    s.first = points_.size();
+    s.count = spine.size() + sideA.size() + sideB.size();
+    s.split = spine.size();
+    s.splitB = spine.size() + sideA.size();
+    points_.insert(points_.end(), spine.begin(), spine.end());
+    points_.insert(points_.end(), sideA.begin(), sideA.end());
+    points_.insert(points_.end(), sideB.begin(), sideB.end());
+    const auto [lo, hi] = yRange(points(s));
+    add(std::move(s), lo, hi, 0.0);
+}
+
 void ShapeRecorder::send(const Shape& s, ShapeSink& sink) const
 {
     switch (s.kind) {
@@ -225,6 +245,12 @@ void ShapeRecorder::send(const Shape& s, ShapeSink& sink) const
     case Kind::ribbon:
         sink.fillRibbon(points(s).first(s.split), points(s).subspan(s.split), s.colour);
         break;
+    case Kind::blade: {
+        const std::span<const QPointF> all = points(s);
+        sink.fillBlade(all.first(s.split), all.subspan(s.split, s.splitB - s.split), all.subspan(s.splitB), s.colour,
+                       s.colourB);
+        break;
+    }
     }
 }
 

@@ -32,6 +32,8 @@ public:
     void strokeDenseLine(std::span<const QPointF> line, const QPen& pen) override;
     void fillLeaf(const LeafOutline& leaf, const QColor& colour) override;
     void fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour) override;
+    void fillBlade(std::span<const QPointF> spine, std::span<const QPointF> sideA, std::span<const QPointF> sideB,
+                   const QColor& colourA, const QColor& colourB) override;
 
     // Forgets every shape (keeping the memory) and takes `toDevice` for what follows.
     void reset(const QTransform& toDevice);
@@ -51,14 +53,16 @@ public:
     bool operator==(const ShapeRecorder& other) const;
 
 private:
-    enum class Kind : std::uint8_t { fill, silhouette, denseSilhouette, line, denseLine, leaf, ribbon };
+    enum class Kind : std::uint8_t { fill, silhouette, denseSilhouette, line, denseLine, leaf, ribbon, blade };
     struct Shape {
         Kind kind = Kind::fill;
         Qt::FillRule rule = Qt::OddEvenFill; // fill
-        QColor colour; // fill, silhouettes
+        QColor colour; // fill, silhouettes, ribbon, leaf, blade's first half
+        QColor colourB; // blade's second half
         std::uint32_t pen = 0; // lines: in pens_ (a QPen each would count a shared default across threads)
         std::size_t first = 0, count = 0; // fill: elements_, the others: points_
-        std::size_t split = 0; // ribbon: points of side a (side b follows)
+        std::size_t split = 0; // ribbon: points of side a (side b follows); blade: of the spine
+        std::size_t splitB = 0; // blade: points of the spine and side a (side b follows)
         bool curved = false; // leaf
         double startX = 0.0, endX = 0.0, base = 0.0; // silhouettes
         double top = 0.0, bottom = 0.0; // device rows it can touch

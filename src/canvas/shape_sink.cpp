@@ -102,6 +102,13 @@ void ShapeSink::fillRibbon(std::span<const QPointF> sideA, std::span<const QPoin
     fill(scratch_, colour);
 }
 
+void ShapeSink::fillBlade(std::span<const QPointF> spine, std::span<const QPointF> sideA, std::span<const QPointF> sideB,
+                          const QColor& colourA, const QColor& colourB)
+{
+    fillRibbon(spine, sideA, colourA);
+    fillRibbon(spine, sideB, colourB);
+}
+
 namespace {
 
 QPainterPath polygonPath(std::span<const QPointF> points)

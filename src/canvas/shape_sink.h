@@ -52,6 +52,11 @@ public:
     // first point joining sideA's first): a blade or half a blade. By default
     // fill(ribbonPath(sideA, sideB)).
     virtual void fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour);
+    // A blade in two halves that share its spine: the ribbon from `spine` to `sideA` in
+    // `colourA`, then the one from `spine` to `sideB` in `colourB` over it. By default those two
+    // ribbons, one after the other.
+    virtual void fillBlade(std::span<const QPointF> spine, std::span<const QPointF> sideA,
+                           std::span<const QPointF> sideB, const QColor& colourA, const QColor& colourB);
     // What the passes around the layers draw (the meadow's bees and gnats, the ships' shots,
     // hulls and debris): a rectangle or an ellipse filled, a closed outline or a line stroked.
     // By default each is filled as a path; PainterSink draws them with QPainter's own calls.

@@ -1,4 +1,4 @@
-// The strips' own fill of leaves, ribbons and paths, and of dense outlines (a long take's, thinned
+// The strips' own fill of leaves, ribbons, blades and paths, and of dense outlines (a long take's, thinned
 // to the screen), against QPainter's fill of the same paths: a table of shapes (sizes from
 // sub-pixel to large, thin, twisted, curved, cut by the image's edges, translucent and opaque,
 // through a scaled camera at two pixel ratios) painted over a translucent background, and the
@@ -53,17 +53,36 @@ LeafOutline straightLeaf(QPointF base, double halfBase, QPointF tip)
     return leaf;
 }
 
-// A blade's half: a bent spine and its edge `width` to the side, narrowing to the tip.
-void bladeHalf(ShapeSink& sink, QPointF root, double length, double width, double lean, const QColor& colour)
-{
+// A blade's bent spine, and its edge `width` to the side (negative: the left), narrowing to the tip.
+struct BladeSide {
     std::vector<QPointF> spine, edge;
+};
+
+BladeSide bladeSide(QPointF root, double length, double width, double lean)
+{
+    BladeSide b;
     for (int j = 0; j <= 6; ++j) {
         const double u = j / 6.0;
         const QPointF p = root + QPointF(lean * u * u * length, -u * length);
-        spine.push_back(p);
-        edge.push_back(p + QPointF(width * (1.0 - u), 0.0));
+        b.spine.push_back(p);
+        b.edge.push_back(p + QPointF(width * (1.0 - u), 0.0));
     }
-    sink.fillRibbon(spine, edge, colour);
+    return b;
+}
+
+// A blade's half.
+void bladeHalf(ShapeSink& sink, QPointF root, double length, double width, double lean, const QColor& colour)
+{
+    const BladeSide b = bladeSide(root, length, width, lean);
+    sink.fillRibbon(b.spine, b.edge, colour);
+}
+
+// A whole blade, its right half over its left.
+void blade(ShapeSink& sink, QPointF root, double length, double width, double lean, const QColor& left,
+           const QColor& right)
+{
+    const BladeSide a = bladeSide(root, length, -width, lean), b = bladeSide(root, length, width, lean);
+    sink.fillBlade(a.spine, a.edge, b.edge, left, right);
 }
 
 // A closed polygon of `corners` around `centre`, as the meadow's seeds are.
@@ -84,6 +103,8 @@ std::vector<Shape> shapes()
     const QColor green = QColor::fromRgbF(0.2f, 0.7f, 0.3f, 0.55f);
     const QColor white = QColor::fromRgbF(1, 1, 1, 0.2f);
     const QColor opaque = QColor::fromRgbF(0.8f, 0.2f, 0.4f, 1.0f);
+    const QColor pale = QColor::fromRgbF(0.9f, 0.9f, 0.5f, 0.4f);
+    const QColor clear = Qt::transparent;
     const auto leaf = [](LeafOutline l, QColor c) { return [=](ShapeSink& s) { s.fillLeaf(l, c); }; };
     return {
         {"curved leaf", leaf(curvedLeaf({20, 60}, 4, {26, 20}, 3), green)},
@@ -116,6 +137,10 @@ std::vector<Shape> shapes()
              bladeHalf(s, {120, 100}, 40, 2.5, 10, green);
              bladeHalf(s, {120, 100}, 40, -2.5, 10, opaque);
          }},
+        {"blade, both halves at once", [=](ShapeSink& s) { blade(s, {100.4, 115}, 45, 3.2, 12, green, pale); }},
+        {"blade across the left edge, both halves at once",
+         [=](ShapeSink& s) { blade(s, {1.5, 90}, 35, 4, -8, opaque, green); }},
+        {"blade of one translucent half", [=](ShapeSink& s) { blade(s, {70, 60}, 30, 2.6, 5, clear, pale); }},
         {"thin blade",
          [=](ShapeSink& s) {
              bladeHalf(s, {130.3, 90}, 30, 0.3, -6, opaque);
