@@ -2,9 +2,10 @@
 
 // Where the scene styles (drive, strata, wall, waterfall) put what they draw. A scene hands each
 // shape to a sink in paint order, with the few painter operations it needs (a state stack, moves,
-// antialiasing on or off): ScenePainterSink draws them with a QPainter at once, exactly as the
-// painter calls they stand for; SceneMesh (scene_mesh.h) turns them into triangles and textures
-// for the GPU. Coordinates are the item's (logical units) under the sink's current transform.
+// antialiasing on or off): ScenePainterSink draws them with a QPainter at once, as the painter
+// calls they stand for (exactly, but for a ridge's stroke: within antialiasing of them);
+// SceneMesh (scene_mesh.h) turns them into triangles and textures for the GPU. Coordinates are
+// the item's (logical units) under the sink's current transform.
 // A sink belongs to the thread that feeds it.
 
 #include <QColor>
