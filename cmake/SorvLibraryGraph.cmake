@@ -36,6 +36,7 @@
 #   sorv_check_library_graph()                 runs the checks; called once, after every subdirectory
 #   sorv_link_qml_plugins()                    links each program the plugins of the QML modules it reaches
 include(SorvGraphCycles)
+include(SorvTargets)
 
 function(sorv_forbid_links target)
   string(REPLACE ";" "|" libraries "${ARGN}")
@@ -54,16 +55,6 @@ function(sorv_screen_hosts host)
   foreach(hosted IN LISTS ARGN)
     set_property(GLOBAL APPEND PROPERTY SORV_SCREEN_HOSTS "${host}>${hosted}")
   endforeach()
-endfunction()
-
-function(_sorv_collect_targets dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    _sorv_collect_targets(${sub} below)
-    list(APPEND targets ${below})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
 # The project's own libraries by the files they build to (lib<name>.a, lib<name>.so, -l<name>), for
@@ -447,7 +438,7 @@ function(_sorv_check_qml_imports)
 endfunction()
 
 function(sorv_check_library_graph)
-  _sorv_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  sorv_collect_targets(${PROJECT_SOURCE_DIR} targets)
   set(nodes "")
   foreach(target IN LISTS targets)
     get_target_property(imported ${target} IMPORTED)
@@ -508,7 +499,7 @@ endfunction()
 # module's types when a file first imports it (Qt links the plugin's start-up with it). Called after
 # the checks: the plugins are Qt's targets, not the project's layers.
 function(sorv_link_qml_plugins)
-  _sorv_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  sorv_collect_targets(${PROJECT_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     get_target_property(imported ${target} IMPORTED)
