@@ -490,11 +490,12 @@ void CoverageSink::addBladeEdges(const Point* points, const CoverageOutlines::Ou
     // The spine's edges once, into both halves' cells; then each half's way back down its side
     // to the spine's root.
     const std::size_t spine = blade.spine;
+    const Target halves[2] = {target(0), target(1)};
     for (std::size_t i = 0; i + 1 < spine; ++i)
-        addEdge<true>(target(0), c, points[i], points[i + 1]);
+        addEdge<true>(halves[0], c, points[i], points[i + 1]);
     const std::size_t sides[3] = {spine, blade.splitB, blade.count};
     for (int half = 0; half < 2; ++half) {
-        const Target into = target(half);
+        const Target& into = halves[half];
         const Point* tip = &points[spine - 1];
         for (std::size_t i = sides[half]; i < sides[half + 1]; ++i) {
             addEdge<false>(into, c, *tip, points[i]);
@@ -522,7 +523,9 @@ template <bool evenOdd, bool dense>
     // not its points off the image are among them.
     if constexpr (dense)
         x = lo & ~3;
-    sum = sumAndBlend4<evenOdd>(row, dest, x, std::min(x + ((hi + 1 - x + 3) & ~3), c.width - c.left), argb);
+    // The last touched cell only brings the sum back to nothing (a row's cells add up to none):
+    // it is left to the loop below, which clears it, rather than costing four more.
+    sum = sumAndBlend4<evenOdd>(row, dest, x, std::min(x + ((hi - x + 3) & ~3), c.width - c.left), argb);
 #endif
     while (x <= hi) {
         sum += row[x];
