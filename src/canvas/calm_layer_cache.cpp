@@ -1,5 +1,6 @@
 #include "canvas/calm_layer_cache.h"
 
+#include "canvas/coverage_sink.h"
 #include "canvas/strip_paint.h"
 
 #include <QPainter>
@@ -23,7 +24,9 @@ const QImage& CalmLayerCache::picture(int run, const ShapeRecorder& shapes, QSiz
                          p.setRenderHint(QPainter::Antialiasing, true);
                          p.setTransform(toLogical, true);
                          p.setPen(Qt::NoPen);
-                         PainterSink sink(p);
+                         // The strips' own fill, as the frames painted without the cache use.
+                         thread_local CoverageSink::Scratch scratch;
+                         CoverageSink sink(p, &scratch);
                          shapes.replay(sink, top, bottom);
                      });
     return e.image;
