@@ -419,7 +419,8 @@ void CoverageSink::fillOutlines(const CoverageOutlines& outlines, int rowShift)
     }
 }
 
-bool CoverageSink::setUpRows(const CoverageOutlines::Outline& bounds, int rowShift, int halves, Columns& c)
+[[gnu::always_inline]] inline bool CoverageSink::setUpRows(const CoverageOutlines::Outline& bounds, int rowShift,
+                                                           int halves, Columns& c)
 {
     // The picture's rows [rowShift, rowShift + height) are the image's.
     const double xMin = bounds.xMin, xMax = bounds.xMax;
@@ -447,6 +448,8 @@ bool CoverageSink::setUpRows(const CoverageOutlines::Outline& bounds, int rowShi
     // A shape within the image's columns (most are) needs no clipping: each edge skips the rows
     // outside the image by itself, exactly while its y stay near enough for a float.
     c.whole = xMin >= 0.0 && xMax <= double(width) && yMin > -kNear && yMax < double(height) + kNear;
+    c.top = double(rowTop_);
+    c.bottom = double(rowBottom_);
     return true;
 }
 
@@ -462,7 +465,7 @@ template <bool both>
 {
     // An edge wholly above or below the rows filled covers none of them (a strip holds a few rows
     // of a long outline's). Columns are counted from the shape's left one.
-    if ((a.y <= double(rowTop_) && b.y <= double(rowTop_)) || (a.y >= double(rowBottom_) && b.y >= double(rowBottom_)))
+    if ((a.y <= c.top && b.y <= c.top) || (a.y >= c.bottom && b.y >= c.bottom))
         return;
     const double dx = double(c.left);
     if (c.whole)
@@ -472,8 +475,10 @@ template <bool both>
 }
 
 void CoverageSink::addEdges(const Point* points, std::size_t n, std::span<const std::size_t> starts,
-                            const Columns& c)
+                            const Columns& columns)
 {
+    // A copy of its own, which no store to the cells can change: held in registers.
+    const Columns c = columns;
     const Target into = target(0);
     // Each closed outline from its first point (starts; one from 0 when empty) to the next's,
     // closed back to it.
@@ -485,8 +490,10 @@ void CoverageSink::addEdges(const Point* points, std::size_t n, std::span<const 
     }
 }
 
-void CoverageSink::addBladeEdges(const Point* points, const CoverageOutlines::Outline& blade, const Columns& c)
+void CoverageSink::addBladeEdges(const Point* points, const CoverageOutlines::Outline& blade,
+                                 const Columns& columns)
 {
+    const Columns c = columns; // as in addEdges
     // The spine's edges once, into both halves' cells; then each half's way back down its side
     // to the spine's root.
     const std::size_t spine = blade.spine;
@@ -507,10 +514,9 @@ void CoverageSink::addBladeEdges(const Point* points, const CoverageOutlines::Ou
 
 template <bool evenOdd, bool dense>
 [[gnu::always_inline]] inline void CoverageSink::blendRow(float* row, std::uint32_t* dest, std::pair<int, int> touched,
-                                                          const Columns& c, std::uint32_t argb)
+                                                          int visible, int limit, std::uint32_t argb)
 {
     const auto [lo, hi] = touched;
-    const int visible = c.right - c.left;
     // Left of the first touched cell nothing is covered, and the sum is back to nothing after
     // the last; between edges the coverage holds, so it is blended a run at a time.
     float sum = 0.0f;
@@ -525,7 +531,7 @@ template <bool evenOdd, bool dense>
         x = lo & ~3;
     // The last touched cell only brings the sum back to nothing (a row's cells add up to none):
     // it is left to the loop below, which clears it, rather than costing four more.
-    sum = sumAndBlend4<evenOdd>(row, dest, x, std::min(x + ((hi - x + 3) & ~3), c.width - c.left), argb);
+    sum = sumAndBlend4<evenOdd>(row, dest, x, std::min(x + ((hi - x + 3) & ~3), limit), argb);
 #endif
     while (x <= hi) {
         sum += row[x];
@@ -552,10 +558,12 @@ void CoverageSink::rasterise(const Point* points, std::size_t n, std::span<const
         return;
     addEdges(points, n, starts, c);
     const std::ptrdiff_t stride = image_->bytesPerLine();
+    // Held here: the stores to the pixels could otherwise be taken to change them.
+    const int visible = c.right - c.left, limit = c.width - c.left, left = c.left;
     for (int y = rowTop_; y < rowBottom_; ++y) {
         float* row = area_.data() + std::size_t(y - rowTop_) * std::size_t(rowCells_);
-        auto* dest = reinterpret_cast<std::uint32_t*>(bits_ + (y - rowShift) * stride) + c.left;
-        blendRow<evenOdd, dense>(row, dest, touched_[std::size_t(y - rowTop_)], c, bounds.argb);
+        auto* dest = reinterpret_cast<std::uint32_t*>(bits_ + (y - rowShift) * stride) + left;
+        blendRow<evenOdd, dense>(row, dest, touched_[std::size_t(y - rowTop_)], visible, limit, bounds.argb);
     }
 }
 
@@ -569,12 +577,13 @@ void CoverageSink::rasteriseBlade(const Point* points, const CoverageOutlines::O
     addBladeEdges(points, blade, c);
     const std::ptrdiff_t stride = image_->bytesPerLine();
     const std::size_t rows = std::size_t(rowBottom_ - rowTop_);
+    const int visible = c.right - c.left, limit = c.width - c.left, left = c.left; // as in rasterise
     for (int y = rowTop_; y < rowBottom_; ++y) {
         const std::size_t r = std::size_t(y - rowTop_);
         float* row = area_.data() + r * std::size_t(rowCells_);
-        auto* dest = reinterpret_cast<std::uint32_t*>(bits_ + (y - rowShift) * stride) + c.left;
-        blendRow<true, false>(row, dest, touched_[r], c, blade.argb);
-        blendRow<true, false>(row + halfCells_, dest, touched_[rows + r], c, blade.argbB);
+        auto* dest = reinterpret_cast<std::uint32_t*>(bits_ + (y - rowShift) * stride) + left;
+        blendRow<true, false>(row, dest, touched_[r], visible, limit, blade.argb);
+        blendRow<true, false>(row + halfCells_, dest, touched_[rows + r], visible, limit, blade.argbB);
     }
 }
 
@@ -669,12 +678,13 @@ template <bool both>
         // Both are ≥ 0: truncation is the floor.
         const int x0i = int(x0);
         const float x0Floor = float(x0i);
-        std::pair<int, int>& end = ends[y - top];
+        auto& [lo, hi] = ends[y - top];
+        lo = std::min(lo, x0i);
         if (x1 <= x0Floor + 1.0f) {
             // Within one cell (most rows of small shapes): what lies right of the edge's middle.
-            touch(end, x0i, x0i + 1);
+            hi = std::max(hi, x0i + 1);
             if constexpr (both)
-                touch((&end)[twinRows], x0i, x0i + 1);
+                touch(ends[y - top + twinRows], x0i, x0i + 1);
             const float xm = 0.5f * (x + xNext) - x0Floor;
             add(row + x0i, d - d * xm);
             add(row + x0i + 1, d * xm);
@@ -682,9 +692,9 @@ template <bool both>
             // Across cells: a triangle in the first, equal steps between, the rest in the last.
             const int x1i = int(x1) + (float(int(x1)) < x1 ? 1 : 0);
             const float x1Ceil = float(x1i);
-            touch(end, x0i, x1i);
+            hi = std::max(hi, x1i);
             if constexpr (both)
-                touch((&end)[twinRows], x0i, x1i);
+                touch(ends[y - top + twinRows], x0i, x1i);
             const float s = 1.0f / (x1 - x0);
             const float x0f = x0 - x0Floor;
             const float a0 = 0.5f * s * (1.0f - x0f) * (1.0f - x0f);

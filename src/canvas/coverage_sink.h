@@ -156,10 +156,11 @@ private:
 
     // The image's columns a shape's rows are filled over: [left, right), of `width`; `whole`:
     // the shape lies within them (and near enough the rows for a float), so its edges need no
-    // clipping.
+    // clipping. [top, bottom): the rows filled (rowTop_, rowBottom_).
     struct Columns {
         int left = 0, right = 0, width = 0;
         bool whole = false;
+        double top = 0.0, bottom = 0.0;
     };
     // Sets the rows up for a shape within `bounds` (rowTop_ … halfCells_, the cells and rows'
     // ends of `halves` shapes); false when it misses the image.
@@ -168,9 +169,10 @@ private:
     void addEdges(const Point* points, std::size_t n, std::span<const std::size_t> starts, const Columns& c);
     // Adds a blade's edges to each half's cells (its spine's to both alike).
     void addBladeEdges(const Point* points, const CoverageOutlines::Outline& blade, const Columns& c);
-    // Sums one row's cells (clearing them) and blends `argb` by the coverage into `dest`.
+    // Sums one row's cells (clearing them) and blends `argb` by the coverage into `dest`, its
+    // first `visible` pixels (`limit` of them within the image's row).
     template <bool evenOdd, bool dense>
-    void blendRow(float* row, std::uint32_t* dest, std::pair<int, int> touched, const Columns& c,
+    void blendRow(float* row, std::uint32_t* dest, std::pair<int, int> touched, int visible, int limit,
                   std::uint32_t argb);
     // Where an edge's signed areas go: one shape's cells and rows' ends (a blade's second
     // half's follow the first's). `both`: the second half's as well, alike.
