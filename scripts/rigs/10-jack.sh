@@ -83,7 +83,7 @@ takes_client() {
 # $SORV_RIG_DIR/jackd-<i>.pid and $SORV_RIG_DIR/pids) and waits until it takes a client (60 s at
 # most); another run may take the place seen free first: then it waits for the next.
 start_server() {
-  local i=$1 name=$2 log pid answered
+  local i=$1 name=$2 log pid answered end
   while :; do
     log="$SORV_RIG_DIR/jackd-$i.log"
     JACK_NO_AUDIO_RESERVATION=1 jackd --no-realtime -n "$name" -d dummy -r 48000 -p 256 -C 2 -P 2 >"$log" 2>&1 &
@@ -91,7 +91,8 @@ start_server() {
     echo "$pid" >>"$SORV_RIG_DIR/pids"
     echo "$pid" >"$SORV_RIG_DIR/jackd-$i.pid"
     answered=0
-    for _ in $(seq 1 600); do
+    end=$((SECONDS + 60))
+    while [ "$SECONDS" -lt "$end" ]; do
       if takes_client "$name"; then answered=1; break; fi
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
@@ -107,17 +108,20 @@ start_server() {
 }
 
 # Stops server <i> by its PID: SIGTERM (it leaves JACK's table of servers), SIGKILL only if it
-# hangs for 10 s.
+# hangs for 10 s. Its PID then leaves the rig's list, which is signalled again when the rigs stop.
 stop_server() {
   local pid
   pid=$(cat "$SORV_RIG_DIR/jackd-$1.pid")
-  kill "$pid" 2>/dev/null || return 0
-  kill -CONT "$pid" 2>/dev/null || true # a stopped server must run to hear it
-  for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -9 "$pid" 2>/dev/null || true
+  if kill "$pid" 2>/dev/null; then
+    kill -CONT "$pid" 2>/dev/null || true # a stopped server must run to hear it
+    for _ in $(seq 1 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  grep -vx "$pid" "$SORV_RIG_DIR/pids" >"$SORV_RIG_DIR/pids.left" || true
+  mv "$SORV_RIG_DIR/pids.left" "$SORV_RIG_DIR/pids"
 }
 
 case "${1:-start}" in
@@ -154,7 +158,8 @@ start)
 check)
   # Before the live tests: each server must take a client (tried for 30 s). One that doesn't is
   # restarted once under its name, its log kept as jackd-<i>.refused.log; a line on standard
-  # output says which and why. Non-zero when one still takes none.
+  # output says which and why. Non-zero when one had died (an earlier test may have crashed it:
+  # that must not pass unseen) or still takes none.
   status=0
   for name_file in "$SORV_RIG_DIR"/jackd-*.name; do
     [ -f "$name_file" ] || continue
@@ -164,11 +169,17 @@ check)
     end=$((SECONDS + 30))
     while [ "$SECONDS" -lt "$end" ]; do
       if takes_client "$name"; then took=1; break; fi
+      kill -0 "$(cat "$SORV_RIG_DIR/jackd-$i.pid")" 2>/dev/null || break
       sleep 0.1
     done
     [ "$took" = 0 ] || continue
-    said=$(grep -v -e '^$' -e 'XRun' "$SORV_RIG_DIR/jackd-$i.log" | tail -n 3 | paste -sd '|' | sed 's/|/; /g')
-    echo "rig jack: jackd $name took no client for 30 s, restarted once (it said last: ${said:-nothing})"
+    said=$({ grep -v -e '^$' -e 'XRun' "$SORV_RIG_DIR/jackd-$i.log" || true; } | tail -n 3 | paste -sd '|' | sed 's/|/; /g')
+    if kill -0 "$(cat "$SORV_RIG_DIR/jackd-$i.pid")" 2>/dev/null; then
+      echo "rig jack: jackd $name took no client for 30 s, restarted once (it said last: ${said:-nothing})"
+    else
+      echo "rig jack: jackd $name had died before the live tests, restarted once (it said last: ${said:-nothing})"
+      status=1
+    fi
     stop_server "$i"
     mv "$SORV_RIG_DIR/jackd-$i.log" "$SORV_RIG_DIR/jackd-$i.refused.log"
     start_server "$i" "$name" || { echo "rig jack: jackd $name did not start again"; status=1; }

@@ -60,13 +60,13 @@ sorv_add_test(audio_tap_test LABELS engine
   SOURCES audio_tap_test.cpp
   LIBS sorv_engine)
 
-# The process's one JACK client: slots, remembered connections, a server found again.
 # The rig the live tests stand on: its probes and its servers.
 sorv_add_test(jack_rig_live_test LABELS engine live
   SOURCES jack_rig_live_test.cpp
   LIBS sorv_jack_rig sorv_test_live_jack Qt6::Test
   TIMEOUT 180)
 
+# The process's one JACK client: slots, remembered connections, a server found again.
 sorv_add_test(jack_client_live_test LABELS engine live
   SOURCES jack_client_live_test.cpp
   LIBS sorv_audio_device sorv_jack_rig sorv_test_live_jack Qt6::Test

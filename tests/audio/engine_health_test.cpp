@@ -95,7 +95,7 @@ TEST(EngineHealth, AnOpenThatFailsIsLoggedAsASessionFailureWithTheDevicesError)
     CapturedOutput captured;
     h.engine->start();
     const bool running = waitUntil([&] { return h.is(Health::running()); }, 5000);
-    const std::string log = captured.release().out;
+    const std::string log = captured.releaseOut();
     ASSERT_TRUE(running);
     const std::string line = "engine.session.fail  fake: the device refused to open (busy)";
     const auto at = log.find(line);
@@ -123,7 +123,7 @@ TEST(EngineHealth, RepeatedStallsRebuildThreeTimesThenKeepTryingUntilTheStreamRe
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
     spin(1500);
     EXPECT_TRUE(h.is(Health::running()));
-    const std::string log = captured.release().out;
+    const std::string log = captured.releaseOut();
     EXPECT_NE(log.find("rebuilt 3× with no render, trying again in 2 s"), std::string::npos) << log;
     EXPECT_NE(log.find("rebuilt 4× with no render, trying again in 4 s"), std::string::npos) << log;
 }

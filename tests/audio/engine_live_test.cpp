@@ -243,7 +243,7 @@ TEST(EngineOnItsOwnServer, AServerPausedMidTakeLeavesOneTakeThatGoesOnAndLogsThe
     const bool stillRecording = engine->isRecording();
     engine->stopRecording();
     renderTwoMoreBlocks(*engine);
-    const std::string log = captured.release().out;
+    const std::string log = captured.releaseOut();
     ASSERT_TRUE(wentOn) << log;
     EXPECT_TRUE(stillRecording);
     EXPECT_EQ(interrupted.count(), 0);
@@ -273,7 +273,7 @@ TEST_F(EngineLive, ACallbackThatStopsWhileTheServerRunsOnIsStillAStall)
     const bool cut = waitUntil([&] { return interrupted.count() > 0; }, kPatienceMs);
     const bool recovered =
         waitUntil([&] { return engine->health() == Health::running() && engine->renderCore().alive(); }, kPatienceMs);
-    const std::string log = captured.release().out;
+    const std::string log = captured.releaseOut();
     ASSERT_TRUE(cut) << log;
     EXPECT_FALSE(engine->isRecording());
     EXPECT_NE(log.find("engine.stalled  no render mid-take — rebuilding"), std::string::npos) << log;
@@ -308,7 +308,7 @@ TEST_F(EngineLive, AStreamHeldBackAsTheAppComesToTheFrontIsLateNotStalled)
     const bool stillRecording = engine->isRecording();
     engine->stopRecording();
     renderTwoMoreBlocks(*engine);
-    const std::string log = captured.release().out;
+    const std::string log = captured.releaseOut();
     ASSERT_TRUE(settled) << log;
     EXPECT_EQ(interrupted.count(), 0) << log;
     EXPECT_TRUE(stillRecording) << log;

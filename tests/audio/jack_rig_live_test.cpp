@@ -61,6 +61,13 @@ bool ended(pid_t pid)
     return close < 0 || line.mid(close + 2, 1) == "Z";
 }
 
+// Whether the process `pid` is a JACK server (a PID freed meanwhile may be another's now).
+bool isJackd(pid_t pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "jackd";
+}
+
 using JackRigLive = LiveJackTest;
 
 } // namespace
@@ -113,7 +120,7 @@ TEST_F(JackRigLive, AServerStartedByATestThatAbortsEndsWithIt)
     ASSERT_TRUE(said.hasMatch()) << output.toStdString();
     const pid_t server = said.captured(1).toInt();
     const bool gone = waitUntil([&] { return ended(server); }, kPatienceMs);
-    if (!gone)
+    if (!gone && isJackd(server))
         ::kill(server, SIGTERM); // not to leave it behind as well
     EXPECT_TRUE(gone) << "jackd " << name << " (pid " << server << ") outlived the test that started it";
 }

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace sorv::test {
 
@@ -45,6 +46,15 @@ public:
         text.err = testing::internal::GetCapturedStderr();
         text.out = testing::internal::GetCapturedStdout();
         return text;
+    }
+
+    // Ends the capture: what was written to standard output meanwhile. What went to standard error
+    // is passed on to the real one, where it would have gone without the capture.
+    std::string releaseOut()
+    {
+        Text text = release();
+        std::fputs(text.err.c_str(), stderr);
+        return std::move(text.out);
     }
 
 private:

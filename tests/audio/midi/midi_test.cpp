@@ -165,7 +165,7 @@ TEST_F(MIDIControl, LearnedBindingIsStoredByteExactAndSurvivesARestart)
         EXPECT_EQ(midi->learning(), SorvMIDIAction::loop);
         sorv::test::CapturedOutput captured;
         midi->handleWord(word(0x94, 60, 90)); // note 60 on channel 5
-        const std::string log = captured.release().out;
+        const std::string log = captured.releaseOut();
         EXPECT_NE(log.find("midi.learn  loop \u2190 C3"), std::string::npos) << log;
         EXPECT_FALSE(midi->learning());
         EXPECT_TRUE(actions.empty());
@@ -232,7 +232,7 @@ TEST_F(MIDIControl, EnabledFlagStartsAndStopsAndIsStored)
         EXPECT_TRUE(midi->sources().isEmpty());
         midi->setEnabled(true);
         ASSERT_TRUE(startedSoon(*midi));
-        const std::string log = captured.release().out;
+        const std::string log = captured.releaseOut();
         EXPECT_LT(log.find("midi.stop"), log.find("midi.start  sources=2")) << log;
         EXPECT_EQ(midi->sources(), ports->names);
         EXPECT_EQ(ports->opens, 2);
