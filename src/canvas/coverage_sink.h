@@ -6,9 +6,10 @@
 // rasteriser set up, spans): here a shape's outline goes straight from its points to exact
 // area coverage (signed areas accumulated per row, summed left to right, folded even-odd as the
 // painter fills these paths) and is blended source-over into the premultiplied pixels with the
-// painter's own rounding; a blade's two halves share their spine's edges and rows. A dense outline's silhouette is filled the same way, and its stroke as
-// the pieces the painter's stroker would build, folded non-zero; a path's subpaths (the meadow's
-// seeds, the ships' puffs) by the path's fill rule; any silhouette and outline as a dense one.
+// painter's own rounding; a blade's two halves share their spine's edges and rows. A dense
+// outline's silhouette is filled the same way, and its stroke as the pieces the painter's stroker
+// would build, folded non-zero; a path's subpaths (the meadow's seeds, the ships' puffs) by the
+// path's fill rule; any silhouette and outline as a dense one.
 // What it doesn't cover (a pen its stroke doesn't build, rectangles and ellipses) goes to the
 // painter, in order. Where it can't write the pixels itself (another
 // image format, a clip, another composition mode, an opacity, no antialiasing, a perspective

@@ -38,8 +38,8 @@ void ShapeRecorder::reset(const QTransform& toDevice)
 bool ShapeRecorder::Shape::operator==(const Shape& o) const
 {
     return kind == o.kind && rule == o.rule && colour == o.colour && colourB == o.colourB && first == o.first &&
-        count == o.count && split == o.split && splitB == o.splitB && curved == o.curved && startX == o.startX && endX == o.endX && base == o.base &&
-        pen == o.pen;
+        count == o.count && split == o.split && splitB == o.splitB && curved == o.curved && startX == o.startX &&
+        endX == o.endX && base == o.base && pen == o.pen;
 }
 
 bool ShapeRecorder::operator==(const ShapeRecorder& other) const

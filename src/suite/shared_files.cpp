@@ -45,13 +45,8 @@ FileStatus copyFileAtomically(const QString& source, const QString& target, std:
 
 bool isCopyOf(const QString& copy, const QString& source)
 {
-    struct stat a {
-    }, b{};
-    if (::lstat(QFile::encodeName(copy).constData(), &a) != 0 ||
-        ::lstat(QFile::encodeName(source).constData(), &b) != 0)
-        return false;
-    return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-        a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+    const std::optional<FileVersion> a = regularFileVersion(copy), b = regularFileVersion(source);
+    return a && b && a->size == b->size && a->modifiedNs == b->modifiedNs;
 }
 
 std::optional<FileVersion> regularFileVersion(const QString& path)
