@@ -557,14 +557,19 @@ void CoverageSink::rasterise(const Point* points, std::size_t n, std::span<const
     if (!setUpRows(bounds, rowShift, 1, c))
         return;
     addEdges(points, n, starts, c);
-    const std::ptrdiff_t stride = image_->bytesPerLine();
-    // Held here: the stores to the pixels could otherwise be taken to change them.
-    const int visible = c.right - c.left, limit = c.width - c.left, left = c.left;
-    for (int y = rowTop_; y < rowBottom_; ++y) {
-        float* row = area_.data() + std::size_t(y - rowTop_) * std::size_t(rowCells_);
-        auto* dest = reinterpret_cast<std::uint32_t*>(bits_ + (y - rowShift) * stride) + left;
-        blendRow<evenOdd, dense>(row, dest, touched_[std::size_t(y - rowTop_)], visible, limit, bounds.argb);
-    }
+    // Held here, rows and pixels walked by pointer: the stores to the cells and pixels (vector
+    // types, which may alias anything) could otherwise be taken to change the members, which
+    // would then be read again for every row.
+    const int visible = c.right - c.left, limit = c.width - c.left;
+    const std::ptrdiff_t stride = image_->bytesPerLine() / std::ptrdiff_t(sizeof(std::uint32_t));
+    const std::size_t rowCells = std::size_t(rowCells_);
+    const std::uint32_t argb = bounds.argb;
+    float* row = area_.data();
+    const std::pair<int, int>* ends = touched_.data();
+    auto* dest = reinterpret_cast<std::uint32_t*>(bits_ + std::ptrdiff_t(rowTop_ - rowShift) * image_->bytesPerLine()) +
+        c.left;
+    for (int y = rowTop_, bottom = rowBottom_; y < bottom; ++y, row += rowCells, ++ends, dest += stride)
+        blendRow<evenOdd, dense>(row, dest, *ends, visible, limit, argb);
 }
 
 void CoverageSink::rasteriseBlade(const Point* points, const CoverageOutlines::Outline& blade, int rowShift)
@@ -575,15 +580,19 @@ void CoverageSink::rasteriseBlade(const Point* points, const CoverageOutlines::O
     if (!setUpRows(blade, rowShift, 2, c))
         return;
     addBladeEdges(points, blade, c);
-    const std::ptrdiff_t stride = image_->bytesPerLine();
-    const std::size_t rows = std::size_t(rowBottom_ - rowTop_);
-    const int visible = c.right - c.left, limit = c.width - c.left, left = c.left; // as in rasterise
-    for (int y = rowTop_; y < rowBottom_; ++y) {
-        const std::size_t r = std::size_t(y - rowTop_);
-        float* row = area_.data() + r * std::size_t(rowCells_);
-        auto* dest = reinterpret_cast<std::uint32_t*>(bits_ + (y - rowShift) * stride) + left;
-        blendRow<true, false>(row, dest, touched_[r], visible, limit, blade.argb);
-        blendRow<true, false>(row + halfCells_, dest, touched_[rows + r], visible, limit, blade.argbB);
+    // Held here, as in rasterise.
+    const int visible = c.right - c.left, limit = c.width - c.left;
+    const std::ptrdiff_t stride = image_->bytesPerLine() / std::ptrdiff_t(sizeof(std::uint32_t));
+    const std::size_t rowCells = std::size_t(rowCells_), rows = std::size_t(rowBottom_ - rowTop_);
+    const std::size_t halfCells = halfCells_;
+    const std::uint32_t argbA = blade.argb, argbB = blade.argbB;
+    float* row = area_.data();
+    const std::pair<int, int>* ends = touched_.data();
+    auto* dest = reinterpret_cast<std::uint32_t*>(bits_ + std::ptrdiff_t(rowTop_ - rowShift) * image_->bytesPerLine()) +
+        c.left;
+    for (std::size_t r = 0; r < rows; ++r, row += rowCells, ++ends, dest += stride) {
+        blendRow<true, false>(row, dest, *ends, visible, limit, argbA);
+        blendRow<true, false>(row + halfCells, dest, ends[rows], visible, limit, argbB);
     }
 }
 
