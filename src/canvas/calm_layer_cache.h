@@ -5,8 +5,12 @@
 // picture of each run of committed layers (those below the live take, those above it) on a
 // transparent image, and paints it again only when the run's shapes differ from those it holds
 // (a new take, an edit, a zoom, a pan, a resize). The shapes themselves are the key, so nothing
-// that changes the picture can be missed. Used by one thread at a time.
+// that changes the picture can be missed; shapes that differ only by less than the fill can
+// tell (the device outlines it works out, on its grid, are the same) keep the picture, as they
+// do for many frames while the camera eases to rest by ever smaller fractions of a pixel.
+// Used by one thread at a time.
 
+#include "canvas/coverage_sink.h"
 #include "canvas/shape_recorder.h"
 
 #include <QImage>
@@ -30,10 +34,13 @@ public:
 private:
     struct Entry {
         ShapeRecorder shapes;
+        // The device outlines the picture was filled from (incomplete: painted from `shapes`).
+        CoverageOutlines outlines;
         QImage image;
         bool valid = false;
     };
     std::array<Entry, kRuns> entries_;
+    CoverageOutlines candidate_; // a frame's outlines, kept for their memory
     int paints_ = 0;
 };
 

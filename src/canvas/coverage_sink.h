@@ -51,7 +51,11 @@ public:
 
     struct Point {
         double x, y;
+        bool operator==(const Point&) const = default;
     };
+    // The same outlines, point for point on the grid, in the same colours and order: they fill
+    // the same pixels.
+    bool operator==(const CoverageOutlines&) const = default;
 
 private:
     friend class CoverageSink;
@@ -67,6 +71,7 @@ private:
         std::size_t first = 0, count = 0; // in points_
         std::size_t firstStart = 0, startCount = 0; // in starts_, relative to first; none: one outline
         double xMin = 0.0, xMax = 0.0, yMin = 0.0, yMax = 0.0;
+        bool operator==(const Outline&) const = default;
     };
     std::vector<Point> points_;
     std::vector<std::size_t> starts_;

@@ -169,6 +169,9 @@ void calmShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& it
     if (s.cullOffscreen && n > 2 && span.wl > 0.0) {
         const double step = span.wl / double(n - 1);
         const double left = (-2.0 - f.tx) / f.sx, right = (s.width + 2.0 - f.tx) / f.sx;
+        // A take wholly beside the view draws nothing (its nearest point alone would be kept).
+        if (span.x0 > right || span.x0 + span.wl < left)
+            return;
         lo = std::clamp(int(std::floor((left - span.x0) / step)) - 1, 0, n - 1);
         hi = std::clamp(int(std::ceil((right - span.x0) / step)) + 1, 0, n - 1);
         if (lo > hi)

@@ -226,5 +226,35 @@ TEST(CalmLayerCache, RepaintsOnlyWhenTheCommittedLayersChange)
     EXPECT_FALSE(edited == zoomed);
 }
 
+TEST(CalmLayerCache, KeepsItsPictureWhileTheCameraMovesLessThanTheFillCanTell)
+{
+    // A camera easing to rest moves by ever smaller fractions of a pixel, frame after frame: by
+    // less than the fill's grid the picture is the same, by half a pixel it moves.
+    struct Case {
+        double pixels;
+        bool repaints;
+    };
+    for (const Case c : {Case{2.5e-10, false}, Case{1e-9, false}, Case{0.5, true}}) {
+        QThreadPool pool;
+        pool.setMaxThreadCount(3);
+        CalmLayerCache cache;
+        const double zoom = 16.0;
+        SceneFrame f(SceneSize::M30, WaveformStyle::calm, zoom, true);
+        QImage picture(kStripW, kStripH, QImage::Format_ARGB32_Premultiplied);
+        paintMainInStrips(picture, f.state, f.now, pool, &cache, true);
+        const int painted = cache.paints();
+        f.state.zoomCenter += c.pixels / (f.state.timelineWidth() * zoom);
+        paintMainInStrips(picture, f.state, f.now, pool, &cache, true);
+        EXPECT_EQ(cache.paints() > painted, c.repaints) << c.pixels << " px";
+        QImage direct = blank();
+        {
+            QPainter p(&direct);
+            paintMain(p, f.state, f.now);
+        }
+        const auto d = test::pictureDifference(direct, picture);
+        EXPECT_TRUE(test::withinCanvasTolerance(d)) << c.pixels << " px: " << d.describe();
+    }
+}
+
 } // namespace
 } // namespace sorv
