@@ -212,6 +212,7 @@ private:
 void CoverageOutlines::clear()
 {
     points_.clear();
+    edgesUsed_ = 0;
     starts_.clear();
     outlines_.clear();
     complete_ = true;
@@ -355,11 +356,13 @@ void CoverageSink::keep(CoverageOutlines::Outline& o)
         o.first = into_->points_.size();
         o.firstStart = into_->starts_.size();
         o.startCount = starts_.size();
+        if (o.argbB != 0)
+            readyBladeEdges(o);
         into_->points_.insert(into_->points_.end(), outline_.begin(), outline_.end());
         into_->starts_.insert(into_->starts_.end(), starts_.begin(), starts_.end());
         into_->outlines_.push_back(o);
     } else {
-        rasterise(outline_.data(), starts_, o, 0);
+        rasterise(outline_.data(), nullptr, starts_, o, 0);
     }
 }
 
@@ -391,11 +394,11 @@ bool CoverageSink::gridOutline(CoverageOutlines::Outline& bounds)
     return true;
 }
 
-void CoverageSink::rasterise(const Point* points, std::span<const std::size_t> starts,
-                             const CoverageOutlines::Outline& o, int rowShift)
+void CoverageSink::rasterise(const Point* points, const CoverageOutlines::Edge* edges,
+                             std::span<const std::size_t> starts, const CoverageOutlines::Outline& o, int rowShift)
 {
     if (o.argbB != 0)
-        rasteriseBlade(points, o, rowShift);
+        rasteriseBlade(points, edges, o, rowShift);
     else if (!o.dense && o.evenOdd)
         rasterise<true, false>(points, o.count, starts, o, rowShift);
     else if (!o.dense)
@@ -414,7 +417,7 @@ void CoverageSink::fillOutlines(const CoverageOutlines& outlines, int rowShift)
     for (const CoverageOutlines::Outline& o : outlines.outlines_) {
         if (!(o.yMax > top && o.yMin < bottom))
             continue;
-        rasterise(outlines.points_.data() + o.first,
+        rasterise(outlines.points_.data() + o.first, outlines.edges_.data(),
                   std::span<const std::size_t>(outlines.starts_.data() + o.firstStart, o.startCount), o, rowShift);
     }
 }
@@ -444,7 +447,11 @@ void CoverageSink::fillOutlines(const CoverageOutlines& outlines, int rowShift)
     halfCells_ = std::size_t(rowCells_) * rows;
     if (area_.size() < halfCells_ * std::size_t(halves))
         area_.resize(halfCells_ * std::size_t(halves), 0.0f);
-    touched_.assign(rows * std::size_t(halves), {columns_, -1});
+    // Filled in place: assign() fills through a call of its own, for every shape.
+    const std::size_t ends = rows * std::size_t(halves);
+    if (touched_.size() < ends)
+        touched_.resize(ends);
+    std::fill_n(touched_.data(), ends, std::pair<int, int>(columns_, -1));
     // A shape within the image's columns (most are) needs no clipping: each edge skips the rows
     // outside the image by itself, exactly while its y stay near enough for a float.
     c.whole = xMin >= 0.0 && xMax <= double(width) && yMin > -kNear && yMax < double(height) + kNear;
@@ -512,6 +519,68 @@ void CoverageSink::addBladeEdges(const Point* points, const CoverageOutlines::Ou
     }
 }
 
+namespace {
+
+// The edge from `a` to `b` made ready, its columns counted from `left`, as accumulate would take
+// it; false for a level edge, which covers nothing.
+inline bool readyEdge(const CoverageOutlines::Point& a, const CoverageOutlines::Point& b, double left,
+                      CoverageOutlines::Edge& e)
+{
+    float ax = float(a.x - left), ay = float(a.y), bx = float(b.x - left), by = float(b.y);
+    if (ay == by)
+        return false;
+    float dir = 1.0f;
+    if (ay > by) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+        dir = -1.0f;
+    }
+    const int ayTrunc = int(ay), byTrunc = int(by);
+    const int rowFirst = ayTrunc - (float(ayTrunc) > ay ? 1 : 0), rowEnd = byTrunc + (float(byTrunc) < by ? 1 : 0);
+    e = {ax, ay, by, (bx - ax) / (by - ay), dir, rowFirst, rowEnd};
+    return true;
+}
+
+} // namespace
+
+void CoverageSink::readyBladeEdges(CoverageOutlines::Outline& blade)
+{
+    // Only for a blade whose columns start where every strip's do (none cut off at the
+    // picture's left), with rows well within an int.
+    blade.ready = false;
+    if (!(blade.xMin >= 0.0 && std::abs(blade.yMin) < 1e7 && std::abs(blade.yMax) < 1e7))
+        return;
+    std::vector<CoverageOutlines::Edge>& edges = into_->edges_;
+    const double left = std::floor(blade.xMin);
+    const Point* points = outline_.data();
+    const std::size_t spine = blade.spine;
+    // At most an edge from each point, and the spine's once more. The list only grows (frame
+    // after frame), so its edges aren't cleared each time: edgesUsed_ of them are this frame's.
+    blade.firstEdge = into_->edgesUsed_;
+    if (edges.size() < blade.firstEdge + blade.count + spine)
+        edges.resize(std::max(2 * edges.size(), blade.firstEdge + blade.count + spine));
+    CoverageOutlines::Edge* const first = edges.data() + blade.firstEdge;
+    CoverageOutlines::Edge* e = first;
+    // In addBladeEdges's order, so that each cell sums the same numbers in the same order.
+    for (std::size_t i = 0; i + 1 < spine; ++i)
+        e += readyEdge(points[i], points[i + 1], left, *e);
+    blade.spineEdges = std::uint32_t(e - first);
+    const std::size_t sides[3] = {spine, blade.splitB, blade.count};
+    std::uint32_t* counts[2] = {&blade.edgesA, &blade.edgesB};
+    for (int half = 0; half < 2; ++half) {
+        const CoverageOutlines::Edge* before = e;
+        const Point* tip = &points[spine - 1];
+        for (std::size_t i = sides[half]; i < sides[half + 1]; ++i) {
+            e += readyEdge(*tip, points[i], left, *e);
+            tip = &points[i];
+        }
+        e += readyEdge(*tip, points[0], left, *e);
+        *counts[half] = std::uint32_t(e - before);
+    }
+    into_->edgesUsed_ = std::size_t(e - edges.data());
+    blade.ready = true;
+}
+
 template <bool evenOdd, bool dense>
 [[gnu::always_inline]] inline void CoverageSink::blendRow(float* row, std::uint32_t* dest, std::pair<int, int> touched,
                                                           int visible, int limit, std::uint32_t argb)
@@ -566,20 +635,25 @@ void CoverageSink::rasterise(const Point* points, std::size_t n, std::span<const
     const std::uint32_t argb = bounds.argb;
     float* row = area_.data();
     const std::pair<int, int>* ends = touched_.data();
-    auto* dest = reinterpret_cast<std::uint32_t*>(bits_ + std::ptrdiff_t(rowTop_ - rowShift) * image_->bytesPerLine()) +
-        c.left;
+    auto* dest =
+        reinterpret_cast<std::uint32_t*>(bits_ + std::ptrdiff_t(rowTop_ - rowShift) * image_->bytesPerLine()) + c.left;
     for (int y = rowTop_, bottom = rowBottom_; y < bottom; ++y, row += rowCells, ++ends, dest += stride)
         blendRow<evenOdd, dense>(row, dest, *ends, visible, limit, argb);
 }
 
-void CoverageSink::rasteriseBlade(const Point* points, const CoverageOutlines::Outline& blade, int rowShift)
+void CoverageSink::rasteriseBlade(const Point* points, const CoverageOutlines::Edge* edges,
+                                  const CoverageOutlines::Outline& blade, int rowShift)
 {
     // Both halves' edges set up over the blade's rows and columns at once; then each row, the
     // first half's pixels blended and the second's over them, while the row is at hand.
     Columns c;
     if (!setUpRows(blade, rowShift, 2, c))
         return;
-    addBladeEdges(points, blade, c);
+    // Made ready for a blade within the picture's columns, from its left one as here.
+    if (edges && blade.ready && c.whole)
+        addReadyBladeEdges(edges, blade);
+    else
+        addBladeEdges(points, blade, c);
     // Held here, as in rasterise.
     const int visible = c.right - c.left, limit = c.width - c.left;
     const std::ptrdiff_t stride = image_->bytesPerLine() / std::ptrdiff_t(sizeof(std::uint32_t));
@@ -588,8 +662,8 @@ void CoverageSink::rasteriseBlade(const Point* points, const CoverageOutlines::O
     const std::uint32_t argbA = blade.argb, argbB = blade.argbB;
     float* row = area_.data();
     const std::pair<int, int>* ends = touched_.data();
-    auto* dest = reinterpret_cast<std::uint32_t*>(bits_ + std::ptrdiff_t(rowTop_ - rowShift) * image_->bytesPerLine()) +
-        c.left;
+    auto* dest =
+        reinterpret_cast<std::uint32_t*>(bits_ + std::ptrdiff_t(rowTop_ - rowShift) * image_->bytesPerLine()) + c.left;
     for (std::size_t r = 0; r < rows; ++r, row += rowCells, ++ends, dest += stride) {
         blendRow<true, false>(row, dest, *ends, visible, limit, argbA);
         blendRow<true, false>(row + halfCells, dest, ends[rows], visible, limit, argbB);
@@ -653,8 +727,18 @@ template <bool both>
         std::swap(ay, by);
         dir = -1.0f;
     }
+    // The rows' y stay well within an int (see kNear), so truncation and a step do for floor and
+    // ceil, without the library's longer ways.
+    const int ayTrunc = int(ay), byTrunc = int(by);
+    walkRows<both>(into, ax, ay, by, (bx - ax) / (by - ay), dir, ayTrunc - (float(ayTrunc) > ay ? 1 : 0),
+                   byTrunc + (float(byTrunc) < by ? 1 : 0));
+}
+
+template <bool both>
+[[gnu::always_inline]] inline void CoverageSink::walkRows(const Target& into, float ax, float ay, float by, float dxdy,
+                                                          float dir, int rowFirst, int rowEnd)
+{
     const float last = float(columns_ - 2);
-    const float dxdy = (bx - ax) / (by - ay);
     // Held here, as the stores to the rows' ends below could otherwise be the members' own.
     const int top = rowTop_;
     const std::size_t rowCells = std::size_t(rowCells_);
@@ -668,11 +752,8 @@ template <bool both>
         if constexpr (both)
             at[twin] += v;
     };
-    // The rows' y stay well within an int (see kNear), so truncation and a step do for floor and
-    // ceil, without the library's longer ways.
-    const int ayTrunc = int(ay), byTrunc = int(by);
-    const int yFirst = std::max(ayTrunc - (float(ayTrunc) > ay ? 1 : 0), top);
-    const int yEnd = std::min(byTrunc + (float(byTrunc) < by ? 1 : 0), rowBottom_);
+    const int yFirst = std::max(rowFirst, top);
+    const int yEnd = std::min(rowEnd, rowBottom_);
     // Where the edge enters and leaves each row, from its start (so a row's numbers don't depend
     // on the rows before it: where it leaves one row is worked out just as where it enters the
     // next); rounding must not carry x past the shape's columns.
@@ -723,6 +804,23 @@ template <bool both>
             add(row + x1i, d * am);
         }
         x = xNext;
+    }
+}
+
+void CoverageSink::addReadyBladeEdges(const CoverageOutlines::Edge* edges, const CoverageOutlines::Outline& blade)
+{
+    const int top = rowTop_, bottom = rowBottom_;
+    const Target halves[2] = {target(0), target(1)};
+    const CoverageOutlines::Edge* e = edges + blade.firstEdge;
+    // Edges wholly above or below the strip's rows are passed over, as in addEdge.
+    for (const CoverageOutlines::Edge* end = e + blade.spineEdges; e < end; ++e)
+        if (e->rowEnd > top && e->rowFirst < bottom)
+            walkRows<true>(halves[0], e->ax, e->ay, e->by, e->dxdy, e->dir, e->rowFirst, e->rowEnd);
+    for (int half = 0; half < 2; ++half) {
+        const Target& into = halves[half];
+        for (const CoverageOutlines::Edge* end = e + (half == 0 ? blade.edgesA : blade.edgesB); e < end; ++e)
+            if (e->rowEnd > top && e->rowFirst < bottom)
+                walkRows<false>(into, e->ax, e->ay, e->by, e->dxdy, e->dir, e->rowFirst, e->rowEnd);
     }
 }
 

@@ -54,8 +54,19 @@ public:
         bool operator==(const Point&) const = default;
     };
     // The same outlines, point for point on the grid, in the same colours and order: they fill
-    // the same pixels.
-    bool operator==(const CoverageOutlines&) const = default;
+    // the same pixels. (The edges made ready follow from the points.)
+    bool operator==(const CoverageOutlines& o) const
+    {
+        return points_ == o.points_ && starts_ == o.starts_ && outlines_ == o.outlines_ && complete_ == o.complete_;
+    }
+    // An edge made ready for the rows it crosses: columns counted from its shape's left one,
+    // from its top end (ay < by) to its bottom one, with its direction, its slope and the rows
+    // [rowFirst, rowEnd) it reaches. Worked out once, every strip it reaches walks only its own
+    // rows of it.
+    struct Edge {
+        float ax, ay, by, dxdy, dir;
+        int rowFirst, rowEnd;
+    };
 
 private:
     friend class CoverageSink;
@@ -71,9 +82,17 @@ private:
         std::size_t first = 0, count = 0; // in points_
         std::size_t firstStart = 0, startCount = 0; // in starts_, relative to first; none: one outline
         double xMin = 0.0, xMax = 0.0, yMin = 0.0, yMax = 0.0;
+        // A blade's edges made ready (in edges_, from firstEdge): the spine's, then the first
+        // half's side, then the second's. None (`ready` false) for any other shape, or a blade
+        // reaching left of the picture.
+        bool ready = false;
+        std::size_t firstEdge = 0;
+        std::uint32_t spineEdges = 0, edgesA = 0, edgesB = 0;
         bool operator==(const Outline&) const = default;
     };
     std::vector<Point> points_;
+    std::vector<Edge> edges_;
+    std::size_t edgesUsed_ = 0; // edges_ beyond are left from earlier frames
     std::vector<std::size_t> starts_;
     std::vector<Outline> outlines_;
     bool complete_ = true;
@@ -150,10 +169,14 @@ private:
     template <bool evenOdd, bool dense>
     void rasterise(const Point* points, std::size_t n, std::span<const std::size_t> starts,
                    const CoverageOutlines::Outline& bounds, int rowShift);
-    void rasterise(const Point* points, std::span<const std::size_t> starts, const CoverageOutlines::Outline& o,
-                   int rowShift);
-    // The same for a blade's two halves (`blade.argbB` set).
-    void rasteriseBlade(const Point* points, const CoverageOutlines::Outline& blade, int rowShift);
+    void rasterise(const Point* points, const CoverageOutlines::Edge* edges, std::span<const std::size_t> starts,
+                   const CoverageOutlines::Outline& o, int rowShift);
+    // The same for a blade's two halves (`blade.argbB` set); `edges`: the outlines' edges made
+    // ready, if any.
+    void rasteriseBlade(const Point* points, const CoverageOutlines::Edge* edges,
+                        const CoverageOutlines::Outline& blade, int rowShift);
+    // Makes a blade's edges (`blade`, outline_ on the grid) ready in into_.
+    void readyBladeEdges(CoverageOutlines::Outline& blade);
     // Whether the stroke of `line` with `pen` is filled here (a pen the painter's stroker builds
     // as strokePieces does, into an image or outlines).
     bool strokesItself(std::span<const QPointF> line, const QPen& pen) const;
@@ -175,6 +198,8 @@ private:
     void addEdges(const Point* points, std::size_t n, std::span<const std::size_t> starts, const Columns& c);
     // Adds a blade's edges to each half's cells (its spine's to both alike).
     void addBladeEdges(const Point* points, const CoverageOutlines::Outline& blade, const Columns& c);
+    // The same from its edges made ready (the blade within the image's columns).
+    void addReadyBladeEdges(const CoverageOutlines::Edge* edges, const CoverageOutlines::Outline& blade);
     // Sums one row's cells (clearing them) and blends `argb` by the coverage into `dest`, its
     // first `visible` pixels (`limit` of them within the image's row).
     template <bool evenOdd, bool dense>
@@ -193,6 +218,9 @@ private:
     void addLine(const Target& into, Point a, Point b);
     template <bool both>
     void accumulate(const Target& into, float ax, float ay, float bx, float by);
+    // The rows of an edge (see CoverageOutlines::Edge) the shape's rows hold.
+    template <bool both>
+    void walkRows(const Target& into, float ax, float ay, float by, float dxdy, float dir, int rowFirst, int rowEnd);
 
     // What the sink hands on to the painter: the painter's own sink, or, working outlines out,
     // one that marks them incomplete.
