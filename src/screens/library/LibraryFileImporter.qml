@@ -1,13 +1,17 @@
 import QtQuick
 import QtQuick.Controls
 import Sorv.Look
+import Sorv.Kit
 import Sorv.Library
 
 // The file importer: audio files, several at once, while `showFileImporter` is set. It starts in
 // the home folder; a click on a folder goes into it, a click picks a file, Ctrl+click adds or
-// takes one away, Shift+click picks a run, Ctrl+A picks every file. IMPORT (or a double click, or
-// Return) hands the picked files to the import pipeline in the list's order; closing it imports
-// nothing.
+// takes one away, Shift+click picks a run, Ctrl+A picks every file. The list has the keys while
+// it shows: the arrows, Home and End move along it (the current row ringed) and pick as
+// `FileSelection` says, Return goes into the current folder, Backspace goes up. IMPORT (or a
+// double click, or Return on a file) hands the picked files to the import pipeline in the list's
+// order; closing it imports nothing. Tab reaches Cancel, the way up and IMPORT too. As it closes,
+// the keys go back to where they were before it opened.
 Popup {
     id: root
 
@@ -16,10 +20,8 @@ Popup {
     // The files picked in the current folder, in the list's order.
     readonly property var selectedFiles: {
         const urls = []
-        for (const row of selection.rows) {
-            if (row < folderModel.count && !folderModel.get(row, "fileIsDir"))
-                urls.push(folderModel.get(row, "fileUrl"))
-        }
+        for (const row of selection.rows)
+            urls.push(folderModel.get(row, "fileUrl"))
         return urls
     }
 
@@ -34,6 +36,14 @@ Popup {
         library.showFileImporter = false
         library.importFiles(files)
         close()
+    }
+    // Return: into the current folder, else the picked files in.
+    function pressReturn() {
+        const row = selection.current
+        if (row >= 0 && row < folderModel.folderCount)
+            root.currentFolder = folderModel.get(row, "fileUrl")
+        else
+            root.accept()
     }
     function goUp() {
         const path = root.currentFolder.toString().replace(/\/+$/, "") // qmllint disable type
@@ -54,12 +64,22 @@ Popup {
     closePolicy: Popup.CloseOnEscape
 
     onCurrentFolderChanged: selection.clear()
+    onAboutToShow: keysBefore.item = body.Window.activeFocusItem
     onOpened: { selection.clear(); list.forceActiveFocus() }
     onClosed: {
         if (root.library.showFileImporter) {
             rejected()
             root.library.showFileImporter = false
         }
+        // A closing popup leaves the keys with the window itself, where no control takes them.
+        const before = keysBefore.item
+        keysBefore.item = null
+        if (before && before.visible)
+            before.forceActiveFocus()
+    }
+    QtObject {
+        id: keysBefore
+        property Item item
     }
 
     // The flag drives the picker; the picker's own closing clears the flag.
@@ -73,7 +93,13 @@ Popup {
         }
     }
 
-    FileSelection { id: selection }
+    FileSelection {
+        id: selection
+        rowCount: folderModel.count
+        folderCount: folderModel.folderCount
+        // The current row comes into sight as the keys move it.
+        onCurrentChanged: if (current >= 0) list.positionViewAtIndex(current, ListView.Contain)
+    }
 
     // Folders first, then audio files; names that aren't UTF-8 too, with U+FFFD shown for what
     // doesn't decode.
@@ -85,20 +111,17 @@ Popup {
     background: Rectangle { color: SorvTheme.bg; border.color: SorvTheme.border; border.width: 1 }
 
     contentItem: Item { // qmllint disable deferred-property-id
+        id: body
         Rectangle {
             id: bar
             anchors { left: parent.left; right: parent.right; top: parent.top }
             height: 48
             color: SorvTheme.surface
-            Text {
+            BarButton {
                 objectName: "filePickerCancel"
                 anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-                text: "Cancel"
-                color: SorvTheme.currentAccent
-                font { family: SorvTheme.fontFamily; pixelSize: 15 }
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: root.close() }
+                label: "Cancel"
+                onClicked: root.close()
             }
             Text {
                 anchors.centerIn: parent
@@ -106,18 +129,14 @@ Popup {
                 color: SorvTheme.text
                 font { family: SorvTheme.boldFontFamily; pixelSize: 15; bold: true }
             }
-            Text {
+            BarButton {
                 objectName: "filePickerImport"
                 anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-                textFormat: Text.PlainText
-                text: selection.count > 1 ? "Import " + root.selectedFiles.length : "Import"
-                enabled: root.selectedFiles.length > 0
-                opacity: enabled ? 1 : 0.4
-                color: SorvTheme.currentAccent
-                font { family: SorvTheme.boldFontFamily; pixelSize: 15; bold: true }
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: root.accept() }
+                label: root.selectedFiles.length > 1 ? "Import " + root.selectedFiles.length : "Import"
+                bold: true
+                active: root.selectedFiles.length > 0
+                opacity: active ? 1 : 0.4
+                onClicked: root.accept()
             }
         }
 
@@ -126,16 +145,15 @@ Popup {
             id: place
             anchors { left: parent.left; right: parent.right; top: bar.bottom }
             height: 36
-            Text {
+            BarButton {
                 id: up
                 objectName: "filePickerUp"
                 anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-                text: "↑"
-                color: SorvTheme.currentAccent
-                font { family: SorvTheme.fontFamily; pixelSize: 16; bold: true }
-                Accessible.role: Accessible.Button
-                Accessible.name: "Up"
-                MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: root.goUp() }
+                label: "↑"
+                accessibleName: "Up"
+                size: 16
+                bold: true
+                onClicked: root.goUp()
             }
             Text {
                 objectName: "filePickerFolder"
@@ -157,13 +175,18 @@ Popup {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             keyNavigationEnabled: false
+            activeFocusOnTab: true
+            // The keys moved along the list since it got the focus: the current row is ringed (a
+            // mouse user never sees the ring).
+            property bool keyed: false
+            onActiveFocusChanged: if (!activeFocus) keyed = false
 
             Keys.onPressed: event => {
-                if (event.key === Qt.Key_A && (event.modifiers & Qt.ControlModifier)) {
-                    selection.selectAll(folderModel.count)
+                if (selection.key(event.key, event.modifiers)) {
+                    list.keyed = true
                     event.accepted = true
                 } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                    root.accept()
+                    root.pressReturn()
                     event.accepted = true
                 } else if (event.key === Qt.Key_Backspace) {
                     root.goUp()
@@ -178,7 +201,7 @@ Popup {
                 required property string fileName
                 required property url fileUrl
                 required property bool fileIsDir
-                readonly property bool picked: !fileIsDir && selection.rows.indexOf(index) >= 0
+                readonly property bool picked: selection.rows.indexOf(index) >= 0
 
                 objectName: "filePickerRow" + index
                 width: list.width
@@ -197,10 +220,16 @@ Popup {
                     color: row.fileIsDir ? SorvTheme.currentAccent : SorvTheme.text
                     font { family: SorvTheme.fontFamily; pixelSize: 13 }
                 }
+                FocusRing {
+                    objectName: "filePickerRowRing"
+                    gap: 0 // the list clips what lies outside its rows
+                    shown: row.index === selection.current && list.activeFocus && list.keyed
+                }
                 MouseArea {
                     anchors.fill: parent
                     onClicked: mouse => {
                         list.forceActiveFocus()
+                        list.keyed = false
                         if (row.fileIsDir)
                             root.currentFolder = row.fileUrl
                         else
@@ -227,5 +256,24 @@ Popup {
             color: SorvTheme.muted
             font { family: SorvTheme.fontFamily; pixelSize: 13 }
         }
+    }
+
+    // A word in the bar that the pointer clicks and the keyboard reaches and presses.
+    component BarButton: KeyButton {
+        id: button
+        property string label
+        property int size: 15
+        property bool bold: false
+        accessibleName: label
+        implicitWidth: word.implicitWidth
+        implicitHeight: word.implicitHeight
+        Text {
+            id: word
+            textFormat: Text.PlainText
+            text: button.label
+            color: SorvTheme.currentAccent
+            font { family: button.bold ? SorvTheme.boldFontFamily : SorvTheme.fontFamily; pixelSize: button.size; bold: button.bold }
+        }
+        MouseArea { anchors.fill: parent; anchors.margins: -8; enabled: button.active; onClicked: button.clicked() }
     }
 }

@@ -4,10 +4,11 @@ import Sorv.Look
 import Sorv.Kit
 import Sorv.Library
 
-// The FOLDERS tab: IMPORT FILE and ADD FOLDER, the captures the capture plug-in handed over, one
-// section per linked folder with its audio files, and a short explanation while there are
-// neither captures nor folders. The listing, the taps and the dimming rules live in
-// `library.linkedFolders` and the import pipeline; this file lays them out.
+// The FOLDERS tab: IMPORT FILE and ADD FOLDER (Tab reaches them, Return or Space presses them),
+// the captures the capture plug-in handed over, one section per linked folder with its audio
+// files, and a short explanation while there are neither captures nor folders. The listing, the
+// taps and the dimming rules live in `library.linkedFolders` and the import pipeline; this file
+// lays them out.
 Flickable {
     id: root
 
@@ -37,40 +38,41 @@ Flickable {
             width: parent.width
             spacing: 8
 
-            Rectangle {
+            KeyButton {
                 id: importButton
                 objectName: "importFileButton"
-                readonly property bool enabled: !root.importing
                 width: (parent.width - 8) / 2
                 height: 40
-                color: SorvTheme.currentAccent
-                opacity: enabled ? 1 : 0.4
+                active: !root.importing
+                accessibleName: "IMPORT FILE"
+                opacity: active ? 1 : 0.4
                 Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
-                Accessible.role: Accessible.Button
-                Accessible.name: "IMPORT FILE"
+                onClicked: { root.haptic(); root.library.showFileImporter = true }
+                Rectangle { anchors.fill: parent; color: SorvTheme.currentAccent }
                 ButtonLabel { symbol: "square.and.arrow.down"; label: "IMPORT FILE"; tint: SorvTheme.bg }
                 MouseArea {
                     anchors.fill: parent
-                    enabled: importButton.enabled
-                    onClicked: { root.haptic(); root.library.showFileImporter = true }
+                    enabled: importButton.active
+                    onClicked: importButton.clicked()
                 }
             }
 
-            Rectangle {
+            KeyButton {
+                id: addFolderButton
                 objectName: "addFolderButton"
                 width: (parent.width - 8) / 2
                 height: 40
-                color: SorvTheme.surface
-                border.width: 1
-                border.color: Qt.rgba(SorvTheme.currentAccent.r, SorvTheme.currentAccent.g, SorvTheme.currentAccent.b, 0.5)
-                Accessible.role: Accessible.Button
-                Accessible.name: "ADD FOLDER"
-                ButtonLabel { symbol: "folder.badge.plus"; label: "ADD FOLDER"; tint: SorvTheme.currentAccent }
+                accessibleName: "ADD FOLDER"
                 // Stays enabled while an import runs.
-                MouseArea {
+                onClicked: { root.haptic(); root.library.showFolderPicker = true }
+                Rectangle {
                     anchors.fill: parent
-                    onClicked: { root.haptic(); root.library.showFolderPicker = true }
+                    color: SorvTheme.surface
+                    border.width: 1
+                    border.color: Qt.rgba(SorvTheme.currentAccent.r, SorvTheme.currentAccent.g, SorvTheme.currentAccent.b, 0.5)
                 }
+                ButtonLabel { symbol: "folder.badge.plus"; label: "ADD FOLDER"; tint: SorvTheme.currentAccent }
+                MouseArea { anchors.fill: parent; onClicked: addFolderButton.clicked() }
             }
         }
 

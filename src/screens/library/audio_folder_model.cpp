@@ -89,14 +89,20 @@ void AudioFolderModel::setFolder(const QUrl& folder)
             if (!self || self->generation_ != generation)
                 return;
             const int before = self->count();
+            const int foldersBefore = self->folderCount();
             self->beginResetModel();
             self->entries_ = std::move(listed);
             self->endResetModel();
-            if (self->count() != before)
+            if (self->count() != before || self->folderCount() != foldersBefore)
                 emit self->countChanged();
             self->setReady(true);
         });
     }));
+}
+
+int AudioFolderModel::folderCount() const
+{
+    return int(std::count_if(entries_.begin(), entries_.end(), [](const AudioFolderEntry& e) { return e.isDir; }));
 }
 
 QString AudioFolderModel::shownFolder() const

@@ -41,6 +41,8 @@ class AudioFolderModel : public QAbstractListModel {
     // The folder's path as text to show.
     Q_PROPERTY(QString shownFolder READ shownFolder NOTIFY folderChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // How many of the first rows are folders (the rest are audio files).
+    Q_PROPERTY(int folderCount READ folderCount NOTIFY countChanged)
     // False while the folder is being read.
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
 
@@ -53,6 +55,7 @@ public:
     void setFolder(const QUrl& folder);
     QString shownFolder() const;
     int count() const { return int(entries_.size()); }
+    int folderCount() const;
     bool ready() const { return ready_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -4,10 +4,33 @@
 
 namespace sorv {
 
+void FileSelection::setRowCount(int rows)
+{
+    rows = std::max(rows, 0);
+    if (rowCount_ == rows)
+        return;
+    rowCount_ = rows;
+    emit shapeChanged();
+    if (current_ >= rowCount_)
+        setCurrent(-1);
+    setRows(rows_);
+}
+
+void FileSelection::setFolderCount(int folders)
+{
+    folders = std::max(folders, 0);
+    if (folderCount_ == folders)
+        return;
+    folderCount_ = folders;
+    emit shapeChanged();
+    setRows(rows_);
+}
+
 void FileSelection::click(int row, bool toggle, bool extend)
 {
     if (row < 0)
         return;
+    setCurrent(row);
     if (extend) {
         const int from = anchor_ < 0 ? row : anchor_;
         QList<int> next = toggle ? rows_ : QList<int>();
@@ -30,10 +53,55 @@ void FileSelection::click(int row, bool toggle, bool extend)
     setRows(std::move(next));
 }
 
-void FileSelection::selectAll(int count)
+bool FileSelection::key(int key, int modifiers)
+{
+    const auto held = Qt::KeyboardModifiers(modifiers) & ~Qt::KeypadModifier;
+    const bool ctrl = held.testFlag(Qt::ControlModifier);
+    const bool shift = held.testFlag(Qt::ShiftModifier);
+    if (held & ~(Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    if (key == Qt::Key_A && ctrl && !shift) {
+        selectAll();
+        return true;
+    }
+    if (key == Qt::Key_Space && !shift) {
+        if (isFile(current_))
+            click(current_, true, false);
+        return true;
+    }
+    const int row = rowAfter(key);
+    if (row == -1)
+        return false;
+    if (rowCount_ == 0)
+        return true;
+    if (ctrl && !shift)
+        setCurrent(row);
+    else
+        click(row, ctrl, shift);
+    return true;
+}
+
+int FileSelection::rowAfter(int key) const
+{
+    const int last = rowCount_ - 1;
+    switch (key) {
+    case Qt::Key_Up:
+        return current_ < 0 ? 0 : std::max(current_ - 1, 0);
+    case Qt::Key_Down:
+        return current_ < 0 ? 0 : std::min(current_ + 1, last);
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_End:
+        return std::max(last, 0);
+    default:
+        return -1;
+    }
+}
+
+void FileSelection::selectAll()
 {
     QList<int> all;
-    for (int r = 0; r < count; ++r)
+    for (int r = folderCount_; r < rowCount_; ++r)
         all.append(r);
     setRows(std::move(all));
 }
@@ -41,11 +109,21 @@ void FileSelection::selectAll(int count)
 void FileSelection::clear()
 {
     anchor_ = -1;
+    setCurrent(-1);
     setRows({});
+}
+
+void FileSelection::setCurrent(int row)
+{
+    if (current_ == row)
+        return;
+    current_ = row;
+    emit currentChanged();
 }
 
 void FileSelection::setRows(QList<int> rows)
 {
+    rows.removeIf([this](int row) { return !isFile(row); });
     std::sort(rows.begin(), rows.end());
     if (rows == rows_)
         return;

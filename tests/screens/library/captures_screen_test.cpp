@@ -266,3 +266,92 @@ TEST_F(CapturesScreen, ImportFileListsAndImportsANameThatIsNotUtf8)
     EXPECT_EQ(library.notices()->label(), QStringLiteral("caf\uFFFD"));
     EXPECT_EQ(::access(latin1.constData(), F_OK), 0) << "the picked file is gone";
 }
+
+// The importer by keyboard alone, from the library's tabs and back: Tab reaches IMPORT FILE and
+// Return opens the picker; Ctrl+A picks the files and never a folder; the arrows move along the
+// rows (the current one ringed), Return goes into a folder and imports a picked file; as the
+// picker closes, the keys go back to where they were, so the tabs take the arrows again.
+TEST_F(CapturesScreen, ThePickerByKeyboardAlone)
+{
+    TempDir picked;
+    const auto tone = [](long long f, int) { return 0.3f * float(std::sin(2 * M_PI * 330.0 * f / 44100.0)); };
+    ASSERT_TRUE(QDir().mkpath(picked.file("Loops")));
+    for (const QString& name : {picked.file("a.wav"), picked.file("Loops/b.wav")})
+        ASSERT_TRUE(writeSound(name, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 22050, tone));
+    LibraryController& library = rig.open();
+    ASSERT_NO_FATAL_FAILURE(show(library));
+    const int before = library.count();
+    QObject* importer = view->rootObject()->findChild<QObject*>("fileImporter");
+    ASSERT_TRUE(importer);
+    importer->setProperty("currentFolder", QUrl::fromLocalFile(picked.path()));
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(view.get(), k, modifiers);
+    };
+    const auto focused = [&](const char* name) {
+        const QQuickItem* at = view->activeFocusItem();
+        return at && at->objectName() == QLatin1String(name);
+    };
+    const auto pickerShows = [&](bool shows) {
+        return QTest::qWaitFor(
+            [&] { return importer->property("opened").toBool() == shows && library.showFileImporter() == shows; },
+            kPatienceMs);
+    };
+    const auto ringed = [&](const char* row) {
+        QQuickItem* ring = sorv::test::findItem(item(row), QStringLiteral("filePickerRowRing"));
+        return ring && ring->isVisible();
+    };
+    const auto importLabel = [&] { return item("filePickerImport")->property("label").toString(); };
+    QQuickItem* tabs = item("tabs");
+    ASSERT_TRUE(tabs);
+    // A click on FOLDERS gives the tabs the keys.
+    const QPoint folders = tabs->mapToScene(QPointF(tabs->width() * 5 / 6, tabs->height() / 2)).toPoint();
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, folders);
+    ASSERT_TRUE(tabs->hasActiveFocus());
+
+    for (int i = 0; i < 10 && !focused("importFileButton"); ++i)
+        key(Qt::Key_Tab);
+    ASSERT_TRUE(focused("importFileButton")) << "Tab never reached IMPORT FILE";
+    key(Qt::Key_Return);
+    ASSERT_TRUE(pickerShows(true)) << "Return on IMPORT FILE opened no picker";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("filePickerRow1") != nullptr; }, kPatienceMs));
+
+    // Loops/ then a.wav: Ctrl+A picks the one file, and the button counts only that.
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(importer->property("selectedFiles").toList().size(), 1);
+    EXPECT_EQ(importLabel(), "Import");
+
+    // Home rings the folder and picks nothing; Return goes into it; Down picks its file.
+    key(Qt::Key_Home);
+    EXPECT_TRUE(importer->property("selectedFiles").toList().isEmpty());
+    EXPECT_TRUE(ringed("filePickerRow0")) << "the current row shows no ring";
+    EXPECT_FALSE(ringed("filePickerRow1"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QQuickItem* row = item("filePickerRow0");
+            return row && row->property("fileName").toString() == "b.wav" && !item("filePickerRow1");
+        },
+        kPatienceMs))
+        << "Return did not go into the folder";
+    key(Qt::Key_Down);
+    EXPECT_EQ(importer->property("selectedFiles").toList(),
+              QVariantList{QUrl::fromLocalFile(picked.file("Loops/b.wav"))});
+    ASSERT_NO_FATAL_FAILURE(shoot("library-import-keys.png"));
+
+    // Return imports it; the keys go back to IMPORT FILE.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(pickerShows(false));
+    EXPECT_TRUE(focused("importFileButton")) << "the keys did not come back to IMPORT FILE";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !library.importer()->running() && library.count() == before + 1; }, kPatienceMs));
+
+    // Opened by the mouse from the tabs and closed with Escape: the tabs take the arrows again.
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, folders);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(item("importFileButton")));
+    ASSERT_TRUE(pickerShows(true));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(pickerShows(false));
+    EXPECT_EQ(library.count(), before + 1) << "closing imported something";
+    key(Qt::Key_Left);
+    EXPECT_EQ(library.tab(), LibraryController::pellimarTab) << "the tabs no longer take the keys";
+}
