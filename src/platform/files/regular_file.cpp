@@ -110,4 +110,17 @@ FileResult<std::size_t> RegularFile::read(void* buffer, std::size_t size)
     return filled;
 }
 
+void RegularFile::readsInOrder()
+{
+    (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+void RegularFile::wantedSoon(std::int64_t offset, std::int64_t size)
+{
+    const std::int64_t from = std::clamp<std::int64_t>(offset, 0, size_);
+    const std::int64_t bytes = std::clamp<std::int64_t>(size, 0, size_ - from);
+    if (bytes > 0)
+        (void)::posix_fadvise(fd_, from, bytes, POSIX_FADV_WILLNEED);
+}
+
 } // namespace sorv
