@@ -234,7 +234,7 @@ TEST(CalmLayerCache, KeepsItsPictureWhileTheCameraMovesLessThanTheFillCanTell)
         double pixels;
         bool repaints;
     };
-    for (const Case c : {Case{2.5e-10, false}, Case{1e-9, false}, Case{0.5, true}}) {
+    for (const Case c : {Case{1e-11, false}, Case{2.5e-10, false}, Case{0.5, true}}) {
         QThreadPool pool;
         pool.setMaxThreadCount(3);
         CalmLayerCache cache;
