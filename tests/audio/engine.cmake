@@ -70,7 +70,7 @@ sorv_add_test(jack_rig_live_test LABELS engine live
 sorv_add_test(jack_client_live_test LABELS engine live
   SOURCES jack_client_live_test.cpp
   LIBS sorv_audio_device sorv_jack_rig sorv_test_live_jack Qt6::Test
-  TIMEOUT 120)
+  TIMEOUT 180)
 
 # The watch of allocations and locks that the real-time tests use, shown to see each kind.
 sorv_add_test(realtime_watch_test LABELS engine

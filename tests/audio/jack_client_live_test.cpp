@@ -4,8 +4,10 @@
 // the input picked is the client of exactly that name, in place of the app's own input before.
 // A pick is remembered as it is made; a change the server is slow to show, once it shows it; an
 // input picked away from and back again is forgotten once the user breaks it. libjack cancelling
-// its threads never cuts the client's code short.
+// its threads never cuts the client's code short. Clients of one name, opened and closed at once by
+// two processes on two servers (the second one a child, child_part.h), are all taken.
 
+#include "child_part.h"
 #include "event_wait.h"
 #include "jack_rig.h"
 #include "platform/audio/jack_client.h"
@@ -17,12 +19,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -626,4 +633,63 @@ TEST_F(JackClientLive, AnInputThatLeavesRightAfterItsPickComesBackConnected)
         },
         kPatienceMs))
         << "the synth picked was not connected when it came back";
+}
+
+namespace {
+constexpr const char* kTwinServerVariable = "SORV_JACK_TWIN_SERVER";
+constexpr const char* kTwinNameVariable = "SORV_JACK_TWIN_NAME";
+constexpr int kTwinRounds = 8;
+} // namespace
+
+// Two launches of the app at once, each on a server of its own (two sessions of one user, the
+// live tests' two servers), open clients of the same name at the same moment, round after round
+// (the child says when it is ready, the test tells it to go and opens its own): every open is
+// taken, none refused (libjack names a client's socket after its name alone).
+TEST_F(JackClientLive, ClientsOfOneNameOpeningAtOnceOnTwoServersAreAllTaken)
+{
+    JackServer other(uniqueName("twin-server"));
+    ASSERT_TRUE(other.start()) << other.failure();
+    const std::string name = uniqueName("twin");
+    QProcess child;
+    startChild(child, "twin", "JackClientChild.OpensTheClientItIsToldWhenToldToGo",
+               {{kTwinServerVariable, other.name()}, {kTwinNameVariable, name}}, QProcess::ForwardedErrorChannel);
+    std::string said;
+    std::string refusals;
+    for (int round = 1; round <= kTwinRounds; ++round) {
+        JackClient client(name, JackClient::rememberingNothing());
+        while (said.find("ready " + std::to_string(round)) == std::string::npos && child.waitForReadyRead(kPatienceMs))
+            said += child.readAll().toStdString();
+        ASSERT_NE(said.find("ready " + std::to_string(round)), std::string::npos) << said;
+        child.write("go\n");
+        child.waitForBytesWritten(kPatienceMs);
+        if (!client.open())
+            refusals += "\n  round " + std::to_string(round) + " refused";
+    }
+    ASSERT_TRUE(child.waitForFinished(kPatienceMs));
+    said += child.readAll().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << said;
+    EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+    EXPECT_EQ(refusals, "") << name << " on " << serverName();
+}
+
+// The child's part: opens a client of the name it is told on the server it is told, each round
+// as soon as it reads "go".
+TEST(JackClientChild, OpensTheClientItIsToldWhenToldToGo)
+{
+    if (!isChild("twin"))
+        GTEST_SKIP() << "runs in JackClientLive's child";
+    const std::string server = childValue(kTwinServerVariable);
+    const std::string name = childValue(kTwinNameVariable);
+    ::setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    std::string refusals;
+    for (int round = 1; round <= kTwinRounds; ++round) {
+        JackClient client(name, JackClient::rememberingNothing());
+        std::printf("ready %d\n", round);
+        std::fflush(stdout);
+        char go[8];
+        ASSERT_NE(std::fgets(go, sizeof go, stdin), nullptr) << "round " << round;
+        if (!client.open())
+            refusals += "\n  round " + std::to_string(round) + " refused";
+    }
+    EXPECT_EQ(refusals, "") << name << " on " << server;
 }

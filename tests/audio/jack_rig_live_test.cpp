@@ -1,9 +1,9 @@
 // Live: the JACK rig the live tests stand on. Probes of two servers at once, by two processes,
 // are all taken; a server that a test started ends with the test even when the test aborts, and
 // leaves no semaphore files of clients still open on it.
-// Each case runs part of itself in a child: this binary again, told its part by
-// $SORV_JACK_RIG_CHILD.
+// Each case runs part of itself in a child (child_part.h).
 
+#include "child_part.h"
 #include "event_wait.h"
 #include "jack_rig.h"
 #include "support/live_jack.h"
@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -28,27 +27,8 @@ using namespace sorv::test;
 
 namespace {
 
-constexpr const char* kChildVariable = "SORV_JACK_RIG_CHILD";
 constexpr const char* kServerVariable = "SORV_JACK_RIG_SERVER";
 constexpr int kProbes = 150;
-
-bool isChild(const char* part)
-{
-    const char* told = std::getenv(kChildVariable);
-    return told && std::string(told) == part;
-}
-
-// This binary again, running the test `filter` as the child `part` with $SORV_JACK_RIG_SERVER
-// set to `server`.
-void startChild(QProcess& child, const char* part, const char* filter, const std::string& server)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kChildVariable, part);
-    env.insert(kServerVariable, QString::fromStdString(server));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
-}
 
 // Whether the process `pid` has ended (gone, or a zombie its new parent hasn't reaped yet).
 bool ended(pid_t pid)
@@ -79,7 +59,7 @@ TEST_F(JackRigLive, ProbesOfTwoServersAtOnceByTwoProcessesAreAllTaken)
     JackServer other("sorv-rig-other-" + std::to_string(::getpid()));
     ASSERT_TRUE(other.start()) << other.failure();
     QProcess child;
-    startChild(child, "probe", "JackRigChild.ProbesTheServerItIsTold", other.name());
+    startChild(child, "probe", "JackRigChild.ProbesTheServerItIsTold", {{kServerVariable, other.name()}});
     ASSERT_TRUE(child.waitForStarted(kPatienceMs));
     int probes = 0;
     std::string refusals;
@@ -100,7 +80,7 @@ TEST(JackRigChild, ProbesTheServerItIsTold)
 {
     if (!isChild("probe"))
         GTEST_SKIP() << "runs in JackRigLive's child";
-    const std::string server = std::getenv(kServerVariable);
+    const std::string server = childValue(kServerVariable);
     for (int i = 0; i < kProbes; ++i) {
         const std::string refused = probeServer(server);
         EXPECT_EQ(refused, "") << "probe " << i << " of " << server;
@@ -112,7 +92,7 @@ TEST_F(JackRigLive, AServerStartedByATestThatAbortsEndsWithIt)
 {
     const std::string name = "sorv-rig-orphan-" + std::to_string(::getpid());
     QProcess child;
-    startChild(child, "abort", "JackRigChild.StartsAServerThenAborts", name);
+    startChild(child, "abort", "JackRigChild.StartsAServerThenAborts", {{kServerVariable, name}});
     ASSERT_TRUE(child.waitForFinished(kPatienceMs));
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << output.toStdString();
@@ -130,7 +110,7 @@ TEST(JackRigChild, StartsAServerThenAborts)
 {
     if (!isChild("abort"))
         GTEST_SKIP() << "runs in JackRigLive's child";
-    JackServer server(std::getenv(kServerVariable));
+    JackServer server(childValue(kServerVariable));
     ASSERT_TRUE(server.start()) << server.failure();
     std::printf("server pid: %d\n", int(server.pid()));
     std::fflush(stdout);

@@ -2,6 +2,7 @@
 
 #include "platform/audio/jack_messages.h"
 #include "platform/audio/jack_ports.h"
+#include "platform/audio/jack_socket_lock.h"
 #include "platform/audio/jack_uncancelled.h"
 #include "platform/realtime/realtime.h"
 
@@ -129,7 +130,11 @@ void JackClient::stopLooking()
 bool JackClient::openLocked()
 {
     jack_status_t status{};
-    jack_client_t* client = jack_client_open(name_.c_str(), JackNoStartServer, &status);
+    jack_client_t* client = nullptr;
+    {
+        const JackSocketLock socketLock;
+        client = jack_client_open(name_.c_str(), JackNoStartServer, &status);
+    }
     if (!client) {
         jackMessageFilter().serverAway(); // libjack says the same at every look: once is enough
         return false;
