@@ -7,7 +7,7 @@
 // its threads never cuts the client's code short. Clients of one name, opened and closed at once by
 // two processes on two servers (the second one a child, child_part.h), are all taken.
 
-#include "child_part.h"
+#include "support/child_part.h"
 #include "event_wait.h"
 #include "jack_rig.h"
 #include "platform/audio/jack_client.h"

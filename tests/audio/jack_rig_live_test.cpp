@@ -3,7 +3,7 @@
 // leaves no semaphore files of clients still open on it.
 // Each case runs part of itself in a child (child_part.h).
 
-#include "child_part.h"
+#include "support/child_part.h"
 #include "event_wait.h"
 #include "jack_rig.h"
 #include "support/live_jack.h"
@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -29,24 +28,6 @@ namespace {
 
 constexpr const char* kServerVariable = "SORV_JACK_RIG_SERVER";
 constexpr int kProbes = 150;
-
-// Whether the process `pid` has ended (gone, or a zombie its new parent hasn't reaped yet).
-bool ended(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z";
-}
-
-// Whether the process `pid` is a JACK server (a PID freed meanwhile may be another's now).
-bool isJackd(pid_t pid)
-{
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-    return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "jackd";
-}
 
 using JackRigLive = LiveJackTest;
 
@@ -99,8 +80,8 @@ TEST_F(JackRigLive, AServerStartedByATestThatAbortsEndsWithIt)
     const QRegularExpressionMatch said = QRegularExpression(QStringLiteral("server pid: (\\d+)")).match(output);
     ASSERT_TRUE(said.hasMatch()) << output.toStdString();
     const pid_t server = said.captured(1).toInt();
-    const bool gone = waitUntil([&] { return ended(server); }, kPatienceMs);
-    if (!gone && isJackd(server))
+    const bool gone = waitUntil([&] { return processEnded(server); }, kPatienceMs);
+    if (!gone && processRuns(server, "jackd"))
         ::kill(server, SIGTERM); // not to leave it behind as well
     EXPECT_TRUE(gone) << "jackd " << name << " (pid " << server << ") outlived the test that started it";
 }

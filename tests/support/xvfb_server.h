@@ -1,7 +1,9 @@
 #pragma once
 
 // An Xvfb server of the test's own on the first free display (it picks one itself and tells us
-// through a pipe), stopped by its PID when the object goes.
+// through a pipe), stopped by its PID when the object goes. It also ends (SIGTERM) when the thread
+// that started it ends, so a test that aborts takes its server with it: start it from a thread
+// that outlives it (a test's own thread does).
 
 #include <string>
 
@@ -20,6 +22,7 @@ public:
 
     // ":N", or empty when the server did not come up.
     const std::string& display() const { return display_; }
+    pid_t pid() const { return pid_; }
     static bool installed();
 
 private:

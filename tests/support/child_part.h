@@ -1,16 +1,19 @@
 #pragma once
 
-// A live test that runs part of itself in a second process at once (another launch, on another
-// server): the child is this test binary again, running the one test `filter` only, told its part
+// A test that runs part of itself in a second process (another launch at once, on another server;
+// a test that aborts): the child is this test binary again, running the one test `filter` only, told its part
 // by $SORV_TEST_CHILD and what else it needs by variables of its own. The child's test skips
 // itself unless it is told its part.
 //
 // Threads: the test's thread (the child is a QProcess of it).
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+
+#include <sys/types.h>
 
 #include <cstdlib>
 #include <string>
@@ -48,6 +51,26 @@ inline void startChild(QProcess& child, const char* part, const char* filter,
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(channels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+}
+
+// Whether the process `pid` has ended (gone, or a zombie its new parent hasn't reaped yet): for
+// what a child started and left behind as it aborted.
+inline bool processEnded(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+// Whether the process `pid` runs the program `name` (its /proc comm): a PID freed meanwhile may
+// be another's now, so check before a kill.
+inline bool processRuns(pid_t pid, const char* name)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name;
 }
 
 } // namespace sorv::test
