@@ -4,9 +4,10 @@ import Sorv.Kit
 import Sorv.Library
 
 // The CAPTURES section of the FOLDERS tab: one row per capture the LV2 capture plug-in handed
-// over, newest first. A click imports the capture (and opens it when nothing covers the list); a
-// right click opens the row's menu with "Discard". While any import runs every row is disabled,
-// the row being imported reads "IMPORTING…" and the others are dimmed.
+// over, newest first. A click (or Return or Space) imports the capture (and opens it when nothing
+// covers the list); a right click opens the row's menu with "Discard", which Delete does too. While
+// any import runs every row is inactive, the row being imported reads "IMPORTING…" and the others
+// are dimmed.
 Column {
     id: root
 
@@ -29,7 +30,7 @@ Column {
         model: root.library.captures
 
         // qmllint disable unqualified
-        delegate: Item {
+        delegate: FoldersTabRow {
             id: row
             required property string path
             required property string name
@@ -41,21 +42,11 @@ Column {
             width: root.width
             height: body.implicitHeight + 20
             opacity: !root.pipeline.running || importing ? 1.0 : 0.4
-            Accessible.role: Accessible.Button
-            Accessible.name: name
-            Accessible.onPressAction: row.activate()
-
-            function activate() {
-                if (root.pipeline.running)
-                    return
-                root.library.importCapture(path)
-            }
-
-            Rectangle {
-                anchors.fill: parent
-                color: SorvTheme.surface
-                border { width: 1; color: Qt.alpha(SorvTheme.currentAccent, 0.35) }
-            }
+            accessibleName: name
+            active: !root.pipeline.running
+            discardable: true
+            onClicked: root.library.importCapture(path)
+            onDiscard: root.library.discardCapture(path)
 
             Row {
                 id: body
@@ -105,8 +96,8 @@ Column {
                 onClicked: mouse => {
                     if (mouse.button === Qt.RightButton)
                         menu.popup(mouse.x, mouse.y)
-                    else
-                        row.activate()
+                    else if (row.active)
+                        row.clicked()
                 }
             }
 
@@ -118,7 +109,7 @@ Column {
                     symbol: "trash"
                     tint: SorvTheme.danger
                     symbolTint: SorvTheme.danger
-                    onTriggered: root.library.discardCapture(row.path)
+                    onTriggered: row.discard()
                 }
             }
         }

@@ -4,11 +4,12 @@ import Sorv.Look
 import Sorv.Kit
 import Sorv.Library
 
-// The FOLDERS tab: IMPORT FILE and ADD FOLDER (Tab reaches them, Return or Space presses them),
-// the captures the capture plug-in handed over, one section per linked folder with its audio
-// files, and a short explanation while there are neither captures nor folders. The listing, the
-// taps and the dimming rules live in `library.linkedFolders` and the import pipeline; this file
-// lays them out.
+// The FOLDERS tab: IMPORT FILE and ADD FOLDER, the captures the capture plug-in handed over, one
+// section per linked folder with its audio files, and a short explanation while there are
+// neither captures nor folders. Tab reaches every button, row and unlink button (brought into
+// sight as it does), Return or Space presses it; Up, Down, Home and End move along the captures
+// and files; Delete discards a capture. The listing, the taps and the dimming rules live in
+// `library.linkedFolders` and the import pipeline; this file lays them out.
 Flickable {
     id: root
 
@@ -27,6 +28,63 @@ Flickable {
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
     function haptic() { KitServices.haptics.softImpact() }
+
+    // The tab's rows in Tab's order.
+    function rows() {
+        const found = []
+        let at = importButton
+        for (let steps = 0; at && steps < 10000; ++steps) {
+            if (at.foldersTabRow === true)
+                found.push(at)
+            at = at.nextItemInFocusChain(true)
+            if (at === importButton)
+                break
+        }
+        return found
+    }
+    function rowKey(event) {
+        const at = root.Window.activeFocusItem
+        if (!at || at.foldersTabRow !== true) // qmllint disable type
+            return
+        const all = root.rows()
+        const current = all.indexOf(at)
+        if (event.key === Qt.Key_Delete && event.modifiers === Qt.NoModifier) {
+            if (!at.discardable)
+                return
+            event.accepted = true
+            // The keys stay on the tab's rows rather than going with the row.
+            const next = all[current + 1] ?? all[current - 1] ?? addFolderButton
+            next.forceActiveFocus(Qt.TabFocusReason)
+            at.discard()
+            return
+        }
+        const to = rowKeys.step(event.key, event.modifiers, current, all.length)
+        if (to < 0)
+            return
+        event.accepted = true
+        all[to].forceActiveFocus(Qt.TabFocusReason)
+    }
+    // Scrolls `item`, inside the tab, into sight.
+    function reveal(item) {
+        let up = item
+        while (up && up !== root.contentItem)
+            up = up.parent
+        if (!up)
+            return
+        const top = item.mapToItem(root.contentItem, 0, 0).y - 8
+        const bottom = top + item.height + 16
+        if (top < root.contentY)
+            root.contentY = Math.max(top, 0)
+        else if (bottom > root.contentY + root.height)
+            root.contentY = Math.max(Math.min(bottom, root.contentHeight) - root.height, 0)
+    }
+
+    Keys.onPressed: event => root.rowKey(event)
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() { root.reveal(root.Window.activeFocusItem) }
+    }
+    RowKeys { id: rowKeys }
 
     Column {
         id: column
@@ -106,15 +164,15 @@ Flickable {
                         elide: Text.ElideRight
                         font { family: "monospace"; pixelSize: 10; bold: true; letterSpacing: 1.5 }
                     }
-                    Item {
+                    KeyButton {
                         id: unlink
                         objectName: "unlinkButton"
                         anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                         width: 24; height: 24
-                        Accessible.role: Accessible.Button
-                        Accessible.name: "Unlink folder"
+                        accessibleName: "Unlink folder"
+                        onClicked: root.tab.unlink(section.modelData.id)
                         QXIcon { anchors.centerIn: parent; width: 11; height: 11; symbol: "xmark"; color: SorvTheme.muted }
-                        MouseArea { anchors.fill: parent; onClicked: root.tab.unlink(section.modelData.id) }
+                        MouseArea { anchors.fill: parent; onClicked: unlink.clicked() }
                     }
                 }
 
@@ -130,15 +188,15 @@ Flickable {
 
                 Repeater {
                     model: section.modelData.files
-                    delegate: Rectangle {
+                    delegate: FoldersTabRow {
                         id: fileRow
                         required property var modelData
                         objectName: "fileRow_" + modelData.name
                         width: section.width
                         height: Math.max(30, fileName.implicitHeight) + 20
-                        color: SorvTheme.surface
-                        border.width: 1
-                        border.color: Qt.rgba(SorvTheme.currentAccent.r, SorvTheme.currentAccent.g, SorvTheme.currentAccent.b, 0.35)
+                        accessibleName: modelData.name
+                        // Not inactive while an import runs: the tab ignores the tap then.
+                        onClicked: root.tab.importFile(fileRow.modelData.path, section.modelData.id)
                         opacity: !root.importing || root.pipeline.jobKey === modelData.path ? 1 : 0.4
                         Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
 
@@ -169,11 +227,7 @@ Flickable {
                                 font { family: "monospace"; pixelSize: 11; bold: true; letterSpacing: 1 }
                             }
                         }
-                        // Not disabled while an import runs: the tab ignores the tap then.
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: root.tab.importFile(fileRow.modelData.path, section.modelData.id)
-                        }
+                        MouseArea { anchors.fill: parent; onClicked: fileRow.clicked() }
                     }
                 }
             }

@@ -1,5 +1,7 @@
 #include "screens/library/file_selection.h"
 
+#include "screens/library/row_keys.h"
+
 #include <algorithm>
 
 namespace sorv {
@@ -69,7 +71,7 @@ bool FileSelection::key(int key, int modifiers)
             click(current_, true, false);
         return true;
     }
-    const int row = rowAfter(key);
+    const int row = RowKeys::rowAfter(key, current_, rowCount_);
     if (row == -1)
         return false;
     if (rowCount_ == 0)
@@ -79,23 +81,6 @@ bool FileSelection::key(int key, int modifiers)
     else
         click(row, ctrl, shift);
     return true;
-}
-
-int FileSelection::rowAfter(int key) const
-{
-    const int last = rowCount_ - 1;
-    switch (key) {
-    case Qt::Key_Up:
-        return current_ < 0 ? 0 : std::max(current_ - 1, 0);
-    case Qt::Key_Down:
-        return current_ < 0 ? 0 : std::min(current_ + 1, last);
-    case Qt::Key_Home:
-        return 0;
-    case Qt::Key_End:
-        return std::max(last, 0);
-    default:
-        return -1;
-    }
 }
 
 void FileSelection::selectAll()

@@ -50,8 +50,6 @@ signals:
 
 private:
     bool isFile(int row) const { return row >= folderCount_ && row < rowCount_; }
-    // The row the arrow `key` leads to from the current one; -1 for a key that isn't an arrow.
-    int rowAfter(int key) const;
     void setCurrent(int row);
     void setRows(QList<int> rows);
 

@@ -4,7 +4,7 @@
 // singleton Library, handed in by provideLibraryToQml (the app's one instance; tests and benchmarks
 // bring one per run), the objects it hands out (PreviewPlayer, LibraryNotices, QXFolderBookmarks,
 // TakeSavePulloutModel, ImportPipeline, CaptureList, FoldersTab, FamilyTab), and what QML creates:
-// the drawn QXWaveThumb, FileSelection and AudioFolderModel.
+// the drawn QXWaveThumb, FileSelection, RowKeys and AudioFolderModel.
 
 #include "kit/preview_player.h"
 #include "platform/qml/qml_singleton.h"
@@ -17,6 +17,7 @@
 #include "screens/library/library_controller.h"
 #include "screens/library/library_notices.h"
 #include "screens/library/qx_folder_bookmarks.h"
+#include "screens/library/row_keys.h"
 #include "screens/library/wave_thumb_item.h"
 #include "store/take_save_pullout_model.h"
 
@@ -99,6 +100,12 @@ struct FileSelectionQml {
     Q_GADGET
     QML_FOREIGN(sorv::FileSelection)
     QML_NAMED_ELEMENT(FileSelection)
+};
+
+struct RowKeysQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::RowKeys)
+    QML_NAMED_ELEMENT(RowKeys)
 };
 
 struct AudioFolderModelQml {

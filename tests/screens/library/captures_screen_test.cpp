@@ -8,6 +8,7 @@
 
 #include "../../store/audio_fixtures.h"
 #include "screens/library/capture_list.h"
+#include "screens/library/folders_tab.h"
 #include "screens/library/import_pipeline.h"
 #include "store/capture_inbox.h"
 #include "support/qml_items.h"
@@ -84,6 +85,12 @@ struct CapturesScreen : ::testing::Test {
     {
         const QQuickItem* status = findItem(row, "captureStatus");
         return status ? status->property("text").toString() : QString();
+    }
+    // The kit's focus ring on `control` shows.
+    static bool ringShown(QQuickItem* control)
+    {
+        const QQuickItem* ring = control ? sorv::test::findItem(control, QStringLiteral("focusRing")) : nullptr;
+        return ring && ring->isVisible();
     }
     void shoot(const QString& name)
     {
@@ -354,4 +361,91 @@ TEST_F(CapturesScreen, ThePickerByKeyboardAlone)
     EXPECT_EQ(library.count(), before + 1) << "closing imported something";
     key(Qt::Key_Left);
     EXPECT_EQ(library.tab(), LibraryController::pellimarTab) << "the tabs no longer take the keys";
+}
+
+// The FOLDERS tab by keyboard alone: Tab reaches the captures, the unlink button and the files in
+// the order they show, each ringed and brought into sight; Up, Down, Home and End move along the
+// captures and files alone and stop at the ends; Delete discards a capture and leaves the keys on
+// the next row; Return imports a file; Return on the unlink button unlinks the folder.
+TEST_F(CapturesScreen, TheFoldersTabByKeyboardAlone)
+{
+    ASSERT_TRUE(writeCaptureFile(folder, "Capture 2025-01-02 10.11.12.345.caf", 2.0));
+    ASSERT_TRUE(writeCaptureFile(folder, "Capture 2025-01-02 10.20.00.000.caf", 2.0));
+    TempDir linked;
+    for (const char* name : {"a.wav", "b.wav"})
+        ASSERT_TRUE(writeToneWav(linked.file(name)));
+    LibraryController& library = rig.open();
+    library.linkedFolders()->link(QUrl::fromLocalFile(linked.path()));
+    ASSERT_NO_FATAL_FAILURE(show(library));
+    // Short enough that the rows don't all fit.
+    view->resize(560, 400);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return item("capture_1") && item("fileRow_b.wav") && view->height() == 400; }, kPatienceMs));
+    const int before = library.count();
+    QQuickItem* tab = item("foldersTab");
+    const auto key = [&](Qt::Key k) { QTest::keyClick(view.get(), k); };
+    const auto focused = [&](const char* name) {
+        const QQuickItem* at = view->activeFocusItem();
+        return at && at->objectName() == QLatin1String(name);
+    };
+    const auto inSight = [&](QQuickItem* at) {
+        const QRectF box = at->mapRectToItem(tab, QRectF(0, 0, at->width(), at->height()));
+        return box.top() >= 0 && box.bottom() <= tab->height();
+    };
+    item("importFileButton")->forceActiveFocus(Qt::TabFocusReason);
+
+    const struct {
+        Qt::Key key;
+        const char* lands;
+    } steps[] = {
+        {Qt::Key_Tab, "addFolderButton"},
+        {Qt::Key_Tab, "capture_0"},
+        {Qt::Key_Tab, "capture_1"},
+        {Qt::Key_Tab, "unlinkButton"},
+        {Qt::Key_Tab, "fileRow_a.wav"},
+        {Qt::Key_Tab, "fileRow_b.wav"},
+        {Qt::Key_Up, "fileRow_a.wav"},
+        {Qt::Key_Up, "capture_1"}, // the arrows pass the unlink button by
+        {Qt::Key_Home, "capture_0"},
+        {Qt::Key_Up, "capture_0"},
+        {Qt::Key_End, "fileRow_b.wav"},
+        {Qt::Key_Down, "fileRow_b.wav"},
+        {Qt::Key_Backtab, "fileRow_a.wav"},
+        {Qt::Key_Home, "capture_0"},
+        {Qt::Key_Down, "capture_1"},
+        {Qt::Key_Down, "fileRow_a.wav"},
+    };
+    for (const auto& step : steps) {
+        key(step.key);
+        ASSERT_TRUE(focused(step.lands)) << "key " << step.key << " did not reach " << step.lands;
+        QQuickItem* at = view->activeFocusItem();
+        EXPECT_TRUE(ringShown(at)) << step.lands << " shows no ring";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inSight(at); }, kPatienceMs)) << step.lands << " is out of sight";
+    }
+    ASSERT_NO_FATAL_FAILURE(shoot("library-folders-keys.png"));
+
+    // Delete on a capture discards it; the keys go on to the next capture.
+    key(Qt::Key_Home);
+    QQuickItem* older = item("capture_1");
+    const QString olderName = older->property("name").toString();
+    key(Qt::Key_Delete);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.captures()->count() == 1 && !item("capture_1"); }, kPatienceMs))
+        << "Delete discarded no capture";
+    EXPECT_EQ(view->activeFocusItem(), older) << "the keys did not stay on the captures";
+    EXPECT_EQ(older->property("name").toString(), olderName) << "the wrong capture went";
+    EXPECT_TRUE(ringShown(older));
+
+    // Return on a file imports it.
+    key(Qt::Key_Down);
+    ASSERT_TRUE(focused("fileRow_a.wav"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !library.importer()->running() && library.count() == before + 1; }, kPatienceMs))
+        << "Return imported nothing";
+
+    // Return on the unlink button unlinks the folder.
+    item("unlinkButton")->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item("fileRow_a.wav"); }, kPatienceMs)) << "Return unlinked nothing";
+    EXPECT_TRUE(library.folders()->folders().empty());
 }

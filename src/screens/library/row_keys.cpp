@@ -1,0 +1,31 @@
+#include "screens/library/row_keys.h"
+
+#include <algorithm>
+
+namespace sorv {
+
+int RowKeys::rowAfter(int key, int current, int count)
+{
+    const int last = std::max(count - 1, 0);
+    switch (key) {
+    case Qt::Key_Up:
+        return current < 0 ? 0 : std::clamp(current - 1, 0, last);
+    case Qt::Key_Down:
+        return current < 0 ? 0 : std::clamp(current + 1, 0, last);
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_End:
+        return last;
+    default:
+        return -1;
+    }
+}
+
+int RowKeys::step(int key, int modifiers, int current, int count) const
+{
+    if (count <= 0 || (Qt::KeyboardModifiers(modifiers) & ~Qt::KeypadModifier))
+        return -1;
+    return rowAfter(key, current, count);
+}
+
+} // namespace sorv

@@ -1,0 +1,26 @@
+#pragma once
+
+// The keys that move along a list of rows, as the library's lists share them: Up and Down go one
+// row (from no row, to the first) and stop at the ends, Home and End go to the ends. Holds no
+// state; any thread.
+
+#include <QObject>
+
+namespace sorv {
+
+class RowKeys : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // The row `key` leads to from `current` (-1 for none) in a list of `count` rows; -1 for a key
+    // that isn't one of these. An empty list leads to row 0, which the caller has none of.
+    static int rowAfter(int key, int current, int count);
+
+    // The row `key`, pressed with `modifiers` (Qt::KeyboardModifiers), leads to in a list the keys
+    // only move along; -1 for another key, a key held with Ctrl, Shift or Alt, or an empty list.
+    Q_INVOKABLE int step(int key, int modifiers, int current, int count) const;
+};
+
+} // namespace sorv

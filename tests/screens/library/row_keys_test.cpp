@@ -1,0 +1,40 @@
+// The keys that move along the library's lists of rows: where each leads from a row, at the ends,
+// from no row, in an empty list, and which keys and modifiers are not theirs.
+
+#include "screens/library/row_keys.h"
+
+#include <gtest/gtest.h>
+
+using namespace sorv;
+
+TEST(RowKeys, MoveAlongAListAndStopAtItsEnds)
+{
+    constexpr int none = -1;
+    const struct {
+        const char* what;
+        int key, modifiers, current, count;
+        int lands;
+    } cases[] = {
+        {"Down", Qt::Key_Down, Qt::NoModifier, 1, 4, 2},
+        {"Up", Qt::Key_Up, Qt::NoModifier, 2, 4, 1},
+        {"Down stops at the last row", Qt::Key_Down, Qt::NoModifier, 3, 4, 3},
+        {"Up stops at the first row", Qt::Key_Up, Qt::NoModifier, 0, 4, 0},
+        {"Home", Qt::Key_Home, Qt::NoModifier, 2, 4, 0},
+        {"End", Qt::Key_End, Qt::NoModifier, 1, 4, 3},
+        {"Down from no row reaches the first", Qt::Key_Down, Qt::NoModifier, none, 4, 0},
+        {"Up from no row reaches the first", Qt::Key_Up, Qt::NoModifier, none, 4, 0},
+        {"a list of one", Qt::Key_Down, Qt::NoModifier, 0, 1, 0},
+        {"the keypad's arrows", Qt::Key_Down, Qt::KeypadModifier, 1, 4, 2},
+        {"an empty list", Qt::Key_Down, Qt::NoModifier, none, 0, none},
+        {"End in an empty list", Qt::Key_End, Qt::NoModifier, none, 0, none},
+        {"Shift is not the list's", Qt::Key_Down, Qt::ShiftModifier, 1, 4, none},
+        {"Ctrl is not the list's", Qt::Key_End, Qt::ControlModifier, 1, 4, none},
+        {"Alt is not the list's", Qt::Key_Up, Qt::AltModifier, 1, 4, none},
+        {"Return", Qt::Key_Return, Qt::NoModifier, 1, 4, none},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, 1, 4, none},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, 1, 4, none},
+    };
+    const RowKeys keys;
+    for (const auto& c : cases)
+        EXPECT_EQ(keys.step(c.key, c.modifiers, c.current, c.count), c.lands) << c.what;
+}
