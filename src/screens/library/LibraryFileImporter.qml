@@ -11,7 +11,7 @@ import Sorv.Library
 // `FileSelection` says, Return goes into the current folder, Backspace goes up. IMPORT (or a
 // double click, or Return on a file) hands the picked files to the import pipeline in the list's
 // order; closing it imports nothing. Tab reaches Cancel, the way up and IMPORT too. As it closes,
-// the keys go back to where they were before it opened.
+// the keys go back to where they were before it opened, with their ring if they had one.
 Popup {
     id: root
 
@@ -64,7 +64,10 @@ Popup {
     closePolicy: Popup.CloseOnEscape
 
     onCurrentFolderChanged: selection.clear()
-    onAboutToShow: keysBefore.item = body.Window.activeFocusItem
+    onAboutToShow: {
+        keysBefore.item = body.Window.activeFocusItem
+        keysBefore.ringed = keysBeforeWatch.shown
+    }
     onOpened: { selection.clear(); list.forceActiveFocus() }
     onClosed: {
         if (root.library.showFileImporter) {
@@ -72,14 +75,20 @@ Popup {
             root.library.showFileImporter = false
         }
         // A closing popup leaves the keys with the window itself, where no control takes them.
+        // They go back as they came: ringed if the keyboard had brought them there.
         const before = keysBefore.item
         keysBefore.item = null
         if (before && before.visible)
-            before.forceActiveFocus()
+            before.forceActiveFocus(keysBefore.ringed ? Qt.TabFocusReason : Qt.OtherFocusReason)
     }
     QtObject {
         id: keysBefore
         property Item item
+        property bool ringed: false
+    }
+    KeyboardFocus {
+        id: keysBeforeWatch
+        item: keysBefore.item
     }
 
     // The flag drives the picker; the picker's own closing clears the flag.

@@ -349,6 +349,8 @@ TEST_F(CapturesScreen, ThePickerByKeyboardAlone)
     key(Qt::Key_Return);
     ASSERT_TRUE(pickerShows(false));
     EXPECT_TRUE(focused("importFileButton")) << "the keys did not come back to IMPORT FILE";
+    EXPECT_TRUE(ringShown(item("importFileButton"))) << "the keys came back without their ring";
+    ASSERT_NO_FATAL_FAILURE(shoot("library-import-keys-back.png"));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !library.importer()->running() && library.count() == before + 1; }, kPatienceMs));
 
@@ -359,6 +361,7 @@ TEST_F(CapturesScreen, ThePickerByKeyboardAlone)
     key(Qt::Key_Escape);
     ASSERT_TRUE(pickerShows(false));
     EXPECT_EQ(library.count(), before + 1) << "closing imported something";
+    EXPECT_FALSE(ringShown(tabs)) << "a ring where the mouse had put the keys";
     key(Qt::Key_Left);
     EXPECT_EQ(library.tab(), LibraryController::pellimarTab) << "the tabs no longer take the keys";
 }
