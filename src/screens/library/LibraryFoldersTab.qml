@@ -8,8 +8,9 @@ import Sorv.Library
 // section per linked folder with its audio files, and a short explanation while there are
 // neither captures nor folders. Tab reaches every button, row and unlink button (brought into
 // sight as it does), Return or Space presses it; Up, Down, Home and End move along the captures
-// and files; Delete discards a capture. The listing, the taps and the dimming rules live in
-// `library.linkedFolders` and the import pipeline; this file lays them out.
+// and files; Delete discards a capture. The keys stay on the tab as what held them goes. The
+// listing, the taps and the dimming rules live in `library.linkedFolders` and the import
+// pipeline; this file lays them out.
 Flickable {
     id: root
 
@@ -170,7 +171,12 @@ Flickable {
                         anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                         width: 24; height: 24
                         accessibleName: "Unlink folder"
-                        onClicked: root.tab.unlink(section.modelData.id)
+                        onClicked: {
+                            // The keys go to ADD FOLDER rather than away with the folder's section.
+                            if (activeFocus)
+                                addFolderButton.forceActiveFocus(Qt.TabFocusReason)
+                            root.tab.unlink(section.modelData.id)
+                        }
                         QXIcon { anchors.centerIn: parent; width: 11; height: 11; symbol: "xmark"; color: SorvTheme.muted }
                         MouseArea { anchors.fill: parent; onClicked: unlink.clicked() }
                     }

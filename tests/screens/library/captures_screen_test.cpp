@@ -369,7 +369,8 @@ TEST_F(CapturesScreen, ThePickerByKeyboardAlone)
 // The FOLDERS tab by keyboard alone: Tab reaches the captures, the unlink button and the files in
 // the order they show, each ringed and brought into sight; Up, Down, Home and End move along the
 // captures and files alone and stop at the ends; Delete discards a capture and leaves the keys on
-// the next row; Return imports a file; Return on the unlink button unlinks the folder.
+// the next row; Return imports a file; Return on the unlink button unlinks the folder and leaves
+// the keys on ADD FOLDER.
 TEST_F(CapturesScreen, TheFoldersTabByKeyboardAlone)
 {
     ASSERT_TRUE(writeCaptureFile(folder, "Capture 2025-01-02 10.11.12.345.caf", 2.0));
@@ -451,4 +452,5 @@ TEST_F(CapturesScreen, TheFoldersTabByKeyboardAlone)
     key(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !item("fileRow_a.wav"); }, kPatienceMs)) << "Return unlinked nothing";
     EXPECT_TRUE(library.folders()->folders().empty());
+    EXPECT_TRUE(focused("addFolderButton")) << "the keys went with the folder";
 }
