@@ -3,10 +3,9 @@
  * one anonymous mapping of the tape's frames plus two minutes at 48 kHz, huge pages asked for;
  * each 8 MiB piece's pages are made in one call (where the kernel can) before read() fills it.
  * With "plain" as the second argument it fills a calloc'd buffer instead, page fault by page
- * fault, for comparison. Like the app's, its reads run a piece behind the disk: the file is
- * marked as read in order, and each piece's read first asks for the next piece, which the
- * kernel then fetches while that piece's pages are made. Prints "name: value unit" lines: when
- * the first piece was in and when all of it was, in seconds from the start.
+ * fault, for comparison. Like the app's, it marks the file as read in order (a longer
+ * read-ahead). Prints "name: value unit" lines: when the first piece was in and when all of it
+ * was, in seconds from the start.
  *   bench_bare_tape_reader tape.f32 [plain]
  */
 #define _GNU_SOURCE
@@ -50,7 +49,6 @@ int main(int argc, char** argv)
     const size_t bytes = (size_t)st.st_size / 8 * 8;
     const size_t piece = (size_t)8 << 20;
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    posix_fadvise(fd, 0, (off_t)piece, POSIX_FADV_WILLNEED);
     const size_t capacity = bytes + (size_t)48000 * 120 * 8;
     char* buffer;
     if (plain) {
@@ -75,8 +73,6 @@ int main(int argc, char** argv)
             const uintptr_t from = (uintptr_t)(buffer + got) & ~(page - 1);
             madvise((void*)from, (uintptr_t)(buffer + got + want) - from, MADV_POPULATE_WRITE);
         }
-        if (got + want < bytes)
-            posix_fadvise(fd, (off_t)(got + want), (off_t)piece, POSIX_FADV_WILLNEED);
         size_t filled = 0;
         while (filled < want) {
             const ssize_t n = read(fd, buffer + got + filled, want - filled);

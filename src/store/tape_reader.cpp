@@ -35,7 +35,6 @@ FileResult<TapeReader> TapeReader::open(const QString& path, bool legacyMono)
         return file.error();
     const std::int64_t frames = file->size() / bytesPerFrame;
     file->readsInOrder();
-    file->wantedSoon(0, kPieceFrames * bytesPerFrame);
     return TapeReader(std::move(*file), legacyMono, frames);
 }
 
@@ -44,7 +43,6 @@ FileResult<std::int64_t> TapeReader::readNext(float* into, std::int64_t maxFrame
     const std::int64_t want = std::min(std::max<std::int64_t>(maxFrames, 0), frames_ - read_);
     if (done() || want <= 0)
         return std::int64_t{0};
-    file_.wantedSoon((read_ + want) * frameBytes(), kPieceFrames * frameBytes());
     auto got = legacyMono_ ? readMono(into, want) : readStereo(into, want);
     if (!got)
         return got.error();

@@ -4,8 +4,8 @@
 // 32-bit floats a frame, the buffer's own layout) or the legacy one-channel form, copied to both
 // channels. The file carries no header: its size at open is its frame count (a trailing partial
 // frame is left out), checked against the largest tape before anything is read. Only a regular
-// file is read, never through a link. The disk runs a piece ahead of the reads: while the
-// caller readies the room for a piece, the kernel is already fetching it.
+// file is read, never through a link. The file is marked as read in order, so the kernel's
+// read-ahead fetches further ahead of the pieces.
 //
 // Threads: one thread at a time; a reader may be opened on one thread and read on another.
 
@@ -41,7 +41,6 @@ private:
     TapeReader(RegularFile file, bool legacyMono, std::int64_t frames)
         : file_(std::move(file)), legacyMono_(legacyMono), frames_(frames)
     {}
-    std::int64_t frameBytes() const { return legacyMono_ ? 4 : 8; }
     FileResult<std::int64_t> readStereo(float* into, std::int64_t frames);
     FileResult<std::int64_t> readMono(float* into, std::int64_t frames);
 

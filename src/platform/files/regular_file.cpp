@@ -115,12 +115,4 @@ void RegularFile::readsInOrder()
     (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-void RegularFile::wantedSoon(std::int64_t offset, std::int64_t size)
-{
-    const std::int64_t from = std::clamp<std::int64_t>(offset, 0, size_);
-    const std::int64_t bytes = std::clamp<std::int64_t>(size, 0, size_ - from);
-    if (bytes > 0)
-        (void)::posix_fadvise(fd_, from, bytes, POSIX_FADV_WILLNEED);
-}
-
 } // namespace sorv

@@ -50,11 +50,9 @@ public:
     bool stillAt(const QString& path) const;
     // Reads up to `size` bytes (fewer only at the end of the file); 0 at the end.
     FileResult<std::size_t> read(void* buffer, std::size_t size);
-    // Hints for the kernel's read-ahead, which change no result and never fail: the file is read
-    // from start to end (a longer read-ahead); the `size` bytes from `offset` are wanted soon
-    // (their read from the disk starts now, in the background, while the caller does other work).
+    // Tells the kernel the file is read from start to end, which doubles its read-ahead: the disk
+    // keeps further ahead of the reads. A hint only: it changes no result and never fails.
     void readsInOrder();
-    void wantedSoon(std::int64_t offset, std::int64_t size);
 
 private:
     RegularFile(int fd, std::int64_t size, std::string shown) : fd_(fd), size_(size), shown_(std::move(shown)) {}
