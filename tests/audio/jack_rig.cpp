@@ -1,9 +1,9 @@
 #include "jack_rig.h"
 
+#include "support/child_ends_with_parent.h"
 #include "support/patience.h"
 
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,15 +132,11 @@ bool JackServer::start()
     const int output = ::mkstemp(outputPath);
     if (output >= 0)
         ::unlink(outputPath);
-    const pid_t parent = ::getpid();
-    pid_ = fork();
+    // The server ends with the thread that started it, even when the test aborts and no destructor
+    // runs: a server left behind keeps one of the eight places in JACK's machine-wide table.
+    // SIGTERM lets it leave that table on its way out.
+    pid_ = forkEndingWithCaller();
     if (pid_ == 0) {
-        // The server ends with the thread that started it, even when the test aborts and no
-        // destructor runs: a server left behind keeps one of the eight places in JACK's
-        // machine-wide table. SIGTERM lets it leave that table on its way out.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
-            ::_exit(1);
         ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         const int sink = output >= 0 ? output : ::open("/dev/null", O_WRONLY);
         if (sink >= 0) {

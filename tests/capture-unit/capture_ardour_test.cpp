@@ -1,6 +1,7 @@
 // SorvAU in a real DAW: Ardour's headless Lua session with its Dummy backend (no JACK, no sound
 // card) runs ardour_session.lua: two stereo tracks with the plug-in, two seconds recorded on
 // both, both sent at once, the session saved and then reopened in a fresh Ardour.
+#include "support/child_ends_with_parent.h"
 #include "support/missing_server.h"
 #include "support/temp_dir.h"
 
@@ -54,7 +55,8 @@ struct ArdourRun {
 };
 
 // Runs the script in ardour7-lua with `env` added, in a process group of its own so that a run
-// that hangs is stopped with everything it started.
+// that hangs is stopped with everything it started. Ardour also ends when the test does, even by
+// an abort.
 ArdourRun runArdour(const std::map<std::string, std::string>& env, double seconds)
 {
     ArdourRun run;
@@ -62,7 +64,7 @@ ArdourRun runArdour(const std::map<std::string, std::string>& env, double second
     if (::pipe2(out, O_CLOEXEC) != 0)
         return run;
     const std::string script = std::string(SORV_SOURCE_DIR_FOR_ARDOUR) + "/tests/capture-unit/ardour_session.lua";
-    const pid_t pid = ::fork();
+    const pid_t pid = sorv::test::forkEndingWithCaller();
     if (pid == 0) {
         ::setpgid(0, 0);
         ::dup2(out[1], 1);

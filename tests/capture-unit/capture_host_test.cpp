@@ -2,6 +2,7 @@
 // command-line hosts lv2info and lv2apply.
 #include "lv2_test_host.h"
 
+#include "support/child_ends_with_parent.h"
 #include "support/realtime_watch.h"
 #include "support/temp_dir.h"
 
@@ -226,11 +227,14 @@ TEST(CaptureHost, ReadOnlyFolderReportsTheFailureAndLeavesNoPartialFile)
     if (::geteuid() != 0) {
         status = scenario();
     } else {
+        const pid_t parent = ::getpid();
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(20);
+            // Asked after the change of user, which would clear it: the child ends with the test.
+            sorv::test::endWithParent(parent);
             ::_exit(scenario());
         }
         int waitStatus = 0;

@@ -1,7 +1,10 @@
 #pragma once
 
 // The capture plug-in in jalv, a real LV2 host, driven through its console commands ("record =
-// 1", "monitors") with the output values read back from what it prints. Test code; one thread.
+// 1", "monitors") with the output values read back from what it prints. Test code; one thread,
+// which outlives the object (jalv ends with it).
+
+#include "support/child_ends_with_parent.h"
 
 #include <chrono>
 #include <cmath>
@@ -29,7 +32,8 @@ public:
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
             return;
-        pid_ = ::fork();
+        // jalv ends with the test even when the test aborts.
+        pid_ = sorv::test::forkEndingWithCaller();
         if (pid_ == 0) {
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);

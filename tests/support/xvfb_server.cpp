@@ -1,5 +1,7 @@
 #include "support/xvfb_server.h"
 
+#include "support/child_ends_with_parent.h"
+
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,14 +19,8 @@ XvfbServer::XvfbServer()
     int fds[2];
     if (::pipe(fds) != 0)
         return;
-    const pid_t parent = ::getpid();
-    pid_ = ::fork();
+    pid_ = forkEndingWithCaller();
     if (pid_ == 0) {
-        // The server ends with the thread that started it, even when the test aborts and no
-        // destructor runs (the signal is kept across the exec).
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
-            ::_exit(1);
         ::close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset",
