@@ -22,6 +22,11 @@ constexpr int kMaxCurveSteps = 64;
 // Rows this far outside the image are near enough for a float's 1/256 pixel.
 constexpr double kNear = 4096.0;
 
+// A row's first and last touched cells before any edge reaches it: right of every cell, left of
+// the first (a row left so blends nothing). Far enough from both ends of an int for the sums of
+// four at a time to work from.
+constexpr std::pair<int, int> kUntouched{1 << 30, -1};
+
 // Rounded as std::round rounds (halves away from zero), without its library call: most of a
 // shape's cost before its rows. Beyond 2^52 a double is whole already.
 inline double onGrid(double v)
@@ -447,11 +452,11 @@ void CoverageSink::fillOutlines(const CoverageOutlines& outlines, int rowShift)
     halfCells_ = std::size_t(rowCells_) * rows;
     if (area_.size() < halfCells_ * std::size_t(halves))
         area_.resize(halfCells_ * std::size_t(halves), 0.0f);
-    // Filled in place: assign() fills through a call of its own, for every shape.
+    // The rows' ends are untouched between shapes, as the cells are zero: each is reset as its
+    // row is blended.
     const std::size_t ends = rows * std::size_t(halves);
     if (touched_.size() < ends)
-        touched_.resize(ends);
-    std::fill_n(touched_.data(), ends, std::pair<int, int>(columns_, -1));
+        touched_.resize(ends, kUntouched);
     // A shape within the image's columns (most are) needs no clipping: each edge skips the rows
     // outside the image by itself, exactly while its y stay near enough for a float.
     c.whole = xMin >= 0.0 && xMax <= double(width) && yMin > -kNear && yMax < double(height) + kNear;
@@ -634,11 +639,13 @@ void CoverageSink::rasterise(const Point* points, std::size_t n, std::span<const
     const std::size_t rowCells = std::size_t(rowCells_);
     const std::uint32_t argb = bounds.argb;
     float* row = area_.data();
-    const std::pair<int, int>* ends = touched_.data();
+    std::pair<int, int>* ends = touched_.data();
     auto* dest =
         reinterpret_cast<std::uint32_t*>(bits_ + std::ptrdiff_t(rowTop_ - rowShift) * image_->bytesPerLine()) + c.left;
-    for (int y = rowTop_, bottom = rowBottom_; y < bottom; ++y, row += rowCells, ++ends, dest += stride)
+    for (int y = rowTop_, bottom = rowBottom_; y < bottom; ++y, row += rowCells, ++ends, dest += stride) {
         blendRow<evenOdd, dense>(row, dest, *ends, visible, limit, argb);
+        *ends = kUntouched;
+    }
 }
 
 void CoverageSink::rasteriseBlade(const Point* points, const CoverageOutlines::Edge* edges,
@@ -661,12 +668,14 @@ void CoverageSink::rasteriseBlade(const Point* points, const CoverageOutlines::E
     const std::size_t halfCells = halfCells_;
     const std::uint32_t argbA = blade.argb, argbB = blade.argbB;
     float* row = area_.data();
-    const std::pair<int, int>* ends = touched_.data();
+    std::pair<int, int>* ends = touched_.data();
     auto* dest =
         reinterpret_cast<std::uint32_t*>(bits_ + std::ptrdiff_t(rowTop_ - rowShift) * image_->bytesPerLine()) + c.left;
     for (std::size_t r = 0; r < rows; ++r, row += rowCells, ++ends, dest += stride) {
         blendRow<true, false>(row, dest, *ends, visible, limit, argbA);
         blendRow<true, false>(row + halfCells, dest, ends[rows], visible, limit, argbB);
+        *ends = kUntouched;
+        ends[rows] = kUntouched;
     }
 }
 

@@ -110,6 +110,7 @@ public:
         std::vector<std::size_t> starts;
         // The signed areas of a shape's rows, all zero between shapes (see area_ below).
         std::vector<float> area;
+        // Each row's first and last cell an edge reached: none between shapes.
         std::vector<std::pair<int, int>> touched;
     };
 

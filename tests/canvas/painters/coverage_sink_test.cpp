@@ -389,6 +389,30 @@ TEST(CoverageSink, StrokesClosedOutlinesAsThePainterDoes)
 
 // The strips of a picture fill outlines worked out once for the whole picture: each strip must
 // come out as the shapes filled straight into the picture would, whichever rows it holds.
+// Sinks handed the same lists one after another (the strips of a frame, frame after frame) fill
+// every shape as a sink with lists of its own: whatever a wide shape, a blade, a dense outline or
+// one cut by the image's edges left in them, the next starts clean.
+TEST(CoverageSink, SinksSharingListsFillAsSinksWithTheirOwn)
+{
+    std::vector<Shape> all = shapes();
+    for (const DenseShape& dense : denseOutlines())
+        all.push_back({dense.name, [draw = dense.draw](ShapeSink& s) { draw(s, true); }});
+    CoverageSink::Scratch shared;
+    for (const qreal dpr : {1.0, 2.0})
+        for (const Shape& shape : all) {
+            QImage own = background(dpr), sharing = background(dpr);
+            for (QImage* img : {&own, &sharing}) {
+                QPainter p(img);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.translate(3.25, -2.5);
+                p.scale(0.9, 1.05);
+                CoverageSink sink(p, img == &sharing ? &shared : nullptr);
+                shape.draw(sink);
+            }
+            EXPECT_EQ(own, sharing) << shape.name << " at ×" << dpr;
+        }
+}
+
 TEST(CoverageSink, OutlinesWorkedOutOnceFillEveryStripAsTheShapesDo)
 {
     std::vector<Shape> all = shapes();
