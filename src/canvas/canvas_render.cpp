@@ -268,9 +268,9 @@ void paintRows(QPainter& p, const BrushWaveformState& s, double now, double wave
     if (s.grassTables)
         s.grassTables->prepare(s, rows.items, rows.frame);
     paintRowsAround(p, s, rows.camera, [&](QPainter& lp) {
-        // One sink for every layer, so its lists grow once a frame.
+        // One sink for every layer, on lists kept from frame to frame.
         lp.setPen(Qt::NoPen);
-        CoverageSink sink(lp);
+        CoverageSink sink(lp, &CoverageSink::Scratch::ofThisThread());
         for (std::size_t i = 0; i < rows.items.size(); ++i)
             layerShapes(sink, s, rows.items[i], rows.frame, {}, s.grassTables ? s.grassTables->of(i) : nullptr);
     });

@@ -214,6 +214,12 @@ private:
 
 } // namespace
 
+CoverageSink::Scratch& CoverageSink::Scratch::ofThisThread()
+{
+    thread_local Scratch scratch;
+    return scratch;
+}
+
 void CoverageOutlines::clear()
 {
     points_.clear();

@@ -104,6 +104,14 @@ public:
     // to for the next sink (the strips of a frame, frame after frame), instead of growing its
     // own from nothing; one sink at a time may use it.
     class Scratch {
+    public:
+        // The calling thread's own, for the sinks made for one call or one frame: they keep what
+        // they grew to for the next instead of growing lists from nothing each time. A sink works
+        // each shape out and fills it within one call and leaves the lists clean, so the sinks
+        // of a thread may take turns with them, one made while another lives included.
+        static Scratch& ofThisThread();
+
+    private:
         friend class CoverageSink;
         using Point = CoverageOutlines::Point;
         std::vector<Point> outline;

@@ -143,7 +143,7 @@ void paintLayer(QPainter& p, const BrushWaveformState& s, const DrawItem& item, 
                 const GrassTables* grass)
 {
     p.setPen(Qt::NoPen);
-    CoverageSink sink(p);
+    CoverageSink sink(p, &CoverageSink::Scratch::ofThisThread());
     layerShapes(sink, s, item, f, {}, grass);
 }
 

@@ -159,24 +159,10 @@ void shipShapes(ShapeSink& sink, const BrushWaveformState& s)
     }
 }
 
-// The lists the meadow's and the ships' sinks work their shapes out in, kept by each thread from
-// strip to strip and frame to frame: a sink's own would start empty in every strip, and be
-// grown and cleared anew for each large blob it reaches (at 64× zoom a tenth of the meadow's
-// frame).
-namespace {
-
-CoverageSink::Scratch& rowsScratch()
-{
-    thread_local CoverageSink::Scratch scratch;
-    return scratch;
-}
-
-} // namespace
-
 void paintShips(QPainter& p, const BrushWaveformState& s)
 {
     p.save();
-    CoverageSink sink(p, &rowsScratch());
+    CoverageSink sink(p, &CoverageSink::Scratch::ofThisThread());
     shipShapes(sink, s);
     p.restore();
 }
@@ -230,7 +216,7 @@ void meadowShapes(ShapeSink& sink, const BrushWaveformState& s, bool behind)
 void paintMeadow(QPainter& p, const BrushWaveformState& s, bool behind)
 {
     p.save();
-    CoverageSink sink(p, &rowsScratch());
+    CoverageSink sink(p, &CoverageSink::Scratch::ofThisThread());
     meadowShapes(sink, s, behind);
     p.restore();
 }

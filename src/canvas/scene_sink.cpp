@@ -84,7 +84,7 @@ void ScenePainterSink::strokePolygon(std::span<const QPointF> points, const QPen
 
 void ScenePainterSink::strokeDenseOutline(std::span<const QPointF> points, const QPen& pen)
 {
-    CoverageSink coverage(p_);
+    CoverageSink coverage(p_, &CoverageSink::Scratch::ofThisThread());
     if (coverage.fillsItself())
         coverage.strokeDenseOutline(points, pen);
     else

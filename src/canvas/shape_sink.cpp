@@ -229,12 +229,12 @@ void PainterSink::strokeLine(std::span<const QPointF> line, const QPen& pen)
 void PainterSink::fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                                       const QColor& colour)
 {
-    CoverageSink(p_).fillDenseSilhouette(top, startX, endX, base, colour);
+    CoverageSink(p_, &CoverageSink::Scratch::ofThisThread()).fillDenseSilhouette(top, startX, endX, base, colour);
 }
 
 void PainterSink::strokeDenseLine(std::span<const QPointF> line, const QPen& pen)
 {
-    CoverageSink(p_).strokeDenseLine(line, pen);
+    CoverageSink(p_, &CoverageSink::Scratch::ofThisThread()).strokeDenseLine(line, pen);
 }
 
 } // namespace sorv
