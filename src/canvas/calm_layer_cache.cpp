@@ -40,8 +40,7 @@ const QImage& CalmLayerCache::picture(int run, const ShapeRecorder& shapes, QSiz
                          p.setPen(Qt::NoPen);
                          // The strips' own fill, as the frames painted without the cache use,
                          // from the outlines worked out once for every strip.
-                         thread_local CoverageSink::Scratch scratch;
-                         CoverageSink sink(p, &scratch);
+                         CoverageSink sink(p, &CoverageSink::Scratch::ofThisThread());
                          if (outlines.complete() && sink.fillsItself())
                              sink.fillOutlines(outlines, int(top));
                          else

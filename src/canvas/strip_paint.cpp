@@ -334,8 +334,7 @@ void MainStripFrame::paint(QImage& target, QThreadPool& pool, CalmLayerCache* ca
             lp.setPen(Qt::NoPen);
             // Each pool thread keeps its sink's lists from strip to strip and frame to frame: a
             // long outline's would otherwise grow from nothing in every strip it reaches.
-            thread_local CoverageSink::Scratch scratch;
-            CoverageSink sink(lp, &scratch);
+            CoverageSink sink(lp, &CoverageSink::Scratch::ofThisThread());
             // The outlines were worked out through the picture's transform: this strip's is the
             // same moved up by its first row.
             const QTransform strip = lp.deviceTransform();

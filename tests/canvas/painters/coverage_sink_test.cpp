@@ -387,8 +387,6 @@ TEST(CoverageSink, StrokesClosedOutlinesAsThePainterDoes)
         }
 }
 
-// The strips of a picture fill outlines worked out once for the whole picture: each strip must
-// come out as the shapes filled straight into the picture would, whichever rows it holds.
 // Sinks handed the same lists one after another (the strips of a frame, frame after frame) fill
 // every shape as a sink with lists of its own: whatever a wide shape, a blade, a dense outline or
 // one cut by the image's edges left in them, the next starts clean.
@@ -413,6 +411,8 @@ TEST(CoverageSink, SinksSharingListsFillAsSinksWithTheirOwn)
         }
 }
 
+// The strips of a picture fill outlines worked out once for the whole picture: each strip must
+// come out as the shapes filled straight into the picture would, whichever rows it holds.
 TEST(CoverageSink, OutlinesWorkedOutOnceFillEveryStripAsTheShapesDo)
 {
     std::vector<Shape> all = shapes();
