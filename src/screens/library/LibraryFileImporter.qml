@@ -64,31 +64,17 @@ Popup {
     closePolicy: Popup.CloseOnEscape
 
     onCurrentFolderChanged: selection.clear()
-    onAboutToShow: {
-        keysBefore.item = body.Window.activeFocusItem
-        keysBefore.ringed = keysBeforeWatch.shown
-    }
+    onAboutToShow: keysBefore.take(body.Window)
     onOpened: { selection.clear(); list.forceActiveFocus() }
     onClosed: {
         if (root.library.showFileImporter) {
             rejected()
             root.library.showFileImporter = false
         }
-        // A closing popup leaves the keys with the window itself, where no control takes them.
-        // They go back as they came: ringed if the keyboard had brought them there.
-        const before = keysBefore.item
-        keysBefore.item = null
-        if (before && before.visible)
-            before.forceActiveFocus(keysBefore.ringed ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        keysBefore.giveBack()
     }
-    QtObject {
+    KeysHandedBack {
         id: keysBefore
-        property Item item
-        property bool ringed: false
-    }
-    KeyboardFocus {
-        id: keysBeforeWatch
-        item: keysBefore.item
     }
 
     // The flag drives the picker; the picker's own closing clears the flag.

@@ -352,7 +352,8 @@ Item {
         }
     }
 
-    // The folder picker: the chosen folder is linked.
+    // The folder picker: the chosen folder is linked. As it closes, the keys go back to where
+    // they were before it opened.
     FolderDialog {
         id: folderPicker
         objectName: "folderPicker"
@@ -361,12 +362,18 @@ Item {
         currentFolder: root.library.linkedFolders.pickerStart
         onAccepted: { root.library.linkedFolders.link(selectedFolder); root.library.showFolderPicker = false }
         onRejected: root.library.showFolderPicker = false
+        onVisibleChanged: if (!visible) keysBeforeFolderPicker.giveBack()
+    }
+    KeysHandedBack {
+        id: keysBeforeFolderPicker
     }
     Connections {
         target: root.library
         function onPresentationsChanged() {
-            if (root.library.showFolderPicker && !folderPicker.visible)
+            if (root.library.showFolderPicker && !folderPicker.visible) {
+                keysBeforeFolderPicker.take(root.Window)
                 folderPicker.open()
+            }
         }
     }
 

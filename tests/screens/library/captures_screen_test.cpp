@@ -453,4 +453,18 @@ TEST_F(CapturesScreen, TheFoldersTabByKeyboardAlone)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !item("fileRow_a.wav"); }, kPatienceMs)) << "Return unlinked nothing";
     EXPECT_TRUE(library.folders()->folders().empty());
     EXPECT_TRUE(focused("addFolderButton")) << "the keys went with the folder";
+
+    // Return on ADD FOLDER opens the folder picker; as it closes, the keys come back, ringed.
+    const QObject* picker = view->rootObject()->findChild<QObject*>("folderPicker");
+    ASSERT_TRUE(picker);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->property("visible").toBool(); }, kPatienceMs))
+        << "Return on ADD FOLDER opened no picker";
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->property("visible").toBool(); }, kPatienceMs))
+        << "Escape left the folder picker open";
+    EXPECT_FALSE(library.showFolderPicker());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focused("addFolderButton"); }, kPatienceMs))
+        << "the keys did not come back to ADD FOLDER";
+    EXPECT_TRUE(ringShown(item("addFolderButton"))) << "the keys came back without their ring";
 }
