@@ -532,12 +532,11 @@ void CoverageSink::addBladeEdges(const Point* points, const CoverageOutlines::Ou
 
 namespace {
 
-// The edge from `a` to `b` made ready, its columns counted from `left`, as accumulate would take
-// it; false for a level edge, which covers nothing.
-inline bool readyEdge(const CoverageOutlines::Point& a, const CoverageOutlines::Point& b, double left,
-                      CoverageOutlines::Edge& e)
+// The edge from (ax, ay) to (bx, by) as the rows take it: from its top down, the direction it
+// had (1 going down, -1 going up), its step in x a row and the rows it crosses; false for a level
+// edge, which covers nothing.
+[[gnu::always_inline]] inline bool readyEdge(float ax, float ay, float bx, float by, CoverageOutlines::Edge& e)
 {
-    float ax = float(a.x - left), ay = float(a.y), bx = float(b.x - left), by = float(b.y);
     if (ay == by)
         return false;
     float dir = 1.0f;
@@ -546,10 +545,19 @@ inline bool readyEdge(const CoverageOutlines::Point& a, const CoverageOutlines::
         std::swap(ay, by);
         dir = -1.0f;
     }
+    // The rows' y stay well within an int (see kNear), so truncation and a step do for floor and
+    // ceil, without the library's longer ways.
     const int ayTrunc = int(ay), byTrunc = int(by);
     const int rowFirst = ayTrunc - (float(ayTrunc) > ay ? 1 : 0), rowEnd = byTrunc + (float(byTrunc) < by ? 1 : 0);
     e = {ax, ay, by, (bx - ax) / (by - ay), dir, rowFirst, rowEnd};
     return true;
+}
+
+// The edge from `a` to `b` made ready, its columns counted from `left`.
+inline bool readyEdge(const CoverageOutlines::Point& a, const CoverageOutlines::Point& b, double left,
+                      CoverageOutlines::Edge& e)
+{
+    return readyEdge(float(a.x - left), float(a.y), float(b.x - left), float(b.y), e);
 }
 
 } // namespace
@@ -734,19 +742,9 @@ template <bool both>
 {
     // Each row the edge crosses gets the signed area it leaves to its right in each cell, so
     // that a row's running sum is each pixel's covered area.
-    if (ay == by)
-        return;
-    float dir = 1.0f;
-    if (ay > by) {
-        std::swap(ax, bx);
-        std::swap(ay, by);
-        dir = -1.0f;
-    }
-    // The rows' y stay well within an int (see kNear), so truncation and a step do for floor and
-    // ceil, without the library's longer ways.
-    const int ayTrunc = int(ay), byTrunc = int(by);
-    walkRows<both>(into, ax, ay, by, (bx - ax) / (by - ay), dir, ayTrunc - (float(ayTrunc) > ay ? 1 : 0),
-                   byTrunc + (float(byTrunc) < by ? 1 : 0));
+    CoverageOutlines::Edge e;
+    if (readyEdge(ax, ay, bx, by, e))
+        walkRows<both>(into, e.ax, e.ay, e.by, e.dxdy, e.dir, e.rowFirst, e.rowEnd);
 }
 
 template <bool both>

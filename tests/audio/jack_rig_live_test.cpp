@@ -12,9 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QRegularExpression>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -74,16 +72,11 @@ TEST_F(JackRigLive, AServerStartedByATestThatAbortsEndsWithIt)
     const std::string name = "sorv-rig-orphan-" + std::to_string(::getpid());
     QProcess child;
     startChild(child, "abort", "JackRigChild.StartsAServerThenAborts", {{kServerVariable, name}});
-    ASSERT_TRUE(child.waitForFinished(kPatienceMs));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << output.toStdString();
-    const QRegularExpressionMatch said = QRegularExpression(QStringLiteral("server pid: (\\d+)")).match(output);
-    ASSERT_TRUE(said.hasMatch()) << output.toStdString();
-    const pid_t server = said.captured(1).toInt();
-    const bool gone = waitUntil([&] { return processEnded(server); }, kPatienceMs);
-    if (!gone && processRuns(server, "jackd"))
-        ::kill(server, SIGTERM); // not to leave it behind as well
-    EXPECT_TRUE(gone) << "jackd " << name << " (pid " << server << ") outlived the test that started it";
+    QString output;
+    const pid_t server = serverLeftByAbortedChild(child, output, kPatienceMs);
+    ASSERT_NE(server, 0) << output.toStdString();
+    EXPECT_TRUE(endsByItself(server, "jackd", kPatienceMs))
+        << "jackd " << name << " (pid " << server << ") outlived the test that started it";
 }
 
 // The child's part: starts a server of the name it is told, says its PID, then aborts.

@@ -11,12 +11,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QString>
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -71,6 +75,34 @@ inline bool processRuns(pid_t pid, const char* name)
 {
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
     return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name;
+}
+
+// The server a child left as it aborted, having said "server pid: N": its PID, or 0 when the
+// child didn't end that way (`output` holds what it said).
+inline pid_t serverLeftByAbortedChild(QProcess& child, QString& output, int patienceMs)
+{
+    const bool finished = child.waitForFinished(patienceMs);
+    output = QString::fromLocal8Bit(child.readAll());
+    if (!finished || child.exitStatus() != QProcess::CrashExit)
+        return 0;
+    const QRegularExpressionMatch said = QRegularExpression(QStringLiteral("server pid: (\\d+)")).match(output);
+    return said.hasMatch() ? pid_t(said.captured(1).toInt()) : 0;
+}
+
+// Whether the process `pid` ends within `patienceMs`; one still running the program `name` then
+// is stopped, not to be left behind as well.
+inline bool endsByItself(pid_t pid, const char* name, int patienceMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
+    while (!processEnded(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (processRuns(pid, name))
+                ::kill(pid, SIGTERM);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 } // namespace sorv::test

@@ -9,10 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-#include <QTest>
-
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,16 +20,11 @@ TEST(XvfbServer, AServerStartedByATestThatAbortsEndsWithIt)
         SORV_MISSING_TOOL("Xvfb is not installed");
     QProcess child;
     startChild(child, "abort", "XvfbServerChild.StartsAServerThenAborts", {});
-    ASSERT_TRUE(child.waitForFinished(kPatienceMs));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << output.toStdString();
-    const QRegularExpressionMatch said = QRegularExpression(QStringLiteral("server pid: (\\d+)")).match(output);
-    ASSERT_TRUE(said.hasMatch()) << output.toStdString();
-    const pid_t server = said.captured(1).toInt();
-    const bool gone = QTest::qWaitFor([&] { return processEnded(server); }, kPatienceMs);
-    if (!gone && processRuns(server, "Xvfb"))
-        ::kill(server, SIGTERM); // not to leave it behind as well
-    EXPECT_TRUE(gone) << "Xvfb (pid " << server << ") outlived the test that started it";
+    QString output;
+    const pid_t server = serverLeftByAbortedChild(child, output, kPatienceMs);
+    ASSERT_NE(server, 0) << output.toStdString();
+    EXPECT_TRUE(endsByItself(server, "Xvfb", kPatienceMs))
+        << "Xvfb (pid " << server << ") outlived the test that started it";
 }
 
 // The child's part: starts a server, says its PID, then aborts.
