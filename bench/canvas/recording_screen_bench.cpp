@@ -8,7 +8,9 @@
 // on one thread), without its calm picture cache, as every frame of a zoom or pan. "overlay" is what repaints at the display's rate (leaf
 // pops, loop chrome and the gem cursor): goal ≤ 16.7 ms (60 fps) with headroom. Prints
 // "name/manual_time: value ms" lines of the mean CPU time of the painting thread, which a
-// machine busy with other work changes far less than the wall time.
+// machine busy with other work changes far less than the wall time. A frame is timed only after
+// a first one has built the tables and caches the others keep (meadow's first frame costs as much
+// as six later ones): timed in, it would weigh on the mean by how few frames the run holds.
 
 #include "canvas/canvas_render.h"
 #include "canvas/cursor_feel.h"
@@ -25,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 using sorv::bench::cpuOnOneCore;
+using sorv::bench::onOneCore;
 
 namespace sorv {
 namespace {
@@ -47,15 +50,17 @@ void frame(benchmark::State& state, WaveformStyle style, SceneSize size = SceneS
     double now = SyntheticScene::referenceStart() + 4.0;
     sc.runTo(now, kCursor, style, zoom);
     QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    const auto paintNext = [&] {
+        now += 1.0 / 24.0;
+        sc.runTo(now, kCursor, style, zoom);
+        const BrushWaveformState s = recordingState(sc, style, now, zoom);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        paintMain(p, s, now);
+    };
+    onOneCore(paintNext); // the first frame builds what later frames keep: not a frame's cost
     for (auto _ : state)
-        state.SetIterationTime(cpuOnOneCore([&] {
-            now += 1.0 / 24.0;
-            sc.runTo(now, kCursor, style, zoom);
-            const BrushWaveformState s = recordingState(sc, style, now, zoom);
-            image.fill(Qt::transparent);
-            QPainter p(&image);
-            paintMain(p, s, now);
-        }));
+        state.SetIterationTime(cpuOnOneCore(paintNext));
     benchmark::DoNotOptimize(image.constBits());
 }
 
@@ -68,14 +73,16 @@ void painted(benchmark::State& state, WaveformStyle style, SceneSize size, doubl
     MainStripFrame strips;
     // On a thread of the global pool, the strips and the layers' parts all run on it, in order.
     QThreadPool& pool = *QThreadPool::globalInstance();
+    const auto paintNext = [&] {
+        now += 1.0 / 24.0;
+        sc.runTo(now, kCursor, style, zoom);
+        const BrushWaveformState s = recordingState(sc, style, now, zoom);
+        strips.prepare(s, now, 1.0, pool);
+        strips.paint(image, pool, nullptr, true);
+    };
+    onOneCore(paintNext); // as in frame(): the tables and caches of the first frame are built once
     for (auto _ : state)
-        state.SetIterationTime(cpuOnOneCore([&] {
-            now += 1.0 / 24.0;
-            sc.runTo(now, kCursor, style, zoom);
-            const BrushWaveformState s = recordingState(sc, style, now, zoom);
-            strips.prepare(s, now, 1.0, pool);
-            strips.paint(image, pool, nullptr, true);
-        }));
+        state.SetIterationTime(cpuOnOneCore(paintNext));
     benchmark::DoNotOptimize(image.constBits());
 }
 
