@@ -21,14 +21,6 @@ using namespace sorv::test;
 
 namespace {
 
-// Tab until `control` has the focus; false when a whole walk never got there.
-bool tabTo(JourneyApp& app, const QString& control)
-{
-    for (int i = 0; i < 40 && focusedControl(app) != control; ++i)
-        app.key(Qt::Key_Tab);
-    return focusedControl(app) == control;
-}
-
 // Every control in `wanted` is reached by Tab, and those in `ringed` show their focus ring while
 // they have it.
 void expectReached(JourneyApp& app, const QStringList& wanted, const QStringList& ringed)

@@ -42,6 +42,13 @@ QStringList tabWalk(JourneyApp& app, int most)
     return reached;
 }
 
+bool tabTo(JourneyApp& app, const QString& control)
+{
+    for (int i = 0; i < 40 && focusedControl(app) != control; ++i)
+        app.key(Qt::Key_Tab);
+    return focusedControl(app) == control;
+}
+
 bool ringShownOn(QQuickItem* control)
 {
     if (!control)

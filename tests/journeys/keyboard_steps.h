@@ -19,6 +19,9 @@ QString focusedControl(JourneyApp& app);
 // controls it reached, in order.
 QStringList tabWalk(JourneyApp& app, int most = 40);
 
+// Tab pressed until `control` has the focus; false when a whole walk never got there.
+bool tabTo(JourneyApp& app, const QString& control);
+
 // Whether a focus ring shows on `control` (a visible item named "…ocusRing" among its own
 // children, or one around it that it lies in).
 bool ringShownOn(QQuickItem* control);
