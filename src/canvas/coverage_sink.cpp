@@ -898,7 +898,7 @@ void CoverageSink::strokeDenseLine(std::span<const QPointF> line, const QPen& pe
         painter_.strokeLine(line, pen);
         return;
     }
-    strokePieces(line, pen, false);
+    strokeOutline(line, pen, false);
 }
 
 void CoverageSink::strokeDenseOutline(std::span<const QPointF> outline, const QPen& pen)
@@ -907,7 +907,7 @@ void CoverageSink::strokeDenseOutline(std::span<const QPointF> outline, const QP
         painter_.strokePolygon(outline, pen);
         return;
     }
-    strokePieces(outline, pen, true);
+    strokeOutline(outline, pen, true);
 }
 
 bool CoverageSink::strokesItself(std::span<const QPointF> line, const QPen& pen) const
@@ -917,24 +917,30 @@ bool CoverageSink::strokesItself(std::span<const QPointF> line, const QPen& pen)
         (pen.capStyle() == Qt::SquareCap || pen.capStyle() == Qt::FlatCap) && pen.brush().style() == Qt::SolidPattern;
 }
 
-void CoverageSink::strokePieces(std::span<const QPointF> line, const QPen& pen, bool closed)
+void CoverageSink::strokeOutline(std::span<const QPointF> line, const QPen& pen, bool closed)
 {
     // The stroke as the painter's stroker builds it (a square-capped, bevel-joined, solid pen in
-    // the shapes' own units): a quad along each segment and a triangle over each corner's outer
-    // side, all filled at once as one area, turned the same way and folded non-zero, so what
-    // overlaps is covered once. A closed outline runs on from its last point back to its first
-    // and is joined there, with no caps.
+    // the shapes' own units), as one area: up one side of the line, offset by half the pen, and
+    // back down the other, filled non-zero. It winds as the quad along each segment and the
+    // bevel over each corner's outer side would together, all turned the same way, their shared
+    // sides cancelling: where any of them lies, and where they overlap covered once. On a
+    // corner's inner side the outline runs through the corner's point, as the quads' own ends
+    // would and as the painter's stroker does. A closed outline runs on from its last point back
+    // to its first and is joined there, with no caps. Repeated points are passed over: the
+    // segments either side are joined.
     const double half = 0.5 * pen.widthF();
     outline_.clear();
     starts_.clear();
+    std::vector<Point>& back = scratch_.back;
     // A segment whose stroke lies wholly above or below the image's rows (a strip's few rows of a
-    // long outline) adds no pieces: its quad, its caps and the join at its start all lie within
-    // half a pen of its ends. Their corners still count for the shape's bounds, so the rows are
-    // summed from the same column as with every piece.
+    // long outline) adds nothing: its quad, its caps and its joins all lie within half a pen of
+    // its ends, so the run of segments it ends is closed across its quad's end instead. Its
+    // corners still count for the shape's bounds, so the rows are summed from the same column as
+    // with every segment.
     const QTransform& t = toDevice_;
     const double beyond =
         half * std::sqrt(t.m11() * t.m11() + t.m12() * t.m12() + t.m21() * t.m21() + t.m22() * t.m22()) + 2.0;
-    // Outlines worked out for any strip keep every piece.
+    // Outlines worked out for any strip keep every segment.
     const double rows = image_ ? double(image_->height()) : 0.0;
     const auto rowOf = [&t](const QPointF& p) { return t.m12() * p.x() + t.m22() * p.y() + t.dy(); };
     const auto outside = [&](const QPointF& a, const QPointF& b) {
@@ -943,73 +949,106 @@ void CoverageSink::strokePieces(std::span<const QPointF> line, const QPen& pen, 
         const double ya = rowOf(a), yb = rowOf(b);
         return (ya < -beyond && yb < -beyond) || (ya > rows + beyond && yb > rows + beyond);
     };
-    bool shown = true;
-    const auto piece = [&](std::initializer_list<QPointF> corners) {
-        if (!shown) {
-            for (const QPointF& c : corners) {
-                const Point p = toDevice(c);
-                leftOut_.xMin = std::min(leftOut_.xMin, p.x);
-                leftOut_.xMax = std::max(leftOut_.xMax, p.x);
-                leftOut_.yMin = std::min(leftOut_.yMin, p.y);
-                leftOut_.yMax = std::max(leftOut_.yMax, p.y);
-            }
-            return;
-        }
-        const std::size_t first = outline_.size();
-        starts_.push_back(first);
-        for (const QPointF& c : corners)
-            outline_.push_back(toDevice(c));
-        double twiceArea = 0.0;
-        for (std::size_t i = first, n = outline_.size(); i < n; ++i) {
-            const Point& u = outline_[i];
-            const Point& v = outline_[i + 1 < n ? i + 1 : first];
-            twiceArea += u.x * v.y - v.x * u.y;
-        }
-        if (twiceArea < 0.0)
-            std::reverse(outline_.begin() + std::ptrdiff_t(first), outline_.end());
+    const auto leaveOut = [&](const QPointF& c) {
+        const Point p = toDevice(c);
+        leftOut_.xMin = std::min(leftOut_.xMin, p.x);
+        leftOut_.xMax = std::max(leftOut_.xMax, p.x);
+        leftOut_.yMin = std::min(leftOut_.yMin, p.y);
+        leftOut_.yMax = std::max(leftOut_.yMax, p.y);
     };
+    const std::size_t count = line.size();
+    const std::size_t segments = closed ? count : count - 1;
+    const auto from = [&](std::size_t i) { return line[i]; };
+    const auto to = [&](std::size_t i) { return line[i + 1 < count ? i + 1 : 0]; };
+    const auto length = [&](std::size_t i) {
+        const QPointF d = to(i) - from(i);
+        return std::hypot(d.x(), d.y());
+    };
+    // A closed outline with a segment left out is walked from the segment after it, so that no
+    // run of segments goes on across its first point.
+    std::size_t first = 0;
+    bool wholeLoop = closed;
+    if (closed && image_)
+        for (std::size_t i = 0; i < segments && wholeLoop; ++i)
+            if (length(i) > 0.0 && outside(from(i), to(i))) {
+                first = i + 1;
+                wholeLoop = false;
+            }
+    // An open line's square caps lengthen its first and last segments of non-zero length.
     const bool square = !closed && pen.capStyle() == Qt::SquareCap;
-    // The segments of non-zero length, each with its unit direction.
-    QPointF lastNormal, firstNormal;
-    bool any = false;
-    std::size_t lastEnd = 0, firstStart = 0;
-    const std::size_t segments = closed ? line.size() : line.size() - 1;
-    for (std::size_t i = 0; i < segments; ++i) {
-        QPointF a = line[i], b = line[i + 1 < line.size() ? i + 1 : 0];
+    std::size_t lastReal = segments;
+    if (square)
+        for (std::size_t i = segments; i-- > 0;)
+            if (length(i) > 0.0) {
+                lastReal = i;
+                break;
+            }
+    // The run of segments being stroked: its first side in outline_, its second (in the line's
+    // order) in `back`, appended reversed when the run ends.
+    bool inRun = false, any = false;
+    QPointF runStart, runNormal, lastNormal;
+    const auto endRun = [&] {
+        outline_.insert(outline_.end(), back.rbegin(), back.rend());
+        back.clear();
+        inRun = false;
+    };
+    for (std::size_t k = 0; k < segments; ++k) {
+        const std::size_t i = (first + k) % segments;
+        QPointF a = from(i), b = to(i);
         const QPointF d = b - a;
         const double len = std::hypot(d.x(), d.y());
         if (!(len > 0.0))
             continue;
         const QPointF u = d / len;
         const QPointF n(-u.y() * half, u.x() * half);
-        shown = !outside(a, b);
-        if (any && lastEnd == i)
-            piece({a, a + lastNormal, a + n}), piece({a, a - lastNormal, a - n});
+        const bool shown = !outside(a, b);
         if (square && !any)
             a -= u * half;
-        if (square && i + 2 == line.size())
+        if (square && i == lastReal)
             b += u * half;
-        piece({a + n, b + n, b - n, a - n});
-        if (!any)
-            firstNormal = n, firstStart = i;
-        lastNormal = n;
-        lastEnd = i + 1;
         any = true;
+        if (!shown) {
+            if (inRun)
+                endRun();
+            for (const QPointF& c : {a + n, b + n, b - n, a - n})
+                leaveOut(c);
+            continue;
+        }
+        if (!inRun) {
+            starts_.push_back(outline_.size());
+            runStart = a;
+            runNormal = n;
+            outline_.push_back(toDevice(a + n));
+            back.push_back(toDevice(a - n));
+        } else {
+            // The corner at a: the bevel on its outer side, straight from the last quad's end to
+            // this one's start; on the inner side through the corner's point.
+            const double turn = lastNormal.x() * n.y() - lastNormal.y() * n.x();
+            if (turn > 0.0)
+                outline_.push_back(toDevice(a));
+            if (turn < 0.0)
+                back.push_back(toDevice(a));
+            outline_.push_back(toDevice(a + n));
+            back.push_back(toDevice(a - n));
+        }
+        outline_.push_back(toDevice(b + n));
+        back.push_back(toDevice(b - n));
+        inRun = true;
+        lastNormal = n;
     }
-    if (closed && any) {
-        // The join where the outline closes, between its last segment and its first (the points
-        // between them, if any, all the same).
-        const QPointF a = line[firstStart];
-        shown = !outside(a, a);
-        piece({a, a + lastNormal, a + firstNormal}), piece({a, a - lastNormal, a - firstNormal});
+    if (inRun && wholeLoop) {
+        // Every segment stroked: the corner where the outline closes, between its last segment
+        // and its first (the points between them, if any, all the same). Each side is then a
+        // closed outline of its own.
+        const double turn = lastNormal.x() * runNormal.y() - lastNormal.y() * runNormal.x();
+        if (turn > 0.0)
+            outline_.push_back(toDevice(runStart));
+        if (turn < 0.0)
+            back.push_back(toDevice(runStart));
+        starts_.push_back(outline_.size());
     }
-    if (square && any && lastEnd + 1 < line.size()) {
-        // Zero-length segments at the end: the last real one's cap was left out above.
-        const QPointF b = line[lastEnd];
-        const QPointF u(lastNormal.y() / half, -lastNormal.x() / half);
-        shown = !outside(b, b);
-        piece({b + lastNormal, b + lastNormal + u * half, b - lastNormal + u * half, b - lastNormal});
-    }
+    if (inRun)
+        endRun();
     fillOutline(pen.color(), false, true);
 }
 

@@ -7,9 +7,10 @@
 // area coverage (signed areas accumulated per row, summed left to right, folded even-odd as the
 // painter fills these paths) and is blended source-over into the premultiplied pixels with the
 // painter's own rounding; a blade's two halves share their spine's edges and rows. A dense
-// outline's silhouette is filled the same way, and its stroke as the pieces the painter's stroker
-// would build, folded non-zero; a path's subpaths (the meadow's seeds, the ships' puffs) by the
-// path's fill rule; any silhouette and outline as a dense one.
+// outline's silhouette is filled the same way, and its stroke as the one outline the painter's
+// stroker would build (up one side and back down the other), folded non-zero; a path's
+// subpaths (the meadow's seeds, the ships' puffs) by the path's fill rule; any silhouette and
+// outline as a dense one.
 // What it doesn't cover (a pen its stroke doesn't build, rectangles and ellipses) goes to the
 // painter, in order. Where it can't write the pixels itself (another
 // image format, a clip, another composition mode, an opacity, no antialiasing, a perspective
@@ -116,6 +117,8 @@ public:
         using Point = CoverageOutlines::Point;
         std::vector<Point> outline;
         std::vector<std::size_t> starts;
+        // A stroke's second side, in the line's order, until it is appended to its first.
+        std::vector<Point> back;
         // The signed areas of a shape's rows, all zero between shapes (see area_ below).
         std::vector<float> area;
         // Each row's first and last cell an edge reached: none between shapes.
@@ -138,13 +141,13 @@ public:
     void fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                         const QColor& colour) override;
     void strokeLine(std::span<const QPointF> line, const QPen& pen) override;
-    // Filled here: the silhouette as the painter fills it, and the pieces of the painter's
-    // stroke as one area.
+    // Filled here: the silhouette as the painter fills it, and the stroke as the painter's stroker
+    // outlines it.
     void fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                              const QColor& colour) override;
     void strokeDenseLine(std::span<const QPointF> line, const QPen& pen) override;
-    // The closed outline through `outline` (a scene's ridge) stroked as strokePolygon would: the
-    // pieces of the painter's stroke, filled here as one area.
+    // The closed outline through `outline` (a scene's ridge) stroked as strokePolygon would,
+    // filled here as the painter's stroker outlines it.
     void strokeDenseOutline(std::span<const QPointF> outline, const QPen& pen);
     void fillLeaf(const LeafOutline& leaf, const QColor& colour) override;
     void fillRibbon(std::span<const QPointF> sideA, std::span<const QPointF> sideB, const QColor& colour) override;
@@ -187,10 +190,10 @@ private:
     // Makes a blade's edges (`blade`, outline_ on the grid) ready in into_.
     void readyBladeEdges(CoverageOutlines::Outline& blade);
     // Whether the stroke of `line` with `pen` is filled here (a pen the painter's stroker builds
-    // as strokePieces does, into an image or outlines).
+    // as strokeOutline does, into an image or outlines).
     bool strokesItself(std::span<const QPointF> line, const QPen& pen) const;
     // Fills the stroke of the polyline `line` (closed: back to its first point) with `pen`.
-    void strokePieces(std::span<const QPointF> line, const QPen& pen, bool closed);
+    void strokeOutline(std::span<const QPointF> line, const QPen& pen, bool closed);
 
     // The image's columns a shape's rows are filled over: [left, right), of `width`; `whole`:
     // the shape lies within them (and near enough the rows for a float), so its edges need no

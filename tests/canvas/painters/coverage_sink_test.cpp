@@ -298,6 +298,16 @@ std::vector<DenseShape> denseOutlines()
     std::vector<QPointF> flat;
     for (int k = 0; k <= 60; ++k)
         flat.emplace_back(40.0 + 1.5 * k, 50.0 + 0.2 * (k % 3));
+    // Up and straight back down a third of a pixel on: the stroke's sides cross at every tip.
+    std::vector<QPointF> spikes;
+    for (int k = 0; k <= 40; ++k)
+        spikes.emplace_back(10.0 + 0.35 * k, k % 2 ? 8.0 + 3.0 * (k % 5) : 110.0);
+    // Steps shorter than half the pen, turning sharply: the inner side of each corner lies
+    // outside the quad before it.
+    std::vector<QPointF> steps;
+    for (int k = 0; k <= 30; ++k)
+        steps.emplace_back(30.0 + 3.0 * k + (k % 2) * 1.5, 60.0 + (k % 2 ? 1.2 : -1.2) + 0.4 * (k % 3));
+    const std::vector<QPointF> cornerOnRepeats{{20, 105}, {70, 15}, {70, 15}, {70, 15}, {120, 105}, {120, 105}};
     return {
         {"zigzag outline", outline(zigzag, calm, 1.2)},
         {"outline off the image's edges", outline(offEdges, opaque, 1.2)},
@@ -305,6 +315,10 @@ std::vector<DenseShape> denseOutlines()
         {"flat caps", outline(turns, pale, 3.0, Qt::FlatCap)},
         {"repeated points", outline(repeated, pale, 2.5)},
         {"nearly flat outline", outline(flat, calm, 1.2)},
+        {"spikes", outline(spikes, opaque, 1.2)},
+        {"short steps turning sharply under a wide pen", outline(steps, opaque, 7.0)},
+        {"a corner on repeated points", outline(cornerOnRepeats, opaque, 6.0)},
+        {"outline wholly above the image", outline({{10, -40}, {60, -12}, {120, -30}}, opaque, 4.0)},
         {"zigzag silhouette", silhouette(zigzag, 110.0, pale)},
         {"silhouette off the image's edges", silhouette(offEdges, 118.0, calm)},
     };
@@ -312,11 +326,13 @@ std::vector<DenseShape> denseOutlines()
 
 TEST(CoverageSink, StrokesAndFillsDenseOutlinesAsThePainterDoes)
 {
-    // As for leaves, edge pixels within antialiasing of the painter's; but here nearly every
-    // pixel the shapes touch is an edge pixel, so the mean is looser. A piece of a stroke blended
-    // twice where it overlaps the next or left out where they cross, a lost join or cap, or a
-    // shape shifted by a pixel is far outside this.
-    constexpr int kWorstPixel = 32;
+    // Edge pixels within the painter's rounding of its points to 1/64 pixel: the stroke is
+    // outlined as the painter's stroker outlines it, and nothing here is curved. Nearly every
+    // pixel the shapes touch is an edge pixel, so the mean is looser than for leaves. A part of
+    // a stroke blended twice where it overlaps the next or left out where they cross, a lost
+    // join or cap, a corner's inner side wound the wrong way, or a shape shifted by a pixel is
+    // far outside this.
+    constexpr int kWorstPixel = 16;
     constexpr double kWorstMean = 0.4;
     // The sink fills an outline given through the plain calls the same way.
     for (const qreal dpr : {1.0, 2.0})
@@ -350,6 +366,10 @@ TEST(CoverageSink, StrokesClosedOutlinesAsThePainterDoes)
     for (int k = 0; k < 5; ++k)
         star.push_back(QPointF(80, 60) + 45.0 * QPointF(std::cos(k * 0.8 * M_PI), std::sin(k * 0.8 * M_PI)));
     const std::vector<QPointF> closedTwice{{20, 20}, {70, 30}, {40, 90}, {20, 20}};
+    // Partly far above the image: its stroke there is left out, on its way round and where it
+    // closes.
+    const std::vector<QPointF> partlyAbove{{40, -30}, {60, -40}, {80, -30}, {100, 60}, {20, 60}},
+        aboveMidway{{20, 60}, {40, -30}, {60, -40}, {80, -30}, {100, 60}};
     struct Outline {
         std::string name;
         std::vector<QPointF> points;
@@ -362,10 +382,12 @@ TEST(CoverageSink, StrokesClosedOutlinesAsThePainterDoes)
         {"sharp turns under a wide translucent pen", star, pale, 4.0},
         {"outline off the image's edges", offEdges, pink, 1.2},
         {"last point the first again", closedTwice, pale, 3.0},
+        {"partly above the image, from there", partlyAbove, pink, 3.0},
+        {"partly above the image, midway", aboveMidway, pink, 3.0},
     };
-    // Bounds as for dense outlines: a lost join where the outline closes or a piece blended twice
-    // is far outside them.
-    constexpr int kWorstPixel = 32;
+    // Bounds as for dense outlines: a lost join where the outline closes, a part blended twice
+    // or a part left out that reaches the image is far outside them.
+    constexpr int kWorstPixel = 16;
     constexpr double kWorstMean = 0.4;
     for (const qreal dpr : {1.0, 2.0})
         for (const Outline& o : outlines) {
