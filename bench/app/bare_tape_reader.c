@@ -30,6 +30,27 @@ static double seconds_since(const struct timespec* start)
     return (double)(now.tv_sec - start->tv_sec) + (double)(now.tv_nsec - start->tv_nsec) / 1e9;
 }
 
+/* The process's pages in huge pages and its minor faults so far, from /proc/self. */
+static void print_memory(const char* name)
+{
+    long huge_kb = -1;
+    char line[256];
+    FILE* smaps = fopen("/proc/self/smaps_rollup", "r");
+    while (smaps && fgets(line, sizeof line, smaps))
+        if (sscanf(line, "AnonHugePages: %ld kB", &huge_kb) == 1)
+            break;
+    if (smaps)
+        fclose(smaps);
+    unsigned long minor_faults = 0;
+    FILE* stat = fopen("/proc/self/stat", "r");
+    /* The command's name (2nd field) holds no spaces here: the 10th field is the minor faults. */
+    if (stat && fscanf(stat, "%*d %*s %*c %*d %*d %*d %*d %*d %*u %lu", &minor_faults) != 1)
+        minor_faults = 0;
+    if (stat)
+        fclose(stat);
+    printf("%s_huge_pages: %ld MB\n%s_minor_faults: %lu faults\n", name, huge_kb / 1024, name, minor_faults);
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -66,12 +87,18 @@ int main(int argc, char** argv)
     }
     const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
     double first = -1.0;
+    double making = 0.0;
+    double reading = 0.0;
     size_t got = 0;
     while (got < bytes) {
         const size_t want = bytes - got < piece ? bytes - got : piece;
+        struct timespec made;
+        clock_gettime(CLOCK_MONOTONIC, &made);
         if (!plain) {
             const uintptr_t from = (uintptr_t)(buffer + got) & ~(page - 1);
             madvise((void*)from, (uintptr_t)(buffer + got + want) - from, MADV_POPULATE_WRITE);
+            making += seconds_since(&made);
+            clock_gettime(CLOCK_MONOTONIC, &made);
         }
         size_t filled = 0;
         while (filled < want) {
@@ -82,11 +109,14 @@ int main(int argc, char** argv)
             }
             filled += (size_t)n;
         }
+        reading += seconds_since(&made);
         got += want;
         if (first < 0.0)
             first = seconds_since(&start);
     }
     const double loaded = seconds_since(&start);
     printf("%s_first_piece: %.3f s\n%s_loaded: %.3f s\n", name, first, name, loaded);
+    printf("%s_making: %.3f s\n%s_reading: %.3f s\n", name, making, name, reading);
+    print_memory(name);
     return 0;
 }

@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
 # How soon a 30-minute sketch (a 691 MB tape) can be used, against how soon all of its tape is
 # in: the real `sorv` on an Xvfb display of its own and the JACK dummy server, opening the sketch
-# bench_idle_sketch saves. From the app's own event log (seconds since the process started):
+# bench_idle_sketch saves. From the app's own event log (seconds since its first line):
 #   window     the window is up and the sketch's screen shows it (app.window)
 #   first      the tape's first piece has arrived and shows (loadTape.firstPiece)
 #   loaded     the whole tape is in: play and record answer (loadTape.done)
 #   tape       from the tape's read starting (loadTape.start) to loaded
 #   read       the tape worker's own read, from its first stamp to its last (loadTape.readBegins
-#              to loadTape.readEnds): the file into the tape, nothing else
+#              to loadTape.readEnds): the file into the tape, nothing else; and its parts, summed
+#              over the pieces: making (the buffer's pages made), reading (the file read into
+#              them) and peaks (the peak and the overview taken from each piece)
 #   queued     from the screen asking for the read to the worker starting it (a pool thread free)
 #   handover   from the worker's last stamp to loaded: the main thread, busy with the window,
 #              hearing of the read's end and handing the tape to the player
-# beside bench_bare_tape_reader, a bare C program reading the same file into a buffer filled the
-# same way (bare_loaded), run after each launch under the same load and as long after the app's
-# exit as the app's read began after its launch, and the ratios of the medians tape / bare_loaded
-# (goal: at most 2) and read / bare_loaded. Each launch and the bare read after it are printed
-# as they end, with the machine's load (one-minute average) before the launch,
-# and the whole process's memory peak (VmHWM) once loaded, beside the tape's size. Warm: the tape
-# in the page cache, as after a recent visit; cold: its pages dropped first (posix_fadvise through
-# dd's nocache, which needs no privileges), so it comes from the disk. Prints "name: value unit"
-# lines, medians of RUNS launches (3 by default), and the machine's load before and after.
+# beside bench_bare_tape_reader, a bare C program filling a buffer from the same file the same
+# way (bare_loaded, and its making and reading apart), and the ratios of the medians
+# tape / bare_loaded (goal: at most 2), read / bare_loaded and making / bare making. The two run
+# in turn, rotated (the app first in odd rounds, the bare reader first in even ones), each
+# starting SETTLE seconds (3 by default) after the last one ended and its file was made warm or
+# cold. That wait is for the memory: on a virtual machine that hands the pages its guest frees
+# back to the host (here two seconds after they are freed, in 2 MiB blocks, the huge pages both
+# readers ask for), memory freed seconds ago costs several times more to fill again than memory
+# freed just now, so a reader starting on the heels of the other's exit would be measured on
+# cheaper memory than one starting after a launch. Each round prints as it ends, with the
+# machine's load (one-minute average) before it, the whole process's memory peak (VmHWM) and its
+# pages in huge pages and minor faults so far, once loaded. Warm: the tape in the page cache, as
+# after a recent visit; cold: its pages dropped first (posix_fadvise through dd's nocache, which
+# needs no privileges), so it comes from the disk. Prints "name: value unit" lines, medians of
+# RUNS rounds (5 by default), and the machine's load before and after.
 #   bench/app/open_long_sketch.sh [build dir]
 # Uses the server named by $JACK_DEFAULT_SERVER, or starts a dummy server of its own.
 set -euo pipefail
@@ -27,7 +35,8 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build}
 sorv="$build/src/app/sorv"
 maker="$build/bench/bench_idle_sketch"
-runs=${RUNS:-3}
+runs=${RUNS:-5}
+settle=${SETTLE:-3}
 [ -x "$sorv" ] || { echo "no $sorv: build the sorv target first" >&2; exit 1; }
 [ -x "$maker" ] || { echo "no $maker: build bench_idle_sketch first" >&2; exit 1; }
 bare="$build/bench/bench_bare_tape_reader"
@@ -80,37 +89,62 @@ wait_event "$log" loadTape.done
 wait_event "$log" 'suite\.publish\.[a-z]*'
 kill "$app"; wait "$app" 2>/dev/null || true; app=
 
+# The key's value in the detail of the event's first line ("key=value" words), or nothing.
+detail() { awk -v e="$2" -v k="$3=" '$3 == e { for (i = 4; i <= NF; i++) if (index($i, k) == 1) print substr($i, length(k) + 1); exit }' "$1"; }
+ratio() { awk -v t="$1" -v b="$2" 'BEGIN { printf "%.2f", t / b }'; }
+last() { tail -1 "$work/$1"; }
+# The process's pages in huge pages (MB) and its minor faults so far.
+huge_mb() { awk '/^AnonHugePages:/ { print int($2 / 1024) }' "/proc/$1/smaps_rollup"; }
+minor_faults() { sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f8; }
+
+# One launch of the app, opening the sketch, measured into the files under $work.
+measure_app() {
+  local mode=$1 run=$2 log="$work/log-$1-$2"
+  env $env_vars "$sorv" >"$log" 2>&1 &
+  app=$!
+  wait_event "$log" loadTape.done
+  awk '/^VmHWM/ { print $2 * 1024 }' "/proc/$app/status" >>"$work/peak"
+  echo "$(huge_mb "$app") MB huge, $(minor_faults "$app") faults" >"$work/app_memory"
+  kill "$app"; wait "$app" 2>/dev/null || true; app=
+  stamp "$log" app.window >>"$work/window"
+  stamp "$log" loadTape.firstPiece >>"$work/first"
+  stamp "$log" loadTape.done >>"$work/loaded"
+  span "$log" loadTape.start loadTape.done >>"$work/tape"
+  span "$log" loadTape.readBegins loadTape.readEnds >>"$work/read"
+  span "$log" loadTape.start loadTape.readBegins >>"$work/queued"
+  span "$log" loadTape.readEnds loadTape.done >>"$work/handover"
+  for part in making reading peaks; do detail "$log" loadTape.readEnds "$part" >>"$work/$part"; done
+}
+# One run of the bare reader on the same file.
+measure_bare() {
+  "$bare" "$tape" >"$work/bare_out"
+  awk '$1 == "bare_loaded:" { print $2 }' "$work/bare_out" >>"$work/bare"
+  awk '$1 == "bare_making:" { print $2 }' "$work/bare_out" >>"$work/bare_making"
+  awk '$1 == "bare_reading:" { print $2 }' "$work/bare_out" >>"$work/bare_reading"
+  awk '$1 == "bare_huge_pages:" { h = $2 } $1 == "bare_minor_faults:" { f = $2 }
+       END { print h " MB huge, " f " faults" }' "$work/bare_out" >"$work/bare_memory"
+}
+# The file made warm or cold, then the memory left to settle, before a reader starts.
+ready() { prepare "$1"; sleep "$settle"; }
+
 echo "machine: $(nproc) cores, $(uptime)"
-echo "tape: $(( tape_bytes / 1000000 )) MB"
+echo "tape: $(( tape_bytes / 1000000 )) MB, rounds: $runs, settle: $settle s"
 for mode in warm cold; do
-  for f in window first loaded peak tape read queued handover bare; do : >"$work/$f"; done
+  for f in window first loaded peak tape read queued handover making reading peaks bare bare_making bare_reading; do
+    : >"$work/$f"
+  done
   for run in $(seq 1 "$runs"); do
     load=$(cut -d' ' -f1 /proc/loadavg)
-    prepare "$mode"
-    log="$work/log-$mode-$run"
-    env $env_vars "$sorv" >"$log" 2>&1 &
-    app=$!
-    wait_event "$log" loadTape.done
-    awk '/^VmHWM/ { print $2 * 1024 }' "/proc/$app/status" >>"$work/peak"
-    stamp "$log" app.window >>"$work/window"
-    stamp "$log" loadTape.firstPiece >>"$work/first"
-    stamp "$log" loadTape.done >>"$work/loaded"
-    span "$log" loadTape.start loadTape.done >>"$work/tape"
-    span "$log" loadTape.readBegins loadTape.readEnds >>"$work/read"
-    span "$log" loadTape.start loadTape.readBegins >>"$work/queued"
-    span "$log" loadTape.readEnds loadTape.done >>"$work/handover"
-    kill "$app"; wait "$app" 2>/dev/null || true; app=
-    # On a virtual machine whose host takes back the memory its guest leaves free, memory freed
-    # seconds ago costs far more to fill again than memory freed just now (the app's own exit):
-    # the bare reader starts as long after the app's exit as the app's read began after the last
-    # reader's, so both fill their buffers from memory alike.
-    sleep "$(stamp "$log" loadTape.start)"
-    prepare "$mode"
-    "$bare" "$tape" | awk '$1 == "bare_loaded:" { print $2 }' >>"$work/bare"
-    printf '%s run %s: load %s  window %s  tape %s (queued %s, read %s, handover %s)  bare %s s  read/bare %s\n' \
-      "$mode" "$run" "$load" "$(tail -1 "$work/window")" "$(tail -1 "$work/tape")" "$(tail -1 "$work/queued")" \
-      "$(tail -1 "$work/read")" "$(tail -1 "$work/handover")" "$(tail -1 "$work/bare")" \
-      "$(awk -v t="$(tail -1 "$work/read")" -v b="$(tail -1 "$work/bare")" 'BEGIN { printf "%.2f", t / b }')"
+    if [ $(( run % 2 )) -eq 1 ]; then
+      order="app first"; ready "$mode"; measure_app "$mode" "$run"; ready "$mode"; measure_bare
+    else
+      order="bare first"; ready "$mode"; measure_bare; ready "$mode"; measure_app "$mode" "$run"
+    fi
+    printf '%s run %s (%s): load %s  window %s  tape %s (queued %s, read %s [making %s, reading %s, peaks %s], handover %s; %s)  bare %s [making %s, reading %s; %s]  tape/bare %s\n' \
+      "$mode" "$run" "$order" "$load" "$(last window)" "$(last tape)" "$(last queued)" "$(last read)" \
+      "$(last making)" "$(last reading)" "$(last peaks)" "$(last handover)" "$(cat "$work/app_memory")" \
+      "$(last bare)" "$(last bare_making)" "$(last bare_reading)" "$(cat "$work/bare_memory")" \
+      "$(ratio "$(last tape)" "$(last bare)")"
   done
   printf 'open_30min_%s_window: %s s\n' "$mode" "$(median <"$work/window")"
   printf 'open_30min_%s_first_piece: %s s\n' "$mode" "$(median <"$work/first")"
@@ -118,13 +152,21 @@ for mode in warm cold; do
   printf 'open_30min_%s_peak: %s MB\n' "$mode" "$(median <"$work/peak" | awk '{ printf "%.0f", $1 / 1e6 }')"
   tape_s=$(median <"$work/tape")
   bare_s=$(median <"$work/bare")
+  read_s=$(median <"$work/read")
+  making_s=$(median <"$work/making")
+  bare_making_s=$(median <"$work/bare_making")
   printf 'open_30min_%s_tape: %s s\n' "$mode" "$tape_s"
   printf 'open_30min_%s_bare_loaded: %s s\n' "$mode" "$bare_s"
-  read_s=$(median <"$work/read")
-  printf 'open_30min_%s_tape_vs_bare: %s ratio\n' "$mode" "$(awk -v t="$tape_s" -v b="$bare_s" 'BEGIN { printf "%.2f", t / b }')"
+  printf 'open_30min_%s_tape_vs_bare: %s ratio\n' "$mode" "$(ratio "$tape_s" "$bare_s")"
   printf 'open_30min_%s_queued: %s s\n' "$mode" "$(median <"$work/queued")"
   printf 'open_30min_%s_read: %s s\n' "$mode" "$read_s"
+  printf 'open_30min_%s_read_making: %s s\n' "$mode" "$making_s"
+  printf 'open_30min_%s_read_reading: %s s\n' "$mode" "$(median <"$work/reading")"
+  printf 'open_30min_%s_read_peaks: %s s\n' "$mode" "$(median <"$work/peaks")"
   printf 'open_30min_%s_handover: %s s\n' "$mode" "$(median <"$work/handover")"
-  printf 'open_30min_%s_read_vs_bare: %s ratio\n' "$mode" "$(awk -v t="$read_s" -v b="$bare_s" 'BEGIN { printf "%.2f", t / b }')"
+  printf 'open_30min_%s_bare_making: %s s\n' "$mode" "$bare_making_s"
+  printf 'open_30min_%s_bare_reading: %s s\n' "$mode" "$(median <"$work/bare_reading")"
+  printf 'open_30min_%s_read_vs_bare: %s ratio\n' "$mode" "$(ratio "$read_s" "$bare_s")"
+  printf 'open_30min_%s_making_vs_bare: %s ratio\n' "$mode" "$(ratio "$making_s" "$bare_making_s")"
 done
 echo "machine after: $(uptime)"

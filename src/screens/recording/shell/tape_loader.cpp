@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 
 namespace sorv {
@@ -42,6 +43,30 @@ std::int64_t overviewStrokeCount(std::int64_t frames, double sampleRate)
 {
     return std::max<std::int64_t>(std::llround(double(frames) / std::max(sampleRate, 1.0) * 18.0), 8);
 }
+
+// The time a tape's read spends in each of its parts, for the log (the worker's only).
+struct ReadPhases {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration making{};
+    Clock::duration reading{};
+    Clock::duration peaks{};
+
+    template <typename Work>
+    auto time(Clock::duration& part, Work&& work)
+    {
+        const auto start = Clock::now();
+        const auto added = qScopeGuard([&] { part += Clock::now() - start; });
+        return work();
+    }
+
+    QString describe() const
+    {
+        const auto seconds = [](Clock::duration d) {
+            return QString::number(std::chrono::duration<double>(d).count(), 'f', 3);
+        };
+        return QStringLiteral("making=%1 reading=%2 peaks=%3").arg(seconds(making), seconds(reading), seconds(peaks));
+    }
+};
 
 } // namespace
 
@@ -124,10 +149,14 @@ void TapeLoader::readFile(const QString& path, bool legacyMono, std::int64_t fra
             // free to, and the time until then is the window's, not the read's.
             if (log)
                 log("loadTape.readBegins", {});
+            // And its parts apart, summed over the pieces: making the pages, reading the file into
+            // them, and taking the peak and the overview from what landed.
+            ReadPhases phases;
             const auto ended = qScopeGuard([&] {
                 if (log)
-                    log("loadTape.readEnds",
-                        QStringLiteral("frames=%1").arg(reading->tape ? reading->tape->writeEnd() : 0));
+                    log("loadTape.readEnds", QStringLiteral("frames=%1 %2")
+                                                 .arg(reading->tape ? reading->tape->writeEnd() : 0)
+                                                 .arg(phases.describe()));
             });
             auto reader = TapeReader::open(path, legacyMono);
             if (!reader) {
@@ -154,8 +183,10 @@ void TapeLoader::readFile(const QString& path, bool legacyMono, std::int64_t fra
                     std::min({TapeReader::kPieceFrames, tape->capacity() - at, reading->wanted - at});
                 // The piece's pages are made (huge where the kernel can) in one call before the
                 // read fills them, not faulted in a page at a time by the copy.
-                tape->mapAhead(at, room);
-                auto got = readPiece(*reader, tape->buffer() + at * SorvTape::channels, room);
+                phases.time(phases.making, [&] { tape->mapAhead(at, room); });
+                auto got = phases.time(phases.reading, [&] {
+                    return readPiece(*reader, tape->buffer() + at * SorvTape::channels, room);
+                });
                 if (!got) {
                     reading->status = got.error();
                     return;
@@ -163,9 +194,11 @@ void TapeLoader::readFile(const QString& path, bool legacyMono, std::int64_t fra
                 if (*got <= 0)
                     break;
                 tape->setWriteEnd(at + *got);
-                reading->peak = std::max(reading->peak, tape->peak(at, at + *got));
-                if (overview)
-                    overview->add(tape->buffer() + at * SorvTape::channels, *got);
+                phases.time(phases.peaks, [&] {
+                    reading->peak = std::max(reading->peak, tape->peak(at, at + *got));
+                    if (overview)
+                        overview->add(tape->buffer() + at * SorvTape::channels, *got);
+                });
                 callQueued(QCoreApplication::instance(), [self, reading, frames = at + *got] {
                     if (self)
                         self->arrived(reading, frames);
