@@ -15,19 +15,21 @@
 #              hearing of the read's end and handing the tape to the player
 # beside bench_bare_tape_reader, a bare C program filling a buffer from the same file the same
 # way (bare_loaded, and its making and reading apart), and the ratios of the medians
-# tape / bare_loaded (goal: at most 2), read / bare_loaded and making / bare making. The two run
-# in turn, rotated (the app first in odd rounds, the bare reader first in even ones), each
-# starting SETTLE seconds (3 by default) after the last one ended and its file was made warm or
-# cold. That wait is for the memory: on a virtual machine that hands the pages its guest frees
+# tape / bare_loaded (goal: at most 2), read / bare_loaded and making / bare making.
+# The two run in turn, rotated (the app first in odd rounds, the bare reader first in even ones),
+# each starting SETTLE seconds (3 by default) after the last one ended and its file was made warm
+# or cold. That wait is for the memory: on a virtual machine that hands the pages its guest frees
 # back to the host (here two seconds after they are freed, in 2 MiB blocks, the huge pages both
 # readers ask for), memory freed seconds ago costs several times more to fill again than memory
 # freed just now, so a reader starting on the heels of the other's exit would be measured on
-# cheaper memory than one starting after a launch. Each round prints as it ends, with the
-# machine's load (one-minute average) before it, the whole process's memory peak (VmHWM) and its
-# pages in huge pages and minor faults so far, once loaded. Warm: the tape in the page cache, as
-# after a recent visit; cold: its pages dropped first (posix_fadvise through dd's nocache, which
-# needs no privileges), so it comes from the disk. Prints "name: value unit" lines, medians of
-# RUNS rounds (5 by default), and the machine's load before and after.
+# cheaper memory than one starting after a launch. Then the two together (together_*), so that
+# they meet the same memory and the same load: the bare reader starts on a copy of the tape as the
+# app's worker starts its read. Each round prints as it ends, with the machine's load (one-minute
+# average) before it, and once loaded the whole process's memory peak (VmHWM), its pages in huge
+# pages, its minor faults and those of the tape's read. Warm: the tape in the page cache, as after
+# a recent visit; cold: its pages dropped first (posix_fadvise through dd's nocache, which needs
+# no privileges), so it comes from the disk. Prints "name: value unit" lines, medians of RUNS
+# rounds (5 by default), and the machine's load before and after.
 #   bench/app/open_long_sketch.sh [build dir]
 # Uses the server named by $JACK_DEFAULT_SERVER, or starts a dummy server of its own.
 set -euo pipefail
@@ -44,10 +46,11 @@ bare="$build/bench/bench_bare_tape_reader"
 
 work=$(mktemp -d /tmp/sorv-open-XXXXXX)
 app=
+beside=
 xvfb=
 jack_pid=
 cleanup() {
-  for pid in $app $xvfb $jack_pid; do
+  for pid in $app $beside $xvfb $jack_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
@@ -64,6 +67,9 @@ printf '[General]\nsorv.vibe=sorv\nsorv.lastVibe=sorv\n' >"$root/config/Sorv/Sor
 env $env_vars "$maker" sorv 30 >/dev/null
 tape=$(find "$root/docs" -name tape.f32 | head -1)
 tape_bytes=$(stat -c %s "$tape")
+# The bare reader's own file when it reads beside the app: the same bytes, cached (or not) apart.
+copy="$work/copy.f32"
+cp "$tape" "$copy"
 
 # The seconds of the event's first line in the log, or nothing.
 stamp() { awk -v e="$2" '$3 == e { sub(/s$/, "", $2); print $2; exit }' "$1"; }
@@ -77,8 +83,8 @@ wait_event() {
 # The seconds from the first event's line to the second's.
 span() { awk -v a="$(stamp "$1" "$2")" -v b="$(stamp "$1" "$3")" 'BEGIN { print b - a }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# Makes the tape warm (in the page cache) or cold (its cached pages dropped) for the next reader.
-prepare() { if [ "$1" = cold ]; then dd if="$tape" iflag=nocache count=0 status=none; else cat "$tape" >/dev/null; fi; }
+# Makes the file warm (in the page cache) or cold (its cached pages dropped) for the next reader.
+prepare() { if [ "$1" = cold ]; then dd if="$2" iflag=nocache count=0 status=none; else cat "$2" >/dev/null; fi; }
 
 # The sketch's first launch copies its render into the family (as the take's save would have
 # done in use), beside its read: that launch is not measured.
@@ -97,76 +103,113 @@ last() { tail -1 "$work/$1"; }
 huge_mb() { awk '/^AnonHugePages:/ { print int($2 / 1024) }' "/proc/$1/smaps_rollup"; }
 minor_faults() { sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f8; }
 
-# One launch of the app, opening the sketch, measured into the files under $work.
+# One launch of the app, opening the sketch, measured into the files under $work named with the
+# prefix; with "beside", the bare reader reads the copy as the app's worker starts its read.
 measure_app() {
-  local mode=$1 run=$2 log="$work/log-$1-$2"
+  local log="$work/log-$1" prefix=$2 with=${3:-}
   env $env_vars "$sorv" >"$log" 2>&1 &
   app=$!
+  if [ -n "$with" ]; then
+    wait_event "$log" loadTape.readBegins
+    "$bare" "$copy" >"$work/bare_out" &
+    beside=$!
+  fi
   wait_event "$log" loadTape.done
-  awk '/^VmHWM/ { print $2 * 1024 }' "/proc/$app/status" >>"$work/peak"
-  echo "$(huge_mb "$app") MB huge, $(minor_faults "$app") faults" >"$work/app_memory"
+  awk '/^VmHWM/ { print $2 * 1024 }' "/proc/$app/status" >>"$work/${prefix}peak"
+  echo "$(huge_mb "$app") MB huge, $(minor_faults "$app") faults ($(detail "$log" loadTape.readEnds faults) reading)" \
+    >"$work/app_memory"
+  if [ -n "$with" ]; then
+    wait "$beside"; beside=
+    record_bare "$prefix"
+  fi
   kill "$app"; wait "$app" 2>/dev/null || true; app=
-  stamp "$log" app.window >>"$work/window"
-  stamp "$log" loadTape.firstPiece >>"$work/first"
-  stamp "$log" loadTape.done >>"$work/loaded"
-  span "$log" loadTape.start loadTape.done >>"$work/tape"
-  span "$log" loadTape.readBegins loadTape.readEnds >>"$work/read"
-  span "$log" loadTape.start loadTape.readBegins >>"$work/queued"
-  span "$log" loadTape.readEnds loadTape.done >>"$work/handover"
-  for part in making reading peaks; do detail "$log" loadTape.readEnds "$part" >>"$work/$part"; done
+  stamp "$log" app.window >>"$work/${prefix}window"
+  stamp "$log" loadTape.firstPiece >>"$work/${prefix}first"
+  stamp "$log" loadTape.done >>"$work/${prefix}loaded"
+  span "$log" loadTape.start loadTape.done >>"$work/${prefix}tape"
+  span "$log" loadTape.readBegins loadTape.readEnds >>"$work/${prefix}read"
+  span "$log" loadTape.start loadTape.readBegins >>"$work/${prefix}queued"
+  span "$log" loadTape.readEnds loadTape.done >>"$work/${prefix}handover"
+  for part in making reading peaks; do detail "$log" loadTape.readEnds "$part" >>"$work/${prefix}$part"; done
 }
-# One run of the bare reader on the same file.
-measure_bare() {
-  "$bare" "$tape" >"$work/bare_out"
-  awk '$1 == "bare_loaded:" { print $2 }' "$work/bare_out" >>"$work/bare"
-  awk '$1 == "bare_making:" { print $2 }' "$work/bare_out" >>"$work/bare_making"
-  awk '$1 == "bare_reading:" { print $2 }' "$work/bare_out" >>"$work/bare_reading"
+# The bare reader's figures, from its output, into the files named with the prefix.
+record_bare() {
+  local prefix=$1
+  awk '$1 == "bare_loaded:" { print $2 }' "$work/bare_out" >>"$work/${prefix}bare"
+  awk '$1 == "bare_making:" { print $2 }' "$work/bare_out" >>"$work/${prefix}bare_making"
+  awk '$1 == "bare_reading:" { print $2 }' "$work/bare_out" >>"$work/${prefix}bare_reading"
   awk '$1 == "bare_huge_pages:" { h = $2 } $1 == "bare_minor_faults:" { f = $2 }
        END { print h " MB huge, " f " faults" }' "$work/bare_out" >"$work/bare_memory"
 }
-# The file made warm or cold, then the memory left to settle, before a reader starts.
-ready() { prepare "$1"; sleep "$settle"; }
+# One run of the bare reader alone on the tape.
+measure_bare() { "$bare" "$tape" >"$work/bare_out"; record_bare ""; }
+# The files made warm or cold (the mode first), then the memory left to settle, before a reader starts.
+ready() {
+  local mode=$1 file
+  shift
+  for file in "$@"; do prepare "$mode" "$file"; done
+  sleep "$settle"
+}
+# One round's figures, from the last line of each of the files named with the prefix.
+round() {
+  local p=$1
+  printf 'tape %s (queued %s, read %s [making %s, reading %s, peaks %s], handover %s; %s)  bare %s [making %s, reading %s; %s]  tape/bare %s' \
+    "$(last "${p}tape")" "$(last "${p}queued")" "$(last "${p}read")" "$(last "${p}making")" "$(last "${p}reading")" \
+    "$(last "${p}peaks")" "$(last "${p}handover")" "$(cat "$work/app_memory")" "$(last "${p}bare")" \
+    "$(last "${p}bare_making")" "$(last "${p}bare_reading")" "$(cat "$work/bare_memory")" \
+    "$(ratio "$(last "${p}tape")" "$(last "${p}bare")")"
+}
+# The medians of the files named with the prefix, as "open_30min_<mode>_<prefix><name>" lines.
+medians() {
+  local mode=$1 p=$2 name="open_30min_$1_$2"
+  printf '%swindow: %s s\n' "$name" "$(median <"$work/${p}window")"
+  printf '%sfirst_piece: %s s\n' "$name" "$(median <"$work/${p}first")"
+  printf '%sloaded: %s s\n' "$name" "$(median <"$work/${p}loaded")"
+  printf '%speak: %s MB\n' "$name" "$(median <"$work/${p}peak" | awk '{ printf "%.0f", $1 / 1e6 }')"
+  local tape_s bare_s read_s making_s bare_making_s
+  tape_s=$(median <"$work/${p}tape")
+  bare_s=$(median <"$work/${p}bare")
+  read_s=$(median <"$work/${p}read")
+  making_s=$(median <"$work/${p}making")
+  bare_making_s=$(median <"$work/${p}bare_making")
+  printf '%stape: %s s\n' "$name" "$tape_s"
+  printf '%sbare_loaded: %s s\n' "$name" "$bare_s"
+  printf '%stape_vs_bare: %s ratio\n' "$name" "$(ratio "$tape_s" "$bare_s")"
+  printf '%squeued: %s s\n' "$name" "$(median <"$work/${p}queued")"
+  printf '%sread: %s s\n' "$name" "$read_s"
+  printf '%sread_making: %s s\n' "$name" "$making_s"
+  printf '%sread_reading: %s s\n' "$name" "$(median <"$work/${p}reading")"
+  printf '%sread_peaks: %s s\n' "$name" "$(median <"$work/${p}peaks")"
+  printf '%shandover: %s s\n' "$name" "$(median <"$work/${p}handover")"
+  printf '%sbare_making: %s s\n' "$name" "$bare_making_s"
+  printf '%sbare_reading: %s s\n' "$name" "$(median <"$work/${p}bare_reading")"
+  printf '%sread_vs_bare: %s ratio\n' "$name" "$(ratio "$read_s" "$bare_s")"
+  printf '%smaking_vs_bare: %s ratio\n' "$name" "$(ratio "$making_s" "$bare_making_s")"
+}
 
 echo "machine: $(nproc) cores, $(uptime)"
 echo "tape: $(( tape_bytes / 1000000 )) MB, rounds: $runs, settle: $settle s"
 for mode in warm cold; do
-  for f in window first loaded peak tape read queued handover making reading peaks bare bare_making bare_reading; do
-    : >"$work/$f"
+  for p in "" together_; do
+    for f in window first loaded peak tape read queued handover making reading peaks bare bare_making bare_reading; do
+      : >"$work/$p$f"
+    done
   done
   for run in $(seq 1 "$runs"); do
     load=$(cut -d' ' -f1 /proc/loadavg)
     if [ $(( run % 2 )) -eq 1 ]; then
-      order="app first"; ready "$mode"; measure_app "$mode" "$run"; ready "$mode"; measure_bare
+      order="app first"; ready "$mode" "$tape"; measure_app "$mode-$run" ""; ready "$mode" "$tape"; measure_bare
     else
-      order="bare first"; ready "$mode"; measure_bare; ready "$mode"; measure_app "$mode" "$run"
+      order="bare first"; ready "$mode" "$tape"; measure_bare; ready "$mode" "$tape"; measure_app "$mode-$run" ""
     fi
-    printf '%s run %s (%s): load %s  window %s  tape %s (queued %s, read %s [making %s, reading %s, peaks %s], handover %s; %s)  bare %s [making %s, reading %s; %s]  tape/bare %s\n' \
-      "$mode" "$run" "$order" "$load" "$(last window)" "$(last tape)" "$(last queued)" "$(last read)" \
-      "$(last making)" "$(last reading)" "$(last peaks)" "$(last handover)" "$(cat "$work/app_memory")" \
-      "$(last bare)" "$(last bare_making)" "$(last bare_reading)" "$(cat "$work/bare_memory")" \
-      "$(ratio "$(last tape)" "$(last bare)")"
+    printf '%s run %s (%s): load %s  window %s  %s\n' "$mode" "$run" "$order" "$load" "$(last window)" "$(round "")"
+    load=$(cut -d' ' -f1 /proc/loadavg)
+    ready "$mode" "$tape" "$copy"
+    measure_app "$mode-$run-together" together_ beside
+    printf '%s run %s (together): load %s  window %s  %s\n' "$mode" "$run" "$load" "$(last together_window)" \
+      "$(round together_)"
   done
-  printf 'open_30min_%s_window: %s s\n' "$mode" "$(median <"$work/window")"
-  printf 'open_30min_%s_first_piece: %s s\n' "$mode" "$(median <"$work/first")"
-  printf 'open_30min_%s_loaded: %s s\n' "$mode" "$(median <"$work/loaded")"
-  printf 'open_30min_%s_peak: %s MB\n' "$mode" "$(median <"$work/peak" | awk '{ printf "%.0f", $1 / 1e6 }')"
-  tape_s=$(median <"$work/tape")
-  bare_s=$(median <"$work/bare")
-  read_s=$(median <"$work/read")
-  making_s=$(median <"$work/making")
-  bare_making_s=$(median <"$work/bare_making")
-  printf 'open_30min_%s_tape: %s s\n' "$mode" "$tape_s"
-  printf 'open_30min_%s_bare_loaded: %s s\n' "$mode" "$bare_s"
-  printf 'open_30min_%s_tape_vs_bare: %s ratio\n' "$mode" "$(ratio "$tape_s" "$bare_s")"
-  printf 'open_30min_%s_queued: %s s\n' "$mode" "$(median <"$work/queued")"
-  printf 'open_30min_%s_read: %s s\n' "$mode" "$read_s"
-  printf 'open_30min_%s_read_making: %s s\n' "$mode" "$making_s"
-  printf 'open_30min_%s_read_reading: %s s\n' "$mode" "$(median <"$work/reading")"
-  printf 'open_30min_%s_read_peaks: %s s\n' "$mode" "$(median <"$work/peaks")"
-  printf 'open_30min_%s_handover: %s s\n' "$mode" "$(median <"$work/handover")"
-  printf 'open_30min_%s_bare_making: %s s\n' "$mode" "$bare_making_s"
-  printf 'open_30min_%s_bare_reading: %s s\n' "$mode" "$(median <"$work/bare_reading")"
-  printf 'open_30min_%s_read_vs_bare: %s ratio\n' "$mode" "$(ratio "$read_s" "$bare_s")"
-  printf 'open_30min_%s_making_vs_bare: %s ratio\n' "$mode" "$(ratio "$making_s" "$bare_making_s")"
+  medians "$mode" ""
+  medians "$mode" together_
 done
 echo "machine after: $(uptime)"

@@ -21,6 +21,8 @@
 #include <chrono>
 #include <cmath>
 
+#include <sys/resource.h>
+
 namespace sorv {
 
 namespace {
@@ -44,12 +46,20 @@ std::int64_t overviewStrokeCount(std::int64_t frames, double sampleRate)
     return std::max<std::int64_t>(std::llround(double(frames) / std::max(sampleRate, 1.0) * 18.0), 8);
 }
 
-// The time a tape's read spends in each of its parts, for the log (the worker's only).
+// The time a tape's read spends in each of its parts, and the page faults its thread took, for
+// the log (the worker's only: made and read on the thread that reads).
 struct ReadPhases {
     using Clock = std::chrono::steady_clock;
     Clock::duration making{};
     Clock::duration reading{};
     Clock::duration peaks{};
+    const long faultsBefore = threadFaults();
+
+    static long threadFaults()
+    {
+        rusage usage{};
+        return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_minflt + usage.ru_majflt : 0;
+    }
 
     template <typename Work>
     auto time(Clock::duration& part, Work&& work)
@@ -64,7 +74,9 @@ struct ReadPhases {
         const auto seconds = [](Clock::duration d) {
             return QString::number(std::chrono::duration<double>(d).count(), 'f', 3);
         };
-        return QStringLiteral("making=%1 reading=%2 peaks=%3").arg(seconds(making), seconds(reading), seconds(peaks));
+        return QStringLiteral("making=%1 reading=%2 peaks=%3 faults=%4")
+            .arg(seconds(making), seconds(reading), seconds(peaks))
+            .arg(threadFaults() - faultsBefore);
     }
 };
 
