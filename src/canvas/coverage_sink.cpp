@@ -108,14 +108,16 @@ template <bool evenOdd>
     const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zeroI);
     const __m128i full = _mm_set1_epi16(255);
     __m128 carry = zero;
-    std::uint32_t held = 0; // the coverage after the last cell done
+    // The coverage of the last four cells done: the last of them holds on (taken out only where
+    // it does, at a run of empty cells).
+    __m128i lastCover = zeroI;
     while (x + 4 <= end) {
         const __m128 cells = _mm_loadu_ps(row + x);
         if (_mm_movemask_ps(_mm_cmpeq_ps(cells, zero)) == 0xF) {
             int runEnd = x + 4;
             while (runEnd + 4 <= end && _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(row + runEnd), zero)) == 0xF)
                 runEnd += 4;
-            if (held)
+            if (const auto held = std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(lastCover, 0xFF))))
                 blendRun(dest + x, runEnd - x, colour, held);
             x = runEnd;
             continue;
@@ -134,7 +136,7 @@ template <bool evenOdd>
             c = _mm_min_ps(c, _mm_sub_ps(_mm_set1_ps(2.0f), c));
         }
         const __m128i cover = _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(c, _mm_set1_ps(256.0f)), _mm_set1_ps(255.0f)));
-        held = std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(cover, 0xFF)));
+        lastCover = cover;
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(cover, zeroI)) == 0xFFFF) {
             x += 4; // nothing covered: the pixels stay as they are
             continue;
@@ -154,6 +156,14 @@ template <bool evenOdd>
         x += 4;
     }
     return _mm_cvtss_f32(carry);
+}
+
+// `v`, which the compiler can't see through: a loop copying it stays a loop instead of becoming a
+// call to memcpy, which costs many times the few cells of a row here.
+[[gnu::always_inline]] inline __m128 unseen(__m128 v)
+{
+    asm("" : "+x"(v));
+    return v;
 }
 #endif
 
@@ -825,10 +835,29 @@ void CoverageSink::addReadyBladeEdges(const CoverageOutlines::Edge* edges, const
     const int top = rowTop_, bottom = rowBottom_;
     const Target halves[2] = {target(0), target(1)};
     const CoverageOutlines::Edge* e = edges + blade.firstEdge;
-    // Edges wholly above or below the strip's rows are passed over, as in addEdge.
+    // Edges wholly above or below the strip's rows are passed over, as in addEdge. The spine's
+    // come first, into the first half's cells; the second's, all zero until then, are then
+    // copied from them: the same numbers as adding each to both, for less.
     for (const CoverageOutlines::Edge* end = e + blade.spineEdges; e < end; ++e)
         if (e->rowEnd > top && e->rowFirst < bottom)
-            walkRows<true>(halves[0], e->ax, e->ay, e->by, e->dxdy, e->dir, e->rowFirst, e->rowEnd);
+            walkRows<false>(halves[0], e->ax, e->ay, e->by, e->dxdy, e->dir, e->rowFirst, e->rowEnd);
+    const std::size_t rowCells = std::size_t(rowCells_);
+    const float* from = halves[0].cells;
+    float* to = halves[1].cells;
+    for (int r = 0, rows = bottom - top; r < rows; ++r, from += rowCells, to += rowCells) {
+        const auto [lo, hi] = halves[0].ends[r];
+        if (lo > hi)
+            continue;
+        halves[1].ends[r] = {lo, hi};
+#if defined(__SSE2__)
+        // Four at a time (a row has room for them past its last touched cell, which holds zeros
+        // in both halves): a few cells, not worth a call to memcpy.
+        for (int x = lo; x <= hi; x += 4)
+            _mm_storeu_ps(to + x, unseen(_mm_loadu_ps(from + x)));
+#else
+        std::copy(from + lo, from + hi + 1, to + lo);
+#endif
+    }
     for (int half = 0; half < 2; ++half) {
         const Target& into = halves[half];
         for (const CoverageOutlines::Edge* end = e + (half == 0 ? blade.edgesA : blade.edgesB); e < end; ++e)

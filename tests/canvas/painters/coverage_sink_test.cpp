@@ -138,6 +138,10 @@ std::vector<Shape> shapes()
              bladeHalf(s, {120, 100}, 40, -2.5, 10, opaque);
          }},
         {"blade, both halves at once", [=](ShapeSink& s) { blade(s, {100.4, 115}, 45, 3.2, 12, green, pale); }},
+        // Within the picture, as the meadow's: their edges are made ready once for every strip.
+        {"blade within the picture", [=](ShapeSink& s) { blade(s, {40.6, 100}, 42, 3.1, 0.3, green, opaque); }},
+        {"blade within the picture, its second half on the left",
+         [=](ShapeSink& s) { blade(s, {60.3, 104}, 42, -3.6, -0.25, opaque, green); }},
         {"blade across the left edge, both halves at once",
          [=](ShapeSink& s) { blade(s, {1.5, 90}, 35, 4, -8, opaque, green); }},
         {"blade of one translucent half", [=](ShapeSink& s) { blade(s, {70, 60}, 30, 2.6, 5, clear, pale); }},
