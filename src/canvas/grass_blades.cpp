@@ -134,6 +134,9 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
     const std::vector<double>& baseY = tables->baseY;
     const auto& bendOf = tables->bendOf;
 
+    // A step straight up, as a bent one's direction is worked out.
+    const double upward = -M_PI / 2.0;
+    const QPointF up(std::cos(upward), std::sin(upward));
     std::array<QPointF, 9> P;
     std::array<QPointF, 9> right, left;
     const auto side = [](const std::array<QPointF, 9>& pts, int last) {
@@ -146,13 +149,6 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
         if (xi > W)
             continue;
         const double a = layer.strokes[std::size_t(i)].amplitude;
-        double wet = 0.0;
-        if (s.dryingDuration > 0.0) {
-            const double t = layer.createdAt.seconds - duration * (1.0 - double(i) / double(m - 1));
-            const double age = now - t;
-            wet = age <= 0.0 ? 1.0 : (age >= s.dryingDuration ? 0.0 : std::pow(1.0 - age / s.dryingDuration, 3.0));
-        }
-        const double ad = std::max(a + (s.wetAmplitudeFloor - a) * wet, 0.0);
         double wakeLean0 = 0.0, wakeEnergy = 0.0;
         if (wake) {
             const int c = std::clamp(int(std::floor(xi / W * double(nw))), 0, nw - 1);
@@ -161,15 +157,32 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
         }
         const double r1 = tables->r1[std::size_t(i)];
         const double r2 = tables->r2[std::size_t(i)];
-        const double flower = std::clamp((r1 - 0.58) / 0.42, 0.0, 1.0);
-        const double L =
-            (r2 * 0.55 + 0.66) * ((1.0 - 0.8 * a) * s.cursorWakeHeight * wakeEnergy + 1.0) * 2.0 * A * ad * 0.6;
-        if (L <= 1.0)
-            continue;
+        // Its length for an amplitude (as drawn: wet, between the stroke's and the floor's).
+        const auto length = [&](double amplitude) {
+            return (r2 * 0.55 + 0.66) * ((1.0 - 0.8 * a) * s.cursorWakeHeight * wakeEnergy + 1.0) * 2.0 * A *
+                amplitude * 0.6;
+        };
         const double bw = bladeW * (r2 * 0.6 + 0.8);
         // A blade never reaches further than its length plus twice its widest half-width.
-        const double reach = L + 2.1 * bw + 1.0;
-        if (s.cullOffscreen && ((xi + reach) * fr.sx + fr.tx < -2.0 || (xi - reach) * fr.sx + fr.tx > W + 2.0))
+        const auto offscreen = [&](double reach) {
+            return s.cullOffscreen && ((xi + reach) * fr.sx + fr.tx < -2.0 || (xi - reach) * fr.sx + fr.tx > W + 2.0);
+        };
+        // Off the screen however wet (a pixel more than its longest could reach): its wetness
+        // isn't worked out.
+        if (offscreen(length(std::max({a, s.wetAmplitudeFloor, 0.0})) + 2.1 * bw + 2.0))
+            continue;
+        double wet = 0.0;
+        if (s.dryingDuration > 0.0) {
+            const double t = layer.createdAt.seconds - duration * (1.0 - double(i) / double(m - 1));
+            const double age = now - t;
+            wet = age <= 0.0 ? 1.0 : (age >= s.dryingDuration ? 0.0 : std::pow(1.0 - age / s.dryingDuration, 3.0));
+        }
+        const double ad = std::max(a + (s.wetAmplitudeFloor - a) * wet, 0.0);
+        const double flower = std::clamp((r1 - 0.58) / 0.42, 0.0, 1.0);
+        const double L = length(ad);
+        if (L <= 1.0)
+            continue;
+        if (offscreen(L + 2.1 * bw + 1.0))
             continue;
 
         const double fx = xi / std::max(W, 1.0), fy = baseY[std::size_t(i)] / std::max(H, 1.0);
@@ -182,8 +195,10 @@ void grassShapes(ShapeSink& sink, const BrushWaveformState& s, const DrawItem& i
         const double phase = (double(tNoise) * 0.6 + fx * 5.0) * 1.7 + i * 0.6;
 
         P[0] = QPointF(xi, baseY[std::size_t(i)]);
+        // The first step bends by nothing (u^2.3 is 0 at the root): straight up.
         double theta = -M_PI / 2.0;
-        for (int j = 0; j < seg; ++j) {
+        P[1] = P[0] + (L / seg) * up;
+        for (int j = 1; j < seg; ++j) {
             const double u = double(j) / seg;
             const double pu = bendOf[std::size_t(seg)][std::size_t(j)];
             theta += lean * pu / seg * 3.6 + pu * std::sin(phase + u * 1.15 * M_PI) * 0.16;
