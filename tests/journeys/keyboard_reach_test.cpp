@@ -1,7 +1,8 @@
 // J: the app by keyboard alone. An update's release notes close on Escape, as help's KEYS says. On
 // a sketch, Tab reaches every control of the top bar and of the transport, each ringed as the focus
 // gets there, and Space or Return presses the one that has it. In the library, Tab reaches help and
-// 録 as well as the tabs and the list.
+// 録 as well as the tabs, but not an empty list; in help it goes round help's own controls, its
+// close button ringed among them, and Return there or Escape hands the keys back to help.
 #include "app/sorv_app.h"
 #include "journeys/keyboard_steps.h"
 #include "journeys/support/journey_app.h"
@@ -81,15 +82,39 @@ TEST(Journey, KeyboardReach)
         << "Return on the library button stayed on the sketch";
     ASSERT_TRUE(app.waitForItem("tabs"));
 
-    // The library's help and 録 are reached too; Return on help opens it, Escape closes it.
-    // (The list's ring is its current row's: library_keys walks it.)
-    ASSERT_NO_FATAL_FAILURE(expectReached(app, {"helpButton", "newRecordingButton", "tabs", "sketchList"},
-                                          {"helpButton", "newRecordingButton", "tabs"}));
+    // The library's help and 録 are reached too; the list, empty, is no stop (it would show
+    // nothing). (With rows its ring is its current row's: library_keys walks it.)
+    ASSERT_EQ(app.root().library().count(), 0);
+    ASSERT_NO_FATAL_FAILURE(
+        expectReached(app, {"helpButton", "newRecordingButton", "tabs"}, {"helpButton", "newRecordingButton", "tabs"}));
+    const QStringList walked = tabWalk(app);
+    EXPECT_FALSE(walked.contains("sketchList")) << "Tab stopped on the empty list: " << walked.join(", ").toStdString();
     EXPECT_TRUE(tabTo(app, "helpButton") && app.screenshot(QStringLiteral("keyboard-reach-library")));
+
+    // Return on help opens it; Tab goes round its own controls alone, its close button among them
+    // and ringed; Escape closes it and the keys are back on help, ringed.
     ASSERT_TRUE(tabTo(app, "helpButton"));
     app.key(Qt::Key_Return);
     EXPECT_TRUE(app.waitFor([&] { return app.root().library().showHelp(); })) << "Return on help opened nothing";
+    QQuickItem* help = app.waitForItem("helpSheet");
+    ASSERT_TRUE(help);
+    const QStringList inHelp = tabWalk(app);
+    EXPECT_TRUE(inHelp.contains("sheetCloseButton")) << "Tab reached only " << inHelp.join(", ").toStdString();
+    for (const QString& control : inHelp)
+        EXPECT_TRUE(findItem(help, control)) << "Tab left the help sheet for " << control.toStdString();
+    ASSERT_TRUE(tabTo(app, "sheetCloseButton"));
+    EXPECT_TRUE(app.waitFor([&] { return ringShownOn(app.item("sheetCloseButton")); })) << "✕ shows no ring";
+    EXPECT_TRUE(app.screenshot(QStringLiteral("keyboard-reach-help-close")));
     app.key(Qt::Key_Escape);
     EXPECT_TRUE(app.waitFor([&] { return !app.root().library().showHelp(); }));
+    EXPECT_TRUE(app.waitFor([&] { return focusedControl(app) == "helpButton" && ringShownOn(app.item("helpButton")); }))
+        << "the keys came back to \"" << focusedControl(app).toStdString() << "\", not to help with its ring";
+
+    // Return on ✕ closes it as well.
+    app.key(Qt::Key_Return);
+    ASSERT_TRUE(app.waitFor([&] { return app.root().library().showHelp(); }));
+    ASSERT_TRUE(tabTo(app, "sheetCloseButton"));
+    app.key(Qt::Key_Return);
+    EXPECT_TRUE(app.waitFor([&] { return !app.root().library().showHelp(); })) << "Return on ✕ left help up";
     app.quit();
 }

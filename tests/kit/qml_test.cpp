@@ -16,12 +16,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJSEngine>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -330,6 +332,123 @@ TEST_F(KitQml, ControlsAnswerThePointer)
     // Keys move it back.
     QTest::keyClick(&gallery.view, Qt::Key_Home);
     EXPECT_EQ(seg->property("selection").toInt(), 0);
+}
+
+QColor colorOf(const QObject* item, const char* property = "color")
+{
+    return item ? item->property(property).value<QColor>() : QColor();
+}
+
+// Equal at the 8 bits a channel has on screen.
+::testing::AssertionResult sameOnScreen(const QColor& shown, const QColor& expected)
+{
+    const auto close = [](double a, double b) { return std::abs(a - b) <= 1.0 / 255.0 + 1e-9; };
+    if (close(shown.redF(), expected.redF()) && close(shown.greenF(), expected.greenF()) &&
+        close(shown.blueF(), expected.blueF()) && close(shown.alphaF(), expected.alphaF()))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << shown.name(QColor::HexArgb).toStdString() << " shown, "
+                                         << expected.name(QColor::HexArgb).toStdString() << " expected";
+}
+
+TEST_F(KitQml, ChangingTheVibeRecoloursTheSheetChrome)
+{
+    SorvTweaks& tweaks = registerTestQmlLook().tweaks;
+    tweaks.setVibe(SorvVibe::calm);
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setSource(file("SorvSheetChrome.qml"));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+    QQuickItem* sheet = view.rootObject();
+    sheet->setProperty("title", "AUDIO");
+    QQmlComponent buttonComponent(view.engine(), test::qmlFile("Sorv.Look", "look", "QXToolButtonStyle.qml"));
+    auto* button = qobject_cast<QQuickItem*>(buttonComponent.create());
+    ASSERT_TRUE(button) << buttonComponent.errorString().toStdString();
+    button->setParentItem(sheet);
+    button->setProperty("active", true);
+    button->setProperty("text", "REC");
+    button->setSize({64, 36});
+    button->setY(80);
+    view.resize(360, 140);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    const auto* header = sheet->findChild<QQuickItem*>("sheetHeader");
+    const auto* title = sheet->findChild<QQuickItem*>("sheetTitle");
+    const auto* rule = sheet->findChild<QQuickItem*>("sheetRule");
+    const auto* close = sheet->findChild<QQuickItem*>("sheetCloseFace");
+    const auto* glyph = sheet->findChild<QQuickItem*>("sheetCloseGlyph");
+    const auto* label = button->property("contentItem").value<QQuickItem*>();
+    for (SorvVibe vibe : {SorvVibe::drive, SorvVibe::meadow, SorvVibe::calm}) {
+        SCOPED_TRACE(std::string(rawValue(vibe)));
+        tweaks.setVibe(vibe);
+        const Palette& p = Palette::of(vibe);
+        EXPECT_TRUE(sameOnScreen(colorOf(header), toQColor(p.surface)));
+        EXPECT_TRUE(sameOnScreen(colorOf(title), toQColor(p.text)));
+        EXPECT_TRUE(sameOnScreen(colorOf(rule), toQColor(p.border)));
+        EXPECT_TRUE(sameOnScreen(colorOf(close), toQColor(p.bg)));
+        EXPECT_TRUE(sameOnScreen(colorOf(close->property("border").value<QObject*>()), toQColor(p.border)));
+        EXPECT_TRUE(sameOnScreen(colorOf(glyph), toQColor(p.text)));
+        EXPECT_TRUE(sameOnScreen(colorOf(label), toQColor(p.bg)));
+        const QImage shot = view.grabWindow();
+        EXPECT_TRUE(sameOnScreen(shot.pixelColor(8, 8), toQColor(p.surface).toRgb()));
+        QDir().mkpath(qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots");
+        shot.save(qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots/sheet-chrome-" +
+                  QString::fromUtf8(rawValue(vibe).data()) + ".png");
+    }
+}
+
+// A sheet closes by Escape, or by its close button that Tab reaches (ringed) and Return or Space
+// presses; each way says so once and runs the presenter's action when there is one. A frame that
+// can't close is no stop for Tab and answers none of them.
+TEST_F(KitQml, ASheetClosesByEscapeOrItsCloseButtonFromTheKeyboard)
+{
+    const struct {
+        const char* way;
+        bool tab;
+        Qt::Key key;
+    } ways[] = {
+        {"Escape", false, Qt::Key_Escape},
+        {"Tab, Return", true, Qt::Key_Return},
+        {"Tab, Space", true, Qt::Key_Space},
+    };
+    for (const auto& way : ways)
+        for (const bool closable : {true, false})
+            for (const bool presenterAction : {false, true}) {
+                SCOPED_TRACE(std::string(way.way) + (closable ? "" : ", not closable") +
+                             (presenterAction ? ", presenter's action" : ", dismiss"));
+                QQuickView view;
+                view.setSource(file("SorvSheetChrome.qml"));
+                ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+                QQuickItem* sheet = view.rootObject();
+                sheet->setProperty("title", "AUDIO");
+                sheet->setProperty("closable", closable);
+                if (presenterAction) {
+                    QJSValue make =
+                        view.engine()->evaluate("(function (o) { return function () { o.objectName = 'closed' } })");
+                    const QJSValue action = make.call({view.engine()->newQObject(sheet)});
+                    QQmlEngine::setObjectOwnership(sheet, QQmlEngine::CppOwnership);
+                    sheet->setProperty("sheetClose", QVariant::fromValue(action));
+                }
+                QSignalSpy dismissed(sheet, SIGNAL(dismissRequested()));
+                QSignalSpy closing(sheet, SIGNAL(closing()));
+                view.resize(400, 300);
+                view.show();
+                view.requestActivate();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+                auto* close = sheet->findChild<QQuickItem*>("sheetCloseButton");
+                ASSERT_TRUE(close);
+                if (way.tab) {
+                    QTest::keyClick(&view, Qt::Key_Tab);
+                    EXPECT_EQ(close->hasActiveFocus(), closable) << "Tab and the close button";
+                    auto* ring = close->findChild<QQuickItem*>("focusRing");
+                    EXPECT_EQ(ring && ring->isVisible(), closable) << "the close button's ring";
+                }
+                QTest::keyClick(&view, way.key);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(closing.count(), closable ? 1 : 0) << "the sheet's haptic hangs on it";
+                EXPECT_EQ(dismissed.count(), closable && !presenterAction ? 1 : 0);
+                EXPECT_EQ(sheet->objectName() == "closed", closable && presenterAction);
+            }
 }
 
 // The keyboard's focus shows as a ring only where the keyboard put it: a click leaves the

@@ -18,6 +18,8 @@ Item {
     readonly property alias list: sketchList
 
     function haptic() { KitServices.haptics.softImpact() }
+    // A sheet is up over the screen: what lies under it takes neither the pointer nor Tab.
+    readonly property bool sheetUp: renameSheet.visible || shareSheet.visible || helpSheet.visible
 
     Rectangle { anchors.fill: parent; color: SorvTheme.bg }
 
@@ -25,6 +27,7 @@ Item {
         id: chrome
         anchors { left: parent.left; right: parent.right; top: parent.top }
         spacing: 0
+        enabled: !root.sheetUp
 
         // Toolbar.
         Rectangle {
@@ -40,7 +43,11 @@ Item {
                 height: parent.height
                 accessibleName: "Help and settings"
                 onClicked: open()
-                function open() { root.haptic(); root.library.showHelp = true }
+                function open() {
+                    root.haptic()
+                    keysBeforeHelp.take(root.Window)
+                    root.library.showHelp = true
+                }
                 Column {
                     id: helpLabel
                     anchors.centerIn: parent
@@ -103,6 +110,7 @@ Item {
     Item {
         id: content
         anchors { left: parent.left; right: parent.right; top: chrome.bottom; bottom: parent.bottom }
+        enabled: !root.sheetUp
 
         ListView {
             id: sketchList
@@ -118,14 +126,26 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             // The keyboard's way through the list: it has the keys as the library shows (and Tab
-            // reaches it), Up and Down move along the rows (the current one ringed), Return opens
-            // the current sketch.
-            activeFocusOnTab: true
+            // reaches it while it has rows), Up and Down move along the rows (the current one
+            // ringed), Return opens the current sketch.
+            activeFocusOnTab: false
             keyNavigationEnabled: true
+            // An empty list is no stop for Tab. It leaves the Tab order once the keys have left it
+            // (Qt keeps the item that has them in the order).
+            function placeInTabOrder() {
+                if (count > 0 || !activeFocus)
+                    activeFocusOnTab = count > 0
+            }
+            onCountChanged: Qt.callLater(placeInTabOrder) // qmllint disable type
+            Component.onCompleted: placeInTabOrder()
             // Up or Down moved along the list since it got the focus: the ring shows even where
             // the focus came from the app rather than from Tab.
             property bool keyed: false
-            onActiveFocusChanged: if (!activeFocus) keyed = false
+            onActiveFocusChanged: {
+                if (!activeFocus)
+                    keyed = false
+                Qt.callLater(placeInTabOrder) // qmllint disable type
+            }
             Keys.onPressed: event => {
                 if (event.key === Qt.Key_Up || event.key === Qt.Key_Down)
                     keyed = true
@@ -293,6 +313,7 @@ Item {
     SorvPulloutTab {
         id: saveTab
         objectName: "saveTab"
+        enabled: !root.sheetUp
         anchors.right: parent.right
         y: chrome.height + 24
         onVisibleChanged: Qt.callLater(root.placeSaveTab) // qmllint disable type
@@ -312,7 +333,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: "black"
-        opacity: renameSheet.visible || shareSheet.visible || helpSheet.visible ? 0.45 : 0
+        opacity: root.sheetUp ? 0.45 : 0
         visible: opacity > 0
         MouseArea { anchors.fill: parent }
     }
@@ -336,7 +357,8 @@ Item {
         onDismissed: root.library.dismissShare()
     }
 
-    // The help screen, built anew each time it shows (it gives its own haptic as it closes).
+    // The help screen, built anew each time it shows (it gives its own haptic as it closes). As it
+    // closes, the keys go back to where they were (once the screen under it takes them again).
     Loader {
         id: helpSheet
         objectName: "helpSheet"
@@ -350,6 +372,10 @@ Item {
             item.sheetClose = function() { root.library.showHelp = false }
             item.forceActiveFocus()
         }
+        onActiveChanged: if (!active) Qt.callLater(keysBeforeHelp.giveBack) // qmllint disable type
+    }
+    KeysHandedBack {
+        id: keysBeforeHelp
     }
 
     // The folder picker: the chosen folder is linked. As it closes, the keys go back to where

@@ -1,8 +1,10 @@
 import QtQuick
 import Sorv.Look
+import Sorv.Kit
 
 // The frame every sheet wears: a header bar with the title in the middle, optional items and a
-// square close button on the right, a one-point rule, then the sheet's content. Escape closes.
+// square close button on the right, a one-point rule, then the sheet's content. Escape closes;
+// Tab reaches the close button (ringed) and Return or Space presses it.
 // The frame knows nothing of haptics: a sheet gives its soft tap on `closing`.
 FocusScope {
     id: root
@@ -76,18 +78,25 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
             }
 
-            Rectangle {
+            KeyButton {
                 id: closeButton
                 objectName: "sheetCloseButton"
                 width: 36
                 height: 36
-                color: SorvTheme.bg
-                border.color: SorvTheme.border
-                border.width: 1
+                // A frame that can't close is no stop for Tab.
+                activeFocusOnTab: root.closable
+                active: root.closable
+                accessibleName: "Close"
                 opacity: root.closable ? 1 : 0.3
-                Accessible.role: Accessible.Button
-                Accessible.name: "Close"
-                Accessible.onPressAction: if (root.closable) root.close()
+                onClicked: root.close()
+
+                Rectangle {
+                    objectName: "sheetCloseFace"
+                    anchors.fill: parent
+                    color: SorvTheme.bg
+                    border.color: SorvTheme.border
+                    border.width: 1
+                }
 
                 Text {
                     objectName: "sheetCloseGlyph"
@@ -102,7 +111,7 @@ FocusScope {
                 MouseArea {
                     anchors.fill: parent
                     enabled: root.closable
-                    onClicked: root.close()
+                    onClicked: closeButton.clicked()
                 }
             }
         }
