@@ -496,10 +496,15 @@ template <bool both>
     if ((a.y <= c.top && b.y <= c.top) || (a.y >= c.bottom && b.y >= c.bottom))
         return;
     const double dx = double(c.left);
-    if (c.whole)
-        accumulate<both>(into, float(a.x - dx), float(a.y), float(b.x - dx), float(b.y));
+    const double ax = a.x - dx, bx = b.x - dx;
+    // A shape reaching past the image's columns (a long outline zoomed in runs a little off both
+    // sides) has most of its edges within them all the same: those need no clipping either.
+    if (c.whole ||
+        (std::min(ax, bx) >= 0.0 && std::max(ax, bx) <= double(c.right - c.left) &&
+         std::min(a.y, b.y) >= c.top - kNear && std::max(a.y, b.y) <= c.bottom + kNear))
+        accumulate<both>(into, float(ax), float(a.y), float(bx), float(b.y));
     else
-        addLine<both>(into, {a.x - dx, a.y}, {b.x - dx, b.y});
+        addLine<both>(into, {ax, a.y}, {bx, b.y});
 }
 
 void CoverageSink::addEdges(const Point* points, std::size_t n, std::span<const std::size_t> starts,
