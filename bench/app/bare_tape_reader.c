@@ -5,7 +5,8 @@
  * With "plain" as the second argument it fills a calloc'd buffer instead, page fault by page
  * fault, for comparison. Like the app's, it marks the file as read in order (a longer
  * read-ahead). Prints "name: value unit" lines: when the first piece was in and when all of it
- * was, in seconds from the start.
+ * was, in seconds from the start; the seconds spent making the pages and reading into them,
+ * summed over the pieces; and the process's pages in huge pages and its minor faults at the end.
  *   bench_bare_tape_reader tape.f32 [plain]
  */
 #define _GNU_SOURCE
