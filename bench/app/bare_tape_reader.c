@@ -49,7 +49,8 @@ static void print_memory(const char* name)
         minor_faults = 0;
     if (stat)
         fclose(stat);
-    printf("%s_huge_pages: %ld MB\n%s_minor_faults: %lu faults\n", name, huge_kb / 1024, name, minor_faults);
+    printf("%s_huge_pages: %ld MB\n%s_minor_faults: %lu faults\n", name, huge_kb * 1024 / 1000000, name,
+           minor_faults);
 }
 
 int main(int argc, char** argv)

@@ -100,7 +100,7 @@ detail() { awk -v e="$2" -v k="$3=" '$3 == e { for (i = 4; i <= NF; i++) if (ind
 ratio() { awk -v t="$1" -v b="$2" 'BEGIN { printf "%.2f", t / b }'; }
 last() { tail -1 "$work/$1"; }
 # The process's pages in huge pages (MB) and its minor faults so far.
-huge_mb() { awk '/^AnonHugePages:/ { print int($2 / 1024) }' "/proc/$1/smaps_rollup"; }
+huge_mb() { awk '/^AnonHugePages:/ { print int($2 * 1024 / 1e6) }' "/proc/$1/smaps_rollup"; }
 minor_faults() { sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f8; }
 
 # One launch of the app, opening the sketch, measured into the files under $work named with the
