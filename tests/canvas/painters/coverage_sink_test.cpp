@@ -323,6 +323,7 @@ std::vector<DenseShape> denseOutlines()
         {"short steps turning sharply under a wide pen", outline(steps, opaque, 7.0)},
         {"a corner on repeated points", outline(cornerOnRepeats, opaque, 6.0)},
         {"outline wholly above the image", outline({{10, -40}, {60, -12}, {120, -30}}, opaque, 4.0)},
+        {"a line of one point, repeated", outline({{50, 50}, {50, 50}, {50, 50}}, opaque, 4.0)},
         {"zigzag silhouette", silhouette(zigzag, 110.0, pale)},
         {"silhouette off the image's edges", silhouette(offEdges, 118.0, calm)},
     };
