@@ -786,9 +786,11 @@ template <bool both>
     // on the rows before it: where it leaves one row is worked out just as where it enters the
     // next); rounding must not carry x past the shape's columns.
     float x = std::clamp(ax + (std::max(float(yFirst), ay) - ay) * dxdy, 0.0f, last);
-    for (int y = yFirst; y < yEnd; ++y) {
+    // The row's top as a float, stepped (exactly: rows stay well within a float's whole numbers).
+    float rowTop = float(yFirst);
+    for (int y = yFirst; y < yEnd; ++y, rowTop += 1.0f) {
         float* row = cells + std::size_t(y - top) * rowCells;
-        const float yIn = std::max(float(y), ay), yOut = std::min(float(y + 1), by);
+        const float yIn = std::max(rowTop, ay), yOut = std::min(rowTop + 1.0f, by);
         const float dy = yOut - yIn;
         const float xNext = std::clamp(ax + (yOut - ay) * dxdy, 0.0f, last);
         const float d = dy * dir;
