@@ -11,10 +11,11 @@ Item {
     property Item item
     property bool ringed: false
 
-    // Notes what holds the keys in `window` now.
-    function take(window) {
+    // Notes what holds the keys in `window` now; `ringed`, when given, says whether their ring
+    // shows (for a list that rings its current row after its own keys).
+    function take(window, ringed) {
         keys.item = window ? window.activeFocusItem : null
-        keys.ringed = watch.shown
+        keys.ringed = ringed ?? watch.shown
     }
     // Gives the keys back to what held them, if it still shows.
     function giveBack() {

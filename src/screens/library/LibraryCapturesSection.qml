@@ -5,7 +5,8 @@ import Sorv.Library
 
 // The CAPTURES section of the FOLDERS tab: one row per capture the LV2 capture plug-in handed
 // over, newest first. A click (or Return or Space) imports the capture (and opens it when nothing
-// covers the list); a right click opens the row's menu with "Discard", which Delete does too. While
+// covers the list); a right click (or the Menu key, or Shift+F10) opens the row's menu with
+// "Discard", which Delete does too. While
 // any import runs every row is inactive, the row being imported reads "IMPORTING…" and the others
 // are dimmed.
 Column {
@@ -45,6 +46,7 @@ Column {
             accessibleName: name
             active: !root.pipeline.running
             discardable: true
+            menu: rowMenu
             onClicked: root.library.importCapture(path)
             onDiscard: root.library.discardCapture(path)
 
@@ -95,14 +97,14 @@ Column {
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                 onClicked: mouse => {
                     if (mouse.button === Qt.RightButton)
-                        menu.popup(mouse.x, mouse.y)
+                        row.openMenu(mouse.x, mouse.y)
                     else if (row.active)
                         row.clicked()
                 }
             }
 
             LibraryMenu {
-                id: menu
+                id: rowMenu
                 LibraryMenuItem {
                     objectName: "discardCapture"
                     text: "Discard"

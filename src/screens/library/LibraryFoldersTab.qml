@@ -8,7 +8,8 @@ import Sorv.Library
 // section per linked folder with its audio files, and a short explanation while there are
 // neither captures nor folders. Tab reaches every button, row and unlink button (brought into
 // sight as it does), Return or Space presses it; Up, Down, Home and End move along the captures
-// and files; Delete discards a capture. The keys stay on the tab as what held them goes. The
+// and files; Delete discards a capture; the Menu key or Shift+F10 opens a row's menu. The keys
+// stay on the tab as what held them goes, and come back to their row as its menu closes. The
 // listing, the taps and the dimming rules live in `library.linkedFolders` and the import
 // pipeline; this file lays them out.
 Flickable {
@@ -59,6 +60,13 @@ Flickable {
             at.discard()
             return
         }
+        if (rowKeys.opensMenu(event.key, event.modifiers)) {
+            if (!at.menu)
+                return
+            event.accepted = true
+            at.openMenu(12, at.height / 2)
+            return
+        }
         const to = rowKeys.step(event.key, event.modifiers, current, all.length)
         if (to < 0)
             return
@@ -80,10 +88,51 @@ Flickable {
             root.contentY = Math.max(Math.min(bottom, root.contentHeight) - root.height, 0)
     }
 
+    // The place among the rows of the row that had the keys while they are in a popup (its menu)
+    // or lost (the row gone with its menu's action, or a closing popup left them with the
+    // window): they come back to the row in that place, the last row, or ADD FOLDER. -1 once
+    // they went elsewhere.
+    property int keyedPlace: -1
+    function encloses(item) {
+        for (let at = root.parent; at; at = at.parent) {
+            if (at === item)
+                return true
+        }
+        return false
+    }
+    function inPopup(item) {
+        for (let at = item; at; at = at.parent) {
+            if (at === Overlay.overlay)
+                return true
+        }
+        return false
+    }
+    function followKeys() {
+        const at = root.Window.activeFocusItem
+        if (at && at.foldersTabRow === true) // qmllint disable type
+            root.keyedPlace = root.rows().indexOf(at)
+        else if (root.keyedPlace >= 0 && (!at || root.encloses(at)))
+            Qt.callLater(root.keysBack) // qmllint disable type
+        else if (!root.inPopup(at))
+            root.keyedPlace = -1
+    }
+    function keysBack() {
+        const at = root.Window.activeFocusItem
+        if (root.keyedPlace < 0 || !root.visible || (at && !root.encloses(at)))
+            return
+        const all = root.rows()
+        const to = all[Math.min(root.keyedPlace, all.length - 1)] ?? addFolderButton
+        root.keyedPlace = -1
+        to.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     Keys.onPressed: event => root.rowKey(event)
     Connections {
         target: root.Window.window
-        function onActiveFocusItemChanged() { root.reveal(root.Window.activeFocusItem) }
+        function onActiveFocusItemChanged() {
+            root.reveal(root.Window.activeFocusItem)
+            root.followKeys()
+        }
     }
     RowKeys { id: rowKeys }
 

@@ -149,8 +149,11 @@ Item {
             Keys.onPressed: event => {
                 if (event.key === Qt.Key_Up || event.key === Qt.Key_Down)
                     keyed = true
-                event.accepted = false
+                event.accepted = rowKeys.opensMenu(event.key, event.modifiers) && currentItem !== null
+                if (event.accepted)
+                    rowMenu.openOn(currentItem, 24, currentItem.height / 2)
             }
+            RowKeys { id: rowKeys }
             function openCurrent() { if (currentItem) root.library.openRecording(currentItem.sketchId) } // qmllint disable type
             // The ringed row comes into sight at once as the keys move along a list longer than
             // the view (the view's own glide toward it takes seconds).
@@ -202,18 +205,7 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     acceptedButtons: Qt.RightButton
-                    onClicked: mouse => rowMenu.popup(mouse.x, mouse.y)
-                }
-                LibraryMenu {
-                    id: rowMenu
-                    objectName: "rowMenu"
-                    LibraryMenuItem { text: "Rename"; onTriggered: root.library.beginRename(row.sketchId) }
-                    LibraryMenuItem {
-                        text: "Send to Vindle"
-                        enabled: row.hasAudio
-                        onTriggered: root.library.sendToVindle(row.sketchId)
-                    }
-                    LibraryMenuItem { text: "Delete"; onTriggered: root.library.deleteRecording(row.sketchId) }
+                    onClicked: mouse => rowMenu.openOn(row, mouse.x, mouse.y)
                 }
             }
             // qmllint enable unqualified
@@ -376,6 +368,33 @@ Item {
     }
     KeysHandedBack {
         id: keysBeforeHelp
+    }
+    // The rows' menu, opened on one row by a right click or the Menu key (or Shift+F10) on the
+    // current row. As it closes, the keys go back to where they were, unless what it opened (a
+    // sheet) took them.
+    LibraryMenu {
+        id: rowMenu
+        objectName: "rowMenu"
+        property string sketchId
+        property bool hasAudio: false
+        function openOn(row, x, y) { // qmllint disable type
+            rowMenu.sketchId = row.sketchId
+            rowMenu.hasAudio = row.hasAudio
+            keysBeforeRowMenu.take(root.Window, sketchList.activeFocus ? listFocus.shown || sketchList.keyed : undefined)
+            const at = row.mapToItem(root, x, y)
+            rowMenu.popup(root, at.x, at.y)
+        }
+        onClosed: if (!root.sheetUp) keysBeforeRowMenu.giveBack()
+        LibraryMenuItem { text: "Rename"; onTriggered: root.library.beginRename(rowMenu.sketchId) }
+        LibraryMenuItem {
+            text: "Send to Vindle"
+            enabled: rowMenu.hasAudio
+            onTriggered: root.library.sendToVindle(rowMenu.sketchId)
+        }
+        LibraryMenuItem { text: "Delete"; onTriggered: root.library.deleteRecording(rowMenu.sketchId) }
+    }
+    KeysHandedBack {
+        id: keysBeforeRowMenu
     }
 
     // The folder picker: the chosen folder is linked. As it closes, the keys go back to where

@@ -28,4 +28,10 @@ int RowKeys::step(int key, int modifiers, int current, int count) const
     return rowAfter(key, current, count);
 }
 
+bool RowKeys::opensMenu(int key, int modifiers) const
+{
+    const auto held = Qt::KeyboardModifiers(modifiers) & ~Qt::KeypadModifier;
+    return (key == Qt::Key_Menu && held == Qt::NoModifier) || (key == Qt::Key_F10 && held == Qt::ShiftModifier);
+}
+
 } // namespace sorv

@@ -1,8 +1,8 @@
 #pragma once
 
 // The keys that move along a list of rows, as the library's lists share them: Up and Down go one
-// row (from no row, to the first) and stop at the ends, Home and End go to the ends. Holds no
-// state; any thread.
+// row (from no row, to the first) and stop at the ends, Home and End go to the ends; the Menu key
+// or Shift+F10 opens the current row's menu, as a right click does. Holds no state; any thread.
 
 #include <QObject>
 
@@ -21,6 +21,10 @@ public:
     // The row `key`, pressed with `modifiers` (Qt::KeyboardModifiers), leads to in a list the keys
     // only move along; -1 for another key, a key held with Ctrl, Shift or Alt, or an empty list.
     Q_INVOKABLE int step(int key, int modifiers, int current, int count) const;
+
+    // Whether `key`, pressed with `modifiers`, asks for the current row's menu: the Menu key alone
+    // or Shift+F10.
+    Q_INVOKABLE bool opensMenu(int key, int modifiers) const;
 };
 
 } // namespace sorv

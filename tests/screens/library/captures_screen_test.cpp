@@ -468,3 +468,59 @@ TEST_F(CapturesScreen, TheFoldersTabByKeyboardAlone)
         << "the keys did not come back to ADD FOLDER";
     EXPECT_TRUE(ringShown(item("addFolderButton"))) << "the keys came back without their ring";
 }
+
+// A capture's menu by keys, as a right click opens it: the Menu key or Shift+F10 on the capture
+// that has them. Escape closes it and the keys are back on that capture, ringed; Discard chosen by
+// the keys discards it and leaves them, ringed, on the capture in its place.
+TEST_F(CapturesScreen, ACapturesMenuByKeys)
+{
+    ASSERT_TRUE(writeCaptureFile(folder, "Capture 2025-01-02 10.11.12.345.caf", 2.0));
+    ASSERT_TRUE(writeCaptureFile(folder, "Capture 2025-01-02 10.20.00.000.caf", 2.0));
+    LibraryController& library = rig.open();
+    ASSERT_NO_FATAL_FAILURE(show(library));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("capture_1") != nullptr; }, kPatienceMs));
+    const auto menuShows = [&](bool shows) {
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem* discard = item("discardCapture");
+                return shows ? discard && popupOpened(discard) : !discard;
+            },
+            kPatienceMs);
+    };
+    const struct {
+        const char* way;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } ways[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier}, {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}};
+    item("addFolderButton")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    QQuickItem* newest = item("capture_0");
+    ASSERT_EQ(view->activeFocusItem(), newest);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        QTest::keyClick(view.get(), way.key, way.modifiers);
+        ASSERT_TRUE(menuShows(true)) << "no menu opened";
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        ASSERT_TRUE(menuShows(false)) << "Escape left the menu open";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->activeFocusItem() == newest; }, kPatienceMs))
+            << "the keys did not come back to the capture";
+        EXPECT_TRUE(ringShown(newest)) << "the keys came back without their ring";
+        EXPECT_EQ(library.captures()->count(), 2) << "closing the menu discarded something";
+    }
+
+    // Discard, chosen by the keys: the other capture takes the keys.
+    const QString olderName = item("capture_1")->property("name").toString();
+    QTest::keyClick(view.get(), Qt::Key_Menu);
+    ASSERT_TRUE(menuShows(true));
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.captures()->count() == 1 && !item("capture_1"); }, kPatienceMs))
+        << "Discard discarded nothing";
+    QQuickItem* left = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (left = view->activeFocusItem()) && left->objectName() == "capture_0"; }, kPatienceMs))
+        << "the keys went with the capture";
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->property("name").toString(), olderName) << "the wrong capture went";
+    EXPECT_TRUE(ringShown(left));
+}

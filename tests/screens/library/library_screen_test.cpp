@@ -145,7 +145,7 @@ TEST_F(LibraryScreen, FiftySketchesRenameSwipeDeleteAndPreview)
     QTest::mouseClick(view.get(), Qt::RightButton, {}, at(row(1), 0.5, 0.5));
     // It wears the app's colours, like the family tab's menus; the keys below go to it once its
     // opening transition is over.
-    const auto* menu = row(1)->findChild<QObject*>("rowMenu");
+    const auto* menu = view->rootObject()->findChild<QObject*>("rowMenu");
     ASSERT_TRUE(menu);
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, kPatienceMs))
         << "the right click opened no menu";
@@ -228,6 +228,59 @@ TEST_F(LibraryScreen, TheKeyboardWalksALongListAndOpensTheRingedRow)
     ASSERT_NO_FATAL_FAILURE(shoot("library-keyboard.png"));
     QTest::keyClick(view.get(), Qt::Key_Return);
     EXPECT_EQ(library.selectedID(), idAt(to));
+}
+
+// The rows' menu by keys, as a right click opens it: the Menu key or Shift+F10 opens it on the
+// ringed row; Escape closes it and the list has the keys again, ringed; Delete chosen by the keys
+// deletes that row's sketch, not another, and leaves the keys on the list.
+TEST_F(LibraryScreen, TheMenuKeyOpensTheRingedRowsMenu)
+{
+    addSketches(4);
+    ASSERT_NO_FATAL_FAILURE(show());
+    for (int i = 0; i < 12 && !list->hasActiveFocus(); ++i)
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+    ASSERT_TRUE(list->hasActiveFocus());
+    QTest::keyClick(view.get(), Qt::Key_Home);
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    ASSERT_EQ(list->property("currentIndex").toInt(), 1);
+    const auto* menu = view->rootObject()->findChild<QObject*>("rowMenu");
+    ASSERT_TRUE(menu);
+    const auto menuShows = [&](bool shows) {
+        return QTest::qWaitFor([&] { return menu->property(shows ? "opened" : "visible").toBool() == shows; },
+                               kPatienceMs);
+    };
+    const auto ringed = [&](int index) {
+        QQuickItem* ring = row(index) ? row(index)->findChild<QQuickItem*>(QStringLiteral("rowFocusRing")) : nullptr;
+        return ring && ring->isVisible();
+    };
+    const struct {
+        const char* way;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } ways[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier}, {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        QTest::keyClick(view.get(), way.key, way.modifiers);
+        ASSERT_TRUE(menuShows(true)) << "no menu opened";
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        ASSERT_TRUE(menuShows(false)) << "Escape left the menu open";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->hasActiveFocus(); }, kPatienceMs))
+            << "the keys did not come back to the list";
+        EXPECT_TRUE(ringed(1)) << "the keys came back without their ring";
+    }
+
+    // Delete, the menu's third item, chosen by the keys.
+    const QUuid doomed = QUuid::fromString(idAt(1));
+    const QUuid kept = QUuid::fromString(idAt(0));
+    QTest::keyClick(view.get(), Qt::Key_Menu);
+    ASSERT_TRUE(menuShows(true));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(view.get(), Qt::Key_Down);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.count() == 3; }, kPatienceMs)) << "Delete deleted nothing";
+    EXPECT_EQ(rig.store->find(doomed), nullptr) << "another row's sketch went";
+    EXPECT_NE(rig.store->find(kept), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->hasActiveFocus(); }, kPatienceMs)) << "the keys went with the row";
 }
 
 TEST_F(LibraryScreen, KeepsItsPlaceWhileATakeSaveLands)

@@ -1,5 +1,6 @@
 // The keys that move along the library's lists of rows: where each leads from a row, at the ends,
-// from no row, in an empty list, and which keys and modifiers are not theirs.
+// from no row, in an empty list, and which keys and modifiers are not theirs; which open a row's
+// menu.
 
 #include "screens/library/row_keys.h"
 
@@ -37,4 +38,24 @@ TEST(RowKeys, MoveAlongAListAndStopAtItsEnds)
     const RowKeys keys;
     for (const auto& c : cases)
         EXPECT_EQ(keys.step(c.key, c.modifiers, c.current, c.count), c.lands) << c.what;
+}
+
+TEST(RowKeys, TheMenuKeyOrShiftF10OpensARowsMenu)
+{
+    const struct {
+        const char* what;
+        int key, modifiers;
+        bool opens;
+    } cases[] = {
+        {"Menu", Qt::Key_Menu, Qt::NoModifier, true},
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, true},
+        {"F10 alone", Qt::Key_F10, Qt::NoModifier, false},
+        {"Ctrl+Shift+F10", Qt::Key_F10, Qt::ShiftModifier | Qt::ControlModifier, false},
+        {"Ctrl+Menu", Qt::Key_Menu, Qt::ControlModifier, false},
+        {"Shift+F9", Qt::Key_F9, Qt::ShiftModifier, false},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, false},
+    };
+    const RowKeys keys;
+    for (const auto& c : cases)
+        EXPECT_EQ(keys.opensMenu(c.key, c.modifiers), c.opens) << c.what;
 }
