@@ -636,6 +636,14 @@ template <bool evenOdd, bool dense>
     // it is left to the loop below, which clears it, rather than costing four more.
     sum = sumAndBlend4<evenOdd>(row, dest, x, std::min(x + ((hi - x + 3) & ~3), limit), argb);
 #endif
+    if (x == hi) {
+        // Only the last touched cell left (most rows): as the loop below does it.
+        sum += row[x];
+        row[x] = 0.0f;
+        if (const std::uint32_t covered = cover<evenOdd>(sum); covered && x < visible)
+            blendOne(dest[x], argb, covered);
+        return;
+    }
     while (x <= hi) {
         sum += row[x];
         row[x] = 0.0f;
