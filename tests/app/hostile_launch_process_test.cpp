@@ -2,6 +2,7 @@
 // files that are folders or FIFOs, a library it can't write, junk or a stranger at its socket, a
 // runtime folder another user took, a running Sorv that hangs. Each launch reaches its window (or
 // ends with a clear word) and each quit ends, within a generous ceiling.
+#include "support/child_ends_with_parent.h"
 #include "support/fifo_watchdog.h"
 #include "support/patience.h"
 #include "support/sorv_process.h"
@@ -73,10 +74,14 @@ public:
         int ready[2];
         if (::pipe(ready) != 0)
             return;
-        child_ = ::fork();
+        const pid_t parent = ::getpid();
+        child_ = test::forkEndingWithCaller();
         if (child_ == 0) {
             if (uid && ::setuid(*uid) != 0)
                 ::_exit(1);
+            // Asked again after the change of user, which clears it: it ends with the test.
+            if (uid)
+                test::endWithParent(parent);
             // The peer's credentials are the listener's as it starts listening.
             if (::listen(fd, 4) != 0)
                 ::_exit(1);

@@ -1,5 +1,6 @@
 #include "platform/base/folders.h"
 #include "platform/base/settings.h"
+#include "support/child_ends_with_parent.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -72,9 +73,11 @@ namespace sorv {
 namespace {
 
 // The id of a process that has ended after making its own folders, as a killed Sorv leaves them.
+// (Forked from a process with threads, it could hang on a lock one of them held: it ends with the
+// test all the same.)
 pid_t endedProcessWithFolders()
 {
-    const pid_t child = ::fork();
+    const pid_t child = test::forkEndingWithCaller();
     if (child == 0) {
         const bool made =
             !Folders::processRuntimeFolder().isEmpty() && !Folders::processPrivateFolder().isEmpty();
