@@ -45,7 +45,7 @@ Item {
                 onClicked: open()
                 function open() {
                     root.haptic()
-                    keysBeforeHelp.take(root.Window)
+                    keysBefore.take(root.Window)
                     root.library.showHelp = true
                 }
                 Column {
@@ -349,8 +349,7 @@ Item {
         onDismissed: root.library.dismissShare()
     }
 
-    // The help screen, built anew each time it shows (it gives its own haptic as it closes). As it
-    // closes, the keys go back to where they were (once the screen under it takes them again).
+    // The help screen, built anew each time it shows (it gives its own haptic as it closes).
     Loader {
         id: helpSheet
         objectName: "helpSheet"
@@ -364,14 +363,9 @@ Item {
             item.sheetClose = function() { root.library.showHelp = false }
             item.forceActiveFocus()
         }
-        onActiveChanged: if (!active) Qt.callLater(keysBeforeHelp.giveBack) // qmllint disable type
-    }
-    KeysHandedBack {
-        id: keysBeforeHelp
     }
     // The rows' menu, opened on one row by a right click or the Menu key (or Shift+F10) on the
-    // current row. As it closes, the keys go back to where they were, unless what it opened (a
-    // sheet) took them.
+    // current row.
     LibraryMenu {
         id: rowMenu
         objectName: "rowMenu"
@@ -380,11 +374,11 @@ Item {
         function openOn(row, x, y) { // qmllint disable type
             rowMenu.sketchId = row.sketchId
             rowMenu.hasAudio = row.hasAudio
-            keysBeforeRowMenu.take(root.Window, sketchList.activeFocus ? listFocus.shown || sketchList.keyed : undefined)
+            keysBefore.take(root.Window, sketchList.activeFocus ? listFocus.shown || sketchList.keyed : undefined)
             const at = row.mapToItem(root, x, y)
             rowMenu.popup(root, at.x, at.y)
         }
-        onClosed: if (!root.sheetUp) keysBeforeRowMenu.giveBack()
+        onClosed: if (!root.sheetUp) keysBefore.giveBack()
         LibraryMenuItem { text: "Rename"; onTriggered: root.library.beginRename(rowMenu.sketchId) }
         LibraryMenuItem {
             text: "Send to Vindle"
@@ -393,9 +387,13 @@ Item {
         }
         LibraryMenuItem { text: "Delete"; onTriggered: root.library.deleteRecording(rowMenu.sketchId) }
     }
+    // Where the keys were as help or a row's menu opened: they go back there as the menu closes,
+    // or, where it opened a sheet (rename, send), as the sheet closes, once the screen under it
+    // takes them again.
     KeysHandedBack {
-        id: keysBeforeRowMenu
+        id: keysBefore
     }
+    onSheetUpChanged: if (!sheetUp) Qt.callLater(keysBefore.giveBack) // qmllint disable type
 
     // The folder picker: the chosen folder is linked. As it closes, the keys go back to where
     // they were before it opened.

@@ -231,8 +231,9 @@ TEST_F(LibraryScreen, TheKeyboardWalksALongListAndOpensTheRingedRow)
 }
 
 // The rows' menu by keys, as a right click opens it: the Menu key or Shift+F10 opens it on the
-// ringed row; Escape closes it and the list has the keys again, ringed; Delete chosen by the keys
-// deletes that row's sketch, not another, and leaves the keys on the list.
+// ringed row; Escape closes it and the list has the keys again, ringed; Rename chosen by the keys
+// hands them to the sheet and back to the list as it closes; Delete deletes that row's sketch,
+// not another, and leaves the keys on the list.
 TEST_F(LibraryScreen, TheMenuKeyOpensTheRingedRowsMenu)
 {
     addSketches(4);
@@ -268,6 +269,21 @@ TEST_F(LibraryScreen, TheMenuKeyOpensTheRingedRowsMenu)
             << "the keys did not come back to the list";
         EXPECT_TRUE(ringed(1)) << "the keys came back without their ring";
     }
+
+    // Rename, the first item, chosen by the keys: the sheet takes them; as Escape closes it they
+    // are back on the list, ringed.
+    QTest::keyClick(view.get(), Qt::Key_Menu);
+    ASSERT_TRUE(menuShows(true));
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.renaming() == QUuid::fromString(idAt(1)); }, kPatienceMs));
+    const auto* field = view->rootObject()->findChild<QQuickItem*>("nameField");
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, kPatienceMs)) << "the name field took no keys";
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.renaming().isNull(); }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->hasActiveFocus() && ringed(1); }, kPatienceMs))
+        << "the keys did not come back to the list, ringed, as the sheet closed";
 
     // Delete, the menu's third item, chosen by the keys.
     const QUuid doomed = QUuid::fromString(idAt(1));
