@@ -93,9 +93,13 @@ void importFiles(QSize size, const QString& shot)
 
     // Each opens and plays.
     for (const QUuid& id : imported) {
+        // A copy: the store's list is replaced as the sketch opens and plays.
+        const SorvRecording* sketch = app.root().store().find(id);
+        ASSERT_TRUE(sketch) << "an imported sketch left the library";
+        const QString name = sketch->name;
         ASSERT_NO_FATAL_FAILURE(openFromLibrary(app, id));
-        ASSERT_TRUE(sound.waitUntilWired()) << "the app's outputs never reached the meter";
-        expectPlaysTheTone(app, sound, 2000, app.root().store().find(id)->name);
+        ASSERT_TRUE(sound.waitUntilWired()) << "the app's outputs never reached the meter: " << sound.whyNotWired();
+        expectPlaysTheTone(app, sound, 2000, name);
         ASSERT_NO_FATAL_FAILURE(goToLibrary(app));
     }
     EXPECT_TRUE(app.screenshot(shot));

@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QTest>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace sorv::test {
@@ -31,6 +33,25 @@ bool ensureConnected(jack_client_t* client, const std::string& from, const std::
     return jack_connect(client, from.c_str(), to.c_str()) == 0;
 }
 
+// Whether `client` is named `base`, or `base` with the "-NN" JACK adds when the name is taken.
+bool isNamedAs(const std::string& client, const std::string& base)
+{
+    if (client == base)
+        return true;
+    if (client.size() <= base.size() + 1 || !client.starts_with(base + "-"))
+        return false;
+    return std::all_of(client.begin() + std::ptrdiff_t(base.size() + 1), client.end(),
+                       [](unsigned char c) { return std::isdigit(c); });
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
 } // namespace
 
 ToneRig::ToneRig(std::string appClient) : appClient_(std::move(appClient))
@@ -45,6 +66,10 @@ ToneRig::ToneRig(std::string appClient) : appClient_(std::move(appClient))
     const std::string name = "sorv-journey-patch-" + std::to_string(::getpid());
     patch_ = jack_client_open(name.c_str(), jack_options_t(JackNoStartServer | JackServerName), &status,
                               server_.name().c_str());
+    if (patch_)
+        for (const std::string& client : appClients())
+            if (std::string uuid = uuidOf(client); !uuid.empty())
+                strangers_.insert(std::move(uuid));
     setTone(true);
     connect(&timer_, &QTimer::timeout, this, &ToneRig::rewire);
     timer_.start(50);
@@ -84,11 +109,48 @@ bool ToneRig::wired() const
     return wired_;
 }
 
+std::string ToneRig::whyNotWired() const
+{
+    if (!ready())
+        return failure();
+    return wired_ ? std::string() : notWired_;
+}
+
+std::string ToneRig::uuidOf(const std::string& client) const
+{
+    char* uuid = jack_get_uuid_for_client_name(patch_, client.c_str());
+    std::string text = uuid ? uuid : "";
+    jack_free(uuid);
+    return text;
+}
+
+std::vector<std::string> ToneRig::appClients() const
+{
+    std::vector<std::string> clients;
+    const char** ports = jack_get_ports(patch_, ("^" + appClient_).c_str(), nullptr, 0);
+    for (int i = 0; ports && ports[i]; ++i) {
+        const std::string port = ports[i];
+        const std::string client = port.substr(0, port.find(':'));
+        if (isNamedAs(client, appClient_) && std::find(clients.begin(), clients.end(), client) == clients.end())
+            clients.push_back(client);
+    }
+    jack_free(ports);
+    std::erase_if(clients, [&](const std::string& client) { return strangers_.contains(uuidOf(client)); });
+    return clients;
+}
+
 void ToneRig::rewire()
 {
     if (!ready())
         return;
-    const std::string app = "^" + appClient_ + ":";
+    const std::vector<std::string> clients = appClients();
+    if (clients.size() != 1) {
+        wired_ = false;
+        notWired_ = clients.empty() ? "no client of \"" + appClient_ + "\" came on the server after the rig"
+                                    : "more than one client could be the app: " + joined(clients);
+        return;
+    }
+    const std::string app = "^" + clients.front() + ":";
     const std::string me = client_->name();
     const auto inputs = portsOf(patch_, app, JackPortIsInput);
     const auto outputs = portsOf(patch_, app, JackPortIsOutput);
@@ -99,6 +161,7 @@ void ToneRig::rewire()
     for (std::size_t c = 0; c < outputs.size() && c < 2; ++c)
         heard = ensureConnected(patch_, outputs[c], me + ":in_" + std::to_string(c + 1)) || heard;
     wired_ = fed && heard;
+    notWired_ = wired_ ? "" : "the app's client " + clients.front() + " has no audio ports the rig could wire";
 }
 
 bool ToneRig::waitUntilWired(int timeoutMs)

@@ -3,7 +3,10 @@
 // The sound side of a journey on the live JACK server: a test client plays a sine into the app's
 // inputs and records what the app's outputs carry (the meter). The wiring follows the app's ports
 // as they come and go (checked every 50 ms on the main thread), whether the app keeps one client
-// for its life or opens one per screen. Main thread; the test client's own thread plays and records.
+// for its life or opens one per screen. The app is the client of the app's name (or the name
+// JACK gives a second one, "<name>-01" …) that came after the rig: a Sorv already running on the
+// server, another user's or a second one by hand, is left alone. Main thread; the test client's
+// own thread plays and records.
 
 #include "jack_rig.h"
 #include "support/patience.h"
@@ -15,6 +18,7 @@
 #include <jack/jack.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,7 +30,7 @@ public:
     static constexpr float kToneAmplitude = 0.5f;
 
     // Points this process's JACK clients (and programs it starts later) at the live server and
-    // starts the tone. `appClient` is the app's client name on the server.
+    // starts the tone. `appClient` is the name the app asks the server for.
     explicit ToneRig(std::string appClient = "Sorv");
     ~ToneRig() override;
 
@@ -40,6 +44,8 @@ public:
     // True once the tone reaches an input of the app and an output of the app reaches the meter.
     bool wired() const;
     bool waitUntilWired(int timeoutMs = kPatienceMs);
+    // Why it isn't wired, in one line (empty once it is).
+    std::string whyNotWired() const;
     // Plays the tone or silence, and returns once the rig's outputs carry the change: a server
     // that skips the rig's cycles on a busy machine hands its last block on meanwhile, and an
     // app that monitors its input would play that on.
@@ -65,12 +71,17 @@ public:
 
 private:
     void rewire();
+    // The clients that may be the app: of its name, and not on the server before the rig.
+    std::vector<std::string> appClients() const;
+    std::string uuidOf(const std::string& client) const;
 
     LiveServer server_;
     std::unique_ptr<ServerEnv> env_;
     std::unique_ptr<JackTestClient> client_;
     jack_client_t* patch_ = nullptr;
     std::string appClient_;
+    std::set<std::string> strangers_; // UUIDs of the clients of the app's name before the rig
+    std::string notWired_;
     bool wired_ = false;
     QTimer timer_;
 };
