@@ -55,16 +55,19 @@ void expectPlayCarriesTheTake(JourneyApp& app, ToneRig& sound, int ms, const cha
     }
 }
 
-// The recording screen's title shows the name the library uses for the sketch.
-void expectTitleOf(JourneyApp& app, const SorvRecording& sketch)
+// The recording screen's title shows the name the library uses for the sketch. Looked up after the
+// wait: the store's list, and its records with it, is replaced meanwhile.
+void expectTitleOf(JourneyApp& app, const QUuid& id)
 {
     QQuickItem* title = app.waitForItem("titleField");
     ASSERT_TRUE(title);
+    const SorvRecording* sketch = sketchOf(app, id);
+    ASSERT_TRUE(sketch) << "the sketch left the library";
     QQuickItem* placeholder = app.item("titlePlaceholder");
     const QString shown = title->property("text").toString().isEmpty() && placeholder
                               ? placeholder->property("text").toString()
                               : title->property("text").toString();
-    EXPECT_EQ(shown, sketch.displayName());
+    EXPECT_EQ(shown, sketch->displayName());
 }
 
 // How many layers of the sketch's "meta.json" carry a spectral picture.
@@ -167,7 +170,7 @@ void recordAndComeBack(QSize size, const QString& shot, bool looks)
     }
     EXPECT_GT(takenSamples, 0);
     EXPECT_LE(double(takenSamples) / taken->sampleRate, ran);
-    expectTitleOf(app, *taken);
+    expectTitleOf(app, id);
     // From here on the app's outputs carry only what it plays.
     sound.setTone(false);
 
@@ -186,7 +189,7 @@ void recordAndComeBack(QSize size, const QString& shot, bool looks)
         return open && open->sketchId() == id;
     })) << "the row did not open the sketch";
     ASSERT_TRUE(app.waitForEvent("loadTape.done", loads + 1)) << app.log().toStdString();
-    expectTitleOf(app, *sketchOf(app, id));
+    expectTitleOf(app, id);
     expectPlayCarriesTheTake(app, sound, 2000, "opened from the library");
     if (::testing::Test::HasFatalFailure())
         return;
@@ -204,7 +207,7 @@ void recordAndComeBack(QSize size, const QString& shot, bool looks)
     const SorvRecording* reopened = sketchOf(app, id);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->lengthSamples, takenSamples);
-    expectTitleOf(app, *reopened);
+    expectTitleOf(app, id);
     ASSERT_TRUE(sound.waitUntilWired());
     expectPlayCarriesTheTake(app, sound, 2000, "after the launch again");
     // Nothing the family sees changed since the last launch: the sketch is not published again.
