@@ -5,6 +5,7 @@
 
 #include "library_fixture.h"
 #include "library_qml_rig.h"
+#include "menu_keys.h"
 
 #include "../../store/audio_fixtures.h"
 #include "screens/library/capture_list.h"
@@ -487,16 +488,11 @@ TEST_F(CapturesScreen, ACapturesMenuByKeys)
             },
             kPatienceMs);
     };
-    const struct {
-        const char* way;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-    } ways[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier}, {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}};
     item("addFolderButton")->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(view.get(), Qt::Key_Tab);
     QQuickItem* newest = item("capture_0");
     ASSERT_EQ(view->activeFocusItem(), newest);
-    for (const auto& way : ways) {
+    for (const MenuKey& way : kMenuKeys) {
         SCOPED_TRACE(way.way);
         QTest::keyClick(view.get(), way.key, way.modifiers);
         ASSERT_TRUE(menuShows(true)) << "no menu opened";

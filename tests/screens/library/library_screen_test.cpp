@@ -5,6 +5,7 @@
 
 #include "library_fixture.h"
 #include "library_qml_rig.h"
+#include "menu_keys.h"
 
 #include "../../store/store_test_support.h"
 #include "look/sorv_tweaks.h"
@@ -254,12 +255,7 @@ TEST_F(LibraryScreen, TheMenuKeyOpensTheRingedRowsMenu)
         QQuickItem* ring = row(index) ? row(index)->findChild<QQuickItem*>(QStringLiteral("rowFocusRing")) : nullptr;
         return ring && ring->isVisible();
     };
-    const struct {
-        const char* way;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-    } ways[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier}, {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}};
-    for (const auto& way : ways) {
+    for (const MenuKey& way : kMenuKeys) {
         SCOPED_TRACE(way.way);
         QTest::keyClick(view.get(), way.key, way.modifiers);
         ASSERT_TRUE(menuShows(true)) << "no menu opened";
