@@ -977,8 +977,10 @@ void CoverageSink::strokeOutline(std::span<const QPointF> line, const QPen& pen,
     starts_.clear();
     std::vector<Point>& back = scratch_.back;
     // A segment whose stroke lies wholly above or below the image's rows (a strip's few rows of a
-    // long outline) adds nothing: its quad, its caps and its joins all lie within half a pen of
-    // its ends, so the run of segments it ends is closed across its quad's end instead. Its
+    // long outline) adds nothing: its quad, its caps and its joins all lie within half a pen × √2
+    // of its ends (a square cap's corner; `beyond` is half a pen through the transform plus two
+    // rows, which holds the √2 for any pen under 9 device pixels), so the run of segments it ends
+    // is closed across its quad's end instead. Its
     // corners still count for the shape's bounds, so the rows are summed from the same column as
     // with every segment.
     const QTransform& t = toDevice_;
