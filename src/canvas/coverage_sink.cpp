@@ -980,9 +980,8 @@ void CoverageSink::strokeOutline(std::span<const QPointF> line, const QPen& pen,
     // long outline) adds nothing: its quad, its caps and its joins all lie within half a pen × √2
     // of its ends (a square cap's corner; `beyond` is half a pen through the transform plus two
     // rows, which holds the √2 for any pen under 9 device pixels), so the run of segments it ends
-    // is closed across its quad's end instead. Its
-    // corners still count for the shape's bounds, so the rows are summed from the same column as
-    // with every segment.
+    // is closed across its quad's end instead. Its corners still count for the shape's bounds, so
+    // the rows are summed from the same column as with every segment.
     const QTransform& t = toDevice_;
     const double beyond =
         half * std::sqrt(t.m11() * t.m11() + t.m12() * t.m12() + t.m21() * t.m21() + t.m22() * t.m22()) + 2.0;
