@@ -1,6 +1,8 @@
 // The tone rig beside another Sorv on the same server: it wires only the app that came after it.
 #include "journeys/support/tone_rig.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <jack/jack.h>
@@ -62,7 +64,10 @@ TEST(ToneRig, WiresTheAppNotAnotherSorvOnTheServer)
 
     ASSERT_TRUE(sound.waitUntilWired()) << sound.whyNotWired();
     EXPECT_EQ(sound.whyNotWired(), "");
-    EXPECT_EQ(app.connections(), 4) << app.name();
+    // A client sees its ports' connections once the server's next cycle takes in the new graph,
+    // which a busy machine can put off: by then any the rig made to the other are there too.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.connections() == 4; }, kPatienceMs))
+        << app.name() << " has " << app.connections() << " of its 4 connections";
     EXPECT_EQ(other.connections(), 0) << other.name() << " was there before the rig";
 }
 
