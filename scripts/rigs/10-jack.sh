@@ -13,7 +13,8 @@
 #                  says in one line why not when they never were
 #   check          restarts once, under its name, a server that takes no client (before the
 #                  live tests: see below)
-# start waits the same way for a place for each of its servers.
+# start waits the same way for a place for each of its servers, and leaves one place free for the
+# tests that start a server of their own (tests/audio/jack_server_places.h: they wait as well).
 set -euo pipefail
 
 table=/dev/shm/jack-shm-registry
@@ -141,7 +142,15 @@ start)
     rm -f "$table" /dev/shm/jack-"$(id -u)"-* 2>/dev/null || true
   fi
   count=${SORV_JACK_SERVERS:-$(( $(nproc) >= 8 ? 2 : 1 ))}
-  wait_places "$count" || exit 1
+  wait_places 1 || exit 1
+  # Some live tests start a server of their own (they wait for a place as well): each live test
+  # that may run at once (one per rig server) keeps a place free for that, so fewer rig servers
+  # when the table is nearly full.
+  free=$(free_places)
+  if [ "$free" -lt $((2 * count)) ]; then
+    count=$((free >= 2 ? free / 2 : 1))
+    echo "rig jack: $free of $total_places places free in JACK's table of servers: $count server(s) for the live tests, held by others: $(holders | paste -sd ';' | sed 's/;/; /g')" >&2
+  fi
   entries=()
   for i in $(seq 1 "$count"); do
     name="sorv_test_$$_$i"

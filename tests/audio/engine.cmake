@@ -36,7 +36,7 @@ sorv_add_test(engine_health_test LABELS engine
   TIMEOUT 180)
 
 # Live: the JACK dummy server (the rig's, or a private one the test starts by PID).
-add_library(sorv_jack_rig STATIC jack_rig.cpp)
+add_library(sorv_jack_rig STATIC jack_rig.cpp jack_server_places.cpp)
 target_include_directories(sorv_jack_rig PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(sorv_jack_rig PUBLIC PkgConfig::jack)
 

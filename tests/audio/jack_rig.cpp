@@ -1,5 +1,7 @@
 #include "jack_rig.h"
 
+#include "jack_server_places.h"
+
 #include "support/child_ends_with_parent.h"
 #include "support/patience.h"
 
@@ -118,7 +120,24 @@ JackServer::~JackServer()
 
 bool JackServer::start()
 {
+    // Another program, or a test running beside this one, may hold every place of JACK's table of
+    // servers for a while: wait for one to come free (bounded), then try again.
+    for (;;) {
+        if (startOnce())
+            return true;
+        if (!tableWasFull_)
+            return false;
+        if (const std::string why = waitForAJackServerPlace(name_); !why.empty()) {
+            failure_ = "jackd \"" + name_ + "\" could not start: " + why;
+            return false;
+        }
+    }
+}
+
+bool JackServer::startOnce()
+{
     failure_.clear();
+    tableWasFull_ = false;
     const std::string period = std::to_string(period_);
     const std::string timeout = std::to_string(clientTimeoutMs_);
     // Built before the fork: the child of a threaded process only execs.
@@ -171,7 +190,7 @@ bool JackServer::start()
     return failure_.empty();
 }
 
-std::string JackServer::whyItEnded(int status, int output) const
+std::string JackServer::whyItEnded(int status, int output)
 {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
         return "jackd is not installed (Debian package jackd2)";
@@ -183,10 +202,12 @@ std::string JackServer::whyItEnded(int status, int output) const
     }
     // JACK's table of servers is machine-wide and has eight places; a server killed hard keeps
     // its place for good.
-    if (said.find("Too many servers already active") != std::string::npos)
+    if (said.find("Too many servers already active") != std::string::npos) {
+        tableWasFull_ = true;
         return "jackd \"" + name_ +
             "\" could not start: JACK's machine-wide table of servers is full (all 8 places "
             "taken; scripts/rigs/10-jack.sh places lists them)";
+    }
     // Its first line is its complaint (its banner follows).
     const std::string first = said.substr(0, said.find('\n'));
     const std::string how = WIFEXITED(status) ? "ended with status " + std::to_string(WEXITSTATUS(status))

@@ -31,8 +31,8 @@ public:
     // switches to a new graph without it; 0 for jackd's own (two periods).
     explicit JackServer(std::string name, unsigned period = 256, unsigned clientTimeoutMs = 0);
     ~JackServer();
-    // False when jackd is missing, ended or never answered: failure() then says which, in one line
-    // (JACK's machine-wide table of servers being full among the reasons).
+    // False when jackd is missing, ended or never answered: failure() then says which, in one line.
+    // While JACK's machine-wide table of servers is full it waits for a place, as the rig does.
     bool start();
     const std::string& failure() const { return failure_; }
     // Stops it (SIGTERM, SIGKILL only if it hangs), reaps it and removes the semaphore files of
@@ -45,8 +45,10 @@ public:
     pid_t pid() const { return pid_; } // -1 when not running
 
 private:
+    // One try; tableWasFull_ says whether jackd found JACK's table of servers full.
+    bool startOnce();
     // Why jackd ended with `status`, from what it said (`output`, an unlinked file it wrote to).
-    std::string whyItEnded(int status, int output) const;
+    std::string whyItEnded(int status, int output);
     void removeLeftSemaphores() const;
 
     std::string name_;
@@ -54,6 +56,7 @@ private:
     unsigned clientTimeoutMs_;
     pid_t pid_ = -1;
     std::string failure_;
+    bool tableWasFull_ = false;
 };
 
 // The server the live tests use: the rig's ($JACK_DEFAULT_SERVER) or, without one, a private one.

@@ -6,6 +6,7 @@
 #include "support/child_part.h"
 #include "event_wait.h"
 #include "jack_rig.h"
+#include "jack_server_places.h"
 #include "support/live_jack.h"
 #include "support/patience.h"
 
@@ -13,6 +14,7 @@
 
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -52,6 +54,25 @@ TEST_F(JackRigLive, ProbesOfTwoServersAtOnceByTwoProcessesAreAllTaken)
     EXPECT_EQ(child.exitCode(), 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     EXPECT_EQ(refusals, "") << "of " << probes << " probes of " << serverName();
+}
+
+// What the tests read of JACK's machine-wide table of servers (to wait for a free place) is what
+// jackd writes there: a server started here holds a place under its name and pid, and leaves it
+// as it stops.
+TEST_F(JackRigLive, TheTableOfServersShowsAServerWhileItRuns)
+{
+    JackServer server("sorv-rig-place-" + std::to_string(::getpid()));
+    ASSERT_TRUE(server.start()) << server.failure();
+    const std::string entry = server.name() + " (pid " + std::to_string(server.pid()) + ")";
+    const auto holds = [&] {
+        const std::vector<std::string> holders = readJackServerPlaces().holders;
+        return std::find(holders.begin(), holders.end(), entry) != holders.end();
+    };
+    const JackServerPlaces running = readJackServerPlaces();
+    EXPECT_TRUE(holds()) << "not among the holders of JACK's table: " << entry;
+    EXPECT_EQ(running.free, JackServerPlaces::kTotal - int(running.holders.size()));
+    server.kill();
+    EXPECT_FALSE(holds()) << entry << " kept its place after it stopped";
 }
 
 // The child's part: probes the server it is told, each probe refused a failure of its own.
