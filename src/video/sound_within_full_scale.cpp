@@ -179,16 +179,27 @@ std::variant<Sound, QString> decode(const RefittedSound& encoded, std::size_t le
 
 } // namespace
 
-std::variant<SoundWithinFullScale, RefittedSound, QString> fitSoundWithinFullScale(const QString& path,
-                                                                                   std::int64_t bitrate)
+std::variant<SoundWithinFullScale, RefittedSound, QString>
+fitSoundWithinFullScale(const QString& path, std::int64_t bitrate, const QString& source)
 {
     auto decoded = decodeFile(path);
     if (auto* failure = std::get_if<QString>(&decoded))
         return *failure;
-    const Sound& sound = std::get<Sound>(decoded);
-    std::vector<float> peaks = framePeaks(sound);
-    if (sound.length() == 0 || *std::max_element(peaks.begin(), peaks.end()) <= 1.0f)
+    std::vector<float> peaks = framePeaks(std::get<Sound>(decoded));
+    if (std::get<Sound>(decoded).length() == 0 || *std::max_element(peaks.begin(), peaks.end()) <= 1.0f)
         return SoundWithinFullScale{};
+    if (!source.isEmpty()) {
+        auto original = decodeFile(source);
+        if (auto* failure = std::get_if<QString>(&original))
+            return *failure;
+        if (std::get<Sound>(original).channels.size() != std::get<Sound>(decoded).channels.size())
+            return QStringLiteral("the sound's source has another number of channels");
+        const std::size_t length = std::get<Sound>(decoded).length();
+        decoded = std::move(original);
+        for (auto& samples : std::get<Sound>(decoded).channels)
+            samples.resize(length, 0.0f);
+    }
+    const Sound& sound = std::get<Sound>(decoded);
 
     std::vector<float> gains(peaks.size(), 1.0f);
     std::optional<RefittedSound> last;

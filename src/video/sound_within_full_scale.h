@@ -1,11 +1,13 @@
 #pragma once
 
-// A screen video's sound, made to decode within full scale. The encoder keeps headroom before
-// AAC, but AAC rings past its input's peaks, and far past them where a loud, dense passage starts
-// (a drum hit after a held note: the block's noise is spread ahead of the hit). So the finished
-// recording's sound is decoded; where it goes past full scale it is encoded again from what was
-// decoded, turned down around those places only, and decoded again, until it stays within.
-// Any thread; the crop runs it on the capture's worker. Built into the media module.
+// The AAC sound of a screen video or of a post's M4A, made to decode within full scale. AAC rings
+// past its input's peaks (a screen video's encoder keeps headroom before it, a post's WAV is
+// within full scale), and far past them where a loud, dense passage starts (a drum hit after a
+// held note: the block's noise is spread ahead of the hit). So the finished file's sound is
+// decoded; where it goes past full scale it is encoded again from what was decoded, turned down
+// around those places only, and decoded again, until it stays within.
+// Any thread; the crop runs it on the capture's worker, the post's M4A export on the post's.
+// Built into the media module.
 
 #include "platform/media/ffmpeg_handles.h"
 
@@ -33,9 +35,10 @@ struct RefittedSound {
 struct SoundWithinFullScale {};
 
 // Decodes the recording's sound and, where it goes past full scale, encodes it again (AAC at
-// `bitrate`, the recording's own) until it decodes within kRefittedSoundPeak. The error text when
-// the sound can't be read or encoded.
-std::variant<SoundWithinFullScale, RefittedSound, QString> fitSoundWithinFullScale(const QString& path,
-                                                                                   std::int64_t bitrate);
+// `bitrate`, the recording's own) until it decodes within kRefittedSoundPeak: from `source`, the
+// file it was encoded from, where there is one (nothing is lost to AAC twice), else from what was
+// decoded. The error text when the sound can't be read or encoded.
+std::variant<SoundWithinFullScale, RefittedSound, QString>
+fitSoundWithinFullScale(const QString& path, std::int64_t bitrate, const QString& source = {});
 
 } // namespace sorv

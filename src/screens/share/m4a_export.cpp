@@ -3,6 +3,7 @@
 #include "platform/media/ffmpeg_handles.h"
 #include "platform/media/media_module.h"
 #include "store/audio_file.h"
+#include "video/sound_within_full_scale.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,71 @@ constexpr double kBudgetShare = 0.85;
 // The container's sample tables cost a few bytes per 1024-frame packet: about 3 kbit/s.
 constexpr std::int64_t kIndexBitrate = 4'000;
 
+// An ".m4a" file of one AAC stream, written as its packets come.
+class M4AFile {
+public:
+    // Opens `path` for a stream with `codec`'s parameters (made with AV_CODEC_FLAG_GLOBAL_HEADER,
+    // as an M4A wants); the failure text, or nothing.
+    std::optional<QString> open(const QString& path, AVCodecContext* codec)
+    {
+        AVFormatContext* raw = nullptr;
+        const QByteArray name = QFile::encodeName(path);
+        if (int e = avformat_alloc_output_context2(&raw, nullptr, "ipod", name.constData()); e < 0 || !raw)
+            return ff::errorText(e);
+        output_.reset(raw);
+        stream_ = avformat_new_stream(output_.get(), nullptr);
+        if (!stream_)
+            return QStringLiteral("no audio exporter");
+        stream_->time_base = codec->time_base;
+        timeBase_ = codec->time_base;
+        codec_ = codec;
+        return std::nullopt;
+    }
+
+    // Writes the header, once the codec is open (its parameters are final then).
+    std::optional<QString> start()
+    {
+        if (int e = avcodec_parameters_from_context(stream_->codecpar, codec_); e < 0)
+            return ff::errorText(e);
+        if (int e = avio_open(&output_->pb, QFile::encodeName(output_->url).constData(), AVIO_FLAG_WRITE); e < 0)
+            return ff::errorText(e);
+        if (int e = avformat_write_header(output_.get(), nullptr); e < 0)
+            return ff::errorText(e);
+        return std::nullopt;
+    }
+
+    // Every packet the codec has ready.
+    std::optional<QString> writeReady(AVPacket* packet)
+    {
+        return ff::writeReadyPackets(codec_, packet, stream_, output_.get());
+    }
+
+    // One packet in the codec's time base.
+    std::optional<QString> write(AVPacket* packet)
+    {
+        av_packet_rescale_ts(packet, timeBase_, stream_->time_base);
+        packet->stream_index = stream_->index;
+        if (const int e = av_interleaved_write_frame(output_.get(), packet); e < 0)
+            return ff::errorText(e);
+        return std::nullopt;
+    }
+
+    std::optional<QString> finish()
+    {
+        if (int e = av_write_trailer(output_.get()); e < 0)
+            return ff::errorText(e);
+        if (int e = avio_closep(&output_->pb); e < 0)
+            return ff::errorText(e);
+        return std::nullopt;
+    }
+
+private:
+    ff::Output output_;
+    AVCodecContext* codec_ = nullptr;
+    AVStream* stream_ = nullptr;
+    AVRational timeBase_{1, 1};
+};
+
 class Encoder {
 public:
     std::optional<QString> run(const QString& source, const QString& destination, std::int64_t limitBytes)
@@ -44,12 +110,6 @@ public:
         const AVCodec* codec = avcodec_find_encoder_by_name("aac");
         if (!codec)
             return QStringLiteral("no audio exporter");
-        AVFormatContext* raw = nullptr;
-        const QByteArray path = QFile::encodeName(destination);
-        if (int e = avformat_alloc_output_context2(&raw, nullptr, "ipod", path.constData()); e < 0 || !raw)
-            return ff::errorText(e);
-        output_.reset(raw);
-
         codec_.reset(avcodec_alloc_context3(codec));
         if (!codec_)
             return QStringLiteral("no audio exporter");
@@ -58,29 +118,19 @@ public:
         av_channel_layout_default(&codec_->ch_layout, channels);
         codec_->bit_rate = postAudioBitrate(seconds, limitBytes);
         codec_->time_base = AVRational{1, codec_->sample_rate};
-        if (output_->oformat->flags & AVFMT_GLOBALHEADER)
-            codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (auto failed = file_.open(destination, codec_.get()))
+            return failed;
         if (int e = avcodec_open2(codec_.get(), codec, nullptr); e < 0)
             return ff::errorText(e);
-
-        stream_ = avformat_new_stream(output_.get(), nullptr);
-        if (!stream_)
-            return QStringLiteral("no audio exporter");
-        stream_->time_base = codec_->time_base;
-        if (int e = avcodec_parameters_from_context(stream_->codecpar, codec_.get()); e < 0)
-            return ff::errorText(e);
-        if (int e = avio_open(&output_->pb, path.constData(), AVIO_FLAG_WRITE); e < 0)
-            return ff::errorText(e);
-        if (int e = avformat_write_header(output_.get(), nullptr); e < 0)
-            return ff::errorText(e);
+        if (auto failed = file_.start())
+            return failed;
         if (auto failed = encodeAll())
             return failed;
-        if (int e = av_write_trailer(output_.get()); e < 0)
-            return ff::errorText(e);
-        if (int e = avio_closep(&output_->pb); e < 0)
-            return ff::errorText(e);
-        return std::nullopt;
+        return file_.finish();
     }
+
+    std::int64_t bitrate() const { return codec_ ? codec_->bit_rate : 0; }
 
 private:
     std::optional<QString> encodeAll()
@@ -133,20 +183,46 @@ private:
     {
         if (int e = avcodec_send_frame(codec_.get(), frame); e < 0)
             return ff::errorText(e);
-        return ff::writeReadyPackets(codec_.get(), packet_.get(), stream_, output_.get());
+        return file_.writeReady(packet_.get());
     }
 
     std::unique_ptr<AudioFile> input_;
-    ff::Output output_;
     ff::Codec codec_;
+    M4AFile file_;
     ff::Frame frame_;
     ff::Packet packet_;
-    AVStream* stream_ = nullptr;
 };
 
 } // namespace
 
 namespace {
+
+// Writes the sound encoded again over the file at `path`.
+std::optional<QString> writeRefitted(RefittedSound& sound, const QString& path)
+{
+    M4AFile file;
+    if (auto failed = file.open(path, sound.encoder.get()))
+        return failed;
+    if (auto failed = file.start())
+        return failed;
+    for (ff::Packet& packet : sound.packets)
+        if (auto failed = file.write(packet.get()))
+            return failed;
+    return file.finish();
+}
+
+// AAC rings past its input's peaks, so a loud sketch would decode past full scale: what was
+// encoded is decoded, and where it goes past, encoded again from `source` turned down around those
+// places.
+std::optional<QString> fitWithinFullScale(const QString& path, std::int64_t bitrate, const QString& source)
+{
+    auto sound = fitSoundWithinFullScale(path, bitrate, source);
+    if (auto* failure = std::get_if<QString>(&sound))
+        return *failure;
+    if (auto* refitted = std::get_if<RefittedSound>(&sound))
+        return writeRefitted(*refitted, path);
+    return std::nullopt;
+}
 
 // The bitrate that fills the audio's share of the limit.
 double fillingBitrate(double seconds, std::int64_t limitBytes)
@@ -176,6 +252,8 @@ std::optional<QString> exportM4A(const QString& source, const QString& destinati
     {
         Encoder encoder;
         failed = encoder.run(source, destination, limitBytes);
+        if (!failed)
+            failed = fitWithinFullScale(destination, encoder.bitrate(), source);
     }
     // The encoder's rate control may still overshoot; the server would refuse the upload.
     if (!failed && QFileInfo(destination).size() > limitBytes)

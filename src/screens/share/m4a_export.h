@@ -2,8 +2,9 @@
 
 // The M4A of a post: a WAV render encoded with FFmpeg's AAC encoder into an ".m4a" ("ipod")
 // container, at a bitrate chosen from the duration so that the file fits the server's blob
-// limit. Blocks; any thread. Built into the media module (platform/media/media_module.h); the app
-// reaches exportM4A through the entry below.
+// limit, and encoded again where it would decode past full scale
+// (video/sound_within_full_scale.h). Blocks; any thread. Built into the media module
+// (platform/media/media_module.h); the app reaches exportM4A through the entry below.
 
 #include <QString>
 

@@ -48,6 +48,7 @@ struct Decoded {
     int channels = 0;
     std::int64_t frames = 0;
     float peak = 0;
+    std::int64_t overFullScale = 0; // samples past 1.0
 };
 
 Decoded decode(const QString& path)
@@ -63,10 +64,33 @@ Decoded decode(const QString& path)
         if (!read || *read == 0)
             break;
         d.frames += *read;
-        for (std::int64_t i = 0; i < *read * d.channels; ++i)
+        for (std::int64_t i = 0; i < *read * d.channels; ++i) {
             d.peak = std::max(d.peak, std::abs(block[std::size_t(i)]));
+            d.overFullScale += std::abs(block[std::size_t(i)]) > 1.0f;
+        }
     }
     return d;
+}
+
+// A loud sketch of three layered takes, summed on the tape well past full scale: a bass note, a
+// chord, and a burst of noise (a drum hit) four times a second.
+std::shared_ptr<SorvTape> loudLayeredTape(std::int64_t frames)
+{
+    auto tape = std::make_shared<SorvTape>(frames, 48000.0, 0.0);
+    float* s = tape->buffer();
+    std::uint32_t noise = 12345;
+    for (std::int64_t f = 0; f < frames; ++f) {
+        const double t = double(f) / 48000.0;
+        const double bass = 0.6 * std::sin(2 * M_PI * 55 * t);
+        const double chord =
+            0.3 * (std::sin(2 * M_PI * 220 * t) + std::sin(2 * M_PI * 277 * t) + std::sin(2 * M_PI * 330 * t));
+        noise = noise * 1664525u + 1013904223u;
+        const double hit = std::fmod(t, 0.25) < 0.04 ? 1.2 * (double(noise >> 8) / double(1 << 24) - 0.5) : 0.0;
+        s[2 * f] = float(bass + chord + hit);
+        s[2 * f + 1] = float(0.8 * bass + chord - hit);
+    }
+    tape->setWriteEnd(frames);
+    return tape;
 }
 
 QJsonObject probe(const QString& path)
@@ -183,6 +207,47 @@ TEST(ShareFiles, InboxWavIsNormalisedOverTheWholeTape)
     logs.clear();
     EXPECT_EQ(writeInbox(stored + "/inbox", "x", std::nullopt, stored, log), std::nullopt);
     EXPECT_EQ(logs.at(0).first, "vindle.export.inbox.fail");
+}
+
+// Every file made for someone else, from a sketch whose takes sum past full scale, decodes within
+// it: the WAV render a share and the exports copy, the loop's WAV, the sibling's inbox WAV, and a
+// post's M4A of the render or of the loop (AAC rings past its input's peaks: turned down where it
+// would, and still loud).
+TEST(ShareFiles, EveryFileForSomeoneElseDecodesWithinFullScale)
+{
+    TempDir dir;
+    const std::int64_t frames = 4 * 48000;
+    auto tape = loudLayeredTape(frames);
+    ASSERT_GT(tape->peak(), 1.5f);
+    const QString render = dir.path() + "/render.wav";
+    ASSERT_TRUE(TapeWriter(*tape).writeWAV(render).ok());
+    const auto loop = copyTapeFrames(*tape, exportRegion(true, 1.0, 3.0, 48000, frames));
+    ASSERT_TRUE(loop);
+    const QString loopWav = dir.path() + "/" + loopFileName("loud");
+    ASSERT_TRUE(writeCopy(*loop, loopWav));
+    ASSERT_TRUE(writeInbox(dir.path() + "/inbox", "loud", copyTapeFrames(*tape, std::nullopt), {},
+                           [](std::string_view, std::string_view) {}));
+    const QString postOfRender = dir.path() + "/render.m4a";
+    const QString postOfLoop = dir.path() + "/loop.m4a";
+    ASSERT_EQ(exportM4A(render, postOfRender), std::nullopt);
+    ASSERT_EQ(exportM4A(loopWav, postOfLoop), std::nullopt);
+
+    const std::vector<std::pair<QString, std::int64_t>> files = {
+        {render, frames},
+        {loopWav, 2 * 48000},
+        {dir.path() + "/inbox/loud.wav", frames},
+        {postOfRender, frames},
+        {postOfLoop, 2 * 48000},
+    };
+    for (const auto& [path, length] : files) {
+        SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
+        const Decoded d = decode(path);
+        EXPECT_EQ(d.overFullScale, 0) << "peak " << d.peak;
+        EXPECT_LE(d.peak, 1.0f);
+        EXPECT_GT(d.peak, 0.8f) << "still loud";
+        EXPECT_EQ(d.frames, length);
+        EXPECT_EQ(d.channels, 2);
+    }
 }
 
 TEST(ShareFiles, PostAudioBitrateFitsTheBlobLimit)
