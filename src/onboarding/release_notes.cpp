@@ -21,7 +21,7 @@ const std::vector<QXWhatsNew::Release>& releaseNotes()
                                 {Kind::better, QStringLiteral("the way back to the library is the library icon now — the same stack as hobb")},
                                 {Kind::fixed, QStringLiteral("every take draws at the same density — old sketches were coming out ten times sparser than new ones")},
                                 {Kind::fixed, QStringLiteral("the ⋯ button no longer crashes sorv — settings open in a well over the canvas in a wide window")},
-                                {Kind::fixed, QStringLiteral("long audio files import instead of crashing — the first 5 minutes come in, streamed, with a bar that names the file (and says which one failed); tapping or renaming a PELLIMAR loop never rewrites the shared file — only your takes do — and a file that's long or not a 16-bit wav comes in as your own copy")},
+                                {Kind::fixed, QStringLiteral("long audio files import instead of crashing — the first 5 minutes come in, streamed, with a bar that names the file (and says which one failed); clicking or renaming a PELLIMAR loop never rewrites the shared file — only your takes do — and a file that's long or not a 16-bit wav comes in as your own copy")},
                                 {Kind::fixed, QStringLiteral("the SAVED tab shows whenever you leave a sketch you recorded in — and TASK NODE tabs ride on the settings pane instead of hiding behind it")},
                                 {Kind::fixed, QStringLiteral("backing out while recording keeps the take instead of throwing it away — the SAVED tab slides in to say so")},
                                 {Kind::fixed, QStringLiteral("“start a sorv recording” records now — the launcher's Start Recording action opens a new sketch and starts the take the moment the mic is live")},
@@ -41,7 +41,7 @@ const std::vector<QXWhatsNew::Release>& releaseNotes()
         QXWhatsNew::release(QStringLiteral("1.2.1"), QStringLiteral("SEPT 2026"), QStringLiteral("the linux update"),
                             {
                                 {Kind::new_, QStringLiteral("sorv runs on linux now — free, open source, same app")},
-                                {Kind::new_, QStringLiteral("two-finger scroll moves you along the take, pinch the trackpad or ctrl+wheel to zoom")},
+                                {Kind::new_, QStringLiteral("shift+wheel or a sideways scroll moves you along the take, ctrl+wheel (or pinch the trackpad) to zoom")},
                                 {Kind::new_, QStringLiteral("play, record, or |< and the camera follows the cursor again")},
                                 {Kind::better, QStringLiteral("CALM: every row eases in at its start and out at its end")},
                             },
@@ -50,7 +50,7 @@ const std::vector<QXWhatsNew::Release>& releaseNotes()
                             {
                                 {Kind::new_, QStringLiteral("open the app — you're in your last sketch")},
                                 {Kind::new_, QStringLiteral("the view follows you while you record")},
-                                {Kind::new_, QStringLiteral("tap anywhere WHILE recording and keep going")},
+                                {Kind::new_, QStringLiteral("click anywhere WHILE recording and keep going")},
                                 {Kind::new_, QStringLiteral("a sonogram strip under the canvas — drag it, mark it, loop it")},
                                 {Kind::new_, QStringLiteral("in / out markers — exports respect them")},
                                 {Kind::new_, QStringLiteral("host your LV2 effects on an XY pad — violet A, cyan B")},

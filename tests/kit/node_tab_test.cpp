@@ -63,7 +63,7 @@ TEST_F(Discovery, NewerDiscoveryCancelsTheOlderHide)
     clock.advance(std::chrono::seconds(3));
     store.mark("zoom-in");
     clock.advance(std::chrono::seconds(2)); // the first hide would have fired here
-    EXPECT_EQ(tab.line(), "PINCH OR CTRL+WHEEL INTO THE DETAIL");
+    EXPECT_EQ(tab.line(), "CTRL+WHEEL OR PINCH INTO THE DETAIL");
     clock.advance(std::chrono::milliseconds(2500));
     EXPECT_FALSE(tab.shown());
     EXPECT_EQ(clock.pending(), 0u);

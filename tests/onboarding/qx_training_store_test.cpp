@@ -57,7 +57,7 @@ TEST_F(TrainingTest, MarkingIsIdempotentAndPersists)
     EXPECT_EQ(store->foundVersion("first-note"), std::nullopt);
     EXPECT_EQ(store->foundSteps(), std::make_pair(1, 8));
     ASSERT_TRUE(store->tab());
-    EXPECT_EQ(store->tab()->title, QStringLiteral("pinch or ctrl+wheel into the detail"));
+    EXPECT_EQ(store->tab()->title, QStringLiteral("ctrl+wheel or pinch into the detail"));
 
     auto reloaded = makeStore();
     EXPECT_EQ(reloaded->done(), QSet<QString>{"zoom-in"});

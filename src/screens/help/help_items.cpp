@@ -85,10 +85,10 @@ std::vector<HelpItem> helpItems(const HelpLinks& links)
              "list, see the buffer size (under JACK or PipeWire the server picks it), and read the round-trip "
              "latency.")},
         {QStringLiteral("⌖"), QStringLiteral("ZOOM"),
-         QStringLiteral("Ctrl+wheel over the waveform to zoom in — the camera follows the cursor, growing in detail. "
-                        "Shift+wheel moves around the take (on a trackpad: pinch to zoom, scroll with two fingers); "
-                        "press play or record and the camera follows the cursor again. Zoom past 33 % to reveal the "
-                        "micro-biome.")},
+         QStringLiteral("Ctrl+wheel over the waveform to zoom in (or pinch the trackpad) — the camera follows the "
+                        "cursor, growing in detail. Scroll to pan the scene; Shift+wheel, or scrolling sideways, "
+                        "moves around the take; press play or record and the camera follows the cursor again. Zoom "
+                        "past 33 % to reveal the micro-biome.")},
         {QStringLiteral("↑"), QStringLiteral("SHARE"),
          QStringLiteral(
              "The share glyph holds every destination: → VINDLE (the take into Vindle's active bank, "
@@ -115,9 +115,9 @@ std::vector<HelpItem> helpItems(const HelpLinks& links)
              "of samples linked — click a file in it to import. CAPTURES are takes from the SorvAU LV2 plug-in "
              "(in Ardour, Carla, jalv …): IMPORT brings one in as it is, however long, and opens it. PELLIMAR shows "
              "the other apps' files: click one to multitrack it — the click copies it in and leaves the shared file alone "
-             "(renaming it doesn't touch it either); your takes are what change it, for every app — or long-press or "
-             "right-click → Copy as Sorv for a private copy. While any import works, IMPORTING and a bar sit under the "
-             "tabs; if one fails, that line names the file. A file import keeps up to 5 minutes (less above 48 kHz — "
+             "(renaming it doesn't touch it either); your takes are what change it, for every app — or right-click (or "
+             "press and hold) → Copy as Sorv for a private copy. While any import works, IMPORTING and a bar sit "
+             "under the tabs; if one fails, that line names the file. A file import keeps up to 5 minutes (less above 48 kHz — "
              "the tab says how much came in). A PELLIMAR file that fits opens as soon as it's in; anything else raises "
              "the IMPORTED tab — click it to open the loop. If you're in a sketch, or a take is still saving, when it "
              "lands, the tab waits its turn; open the loop yourself and it stands down. A longer file comes in as its "

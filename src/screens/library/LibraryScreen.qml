@@ -216,7 +216,7 @@ Item {
             visible: root.library.tab === 0 && root.library.count === 0
             symbol: "waveform"
             title: "No loops yet"
-            description: "Tap 録 to record, or import audio from FOLDERS."
+            description: "Click 録 to record, or import audio from FOLDERS."
         }
         LibraryFamilyTab {
             id: familyTab

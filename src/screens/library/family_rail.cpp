@@ -33,7 +33,7 @@ QString railEmptyDescription(const std::vector<SuiteEntry>& registry)
 {
     const bool othersHidden =
         std::any_of(registry.begin(), registry.end(), [](const SuiteEntry& e) { return e.owner != kOwnTag; });
-    return othersHidden ? QStringLiteral("None match the filter — tap FILTER to include more apps.")
+    return othersHidden ? QStringLiteral("None match the filter — click FILTER to include more apps.")
                         : QStringLiteral("Files from Vindle, Strofe and Hobb appear here once they register into "
                                          "the rail.");
 }

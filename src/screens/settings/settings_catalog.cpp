@@ -10,19 +10,19 @@ const std::array<SettingsCard, 8>& settingsCards()
         {"VIEW", "Zen keeps the canvas as the show — play, spatial mixer, record. Everything else lives here."},
         {"VIBE",
          "A vibe re-skins the whole app — palette, chrome, and how the waveform itself draws. Some are full "
-         "scenes with their own worlds. Every view rests in the centre third; pinch to zoom, two fingers to "
-         "pan."},
+         "scenes with their own worlds. Every view rests in the centre third; Ctrl+wheel (or pinch the "
+         "trackpad) to zoom, scroll to pan."},
         {"SOUND",
          "FX print into the take destructively, before the spatial mixer — what you hear is what lands on "
          "tape. Monitor is for headphones; it feeds back on the speaker. NORM plays takes peak-normalised so "
          "a quiet one is audible; RAW plays them exactly as captured."},
         {"PAINT",
-         "Paint mode pins each take at the height you tap and paints it in the picked colour, instead of "
+         "Paint mode pins each take at the height you click and paints it in the picked colour, instead of "
          "letting it stack automatically."},
         {"MIDI",
          "Any controller drives the tape — USB, Bluetooth, or another app on this computer. The C1 pad row is the "
          "transport (REC · PLAY · |< · LOOP · IN · OUT), CC 10 and CC 74 move the XY mixer, program change "
-         "picks the vibe. LEARN: tap a slot, then hit the pad or turn the knob you want there."},
+         "picks the vibe. LEARN: click a slot, then hit the pad or turn the knob you want there."},
         {"MORE", nullptr},
         {"SESSION",
          "CLEAR wipes this sketch's audio AND every take's artwork — the two are separate models, so "

@@ -89,7 +89,7 @@ public:
     static QString installPromptTitle() { return QStringLiteral("Requires the Vindle app"); }
     static QString installPromptMessage()
     {
-        return QStringLiteral("Send-to-Vindle hands the take into Vindle's active bank, one tap. Install Vindle to "
+        return QStringLiteral("Send-to-Vindle hands the take into Vindle's active bank, one click. Install Vindle to "
                               "enable it.");
     }
 

@@ -85,7 +85,7 @@ const std::vector<GlossaryGroup>& designGlossary()
           {"HANDLE", "The circular grab at the top of a marker. Drag to reposition."},
           {"REGION", "The subtly tinted band between two markers — the active loop range."}}},
         {"Status row",
-         {{"KNOB", "The spatial joystick (X = pan, Y = distance). Persists position; tap-resets to centre."},
+         {{"KNOB", "The spatial joystick (X = pan, Y = distance). Persists position; a click resets it to centre."},
           {"PICKER",
            "The hold-to-reveal grid that pops up around the trigger — used for SPACE, IN, and PAINT colours."},
           {"ICON CLUSTER", "The horizontal group of SPACE, IN, KNOB, PAINT, MONITOR around the central knob."}}},
@@ -110,7 +110,7 @@ const std::vector<GlossaryGroup>& designGlossary()
 
 QString joystickReadout(float x, float y)
 {
-    return QString::asprintf("x %+.2f   y %+.2f   — press-and-hold, tap to reset", double(x), double(y));
+    return QString::asprintf("x %+.2f   y %+.2f   — drag, click to reset", double(x), double(y));
 }
 
 } // namespace sorv

@@ -48,7 +48,7 @@ struct GlossaryGroup {
 };
 const std::vector<GlossaryGroup>& designGlossary();
 
-// "x %+.2f   y %+.2f   — press-and-hold, tap to reset".
+// "x %+.2f   y %+.2f   — drag, click to reset".
 QString joystickReadout(float x, float y);
 
 } // namespace sorv

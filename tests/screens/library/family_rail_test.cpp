@@ -54,7 +54,7 @@ TEST(FamilyRail, FilterLabelAndEmptyState)
     EXPECT_EQ(railFilterLabel({}), "FILTER · 0/3");
 
     const QString none = "Files from Vindle, Strofe and Hobb appear here once they register into the rail.";
-    const QString hidden = "None match the filter — tap FILTER to include more apps.";
+    const QString hidden = "None match the filter — click FILTER to include more apps.";
     EXPECT_EQ(railEmptyDescription({}), none);
     EXPECT_EQ(railEmptyDescription({entry("sorv"), entry("sorv")}), none);
     EXPECT_EQ(railEmptyDescription({entry("sorv"), entry("vindle")}), hidden);

@@ -125,7 +125,7 @@ TEST_F(FamilyTabRig, ShowsOtherAppsEntriesWithTheirChipsAndFollowsTheFilter)
     EXPECT_EQ(titles(), QStringList{"Hook"});
     tab->toggleFilter("strofe");
     EXPECT_TRUE(tab->rows().isEmpty());
-    EXPECT_EQ(tab->emptyDescription(), "None match the filter — tap FILTER to include more apps.");
+    EXPECT_EQ(tab->emptyDescription(), "None match the filter — click FILTER to include more apps.");
     QVariantList checked;
     for (const QVariant& o : tab->filterOptions())
         checked.append(o.toMap().value("checked"));

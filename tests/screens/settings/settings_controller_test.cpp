@@ -90,7 +90,7 @@ TEST_F(SettingsSheet, CardsInOrderWithTheirHelpTexts)
         {"VIEW", "Zen keeps the canvas as the show — play, spatial mixer, record. Everything else lives here."},
         {"VIBE", "A vibe re-skins the whole app"},
         {"SOUND", "FX print into the take destructively"},
-        {"PAINT", "Paint mode pins each take at the height you tap"},
+        {"PAINT", "Paint mode pins each take at the height you click"},
         {"MIDI", "Any controller drives the tape"},
         {"SESSION", "CLEAR wipes this sketch's audio AND every take's artwork"},
         {"MORE", ""},

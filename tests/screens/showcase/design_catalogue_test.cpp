@@ -29,7 +29,7 @@ TEST_F(Catalogue, FirstShow)
     EXPECT_EQ(sheet.demoChoice(), 1);
     EXPECT_EQ(sheet.tiles().at(1).toMap()["label"], "SELECTED");
     EXPECT_EQ(sheet.demoSeg(), 0);
-    EXPECT_EQ(sheet.joystickReadout(), QStringLiteral("x +0.00   y +0.00   — press-and-hold, tap to reset"));
+    EXPECT_EQ(sheet.joystickReadout(), QStringLiteral("x +0.00   y +0.00   — drag, click to reset"));
 }
 
 TEST_F(Catalogue, TogglesFlipTheirOwnRowThenTap)
@@ -90,7 +90,7 @@ TEST(JoystickReadout, SignedTwoDecimals)
         {0.004f, -0.996f, "x +0.00   y -1.00"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(joystickReadout(c.x, c.y), QString::fromUtf8(c.text) + "   — press-and-hold, tap to reset");
+        EXPECT_EQ(joystickReadout(c.x, c.y), QString::fromUtf8(c.text) + "   — drag, click to reset");
 }
 
 TEST_F(Catalogue, JoystickValuesRebuildTheReadout)

@@ -269,7 +269,7 @@ QString RecordingStatus::armLineAccessibleName() const
     if (!armStatus_)
         return QString();
     return *armStatus_ == ArmStatus::arming ? QStringLiteral("Arming the microphone")
-                                            : QStringLiteral("Microphone busy. Tap record to try again.");
+                                            : QStringLiteral("Microphone busy. Click record to try again.");
 }
 
 bool RecordingStatus::tapeFull() const
