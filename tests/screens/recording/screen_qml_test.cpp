@@ -329,6 +329,11 @@ TEST_F(ScreenQml, TheTransportSitsWhereEachLayoutPutsIt)
             for (int i = 1; i < 7; ++i)
                 EXPECT_NEAR(buttons[i].left() - buttons[i - 1].right(), 2, 0.5) << i;
             EXPECT_NEAR(buttons.first().left() + buttons.last().right(), v.view.width(), 1.0);
+            // The capsule spans the window's width; the elapsed time starts 24 in.
+            const QRectF capsule = sceneRect("transportCapsule");
+            EXPECT_NEAR(capsule.left(), 0, 0.5);
+            EXPECT_NEAR(capsule.right(), v.view.width(), 0.5);
+            EXPECT_NEAR(sceneRect("elapsedText").left(), 24, 0.5);
             v.shoot("transport-full");
         }
         screen.exitCommit();

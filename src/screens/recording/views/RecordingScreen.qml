@@ -146,11 +146,9 @@ Item {
         TransportBar {
             id: transportBar
             objectName: "transportBar"
-            // The minimal cluster keeps its own 24 from the window's sides; the full bar stands 12 in.
-            anchors {
-                left: parent.left; right: parent.right; top: parent.top
-                leftMargin: minimal ? 0 : 12; rightMargin: minimal ? 0 : 12
-            }
+            // The window's width: the minimal cluster keeps its own 24 from the sides, the full bar's
+            // capsule reaches them and its readout stands 24 in.
+            anchors { left: parent.left; right: parent.right; top: parent.top }
             transport: root.transport
             sheetHost: root.sheets
             minimal: root.bottomChrome === "minimal"

@@ -87,6 +87,7 @@ Item {
         }
 
         Item {
+            objectName: "transportCapsule"
             anchors { left: parent.left; right: parent.right }
             height: 56
             SorvGlass {
