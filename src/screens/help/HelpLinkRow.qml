@@ -5,7 +5,7 @@ import Sorv.Kit
 
 // One of the help screen's link rows: glyph, title over subtitle, and a trailing symbol; the
 // whole row is the button. A row with nowhere to go (`available` false) shows dimmed, without its
-// symbol, and takes no clicks.
+// symbol (its line stays readable); a click on it is still reported, so its owner can say why.
 Item {
     id: root
 
@@ -20,7 +20,6 @@ Item {
     implicitHeight: row.implicitHeight + 8
     Accessible.role: Accessible.Button
     Accessible.name: title
-    opacity: available ? 1 : 0.45
 
     RowLayout {
         id: row
@@ -33,11 +32,14 @@ Item {
             text: root.glyph
             font.pixelSize: 20
             color: SorvTheme.muted
+            opacity: root.available ? 1 : 0.45
         }
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 3
             Text {
+                objectName: "title"
+                opacity: root.available ? 1 : 0.45
                 textFormat: Text.PlainText
                 text: root.title
                 font { family: SorvTheme.fontFamilyFor(Font.Bold); pixelSize: 14; weight: Font.Bold; letterSpacing: 1.5 }
@@ -61,5 +63,5 @@ Item {
             opacity: 0.6
         }
     }
-    MouseArea { anchors.fill: parent; enabled: root.available; onClicked: root.clicked() }
+    MouseArea { anchors.fill: parent; onClicked: root.clicked() }
 }

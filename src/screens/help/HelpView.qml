@@ -124,14 +124,14 @@ SorvSheetChrome {
             }
             HelpLinkRow {
                 objectName: "communityRow"
-                // Its address is a setting: without one the row stays, with nowhere to go.
+                // Its address is a setting: without one the row shows dimmed, and a click says why.
                 available: controller.hasCommunity
                 Layout.fillWidth: true
                 Layout.bottomMargin: 30
                 spacing: 14
                 glyph: "話"
                 title: qsTr("DISCORD")
-                subtitle: qsTr("Support, bug reports, feature talk — the Pellimar server.")
+                subtitle: controller.communitySubtitle
                 trailing: "arrow.up.right"
                 onClicked: controller.openCommunity()
             }

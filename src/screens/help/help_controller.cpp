@@ -28,6 +28,7 @@ void HelpController::setServices(HelpServices* services)
     if (services_)
         disconnect(&services_->training, nullptr, this, nullptr);
     services_ = services;
+    communityMissed_ = false;
     items_.clear();
     if (services_) {
         connect(&services_->training, &QXTrainingStore::doneChanged, this, &HelpController::trainingSubtitleChanged);
@@ -39,6 +40,7 @@ void HelpController::setServices(HelpServices* services)
     }
     emit servicesChanged();
     emit trainingSubtitleChanged();
+    emit communitySubtitleChanged();
 }
 
 QString HelpController::trainingSubtitle() const
@@ -95,11 +97,24 @@ bool HelpController::hasCommunity() const
     return services_ && !services_->links.community.isEmpty();
 }
 
+QString HelpController::communitySubtitle() const
+{
+    if (communityMissed_)
+        return tr("No server address is set: Sorv has none of its own. Set one as %1 in %2.")
+            .arg(QLatin1String(HelpLinks::kCommunityKey), services_ ? services_->links.settingsFile : QString());
+    return tr("Support, bug reports, feature talk — the Pellimar server.");
+}
+
 void HelpController::openCommunity()
 {
     tap();
-    if (hasCommunity() && services_->actions.openUrl)
-        services_->actions.openUrl(services_->links.community);
+    if (hasCommunity()) {
+        if (services_->actions.openUrl)
+            services_->actions.openUrl(services_->links.community);
+    } else if (!communityMissed_) {
+        communityMissed_ = true;
+        emit communitySubtitleChanged();
+    }
 }
 
 } // namespace sorv

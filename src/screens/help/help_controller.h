@@ -20,8 +20,10 @@ class HelpController : public QObject {
     Q_PROPERTY(QString trainingSubtitle READ trainingSubtitle NOTIFY trainingSubtitleChanged)
     Q_PROPERTY(QString whatsNewSubtitle READ whatsNewSubtitle NOTIFY servicesChanged)
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
-    // Whether a community address is set (the row shows only then).
+    // Whether a community address is set; without one the row shows dimmed.
     Q_PROPERTY(bool hasCommunity READ hasCommunity NOTIFY servicesChanged)
+    // The row's line: what the server is for, or, once a click found no address, why it opened nothing.
+    Q_PROPERTY(QString communitySubtitle READ communitySubtitle NOTIFY communitySubtitleChanged)
 
 public:
     explicit HelpController(QObject* parent = nullptr);
@@ -34,6 +36,7 @@ public:
     bool showSettings() const { return showSettings_; }
     void setShowSettings(bool on);
     bool hasCommunity() const;
+    QString communitySubtitle() const;
 
     Q_INVOKABLE void openTraining();
     // The newest notes become pending again (nothing when there are none); the last seen
@@ -46,6 +49,7 @@ signals:
     void servicesChanged();
     void trainingSubtitleChanged();
     void showSettingsChanged();
+    void communitySubtitleChanged();
 
 private:
     void tap();
@@ -53,6 +57,7 @@ private:
     QPointer<HelpServices> services_;
     QVariantList items_;
     bool showSettings_ = false;
+    bool communityMissed_ = false;
 };
 
 } // namespace sorv

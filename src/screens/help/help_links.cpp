@@ -19,7 +19,7 @@ QUrl webAddress(const QSettings& settings, const char* key)
 HelpLinks HelpLinks::fromSettings(const QSettings& settings)
 {
     return {webAddress(settings, kCommunityKey), webAddress(settings, kFeedKey), webAddress(settings, kHashtagKey),
-            webAddress(settings, kReleasePageKey)};
+            webAddress(settings, kReleasePageKey), settings.fileName()};
 }
 
 } // namespace sorv

@@ -22,6 +22,7 @@ struct HelpLinks {
     QUrl feed; // the drops' feed page
     QUrl hashtag; // the social network's page of the family's tag
     QUrl releasePage; // the page of the 1.2.1 release
+    QString settingsFile; // where they are set
 
     static HelpLinks fromSettings(const QSettings& settings);
 };

@@ -121,13 +121,19 @@ TEST_F(Help, EveryActionTapsFirst)
     EXPECT_EQ(tapsAtOpen, 4);
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://chat.example.net/invite/abc")});
 
-    // Without an address there is no community to open.
+    // Without an address there is no community to open: the row's line says so, and where to set one.
     settings->remove(HelpLinks::kCommunityKey);
     open(releaseNotes(), "1.3.0", actions);
     help.setServices(svc());
     EXPECT_FALSE(help.hasCommunity());
+    QSignalSpy lineChanged(&help, &HelpController::communitySubtitleChanged);
     help.openCommunity();
     EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(lineChanged.size(), 1);
+    EXPECT_TRUE(help.communitySubtitle().startsWith("No server address is set"));
+    EXPECT_TRUE(help.communitySubtitle().contains("sorv.link.community in " + settings->fileName()));
+    help.openCommunity();
+    EXPECT_EQ(lineChanged.size(), 1);
 }
 
 TEST(HelpLinks, OnlyWebAddressesFromTheSettingsCount)

@@ -90,8 +90,8 @@ TEST_F(HelpQml, EveryFileLoadsWithoutWarnings)
     }
 }
 
-// Four link rows whether or not the chat's address is set; without one, DISCORD shows with
-// nowhere to go and a click opens nothing.
+// Four link rows whether or not the chat's address is set; without one, DISCORD shows dimmed,
+// and a click opens nothing but says why in the row's line.
 TEST_F(HelpQml, TheChatRowShowsWithoutItsAddress)
 {
     app->open();
@@ -107,9 +107,14 @@ TEST_F(HelpQml, TheChatRowShowsWithoutItsAddress)
         EXPECT_TRUE(item->isVisible()) << row;
     }
     QQuickItem* chat = w.find("communityRow");
-    EXPECT_LT(chat->opacity(), 1.0);
+    EXPECT_LT(chat->findChild<QQuickItem*>("title")->opacity(), 1.0);
+    QQuickItem* line = chat->findChild<QQuickItem*>("subtitle");
+    EXPECT_EQ(line->property("text").toString(), "Support, bug reports, feature talk — the Pellimar server.");
     w.click(chat);
     EXPECT_TRUE(app->opened.isEmpty());
+    EXPECT_TRUE(line->property("text").toString().startsWith("No server address is set"));
+    EXPECT_EQ(line->opacity(), 1.0);
+    EXPECT_TRUE(w.view.grabWindow().save(shot("help-community-unset")));
 }
 
 TEST_F(HelpQml, HelpRowsReachTheStores)
@@ -124,6 +129,7 @@ TEST_F(HelpQml, HelpRowsReachTheStores)
     // The rows sit below sixteen long paragraphs: the page scrolls to them.
     page->setProperty("contentY", page->property("contentHeight").toDouble() - page->height());
     QTest::qWait(30);
+    const int taps = app->haptics.softImpactCount();
 
     auto* training = w.find("trainingRow");
     EXPECT_EQ(training->findChild<QQuickItem*>("subtitle")->property("text").toString(), help->trainingSubtitle());
@@ -151,7 +157,7 @@ TEST_F(HelpQml, HelpRowsReachTheStores)
     ASSERT_TRUE(demoClose);
     w.click(demoClose);
     EXPECT_FALSE(help->showSettings());
-    EXPECT_EQ(app->haptics.softImpactCount(), 5) << "a soft tap for each of the four rows and the close button";
+    EXPECT_EQ(app->haptics.softImpactCount(), taps + 5) << "a soft tap for each of the four rows and the close button";
 
     // Escape takes the demo screen down too, and leaves the help.
     help->setShowSettings(true);
@@ -165,7 +171,7 @@ TEST_F(HelpQml, HelpRowsReachTheStores)
     w.view.requestActivate();
     QTest::keyClick(&w.view, Qt::Key_Escape);
     EXPECT_FALSE(help->showSettings());
-    EXPECT_EQ(app->haptics.softImpactCount(), 6);
+    EXPECT_EQ(app->haptics.softImpactCount(), taps + 6);
 }
 
 TEST_F(HelpQml, TrainingSheetScrollsUntilTheUserDoes)
