@@ -138,8 +138,12 @@ SorvSheetChrome {
         }
     }
 
+    // Over the help sheet whole: one header, one close button.
     SheetPopup {
         id: demoSheet
+        objectName: "demoSheet"
+        parent: root
+        topGap: 0
         shown: controller.showSettings
         escapeCloses: false
         onDismissed: controller.showSettings = false

@@ -4,7 +4,8 @@ import Sorv.Look
 
 // A sheet over the window: it rises from the bottom while `shown`, dims what lies under it, takes
 // the keyboard, and reports `dismissed` when the user closes it by Escape or a click outside (the
-// owner then clears whatever `shown` is bound to). Its content is the children given to it.
+// owner then clears whatever `shown` is bound to). Its content is the children given to it. Given
+// another sheet as its `parent` and no `topGap`, it covers that sheet whole, its header too.
 Popup {
     id: root
 
@@ -12,6 +13,8 @@ Popup {
     // Off for content whose own sheet chrome closes it on Escape (two would leave the key to
     // neither).
     property bool escapeCloses: true
+    // What it leaves of its parent above it.
+    property real topGap: 32
     signal dismissed()
 
     parent: Overlay.overlay
@@ -27,7 +30,7 @@ Popup {
     }
     padding: 0
     width: parent ? Math.min(parent.width, 680) : 680
-    height: parent ? parent.height - 32 : 800
+    height: parent ? parent.height - topGap : 800
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height : 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside

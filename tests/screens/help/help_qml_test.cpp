@@ -155,6 +155,19 @@ TEST_F(HelpQml, HelpRowsReachTheStores)
         if (c->window() && c->isVisible() && !w.root->isAncestorOf(c))
             demoClose = c;
     ASSERT_TRUE(demoClose);
+    // The demo sheet covers the help's header whole: one close button shows, not two stacked.
+    auto* demoSheet = w.root->findChild<QObject*>("demoSheet");
+    ASSERT_TRUE(demoSheet);
+    const QRectF demoArea =
+        w.root->mapRectToScene(QRectF(demoSheet->property("x").toReal(), demoSheet->property("y").toReal(),
+                                      demoSheet->property("width").toReal(), demoSheet->property("height").toReal()));
+    QQuickItem* helpClose = nullptr;
+    for (QQuickItem* c : closes)
+        if (w.root->isAncestorOf(c))
+            helpClose = c;
+    ASSERT_TRUE(helpClose);
+    EXPECT_TRUE(demoArea.contains(helpClose->mapRectToScene(helpClose->boundingRect())));
+    EXPECT_TRUE(w.view.grabWindow().save(shot("help-demo-sheet")));
     w.click(demoClose);
     EXPECT_FALSE(help->showSettings());
     EXPECT_EQ(app->haptics.softImpactCount(), taps + 5) << "a soft tap for each of the four rows and the close button";
