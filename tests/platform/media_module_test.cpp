@@ -2,6 +2,7 @@
 #include "platform/media/media_module.h"
 #include "store/audio_file.h"
 #include "store/ffmpeg_audio_file.h"
+#include "support/captured_output.h"
 #include "support/temp_dir.h"
 #include "video/video_stream_encoder.h"
 
@@ -24,6 +25,24 @@ TEST(MediaModule, TheBuiltModuleLoadsFromItsFileAndDecodes)
     auto* available = module.entry<VideoStreamEncoderAvailableEntry>(kVideoStreamEncoderAvailableEntry, &error);
     ASSERT_NE(available, nullptr) << error.toStdString();
     EXPECT_TRUE(available());
+}
+
+// FFmpeg's own lines reach the event log whole and marked as FFmpeg's, not standard error beside it.
+TEST(MediaModule, FFmpegsOwnLinesAreMarkedInTheEventLog)
+{
+    test::TempDir dir;
+    // An M4A cut off before its index: FFmpeg says "moov atom not found".
+    const QByteArray whole = test::readFile(test::fixturePath(QStringLiteral("social/idea.m4a")));
+    ASSERT_TRUE(test::writeFile(dir.file(QStringLiteral("cut.m4a")), whole.left(1000)));
+    const MediaModule module(QStringLiteral(SORV_MEDIA_MODULE_FILE));
+    auto* open = module.entry<OpenFfmpegAudioFileEntry>(kOpenFfmpegAudioFileEntry);
+    ASSERT_NE(open, nullptr);
+    test::CapturedOutput output;
+    EXPECT_FALSE(open(dir.file(QStringLiteral("cut.m4a"))));
+    const test::CapturedOutput::Text said = output.release();
+    EXPECT_NE(said.out.find("ffmpeg.said  [mov,mp4,m4a,3gp,3g2,mj2 @ 0x"), std::string::npos) << said.out;
+    EXPECT_NE(said.out.find("] moov atom not found\n"), std::string::npos) << said.out;
+    EXPECT_EQ(said.err.find("moov atom"), std::string::npos) << said.err;
 }
 
 TEST(MediaModule, AModuleThatCantBeUsedSaysWhyAndOnlyThatEntryFails)

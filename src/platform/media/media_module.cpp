@@ -1,6 +1,7 @@
 #include "platform/media/media_module.h"
 
 #include "platform/base/event_log.h"
+#include "platform/media/ffmpeg_log_lines.h"
 #include "platform/media/program_folder.h"
 
 #include <QFile>
@@ -63,7 +64,27 @@ std::optional<MediaModule::LoadFailure> MediaModule::loadFailure() const
     return LoadFailure{path_, failure_, missing_};
 }
 
+namespace {
+
+void logFFmpegLine(const char* line)
+{
+    perfLog("ffmpeg.said", line);
+}
+
+} // namespace
+
 void* MediaModule::symbol(const char* name, QString* error) const
+{
+    void* found = find(name, error);
+    if (found)
+        std::call_once(logRouted_, [this] {
+            if (auto* route = reinterpret_cast<RouteFFmpegLogEntry*>(find(kRouteFFmpegLogEntry, nullptr)))
+                route(&logFFmpegLine);
+        });
+    return found;
+}
+
+void* MediaModule::find(const char* name, QString* error) const
 {
     if (linkedFirst_) {
         if (void* linked = dlsym(RTLD_DEFAULT, name))

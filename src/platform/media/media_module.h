@@ -13,6 +13,9 @@
 // only the feature that needed it, with the reason as its error text; the first failure is
 // logged as "media.module.fail" with the module's path and the reason.
 //
+// The first entry found also routes FFmpeg's own messages into the event log, as "ffmpeg.said"
+// lines (ffmpeg_log_lines.h).
+//
 // Threads: any. The first lookup loads the module, once; the module stays loaded for the
 // process's life.
 
@@ -60,12 +63,14 @@ private:
     // With a `refusal`, the module is never opened and lookups fail with it as the reason.
     MediaModule(QString path, bool linkedFirst, QString refusal);
     void* symbol(const char* name, QString* error) const;
+    void* find(const char* name, QString* error) const;
     void load() const;
 
     const QString path_;
     const bool linkedFirst_;
     const QString refusal_;
     mutable std::once_flag loaded_;
+    mutable std::once_flag logRouted_;
     mutable void* handle_ = nullptr;
     // Written once inside `loaded_`; `failed_` publishes them to threads that did not load.
     mutable QString failure_;
