@@ -35,6 +35,9 @@ public:
     virtual ~EffectWindowHost() = default;
     // Whether the unit brings an editor this host can show.
     virtual bool hasWindow(const EffectUnit& unit) = 0;
+    // What the unit's own editor is made with ("GTK 2", "Qt 5") when it brings one this host
+    // can't show; empty when it brings none, or one that can be shown.
+    virtual QString editorNotShown(const EffectUnit& unit) = 0;
     // Opens the unit's editor; its edits are set on `unit` and reported to `edited`. None when it
     // cannot be shown (no editor, no display, or the editor failed to start).
     virtual std::unique_ptr<EffectWindow> open(EffectUnit& unit, const QString& title, Edited edited) = 0;

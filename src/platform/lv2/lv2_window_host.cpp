@@ -19,6 +19,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sorv {
@@ -86,6 +87,39 @@ UIChoice chooseUI(const LilvPlugin* plugin)
     if (choice.bundlePath.empty() || choice.binaryPath.empty())
         return {};
     return choice;
+}
+
+// A UI class as a user knows the toolkit ("…/ui#Gtk3UI" is "GTK 3").
+std::string toolkitName(const std::string& classUri)
+{
+    static const std::pair<const char*, const char*> names[] = {
+        {"GtkUI", "GTK 2"}, {"Gtk3UI", "GTK 3"}, {"Gtk4UI", "GTK 4"},  {"Qt4UI", "Qt 4"},        {"Qt5UI", "Qt 5"},
+        {"Qt6UI", "Qt 6"},  {"X11UI", "X11"},    {"CocoaUI", "macOS"}, {"WindowsUI", "Windows"},
+    };
+    const std::string name = classUri.substr(classUri.find_last_of("#/") + 1);
+    for (const auto& [kind, shown] : names)
+        if (name == kind)
+            return shown;
+    return name;
+}
+
+// What the plug-in's first editor is made with, when it has editors and none can be shown here.
+std::string unshownToolkit(const LilvPlugin* plugin)
+{
+    if (!chooseUI(plugin).uri.empty())
+        return {};
+    LV2World& w = LV2World::instance();
+    std::lock_guard lock(w.mutex());
+    std::string toolkit;
+    LilvUIs* uis = lilv_plugin_get_uis(plugin);
+    LILV_FOREACH(uis, i, uis)
+    {
+        const LilvNodes* classes = lilv_ui_get_classes(lilv_uis_get(uis, i));
+        if (toolkit.empty() && classes && lilv_nodes_size(classes) > 0)
+            toolkit = toolkitName(lilv_node_as_uri(lilv_nodes_get(classes, lilv_nodes_begin(classes))));
+    }
+    lilv_uis_free(uis);
+    return toolkit;
 }
 
 class LV2Window final : public EffectWindow {
@@ -248,6 +282,12 @@ public:
     {
         const auto* lv2 = dynamic_cast<const LV2EffectUnit*>(&unit);
         return lv2 && lv2->instanceHandle() && !chooseUI(lv2->plugin()).uri.empty();
+    }
+
+    QString editorNotShown(const EffectUnit& unit) override
+    {
+        const auto* lv2 = dynamic_cast<const LV2EffectUnit*>(&unit);
+        return lv2 ? QString::fromStdString(unshownToolkit(lv2->plugin())) : QString();
     }
 
     std::unique_ptr<EffectWindow> open(EffectUnit& unit, const QString& title, Edited edited) override

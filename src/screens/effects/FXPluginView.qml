@@ -28,6 +28,19 @@ SorvSheetChrome {
 
     Rectangle { anchors.fill: parent; color: SorvTheme.bg }
 
+    // Nothing to show: the sheet says why instead of standing empty.
+    Text {
+        objectName: "emptyNote"
+        visible: plugin.emptyNote !== ""
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 24 }
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        text: plugin.emptyNote
+        font { family: "monospace"; pixelSize: 12 }
+        color: SorvTheme.muted
+    }
+
     ListView {
         id: list
         objectName: "paramList"

@@ -92,6 +92,19 @@ bool FXPluginView::windowAvailable() const
     return w && w->canOpen(slot_);
 }
 
+QString FXPluginView::emptyNote() const
+{
+    if (!ready() || !chain().isSlotLoaded(slot_) || !params_.empty() || windowAvailable())
+        return {};
+    const FXPluginWindows* w = windows();
+    const QString toolkit = w ? w->editorNotShown(slot_) : QString();
+    if (toolkit.isEmpty())
+        return tr("No controls to show: this plug-in has none to set.");
+    return tr("No controls to show: this plug-in has none Sorv can set, and its own editor is made with %1, "
+              "which Sorv can't show.")
+        .arg(toolkit);
+}
+
 bool FXPluginView::windowOpen() const
 {
     const FXPluginWindows* w = windows();

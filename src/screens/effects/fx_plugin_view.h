@@ -33,6 +33,9 @@ class FXPluginView : public sorv::EffectsSheetBase {
     Q_PROPERTY(bool windowOpen READ windowOpen NOTIFY windowChanged)
     // The last attempt to open the window failed (no display, the editor refused).
     Q_PROPERTY(bool windowFailed READ windowFailed NOTIFY windowChanged)
+    // Why the sheet shows nothing, when the unit has no slider to show and no editor to open here;
+    // empty otherwise.
+    Q_PROPERTY(QString emptyNote READ emptyNote NOTIFY paramsChanged)
 
 public:
     explicit FXPluginView(QObject* parent = nullptr);
@@ -49,6 +52,7 @@ public:
     bool windowAvailable() const;
     bool windowOpen() const;
     bool windowFailed() const { return windowFailed_; }
+    QString emptyNote() const;
 
     // "%.2f", then a space and the unit label when the parameter has one.
     static QString valueText(float value, const std::optional<QString>& unitLabel);

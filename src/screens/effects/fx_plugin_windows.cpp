@@ -43,6 +43,12 @@ bool FXPluginWindows::canOpen(int slot) const
     return u && host_.hasWindow(*u);
 }
 
+QString FXPluginWindows::editorNotShown(int slot) const
+{
+    EffectUnit* u = unit(slot);
+    return u ? host_.editorNotShown(*u) : QString();
+}
+
 bool FXPluginWindows::isOpen(int slot) const
 {
     return InputFXChain::isSlot(slot) && windows_[slot] != nullptr;

@@ -31,6 +31,8 @@ public:
 
     // Whether the slot's unit has an editor that can be shown here.
     bool canOpen(int slot) const;
+    // What the slot's unit's own editor is made with, when it has one that can't be shown here.
+    QString editorNotShown(int slot) const;
     bool isOpen(int slot) const;
     // Opens the slot's window (or keeps the open one). False when it cannot be shown.
     bool open(int slot, const QString& title);

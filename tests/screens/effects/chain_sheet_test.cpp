@@ -204,6 +204,7 @@ public:
     };
 
     bool hasWindow(const EffectUnit&) override { return true; }
+    QString editorNotShown(const EffectUnit&) override { return {}; }
     std::unique_ptr<EffectWindow> open(EffectUnit& unit, const QString&, Edited) override
     {
         ++opened;

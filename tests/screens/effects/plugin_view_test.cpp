@@ -92,6 +92,21 @@ TEST_F(PluginView, AUnitWithoutAnEditorShowsTheSlidersAlone)
     EXPECT_FALSE(v->windowOpen());
     EXPECT_FALSE(v->windowFailed()) << "nothing was tried";
     EXPECT_EQ(v->params().size(), 1);
+    EXPECT_EQ(v->emptyNote(), "") << "its slider shows";
+}
+
+// A unit with no control to set and only a GTK editor, which can't be shown here: the sheet
+// says why it is empty. An empty slot says nothing.
+TEST_F(PluginView, AUnitWithNothingToShowSaysWhy)
+{
+    loadNow(0, QStringLiteral("http://lv2plug.in/plugins/eg-scope#Stereo"));
+    auto v = view(0);
+    EXPECT_TRUE(v->params().isEmpty());
+    EXPECT_FALSE(v->windowAvailable());
+    EXPECT_EQ(v->emptyNote(),
+              "No controls to show: this plug-in has none Sorv can set, and its own editor is "
+              "made with GTK 2, which Sorv can't show.");
+    EXPECT_EQ(view(1)->emptyNote(), "");
 }
 
 } // namespace
