@@ -49,6 +49,7 @@
 #include "screens/settings/settings_environment.h"
 #include "screens/settings/settings_qml_types.h"
 #include "screens/share/post_pullout_model.h"
+#include "screens/share/url_launcher.h"
 #include "screens/video/video_pullout_model.h"
 #include "social/social_poster.h"
 #include "store/sorv_store.h"
@@ -175,7 +176,8 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
     gate_ = std::make_unique<SorvRecordRequestGate>(*request_, *whatsNew_, *training_);
     library_ = std::make_unique<LibraryController>(LibraryController::Services{
         *store_, *request_, *defaults_, *kitScheduler_, devicePreviewStarter([jack = jack_] { return makeSystemAudioDevice(jack); }),
-        Folders::storeRoot() + QStringLiteral("/Exports"), [h = haptics_.get()] { h->softImpact(); }});
+        Folders::storeRoot() + QStringLiteral("/Exports"), [h = haptics_.get()] { h->softImpact(); },
+        [] { return XdgUrlLauncher().canOpen(vindleProbeUrl()); }});
     ownership_ = std::make_unique<ScreenOwnership>();
     screens_ = std::make_unique<RecordingScreens>(
         *store_, [this](const SorvRecording& sketch) { return makeRecordingScreen(sketch); },

@@ -346,6 +346,7 @@ Item {
         anchors.centerIn: parent
         width: 360
         urls: root.library.exportShare
+        note: root.library.exportShareNote
         onDismissed: root.library.dismissShare()
     }
 

@@ -319,7 +319,8 @@ void LibraryController::sendToVindle(const QUuid& id)
                                 recording->sampleRate, recording->lengthSamples, recording->channels};
     QPointer<LibraryController> self(this);
     const QString folder = services_.exportsFolder;
-    sendPool_.start(handedOver([self, folder, id, name, files] {
+    const std::function<bool()> vindleInstalled = services_.vindleInstalled;
+    sendPool_.start(handedOver([self, folder, id, name, files, vindleInstalled] {
         QString failure;
         std::optional<QString> copy;
         if (!QFileInfo::exists(files.wavPath)) {
@@ -333,14 +334,17 @@ void LibraryController::sendToVindle(const QUuid& id)
         }
         if (failure.isEmpty())
             copy = copyToExports(folder, id, name, files.wavPath, &failure);
-        callQueued(QCoreApplication::instance(), [self, copy, failure] {
+        const QString note = copy && vindleInstalled && !vindleInstalled()
+            ? QStringLiteral("Vindle isn't installed: save the WAV, or open it with another app.")
+            : QString();
+        callQueued(QCoreApplication::instance(), [self, copy, failure, note] {
             if (!self)
                 return;
             // A copy that failed is said where the library's failures show.
             if (!copy)
                 self->setStatusError(QStringLiteral("NOT SENT · ") + failure);
             else
-                self->setExportShare(QXShareItem::make({QUrl::fromLocalFile(*copy)}));
+                self->setExportShare(QXShareItem::make({QUrl::fromLocalFile(*copy)}), note);
         });
     }));
 }
@@ -463,10 +467,11 @@ void LibraryController::setRenameError(const QString& error)
     emit renameErrorChanged();
 }
 
-void LibraryController::setExportShare(std::optional<QXShareItem> item)
+void LibraryController::setExportShare(std::optional<QXShareItem> item, const QString& note)
 {
     if (!exportShare_ && !item)
         return;
+    exportShareNote_ = note;
     changingBusy([&] { exportShare_ = std::move(item); });
     emit exportShareChanged();
 }

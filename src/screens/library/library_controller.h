@@ -79,6 +79,8 @@ class LibraryController : public QObject {
     Q_PROPERTY(bool showFileImporter READ showFileImporter WRITE setShowFileImporter NOTIFY presentationsChanged)
     // The share sheet's files; empty while it is down.
     Q_PROPERTY(QList<QUrl> exportShare READ exportShareUrls NOTIFY exportShareChanged)
+    // Why the sheet offers them instead of Vindle taking them (Vindle isn't installed); empty otherwise.
+    Q_PROPERTY(QString exportShareNote READ exportShareNote NOTIFY exportShareChanged)
     Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)
     // 0 collections, 1 family, 2 folders.
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
@@ -102,6 +104,8 @@ public:
         PreviewStarter previewStarter;
         QString exportsFolder;
         std::function<void()> softImpact; // the soft haptic; optional
+        // Whether the sibling app Vindle is installed; called off the main thread. Optional.
+        std::function<bool()> vindleInstalled;
     };
 
     explicit LibraryController(Services services, QObject* parent = nullptr);
@@ -138,6 +142,7 @@ public:
     void setShowFileImporter(bool on);
     const std::optional<QXShareItem>& exportShare() const { return exportShare_; }
     QList<QUrl> exportShareUrls() const { return exportShare_ ? exportShare_->urls : QList<QUrl>(); }
+    QString exportShareNote() const { return exportShare_ ? exportShareNote_ : QString(); }
     bool isBusy() const;
     int tab() const { return tab_; }
     void setTab(int tab);
@@ -209,7 +214,7 @@ private:
     void setRenameError(const QString& error);
     // A sketch renamed anywhere loses its Exports copy under the old name (on the send thread).
     void followRenames();
-    void setExportShare(std::optional<QXShareItem> item);
+    void setExportShare(std::optional<QXShareItem> item, const QString& note = {});
     void setStatusError(const QString& error);
     void refreshShared();
     void haptic();
@@ -235,6 +240,7 @@ private:
     bool showFolderPicker_ = false;
     bool showFileImporter_ = false;
     std::optional<QXShareItem> exportShare_;
+    QString exportShareNote_;
     int tab_ = collectionsTab;
     QString statusError_;
     bool didAutoNavigate_ = false;

@@ -224,6 +224,27 @@ TEST(LibraryRows, SendCopiesTheRenderOrLogsItMissing)
     EXPECT_EQ(shares.count(), 4);
 }
 
+// Without Vindle the sheet still offers the copy, and says why Vindle didn't take it.
+TEST(LibraryRows, SendWithoutVindleSaysWhy)
+{
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        LibraryRig rig;
+        const SorvRecording there = rig.add("riff", 1, 4410);
+        ASSERT_TRUE(writeFile(rig.store->wavPath(there), "RIFF fake render"));
+        rig.vindleInstalled = installed;
+        LibraryController& library = rig.open();
+        library.sendToVindle(there.id);
+        library.waitForSends();
+        settle();
+        ASSERT_EQ(library.exportShareUrls().size(), 1);
+        EXPECT_EQ(library.exportShareNote(),
+                  installed ? "" : "Vindle isn't installed: save the WAV, or open it with another app.");
+        library.dismissShare();
+        EXPECT_EQ(library.exportShareNote(), "");
+    }
+}
+
 TEST(LibraryRename, TrimsSavesAndShowsAFailure)
 {
     LibraryRig rig;

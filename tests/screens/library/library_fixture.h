@@ -38,6 +38,7 @@ struct LibraryRig {
     ManualKitScheduler clock;
     FakePreviews previews;
     int haptics = 0;
+    bool vindleInstalled = true;
     std::unique_ptr<LibraryController> library;
 
     LibraryRig() { store = std::make_unique<SorvStore>(docs.path() + "/Sorv", &noFamily); }
@@ -46,7 +47,8 @@ struct LibraryRig {
     {
         library = std::make_unique<LibraryController>(
             LibraryController::Services{*store, request, defaults, clock, previews.starter(),
-                                        docs.path() + "/Sorv/Exports", [this] { ++haptics; }});
+                                        docs.path() + "/Sorv/Exports", [this] { ++haptics; },
+                                        [this] { return vindleInstalled; }});
         return *library;
     }
 
