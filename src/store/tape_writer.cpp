@@ -45,16 +45,15 @@ void TapeWriter::toPcm16(const float* samples, std::int16_t* out, std::size_t co
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // The same steps as pcm16: non-finite to 0, scale, clamp, truncate; packs saturate to 16 bits
-    // but never need to after the clamp.
-    const __m128 zero = _mm_setzero_ps();
+    // The same steps as pcm16: NaN to 0, scale, clamp, truncate; packs saturate to 16 bits but
+    // never need to after the clamp.
     const __m128 scale = _mm_set1_ps(32767.0f);
     const __m128 low = _mm_set1_ps(-32767.0f);
     for (; i + 8 <= count; i += 8) {
         __m128 a = _mm_loadu_ps(samples + i);
         __m128 b = _mm_loadu_ps(samples + i + 4);
-        a = _mm_and_ps(a, _mm_cmpeq_ps(_mm_sub_ps(a, a), zero));
-        b = _mm_and_ps(b, _mm_cmpeq_ps(_mm_sub_ps(b, b), zero));
+        a = _mm_and_ps(a, _mm_cmpeq_ps(a, a));
+        b = _mm_and_ps(b, _mm_cmpeq_ps(b, b));
         a = _mm_max_ps(_mm_min_ps(_mm_mul_ps(a, scale), scale), low);
         b = _mm_max_ps(_mm_min_ps(_mm_mul_ps(b, scale), scale), low);
         const __m128i packed = _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b));

@@ -65,14 +65,14 @@ public:
     // The 44-byte RIFF/WAVE header of a 16-bit stereo render; fails when the frame count or the
     // rate (truncated) does not fit its 32-bit fields.
     static FileResult<QByteArray> wavHeader(std::int64_t frames, double sampleRate);
-    // One sample as signed 16-bit: ≥ 1 gives 32767, ≤ −1 gives −32767, NaN and ±∞ give 0, else
-    // trunc(x × 32767) in 32-bit float.
+    // One sample as signed 16-bit: ≥ 1 (+∞ too) gives 32767, ≤ −1 (−∞ too) gives −32767, NaN
+    // gives 0, else trunc(x × 32767) in 32-bit float.
     static std::int16_t pcm16(float x)
     {
         // Clamping the product instead of x gives the same results (x × 32767 reaches ±32767
-        // exactly when x reaches ±1) and lets the compiler vectorise the render loops. A
-        // non-finite sample (x - x is NaN only then) is silence, not full-scale DC.
-        x = x - x == 0.0f ? x : 0.0f;
+        // exactly when x reaches ±1) and lets the compiler vectorise the render loops. A NaN
+        // (the one value unequal to itself) is silence, not full-scale DC.
+        x = x == x ? x : 0.0f;
         float y = x * 32767.0f;
         y = y < 32767.0f ? y : 32767.0f;
         y = y > -32767.0f ? y : -32767.0f;

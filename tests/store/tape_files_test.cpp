@@ -43,8 +43,8 @@ TEST(TapeFiles, SampleConversion)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const std::pair<float, std::int16_t> cases[] = {
-        {1.0f, 32767},   {1.5f, 32767}, {inf, 0},          {std::nanf(""), 0},  {-1.0f, -32767},
-        {-3.0f, -32767}, {-inf, 0},     {0.5f, 16383},     {-0.5f, -16383},     {0.00002f, 0},
+        {1.0f, 32767},   {1.5f, 32767},   {inf, 32767},      {std::nanf(""), 0},  {-1.0f, -32767},
+        {-3.0f, -32767}, {-inf, -32767}, {0.5f, 16383},     {-0.5f, -16383},     {0.00002f, 0},
         {0.0f, 0},       {-0.0f, 0},    {0.99999f, 32766}, {-0.99999f, -32766},
     };
     for (auto [x, expected] : cases)
