@@ -17,6 +17,29 @@ Window {
     // The open sketch names the window, as a document does.
     title: stack.currentItem && stack.currentItem.sketchTitle ? stack.currentItem.sketchTitle + " — Sorv" : "Sorv" // qmllint disable type
     color: SorvTheme.bg
+    // The standard controls Qt draws for Sorv (the save and folder dialogs, and whatever control
+    // brings no colours of its own) in the vibe's colours, not the style's light defaults.
+    palette {
+        window: SorvTheme.surface
+        windowText: SorvTheme.text
+        base: SorvTheme.bg
+        alternateBase: SorvTheme.surface
+        text: SorvTheme.text
+        button: SorvTheme.surface
+        buttonText: SorvTheme.text
+        brightText: SorvTheme.text
+        highlight: SorvTheme.currentAccent
+        highlightedText: SorvTheme.bg
+        placeholderText: SorvTheme.muted
+        light: Qt.lighter(SorvTheme.surface, 1.6)
+        midlight: Qt.lighter(SorvTheme.surface, 1.3)
+        mid: SorvTheme.muted
+        dark: SorvTheme.muted
+        shadow: "black"
+        toolTipBase: SorvTheme.surface
+        toolTipText: SorvTheme.text
+        link: SorvTheme.currentAccent
+    }
 
     // The library says which sketch is open (Library.selected); the recording screen is pushed
     // when it opens and popped when it is left (RecordingScreens.current).

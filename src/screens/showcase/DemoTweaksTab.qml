@@ -53,16 +53,16 @@ Rectangle {
                     color: SorvTheme.muted
                     wrapMode: Text.Wrap
                 }
-                Switch {
-                    id: experimental
+                BlockToggleRow {
                     objectName: "experimentalSwitch"
-                    text: qsTr("Experimental vibes")
+                    Layout.fillWidth: true
+                    label: qsTr("Experimental vibes")
                     checked: SorvTweaks.experimentalMode
-                    onToggled: SorvTweaks.experimentalMode = checked
-                    palette.highlight: SorvTheme.currentAccent
-                    palette.dark: SorvTheme.currentAccent
-                    palette.windowText: SorvTheme.text
-                    palette.text: SorvTheme.text
+                    // The tweaks hold the value; a click flips it there, with no haptic of its own.
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: SorvTweaks.experimentalMode = !SorvTweaks.experimentalMode
+                    }
                 }
                 Text {
                     Layout.fillWidth: true

@@ -125,6 +125,17 @@ TEST_F(ShowcaseQml, DemoTabsRenderAndAnswer)
     EXPECT_EQ(tweaks().springK(), 64.0f);
     EXPECT_EQ(demo->tweakSweepDurationSec(), 6.0);
 
+    // The experimental switch is the kit's ON/OFF row; a click flips the tweak, with no haptic.
+    QQuickItem* experimental = w.find("experimentalSwitch");
+    ASSERT_TRUE(experimental);
+    EXPECT_EQ(experimental->property("label").toString(), "Experimental vibes");
+    for (const bool on : {true, false}) {
+        w.click(experimental);
+        EXPECT_EQ(tweaks().experimentalMode(), on);
+        EXPECT_EQ(experimental->property("checked").toBool(), on);
+    }
+    EXPECT_EQ(haptics->softImpactCount(), taps + 1);
+
     // Design.
     w.root->setProperty("currentTab", 2);
     ASSERT_TRUE(w.nextFrame());
