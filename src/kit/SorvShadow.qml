@@ -2,8 +2,9 @@ import QtQuick
 import Sorv.Kit
 
 // A soft drop shadow under a rounded shape the size of its parent: the shape blurred by `blur`
-// (ShadowRingsModel's rings), at `strength`, moved down by `offsetY`. Put it first among the
-// shape's children (or as a sibling before it) so it lies beneath.
+// (a Gaussian of deviation blur / 2), at `strength`, moved down by `offsetY`, drawn as one picture
+// (RoundedShadow). Put it first among the shape's children (or as a sibling before it) so it lies
+// beneath.
 Item {
     id: root
 
@@ -16,27 +17,15 @@ Item {
     anchors.fill: parent
     z: -1
 
-    ShadowRingsModel {
-        id: shadow
+    RoundedShadow {
+        objectName: "shadowPicture"
+        visible: root.blur > 0 && root.strength > 0 && root.width > 0 && root.height > 0
+        x: -reach
+        y: root.offsetY - reach
+        width: root.width + 2 * reach
+        height: root.height + 2 * reach
         blur: root.blur
-        strength: root.strength
-    }
-
-    Repeater {
-        model: shadow.rings
-        // qmllint disable unqualified
-        Rectangle {
-            required property var modelData
-            readonly property real reach: modelData.reach
-            visible: root.width + 2 * reach > 0 && root.height + 2 * reach > 0
-            x: -reach
-            y: root.offsetY - reach
-            width: root.width + 2 * reach
-            height: root.height + 2 * reach
-            radius: Math.max(0, root.radius + reach)
-            color: root.color
-            opacity: modelData.opacity
-        }
-        // qmllint enable unqualified
+        radius: root.radius
+        color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.color.a * root.strength)
     }
 }

@@ -3,8 +3,8 @@
 // The kit's types as the module "Sorv.Kit" shows them to QML (declared here, QML_FOREIGN, so the
 // classes stay free of QML): the app's services as the singleton KitServices, handed in by
 // provideKitToQml, with the Haptics it holds; the controllers QML creates (JoystickModel,
-// SwipeToDeleteModel, SegmentedModel, WordmarkModel, ShadowRingsModel, DiscoveryTabModel, QXShareSheetModel,
-// QXAudioImporter); the drawn items (QXIcon, QXTextShadow, QXDiamondItem, QXNotchedTab, SketchPreview) and the
+// SwipeToDeleteModel, SegmentedModel, WordmarkModel, DiscoveryTabModel, QXShareSheetModel, QXAudioImporter);
+// the drawn items (QXIcon, QXTextShadow, RoundedShadow, QXDiamondItem, QXNotchedTab, SketchPreview) and the
 // keyboard focus watch (KeyboardFocus).
 
 #include "kit/discovery_tab_model.h"
@@ -19,8 +19,8 @@
 #include "kit/qx_notched_tab_item.h"
 #include "kit/qx_share_sheet_model.h"
 #include "kit/qx_text_shadow_item.h"
+#include "kit/rounded_shadow_item.h"
 #include "kit/segmented_model.h"
-#include "kit/shadow_rings_model.h"
 #include "kit/sketch_preview_item.h"
 #include "kit/swipe_to_delete_model.h"
 #include "kit/wordmark_model.h"
@@ -71,12 +71,6 @@ struct WordmarkModelQml {
     QML_NAMED_ELEMENT(WordmarkModel)
 };
 
-struct ShadowRingsModelQml {
-    Q_GADGET
-    QML_FOREIGN(sorv::ShadowRingsModel)
-    QML_NAMED_ELEMENT(ShadowRingsModel)
-};
-
 struct DiscoveryTabModelQml {
     Q_GADGET
     QML_FOREIGN(sorv::DiscoveryTabModel)
@@ -99,6 +93,12 @@ struct QXIconItemQml {
     Q_GADGET
     QML_FOREIGN(sorv::QXIconItem)
     QML_NAMED_ELEMENT(QXIcon)
+};
+
+struct RoundedShadowItemQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::RoundedShadowItem)
+    QML_NAMED_ELEMENT(RoundedShadow)
 };
 
 struct QXTextShadowItemQml {

@@ -96,4 +96,74 @@ QImage softShadow(QSizeF size, double dpr, double blur, const QColor& color,
     return out;
 }
 
+namespace {
+
+// What one axis of the target takes from the picture: the whole of it, or its corners at their
+// size with the few pixels between them stretched over the rest.
+struct Span {
+    double from, to; // in the picture, logical px
+    double at, length; // in the target
+};
+
+// The picture's length along an axis: the target's, unless it is long enough to stretch.
+constexpr double kStretchedMiddle = 4;
+
+double cornerLength(double reach, double radius)
+{
+    // Past the rounding and a whole reach (and a pixel for the kernel's rounding up), the edge's
+    // blur no longer sees the corner.
+    return 2 * reach + radius + 1;
+}
+
+std::vector<Span> spans(double target, double corner, bool stretch)
+{
+    if (!stretch)
+        return {{0, target, 0, target}};
+    return {{0, corner, 0, corner},
+            {corner, corner + kStretchedMiddle, corner, target - 2 * corner},
+            {corner + kStretchedMiddle, 2 * corner + kStretchedMiddle, target - corner, corner}};
+}
+
+} // namespace
+
+void paintRoundedShadow(QPainter& painter, QSizeF target, double radius, double dpr, double blur, const QColor& color,
+                        RoundedShadowPicture& picture)
+{
+    const double reach = softShadowReach(blur);
+    const QSizeF shape = target - QSizeF(2 * reach, 2 * reach);
+    if (shape.width() <= 0 || shape.height() <= 0)
+        return;
+    const double rounding = std::clamp(radius, 0.0, std::min(shape.width(), shape.height()) / 2);
+    const double corner = cornerLength(reach, rounding);
+    const bool stretchX = target.width() >= 2 * corner + kStretchedMiddle;
+    const bool stretchY = target.height() >= 2 * corner + kStretchedMiddle;
+    const QSizeF size(stretchX ? 2 * corner + kStretchedMiddle : target.width(),
+                      stretchY ? 2 * corner + kStretchedMiddle : target.height());
+    const bool fits = picture.radius == rounding && picture.dpr == dpr && picture.blur == blur &&
+        picture.color == color && picture.stretchX == stretchX && picture.stretchY == stretchY &&
+        (stretchX || picture.image.width() == qRound(size.width() * dpr)) &&
+        (stretchY || picture.image.height() == qRound(size.height() * dpr));
+    if (!fits) {
+        picture = {softShadow(size, dpr, blur, color,
+                              [&](QPainter& p) {
+                                  p.setPen(Qt::NoPen);
+                                  p.setBrush(Qt::black);
+                                  p.drawRoundedRect(QRectF(QPointF(reach, reach), size - QSizeF(2 * reach, 2 * reach)),
+                                                    rounding, rounding);
+                              }),
+                   rounding,
+                   dpr,
+                   blur,
+                   color,
+                   stretchX,
+                   stretchY};
+    }
+    if (picture.image.isNull())
+        return;
+    for (const Span& x : spans(target.width(), corner, stretchX))
+        for (const Span& y : spans(target.height(), corner, stretchY))
+            painter.drawImage(QRectF(x.at, y.at, x.length, y.length), picture.image,
+                              QRectF(x.from * dpr, y.from * dpr, (x.to - x.from) * dpr, (y.to - y.from) * dpr));
+}
+
 } // namespace sorv

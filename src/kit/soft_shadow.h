@@ -25,4 +25,19 @@ double softShadowReach(double blur);
 QImage softShadow(QSizeF size, double dpr, double blur, const QColor& color,
                   const std::function<void(QPainter&)>& shape);
 
+// A rounded rectangle's soft shadow, for a shape whose size changes or is large: the rectangle
+// (`radius` at its corners) stands softShadowReach(blur) in from every side of `target`, and is
+// painted blurred into it, in `color`. Along each side the blurred edge is the same everywhere
+// past the corners, so one small blurred rectangle (its corners, and a few pixels of each side)
+// is stretched to the size: `picture` keeps it between calls and is made again only when it no
+// longer fits.
+struct RoundedShadowPicture {
+    QImage image;
+    double radius = -1, dpr = 0, blur = -1;
+    QColor color;
+    bool stretchX = false, stretchY = false;
+};
+void paintRoundedShadow(QPainter& painter, QSizeF target, double radius, double dpr, double blur, const QColor& color,
+                        RoundedShadowPicture& picture);
+
 } // namespace sorv

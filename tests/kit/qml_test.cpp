@@ -6,11 +6,12 @@
 #include "kit/kit_services.h"
 #include "kit/sketch_preview_item.h"
 #include "look/palette.h"
+#include "support/gaussian_shadow.h"
+#include "support/patience.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
 #include "support/temp_dir.h"
-#include "support/patience.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -234,6 +235,62 @@ TEST_F(KitQml, ACardShadowIsTheCardBlurred)
     }
     EXPECT_NEAR(darkness(120, 60 - 3), expected(3 + 4 - 0.5), 0.02);
     EXPECT_NEAR(darkness(120, 120 + 3), expected(-0.5), 0.03);
+}
+
+// A wide shadow (the moon menu card's and the spatial panel's: radius 24, opacity 0.5, 8 down)
+// on white and on the lightest and the darkest vibe's background: within 3 levels of the card
+// blurred at every distance out from its sides, above it where the offset leaves less, and below
+// it where it leaves more. Its faint outer reach is there too, where a stack of translucent copies
+// of the card rounded it away.
+TEST_F(KitQml, AWideShadowMatchesItsGaussianOnEveryBackground)
+{
+    const test::TempDir dir;
+    const struct {
+        const char* name;
+        QColor background;
+    } cases[] = {
+        {"white", Qt::white},
+        {"strata", toQColor(Palette::of(SorvVibe::strata).bg)},
+        {"waterfall", toQColor(Palette::of(SorvVibe::waterfall).bg)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString qml = dir.path() + "/WideShadow.qml";
+        ASSERT_TRUE(test::writeFile(
+            qml,
+            QStringLiteral("import QtQuick\nimport Sorv.Kit\nRectangle { width: 400; height: 360; color: '%1'\n"
+                           "  Rectangle { x: 80; y: 80; width: 240; height: 180; radius: 24; color: 'white'\n"
+                           "    SorvShadow { radius: 24; strength: 0.5; blur: 24; offsetY: 8 } } }\n")
+                .arg(c.background.name())
+                .toUtf8()));
+        QQuickView view;
+        view.setSource(QUrl::fromLocalFile(qml));
+        ASSERT_TRUE(view.rootObject());
+        view.resize(400, 360);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        const QImage shot = view.grabWindow();
+        const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
+        QDir().mkpath(out);
+        shot.save(out + QStringLiteral("/kit-wide-shadow-%1.png").arg(c.name));
+        const struct {
+            const char* side;
+            QPoint firstOutside, step;
+            double edgeOut; // where the offset puts the shadow's own edge
+        } sides[] = {
+            {"right", {320, 178}, {1, 0}, 0},
+            {"left", {79, 178}, {-1, 0}, 0},
+            {"above", {200, 79}, {0, -1}, -8},
+            {"below", {200, 260}, {0, 1}, 8},
+        };
+        for (const auto& s : sides) {
+            SCOPED_TRACE(s.side);
+            // Out past the whole reach (1.5 radii beyond the shadow's edge).
+            const test::ShadowMismatch worst =
+                test::worstShadowMismatch(shot, s.firstOutside, s.step, 44, c.background, 24, 0.5, s.edgeOut);
+            EXPECT_LE(worst.levels, 3) << "at " << worst.distance << " px";
+        }
+    }
 }
 
 // A sketch imported from a file has only its overview (no takes yet): its card still shows it.

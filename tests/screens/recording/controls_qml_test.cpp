@@ -5,7 +5,10 @@
 #include "controls_view.h"
 #include "screens/recording/controls/top_bar_model.h"
 #include "session_fixture.h"
+#include "look/palette.h"
+#include "support/gaussian_shadow.h"
 #include "support/patience.h"
+#include "support/qml_theme.h"
 #include "support/qml_warnings.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +163,50 @@ TEST_F(ControlsViews, SpatialPanelFollowsThePad)
     shoot("spatial-overlay");
     QTest::mouseRelease(&window->view, Qt::LeftButton, {}, centreOf(pad) + QPoint(60, -40));
     EXPECT_FALSE(fx.session->pad().joystickActive());
+}
+
+// The moon menu card's and the spatial panel's wide shadows (radius 24, opacity 0.5) on the
+// lightest and the darkest vibe: within 3 levels of the shape blurred, at every distance out from
+// their sides, as far as the shadow reaches.
+TEST_F(ControlsViews, WideShadowsMatchTheirGaussianInEveryVibe)
+{
+    SorvTweaks& look = registerTestQmlLook().tweaks;
+    const SorvVibe before = look.vibe();
+    for (const SorvVibe vibe : {SorvVibe::strata, SorvVibe::waterfall}) {
+        const QString name = QString::fromLatin1(rawValue(vibe).data(), qsizetype(rawValue(vibe).size()));
+        SCOPED_TRACE(name.toStdString());
+        look.setVibe(vibe);
+        fx.tweaks.setVibe(vibe);
+        open(false);
+        const QColor background = toQColor(Palette::of(vibe).bg);
+        // Out from the side with room beside it, on the row through the shape's middle.
+        const auto measure = [&](const char* shape) {
+            QQuickItem* item = window->item(shape);
+            ASSERT_TRUE(item) << shape;
+            const QRectF area = item->mapRectToScene(item->boundingRect());
+            const QImage shot = window->view.grabWindow();
+            const int row = int(area.center().y()) + 8;
+            const bool right = shot.width() - area.right() > area.left();
+            const QPoint first(right ? int(std::ceil(area.right())) : int(std::floor(area.left())) - 1, row);
+            const test::ShadowMismatch worst =
+                test::worstShadowMismatch(shot, first, QPoint(right ? 1 : -1, 0), 36, background, 24, 0.5);
+            EXPECT_LE(worst.levels, 3) << shape << " at " << worst.distance << " px";
+        };
+
+        QQuickItem* pad = window->item("spatialPad");
+        window->drag(pad, QPoint(60, -40), false);
+        shoot("spatial-overlay-" + name);
+        measure("spatialPanel");
+        QTest::mouseRelease(&window->view, Qt::LeftButton, {}, centreOf(pad) + QPoint(60, -40));
+
+        QQuickItem* moon = window->item("vibeMoon");
+        window->drag(moon, QPoint(0, 88), false);
+        shoot("moon-menu-vibe-" + name);
+        measure("moonMenuCard");
+        QTest::mouseRelease(&window->view, Qt::LeftButton, {}, centreOf(moon) + QPoint(0, 88));
+        window.reset();
+    }
+    look.setVibe(before);
 }
 
 TEST_F(ControlsViews, AudioSettingsAreReachable)

@@ -90,6 +90,7 @@ Item {
 
     Rectangle {
         id: card
+        objectName: "moonMenuCard"
         z: 1
         x: root.cardCentre.x - width / 2
         y: root.cardCentre.y - height / 2

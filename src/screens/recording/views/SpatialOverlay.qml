@@ -32,6 +32,7 @@ Item {
 
     Rectangle {
         id: panel
+        objectName: "spatialPanel"
         anchors.centerIn: parent
         width: 240; height: 240
         radius: 28
