@@ -3,6 +3,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/base/folders.h"
 #include "platform/files/json_coding.h"
+#include "platform/files/safe_name.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,14 +97,43 @@ void clear(const QString& folder, const QStringList& keep)
     }
 }
 
-std::optional<QString> linkForSharing(const QString& file)
+namespace {
+
+const QString kSharedSuffix = QStringLiteral(".shared");
+
+} // namespace
+
+std::optional<QString> linkForSharing(const QString& file, const QString& name)
 {
     const QFileInfo info(file);
-    const QString link = info.absolutePath() + QLatin1Char('/') + fileName(QUuid::createUuid(), KeptKind::saved);
-    if (::link(QFile::encodeName(info.absoluteFilePath()).constData(), QFile::encodeName(link).constData()) != 0)
+    const QString folder = info.absolutePath() + QLatin1Char('/') + uuidText(QUuid::createUuid()) + kSharedSuffix;
+    const std::optional<QString> link = childPath(folder, name);
+    if (!link || !Folders::ensurePrivateFolder(folder))
         return std::nullopt;
+    if (::link(QFile::encodeName(info.absoluteFilePath()).constData(), QFile::encodeName(*link).constData()) != 0) {
+        QDir(folder).removeRecursively();
+        return std::nullopt;
+    }
+    (void)syncToDisk(folder);
     (void)syncToDisk(info.absolutePath());
     return link;
+}
+
+QString sharedFolder(const QString& link)
+{
+    return QFileInfo(link).absolutePath();
+}
+
+bool isSharedFolderName(const QString& name)
+{
+    return name.endsWith(kSharedSuffix) && !QUuid::fromString(name.chopped(kSharedSuffix.size())).isNull();
+}
+
+void removeLink(const QString& link)
+{
+    const QString folder = sharedFolder(link);
+    if (isSharedFolderName(QFileInfo(folder).fileName()) && Folders::isOwnedFolder(folder))
+        QDir(folder).removeRecursively();
 }
 
 void remove(const QString& path)

@@ -50,10 +50,20 @@ std::optional<Entry> parse(const QString& name);
 // is deleted through a link).
 void clear(const QString& folder, const QStringList& keep = {});
 
-// A second name for `file` (one of the folder's), "<new UUID>.saved.mp4" in the same folder, to
-// hand to the desktop: the next launch removes it, and the file's own name can go before then.
-// None when the folder has no hard links.
-std::optional<QString> linkForSharing(const QString& file);
+// A second name for `file` (one of the folder's) to hand to the desktop: `name` (a single
+// component: the sketch's video file name) in a folder of its own beside the file,
+// "<new UUID>.shared". The next launch removes that folder, and the file's own name can go before
+// then. None when the folder has no hard links or `name` is no single component.
+std::optional<QString> linkForSharing(const QString& file, const QString& name);
+
+// The folder linkForSharing made for `link`.
+QString sharedFolder(const QString& link);
+
+// Whether `name` is one of the folders linkForSharing makes.
+bool isSharedFolderName(const QString& name);
+
+// Removes a link linkForSharing made, with its folder; a failure is ignored.
+void removeLink(const QString& link);
 
 // Removes a file; a failure is ignored.
 void remove(const QString& path);

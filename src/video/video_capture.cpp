@@ -7,6 +7,7 @@
 #include "platform/threads/thread_handoff.h"
 #include "video/kept_videos.h"
 #include "video/video_remux.h"
+#include "video/videos_folder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -387,7 +388,10 @@ QString VideoCapture::fileToShare(const QString& path)
         return *exportedCopy_;
     if (QFileInfo(path).absolutePath() != QFileInfo(KeptVideos::prepare(services_.keptFolder)).absoluteFilePath())
         return path;
-    const std::optional<QString> link = KeptVideos::linkForSharing(path);
+    // Handed out under the name its copy in the Videos folder would have.
+    const QUuid owner = kept_ && kept_->path == path ? kept_->owner : owner_.value_or(QUuid());
+    const std::optional<QString> link =
+        KeptVideos::linkForSharing(path, VideosFolder::videoFileName(sketchTitle(owner)));
     if (!link)
         return path;
     sharing_.insert(*link);
@@ -399,9 +403,9 @@ void VideoCapture::shareSheetClosed(const QString& shown, bool handedOut)
     if (!sharing_.remove(shown))
         return;
     if (handedOut)
-        handedOut_.append(shown);
+        handedOut_.append(KeptVideos::sharedFolder(shown));
     else
-        KeptVideos::remove(shown);
+        KeptVideos::removeLink(shown);
 }
 
 void VideoCapture::shareFinished(const QString& path, bool completed)
@@ -486,6 +490,10 @@ void VideoCapture::restoreKept(const QSet<QUuid>& sketches)
     QDir dir(folder);
     // Hidden entries too: a capture cut short by a crash is ".<UUID>.capture.mp4". A link is never
     // one of ours: it is neither read nor kept.
+    // What the last run handed out is no longer anyone's.
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort))
+        if (KeptVideos::isSharedFolderName(name))
+            QDir(dir.filePath(name)).removeRecursively();
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort);
     for (const QString& name : names) {
         // What a crash left of our own temporaries (a crop's output, a rebuild's part file) has
@@ -499,6 +507,7 @@ void VideoCapture::restoreKept(const QSet<QUuid>& sketches)
             continue;
         const QString path = dir.filePath(name);
         QString kind = entry->kind;
+        // "saved": a video whose copy went to the Videos folder, kept only for that run.
         if (kind == QLatin1String("saved")) {
             KeptVideos::remove(path);
             continue;

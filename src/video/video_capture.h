@@ -192,7 +192,8 @@ public:
               std::function<void()> done = {});
     // The file a share sheet of `path` (the exported or the kept video) hands out: the user's own
     // copy in the Videos folder when this video was saved there; else a second name of the
-    // private file that outlives it until the next launch if the sheet hands it out.
+    // private file, named as that copy would be (videoFileName of the sketch's title), that
+    // outlives it until the next launch if the sheet hands it out.
     QString fileToShare(const QString& path);
     // A share sheet of a video file closed; `completed`: the user finished the share.
     void shareFinished(const QString& path, bool completed);

@@ -333,7 +333,9 @@ TEST(VideoCaptureKept, AShareSheetHandsOutAFileThatStays)
     const QString kept = rig.capture->kept()->path;
     const QString handed = rig.capture->fileToShare(kept);
     EXPECT_NE(handed, kept);
-    EXPECT_EQ(QFileInfo(handed).absolutePath(), QFileInfo(kept).absolutePath());
+    // Named as its copy in the Videos folder would be, in a private folder of its own.
+    EXPECT_EQ(QFileInfo(handed).fileName(), "Morning idea.mp4");
+    EXPECT_EQ(QFileInfo(QFileInfo(handed).absolutePath()).absolutePath(), QFileInfo(kept).absolutePath());
     rig.capture->shareFinished(kept, true);
     rig.capture->shareSheetClosed(handed, true);
     EXPECT_FALSE(rig.capture->kept());
@@ -349,6 +351,7 @@ TEST(VideoCaptureKept, AShareSheetHandsOutAFileThatStays)
     rig.capture->shareFinished(kept2, false);
     rig.capture->shareSheetClosed(shown, false);
     EXPECT_FALSE(QFileInfo::exists(shown));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(shown).absolutePath()));
     EXPECT_TRUE(QFileInfo::exists(kept2));
 
     // The next launch clears what was handed out, and keeps the kept video.
@@ -359,6 +362,7 @@ TEST(VideoCaptureKept, AShareSheetHandsOutAFileThatStays)
     VideoCapture launched(std::move(next));
     launched.restoreKept({rig.sketch});
     EXPECT_FALSE(QFileInfo::exists(handed));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(handed).absolutePath()));
     ASSERT_TRUE(launched.kept());
     EXPECT_EQ(launched.kept()->path, kept2);
 }

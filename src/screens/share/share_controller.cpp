@@ -175,8 +175,12 @@ void ShareController::pickVindle()
     }
     audio_->sendToVindle({[this](const QString& wav, const QString& why) {
                               // The share sheet in its place says why, when something went wrong.
-                              setExportShare(QList<QUrl>{QUrl::fromLocalFile(wav)},
-                                             why.isEmpty() ? QString() : QStringLiteral("Not sent to Vindle: ") + why);
+                              const QString note =
+                                  why.isEmpty() ? QString() : QStringLiteral("Not sent to Vindle: ") + why;
+                              audio_->handOut(wav, [self = QPointer<ShareController>(this), note](auto copy) {
+                                  if (self && copy)
+                                      self->setExportShare(QList<QUrl>{QUrl::fromLocalFile(*copy)}, note);
+                              });
                           },
                           [this] { setShowVindleInstallPrompt(true); }});
 }
@@ -201,8 +205,12 @@ void ShareController::shareSketchAudio()
     audio_->prepare([self = QPointer<ShareController>(this)](std::optional<QString> file) {
         if (!self || !file)
             return;
-        const QUrl url = QUrl::fromLocalFile(*file);
-        self->afterHandOver([self, url] { self->setExportShare(QList<QUrl>{url}); });
+        self->audio_->handOut(*file, [self](std::optional<QString> copy) {
+            if (!self || !copy)
+                return;
+            const QUrl url = QUrl::fromLocalFile(*copy);
+            self->afterHandOver([self, url] { self->setExportShare(QList<QUrl>{url}); });
+        });
     });
 }
 

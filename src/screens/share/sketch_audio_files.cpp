@@ -52,7 +52,7 @@ float handOffGain(float peak, std::int64_t writtenFrames)
     return std::min(kTargetPeak / peak, kMaxGain);
 }
 
-QString inboxFileName(const QString& displayName)
+QString sketchWavFileName(const QString& displayName)
 {
     return titleFileName(displayName, QStringLiteral(".wav"));
 }
@@ -95,7 +95,7 @@ std::optional<QString> writeInbox(const QString& inboxFolder, const QString& dis
     };
     if (!QDir().mkpath(inboxFolder))
         return fail(QStringLiteral("cannot create the folder %1").arg(inboxFolder));
-    const QString name = inboxFileName(displayName);
+    const QString name = sketchWavFileName(displayName);
     const QString path = QDir(inboxFolder).filePath(name);
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         QFile old(path);

@@ -30,11 +30,12 @@ std::optional<FrameRange> exportRegion(bool loopActive, double loopStart, double
 // The hand-off gain: min(0.89 / peak, 64), or 1 for an empty or silent tape.
 float handOffGain(float peak, std::int64_t writtenFrames);
 
-// The sibling's inbox file: the title with "/" and ":" turned into "-", plus ".wav".
-QString inboxFileName(const QString& displayName);
-// The loop region's share file: the title (or "sketch") as inboxFileName turns it, plus " loop.wav".
+// The sketch's WAV wherever it leaves Sorv (the sibling's inbox, a share sheet): the title with
+// "/" and ":" turned into "-", plus ".wav".
+QString sketchWavFileName(const QString& displayName);
+// The loop region's share file: the title (or "sketch") as sketchWavFileName turns it, plus " loop.wav".
 QString loopFileName(const QString& displayName);
-// The post's audio: the title as inboxFileName turns it, plus ".m4a".
+// The post's audio: the title as sketchWavFileName turns it, plus ".m4a".
 QString postAudioFileName(const QString& displayName);
 // Every one of them is a single path component of at most 255 bytes (see boundedFileName).
 

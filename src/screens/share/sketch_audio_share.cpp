@@ -1,5 +1,6 @@
 #include "screens/share/sketch_audio_share.h"
 
+#include "kit/qx_share_sheet_model.h"
 #include "platform/base/folders.h"
 #include "screens/recording/session/recording_session.h"
 #include "screens/share/url_launcher.h"
@@ -85,6 +86,26 @@ void SketchAudioShare::prepare(std::function<void(std::optional<QString> file)> 
                     done(path);
                 });
     });
+}
+
+void SketchAudioShare::handOut(const QString& file, std::function<void(std::optional<QString> file)> done)
+{
+    const QDir folder(services_.temporaryFolder);
+    if (QFileInfo(file).absolutePath() == folder.absolutePath()) {
+        done(file);
+        return;
+    }
+    const QString copy = folder.filePath(sketchWavFileName(session_.sketch().displayName()));
+    auto failure = std::make_shared<QString>();
+    guarded([file, copy, failure] { *failure = copyFileWhole(file, copy); },
+            [this, copy, failure, done = std::move(done)] {
+                if (!failure->isEmpty()) {
+                    services_.log("share.copy.fail", failure->toStdString());
+                    done(std::nullopt);
+                    return;
+                }
+                done(copy);
+            });
 }
 
 bool SketchAudioShare::vindleInstalled() const

@@ -37,6 +37,11 @@ public:
 
     // The file to share or post, or nothing when the sketch has no audio.
     void prepare(std::function<void(std::optional<QString> file)> done);
+    // `file` (prepare's, or the stored WAV) as it is handed to the user or another program: a
+    // copy in the private share folder under the sketch's name (sketchWavFileName), so nothing
+    // outside reaches the sketch's own folder. A file already there (the loop's) is handed as it
+    // is. Nothing when the copy failed (logged as "share.copy.fail").
+    void handOut(const QString& file, std::function<void(std::optional<QString> file)> done);
     void sendToVindle(HandOffFallbacks fallbacks);
     // Opens the sibling app with the inbox file, or falls back; `why` is what kept the inbox file
     // from being written.

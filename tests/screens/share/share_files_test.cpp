@@ -145,15 +145,15 @@ TEST(ShareFiles, HandOffGainIsBoundedAndLeavesSilenceAlone)
 
 TEST(ShareFiles, NamesFromATitleStayOneBoundedComponent)
 {
-    EXPECT_EQ(inboxFileName("a/b:c"), "a-b-c.wav");
-    EXPECT_EQ(inboxFileName("Recording · Dec 14 · 3:07PM"), "Recording · Dec 14 · 3-07PM.wav");
+    EXPECT_EQ(sketchWavFileName("a/b:c"), "a-b-c.wav");
+    EXPECT_EQ(sketchWavFileName("Recording · Dec 14 · 3:07PM"), "Recording · Dec 14 · 3-07PM.wav");
     EXPECT_EQ(loopFileName(""), "sketch loop.wav");
     EXPECT_EQ(loopFileName("../up"), "-up loop.wav");
     EXPECT_EQ(postAudioFileName("a/b"), "a-b.m4a");
     // One rule for every file made from a title: a clock time reads "3-07PM" in each.
     EXPECT_EQ(loopFileName("Recording · Dec 14 · 3:07PM"), "Recording · Dec 14 · 3-07PM loop.wav");
     EXPECT_EQ(postAudioFileName("Recording · Dec 14 · 3:07PM"), "Recording · Dec 14 · 3-07PM.m4a");
-    for (const QString& name : {inboxFileName(QString(400, 'x')), loopFileName(QString(400, 'x')),
+    for (const QString& name : {sketchWavFileName(QString(400, 'x')), loopFileName(QString(400, 'x')),
                                 postAudioFileName(QString(400, QChar(0x00E9)))}) {
         EXPECT_LE(name.toUtf8().size(), 255);
         EXPECT_FALSE(name.contains('/'));

@@ -273,6 +273,8 @@ TEST_F(ShareFlow, HandOversAfterTheScreenIsGoneAreDropped)
     EXPECT_TRUE(postFolders(dir.filePath("tmp")).isEmpty());
 }
 
+// Either way the file handed out lies in the private share folder under the sketch's name, never
+// in the sketch's own folder.
 TEST_F(ShareFlow, SystemShareTakesTheLoopRegionOrTheWholeSketch)
 {
     struct Case {
@@ -283,9 +285,9 @@ TEST_F(ShareFlow, SystemShareTakesTheLoopRegionOrTheWholeSketch)
         bool logged;
     };
     const std::vector<Case> cases = {
-        {false, 0, 0, "", 48000, false},
+        {false, 0, 0, "a-b-c.wav", 48000, false},
         {true, 0.25, 0.5, "a-b-c loop.wav", 12000, true},
-        {true, 0.25, 0.25 + 1.0 / 48000, "", 48000, false},
+        {true, 0.25, 0.25 + 1.0 / 48000, "a-b-c.wav", 48000, false},
     };
     for (const Case& c : cases) {
         openWithAudio("a/b:c", 1.0);
@@ -297,9 +299,9 @@ TEST_F(ShareFlow, SystemShareTakesTheLoopRegionOrTheWholeSketch)
         time.advance(350ms);
         ASSERT_TRUE(share->exportShare());
         const QString path = share->exportShare()->at(0).toLocalFile();
-        const QString expected = c.file.isEmpty() ? store->wavPath(session->sketch()) : dir.filePath("tmp/" + c.file);
-        EXPECT_EQ(path, expected);
+        EXPECT_EQ(path, dir.filePath("tmp/" + c.file));
         EXPECT_EQ(framesOf(path), c.frames);
+        EXPECT_NE(QFileInfo(path).canonicalFilePath(), QFileInfo(store->wavPath(session->sketch())).canonicalFilePath());
         const bool logged = std::any_of(logs.begin(), logs.end(), [](auto& l) { return l.first == "share.region"; });
         EXPECT_EQ(logged, c.logged);
         EXPECT_EQ(presented.back(), "exportShare");
@@ -331,12 +333,13 @@ TEST_F(ShareFlow, SiblingHandOffAndItsFallbacks)
     EXPECT_EQ(framesOf(vindleGroup + "/inbox/a-b-c.wav"), 48000);
     EXPECT_TRUE(QFileInfo::exists(store->wavPath(session->sketch()))) << "the stored render was written first";
 
-    // Installed, but its group folder is not there: the share sheet with the stored WAV.
+    // Installed, but its group folder is not there: the share sheet with a copy of the stored WAV.
     vindleGroup.clear();
     share->pickVindle();
     settle();
     ASSERT_TRUE(share->exportShare());
-    EXPECT_EQ(share->exportShare()->at(0).toLocalFile(), store->wavPath(session->sketch()));
+    EXPECT_EQ(share->exportShare()->at(0).toLocalFile(), dir.filePath("tmp/a-b-c.wav"));
+    EXPECT_EQ(readFile(dir.filePath("tmp/a-b-c.wav")), readFile(store->wavPath(session->sketch())));
     EXPECT_EQ(logs.back().first, "vindle.export.fallback.share");
     // The sheet says why the sibling app did not get it.
     EXPECT_EQ(share->exportShareValue().toMap().value("note").toString(), "Not sent to Vindle: its folder is missing");
