@@ -1,4 +1,5 @@
 include(SorvUnits)
+include(SorvQmlImports)
 
 # sorv_add_library(<name> <sources...>): a static library of the app, linked into the `sorv`
 # executable automatically. Its include path shows only its own folder: `#include "audio/x.h"`
@@ -68,9 +69,9 @@ function(sorv_add_qml_module target)
   # type descriptions; and Qt Quick's, for the value types (color, font …).
   set(depends QtQuick)
   foreach(file ${arg_QML_FILES})
-    file(STRINGS ${file} imports REGEX "^[ \t]*import[ \t]+Sorv[A-Za-z0-9_.]*")
-    foreach(line IN LISTS imports)
-      string(REGEX REPLACE "^[ \t]*import[ \t]+(Sorv[A-Za-z0-9_.]*).*" "\\1" imported "${line}")
+    get_filename_component(file ${file} ABSOLUTE)
+    sorv_qml_imports(${file} imports paths)
+    foreach(imported IN LISTS imports)
       if(NOT imported STREQUAL arg_URI)
         list(APPEND depends ${imported})
       endif()

@@ -18,14 +18,20 @@
 # own targets; a route to another library that it can't read as a link stops the configure:
 # - a link it can't read (a generator expression other than $<LINK_ONLY:name> and the resource
 #   objects Qt links for a target), or one of our libraries linked by its file (a path into the
-#   project's trees, lib<name>.a, -l<name>);
+#   project's trees, lib<name>.a, -l<name>). A link the library makes its dependents make directly
+#   (INTERFACE_LINK_LIBRARIES_DIRECT) is its own, and a target without a layer (a helper made with
+#   add_library) passes its links on to whoever links it;
 # - a link option that names a target's file or objects ($<TARGET_FILE:…>, $<TARGET_OBJECTS:…>) or a
 #   file of the build tree;
 # - an include path borrowed from another of our targets ($<TARGET_PROPERTY:lib,…INCLUDE_DIRECTORIES>),
-#   and, for the libraries under src/, an include path written out into src/ or into another area's
-#   folder of headers (a library's headers are reached by linking it). Tests, benchmarks and fuzz
-#   targets may put all of src/ on their include path: they are no layer;
-# - a QML import by quoted path that leaves the file's own folder ("qrc:…", "/…", "../…").
+#   and, for the libraries under src/, an include path that leads into src/ or into another area's
+#   folder of headers (a library's headers are reached by linking it), wherever it is given (the
+#   include directories, a compile option's -I or -isystem, a source's, a helper target's interface)
+#   and however it is spelled (`..`, a symbolic link); one inside a generator expression other than
+#   $<BUILD_INTERFACE:…> can't be read. Tests, benchmarks and fuzz targets may put all of src/ on
+#   their include path: they are no layer;
+# - a QML import by quoted path that leaves the file's own folder ("qrc:…", "/…", "../…"). Imports are
+#   read as Qt's parser reads them (several on a line after a `;`, a name across lines).
 # Objects of another target in a target's sources ($<TARGET_OBJECTS:lib>) count as a link to lib. The
 # outside libraries the platform wraps (sorv_platform_only) are linked by the platform alone.
 #
@@ -36,6 +42,7 @@
 #   sorv_check_library_graph()                 runs the checks; called once, after every subdirectory
 #   sorv_link_qml_plugins()                    links each program the plugins of the QML modules it reaches
 include(SorvGraphCycles)
+include(SorvQmlImports)
 include(SorvTargets)
 
 function(sorv_forbid_links target)
@@ -78,8 +85,9 @@ function(_sorv_names_own_file item out)
   set(${out} "${hit}" PARENT_SCOPE)
 endfunction()
 
-# What a target links directly: its own link list, an interface library's interface list, and the
-# targets whose objects its sources take ($<TARGET_OBJECTS:x> in SOURCES or INTERFACE_SOURCES).
+# What a target links directly: its own link list, an interface library's interface list, the links
+# it makes whoever links it make directly (INTERFACE_LINK_LIBRARIES_DIRECT), and the targets whose
+# objects its sources take ($<TARGET_OBJECTS:x> in SOURCES or INTERFACE_SOURCES).
 # $<LINK_ONLY:x> (CMake's wrap of a private link) counts as x, the resource objects Qt links for a
 # target ($<...:$<TARGET_OBJECTS:$<TARGET_NAME:x>>>) as x, and the plugin of a module Qt links to a
 # QML module's plugin ($<$<BOOL:QT_IS_PLUGIN_GENEX>:$<TARGET_NAME:x>>) as x. Any other generator
@@ -90,7 +98,7 @@ function(_sorv_direct_links target out)
   get_target_property(imported ${target} IMPORTED)
   set(links "")
   set(sources "")
-  foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES SOURCES INTERFACE_SOURCES)
+  foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES INTERFACE_LINK_LIBRARIES_DIRECT SOURCES INTERFACE_SOURCES)
     if(type STREQUAL "INTERFACE_LIBRARY" AND property MATCHES "^(LINK_LIBRARIES|SOURCES)$")
       continue()
     endif()
@@ -239,32 +247,183 @@ function(_sorv_check_include_borrows nodes)
   endforeach()
 endfunction()
 
-# A library under src/ reaches another's headers only by linking it: an include path of its own that
-# is written out into src/ or into the folder of headers of another area is refused; its own folder
-# (Qt's QML type registration puts it there) is its own.
+# The include paths a compile option gives (-I, -isystem, -iquote, -idirafter, and the headers -include
+# and -imacros read), as written: a relative one is the build tree's, where the compiler runs.
+function(_sorv_option_include_paths options out)
+  set(paths "")
+  set(take_next FALSE)
+  foreach(option IN LISTS options)
+    string(REGEX REPLACE "^SHELL:" "" option "${option}")
+    string(REPLACE " " ";" words "${option}")
+    foreach(word IN LISTS words)
+      if(take_next)
+        list(APPEND paths "${word}")
+        set(take_next FALSE)
+        continue()
+      endif()
+      # The flag starts the word, or follows a generator expression's `:` or `>` or a linker's `,`.
+      string(REGEX REPLACE "^(.*[:>,])?(-I|-isystem|-iquote|-idirafter|-include|-imacros|--include-directory)" "\\2|"
+             flagged "${word}")
+      if(flagged MATCHES "^(-I|-isystem|-iquote|-idirafter|-include|-imacros|--include-directory)\\|=?(.*)$")
+        if(CMAKE_MATCH_2 STREQUAL "")
+          set(take_next TRUE)
+        else()
+          string(REGEX REPLACE ">+$" "" path "${CMAKE_MATCH_2}")
+          list(APPEND paths "${path}")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(resolved "")
+  foreach(path IN LISTS paths)
+    if(NOT path MATCHES "\\$<" AND NOT IS_ABSOLUTE "${path}")
+      set(path "${PROJECT_BINARY_DIR}/${path}")
+    endif()
+    list(APPEND resolved "${path}")
+  endforeach()
+  set(${out} ${resolved} PARENT_SCOPE)
+endfunction()
+
+# What a library compiles with that can name an include path: its include directories and compile
+# options, its sources', its folder's flags, and those a target of the project without a layer that it
+# links hands on (INTERFACE_INCLUDE_DIRECTORIES, INTERFACE_COMPILE_OPTIONS). Each as "<path>|<from>",
+# <from> naming that target ("" for the library's own).
+function(_sorv_compiled_include_paths node out)
+  set(items "")
+  _sorv_include_dirs(${node} dirs)
+  foreach(dir IN LISTS dirs)
+    list(APPEND items "${dir}|")
+  endforeach()
+  set(options "")
+  foreach(property COMPILE_OPTIONS INTERFACE_COMPILE_OPTIONS COMPILE_FLAGS)
+    get_target_property(value ${node} ${property})
+    if(value)
+      list(APPEND options ${value})
+    endif()
+  endforeach()
+  get_target_property(folder ${node} SOURCE_DIR)
+  foreach(language C CXX)
+    get_directory_property(flags DIRECTORY ${folder} DEFINITION CMAKE_${language}_FLAGS)
+    list(APPEND options ${flags})
+    if(CMAKE_BUILD_TYPE)
+      string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+      get_directory_property(flags DIRECTORY ${folder} DEFINITION CMAKE_${language}_FLAGS_${config})
+      list(APPEND options ${flags})
+    endif()
+  endforeach()
+  get_target_property(sources ${node} SOURCES)
+  foreach(source IN LISTS sources)
+    if(NOT source OR source MATCHES "\\$<")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${folder}/${source}")
+    endif()
+    foreach(property COMPILE_OPTIONS COMPILE_FLAGS)
+      get_source_file_property(value ${source} TARGET_DIRECTORY ${node} ${property})
+      if(value)
+        list(APPEND options ${value})
+      endif()
+    endforeach()
+    get_source_file_property(value ${source} TARGET_DIRECTORY ${node} INCLUDE_DIRECTORIES)
+    if(NOT value)
+      set(value "")
+    endif()
+    foreach(dir IN LISTS value)
+      if(NOT dir MATCHES "\\$<" AND NOT IS_ABSOLUTE "${dir}")
+        set(dir "${folder}/${dir}")
+      endif()
+      list(APPEND items "${dir}|")
+    endforeach()
+  endforeach()
+  _sorv_option_include_paths("${options}" paths)
+  foreach(path IN LISTS paths)
+    list(APPEND items "${path}|")
+  endforeach()
+  _sorv_reachable(${node} reached)
+  foreach(helper IN LISTS reached)
+    if(helper STREQUAL node OR NOT TARGET ${helper})
+      continue()
+    endif()
+    get_target_property(imported ${helper} IMPORTED)
+    get_target_property(area ${helper} SORV_AREA)
+    if(imported OR area)
+      continue()
+    endif()
+    get_target_property(value ${helper} INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(dir IN LISTS value)
+      list(APPEND items "${dir}|${helper}")
+    endforeach()
+    get_target_property(value ${helper} INTERFACE_COMPILE_OPTIONS)
+    _sorv_option_include_paths("${value}" paths)
+    foreach(path IN LISTS paths)
+      list(APPEND items "${path}|${helper}")
+    endforeach()
+  endforeach()
+  set(${out} "${items}" PARENT_SCOPE)
+endfunction()
+
+# A path as the compiler finds it: without `.` and `..`, through every symbolic link where it exists.
+function(_sorv_real_path path out)
+  cmake_path(NORMAL_PATH path)
+  string(REGEX REPLACE "(.)/$" "\\1" path "${path}")
+  if(EXISTS "${path}")
+    file(REAL_PATH "${path}" path)
+  endif()
+  set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
+# A library under src/ reaches another's headers only by linking it: an include path it compiles with
+# (its own, one a helper target hands on, or a compile option's) that leads into src/ or into the folder
+# of headers of another area is refused, however it is spelled (`..`, a symbolic link); its own folder
+# (Qt's QML type registration puts it there) is its own. A path inside a generator expression other
+# than $<BUILD_INTERFACE:…> can't be read, and is refused too.
 function(_sorv_check_written_include_paths nodes)
+  _sorv_real_path(${PROJECT_SOURCE_DIR}/src src_root)
+  _sorv_real_path(${PROJECT_BINARY_DIR}/include include_root)
   foreach(node IN LISTS nodes)
     get_target_property(area ${node} SORV_AREA)
     if(NOT area)
       continue()
     endif()
+    # Its own folder of headers and its own source folder: none for a library sorv_add_library didn't make.
     get_target_property(own ${node} SORV_INCLUDE_ROOT)
-    set(own_folder "${own}")
+    set(own_root "//none")
+    set(own_folder "//none")
     if(own)
+      _sorv_real_path("${own}" own_root)
       get_target_property(own_folder ${node} SOURCE_DIR)
+      _sorv_real_path("${own_folder}" own_folder)
     endif()
-    _sorv_include_dirs(${node} dirs)
-    foreach(dir IN LISTS dirs)
+    _sorv_compiled_include_paths(${node} items)
+    foreach(item IN LISTS items)
+      string(REGEX REPLACE "\\|[^|]*$" "" dir "${item}")
+      string(REGEX REPLACE "^.*\\|" "" from "${item}")
+      set(shown "${dir}")
+      if(from)
+        set(from " (from ${from})")
+      endif()
       string(REGEX REPLACE "^\\$<BUILD_INTERFACE:(.*)>$" "\\1" dir "${dir}")
-      string(FIND "${dir}/" "${own_folder}/" in_own_folder)
-      if(dir STREQUAL own OR in_own_folder EQUAL 0 OR dir MATCHES "\\$<")
+      if(dir MATCHES "^\\$<INSTALL_INTERFACE:" OR dir MATCHES "^\\$<TARGET_PROPERTY:[^,>]*,[A-Z_]*INCLUDE_DIRECTORIES>$")
         continue()
       endif()
-      foreach(root ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/include)
-        string(FIND "${dir}/" "${root}/" at)
+      if(dir MATCHES "\\$<")
+        message(FATAL_ERROR "${node} has the include path ${shown}${from}, which the layer check can't read: write "
+                            "the path out, or link the library whose headers it shows.")
+      endif()
+      _sorv_real_path("${dir}" real)
+      set(normal "${dir}")
+      cmake_path(NORMAL_PATH normal)
+      string(REGEX REPLACE "(.)/$" "\\1" normal "${normal}")
+      string(FIND "${real}/" "${own_folder}/" in_own_folder)
+      if(real STREQUAL own_root OR in_own_folder EQUAL 0)
+        continue()
+      endif()
+      foreach(root ${src_root} ${include_root})
+        string(FIND "${real}/" "${root}/" at)
         if(at EQUAL 0)
-          message(FATAL_ERROR "${node} has the include path ${dir}, written out into ${root}: a library reaches "
-                              "another's headers by linking it.")
+          message(FATAL_ERROR "${node} has the include path ${normal}${from}, written out into ${root}: a library "
+                              "reaches another's headers by linking it.")
         endif()
       endforeach()
     endforeach()
@@ -337,6 +496,30 @@ function(_sorv_screen target out)
   set(${out} "${screen}" PARENT_SCOPE)
 endfunction()
 
+# The libraries with a layer a target links: directly, or through targets of the project that have none
+# (an interface library of helpers, a target made with add_library), which pass their links on.
+function(_sorv_layered_links target out)
+  _sorv_direct_links(${target} todo)
+  set(seen "")
+  while(todo)
+    list(POP_FRONT todo current)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(TARGET ${current})
+      get_target_property(imported ${current} IMPORTED)
+      _sorv_layer(${current} rank name)
+      if(NOT imported AND rank STREQUAL "")
+        _sorv_direct_links(${current} next)
+        list(APPEND todo ${next})
+      endif()
+    endif()
+  endwhile()
+  list(REMOVE_ITEM seen ${target})
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
 # The declared hosting must run one way: no screen hosts, through others, a screen that hosts it.
 function(_sorv_check_screen_hosts)
   get_property(hosts GLOBAL PROPERTY SORV_SCREEN_HOSTS)
@@ -368,7 +551,7 @@ function(_sorv_check_layers nodes)
       continue()
     endif()
     _sorv_screen(${node} screen)
-    _sorv_direct_links(${node} links)
+    _sorv_layered_links(${node} links)
     foreach(link IN LISTS links)
       if(rank GREATER 0 AND link IN_LIST platform_only)
         message(FATAL_ERROR "${node}, in ${name}, links ${link}: only the platform links ${link} (sorv_platform_only); "
@@ -412,18 +595,15 @@ function(_sorv_check_qml_imports)
     get_target_property(files ${module} SORV_QML_FILES)
     _sorv_reachable(${module} reached)
     foreach(file IN LISTS files)
-      file(STRINGS ${file} imports REGEX "^[ \t]*import[ \t]+Sorv[A-Za-z0-9_.]*")
+      sorv_qml_imports(${file} imports paths)
       get_filename_component(name ${file} NAME)
-      file(STRINGS ${file} paths REGEX "^[ \t]*import[ \t]+\"")
-      foreach(line IN LISTS paths)
-        string(REGEX REPLACE "^[ \t]*import[ \t]+\"([^\"]*)\".*" "\\1" path "${line}")
+      foreach(path IN LISTS paths)
         if(path MATCHES "^([a-z]+:|/|\\.\\.(/|$))" OR path MATCHES "/\\.\\.(/|$)")
           message(FATAL_ERROR "${name}, in ${uri}, imports \"${path}\" by its path: a QML file imports another "
                               "module by its name (import Sorv.…), which the layer check reads.")
         endif()
       endforeach()
-      foreach(line IN LISTS imports)
-        string(REGEX REPLACE "^[ \t]*import[ \t]+(Sorv[A-Za-z0-9_.]*).*" "\\1" imported "${line}")
+      foreach(imported IN LISTS imports)
         set(owner "${SORV_QML_MODULE_${imported}}")
         if(NOT owner)
           message(FATAL_ERROR "${name}, in ${uri}, imports ${imported}, which no library declares (sorv_add_qml_module).")

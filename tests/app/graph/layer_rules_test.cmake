@@ -1,7 +1,8 @@
 # cmake -P: configures a small tree of libraries (one per layer, made with sorv_add_library) once
 # with only lawful links, then once per forbidden link, per route around the check (an unreadable
-# link, a library linked by its file or its objects, a link option, an include path borrowed or
-# written out, a QML import by path), or QML import of a module the file's library does not reach;
+# link, a library linked by its file or its objects, a link option, a link through a helper, an
+# include path borrowed or leading into src/ however it is given or spelled, a QML import by path), or
+# QML import of a module the file's library does not reach, however the import is written;
 # each must stop the configure with its message, and the lawful tree must configure and show each
 # library only its own folder.
 #   -DSORV_CMAKE_DIR=<the project's cmake/>  -DSORV_WORK_DIR=<an empty folder to write into>
@@ -80,6 +81,10 @@ file(WRITE ${tree}/src/screens/share/Sheet.qml "import QtQuick\n  import Sorv.Li
 file(WRITE ${tree}/src/canvas/Strip.qml "import QtQuick\nimport Sorv.Nowhere\nItem {}\n")
 # and one importing the library screen's module by its resource path.
 file(WRITE ${tree}/src/screens/share/Card.qml "import QtQuick\nimport \"qrc:/qt-project.org/imports/Sorv/Library\"\nItem {}\n")
+# A core area's files importing a screen's module as Qt's parser reads it too: after a `;` on one
+# line, and with the module's name on the next line, spaced around its dot.
+file(WRITE ${tree}/src/canvas/Semicolon.qml "import QtQuick; import Sorv.Library\nItem {}\n")
+file(WRITE ${tree}/src/canvas/Spaced.qml "import QtQuick\nimport\n  Sorv .Library\nItem {}\n")
 
 # Configures the tree with <code> as its case's statements.
 function(configure out_result out_text code)
@@ -140,6 +145,17 @@ set(cases
   "another library's objects in a library's sources|target_sources(lib_base PRIVATE $<TARGET_OBJECTS:lib_store>)|lib_base, in the platform, links lib_store, in a core area (store)"
   "core area links what the platform wraps|link(lib_store PkgConfig::jack)|lib_store, in a core area (store), links PkgConfig::jack: only the platform links PkgConfig::jack"
   "QML file imports a module by its resource path|sorv_declare_qml_module(lib_share Sorv.Share src/screens/share/Card.qml)|Card.qml, in Sorv.Share, imports \"qrc:/qt-project.org/imports/Sorv/Library\" by its path"
+  "include path climbing out of the library's folder|target_include_directories(lib_base PRIVATE \${PROJECT_SOURCE_DIR}/src/platform/base/../../store)|lib_base has the include path ${SORV_WORK_DIR}/tree/src/store, written out into"
+  "platform library with a screen's folder on its include path by a relative path|set_property(TARGET lib_base APPEND PROPERTY INCLUDE_DIRECTORIES \${PROJECT_SOURCE_DIR}/src/platform/base/../../screens/library)|lib_base has the include path ${SORV_WORK_DIR}/tree/src/screens/library, written out into"
+  "include path through a symbolic link in the library's folder|file(CREATE_LINK \${PROJECT_SOURCE_DIR}/src/store \${PROJECT_SOURCE_DIR}/src/platform/base/store_link SYMBOLIC)\ntarget_include_directories(lib_base PRIVATE \${PROJECT_SOURCE_DIR}/src/platform/base/store_link)|lib_base has the include path ${SORV_WORK_DIR}/tree/src/platform/base/store_link, written out into"
+  "include path in a generator expression|target_include_directories(lib_base PRIVATE $<$<BOOL:1>:\${PROJECT_SOURCE_DIR}/src/store>)|lib_base has the include path $<$<BOOL:1>:${SORV_WORK_DIR}/tree/src/store>, which the layer check can't read"
+  "include path given as a compile option|target_compile_options(lib_base PRIVATE -I\${PROJECT_SOURCE_DIR}/src/store)|lib_base has the include path ${SORV_WORK_DIR}/tree/src/store, written out into"
+  "include path given as a source's compile option|set_property(SOURCE src/platform/base/base.c TARGET_DIRECTORY lib_base PROPERTY COMPILE_OPTIONS -isystem \${PROJECT_SOURCE_DIR}/src/store)|lib_base has the include path ${SORV_WORK_DIR}/tree/src/store, written out into"
+  "platform library handed a screen's folder by a helper it links|add_library(base_helper INTERFACE)\ntarget_include_directories(base_helper INTERFACE \${PROJECT_SOURCE_DIR}/src/screens/library)\nlink(lib_base base_helper)|lib_base has the include path ${SORV_WORK_DIR}/tree/src/screens/library (from base_helper), written out into"
+  "link its dependents make directly|set_property(TARGET lib_base PROPERTY INTERFACE_LINK_LIBRARIES_DIRECT lib_store)|lib_base, in the platform, links lib_store, in a core area (store)"
+  "core area links a screen through a helper|add_library(canvas_helper INTERFACE)\nlink(canvas_helper lib_share)\nlink(lib_canvas canvas_helper)|lib_canvas, in a core area (canvas), links lib_share, in a screen (screens/share)"
+  "core area's QML file imports a screen's module after a semicolon|sorv_declare_qml_module(lib_canvas Sorv.Canvas src/canvas/Semicolon.qml)|Semicolon.qml, in Sorv.Canvas, imports Sorv.Library, the module of lib_library, which lib_canvas does not link"
+  "core area's QML file imports a screen's module named across lines|sorv_declare_qml_module(lib_canvas Sorv.Canvas src/canvas/Spaced.qml)|Spaced.qml, in Sorv.Canvas, imports Sorv.Library, the module of lib_library, which lib_canvas does not link"
   "QML file imports a module no library declares|sorv_declare_qml_module(lib_canvas Sorv.Canvas src/canvas/Strip.qml)|Strip.qml, in Sorv.Canvas, imports Sorv.Nowhere, which no library declares"
 )
 foreach(case IN LISTS cases)
