@@ -6,9 +6,14 @@
 // save in flight.
 //
 // Threads: one writer at a time writes samples and then raises writeEnd (release); readers on
-// other threads read writeEnd (acquire) and the frames before it. The writer is the engine's
-// render thread, through the real-time safe members (marked "real-time safe"), or, while a
-// sketch opens, the worker filling the tape from its file, before anyone plays or records it.
+// other threads read writeEnd (acquire) and the frames before it. The writers:
+// - the engine's render thread while it records, through the real-time safe members (marked
+//   "real-time safe");
+// - before anyone plays or records the tape, the one thread that fills it: the worker loading it
+//   from its file while a sketch opens (TapeLoader), an import's worker decoding the file into
+//   the new sketch's tape (AudioMixer::loadPeaks), the load-time repair mixing a sketch's legacy
+//   layer files into a new tape (SketchRepair), and a share's copy of the stretch it sends, a
+//   tape of its own (copyTapeFrames).
 // The buffer address and capacity change only in reserve() and load(), which run only on a tape
 // nobody else is using. Its files are written by TapeWriter and read by TapeReader.
 
