@@ -21,7 +21,8 @@ Window {
     // brings no colours of its own) in the vibe's colours, not the style's light defaults.
     palette {
         window: SorvTheme.surface
-        windowText: SorvTheme.text
+        // Muted, so it reads on the one part Qt keeps white (the save dialog's folder path) as well.
+        windowText: SorvTheme.muted
         base: SorvTheme.bg
         alternateBase: SorvTheme.surface
         text: SorvTheme.text
