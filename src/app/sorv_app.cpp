@@ -53,6 +53,7 @@
 #include "screens/video/video_pullout_model.h"
 #include "social/social_poster.h"
 #include "store/sorv_store.h"
+#include "store/suite_publisher.h"
 #include "store/take_saver.h"
 #include "video/ffmpeg_video_cropper.h"
 #include "video/rendered_frames.h"
@@ -148,6 +149,8 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
     services.forgetVideo = [video = video_.get()](const QUuid& id) { video->forget(id); };
     services.restoreKeptVideos = [video = video_.get()](const QSet<QUuid>& ids) { video->restoreKept(ids); };
     store_ = std::make_unique<SorvStore>(std::move(services));
+    // The family's copies of the sketches wait for the window (load() lets them go).
+    store_->publisher().holdBack(SuitePublisher::windowNotShown, true);
     // Makes the stored vibe current before anything is styled from its palette.
     tweaks_ = std::make_unique<SorvTweaks>();
     theme_ = std::make_unique<SorvTheme>(*tweaks_);
@@ -251,6 +254,14 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
         return false;
     // The screen video records this window.
     window_ = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    // Once the window is on the screen the family's copies may begin.
+    const auto windowShown = [publisher = &store_->publisher()] {
+        publisher->holdBack(SuitePublisher::windowNotShown, false);
+    };
+    if (window_)
+        connect(window_, &QQuickWindow::frameSwapped, this, windowShown, Qt::SingleShotConnection);
+    else
+        windowShown();
     // A click beside the text field being edited gives the keyboard back to the window.
     if (window_)
         new EditingFocus(*window_);
@@ -277,6 +288,12 @@ std::unique_ptr<SorvAudioEngine> SorvApp::makeEngine()
         std::make_unique<SorvAudioEngine>(std::make_unique<StoredEnginePersistence>(), makeSystemAudioDevice(jack_));
     // What the engine plays goes into the screen video while one records.
     engine->setOutputTap(videoTap_.get());
+    // The family's copies wait while a take records.
+    connect(engine.get(), &SorvAudioEngine::isRecordingChanged, this, [this, e = engine.get()] {
+        store_->publisher().holdBack(SuitePublisher::recording, e->isRecording());
+    });
+    connect(engine.get(), &QObject::destroyed, this,
+            [this] { store_->publisher().holdBack(SuitePublisher::recording, false); });
     // Back in front: restart when owed, check for a stall, take a newer shared patch.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, engine.get(),
             [e = engine.get()](Qt::ApplicationState s) {

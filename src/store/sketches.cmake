@@ -13,4 +13,4 @@ sorv_add_library(sorv_sketches
   capture_inbox.cpp
   sorv_store_list_model.cpp
 )
-target_link_libraries(sorv_sketches PUBLIC sorv_model sorv_mixer sorv_suite sorv_files sorv_platform Qt6::Core Qt6::Concurrent PRIVATE sorv_thread_handoff)
+target_link_libraries(sorv_sketches PUBLIC sorv_model sorv_mixer sorv_suite sorv_files sorv_platform sorv_background_turn Qt6::Core Qt6::Concurrent PRIVATE sorv_thread_handoff)

@@ -70,8 +70,12 @@ SorvStore::SorvStore(Services services, QObject* parent)
 
 SorvStore::SorvStore(QString root, PellimarShared* suite, Services services, QObject* parent)
     : QObject(parent), root_(std::move(root)), suite_(suite), services_(std::move(services)),
-      publisher_(std::make_unique<SuitePublisher>(*this, suite_)), takeSaver_(std::make_unique<TakeSaver>(*this))
+      publisher_(std::make_unique<SuitePublisher>(*this, suite_, services_.familyFreeBytes)),
+      takeSaver_(std::make_unique<TakeSaver>(*this))
 {
+    // The family's copies wait while a take is being saved.
+    connect(takeSaver_.get(), &TakeSaver::flightsChanged, this,
+            [this] { publisher_->holdBack(SuitePublisher::saving, !takeSaver_->flights().empty()); });
     load();
     if (services_.restoreKeptVideos) {
         QSet<QUuid> ids;

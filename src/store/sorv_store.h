@@ -44,6 +44,8 @@ public:
         std::function<void(const QUuid&)> forgetPost;
         std::function<void(const QUuid&)> forgetVideo;
         std::function<void(const QSet<QUuid>&)> restoreKeptVideos;
+        // The free space on the family folder's disk (unset: the disk's own; tests fill it).
+        std::function<std::optional<std::int64_t>(const QString& folder)> familyFreeBytes;
     };
 
     // The app's store: root Folders::storeRoot(), the shared family registry.

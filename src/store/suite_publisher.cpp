@@ -1,6 +1,7 @@
 #include "store/suite_publisher.h"
 
 #include "platform/base/event_log.h"
+#include "platform/files/free_space.h"
 #include "platform/threads/thread_handoff.h"
 #include "store/audio_mixer.h"
 #include "store/sorv_store.h"
@@ -34,29 +35,53 @@ struct StagedCopy {
     std::optional<FileVersion> made;
 };
 
+// What a staging's copy came to: the copy, or why there is none.
+struct CopyOutcome {
+    enum class Refusal { none, failed, noRoom, givenUp };
+    std::optional<StagedCopy> copy;
+    Refusal refusal = Refusal::none;
+};
+
+std::int64_t megabytes(std::int64_t bytes)
+{
+    return bytes / (1 << 20);
+}
+
 // Copies the sketch's WAV into the family container unless the copy there already holds the
 // current render. The copy replaces the old one in one rename.
 //
 // "Current" is judged against the render itself, not by dates: a publish still copying the
 // previous render while the next take replaced it leaves a copy newer than the new tape but
 // holding the old audio, and a comparison of dates would keep that copy for good.
-std::optional<StagedCopy> restageIfChanged(const QUuid& id, const QString& wav, const QString& tape,
-                                           const QString& audio, std::int64_t lengthSamples)
+CopyOutcome restageIfChanged(const QUuid& id, const QString& wav, const QString& tape, const QString& audio,
+                             std::int64_t lengthSamples, const SuitePublisher::FreeBytes& freeBytes,
+                             const BackgroundTurn& turn)
 {
     const QString name = PellimarShared::stagedAudioName(id);
     const QString target = audio + QLatin1Char('/') + name;
     if (isCopyOf(target, wav))
-        return StagedCopy{name, std::nullopt};
+        return {StagedCopy{name, std::nullopt}};
+    // The user's takes come first: a copy that would leave the disk with less than the margin
+    // free is not made.
+    if (const std::optional<std::int64_t> free = freeBytes(audio);
+        free && *free - QFileInfo(wav).size() < SuitePublisher::kFreeSpaceMargin) {
+        perfLog("suite.publish.noRoom", "id=" + id8(id) + " free=" + std::to_string(megabytes(*free)) +
+                                            " MB, kept free: " +
+                                            std::to_string(megabytes(SuitePublisher::kFreeSpaceMargin)) + " MB");
+        return {std::nullopt, CopyOutcome::Refusal::noRoom};
+    }
     // A render holds the sketch's (or its tape's) length, never more: a link to a device, or a
     // file grown past it, would fill the family's disk.
     const std::int64_t frames = std::max<std::int64_t>(lengthSamples, QFileInfo(tape).size() / 8);
     const std::int64_t renderBytes = 44 + std::max<std::int64_t>(frames, 0) * 4;
-    if (FileStatus copied = copyFileAtomically(wav, target, renderBytes); !copied) {
+    if (FileStatus copied = copyFileAtomically(wav, target, renderBytes, [&turn] { return turn.pass(); }); !copied) {
+        if (turn.isClosed())
+            return {std::nullopt, CopyOutcome::Refusal::givenUp};
         printFamilyLine(QStringLiteral("⚠️ SorvStore.restageIfChanged: copy failed — ") +
                         QString::fromStdString(copied.error().describe()));
-        return std::nullopt;
+        return {std::nullopt, CopyOutcome::Refusal::failed};
     }
-    return StagedCopy{name, regularFileVersion(target)};
+    return {StagedCopy{name, regularFileVersion(target)}};
 }
 
 } // namespace
@@ -87,14 +112,42 @@ struct SuitePublisher::Registration {
     std::optional<FileVersion> madeCopy;
 };
 
-SuitePublisher::SuitePublisher(const SorvStore& store, PellimarShared* suite, QObject* parent)
-    : QObject(parent), store_(store), suite_(suite)
-{}
+struct SuitePublisher::Staging {
+    std::optional<Registration> registration;
+    // The copies stop here: the disk is nearly full, or the publisher is going.
+    bool stop = false;
+};
+
+// What a worker hands back: the sketches it staged (`ids`), those it registers and those that
+// failed (or were left when the copies stopped), to be published again later.
+struct SuitePublisher::Staged {
+    std::vector<Registration> registrations;
+    QSet<QUuid> failed;
+    std::vector<QUuid> ids;
+};
+
+SuitePublisher::SuitePublisher(const SorvStore& store, PellimarShared* suite, FreeBytes freeBytes, QObject* parent)
+    : QObject(parent), store_(store), suite_(suite),
+      freeBytes_(freeBytes ? std::move(freeBytes) : FreeBytes(&freeBytesAt))
+{
+    // One copy at a time.
+    pool_.setMaxThreadCount(1);
+}
 
 SuitePublisher::~SuitePublisher()
 {
-    // Stagings finish before the publisher goes; their queued results then find no receiver.
+    // The copies still waiting are given up (a later launch makes them) and the one under way
+    // stops at its next piece; their queued results then find no receiver.
+    turn_.close();
     pool_.waitForDone();
+}
+
+void SuitePublisher::holdBack(Hold hold, bool held)
+{
+    held_ = held ? (held_ | hold) : (held_ & ~BackgroundTurn::Reasons(hold));
+    turn_.hold(hold, held);
+    if (hold == windowNotShown && !held && std::exchange(reconcileOwed_, false))
+        reconcile();
 }
 
 SuitePublisher::Values SuitePublisher::capture(const SorvRecording& r) const
@@ -113,7 +166,16 @@ SuitePublisher::Values SuitePublisher::capture(const SorvRecording& r) const
     return v;
 }
 
-bool SuitePublisher::changes(const Values& v)
+QSet<QUuid> SuitePublisher::listedAsOurs() const
+{
+    QSet<QUuid> ours;
+    for (const SuiteEntry& e : suite_->entries())
+        if (std::find(e.apps.begin(), e.apps.end(), kAppTag) != e.apps.end())
+            ours.insert(e.id);
+    return ours;
+}
+
+bool SuitePublisher::changes(const Values& v, const QSet<QUuid>& listed)
 {
     // The entry's values and the audio behind it (the tape, as the render is made from it).
     QByteArray signature;
@@ -125,48 +187,79 @@ bool SuitePublisher::changes(const Values& v)
         for (float peak : v.waveform)
             out << peak;
     }
-    const auto listed = [&] {
-        const std::vector<SuiteEntry>& entries = suite_->entries();
-        return std::any_of(entries.begin(), entries.end(), [&](const SuiteEntry& e) {
-            return e.id == v.id && std::find(e.apps.begin(), e.apps.end(), kAppTag) != e.apps.end();
-        });
-    };
     const auto it = published_.constFind(v.id);
-    if (it != published_.constEnd() && *it == signature && listed())
+    if (it != published_.constEnd() && *it == signature && listed.contains(v.id))
         return false;
     published_.insert(v.id, signature);
     return true;
 }
 
-std::optional<SuitePublisher::Registration> SuitePublisher::stage(const Values& v, const QString& audioFolder)
+SuitePublisher::Staging SuitePublisher::stage(const Values& v, const QString& audioFolder) const
 {
+    if (!turn_.pass())
+        return {std::nullopt, true};
     if (!QFileInfo::exists(v.wavPath)) {
         if (!QFileInfo::exists(v.tapePath) || v.lengthSamples < 1) {
             perfLog("suite.publish.skip", "no audio (id=" + id8(v.id) + ")");
-            return std::nullopt;
+            return {};
         }
         if (!renderWavFromTape({v.tapePath, v.wavPath, v.sampleRate, v.lengthSamples, v.channels})) {
             perfLog("suite.publish.skip", "wav regen failed (id=" + id8(v.id) + ")");
-            return std::nullopt;
+            return {};
         }
     }
-    const std::optional<StagedCopy> copy = restageIfChanged(v.id, v.wavPath, v.tapePath, audioFolder, v.lengthSamples);
-    if (!copy) {
-        perfLog("suite.publish.skip", "restage failed (id=" + id8(v.id) + ")");
-        return std::nullopt;
+    const CopyOutcome copy = restageIfChanged(v.id, v.wavPath, v.tapePath, audioFolder, v.lengthSamples, freeBytes_, turn_);
+    if (!copy.copy) {
+        if (copy.refusal == CopyOutcome::Refusal::failed)
+            perfLog("suite.publish.skip", "restage failed (id=" + id8(v.id) + ")");
+        return {std::nullopt, copy.refusal != CopyOutcome::Refusal::failed};
     }
     Registration reg{.id = v.id,
                      .title = v.title,
-                     .wavName = copy->name,
+                     .wavName = copy.copy->name,
                      .waveform = v.waveform,
                      .createdAt = v.createdAt,
                      .durationSec = v.durationSec,
                      .sampleRate = v.sampleRate,
                      .audioFolder = audioFolder,
-                     .madeCopy = copy->made};
+                     .madeCopy = copy.copy->made};
     if (reg.waveform.empty())
         reg.waveform = AudioMixer::peaks(v.wavPath, 80);
-    return reg;
+    return {std::move(reg)};
+}
+
+void SuitePublisher::stageAll(const std::vector<Values>& all, const QString& audioFolder)
+{
+    enterIdlePriority();
+    Staged batch;
+    const auto handBack = [&] { callQueued(this, [this, batch = std::exchange(batch, {})] { land(batch); }); };
+    bool stopped = false;
+    std::size_t left = 0;
+    for (const Values& v : all) {
+        batch.ids.push_back(v.id);
+        Staging staging = stopped ? Staging{} : stage(v, audioFolder);
+        if (staging.registration)
+            batch.registrations.push_back(std::move(*staging.registration));
+        else
+            batch.failed.insert(v.id);
+        if (stopped)
+            ++left;
+        stopped = stopped || staging.stop;
+        if (batch.ids.size() >= std::size_t(kRegisterEvery))
+            handBack();
+    }
+    if (left > 0)
+        perfLog("suite.publish.stopped", std::to_string(left) + " sketches left to copy at a later launch");
+    handBack();
+}
+
+void SuitePublisher::land(const Staged& batch)
+{
+    for (const QUuid& id : batch.failed)
+        published_.remove(id);
+    registerEntries(batch.registrations);
+    staged(batch.ids);
+    settle(static_cast<int>(batch.ids.size()));
 }
 
 bool SuitePublisher::stillHasAudio(const QUuid& id) const
@@ -262,21 +355,11 @@ void SuitePublisher::publish(const SorvRecording& recording)
         return;
     }
     Values values = capture(recording);
-    if (!changes(values))
+    if (!changes(values, listedAsOurs()))
         return;
     ++inFlight_;
     staging_.insert(values.id);
-    pool_.start(handedOver([this, values = std::move(values), audio = *audio] {
-        std::optional<Registration> reg = stage(values, audio);
-        callQueued(this, [this, reg = std::move(reg), id = values.id] {
-            if (reg)
-                registerEntries({*reg});
-            else
-                published_.remove(id);
-            staged({id});
-            settle();
-        });
-    }));
+    pool_.start(handedOver([this, values = std::move(values), audio = *audio] { stageAll({values}, audio); }));
 }
 
 void SuitePublisher::staged(const std::vector<QUuid>& ids)
@@ -290,58 +373,40 @@ void SuitePublisher::staged(const std::vector<QUuid>& ids)
     }
 }
 
-void SuitePublisher::reconcile()
+void SuitePublisher::stageChanged(const QString& audioFolder)
 {
-    if (!suite_ || !suite_->container())
-        return;
-    const std::optional<QString> audio = suite_->audioFolder();
-    // Every sketch whose entry would change is staged on one worker and registered with a single
-    // registry write.
-    const std::vector<SorvRecording>& recordings = store_.recordings();
     std::vector<Values> all;
-    all.reserve(recordings.size());
-    for (const SorvRecording& r : recordings) {
-        if (!audio)
-            break;
+    const QSet<QUuid> listed = listedAsOurs();
+    for (const SorvRecording& r : store_.recordings()) {
         // A sketch being staged is published as it is once its staging ends: one whose staging
         // fails is then tried again, not left out of the family until the next reconcile.
         if (staging_.contains(r.id)) {
             again_.insert(r.id);
             continue;
         }
-        if (Values v = capture(r); changes(v))
+        if (Values v = capture(r); changes(v, listed))
             all.push_back(std::move(v));
     }
-    const int count = static_cast<int>(all.size());
-    if (count > 0) {
-        inFlight_ += count;
-        std::vector<QUuid> ids;
-        ids.reserve(all.size());
-        for (const Values& v : all) {
-            staging_.insert(v.id);
-            ids.push_back(v.id);
-        }
-        pool_.start(handedOver([this, all = std::move(all), audio = *audio, count, ids = std::move(ids)] {
-            std::vector<Registration> regs;
-            QSet<QUuid> failed;
-            for (const Values& v : all) {
-                if (auto reg = stage(v, audio))
-                    regs.push_back(std::move(*reg));
-                else
-                    failed.insert(v.id);
-            }
-            callQueued(this, [this, regs = std::move(regs), failed = std::move(failed), count, ids] {
-                for (const QUuid& id : failed)
-                    published_.remove(id);
-                registerEntries(regs);
-                staged(ids);
-                settle(count);
-            });
-        }));
-    }
+    if (all.empty())
+        return;
+    inFlight_ += static_cast<int>(all.size());
+    for (const Values& v : all)
+        staging_.insert(v.id);
+    pool_.start(handedOver([this, all = std::move(all), audioFolder] { stageAll(all, audioFolder); }));
+}
+
+void SuitePublisher::reconcile()
+{
+    if (!suite_ || !suite_->container())
+        return;
+    // The look through every sketch waits for the window too, so it never delays it.
+    if (held_ & windowNotShown)
+        reconcileOwed_ = true;
+    else if (const std::optional<QString> audio = suite_->audioFolder())
+        stageChanged(*audio);
 
     QSet<QUuid> live;
-    for (const SorvRecording& r : recordings)
+    for (const SorvRecording& r : store_.recordings())
         live.insert(r.id);
     std::vector<QUuid> pruned;
     for (const SuiteEntry& e : suite_->entries()) {

@@ -8,9 +8,17 @@
 // registered) waits for it, and the latest state is then published, so a long render is not
 // copied over itself by workers side by side.
 //
-// Threads: main thread only. The staging runs on a pool of its own and comes back queued; the
-// destructor waits for it.
+// The copies give way to everything the user does: they run one at a time on one worker at the
+// lowest processor and disk priority, wait while they are held back (the window not shown yet, a
+// take recording, a take's save writing), pass over a copy that already holds the render, and
+// stop, with a log line, when the disk's free space would fall under kFreeSpaceMargin; what was
+// left is copied at a later launch. A long reconcile registers what it staged every
+// kRegisterEvery sketches, so a quit loses little of it.
+//
+// Threads: main thread only. The staging runs on a worker of its own and comes back queued; the
+// destructor gives up the copies still waiting and waits for the one under way.
 
+#include "platform/threads/background_turn.h"
 #include "store/sorv_recording.h"
 #include "suite/suite_entry.h"
 
@@ -20,6 +28,8 @@
 #include <QThreadPool>
 #include <QUuid>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,15 +42,29 @@ class SuitePublisher : public QObject {
     Q_OBJECT
 
 public:
+    // The bytes still free on the disk of a folder (none: unknown); asked on the worker.
+    using FreeBytes = std::function<std::optional<std::int64_t>(const QString& folder)>;
+    // Room a copy leaves free on the disk it is written to, for the user's own takes.
+    static constexpr std::int64_t kFreeSpaceMargin = std::int64_t{2} << 30;
+    static constexpr int kRegisterEvery = 32;
+    // Why the copies wait; any number at once.
+    enum Hold : BackgroundTurn::Reasons { windowNotShown = 1, recording = 2, saving = 4 };
+
     // Publishes `store`'s sketches (their files, and its list for reconcile) to `suite`, when
-    // there is one. Both must outlive it.
-    SuitePublisher(const SorvStore& store, PellimarShared* suite, QObject* parent = nullptr);
+    // there is one. Both must outlive it. `freeBytes` unset: the disk's own free space.
+    SuitePublisher(const SorvStore& store, PellimarShared* suite, FreeBytes freeBytes = {},
+                   QObject* parent = nullptr);
     ~SuitePublisher() override;
 
+    // Holds the copies back for `hold`, or lets them go on when nothing else holds them. A
+    // reconcile asked for while the window isn't shown yet is made once it is.
+    void holdBack(Hold hold, bool held);
+
     void publish(const SorvRecording& recording);
-    // Every listed sketch whose entry would change is staged on one worker and registered with a
-    // single registry write; our tag comes off the entries of sketches no longer listed. A sketch
-    // being staged is published as it is once its staging ends.
+    // Every listed sketch whose entry would change is staged on the worker and registered
+    // kRegisterEvery at a time (one registry write for a small library); our tag comes off the
+    // entries of sketches no longer listed. A sketch being staged is published as it is once its
+    // staging ends.
     void reconcile();
     // The sketch is gone: a sketch made again under its id is published afresh.
     void forget(const QUuid& id)
@@ -57,11 +81,20 @@ signals:
 private:
     struct Values;
     struct Registration;
+    struct Staging;
+    struct Staged;
     Values capture(const SorvRecording& recording) const;
-    // True when the sketch's family entry would change (or ours is missing from the registry):
-    // it is then remembered as published.
-    bool changes(const Values& values);
-    static std::optional<Registration> stage(const Values& values, const QString& audioFolder);
+    // True when the sketch's family entry would change (or ours, with the id of each entry
+    // `listed` tags as ours, is missing from the registry): it is then remembered as published.
+    bool changes(const Values& values, const QSet<QUuid>& listed);
+    QSet<QUuid> listedAsOurs() const;
+    // Every listed sketch whose entry would change goes to the worker.
+    void stageChanged(const QString& audioFolder);
+    // On the worker: each sketch of `all` in turn, handed back every kRegisterEvery.
+    void stageAll(const std::vector<Values>& all, const QString& audioFolder);
+    Staging stage(const Values& values, const QString& audioFolder) const;
+    // Back on the main thread: what a worker staged is registered.
+    void land(const Staged& batch);
     void registerEntries(const std::vector<Registration>& registrations);
     bool stillHasAudio(const QUuid& id) const; // the sketch is still in the store, with its tape or WAV
     // A registration refused because its sketch went meanwhile: the copy its staging made leaves
@@ -73,6 +106,10 @@ private:
 
     const SorvStore& store_;
     PellimarShared* suite_;
+    FreeBytes freeBytes_;
+    BackgroundTurn turn_;
+    BackgroundTurn::Reasons held_ = 0;
+    bool reconcileOwed_ = false;
     QThreadPool pool_;
     int inFlight_ = 0;
     // What each sketch was last published with; a failed publish forgets it.

@@ -16,29 +16,45 @@
 
 namespace sorv {
 
-FileStatus copyFileAtomically(const QString& source, const QString& target, std::int64_t maxBytes)
+namespace {
+
+// The bytes of `in` into the writer's temporary, a piece at a time, asking `turn` before each.
+FileStatus copyBytes(RegularFile& in, AtomicFileWriter& writer, const CopyTurn& turn)
+{
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        if (turn && !turn())
+            return FileError::plain("copy given up");
+        auto n = in.read(buffer.data(), buffer.size());
+        if (!n)
+            return n.error();
+        if (*n == 0)
+            return {};
+        if (FileStatus written = writer.write(buffer.data(), *n); !written)
+            return written;
+    }
+}
+
+} // namespace
+
+FileStatus copyFileAtomically(const QString& source, const QString& target, std::int64_t maxBytes,
+                              const CopyTurn& turn)
 {
     auto in = RegularFile::open(source, maxBytes, RegularFile::Links::refuse);
     if (!in)
         return in.error().wrapped("not copied: " + source.toStdString());
     AtomicFileWriter writer(target);
-    FileStatus status = writer.open();
-    std::vector<char> buffer(1 << 20);
-    while (status) {
-        auto n = in->read(buffer.data(), buffer.size());
-        if (!n) {
-            status = n.error();
-            break;
-        }
-        if (*n == 0) {
-            status = writer.commit();
-            if (status) {
-                const struct timespec times[2] = {{0, UTIME_OMIT}, in->modified()};
-                ::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0);
-            }
-            break;
-        }
-        status = writer.write(buffer.data(), *n);
+    // Past the cache: a copy is not read back soon, and its writes then go out at this thread's
+    // own disk priority rather than from the kernel's flusher.
+    if (FileStatus opened = writer.open(AtomicFileWriter::Caching::direct); !opened)
+        return opened;
+    if (!writer.cloneFrom(*in, maxBytes))
+        if (FileStatus copied = copyBytes(*in, writer, turn); !copied)
+            return copied.error().wrapped("not copied: " + source.toStdString());
+    FileStatus status = writer.commit();
+    if (status) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, in->modified()};
+        ::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0);
     }
     return status;
 }

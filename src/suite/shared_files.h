@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -21,9 +22,14 @@ namespace sorv {
 // symbolic link (a link to a device or to a file outside, or a file grown past what its owner
 // could have written, fails the copy). The copy carries the source's
 // modification time as it was when the copy read it, so a later look can tell whether the copy
-// still holds the source's current version (`isCopyOf`).
+// still holds the source's current version (`isCopyOf`). Where the file system offers it the
+// copy is a copy-on-write clone (no bytes read or written); elsewhere the bytes go through, past
+// the page cache, a piece at a time, and `turn` (when set) is asked before each piece: it may
+// wait, and false gives the copy up (the target then stays as it was).
+using CopyTurn = std::function<bool()>;
 FileStatus copyFileAtomically(const QString& source, const QString& target,
-                              std::int64_t maxBytes = std::numeric_limits<std::int64_t>::max());
+                              std::int64_t maxBytes = std::numeric_limits<std::int64_t>::max(),
+                              const CopyTurn& turn = {});
 
 // True when `copy` was made by copyFileAtomically from `source` as it is now (both regular files,
 // neither a link, of the same size and modification time).

@@ -701,22 +701,6 @@ TEST(SorvStorePublish, ASketchIsPublishedOncePerChangeOfWhatTheFamilySees)
     EXPECT_EQ(rig.suite->entries()[0].title, QStringLiteral("Riff"));
 }
 
-namespace {
-
-// A sketch with one take of `frames`, its tape and render written as a take's save writes them.
-SorvRecording sketchWithTakeOnDisk(const SorvStore& store, std::int64_t frames)
-{
-    SorvRecording sketch = sketchWithTake(frames, 48000.0, false);
-    QDir().mkpath(store.folder(sketch.id));
-    std::int64_t bytes = 0;
-    EXPECT_TRUE(TapeWriter(*filledTape(frames, 0.5f))
-                    .writeTapeAndRender(store.tapePath(sketch.id), store.wavPath(sketch), frames, bytes, nullptr)
-                    .ok());
-    return sketch;
-}
-
-} // namespace
-
 // A render of a long take takes a while to copy to the family: the library showing meanwhile
 // (its entry not registered yet) or another save waits for that copy instead of starting one of
 // its own beside it, and what changed meanwhile still reaches the family.

@@ -1,5 +1,9 @@
 #include "store_test_support.h"
 
+#include "store/tape_writer.h"
+
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -75,6 +79,17 @@ SorvRecording sketchWithTake(std::int64_t frames, double rate, bool pending)
 StoreRig::StoreRig(bool withFamily)
     : suite(std::make_unique<PellimarShared>(withFamily ? std::optional<QString>(group.path()) : std::nullopt))
 {}
+
+SorvRecording sketchWithTakeOnDisk(const SorvStore& store, std::int64_t frames)
+{
+    SorvRecording sketch = sketchWithTake(frames, 48000.0, false);
+    QDir().mkpath(store.folder(sketch.id));
+    std::int64_t bytes = 0;
+    EXPECT_TRUE(TapeWriter(*filledTape(frames, 0.5f))
+                    .writeTapeAndRender(store.tapePath(sketch.id), store.wavPath(sketch), frames, bytes, nullptr)
+                    .ok());
+    return sketch;
+}
 
 std::unique_ptr<SorvStore> StoreRig::open()
 {

@@ -26,6 +26,9 @@ std::shared_ptr<SorvTape> filledTape(std::int64_t frames, float value, double ra
 // A sketch with one layer over `frames` frames.
 SorvRecording sketchWithTake(std::int64_t frames, double rate = 48000.0, bool pending = true);
 
+// A sketch with one take of `frames`, its tape and render written as a take's save writes them.
+SorvRecording sketchWithTakeOnDisk(const SorvStore& store, std::int64_t frames);
+
 // Documents root, family container and a store over them.
 class StoreRig {
 public:

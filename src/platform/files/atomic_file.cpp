@@ -18,6 +18,8 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h> // FICLONE
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -234,6 +236,22 @@ FileStatus AtomicFileWriter::open(Caching caching)
         ::close(fd);
     }
     return FileError::fromErrno(ENOENT, "create " + displayPath(partPath_) + ": removed as it was made");
+}
+
+bool AtomicFileWriter::cloneFrom(const RegularFile& source, std::int64_t maxBytes)
+{
+    if (fd_ < 0 || fileBytes_ != 0 || gatheredBytes_ != 0 || ::ioctl(fd_, FICLONE, source.fd_) != 0)
+        return false;
+    struct stat cloned {};
+    if (::fstat(fd_, &cloned) != 0 || cloned.st_size > maxBytes) {
+        // Emptied again for a plain copy; a temporary that can't be is given up, and the copy's
+        // writes then fail.
+        if (::ftruncate(fd_, 0) != 0)
+            discard();
+        return false;
+    }
+    written_ = fileBytes_ = writebackStarted_ = cloned.st_size;
+    return true;
 }
 
 FileStatus AtomicFileWriter::write(const void* data, std::size_t size)

@@ -69,6 +69,11 @@ public:
 
     // Creates the empty temporary and opens it for writing.
     FileStatus open(Caching caching = Caching::cached);
+    // Makes the still empty temporary share all of `source`'s data (a copy-on-write clone), where
+    // the file system offers that: nothing is read or written, and no space is taken until one of
+    // the two changes. False, the temporary left empty, where it doesn't (ext4, another file
+    // system than the source's) or when `source` has grown past `maxBytes` since it was opened.
+    bool cloneFrom(const RegularFile& source, std::int64_t maxBytes);
     // Appends bytes to the temporary (with Caching::direct, some may wait in the writer's buffer
     // until a later write or the flush, which then reports their failure). After a failure the
     // writer is discarded.

@@ -55,6 +55,7 @@ public:
     void readsInOrder();
 
 private:
+    friend class AtomicFileWriter; // clones from the open file
     RegularFile(int fd, std::int64_t size, std::string shown) : fd_(fd), size_(size), shown_(std::move(shown)) {}
 
     int fd_ = -1;
