@@ -75,9 +75,21 @@ wait_event() {
     sleep 0.05
   done
 }
+# The app's visible window as it is now: the app may replace the one it first showed (the id
+# found at launch then names no window, and X answers BadWindow). Waits up to 5 s for one.
+current_window() {
+  local win=""
+  for _ in $(seq 1 100); do
+    win=$(xdotool search --pid "$app" --onlyvisible --name Sorv 2>/dev/null | tail -1 || true)
+    [ -n "$win" ] && break
+    sleep 0.05
+  done
+  [ -n "$win" ] || { echo "no window" >&2; return 1; }
+  echo "$win"
+}
 # Gives the app's window the keyboard and presses Space; fails unless the sketch then plays.
 play() {
-  local root=$1 win; win=$(cat "$root/window")
+  local root=$1 win; win=$(current_window)
   # No window manager runs on the display: the focus is set directly, then the key goes to
   # whatever has it (a key sent to a window that lacks the focus is ignored by Qt).
   xdotool windowfocus --sync "$win"
@@ -90,15 +102,8 @@ launch() {
   env $(environment "$root") "$sorv" >"$root/log" 2>&1 &
   app=$!
   wait_event "$root/log" app.window
-  local win=""
-  for _ in $(seq 1 100); do
-    win=$(xdotool search --pid "$app" --onlyvisible --name Sorv 2>/dev/null | head -1 || true)
-    [ -n "$win" ] && break
-    sleep 0.05
-  done
-  [ -n "$win" ] || { echo "no window" >&2; return 1; }
+  local win; win=$(current_window)
   xdotool windowsize "$win" 1180 820 windowmove "$win" 0 0
-  echo "$win" >"$root/window"
 }
 stop_app() {
   kill "$app" 2>/dev/null || true
@@ -167,7 +172,7 @@ for c in $cases; do
     launch "$root"
     sleep 2
     # The top bar's first button: back to the library.
-    xdotool mousemove --window "$(cat "$root/window")" 30 28 click 1
+    xdotool mousemove --window "$(current_window)" 30 28 click 1
     measure library "$root"
     stop_app
     ;;
