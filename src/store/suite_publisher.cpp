@@ -13,6 +13,7 @@
 #include <QDataStream>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -232,7 +233,12 @@ void SuitePublisher::stageAll(const std::vector<Values>& all, const QString& aud
 {
     enterIdlePriority();
     Staged batch;
-    const auto handBack = [&] { callQueued(this, [this, batch = std::exchange(batch, {})] { land(batch); }); };
+    QElapsedTimer sinceHandedBack;
+    sinceHandedBack.start();
+    const auto handBack = [&] {
+        callQueued(this, [this, batch = std::exchange(batch, {})] { land(batch); });
+        sinceHandedBack.restart();
+    };
     bool stopped = false;
     std::size_t left = 0;
     for (const Values& v : all) {
@@ -245,7 +251,7 @@ void SuitePublisher::stageAll(const std::vector<Values>& all, const QString& aud
         if (stopped)
             ++left;
         stopped = stopped || staging.stop;
-        if (batch.ids.size() >= std::size_t(kRegisterEvery))
+        if (batch.ids.size() >= std::size_t(kRegisterEvery) && sinceHandedBack.elapsed() >= kRegisterEveryMs)
             handBack();
     }
     if (left > 0)

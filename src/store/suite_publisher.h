@@ -12,8 +12,8 @@
 // lowest processor and disk priority, wait while they are held back (the window not shown yet, a
 // take recording, a take's save writing), pass over a copy that already holds the render, and
 // stop, with a log line, when the disk's free space would fall under kFreeSpaceMargin; what was
-// left is copied at a later launch. A long reconcile registers what it staged every
-// kRegisterEvery sketches, so a quit loses little of it.
+// left is copied at a later launch. A long reconcile registers what it staged as it goes
+// (kRegisterEvery, kRegisterEveryMs), so a quit loses little of it.
 //
 // Threads: main thread only. The staging runs on a worker of its own and comes back queued; the
 // destructor gives up the copies still waiting and waits for the one under way.
@@ -46,7 +46,10 @@ public:
     using FreeBytes = std::function<std::optional<std::int64_t>(const QString& folder)>;
     // Room a copy leaves free on the disk it is written to, for the user's own takes.
     static constexpr std::int64_t kFreeSpaceMargin = std::int64_t{2} << 30;
+    // A long reconcile registers what it staged once it has this many sketches and this long
+    // has passed since it last did.
     static constexpr int kRegisterEvery = 32;
+    static constexpr int kRegisterEveryMs = 10000;
     // Why the copies wait; any number at once.
     enum Hold : BackgroundTurn::Reasons { windowNotShown = 1, recording = 2, saving = 4 };
 
@@ -61,8 +64,8 @@ public:
     void holdBack(Hold hold, bool held);
 
     void publish(const SorvRecording& recording);
-    // Every listed sketch whose entry would change is staged on the worker and registered
-    // kRegisterEvery at a time (one registry write for a small library); our tag comes off the
+    // Every listed sketch whose entry would change is staged on the worker and registered as it
+    // goes (one registry write for a small library); our tag comes off the
     // entries of sketches no longer listed. A sketch being staged is published as it is once its
     // staging ends.
     void reconcile();
@@ -90,7 +93,7 @@ private:
     QSet<QUuid> listedAsOurs() const;
     // Every listed sketch whose entry would change goes to the worker.
     void stageChanged(const QString& audioFolder);
-    // On the worker: each sketch of `all` in turn, handed back every kRegisterEvery.
+    // On the worker: each sketch of `all` in turn, handed back as kRegisterEvery says.
     void stageAll(const std::vector<Values>& all, const QString& audioFolder);
     Staging stage(const Values& values, const QString& audioFolder) const;
     // Back on the main thread: what a worker staged is registered.
