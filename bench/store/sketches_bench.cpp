@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 #include <cstdlib>
 #include <cstdio>
 #include <sched.h>
@@ -63,16 +64,23 @@ void writeSketches(const QString& root, int count, bool withWav)
     }
 }
 
+// A family group of the benchmark's own under `folder`: nothing it does reaches the user's.
+std::unique_ptr<PellimarShared> familyIn(const QString& folder)
+{
+    QDir().mkpath(folder);
+    return std::make_unique<PellimarShared>(folder);
+}
+
 double storeLoadMedian(const QString& base)
 {
     const QString root = base + "/load/Sorv";
     writeSketches(root, 500, false);
-    PellimarShared noFamily(std::nullopt);
+    const auto family = familyIn(base + "/load/group");
     std::vector<double> runs;
     for (int i = 0; i < 9; ++i) {
         QElapsedTimer t;
         t.start();
-        SorvStore store(root, &noFamily);
+        SorvStore store(root, family.get());
         runs.push_back(milliseconds(t));
         if (store.recordings().size() != 500)
             std::fprintf(stderr, "loaded %zu sketches\n", store.recordings().size());
@@ -84,8 +92,8 @@ double storeLoadMedian(const QString& base)
 void saveAgainstCopy(const QString& base, int minutes)
 {
     const QString root = base + "/save/Sorv";
-    PellimarShared noFamily(std::nullopt);
-    SorvStore store(root, &noFamily);
+    const auto family = familyIn(base + "/save/group");
+    SorvStore store(root, family.get());
     const std::int64_t frames = 48000LL * 60 * minutes;
     auto tape = std::make_shared<SorvTape>(frames, 48000.0, 0.0);
     std::vector<float> chunk(2 * 65536);
@@ -107,6 +115,8 @@ void saveAgainstCopy(const QString& base, int minutes)
         store.takeSaver().save(tape, sketch);
         store.takeSaver().waitForSaves(600000);
         const double save = milliseconds(t);
+        // The family's copy of the render follows the save; it is done before the copy is timed.
+        spin([&] { return store.publisher().inFlight() == 0; });
 
         const QString folder = base + "/copies";
         QDir(folder).removeRecursively();
@@ -128,22 +138,22 @@ void saveAgainstCopy(const QString& base, int minutes)
     std::printf("take_save_%dmin_vs_cp_sync_median: %.2f ratio\n", minutes, ratios[3]);
     QDir(root).removeRecursively();
     QDir(base + "/copies").removeRecursively();
+    QDir(base + "/save/group").removeRecursively();
 }
 
 std::pair<int, double> reconcile(const QString& base)
 {
     const QString root = base + "/reconcile/Sorv";
     const QString group = base + "/reconcile/group";
-    QDir().mkpath(group);
     writeSketches(root, 500, true);
-    PellimarShared family(group);
-    SorvStore store(root, &family);
-    const int before = family.registryWrites();
+    const auto family = familyIn(group);
+    SorvStore store(root, family.get());
+    const int before = family->registryWrites();
     QElapsedTimer t;
     t.start();
     store.publisher().reconcile();
     spin([&] { return store.publisher().inFlight() == 0; });
-    return {family.registryWrites() - before, milliseconds(t)};
+    return {family->registryWrites() - before, milliseconds(t)};
 }
 
 } // namespace
