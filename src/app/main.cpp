@@ -124,10 +124,7 @@ int main(int argc, char* argv[])
         sorv::perfLog("app.leftovers.removed", std::to_string(swept));
     const ProcessFoldersRemoval removal;
 
-    sorv::SorvApp root(app);
-    // Before the library first appears, so a cold start opens the armed sketch and nothing else.
-    if (startRecording)
-        root.recordRequest().startRecording();
+    sorv::SorvApp root(app, startRecording ? sorv::SorvApp::Launch::startRecording : sorv::SorvApp::Launch::plain);
     QQmlApplicationEngine engine;
     // Requests answered while the store loaded arrive once the event loop runs.
     QObject::connect(&instance, &sorv::SingleInstance::requestReceived, &app, [&](const QByteArray& what) {

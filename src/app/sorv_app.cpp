@@ -132,11 +132,12 @@ void showVideosFolder()
 }
 } // namespace
 
-SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
+SorvApp::SorvApp(QGuiApplication& app, Launch launch, QObject* parent) : QObject(parent)
 {
-    // OpenGL is asked now and answers before the first window, while the app is made meanwhile.
-    sceneGraph_ = std::make_unique<SceneGraphChoice>(
-        SceneGraphChoice::system([] { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }));
+    // OpenGL is asked now and answers before the first window, while the app is made meanwhile;
+    // a launch that records asks once its take has started.
+    if (launch == Launch::plain)
+        askSceneGraph();
     defaults_ = Settings::user();
     // Opened at once on a thread of its own, so the first engine finds it ready.
     jack_ = startJackClient("Sorv", storedJackConnections());
@@ -187,6 +188,12 @@ SorvApp::SorvApp(QGuiApplication& app, QObject* parent) : QObject(parent)
         [this] { library_->createRecording(false); });
     connectLibraryAndScreens();
     connectPullouts();
+
+    // Before the library first appears, so a cold start opens the armed sketch and nothing else.
+    if (launch == Launch::startRecording) {
+        request_->startRecording();
+        askSceneGraph();
+    }
 
     connect(&app, &QCoreApplication::aboutToQuit, this, &SorvApp::finishWork);
     connect(&app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -272,6 +279,12 @@ bool SorvApp::load(QQmlApplicationEngine& engine, const QUrl& rootView)
                 enterBackground();
         });
     return true;
+}
+
+void SorvApp::askSceneGraph()
+{
+    sceneGraph_ = std::make_unique<SceneGraphChoice>(
+        SceneGraphChoice::system([] { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }));
 }
 
 void SorvApp::settleSceneGraph()

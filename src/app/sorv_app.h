@@ -53,7 +53,11 @@ class SorvApp : public QObject {
     Q_PROPERTY(bool demoMode READ demoMode CONSTANT)
 
 public:
-    explicit SorvApp(QGuiApplication& app, QObject* parent = nullptr);
+    // A launch asked to record (`sorv --start-recording`) starts its take as soon as the objects
+    // the take needs are made, ahead of anything it doesn't (the OpenGL question, the views).
+    enum class Launch { plain, startRecording };
+
+    explicit SorvApp(QGuiApplication& app, Launch launch = Launch::plain, QObject* parent = nullptr);
     ~SorvApp() override;
 
     // Registers the bundled fonts, reads whether the desktop reduces motion, hands every area's
@@ -87,6 +91,8 @@ public:
 
 private:
     void applyPalette(QGuiApplication& app);
+    // Starts asking OpenGL what it runs on (a thread of its own loads the driver meanwhile).
+    void askSceneGraph();
     // Before the first window: the software scene graph where OpenGL runs on the processor.
     void settleSceneGraph();
     void connectLibraryAndScreens();
