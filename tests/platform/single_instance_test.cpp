@@ -149,40 +149,50 @@ TEST(SingleInstance, WhateverElseStandsAtTheSocketIsMovedAsideNotRemoved)
     }
 }
 
-TEST(SingleInstance, OnlyTheLastFewThingsMovedAsideAreKept)
+TEST(SingleInstance, OnlyWhatItMovedAsideItselfIsRemovedAndNeverAFolder)
 {
-    // Junk at the socket at every launch: what earlier launches moved aside goes, newest kept,
-    // whatever it is (a moved folder with what it holds, a link as a link); nothing else beside
-    // the socket is touched.
+    // Junk at the socket at launch after launch: of the files and links this app moved aside, the
+    // newest few stay and older ones go (a link as a link). A folder it moved aside stays with
+    // what it holds; the user's own "sorv.socket.moved-<n>", and a file the user put where a
+    // moved one was, are never touched.
     test::TempDir dir, elsewhere;
     const QString path = dir.path() + "/sorv.socket";
     const QString aside = path + ".moved-";
-    ASSERT_TRUE(test::writeFile(aside + "1700000000001", "oldest"));
-    ASSERT_TRUE(QDir().mkpath(aside + "1700000000002/inside") && test::writeFile(aside + "1700000000002/inside/a", "x"));
+    ASSERT_TRUE(QDir().mkpath(aside + "5") && test::writeFile(aside + "5/song.txt", "the user's"));
+    ASSERT_TRUE(test::writeFile(aside + "6", "the user's"));
     ASSERT_TRUE(test::writeFile(elsewhere.file("target"), "not ours to remove"));
-    ASSERT_TRUE(QFile::link(elsewhere.file("target"), aside + "1700000000003"));
-    ASSERT_TRUE(test::writeFile(aside + "1700000000010", "second newest before"));
-    ASSERT_TRUE(test::writeFile(aside + "900000000000", "older, though its name sorts later"));
-    ASSERT_TRUE(QDir().mkpath(aside + "1700000000020"));
-    const QStringList untouched = {aside + "notes", dir.path() + "/other.socket.moved-1", dir.path() + "/mine.txt"};
-    for (const QString& file : untouched)
-        ASSERT_TRUE(test::writeFile(file, "kept"));
-    ASSERT_TRUE(test::writeFile(path, "junk of this launch"));
+    ASSERT_TRUE(QDir().mkpath(path) && test::writeFile(path + "/take.txt", "a folder of the user's"));
 
-    SingleInstance instance(path, kRequests);
-    ASSERT_TRUE(instance.listen()) << instance.error().toStdString();
-    EXPECT_EQ(instance.removedAside(), 4);
-    QStringList left = QDir(dir.path()).entryList({"sorv.socket.moved-*"}, QDir::AllEntries | QDir::System);
-    left.sort();
-    QStringList expected = {QFileInfo(instance.movedAside()).fileName(), "sorv.socket.moved-1700000000010",
-                            "sorv.socket.moved-1700000000020", "sorv.socket.moved-notes"};
-    expected.sort();
-    EXPECT_EQ(left, expected);
-    EXPECT_EQ(test::readFile(instance.movedAside()), "junk of this launch");
-    for (const QString& file : untouched)
-        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    auto launch = [&] {
+        SingleInstance instance(path, kRequests);
+        EXPECT_TRUE(instance.listen()) << instance.error().toStdString();
+        EXPECT_TRUE(SingleInstance::send(path, "activate"));
+        return std::pair(instance.movedAside(), instance.removedAside());
+    };
+    const QString movedFolder = launch().first;
+    QStringList movedFiles;
+    for (int n = 0; n < 5; ++n) {
+        if (n == 1)
+            ASSERT_TRUE(QFile::link(elsewhere.file("target"), path));
+        else
+            ASSERT_TRUE(test::writeFile(path, "junk " + QByteArray::number(n)));
+        const auto [moved, removed] = launch();
+        movedFiles << moved;
+        if (n == 2) {
+            // The user puts a file of their own where the first one moved aside was.
+            ASSERT_TRUE(QFile::remove(movedFiles[0]) && test::writeFile(movedFiles[0], "the user's now"));
+        }
+        EXPECT_EQ(removed, n == 4 ? 1 : 0) << n;
+    }
+
+    EXPECT_EQ(test::readFile(movedFolder + "/take.txt"), "a folder of the user's");
+    EXPECT_EQ(test::readFile(aside + "5/song.txt"), "the user's");
+    EXPECT_EQ(test::readFile(aside + "6"), "the user's");
+    EXPECT_EQ(test::readFile(movedFiles[0]), "the user's now");
+    EXPECT_FALSE(QFileInfo(movedFiles[1]).isSymLink()) << "the older link went";
     EXPECT_EQ(test::readFile(elsewhere.file("target")), "not ours to remove");
-    EXPECT_TRUE(SingleInstance::send(path, "activate"));
+    for (int n = 2; n < 5; ++n)
+        EXPECT_EQ(test::readFile(movedFiles[n]), "junk " + QByteArray::number(n));
 }
 
 TEST(StoreLock, OneHolderAtATimeUntilItLetsGo)

@@ -2,9 +2,9 @@
 
 #include "platform/base/folders.h"
 #include "platform/process/instance_client.h"
+#include "platform/process/moved_aside_record.h"
 #include "platform/threads/thread_handoff.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -13,12 +13,9 @@
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <optional>
-#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,35 +25,6 @@ namespace sorv {
 namespace {
 const QByteArray kAnswer(instance_wire::kAnswer.data(), qsizetype(instance_wire::kAnswer.size()));
 constexpr int kClientTimeoutMs = 2000;
-const QString kMovedAsideTag = QStringLiteral(".moved-");
-
-// Removes what earlier launches moved aside from `path` ("<path>.moved-<ms>") but the newest
-// `kept`, with what a moved folder holds (a link goes as a link). How many went.
-int removeOlderMovedAside(const QString& path, int kept)
-{
-    const QFileInfo socket(path);
-    const QString prefix = socket.fileName() + kMovedAsideTag;
-    QDir folder(socket.path());
-    std::vector<std::pair<qint64, QString>> moved;
-    for (const QString& name : folder.entryList({prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::System |
-                                                                                 QDir::Hidden | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 ms = name.mid(prefix.size()).toLongLong(&number);
-        if (number)
-            moved.emplace_back(ms, folder.filePath(name));
-    }
-    if (moved.size() <= size_t(kept))
-        return 0;
-    std::sort(moved.begin(), moved.end(), std::greater<>());
-    int removed = 0;
-    for (auto it = moved.begin() + kept; it != moved.end(); ++it) {
-        const QFileInfo entry(it->second);
-        const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(it->second).removeRecursively()
-                                                             : QFile::remove(it->second);
-        removed += gone ? 1 : 0;
-    }
-    return removed;
-}
 } // namespace
 
 SingleInstance::SingleInstance(QString socketPath, QSet<QByteArray> accepted, QObject* parent)
@@ -110,14 +78,15 @@ bool SingleInstance::listen()
             probe.abort();
             QLocalServer::removeServer(path_);
         } else {
-            const QString aside = path_ + kMovedAsideTag + QString::number(QDateTime::currentMSecsSinceEpoch());
-            if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(aside).constData()) != 0) {
+            MovedAsideRecord record(path_);
+            const QString aside = record.moveAside();
+            if (aside.isEmpty()) {
                 error_ = path_ + QStringLiteral(" is not this app's socket and can't be moved aside: ") +
                          QString::fromLocal8Bit(std::strerror(errno));
                 return false;
             }
             movedAside_ = aside;
-            removedAside_ = removeOlderMovedAside(path_, kMovedAsideKept);
+            removedAside_ = record.removeAllButNewest(kMovedAsideKept);
         }
     }
     thread_ = new QThread(this);

@@ -38,7 +38,8 @@ public:
     // Starts listening. A socket left by an instance that died is removed first, and anything
     // else in its place (a file, a folder, a FIFO, a link, another user's socket) is moved aside
     // (movedAside() says where), beside the last kMovedAsideKept moved there before; older ones
-    // go (removedAside() says how many). False when a live instance of this user already listens
+    // go (removedAside() says how many), but only what this app moved aside itself, and never a
+    // folder (see moved_aside_record.h). False when a live instance of this user already listens
     // there, or the socket can't be made. `error` then says which.
     bool listen();
     QString error() const { return error_; }
