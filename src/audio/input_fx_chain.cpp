@@ -1,6 +1,7 @@
 #include "audio/input_fx_chain.h"
 
 #include "audio/fx_chain_state.h"
+#include "platform/base/event_log.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace sorv {
@@ -496,9 +498,18 @@ void InputFXChain::apply(const FXChainState& state, double sampleRate)
     // A slot the state does not name is emptied, so the chain ends up as the state describes it
     // rather than as a mix of the old chain and the new one.
     std::array<bool, kSlotCount> named{};
-    for (const FXSlotState& entry : state.slotStates)
+    leftOutOfSlots_ = 0;
+    for (const FXSlotState& entry : state.slotStates) {
         if (isSlot(entry.slot))
             named[entry.slot] = true;
+        else
+            ++leftOutOfSlots_;
+    }
+    if (leftOutOfSlots_ > 0)
+        perfLog("fx.restore.leftOut", std::to_string(leftOutOfSlots_) + " of " +
+                                          std::to_string(state.slotStates.size()) +
+                                          " saved effects left out: the chain has " + std::to_string(kSlotCount) +
+                                          " slots");
     for (int slot = 0; slot < kSlotCount; ++slot)
         if (!named[slot] && (isSlotLoaded(slot) || fxSlots_[slot].desc))
             clearSlot(slot);

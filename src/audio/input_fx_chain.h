@@ -118,7 +118,11 @@ public:
 
     // Saved state (fx_chain_state.h).
     FXChainState snapshot() const;
+    // A chain saved with more effects than there are slots (a slot number past the last) keeps
+    // those in the slots and leaves the rest out, logged ("fx.restore.leftOut").
     void apply(const FXChainState& state, double sampleRate);
+    // How many effects of the chain applied last were left out for want of a slot.
+    int leftOutOfSlots() const { return leftOutOfSlots_; }
     void restoreState(const std::optional<QString>& error, const FXSlotState& entry,
                       const std::function<void()>& completion);
 
@@ -166,6 +170,7 @@ private:
     std::array<Slot, kSlotCount> fxSlots_;
     std::atomic<std::uint64_t> renderPasses_{0};
     std::function<void(int slot)> onUnitLeaving_;
+    int leftOutOfSlots_ = 0;
 
     std::atomic<bool> bypassAll_{false};
     std::atomic<float> crossfade_{0.5f};

@@ -80,6 +80,16 @@ Item {
                     width: parent.width - 32
                     spacing: 6
 
+                    Text {
+                        objectName: "leftOutLine"
+                        width: parent.width
+                        visible: text !== ""
+                        wrapMode: Text.WordWrap
+                        textFormat: Text.PlainText
+                        text: sheet.leftOutText
+                        font { family: "monospace"; pixelSize: 10; bold: true }
+                        color: SorvTheme.danger
+                    }
                     SorvSectionHeader { text: "FX MIX — A ↕ B · DRY ↔ WET" }
                     Item {
                         width: parent.width

@@ -26,6 +26,17 @@ QString FXChainSheet::renderErrorText(std::uint32_t failCount, std::int32_t last
     return QStringLiteral("render errors: %1 (%2)").arg(failCount).arg(lastStatus);
 }
 
+QString FXChainSheet::leftOutText() const
+{
+    const int leftOut = ready() ? chain().leftOutOfSlots() : 0;
+    if (leftOut == 0)
+        return {};
+    return QStringLiteral("%1 saved effect%2 left out: only %3 slots")
+        .arg(leftOut)
+        .arg(leftOut == 1 ? QString() : QStringLiteral("s"))
+        .arg(InputFXChain::kSlotCount);
+}
+
 QVariantList FXChainSheet::rows() const
 {
     QVariantList list;

@@ -30,6 +30,9 @@ class FXChainSheet : public sorv::EffectsSheetBase {
     // The slot whose picker or plug-in view is shown, -1 for none; at most one is set.
     Q_PROPERTY(int pickerSlot READ pickerSlot NOTIFY presentedChanged)
     Q_PROPERTY(int pluginUISlot READ pluginUISlot NOTIFY presentedChanged)
+    // The word for effects of a restored chain that found no slot ("16 saved effects left out:
+    // only 4 slots"), empty when all fitted.
+    Q_PROPERTY(QString leftOutText READ leftOutText NOTIFY versionChanged)
 
 public:
     explicit FXChainSheet(QObject* parent = nullptr);
@@ -45,6 +48,7 @@ public:
     double padY() const;
     int pickerSlot() const { return pickerSlot_; }
     int pluginUISlot() const { return pluginUISlot_; }
+    QString leftOutText() const;
 
     // "render errors: 3 (-50)"; empty without failures.
     static QString renderErrorText(std::uint32_t failCount, std::int32_t lastStatus);

@@ -4,6 +4,8 @@
 #include "effects_fixture.h"
 #include "screens/effects/fx_chain_sheet.h"
 #include "screens/effects/fx_plugin_windows.h"
+#include "audio/fx_chain_state.h"
+#include "support/captured_output.h"
 
 #include <QSignalSpy>
 #include <QVariantMap>
@@ -72,6 +74,29 @@ TEST_F(ChainSheet, RowsReadEachSlotAsTheChainHoldsIt)
         EXPECT_EQ(r["bypassLabel"].toString(), expected[i].bypassLabel);
         EXPECT_EQ(r["errorText"].toString(), expected[i].errorText);
     }
+}
+
+TEST_F(ChainSheet, ASavedChainLongerThanTheSlotsSaysWhatWasLeftOut)
+{
+    // Twenty effects saved: four fit, the log and the sheet say the other sixteen were left out.
+    const auto savedChain = [](int effects) {
+        FXChainState state;
+        for (int slot = 0; slot < effects; ++slot)
+            state.slotStates.push_back({slot, kAmp, "Simple Amplifier", false, std::nullopt, std::nullopt});
+        return state;
+    };
+    CapturedOutput output;
+    chain().apply(savedChain(20), 48000);
+    const std::string log = output.release().out;
+    EXPECT_NE(log.find("fx.restore.leftOut  16 of 20 saved effects left out: the chain has 4 slots"), std::string::npos)
+        << log;
+    FXChainSheet opened{engine.get(), services.get()};
+    EXPECT_EQ(opened.leftOutText(), "16 saved effects left out: only 4 slots");
+
+    chain().apply(savedChain(5), 48000);
+    EXPECT_EQ(opened.leftOutText(), "1 saved effect left out: only 4 slots");
+    chain().apply(savedChain(4), 48000);
+    EXPECT_EQ(opened.leftOutText(), "");
 }
 
 TEST_F(ChainSheet, RenderErrorText)
