@@ -10,11 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -60,6 +66,18 @@ QByteArray soundPackets(const QString& path)
     p.start("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a:0", "-c", "copy", "-f", "md5", "-"});
     p.waitForFinished(60000);
     return p.readAllStandardOutput().trimmed();
+}
+
+// The process's data (its heap and private mappings), as the kernel counts it against RLIMIT_DATA.
+long long currentDataBytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmData:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
 }
 
 } // namespace
@@ -146,6 +164,39 @@ TEST(VideoCrop, TheSoundDecodesWithinFullScale)
     EXPECT_EQ(probe.audioCodec, "aac");
     EXPECT_NEAR(probe.duration, 2.0, 0.1);
     EXPECT_NEAR(probe.pictures, 60, 1);
+}
+
+// The sound check reads the recording in pieces: a long capture's decoded sound (gigabytes for
+// two hours) is never held whole. 16 s of loud sound decode to 6 MB (and the whole check once
+// held several times that); it runs in a child process allowed 8 MB beyond what it already has.
+TEST(VideoCrop, TheSoundCheckHoldsOnlyPiecesOfALongRecording)
+{
+    TempDir dir;
+    ffmpeg({"-f", "lavfi", "-i", kLoudPlayback, "-t", "2", "-c:a", "pcm_f32le", dir.file("loud.wav")});
+    ffmpeg({"-stream_loop", "7", "-i", dir.file("loud.wav"), "-c:a", "aac", dir.file("long.m4a")});
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr rlim_t kBeyondNow = 8 << 20;
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int outcome = 3;
+        try {
+            const rlim_t data = rlim_t(currentDataBytes()) + kBeyondNow;
+            const struct rlimit limit{data, data};
+            if (::setrlimit(RLIMIT_DATA, &limit) == 0) {
+                const auto fitted = fitSoundWithinFullScale(dir.file("long.m4a"), 128000);
+                outcome = std::holds_alternative<RefittedSound>(fitted) ? 0 : 1;
+            }
+        } catch (const std::bad_alloc&) {
+            outcome = 2;
+        }
+        ::_exit(outcome);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the check ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: it failed, 2: out of memory, 3: no limit could be set";
 }
 
 TEST(VideoCrop, FailuresSayWhy)
