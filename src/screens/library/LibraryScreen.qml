@@ -144,20 +144,43 @@ Item {
             onActiveFocusChanged: {
                 if (!activeFocus)
                     keyed = false
+                else if (currentIndex >= 0)
+                    revealCurrent()
                 Qt.callLater(placeInTabOrder) // qmllint disable type
             }
+            // Up and Down are the view's own; Page Up, Page Down, Home and End go a page of rows or
+            // to an end. A row the keys move to, or whose menu they open, is brought into sight
+            // (the wheel may have scrolled it away).
             Keys.onPressed: event => {
                 if (event.key === Qt.Key_Up || event.key === Qt.Key_Down)
                     keyed = true
+                const to = event.key === Qt.Key_Up || event.key === Qt.Key_Down
+                           ? -1 : rowKeys.step(event.key, event.modifiers, currentIndex, count, rowsAPage())
+                if (to >= 0) {
+                    keyed = true
+                    currentIndex = to
+                    revealCurrent()
+                    event.accepted = true
+                    return
+                }
                 event.accepted = rowKeys.opensMenu(event.key, event.modifiers) && currentItem !== null
-                if (event.accepted)
+                if (event.accepted) {
+                    revealCurrent()
                     rowMenu.openOn(currentItem, 24, currentItem.height / 2)
+                }
             }
             RowKeys { id: rowKeys }
             function openCurrent() { if (currentItem) root.library.openRecording(currentItem.sketchId) } // qmllint disable type
-            // The ringed row comes into sight at once as the keys move along a list longer than
-            // the view (the view's own glide toward it takes seconds).
-            onCurrentIndexChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
+            // How many whole rows the view shows.
+            function rowsAPage() {
+                const row = currentItem ? currentItem.height + spacing : 0
+                return row > 0 ? Math.max(1, Math.floor((height - topMargin - bottomMargin + spacing) / row)) : 1
+            }
+            // The current row into sight at once (the view's own glide toward it takes seconds).
+            function revealCurrent() {
+                positionViewAtIndex(currentIndex, ListView.Contain)
+            }
+            onCurrentIndexChanged: if (activeFocus) revealCurrent()
             Keys.onReturnPressed: openCurrent()
             Keys.onEnterPressed: openCurrent()
             KeyboardFocus {

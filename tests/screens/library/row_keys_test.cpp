@@ -15,6 +15,7 @@ TEST(RowKeys, MoveAlongAListAndStopAtItsEnds)
         const char* what;
         int key, modifiers, current, count;
         int lands;
+        int page = 0;
     } cases[] = {
         {"Down", Qt::Key_Down, Qt::NoModifier, 1, 4, 2},
         {"Up", Qt::Key_Up, Qt::NoModifier, 2, 4, 1},
@@ -34,10 +35,17 @@ TEST(RowKeys, MoveAlongAListAndStopAtItsEnds)
         {"Return", Qt::Key_Return, Qt::NoModifier, 1, 4, none},
         {"Tab", Qt::Key_Tab, Qt::NoModifier, 1, 4, none},
         {"Delete", Qt::Key_Delete, Qt::NoModifier, 1, 4, none},
+        {"Page Down goes a page", Qt::Key_PageDown, Qt::NoModifier, 1, 20, 6, 5},
+        {"Page Up goes a page", Qt::Key_PageUp, Qt::NoModifier, 12, 20, 7, 5},
+        {"Page Down stops at the last row", Qt::Key_PageDown, Qt::NoModifier, 18, 20, 19, 5},
+        {"Page Up stops at the first row", Qt::Key_PageUp, Qt::NoModifier, 3, 20, 0, 5},
+        {"Page Down from no row reaches the first", Qt::Key_PageDown, Qt::NoModifier, none, 20, 0, 5},
+        {"the page keys of a list without pages", Qt::Key_PageDown, Qt::NoModifier, 1, 20, none},
+        {"Ctrl+Page Down is not the list's", Qt::Key_PageDown, Qt::ControlModifier, 1, 20, none, 5},
     };
     const RowKeys keys;
     for (const auto& c : cases)
-        EXPECT_EQ(keys.step(c.key, c.modifiers, c.current, c.count), c.lands) << c.what;
+        EXPECT_EQ(keys.step(c.key, c.modifiers, c.current, c.count, c.page), c.lands) << c.what;
 }
 
 TEST(RowKeys, TheMenuKeyOrShiftF10OpensARowsMenu)
