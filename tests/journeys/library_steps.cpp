@@ -5,6 +5,7 @@
 #include "app/sorv_app.h"
 #include "journeys/support/journey_app.h"
 #include "journeys/support/tone_rig.h"
+#include "screens/library/import_picker_place.h"
 #include "screens/library/import_pipeline.h"
 #include "screens/library/library_controller.h"
 #include "screens/recording/shell/recording_screen_controller.h"
@@ -66,8 +67,9 @@ void importThroughThePicker(JourneyApp& app, const QString& folder, int files, c
         picker = item->findChild<QObject*>("fileImporter");
     ASSERT_TRUE(picker);
     ASSERT_TRUE(app.waitFor([&] { return picker->property("visible").toBool(); })) << "IMPORT FILE showed no picker";
-    // It starts at home; the user goes to the folder of the files.
-    EXPECT_EQ(picker->property("currentFolder").toUrl(), QUrl::fromLocalFile(QDir::homePath()));
+    // It starts where the last import came from (home at first); the user goes to the folder of
+    // the files.
+    EXPECT_EQ(picker->property("currentFolder").toUrl(), app.root().library().importPlace()->start());
     picker->setProperty("currentFolder", QUrl::fromLocalFile(folder));
     // The rows of that folder (not those of home still going).
     const QString inFolder = QUrl::fromLocalFile(folder).toString() + "/";

@@ -5,7 +5,9 @@ import Sorv.Kit
 import Sorv.Library
 
 // The file importer: audio files, several at once, while `showFileImporter` is set. It starts in
-// the home folder; a click on a folder goes into it, a click picks a file, Ctrl+click adds or
+// the folder the last import came from (at first the home folder); Ctrl+L, or a click on the
+// path, opens the path field, where a folder's path typed and Return go there (a path that is no
+// folder says so under the field) and Escape goes back to the list; a click on a folder goes into it, a click picks a file, Ctrl+click adds or
 // takes one away, Shift+click picks a run, Ctrl+A picks every file. The list has the keys while
 // it shows: the arrows, Home and End move along it (the current row ringed) and pick as
 // `FileSelection` says, Return goes into the current folder, Backspace goes up. IMPORT (or a
@@ -16,7 +18,10 @@ Popup {
     id: root
 
     property var library: Library
-    property url currentFolder: root.library.linkedFolders.pickerStart
+    readonly property var importPlace: root.library.importPlace
+    property url currentFolder: root.importPlace.start
+    // The path field shows in place of the folder's path.
+    property bool editingPath: false
     // The files picked in the current folder, in the list's order.
     readonly property var selectedFiles: {
         const urls = []
@@ -33,6 +38,7 @@ Popup {
         if (files.length === 0)
             return
         accepted()
+        root.importPlace.remember(root.currentFolder)
         library.showFileImporter = false
         library.importFiles(files)
         close()
@@ -44,6 +50,24 @@ Popup {
             root.currentFolder = folderModel.get(row, "fileUrl")
         else
             root.accept()
+    }
+    function editPath() {
+        root.editingPath = true
+        pathField.text = folderModel.shownFolder
+        pathField.selectAll()
+        pathField.forceActiveFocus(Qt.ShortcutFocusReason)
+    }
+    function closePath() {
+        root.editingPath = false
+        root.importPlace.clearError()
+        list.forceActiveFocus()
+    }
+    function goToTyped() {
+        const folder = root.importPlace.go(pathField.text, root.currentFolder)
+        if (folder.toString() === "")
+            return
+        root.currentFolder = folder
+        root.closePath()
     }
     function goUp() {
         const path = root.currentFolder.toString().replace(/\/+$/, "") // qmllint disable type
@@ -65,7 +89,7 @@ Popup {
 
     onCurrentFolderChanged: selection.clear()
     onAboutToShow: keysBefore.take(body.Window)
-    onOpened: { selection.clear(); list.forceActiveFocus() }
+    onOpened: { selection.clear(); root.editingPath = false; root.importPlace.clearError(); list.forceActiveFocus() }
     onClosed: {
         if (root.library.showFileImporter) {
             rejected()
@@ -75,6 +99,11 @@ Popup {
     }
     KeysHandedBack {
         id: keysBefore
+    }
+    Shortcut {
+        sequence: "Ctrl+L"
+        enabled: root.visible
+        onActivated: root.editPath()
     }
 
     // The flag drives the picker; the picker's own closing clears the flag.
@@ -153,18 +182,53 @@ Popup {
             Text {
                 objectName: "filePickerFolder"
                 anchors { left: up.right; leftMargin: 12; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                visible: !root.editingPath
                 textFormat: Text.PlainText
                 text: folderModel.shownFolder
                 elide: Text.ElideLeft
                 color: SorvTheme.muted
                 font { family: "monospace"; pixelSize: 11 }
+                MouseArea { anchors.fill: parent; onClicked: root.editPath() }
             }
+            TextField {
+                id: pathField
+                objectName: "filePickerPath"
+                anchors { left: up.right; leftMargin: 12; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                visible: root.editingPath
+                height: 28
+                placeholderText: "Folder path"
+                color: SorvTheme.text
+                placeholderTextColor: SorvTheme.muted
+                font { family: "monospace"; pixelSize: 11 }
+                background: Rectangle {
+                    color: SorvTheme.surface
+                    border.color: root.importPlace.error !== "" ? SorvTheme.danger : SorvTheme.border
+                    border.width: 1
+                }
+                Accessible.name: "Folder path"
+                onTextEdited: root.importPlace.clearError()
+                onAccepted: root.goToTyped()
+                Keys.onEscapePressed: event => { root.closePath(); event.accepted = true }
+                FocusRing {}
+            }
+        }
+        Text {
+            id: pathError
+            objectName: "filePickerPathError"
+            anchors { left: parent.left; leftMargin: 16; right: parent.right; rightMargin: 16; top: place.bottom }
+            visible: text !== ""
+            height: visible ? implicitHeight + 6 : 0
+            textFormat: Text.PlainText
+            text: root.importPlace.error
+            elide: Text.ElideMiddle
+            color: SorvTheme.danger
+            font { family: "monospace"; pixelSize: 10; bold: true }
         }
 
         ListView {
             id: list
             objectName: "filePickerList"
-            anchors { left: parent.left; right: parent.right; top: place.bottom; bottom: parent.bottom; bottomMargin: 8 }
+            anchors { left: parent.left; right: parent.right; top: pathError.bottom; bottom: parent.bottom; bottomMargin: 8 }
             clip: true
             model: folderModel
             boundsBehavior: Flickable.StopAtBounds

@@ -12,6 +12,7 @@
 #include "screens/library/export_copy.h"
 #include "screens/library/family_tab.h"
 #include "screens/library/folders_tab.h"
+#include "screens/library/import_picker_place.h"
 #include "screens/library/import_pipeline.h"
 #include "screens/library/library_notices.h"
 #include "screens/library/qx_folder_bookmarks.h"
@@ -63,6 +64,7 @@ LibraryController::LibraryController(Services services, QObject* parent)
     foldersTab_ = std::make_unique<FoldersTab>(FoldersTab::Services{*folders_, store, *importer_, services_.scheduler,
                                                                     [this](const QString& e) { setStatusError(e); },
                                                                     services_.softImpact});
+    importPlace_ = std::make_unique<ImportPickerPlace>(services_.defaults);
     familyTab_ = std::make_unique<FamilyTab>(FamilyTab::Services{store, store.suite(), *preview_, *importer_,
                                                                  [this](const SorvRecording& r) { select(r); },
                                                                  services_.softImpact});

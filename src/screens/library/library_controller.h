@@ -33,6 +33,7 @@ namespace sorv {
 class CaptureList;
 class FamilyTab;
 class FoldersTab;
+class ImportPickerPlace;
 class ImportPipeline;
 class KitScheduler;
 class LibraryNotices;
@@ -62,6 +63,8 @@ class LibraryController : public QObject {
     Q_PROPERTY(sorv::ImportPipeline* importer READ importer CONSTANT)
     Q_PROPERTY(sorv::CaptureList* captures READ captures CONSTANT)
     Q_PROPERTY(sorv::FoldersTab* linkedFolders READ linkedFolders CONSTANT)
+    // Where the import picker opens, and the folder typed into its path field.
+    Q_PROPERTY(sorv::ImportPickerPlace* importPlace READ importPlace CONSTANT)
     Q_PROPERTY(sorv::FamilyTab* familyTab READ familyTab CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     // Null while the list shows.
@@ -122,6 +125,7 @@ public:
     ImportPipeline* importer() const { return importer_.get(); }
     CaptureList* captures() const { return captures_.get(); }
     FoldersTab* linkedFolders() const { return foldersTab_.get(); }
+    ImportPickerPlace* importPlace() const { return importPlace_.get(); }
     FamilyTab* familyTab() const { return familyTab_.get(); }
     int count() const;
 
@@ -231,6 +235,7 @@ private:
     std::unique_ptr<CaptureList> captures_;
     std::unique_ptr<ImportPipeline> importer_;
     std::unique_ptr<FoldersTab> foldersTab_;
+    std::unique_ptr<ImportPickerPlace> importPlace_;
     std::unique_ptr<FamilyTab> familyTab_;
     std::optional<SorvRecording> selected_;
     std::optional<SorvRecording> renaming_;

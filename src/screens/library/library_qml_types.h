@@ -3,7 +3,7 @@
 // The library's types as the module "Sorv.Library" shows them to QML: the controller as the
 // singleton Library, handed in by provideLibraryToQml (the app's one instance; tests and benchmarks
 // bring one per run), the objects it hands out (PreviewPlayer, LibraryNotices, QXFolderBookmarks,
-// TakeSavePulloutModel, ImportPipeline, CaptureList, FoldersTab, FamilyTab), and what QML creates:
+// TakeSavePulloutModel, ImportPipeline, CaptureList, FoldersTab, FamilyTab, ImportPickerPlace), and what QML creates:
 // the drawn QXWaveThumb, FileSelection, RowKeys and AudioFolderModel.
 
 #include "kit/preview_player.h"
@@ -13,6 +13,7 @@
 #include "screens/library/family_tab.h"
 #include "screens/library/file_selection.h"
 #include "screens/library/folders_tab.h"
+#include "screens/library/import_picker_place.h"
 #include "screens/library/import_pipeline.h"
 #include "screens/library/library_controller.h"
 #include "screens/library/library_notices.h"
@@ -80,6 +81,13 @@ struct FoldersTabQml {
     Q_GADGET
     QML_FOREIGN(sorv::FoldersTab)
     QML_NAMED_ELEMENT(FoldersTab)
+    QML_UNCREATABLE("handed out by Library")
+};
+
+struct ImportPickerPlaceQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::ImportPickerPlace)
+    QML_NAMED_ELEMENT(ImportPickerPlace)
     QML_UNCREATABLE("handed out by Library")
 };
 

@@ -6,6 +6,7 @@
 #include "support/screenshots.h"
 #include "support/sorv_process.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QSettings>
@@ -119,6 +120,11 @@ void JourneyApp::wheel(QQuickItem* item, int degrees)
     const QPointF at = centreOf(item);
     QWheelEvent event(at, window_->mapToGlobal(at), QPoint(), QPoint(0, degrees * 8), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
+    // A wheel's turns come at times of their own: a view takes turns stamped at one moment as one.
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    event.setTimestamp(quint64(clock.elapsed()) + 1);
     QGuiApplication::sendEvent(window_, &event);
 }
 
