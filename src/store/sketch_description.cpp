@@ -51,17 +51,20 @@ void keepDamaged(SorvRecording& recording, const QString& folder, const std::str
 std::optional<SketchDescription> readSketchDescription(const QString& folder, const QUuid& folderID)
 {
     auto bytes = readWholeFile(folder + QStringLiteral("/meta.json"), kMaxJsonFileBytes, RegularFile::Links::refuse);
-    if (!bytes) {
+    // A description too large to read is one with nothing readable: its tape is still the sketch.
+    const bool tooLarge = !bytes && bytes.error().code == EFBIG;
+    if (!bytes && !tooLarge) {
         // A folder without a description is not a sketch (the exports folder, say); one whose
         // description can't be read is, and the user should be able to find out why it's missing.
         if (bytes.error().code != ENOENT)
             perfLog("store.load.skip", bytes.error().describe());
         return std::nullopt;
     }
-    const std::string_view text(bytes->constData(), static_cast<std::size_t>(bytes->size()));
+    const std::string_view text = tooLarge ? std::string_view()
+                                           : std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size()));
     SalvagedSketch read = SorvRecording::salvage(text, folderID);
     if (read.damaged) {
-        keepDamaged(read.recording, folder, "meta.json holds no JSON object");
+        keepDamaged(read.recording, folder, tooLarge ? bytes.error().describe() : "meta.json holds no JSON object");
     } else {
         logRepairs(read);
     }

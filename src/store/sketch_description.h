@@ -4,10 +4,11 @@
 // sketch never goes missing for one field. A field that can't be read keeps its default (the
 // sample rate comes from the newest take; the repairs that follow take the length from the tape)
 // and is logged as "sketch.repair.<field>"; a key this version doesn't know is kept as it was,
-// unless its value can't be read ("sketch.repair.unknown"). Bytes that aren't UTF-8 are read as
-// Latin-1 characters ("sketch.repair.utf8"). A description of which nothing can be read is kept
-// beside it as "meta.json.damaged" and the sketch is listed as "Damaged sketch", with what its
-// folder still holds ("sketch.repair.damaged").
+// a value that isn't JSON as its raw text, unless it runs to the file's end ("sketch.repair.unknown").
+// Bytes that aren't UTF-8 are read as Latin-1 characters ("sketch.repair.utf8"). A description of
+// which nothing can be read, or too large to read (kMaxJsonFileBytes), is kept beside it as
+// "meta.json.damaged" and the sketch is listed as "Damaged sketch", with what its folder still
+// holds ("sketch.repair.damaged").
 //
 // Threads: main thread, inside the store's load.
 

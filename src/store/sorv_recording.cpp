@@ -2,6 +2,7 @@
 
 #include "platform/base/clock_text.h"
 #include "platform/files/json_salvage.h"
+#include "platform/files/json_raw_text.h"
 #include "store/model_hash.h"
 
 #include <QDateTime>
@@ -252,7 +253,14 @@ SorvRecording SorvRecording::fromJson(const Json& json, const QUuid& missingID, 
 
 FileResult<std::string> SorvRecording::encode() const
 {
-    return encodeJson(toJson());
+    // An unknown key's value that isn't JSON (jsonRawText in otherFields) goes back as it stood.
+    auto text = encodeJson(toJson());
+    // Every reader stops at kMaxJsonFileBytes: a longer description would hide its sketch from
+    // the next launch, so encoding fails and the one on disk stays instead.
+    if (text && static_cast<std::int64_t>(text->size()) > kMaxJsonFileBytes)
+        return FileError::plain("meta.json refused: it would be " + std::to_string(text->size()) +
+                                " bytes, more than the " + std::to_string(kMaxJsonFileBytes) + " read back");
+    return text;
 }
 
 FileResult<SorvRecording> SorvRecording::decode(std::string_view text, const QUuid& missingID, bool* filledIn)
@@ -274,10 +282,21 @@ SalvagedSketch SorvRecording::salvage(std::string_view text, const QUuid& missin
     std::optional<Json> json;
     if (auto parsed = parseJson(text); parsed && parsed->is_object()) {
         json = std::move(*parsed);
-    } else if (auto salvaged = salvageJsonObject(text); salvaged && !salvaged->object.empty()) {
+    } else if (auto salvaged = salvageJsonObject(text);
+               salvaged && std::any_of(salvaged->object.begin(), salvaged->object.end(),
+                                       [](const Json& value) { return !rawJsonText(value); })) {
         out.utf8Repaired = salvaged->utf8Repaired;
         for (std::string& key : salvaged->dropped)
             out.unread.push_back({std::move(key), "not JSON, or nested too deep"});
+        // A key this version reads is repaired; one it doesn't keeps its text as it stood.
+        for (auto it = salvaged->object.begin(); it != salvaged->object.end();) {
+            if (knowsKey(it.key()) && rawJsonText(it.value())) {
+                out.unread.push_back({it.key(), "not JSON, or nested too deep"});
+                it = salvaged->object.erase(it);
+            } else {
+                ++it;
+            }
+        }
         json = std::move(salvaged->object);
     }
     if (!json) {

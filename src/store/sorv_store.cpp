@@ -299,8 +299,11 @@ FileStatus SorvStore::writeMeta(const SorvRecording& recording) const
     if (!QDir().mkpath(sketchFolder))
         return FileError::fromErrno(errno ? errno : EIO, "create " + sketchFolder.toStdString());
     auto text = recording.encode();
-    if (!text)
+    if (!text) {
+        perfLog("store.meta.refused", "id=" + uuidText(recording.id).left(8).toStdString() + " " +
+                                          text.error().describe() + "; the one on disk is kept");
         return text.error();
+    }
     return writeFileAtomically(sketchFolder + QStringLiteral("/meta.json"), std::string_view(*text));
 }
 

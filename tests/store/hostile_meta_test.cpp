@@ -112,11 +112,6 @@ TEST(HostileMetaJson, ASketchWithAWholeTapeIsListedRepairedOnceAndKeepsWhatItDoe
          [](const SorvRecording& r, const SorvRecording&) { EXPECT_EQ(r.lengthSamples, kFrames); }},
         {"a space from a newer version", withValue("space", R"("wide")"), "sketch.repair.space",
          [](const SorvRecording& r, const SorvRecording&) { EXPECT_EQ(r.space, SorvSpace::dry); }},
-        {"an unknown field nested too deep", withValue("zzDeep", nested(300)), "sketch.repair.unknown",
-         [](const SorvRecording& r, const SorvRecording& s) {
-             EXPECT_FALSE(r.otherFields.contains("zzDeep"));
-             EXPECT_EQ(r.layerSnapshots, s.layerSnapshots);
-         }},
         {"snapshots nested too deep", withValue("waveformSnapshots", nested(300)), "sketch.repair.waveformSnapshots",
          [](const SorvRecording& r, const SorvRecording& s) {
              EXPECT_TRUE(r.waveformSnapshots.empty());
@@ -174,9 +169,16 @@ TEST(HostileMetaJson, ASketchWithAWholeTapeIsListedRepairedOnceAndKeepsWhatItDoe
 
 TEST(HostileMetaJson, ADescriptionWithNothingToReadIsListedAsDamagedAndKeptAside)
 {
-    const QByteArray cases[] = {"", QByteArray("\x00\x01garbage", 9), "[1,2,3]", "null", "{not json", "{\"name\":NaN}"};
+    // The last one too large to read at all: a field of 16 MiB that another program added.
+    const QByteArray cases[] = {"",
+                                QByteArray("\x00\x01garbage", 9),
+                                "[1,2,3]",
+                                "null",
+                                "{not json",
+                                "{\"name\":NaN}",
+                                "{\"name\":\"big\",\"zzHuge\":\"" + QByteArray(kMaxJsonFileBytes, 'x') + "\"}"};
     for (const QByteArray& junk : cases) {
-        SCOPED_TRACE(junk.toStdString());
+        SCOPED_TRACE(junk.left(64).toStdString());
         StoreRig rig(false);
         const Stored stored = storeSketch(rig);
         ASSERT_TRUE(writeFile(stored.meta, junk));
@@ -233,4 +235,77 @@ TEST(HostileMetaJson, EveryWriteKeepsTheFieldsThisVersionDoesNotRead)
     ASSERT_TRUE(store->takeSaver().waitForSaves(kPatienceMs));
     EXPECT_EQ(store->find(stored.sketch.id)->lengthSamples, 2 * kFrames);
     EXPECT_EQ(othersOnDisk(), QString()) << "after a take";
+}
+
+TEST(HostileMetaJson, AnUnknownValueThatIsNoJsonKeepsItsTextThroughARepair)
+{
+    const QByteArray values[] = {nested(257), "1e999", "NaN", "[1, NaN, {\"a\": [2]}]"};
+    for (const QByteArray& raw : values) {
+        SCOPED_TRACE(raw.left(64).toStdString());
+        StoreRig rig(false);
+        const Stored stored = storeSketch(rig);
+        // A space from a newer version: the launch repairs it and stores the repair.
+        const QByteArray hostile = withValue("zzRaw", raw)(withValue("space", R"("wide")")(readFile(stored.meta)));
+        ASSERT_TRUE(writeFile(stored.meta, hostile));
+        const QByteArray kept = "\"zzRaw\":" + raw + "}";
+
+        std::string log;
+        {
+            auto store = openLogged(rig, log);
+            ASSERT_TRUE(store->find(stored.sketch.id)) << log;
+            EXPECT_NE(log.find("sketch.repair.space"), std::string::npos) << log;
+            EXPECT_EQ(log.find("sketch.repair.unknown"), std::string::npos) << log;
+            const QByteArray written = readFile(stored.meta);
+            EXPECT_TRUE(written.contains(R"("space":"dry")")) << "the repair was not stored";
+            EXPECT_TRUE(written.endsWith(kept)) << written.right(200).toStdString();
+
+            SorvRecording renamed = *store->find(stored.sketch.id);
+            renamed.name = QStringLiteral("Renamed");
+            ASSERT_TRUE(store->save(renamed).ok());
+            EXPECT_TRUE(readFile(stored.meta).endsWith(kept)) << "lost by a later save";
+        }
+        auto again = openLogged(rig, log);
+        ASSERT_TRUE(again->find(stored.sketch.id));
+        EXPECT_EQ(again->find(stored.sketch.id)->name, QStringLiteral("Renamed"));
+        EXPECT_EQ(log.find("sketch.repair"), std::string::npos) << "repaired again at the next launch:\n" << log;
+        EXPECT_TRUE(readFile(stored.meta).endsWith(kept));
+    }
+}
+
+TEST(HostileMetaJson, NoDescriptionIsWrittenTooLargeToReadBack)
+{
+    // Each is read (under the limit) and repaired, but written again it would pass the limit:
+    // Latin-1 doubles bytes that aren't UTF-8, and every "/" comes back as "\/".
+    const qsizetype nine = 9 * 1024 * 1024;
+    struct Case {
+        const char* name;
+        Spoil spoil;
+    };
+    const Case cases[] = {
+        {"a name of bytes that aren't UTF-8",
+         [&](const QByteArray& sound) { return QByteArray(sound).replace("Riff zz", QByteArray(nine, '\xff')); }},
+        {"a name of slashes and a space from a newer version",
+         [&](const QByteArray& sound) {
+             return withValue("space", R"("wide")")(QByteArray(sound).replace("Riff zz", QByteArray(nine, '/')));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreRig rig(false);
+        const Stored stored = storeSketch(rig);
+        const QByteArray hostile = c.spoil(readFile(stored.meta));
+        ASSERT_TRUE(writeFile(stored.meta, hostile));
+        for (int launch = 1; launch <= 2; ++launch) {
+            SCOPED_TRACE(launch);
+            std::string log;
+            auto store = openLogged(rig, log);
+            const SorvRecording* read = store->find(stored.sketch.id);
+            ASSERT_TRUE(read) << "hidden from the library";
+            EXPECT_EQ(read->lengthSamples, kFrames);
+            EXPECT_EQ(read->name.size(), nine);
+            EXPECT_NE(log.find("store.meta.refused"), std::string::npos) << log.substr(0, 2000);
+            EXPECT_EQ(readFile(stored.meta), hostile) << "the readable description was replaced";
+            EXPECT_EQ(log.find("store.load.skip"), std::string::npos);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "platform/files/json_coding.h"
 
 #include "platform/files/atomic_file.h"
+#include "platform/files/json_raw_text.h"
 
 #include <charconv>
 #include <chrono>
@@ -75,6 +76,11 @@ void appendValue(std::string& out, const Json& value, const JsonStyle& style, in
         appendString(out, value.get_ref<const std::string&>(), style);
         break;
     case Json::value_t::binary:
+        // Raw text kept from a file (json_raw_text.h) goes back as it stood.
+        if (const std::optional<std::string_view> raw = rawJsonText(value)) {
+            out += *raw;
+            break;
+        }
         throw JsonDecodeError("binary values have no JSON text form");
     case Json::value_t::array: {
         out += '[';

@@ -1,5 +1,7 @@
 #include "platform/files/json_salvage.h"
 
+#include "platform/files/json_raw_text.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -99,6 +101,17 @@ std::optional<Json> memberValue(std::string_view text)
     return std::move(*value);
 }
 
+std::string_view trimmed(std::string_view text)
+{
+    std::size_t from = 0;
+    std::size_t to = text.size();
+    while (from < to && isSpace(text[from]))
+        ++from;
+    while (to > from && isSpace(text[to - 1]))
+        --to;
+    return text.substr(from, to - from);
+}
+
 } // namespace
 
 std::optional<std::string> latin1ForMalformedUtf8(std::string_view text)
@@ -146,8 +159,13 @@ std::optional<SalvagedJson> salvageJsonObject(std::string_view input)
         const std::string_view keyText = text.substr(keyStart, keyEnd - keyStart);
         const std::optional<Json> key = keyText.empty() ? std::nullopt : memberValue(keyText);
         std::optional<Json> value;
-        if (key && key->is_string() && hasColon)
-            value = memberValue(text.substr(valueStart, end - valueStart));
+        if (key && key->is_string() && hasColon) {
+            const std::string_view valueText = text.substr(valueStart, end - valueStart);
+            value = memberValue(valueText);
+            // Written back between a ":" and a "," or "}", this text ends where it ends here.
+            if (const std::string_view raw = trimmed(valueText); !value && !raw.empty() && end < text.size())
+                value = jsonRawText(raw);
+        }
         if (value)
             out.object[key->get<std::string>()] = std::move(*value);
         else if (key && key->is_string())

@@ -3,7 +3,9 @@
 // Reading what can still be read of a JSON object whose text is damaged: bytes that aren't UTF-8
 // (a name written by another program), a value JSON has no room for (NaN, a number beyond any
 // double), nesting deeper than kMaxJsonDepth, a file cut short. Each member of the top level is
-// read on its own, so a value that can't be read costs only its own key.
+// read on its own, so a value that can't be read costs only its own key; such a value that still
+// ends where a member ends (at "," or "}") is kept as its raw text (jsonRawText), so whoever wrote
+// it finds it again.
 //
 // Threads: pure functions, any thread.
 
@@ -17,8 +19,9 @@
 namespace sorv {
 
 struct SalvagedJson {
-    Json object = Json::object(); // the members that could be read, in their order
-    std::vector<std::string> dropped; // the keys of those that couldn't, in their order
+    // The members that could be read, in their order; a value that isn't JSON as raw text.
+    Json object = Json::object();
+    std::vector<std::string> dropped; // the keys of members lost altogether, in their order
     bool utf8Repaired = false; // bytes that aren't UTF-8 were read as Latin-1
 };
 
