@@ -85,6 +85,27 @@ TakeSaver::~TakeSaver()
     writer_.waitForDone();
 }
 
+void TakeSaver::markTake(const QUuid& id, const QString& label)
+{
+    const QString path = lostTakePath(store_.folder(id));
+    const auto standing = readWholeFile(path, kMaxJsonFileBytes, RegularFile::Links::refuse);
+    if (standing && Lost::decode(std::string_view(standing->constData(), std::size_t(standing->size()))))
+        return;
+    auto text = Lost{id, label, QStringLiteral("SORV CLOSED"), Date::now()}.encode();
+    FileStatus written = text ? writeFileAtomically(path, std::string_view(*text)) : FileStatus(text.error());
+    if (!written) {
+        perfLog("take.mark.ERR", "id=" + id8(id) + " " + written.error().describe());
+        return;
+    }
+    marked_.insert(id);
+}
+
+void TakeSaver::unmarkTake(const QUuid& id)
+{
+    if (marked_.remove(id))
+        QFile::remove(lostTakePath(store_.folder(id)));
+}
+
 void TakeSaver::save(std::shared_ptr<SorvTape> tape, const SorvRecording& snapshot, BeforeWrite beforeWrite)
 {
     const std::int64_t g = ++generation_;
@@ -202,6 +223,8 @@ void TakeSaver::finish(const Request& request, Outcome outcome, const std::optio
         flightsDidChange();
         const QUuid id = flight.id;
         const QString folder = folderOf(flight.tapePath);
+        // The save removes the take's mark, or puts its own record of the loss in its place.
+        marked_.remove(id);
         if (flight.dropped) {
             if (!store_.find(id))
                 QDir(folder).removeRecursively();
@@ -274,6 +297,7 @@ void TakeSaver::cancel(const QUuid& id)
     }
     if (changed)
         flightsDidChange();
+    marked_.remove(id);
     forgetUnsaved(id);
     forgetLost(id);
 }

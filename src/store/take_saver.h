@@ -6,9 +6,15 @@
 // then stores the description through the store. A failed save stays in memory for a retry and
 // leaves "lost-take.json" in the sketch folder, so the next launch still tells the user.
 //
-// Every member runs on the main thread; only the file writing runs on the saver's worker, and
+// A take is marked lost from its start: before its first sample "lost-take.json" says so
+// (`markTake`), and its save, or its undoing, takes the mark away. A kill at any moment in
+// between leaves the mark for the next launch, which reports the take lost unless its tape was
+// written after the mark.
+//
+// Every member runs on the main thread; only the file writing runs on the saver's workers, and
 // its results come back queued, tagged with the save's generation. The files a save replaced are
-// let go on the worker too, after the save has been reported.
+// let go on the worker too, after the save has been reported. A mark is a small file written on
+// the main thread, as the description of a take about to be saved is.
 //
 // Views observe the properties: `saving` ({id, label} of the save writing now or next, undefined
 // when none) and its `progress` (0 to 1), the failed saves kept for a retry (`unsaved`: a list of
@@ -22,6 +28,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QThreadPool>
 #include <QUuid>
@@ -105,6 +112,12 @@ public:
     // The newest save of the sketch that is not dropped, with its generation.
     std::optional<std::pair<std::int64_t, Flight>> flight(const QUuid& id) const;
     std::shared_ptr<SorvTape> unsavedTape(const QUuid& id) const;
+    // Marks a take of the sketch starting now as lost until it is saved; `label` names the take
+    // as the loss will. Returns once the mark is on disk (or could not be made: logged). A loss
+    // already on record in the folder stands as the mark and is left as it is.
+    void markTake(const QUuid& id, const QString& label);
+    // The marked take recorded nothing after all: the mark goes (a loss that stood as it stays).
+    void unmarkTake(const QUuid& id);
     void recordLost(const Lost& lost, const QString& folder, bool write);
     void dismissLost(const QUuid& id, const QString& folder);
     static QString failureReason(const FileError& error);
@@ -171,6 +184,8 @@ private:
     bool busy_ = false;
     QThreadPool writer_;
     std::vector<std::pair<std::int64_t, std::function<void()>>> waiters_;
+    // The sketches whose take this saver marked and that no save has settled yet.
+    QSet<QUuid> marked_;
 };
 
 } // namespace sorv

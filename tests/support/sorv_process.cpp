@@ -168,6 +168,21 @@ int SorvProcess::terminate(int timeoutMs)
     return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
 }
 
+bool SorvProcess::terminateThenKill(int afterMs)
+{
+    if (!process_)
+        return false;
+    ::kill(pid_t(process_->processId()), SIGTERM);
+    const bool ended = process_->waitForFinished(afterMs);
+    if (!ended) {
+        killing_ = true;
+        process_->kill();
+        process_->waitForFinished();
+    }
+    read();
+    return !ended;
+}
+
 void SorvProcess::keepCrash()
 {
     read();

@@ -41,6 +41,9 @@ public:
     QString log() const { return log_; }
     // Asks it to quit with SIGTERM and waits for its exit code (-1 when it had to be killed).
     int terminate(int timeoutMs = kPatienceMs);
+    // Asks it to quit with SIGTERM and kills it with SIGKILL `afterMs` later unless it has ended
+    // by then; true when the kill came first.
+    bool terminateThenKill(int afterMs);
     qint64 pid() const;
 
 private:

@@ -536,12 +536,14 @@ TEST(ScreenLeaving, EmptySketchesAreDeletedOthersSaved)
         std::int64_t storedLength;
         qint64 fileFrames; // -1: no file
         bool kept;
+        bool lostTake = false; // its only take lost, and not yet acknowledged
     };
     const Case cases[] = {
         {"never recorded", 0, -1, false},
         {"an empty tape file", 0, 0, false},
         {"audio in the file, stored length 0", 0, kSecond, true},
         {"audio", kSecond, kSecond, true},
+        {"its only take lost", 0, -1, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -551,12 +553,17 @@ TEST(ScreenLeaving, EmptySketchesAreDeletedOthersSaved)
         ASSERT_TRUE(fx.store->save(sketch));
         if (c.fileFrames >= 0)
             fx.writeTapeFile(sketch.id, c.fileFrames, 2);
+        const QString lostTake = TakeSaver::lostTakePath(fx.store->folder(sketch.id));
+        if (c.lostTake)
+            fx.store->takeSaver().recordLost({sketch.id, "0:03", "SORV CLOSED", Date::now()},
+                                             fx.store->folder(sketch.id), true);
         fx.request.setHoldFor(sketch.id);
         fx.poster.setComposeFor(sketch.id);
         fx.make(sketch).appear(); // left before the tape was read
         fx.screen->exitCommit();
         EXPECT_EQ(bool(fx.store->find(sketch.id)), c.kept);
         EXPECT_EQ(QFileInfo::exists(fx.store->folder(sketch.id)), c.kept);
+        EXPECT_EQ(QFileInfo::exists(lostTake), c.lostTake);
         EXPECT_TRUE(fx.exits.empty());
         EXPECT_FALSE(fx.request.holdFor());
         EXPECT_EQ(fx.poster.composeFor(), std::nullopt); // the poster no longer composes for it

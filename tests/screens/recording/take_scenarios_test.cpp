@@ -240,3 +240,64 @@ TEST(TakeScenario, ASpectralPictureNeverLandsOnALayerOfTheClearedSketch)
     ASSERT_TRUE(s.sketch().layerSnapshots[0].spectral);
     EXPECT_EQ(s.sketch().layerSnapshots[0].spectral->front(), float(s.sketch().layerSnapshots[0].lengthSamples));
 }
+
+namespace {
+
+// The loss the next launch reports for the sketch, read from what is on disk now.
+std::optional<TakeSaver::Lost> lossAtNextLaunch(SessionFixture& fx)
+{
+    PellimarShared noFamily{std::nullopt};
+    SorvStore next(fx.dir.path(), &noFamily);
+    const auto& lost = next.takeSaver().lost();
+    const auto it = lost.find(fx.session->sketch().id);
+    return it == lost.end() ? std::nullopt : std::optional(*it);
+}
+
+} // namespace
+
+TEST(TakeScenario, ATakeIsReportedLostFromItsFirstSampleUntilItsSave)
+{
+    SessionFixture fx;
+    RecordingSession& s = *fx.session;
+    ASSERT_TRUE(fx.store->save(s.sketch()).ok()); // a new sketch, as the library makes it
+    const QString mark = TakeSaver::lostTakePath(fx.store->folder(s.sketch().id));
+
+    s.take().toggleRecord();
+    ASSERT_TRUE(fx.h->engine->isRecording());
+    fx.record(0.5);
+    // Killed now, the next launch says so: the take's sketch is still empty on disk.
+    const std::optional<TakeSaver::Lost> lost = lossAtNextLaunch(fx);
+    ASSERT_TRUE(lost) << "a take recording leaves no mark";
+    EXPECT_EQ(lost->reason, QStringLiteral("SORV CLOSED"));
+    s.take().toggleRecord();
+    EXPECT_TRUE(lossAtNextLaunch(fx)) << "a take waiting for its save leaves no mark";
+    fx.settleSaves();
+    EXPECT_FALSE(QFileInfo::exists(mark));
+    EXPECT_FALSE(lossAtNextLaunch(fx)) << "a saved take reported lost";
+
+    // A second take over the saved tape, killed before its save: the tape is older than it.
+    fx.h->run(40, 256);
+    s.take().toggleRecord();
+    ASSERT_TRUE(fx.h->engine->isRecording());
+    fx.record(0.5);
+    EXPECT_TRUE(lossAtNextLaunch(fx));
+    s.take().toggleRecord();
+    fx.settleSaves();
+    EXPECT_FALSE(lossAtNextLaunch(fx));
+}
+
+TEST(TakeScenario, ATakeTheEngineCouldNotStartLeavesNoMark)
+{
+    SessionFixture fx;
+    RecordingSession& s = *fx.session;
+    ASSERT_TRUE(fx.store->save(s.sketch()).ok());
+    fx.h->engine->shutdown();
+    {
+        std::lock_guard lock(fx.h->shared->mutex);
+        fx.h->shared->openStatuses.assign(20, AudioDeviceStatus::failed);
+    }
+    s.take().toggleRecord();
+    ASSERT_TRUE(s.take().recRefused());
+    EXPECT_FALSE(QFileInfo::exists(TakeSaver::lostTakePath(fx.store->folder(s.sketch().id))));
+    EXPECT_FALSE(lossAtNextLaunch(fx));
+}

@@ -229,10 +229,18 @@ void TakeRecorder::armAfterSave(const QUuid& arm)
         runNextArm();
         return;
     }
+    // The take is marked lost on disk before its first sample, so a kill before its save is
+    // reported at the next launch.
+    session_.store().takeSaver().markTake(sketch().id, sketch().durationText());
     if (tape())
         armOnTape(arm);
     else
         armNewTape(arm);
+}
+
+void TakeRecorder::unmarkTake()
+{
+    session_.store().takeSaver().unmarkTake(sketch().id);
 }
 
 void TakeRecorder::armNewTape(const QUuid& arm)
@@ -259,6 +267,7 @@ void TakeRecorder::armNewTape(const QUuid& arm)
     // faded it is taken off the engine (whose render thread lets go of it at its next block), so
     // nothing but the render thread ever writes it and the next take starts on a tape of its own.
     audio.stopRecording();
+    unmarkTake();
     QPointer<TakeRecorder> self(this);
     waitForTail(engine(), session_.services().after, [self] {
         if (!self)
@@ -280,6 +289,7 @@ void TakeRecorder::armOnTape(const QUuid& arm)
     else
         audio.refreshDuration();
     if (!isArmCurrent(arm)) {
+        unmarkTake();
         runNextArm();
         return;
     }
@@ -297,16 +307,19 @@ void TakeRecorder::armOnTape(const QUuid& arm)
         armStartFailed(arm, describe(*started.error));
         return;
     }
-    if (isArmCurrent(arm))
+    if (isArmCurrent(arm)) {
         setTakeFlags(isOverdubbing_, QUuid());
-    else
+    } else {
         audio.stopRecording();
+        unmarkTake();
+    }
     runNextArm();
 }
 
 void TakeRecorder::armStartFailed(const QUuid& arm, const QString& description)
 {
     session_.services().log("detail.startTake.fail", description.toStdString());
+    unmarkTake();
     if (pendingArm_ == arm)
         armFailed();
     runNextArm();

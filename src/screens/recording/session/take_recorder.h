@@ -1,9 +1,9 @@
 #pragma once
 
 // The takes of one open sketch: the record trigger, the serialised arm queue (each arm waits for
-// the previous take's save and undoes itself when the user overtook it), the layers cut at every
-// loop wrap and relocation while a take runs, and the commit that cuts the final layer and hands
-// the tape to the take saver. Each layer cut is handed to the session's LayerSpectra for its
+// the previous take's save, marks the take lost on disk until it is saved, and undoes itself when
+// the user overtook it), the layers cut at every loop wrap and relocation while a take runs, and
+// the commit that cuts the final layer and hands the tape to the take saver. Each layer cut is handed to the session's LayerSpectra for its
 // spectral picture.
 //
 // Threads: main thread only. It belongs to a RecordingSession, whose sketch, tape, engine and
@@ -91,6 +91,8 @@ private:
     void enqueueArm(const QUuid& arm);
     void runNextArm();
     void armAfterSave(const QUuid& arm);
+    // The take being armed recorded nothing: its mark goes.
+    void unmarkTake();
     void armNewTape(const QUuid& arm);
     void armOnTape(const QUuid& arm);
     void armStartFailed(const QUuid& arm, const QString& description);

@@ -9,6 +9,7 @@
 #include "screens/recording/canvas/recording_canvas.h"
 #include "screens/recording/session/recording_session.h"
 #include "store/sorv_store.h"
+#include "store/take_saver.h"
 
 #include <QPointer>
 
@@ -142,7 +143,9 @@ void ScreenVisit::saveViewState()
 
 bool ScreenVisit::isEmptySketch() const
 {
-    return session_.sketch().lengthSamples == 0 && !store_.hasTapeFile(session_.sketch().id);
+    // A sketch whose only take was lost keeps its TAKE LOST note until the user has seen it.
+    const QUuid id = session_.sketch().id;
+    return session_.sketch().lengthSamples == 0 && !store_.hasTapeFile(id) && !store_.takeSaver().lost().contains(id);
 }
 
 void ScreenVisit::enterBackground()

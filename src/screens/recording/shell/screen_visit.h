@@ -5,7 +5,8 @@
 // the view, colour, vibe and loop the sketch saved, the engine's take cuts), the sketch following
 // every vibe change, going to the background, a take the audio interrupted, and the leave step,
 // which gives back what was borrowed, commits a running take, closes the screen's ways out, stops
-// the engine and deletes the sketch if it stayed empty or saves it.
+// the engine and deletes the sketch if it stayed empty (no audio, and no lost take on record) or
+// saves it.
 //
 // Threads: main thread only.
 
