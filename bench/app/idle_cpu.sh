@@ -9,7 +9,8 @@
 # then with them off (KDE's animation speed 0: Reduce Motion), the library, a sketch of six takes
 # over a 2-minute tape (scene M's size) playing in each vibe, and ("long") that sketch beside the
 # same takes over 5 and 30 minutes, each shown and then playing (in LONG_VIBE, sorv by default),
-# so a long sketch's cost can be read against the short one's in the same run. A sketch is
+# so a long sketch's cost can be read against the short one's in the same run, and ("loop") the
+# 2- and 30-minute sketches playing round a 4-second loop. A sketch is
 # measured once the log says its tape is loaded; a playing case presses Space in the focused
 # window and fails loudly unless the log then says transport.play. Prints "name: value unit" lines, and the busiest
 # threads of each case. The floor: jackd2's own jack_thru (a client that only copies its input to
@@ -19,7 +20,7 @@
 # motion ≤ 0.3 core; the library ≤ 0.02 core; playing ≤ 0.6 core; the 30-minute sketch, shown
 # or playing, ≤ 1.5 × the 2-minute one.
 #   bench/app/idle_cpu.sh [build dir]      (VIBES="calm sorv" to pick vibes; CASES="vibes rm
-#                                           library playing long" to pick cases; SHOTS=dir keeps a
+#                                           library playing long loop" to pick cases; SHOTS=dir keeps a
 #                                           screenshot of each case there; FLOOR=0 leaves the
 #                                           jack_thru floor out)
 # Uses the server named by $JACK_DEFAULT_SERVER, or starts a dummy server of its own.
@@ -189,6 +190,23 @@ for c in $cases; do
       play "$root"
       measure "playing_m_${vibe}" "$root"
       stop_app
+    done
+    ;;
+  loop)
+    # The 2- and 30-minute sketches playing round a 4-second loop (seconds 1 to 5).
+    [ -x "$maker" ] || { echo "no $maker: build bench_idle_sketch for the loop case" >&2; continue; }
+    for minutes in 2 30; do
+      n=$((n + 1))
+      root="$work/r$n"
+      environment "$root" >/dev/null
+      write_config "$root" "$long_vibe"
+      env $(environment "$root") "$maker" "$long_vibe" "$minutes" loop
+      launch "$root"
+      wait_event "$root/log" loadTape.loaded
+      play "$root"
+      measure "looping_${minutes}min_${long_vibe}" "$root"
+      stop_app
+      rm -rf "$root/docs"
     done
     ;;
   long)

@@ -2,7 +2,9 @@
 // the app's store (Documents from the environment, as the app finds it), for the idle CPU
 // benchmark to open and play (a sketch opens in its own vibe: the one given, as its raw value;
 // sorv when none or unknown). The tape lasts 2 minutes (scene M), or 5 or 30 for a long sketch.
-//   bench_idle_sketch [vibe] [2|5|30]
+// With "loop" the sketch keeps a loop switched on over seconds 1 to 5, which playing from the
+// start reaches at once.
+//   bench_idle_sketch [vibe] [2|5|30] [loop]
 
 #include "canvas/synthetic_scene.h"
 #include "store/sorv_recording.h"
@@ -24,8 +26,9 @@ int main(int argc, char** argv)
     using namespace sorv;
     const double now = Date::now().seconds;
     const std::string minutes = argc > 2 ? argv[2] : "2";
-    if (minutes != "2" && minutes != "5" && minutes != "30") {
-        std::fprintf(stderr, "usage: bench_idle_sketch [vibe] [2|5|30]\n");
+    const bool looped = argc > 3 && std::string(argv[3]) == "loop";
+    if ((minutes != "2" && minutes != "5" && minutes != "30") || (argc > 3 && !looped)) {
+        std::fprintf(stderr, "usage: bench_idle_sketch [vibe] [2|5|30] [loop]\n");
         return 2;
     }
     const SyntheticScene scene(minutes == "2" ? SceneSize::M : minutes == "5" ? SceneSize::M5 : SceneSize::M30, now);
@@ -39,6 +42,11 @@ int main(int argc, char** argv)
     sketch.lengthSamples = scene.totalSamples;
     sketch.layerSnapshots = scene.layers;
     sketch.vibe = sorvVibeFromStored(argc > 1 ? argv[1] : "sorv");
+    if (looped) {
+        sketch.loopActive = true;
+        sketch.loopStart = 1.0;
+        sketch.loopEnd = 5.0;
+    }
     sketch.waveform = SorvRecording::flattenWaveform(sketch.layerSnapshots, sketch.lengthSamples, 96);
 
     SorvStore store;
