@@ -18,6 +18,7 @@ sorv_add_library(sorv_engine
   engine_scrub.cpp
   engine_setup.cpp
   engine_ui_timer.cpp
+  repeated_event_log.cpp
 )
 target_link_libraries(sorv_engine PUBLIC sorv_realtime Qt6::Core sorv_audio_device sorv_model sorv_fx sorv_dsp sorv_platform PRIVATE sorv_thread_handoff)
 sorv_qml_types_in(sorv_engine)

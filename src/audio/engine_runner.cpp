@@ -37,6 +37,44 @@ bool stoodStill(const std::optional<std::uint32_t>& mark, const std::optional<st
     return mark && clock && *mark == *clock;
 }
 
+std::string secondsText(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    return text;
+}
+
+RepeatedEventLog::Write logAs(const char* event)
+{
+    return [event](const std::string& detail) { perfLog(event, detail); };
+}
+
+// A server that keeps running late: how many more xruns, and the count so far (`count`).
+RepeatedEventLog::Wording xrunWording(const std::uint64_t& count)
+{
+    return {[&count](const RepeatedEventLog::Tally& since) {
+                return "count=" + std::to_string(count) + ", " + std::to_string(std::uint64_t(since.amount)) +
+                       " more in the last " + secondsText(since.seconds) + " s";
+            },
+            [&count](const RepeatedEventLog::Tally& whole) {
+                return "count=" + std::to_string(count) + ", over: " + std::to_string(std::uint64_t(whole.amount)) +
+                       " in " + secondsText(whole.seconds) + " s";
+            }};
+}
+
+// A server starved of the processor, pausing again and again: the pauses and their length.
+RepeatedEventLog::Wording pauseWording()
+{
+    return {[](const RepeatedEventLog::Tally& since) {
+                return std::to_string(since.times) + " more pauses in the last " + secondsText(since.seconds) +
+                       " s, " + secondsText(since.amount) + " s without a cycle";
+            },
+            [](const RepeatedEventLog::Tally& whole) {
+                return "over: " + std::to_string(whole.times) + " pauses in " + secondsText(whole.seconds) + " s, " +
+                       secondsText(whole.amount) + " s without a cycle";
+            }};
+}
+
 StartFailure startFailureFor(AudioDeviceStatus status)
 {
     return status == AudioDeviceStatus::busy ? StartFailure::busy : StartFailure::failed;
@@ -45,7 +83,8 @@ StartFailure startFailureFor(AudioDeviceStatus status)
 } // namespace
 
 EngineRunner::EngineRunner(std::unique_ptr<AudioDevice> device, EngineRenderCore& core, Engine engine, QObject* parent)
-    : QObject(parent), device_(std::move(device)), core_(core), engine_(std::move(engine))
+    : QObject(parent), device_(std::move(device)), core_(core), engine_(std::move(engine)),
+      xrunLog_(xrunWording(xruns_), logAs("engine.xrun")), pauseLog_(pauseWording(), logAs("engine.paused"))
 {
     // Device events arrive on the device's threads; act on them on the main thread.
     device_->setEventHandler(
@@ -133,7 +172,7 @@ void EngineRunner::startOnLifecycleQueue(const AudioDeviceConfig& config)
         const std::string error = device_->lastError();
         const AudioDeviceStatus failure = openStatus == AudioDeviceStatus::ok ? AudioDeviceStatus::failed : openStatus;
         perfLog("engine.session.fail", error.empty() ? audioDeviceStatusName(failure) : error);
-        startFailed(startFailureFor(openStatus));
+        startFailed(failure);
         return;
     }
     const AudioStreamInfo info = device_->info();
@@ -159,30 +198,39 @@ void EngineRunner::startOnLifecycleQueue(const AudioDeviceConfig& config)
     perfLog("engine.start.fail", std::string(audioDeviceStatusName(startStatus)) + " — retrying");
     core_.setUnitPresent(false);
     device_->close();
-    startFailed(startFailureFor(startStatus));
+    startFailed(startStatus);
 }
 
-void EngineRunner::startFailed(StartFailure failure)
+void EngineRunner::startFailed(AudioDeviceStatus status)
 {
     startPending_ = true;
     const std::uint64_t generation = startGen_.load();
-    callQueued(this, [this, failure, generation] { handleStartFailure(failure, generation); });
+    callQueued(this, [this, status, generation] { handleStartFailure(status, generation); });
 }
 
-void EngineRunner::handleStartFailure(StartFailure failure, std::uint64_t generation)
+void EngineRunner::handleStartFailure(AudioDeviceStatus status, std::uint64_t generation)
 {
     if (unitExists() || startGen_.load() != generation)
         return;
     needsResume_ = true;
+    // With no server to answer, the engine waits for one from the first look: the device looks
+    // for it by itself and says when one answers (interruptionEnded), which starts the engine.
+    const bool noServer = status == AudioDeviceStatus::noServer;
     if (startRetries_ <= 4) {
         const int retries = ++startRetries_;
         startPending_ = true;
         startGen_ = generation + 1;
-        setHealth(Health::retrying());
+        setHealth(noServer ? Health::waitingForServer() : Health::retrying());
         QTimer::singleShot(300 * retries, this, [this, generation] { retryStart(generation + 1); });
         return;
     }
     startPending_ = false;
+    if (noServer) {
+        perfLog("engine.waiting", "no audio server answers — the engine starts when one does");
+        setHealth(Health::waitingForServer());
+        return;
+    }
+    const StartFailure failure = startFailureFor(status);
     perfLog("engine.down", (startFailureName(failure) + QStringLiteral(" — retries spent")).toStdString());
     setHealth(Health::down(failure));
 }
@@ -298,14 +346,13 @@ void EngineRunner::checkStall(double interval)
 {
     const double now = uptime();
     if (const std::uint64_t xruns = core_.xrunBlocks(); xruns != xruns_) {
-        // At most a line a second on a server that keeps running late.
-        if (now - xrunLoggedAt_ >= 1.0) {
-            perfLog("engine.xrun", "count=" + std::to_string(xruns));
-            xrunLoggedAt_ = now;
-        }
+        const std::uint64_t more = xruns - xruns_;
         xruns_ = xruns;
+        xrunLog_.occurred(now, double(more), "count=" + std::to_string(xruns));
         emit xrunsChanged();
     }
+    xrunLog_.tick(now);
+    pauseLog_.tick(now);
     const double previous = std::exchange(lastTickAt_, now);
     const std::uint64_t passes = core_.renderPasses();
     // Read after the passes: a cycle that begins in between moves the clock together with a pass
@@ -345,9 +392,9 @@ void EngineRunner::endDevicePause(double now)
         return;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", now - since);
-    perfLog("engine.paused",
-            "the audio server ran no cycle for " + std::string(seconds) + " s" +
-                (engine_.isRecording() ? " — the take goes on" : ""));
+    pauseLog_.occurred(now, now - since,
+                       "the audio server ran no cycle for " + std::string(seconds) + " s" +
+                           (engine_.isRecording() ? " — the take goes on" : ""));
 }
 
 void EngineRunner::stalled(const QString& reason)
@@ -428,11 +475,8 @@ void EngineRunner::handleDeviceEvent(AudioDeviceEvent event)
 void EngineRunner::logServerBack()
 {
     std::string detail;
-    if (serverGoneAt_ >= 0) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.1f", uptime() - serverGoneAt_);
-        detail = "away for " + std::string(seconds) + " s";
-    }
+    if (serverGoneAt_ >= 0)
+        detail = "away for " + secondsText(uptime() - serverGoneAt_) + " s";
     serverGoneAt_ = -1;
     perfLog("engine.server.back", detail);
 }

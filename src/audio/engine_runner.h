@@ -13,6 +13,7 @@
 
 #include "audio/health.h"
 #include "audio/lifecycle_queue.h"
+#include "audio/repeated_event_log.h"
 #include "platform/audio/audio_device.h"
 
 #include <QObject>
@@ -76,7 +77,8 @@ public:
     void shutdown();
     // Each UI tick, `interval` seconds after the last: a stream that exists but stopped rendering
     // is rebuilt, unless the device itself ran no cycle meanwhile (a paused audio server): then
-    // the stream waits for it, and the gap is logged once rendering resumes. After three quick
+    // the stream waits for it, and the gap is logged once rendering resumes. Xruns and pauses
+    // that keep coming are logged as a first line and then summaries (RepeatedEventLog). After three quick
     // rebuilds that render nothing the engine is down, and tries again by itself at a growing
     // interval (each try logged), until a stream renders or the user starts it.
     void checkStall(double interval);
@@ -101,8 +103,8 @@ private:
     bool mayStart();
     void queueStart();
     void startOnLifecycleQueue(const AudioDeviceConfig& config);
-    void startFailed(StartFailure failure);
-    void handleStartFailure(StartFailure failure, std::uint64_t generation);
+    void startFailed(AudioDeviceStatus status);
+    void handleStartFailure(AudioDeviceStatus status, std::uint64_t generation);
     void retryStart(std::uint64_t generation);
     void setHealth(Health health);
     void teardownUnit();
@@ -146,7 +148,8 @@ private:
     double stallRebuiltAt_ = 0;
     double lastTickAt_ = 0;
     std::uint64_t xruns_ = 0;
-    double xrunLoggedAt_ = -1e9;
+    RepeatedEventLog xrunLog_;
+    RepeatedEventLog pauseLog_;
     // The device's cycle clock when rendering was last seen moving, and since when the device has
     // run no cycle (negative while it runs).
     std::optional<std::uint32_t> heartbeatClock_;

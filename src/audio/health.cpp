@@ -26,6 +26,8 @@ QString Health::text() const
         return QStringLiteral("running");
     case Kind::retrying:
         return QStringLiteral("retrying");
+    case Kind::waitingForServer:
+        return QStringLiteral("waitingForServer");
     case Kind::down:
         return QStringLiteral("down(%1)").arg(startFailureName(failure_));
     }

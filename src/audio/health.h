@@ -1,6 +1,7 @@
 #pragma once
 
-// What the recording screen shows about the audio: down (with why), idle, running, retrying.
+// What the recording screen shows about the audio: down (with why), idle, running, retrying, or
+// waiting for an audio server (none answers; the engine starts by itself when one does).
 
 #include <QMetaType>
 #include <QObject>
@@ -28,13 +29,14 @@ class Health {
     Q_PROPERTY(Kind kind READ kind CONSTANT)
     Q_PROPERTY(StartFailure failure READ failure CONSTANT)
 public:
-    enum class Kind : std::uint8_t { down, idle, running, retrying };
+    enum class Kind : std::uint8_t { down, idle, running, retrying, waitingForServer };
     Q_ENUM(Kind)
 
     constexpr Health() = default;
     static constexpr Health idle() { return Health(Kind::idle, StartFailure::failed); }
     static constexpr Health running() { return Health(Kind::running, StartFailure::failed); }
     static constexpr Health retrying() { return Health(Kind::retrying, StartFailure::failed); }
+    static constexpr Health waitingForServer() { return Health(Kind::waitingForServer, StartFailure::failed); }
     static constexpr Health down(StartFailure why) { return Health(Kind::down, why); }
 
     constexpr Kind kind() const { return kind_; }
@@ -48,8 +50,8 @@ public:
         return a.kind_ == b.kind_ && (a.kind_ != Kind::down || a.failure_ == b.failure_);
     }
 
-    // "idle", "running", "retrying", "down(busy)", "down(failed)", "down(serverGone)",
-    // "down(starved)".
+    // "idle", "running", "retrying", "waitingForServer", "down(busy)", "down(failed)",
+    // "down(serverGone)", "down(starved)".
     QString text() const;
 
 private:

@@ -31,7 +31,7 @@ sorv_add_test(engine_threads_test LABELS engine
   TIMEOUT 300)
 
 sorv_add_test(engine_health_test LABELS engine
-  SOURCES engine_health_test.cpp
+  SOURCES engine_health_test.cpp repeated_event_log_test.cpp
   LIBS sorv_engine_test_support
   TIMEOUT 180)
 

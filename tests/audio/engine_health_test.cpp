@@ -128,6 +128,28 @@ TEST(EngineHealth, RepeatedStallsRebuildThreeTimesThenKeepTryingUntilTheStreamRe
     EXPECT_NE(log.find("rebuilt 4× with no render, trying again in 4 s"), std::string::npos) << log;
 }
 
+// A server that runs late block after block: the log says so once, not every second (the
+// summaries come every ten seconds: repeated_event_log_test).
+TEST(EngineHealth, XrunsThatKeepComingAreLoggedOnceNotEverySecond)
+{
+    HealthHarness h;
+    h.shared->xrunEveryBlock = true;
+    CapturedOutput captured;
+    h.engine->start();
+    ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return h.engine->xruns() > 0; }, kPatienceMs));
+    const std::uint64_t first = h.engine->xruns();
+    QElapsedTimer clock;
+    clock.start();
+    // Three and a half seconds of late blocks, as the engine counts them.
+    ASSERT_TRUE(waitUntil([&] { return clock.elapsed() > 3500 && h.engine->xruns() > first; }, kPatienceMs));
+    const std::string log = captured.releaseOut();
+    std::size_t lines = 0;
+    for (auto at = log.find("engine.xrun"); at != std::string::npos; at = log.find("engine.xrun", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+}
+
 TEST(EngineHealth, AStallMidTakeAnnouncesTheInterruptionBeforeStoppingTheTake)
 {
     HealthHarness h;

@@ -13,6 +13,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <set>
+#include <sstream>
+
 #include <unistd.h>
 
 using namespace sorv;
@@ -217,6 +220,39 @@ TEST(EngineOnItsOwnServer, KillingTheServerMidTakeKeepsTheTakeReportsItAndRecove
     client.playSine(kHigherPeriodTone, 0.5f);
     ASSERT_TRUE(hearsInput(*engine));
     EXPECT_TRUE(recordsTheSine(*engine, kHigherPeriodTone));
+}
+
+// Launched with no server: the engine says it waits for one (not that the audio won't start),
+// what libjack and libasound say at every look goes to the log once each, none of it to standard
+// error, and the engine starts by itself once a server answers.
+TEST(EngineOnItsOwnServer, WithNoServerAtLaunchItWaitsForOneQuietlyAndStartsWhenOneAnswers)
+{
+    JackServer server("sorv-engine-late-" + std::to_string(::getpid()));
+    ServerEnv env(server.name());
+    CapturedOutput captured;
+    auto engine = std::make_unique<SorvAudioEngine>(nullptr, makeSystemAudioDevice(nullptr));
+    engine->setDeviceClientName(uniqueClientName());
+    engine->start();
+    const bool waits = waitUntil([&] { return engine->health() == Health::waitingForServer(); }, kPatienceMs);
+    const bool neverDown = !waitUntil([&] { return engine->health().isDown(); }, 8000); // past the retries
+    const auto [out, err] = captured.release();
+    ASSERT_TRUE(waits) << engine->health().text().toStdString();
+    EXPECT_TRUE(neverDown) << engine->health().text().toStdString();
+    EXPECT_NE(out.find("engine.waiting  no audio server answers"), std::string::npos) << out;
+    EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Cannot connect"), std::string::npos) << err;
+    // Each of the libraries' lines once, however many looks there were.
+    std::set<std::string> lines;
+    std::istringstream logged(out);
+    for (std::string line; std::getline(logged, line);) {
+        if (const auto at = line.find("alsa.error"); at != std::string::npos) {
+            EXPECT_TRUE(lines.insert(line.substr(at)).second) << "logged again: " << line;
+        }
+    }
+
+    ASSERT_TRUE(server.start()) << server.failure();
+    EXPECT_TRUE(waitUntil([&] { return engine->health() == Health::running(); }, kPatienceMs))
+        << engine->health().text().toStdString();
 }
 
 TEST(EngineOnItsOwnServer, AServerPausedMidTakeLeavesOneTakeThatGoesOnAndLogsTheGap)

@@ -119,7 +119,7 @@ bool FakeAudioDevice::render(const float* inL, const float* inR, float* outL, fl
     const float* in[2] = {inL, inR ? inR : inL};
     float* out[2] = {outL, outR};
     const unsigned channels = inR ? std::min(shared_->inputChannels, 2u) : 1u;
-    render_(context_, AudioBlock{in, channels, out, 2, frames, false});
+    render_(context_, AudioBlock{in, channels, out, 2, frames, shared_->xrunEveryBlock.load()});
     return true;
 }
 

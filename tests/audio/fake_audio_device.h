@@ -28,6 +28,7 @@ public:
         std::atomic<int> starts{0};
         std::atomic<bool> autoRender{false};
         std::atomic<float> autoInput{0.0f}; // the level of every input sample the thread renders
+        std::atomic<bool> xrunEveryBlock{false}; // every block comes late (a server that runs late)
         double sampleRate = 48000;
         unsigned inputChannels = 2;
         bool canChooseRate = false;

@@ -48,9 +48,11 @@ struct AudioInputInfo {
 };
 
 // How an open or a start went. "busy": another program (or the system) holds the device.
-enum class AudioDeviceStatus { ok, busy, failed };
+// "noServer": no audio server answers (nor a device of another API); the device looks for a
+// server by itself and tells interruptionEnded when one answers.
+enum class AudioDeviceStatus { ok, busy, failed, noServer };
 
-// "ok", "busy" or "failed", as log details spell it.
+// "ok", "busy", "failed" or "noServer", as log details spell it.
 inline const char* audioDeviceStatusName(AudioDeviceStatus status)
 {
     switch (status) {
@@ -58,6 +60,8 @@ inline const char* audioDeviceStatusName(AudioDeviceStatus status)
         return "ok";
     case AudioDeviceStatus::busy:
         return "busy";
+    case AudioDeviceStatus::noServer:
+        return "noServer";
     case AudioDeviceStatus::failed:
         break;
     }

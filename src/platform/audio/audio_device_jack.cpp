@@ -81,14 +81,15 @@ AudioDeviceStatus JackAudioDevice::open(const AudioDeviceConfig& config, AudioRe
     }
     lastError_ = "jack: no server answers";
     if (!fallback_)
-        return AudioDeviceStatus::failed;
+        return AudioDeviceStatus::noServer;
     const AudioDeviceStatus status = fallback_->open(config, render, context);
     usingFallback_ = status == AudioDeviceStatus::ok;
     if (usingFallback_)
         client_->stopLooking(); // the audio went elsewhere
     else
         lastError_ += "; " + fallback_->lastError();
-    return status;
+    // The client goes on looking for a server, and says when one answers.
+    return status == AudioDeviceStatus::failed ? AudioDeviceStatus::noServer : status;
 }
 
 // The first open takes the stored choice as the routing restored stands for it; a later open with

@@ -1,6 +1,7 @@
 #include "platform/audio/audio_device_rtaudio.h"
 
 #include "platform/audio/audio_device_jack.h"
+#include "platform/audio/audio_library_messages.h"
 
 #include <rtaudio/RtAudio.h>
 
@@ -47,7 +48,9 @@ std::unique_ptr<AudioDevice> makeSystemAudioDevice(std::shared_ptr<JackClient> j
 }
 
 RtAudioDevice::RtAudioDevice() : watcher_([this] { watch(); })
-{}
+{
+    routeAudioLibraryMessagesToLog();
+}
 
 RtAudioDevice::~RtAudioDevice()
 {

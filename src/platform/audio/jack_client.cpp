@@ -1,6 +1,6 @@
 #include "platform/audio/jack_client.h"
 
-#include "platform/audio/jack_messages.h"
+#include "platform/audio/audio_library_messages.h"
 #include "platform/audio/jack_ports.h"
 #include "platform/audio/jack_socket_lock.h"
 #include "platform/audio/jack_uncancelled.h"
@@ -61,7 +61,7 @@ JackClient::JackClient(std::string name, Services services)
     : name_(std::move(name)), memory_(std::move(services)), mix_(new float[kChannels * kMixFrames]()),
       watcher_([this] { watch(); })
 {
-    routeJackMessagesToLog();
+    routeAudioLibraryMessagesToLog();
 }
 
 JackClient::~JackClient()
@@ -136,10 +136,10 @@ bool JackClient::openLocked()
         client = jack_client_open(name_.c_str(), JackNoStartServer, &status);
     }
     if (!client) {
-        jackMessageFilter().serverAway(); // libjack says the same at every look: once is enough
+        audioLibraryMessageFilter().serverAway(); // libjack says the same at every look: once is enough
         return false;
     }
-    jackMessageFilter().serverAnswered();
+    audioLibraryMessageFilter().serverAnswered();
     for (std::size_t p = 0; p < ports_.size(); ++p) {
         const bool input = p < std::size_t(kChannels);
         ports_[p].store(jack_port_register(client, kPortNames[p], JACK_DEFAULT_AUDIO_TYPE,

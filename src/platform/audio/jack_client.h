@@ -26,7 +26,7 @@
 // interruptionEnded. A buffer-size change only changes the block length: nothing is reopened. A
 // sample-rate change tells the subscribers mediaReset. What libjack itself says (at every failed
 // look, among others) goes to the event log, each message once while no server answers
-// (jack_messages.h). The client opens holding the user's JackSocketLock, so that another
+// (audio_library_messages.h). The client opens holding the user's JackSocketLock, so that another
 // process's client of the same name, on whatever server, can't take its socket meanwhile
 // (jack_socket_lock.h).
 //

@@ -80,17 +80,37 @@ TEST_F(ScreenQml, TheEngineCardFollowsTheEngineAndTheTakes)
     EXPECT_TRUE(warnings.list().isEmpty()) << warnings.list().join("\n").toStdString();
 }
 
-TEST_F(ScreenQml, TheFailedCardSaysTheAudioWontStart)
+// A device that fails to open says the audio won't start, with RETRY; with no audio server to
+// answer, the card waits for one with a bar, since the engine starts by itself when one does.
+TEST_F(ScreenQml, TheCardOfAnEngineThatDidntStartSaysWhy)
 {
-    ScreenFixture fx;
-    for (int i = 0; i < 6; ++i)
-        fx.device->openStatuses.push_back(AudioDeviceStatus::failed);
-    RecordingScreenController& screen = fx.open(ScreenFixture::newSketch());
-    ScreenView v(screen, {420, 520});
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.view));
-    ASSERT_TRUE(waitUntil([&] { return screen.engine().health().isDown(); }, kPatienceMs));
-    EXPECT_EQ(v.find("engineCardText")->property("text").toString(), "THE AUDIO WON'T START");
-    v.shoot("card-down-failed");
+    struct Case {
+        AudioDeviceStatus status;
+        Health health;
+        const char* text;
+        bool button;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {AudioDeviceStatus::failed, Health::down(StartFailure::failed), "THE AUDIO WON'T START", true,
+         "card-down-failed"},
+        {AudioDeviceStatus::noServer, Health::waitingForServer(), "WAITING FOR AN AUDIO SERVER\u2026", false,
+         "card-waiting-for-server"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        ScreenFixture fx;
+        for (int i = 0; i < 6; ++i)
+            fx.device->openStatuses.push_back(c.status);
+        RecordingScreenController& screen = fx.open(ScreenFixture::newSketch());
+        ScreenView v(screen, {420, 520});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.view));
+        ASSERT_TRUE(waitUntil([&] { return screen.engine().health() == c.health; }, kPatienceMs))
+            << screen.engine().health().text().toStdString();
+        EXPECT_EQ(v.find("engineCardText")->property("text").toString(), QString::fromUtf8(c.text));
+        EXPECT_EQ(v.find("engineCardButton")->isVisible(), c.button);
+        v.shoot(c.shot);
+    }
 }
 
 TEST_F(ScreenQml, TheSheetHostShowsOneSheetAndClosesItWithOneHaptic)

@@ -25,6 +25,8 @@ std::optional<EngineCard> engineCardFor(Health health, const CardFlags& flags)
         return EngineCard::downFailed;
     case Health::Kind::retrying:
         return EngineCard::waiting;
+    case Health::Kind::waitingForServer:
+        return EngineCard::waitingForServer;
     case Health::Kind::idle:
     case Health::Kind::running:
         break;
@@ -55,6 +57,8 @@ EngineCardFace engineCardFace(EngineCard card)
         return {QStringLiteral("THE AUDIO SERVER IS TOO BUSY \u2014 TRYING AGAIN"), QStringLiteral("RETRY"), true};
     case EngineCard::waiting:
         return {QStringLiteral("WAITING FOR THE MIC\u2026"), QString(), false};
+    case EngineCard::waitingForServer:
+        return {QStringLiteral("WAITING FOR AN AUDIO SERVER\u2026"), QString(), false};
     case EngineCard::unreadable:
         return {QStringLiteral("THE TAPE COULDN'T BE READ \u2014 NOTHING CAN BE RECORDED"), QStringLiteral("OK"), true};
     case EngineCard::unwritable:
@@ -136,7 +140,7 @@ void RecordingStatus::missingInputChanged()
 void RecordingStatus::pressEngineCardButton()
 {
     const auto card = engineCard();
-    if (!card || *card == EngineCard::waiting)
+    if (!card || engineCardFace(*card).button.isEmpty())
         return;
     if (softImpact_)
         softImpact_();
@@ -163,6 +167,7 @@ void RecordingStatus::pressEngineCardButton()
         session_.take().setTakeCut(false);
         break;
     case EngineCard::waiting:
+    case EngineCard::waitingForServer:
         break;
     }
     emit changed();
@@ -203,6 +208,8 @@ QString RecordingStatus::engineCardName() const
         return QStringLiteral("starved");
     case EngineCard::waiting:
         return QStringLiteral("waiting");
+    case EngineCard::waitingForServer:
+        return QStringLiteral("waitingForServer");
     case EngineCard::unreadable:
         return QStringLiteral("unreadable");
     case EngineCard::unwritable:

@@ -30,6 +30,7 @@ enum class EngineCard {
     serverGone,
     starved,
     waiting,
+    waitingForServer,
     unreadable,
     unwritable,
     inputGone,
@@ -54,7 +55,7 @@ std::optional<EngineCard> engineCardFor(Health health, const CardFlags& flags);
 
 struct EngineCardFace {
     QString text;
-    QString button; // "" for the waiting card's bar
+    QString button; // "" for the waiting cards' bar
     bool danger = false;
 };
 EngineCardFace engineCardFace(EngineCard card);
@@ -62,8 +63,8 @@ EngineCardFace engineCardFace(EngineCard card);
 class RecordingStatus : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("store/take_save_status_model.h")
-    // "", "downBusy", "downFailed", "serverGone", "starved", "waiting", "unreadable", "unwritable",
-    // "inputGone", "refused" or "cut".
+    // "", "downBusy", "downFailed", "serverGone", "starved", "waiting", "waitingForServer",
+    // "unreadable", "unwritable", "inputGone", "refused" or "cut".
     Q_PROPERTY(QString engineCard READ engineCardName NOTIFY changed)
     Q_PROPERTY(QString engineCardText READ engineCardText NOTIFY changed)
     Q_PROPERTY(QString engineCardButton READ engineCardButton NOTIFY changed)

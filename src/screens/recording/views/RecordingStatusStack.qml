@@ -63,12 +63,15 @@ Column {
                 }
 
                 Item {
+                    id: cardControl
+                    // A card without a button waits for something that comes by itself: a bar.
+                    readonly property bool waits: stack.status ? stack.status.engineCardButton === "" : false
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: stack.card === "waiting" ? 160 : cardButton.width
+                    width: waits ? 160 : cardButton.width
                     height: 36
 
                     QXWorkBar {
-                        visible: stack.card === "waiting"
+                        visible: cardControl.waits
                         anchors.centerIn: parent
                         width: 160
                         height: 6
@@ -78,7 +81,7 @@ Column {
                     TransportButton {
                         id: cardButton
                         objectName: "engineCardButton"
-                        visible: stack.card !== "waiting"
+                        visible: !cardControl.waits
                         width: Math.max(112, label.implicitWidth + 28)
                         height: 36
                         accessibleName: label.text
