@@ -54,7 +54,7 @@ int EngineRenderCore::copyLive(float* destination, int n) const
     return static_cast<int>(k - lost);
 }
 
-void EngineRenderCore::pullInput(const AudioBlock& block, std::uint32_t n) noexcept
+void EngineRenderCore::pullInput(const AudioBlock& block, std::uint32_t from, std::uint32_t n) noexcept
 {
     const unsigned channels = block.in ? block.inputChannels : 0;
     if (channels == 0) {
@@ -62,8 +62,8 @@ void EngineRenderCore::pullInput(const AudioBlock& block, std::uint32_t n) noexc
         std::fill_n(inR_.get(), n, 0.0f);
         return;
     }
-    std::copy_n(block.in[0], n, inL_.get());
-    std::copy_n(channels >= 2 ? block.in[1] : block.in[0], n, inR_.get());
+    std::copy_n(block.in[0] + from, n, inL_.get());
+    std::copy_n((channels >= 2 ? block.in[1] : block.in[0]) + from, n, inR_.get());
 }
 
 void EngineRenderCore::processInput(std::uint32_t n) noexcept
@@ -137,22 +137,20 @@ void EngineRenderCore::feedLiveRing(std::uint32_t n) noexcept
 
 void EngineRenderCore::render(const AudioBlock& block) noexcept
 {
-    const std::uint32_t n = block.frames;
     float* outL = block.outputChannels > 0 ? block.out[0] : nullptr;
     float* outR = block.outputChannels > 1 ? block.out[1] : outL;
     if (!outL)
         return;
-    const Output out{outL, outR};
     if (block.xrun)
         xrunBlocks_.fetch_add(1, std::memory_order_relaxed);
 
     // A block holds the render state for its whole length. The main thread holds it only while
     // no stream runs, so a block finds it taken at most as its stream starts: that one is silent.
-    if (!alive_.load(std::memory_order_acquire) || n > maxFrames || !unitPresent_.load(std::memory_order_acquire) ||
+    if (!alive_.load(std::memory_order_acquire) || !unitPresent_.load(std::memory_order_acquire) ||
         held_.exchange(true, std::memory_order_acquire)) {
-        std::fill_n(outL, n, 0.0f);
+        std::fill_n(outL, block.frames, 0.0f);
         if (outR != outL)
-            std::fill_n(outR, n, 0.0f);
+            std::fill_n(outR, block.frames, 0.0f);
         return;
     }
     renderPasses_.fetch_add(1, std::memory_order_release);
@@ -161,9 +159,16 @@ void EngineRenderCore::render(const AudioBlock& block) noexcept
         recEnv_ = 0.0f;
         playFade_.cut();
     }
-
     stereoInput_ = block.in && block.inputChannels >= 2;
-    pullInput(block, n);
+    // A device's block longer than the buffers is rendered in pieces that fit them.
+    for (std::uint32_t from = 0; from < block.frames; from += maxFrames)
+        renderPiece(block, from, std::min(block.frames - from, maxFrames), Output{outL + from, outR + from});
+    held_.store(false, std::memory_order_release);
+}
+
+void EngineRenderCore::renderPiece(const AudioBlock& block, std::uint32_t from, std::uint32_t n, Output out) noexcept
+{
+    pullInput(block, from, n);
     processInput(n);
 
     const float peak = blockPeak(n);
@@ -181,6 +186,8 @@ void EngineRenderCore::render(const AudioBlock& block) noexcept
     const bool scrubs = scrub_.sounding(playing_ || recording_) && tape_;
     const bool idle = !scrubs && (!tape_ || (!playing_ && !recording_ && recEnv_ <= envelopeSilence));
     playFade_.follow(!scrubs && !idle && (playing_ || recording_));
+    if (!scrubs && !idle)
+        wrapLoop(peak);
     const Beneath beneath = mixBeneath(n);
     if (scrubs) {
         if (const auto rest =
@@ -198,7 +205,6 @@ void EngineRenderCore::render(const AudioBlock& block) noexcept
     sampleTime_ += n;
     feedTap(out, n, monitor_);
     handOff(peak, n);
-    held_.store(false, std::memory_order_release);
 }
 
 float EngineRenderCore::takeSeek(float peak) noexcept
@@ -268,6 +274,17 @@ EngineRenderCore::Beneath EngineRenderCore::mixBeneath(std::uint32_t n) noexcept
     return {left, right};
 }
 
+void EngineRenderCore::wrapLoop(float peak) noexcept
+{
+    if (!loopActive_ || loopStart_ >= loopEnd_ || position_ < loopEnd_)
+        return;
+    // What played past the loop's end fades out under the loop's start fading in.
+    playFade_.wrapped();
+    moveHead(loopStart_);
+    if (recording_)
+        endBatchAtJump(HandOffCut::wrap, loopStart_, peak);
+}
+
 void EngineRenderCore::renderIdle(std::uint32_t n, Output out, Beneath beneath) noexcept
 {
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -297,14 +314,7 @@ void EngineRenderCore::renderTape(SorvTape& t, std::uint32_t n, Output out, Bene
     // `ratio` tape frames per device frame: reads interpolate between tape frames, and the input
     // is interpolated onto every tape frame the block passes.
     const double ratio = t.sampleRate() / std::max(deviceRate_.load(std::memory_order_relaxed), 1.0);
-    std::int64_t whole = position_;
-    if (loopActive_ && loopStart_ < loopEnd_ && loopEnd_ <= whole) {
-        whole = loopStart_;
-        playPhase_ = 0.0;
-        if (recording)
-            endBatchAtJump(HandOffCut::wrap, loopStart_, peak);
-    }
-    const double start = static_cast<double>(whole) + playPhase_;
+    const double start = static_cast<double>(position_) + playPhase_;
     const std::int64_t e0 = t.writeEnd();
     const std::int64_t capacity = t.capacity();
     float* buf = t.buffer();

@@ -55,6 +55,7 @@ struct RenderHandOff {
 
 class EngineRenderCore {
 public:
+    // The longest piece rendered at once; a device's longer block is rendered in pieces.
     static constexpr std::uint32_t maxFrames = 4096;
     static constexpr std::int64_t liveCap = 48000;
     static constexpr float normalizationTarget = 0.95f;
@@ -202,13 +203,17 @@ private:
         const float* left;
         const float* right;
     };
-    SORV_RT void pullInput(const AudioBlock& block, std::uint32_t n) noexcept;
+    // Frames [from, from + n) of the device's block, n at most maxFrames.
+    SORV_RT void renderPiece(const AudioBlock& block, std::uint32_t from, std::uint32_t n, Output out) noexcept;
+    SORV_RT void pullInput(const AudioBlock& block, std::uint32_t from, std::uint32_t n) noexcept;
     SORV_RT void processInput(std::uint32_t n) noexcept;
     SORV_RT float blockPeak(std::uint32_t n) const noexcept;
     SORV_RT void feedLiveRing(std::uint32_t n) noexcept;
     SORV_RT Beneath mixBeneath(std::uint32_t n) noexcept;
     SORV_RT void renderTape(SorvTape& tape, std::uint32_t n, Output out, Beneath beneath, float target, float rate,
                             float peak) noexcept;
+    // Tested once a block, at its start: a head at or past the loop's end goes back to its start.
+    SORV_RT void wrapLoop(float peak) noexcept;
     SORV_RT void renderIdle(std::uint32_t n, Output out, Beneath beneath) noexcept;
     SORV_RT float takeSeek(float peak) noexcept;
     // Queues a command, or carries it out here while no stream runs or the queue is full.

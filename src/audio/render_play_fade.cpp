@@ -9,7 +9,18 @@ namespace sorv {
 
 void RenderPlayFade::follow(bool plays) noexcept
 {
-    if (playGain_ <= 0.0f || plays)
+    if (!plays)
+        playbackToTail();
+}
+
+void RenderPlayFade::wrapped() noexcept
+{
+    playbackToTail();
+}
+
+void RenderPlayFade::playbackToTail() noexcept
+{
+    if (playGain_ <= 0.0f)
         return;
     // One tail at a time: of playback stopped again while the last stop's tail still sounds (within
     // a ramp of each other), the louder one goes on and the other ends at once.

@@ -4,7 +4,8 @@
 // that begins (play, a resume, the tape handed back after a scrub or a glide) ramps in from
 // silence, and playback that ends (stop, pause, a scrub taking over) leaves a tail that reads on
 // from where it was while it ramps out. Both ramps are straight lines of rampFrames device frames.
-// A head that jumps while playing (a loop wrap, a seek, a tap on the canvas) goes on at once.
+// At a loop wrap both happen at once: what played ramps out as a tail while the loop's start ramps
+// in. A seek or a tap on the canvas while playing goes on at once.
 //
 // Threads: whoever holds the render core's state (the render thread, or the main thread while no
 // stream runs) makes every call. The render core owns one.
@@ -43,6 +44,8 @@ public:
     // At the start of a block: whether the tape plays in it. Playback that sounded and does not
     // go on becomes the tail.
     SORV_RT void follow(bool plays) noexcept;
+    // At the start of a block, before the tail is mixed: the head jumped back to the loop's start.
+    SORV_RT void wrapped() noexcept;
     // The playback's gain for each of the block's `n` frames (0 while it does not play), and where
     // it stopped reading (tape frames).
     SORV_RT void rampIn(std::uint32_t n, float* gains) noexcept;
@@ -55,6 +58,9 @@ public:
     SORV_RT void cut() noexcept;
 
 private:
+    // What played so far goes on as the tail, ramping out from where it stopped.
+    SORV_RT void playbackToTail() noexcept;
+
     static constexpr float step = 1.0f / static_cast<float>(rampFrames);
 
     float playGain_ = 0.0f; // > 0: the tape sounded up to playedTo_

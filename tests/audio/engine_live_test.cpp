@@ -1,5 +1,6 @@
 // The engine on a real JACK server (the dummy driver): a take of a live sine, playback through the
-// output, the server dying mid-take and coming back, and the server frozen for a moment mid-take.
+// output, the server dying mid-take and coming back, the server frozen for a moment mid-take, and
+// the longest period a server offers.
 #include "engine_harness.h"
 #include "event_wait.h"
 #include "jack_rig.h"
@@ -253,6 +254,40 @@ TEST(EngineOnItsOwnServer, WithNoServerAtLaunchItWaitsForOneQuietlyAndStartsWhen
     ASSERT_TRUE(server.start()) << server.failure();
     EXPECT_TRUE(waitUntil([&] { return engine->health() == Health::running(); }, kPatienceMs))
         << engine->health().text().toStdString();
+}
+
+TEST(EngineOnItsOwnServer, TheLongestPeriodJackOffersRecordsAndPlaysWithoutAStall)
+{
+    // 8192 frames, twice the longest piece the engine renders at once.
+    JackServer server("sorv-engine-long-" + std::to_string(::getpid()), 8192);
+    ASSERT_TRUE(server.start()) << server.failure();
+    ServerEnv env(server.name());
+    CapturedOutput captured;
+    SineIntoEngine live(server.name());
+    ASSERT_TRUE(live.ready);
+    SorvAudioEngine& engine = *live.engine;
+    ASSERT_EQ(engine.grantedBufferFrames(), 8192);
+    ASSERT_TRUE(hearsInput(engine));
+
+    auto tape = std::make_shared<SorvTape>(48000.0, 10.0);
+    ASSERT_FALSE(engine.startRecording(tape, 0).error);
+    ASSERT_GT(recordUntil(engine, *tape, 3 * 48000), 0);
+    std::vector<double> recorded;
+    for (std::int64_t f = 6000; f < tape->writeEnd() - 6000; ++f)
+        recorded.push_back(tape->buffer()[2 * f]);
+    EXPECT_GT(shareOfSineWindows(recorded, kPeriodTone, 48000, 2048, 0.99), 0.9);
+
+    QSignalSpy loaded(&engine, &SorvAudioEngine::tapeLoaded);
+    engine.loadTape(tape);
+    ASSERT_TRUE(loaded.wait(kPatienceMs));
+    live.client.silence();
+    const std::vector<float> heard = hearPlayback(engine, live.client, 8192, 48000);
+    ASSERT_GE(heard.size(), 48000u);
+    std::vector<double> played(heard.begin(), heard.begin() + 48000);
+    EXPECT_GT(shareOfSineWindows(played, kPeriodTone, 48000, 2048, 0.98), 0.9);
+    EXPECT_EQ(engine.health(), Health::running());
+    const std::string log = captured.releaseOut();
+    EXPECT_EQ(log.find("engine.stalled"), std::string::npos) << log;
 }
 
 TEST(EngineOnItsOwnServer, AServerPausedMidTakeLeavesOneTakeThatGoesOnAndLogsTheGap)

@@ -1,5 +1,5 @@
-// Playback that stops, pauses, hands over to a scrub or resumes, on the offline harness: the output
-// never steps by more than the tape's own signal does.
+// Playback that stops, pauses, hands over to a scrub, resumes or wraps at a loop's end, on the
+// offline harness: the output never steps by more than the tape's own signal does.
 #include "engine_harness.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +101,14 @@ TEST(EnginePlayFade, StopPauseGrabAndResumeStepNoFurtherThanTheSignal)
              ASSERT_FALSE(h.engine->renderCore().inertiaActive());
          },
          true, 2.0},
+        // The loop's length is no whole number of the sine's periods: its start meets its end
+        // out of phase, and what played past the end fades under the start.
+        {"loop wraps",
+         [](PlaybackHarness& h) {
+             h.engine->setLoop(true, 2.0, 2.3013);
+             h.keep(120);
+         },
+         true},
         {"a grab held still, then let go",
          [](PlaybackHarness& h) {
              h.engine->beginScrub(0.5, 1.0);
