@@ -112,6 +112,8 @@ bool EngineRunner::rendering() const
 
 bool EngineRunner::mayStart()
 {
+    if (renderHung_)
+        return false;
     if (!unitExists() && startPending_)
         return false; // a retry is already scheduled
     if (health_.isDown()) {
@@ -161,6 +163,8 @@ void EngineRunner::queueStart()
 
 void EngineRunner::startOnLifecycleQueue(const AudioDeviceConfig& config)
 {
+    if (renderHung_)
+        return; // the device's thread is still in the last render: nothing would ever render
     if (unitExists()) {
         core_.setAlive(true);
         return;
@@ -263,7 +267,7 @@ void EngineRunner::setHealth(Health health)
 
 void EngineRunner::kickStart()
 {
-    if (unitExists())
+    if (unitExists() || renderHung_)
         return;
     ++startGen_;
     startPending_ = false;
@@ -283,7 +287,20 @@ void EngineRunner::teardownUnit()
         device_->close();
         core_.setUnitPresent(false);
         running_ = false;
+        noteHungRender();
     }
+}
+
+void EngineRunner::noteHungRender()
+{
+    if (!device_->renderHung() || renderHung_.exchange(true))
+        return;
+    callQueued(this, [this] {
+        const std::string where = engine_.whereRenderHangs ? engine_.whereRenderHangs() : std::string();
+        perfLog("engine.render.hung", (where.empty() ? std::string("the render") : where) +
+                                          " never came back — the audio stays off until Sorv starts again");
+        setHealth(Health::down(StartFailure::renderHung));
+    });
 }
 
 void EngineRunner::fullTeardown()
@@ -303,6 +320,7 @@ bool EngineRunner::interruptTeardown()
         core_.setUnitPresent(false);
         running_ = false;
         wasRunning = true;
+        noteHungRender();
     }
     ++startGen_;
     startPending_ = false;
@@ -316,6 +334,7 @@ void EngineRunner::teardownForReset()
         device_->abandon();
     core_.setUnitPresent(false);
     running_ = false;
+    noteHungRender();
 }
 
 void EngineRunner::rebuild()
@@ -337,7 +356,15 @@ void EngineRunner::shutdown()
     // let go of on the lifecycle thread a moment later.
     running_ = false;
     lifecycleQueue_.async([this] { fullTeardown(); });
-    setHealth(Health::idle());
+    if (!renderHung_)
+        setHealth(Health::idle());
+}
+
+bool EngineRunner::letGoOfDevice()
+{
+    shutdown();
+    lifecycleQueue_.sync([] {});
+    return renderHung_.load();
 }
 
 // ---- Stalls ----

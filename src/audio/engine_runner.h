@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace sorv {
 
@@ -43,6 +44,8 @@ public:
         std::function<void()> startFinished;
         // The device's route changed (ports came, went or were connected on a JACK server).
         std::function<void()> routeChanged;
+        // Where a render that never came back is stuck, for the log ("" when not known).
+        std::function<std::string()> whereRenderHangs;
     };
 
     EngineRunner(std::unique_ptr<AudioDevice> device, EngineRenderCore& core, Engine engine, QObject* parent = nullptr);
@@ -75,6 +78,11 @@ public:
     // Tears down and goes idle, without waiting for the device; nothing that was scheduled
     // restarts it. The destructor waits.
     void shutdown();
+    // Shuts down and waits until the device has let go of the stream. True when a render never
+    // came back from the callback (AudioDevice::renderHung): what it touches must never be freed.
+    bool letGoOfDevice();
+    // A render never came back (a plug-in that hangs): the engine is down for good, and says so.
+    bool renderHung() const { return renderHung_.load(); }
     // Each UI tick, `interval` seconds after the last: a stream that exists but stopped rendering
     // is rebuilt, unless the device itself ran no cycle meanwhile (a paused audio server): then
     // the stream waits for it, and the gap is logged once rendering resumes. Xruns and pauses
@@ -111,6 +119,8 @@ private:
     void fullTeardown();
     bool interruptTeardown();
     void teardownForReset();
+    // After a device close: a render that did not come back puts the engine down for good.
+    void noteHungRender();
     void handleDeviceEvent(AudioDeviceEvent event);
     // `why`: what the health says while the audio is down.
     void handleInterruption(bool began, StartFailure why = StartFailure::busy);
@@ -133,6 +143,7 @@ private:
 
     // Main thread and the lifecycle thread.
     std::atomic<bool> running_{false};
+    std::atomic<bool> renderHung_{false};
     std::atomic<bool> needsResume_{false};
     std::atomic<int> startRetries_{0};
     std::atomic<bool> startPending_{false};

@@ -258,6 +258,14 @@ EngineTransport::StartRecordingResult EngineTransport::startRecording(std::share
     return {take, std::nullopt};
 }
 
+std::vector<std::shared_ptr<SorvTape>> EngineTransport::tapesInUse() const
+{
+    std::vector<std::shared_ptr<SorvTape>> tapes{tape_, layerTape_};
+    for (const Retired& retired : retired_)
+        tapes.push_back(retired.tape);
+    return tapes;
+}
+
 std::int64_t EngineTransport::stopRecording()
 {
     setRecording(false);

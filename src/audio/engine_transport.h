@@ -60,6 +60,8 @@ public:
     unsigned requestedRate() const { return requestedRate_; }
     // Replaced tapes the render thread may still read.
     bool holdsRetiredTapes() const { return !retired_.empty(); }
+    // Every tape the render thread may read: the tape, the layer's and the replaced ones.
+    std::vector<std::shared_ptr<SorvTape>> tapesInUse() const;
 
     // Positions in seconds of the tape's rate.
     // `peak`, when known, spares the scan of the tape for the loudness (see SorvAudioEngine).

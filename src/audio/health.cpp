@@ -11,6 +11,8 @@ QString startFailureName(StartFailure failure)
         return QStringLiteral("serverGone");
     case StartFailure::starved:
         return QStringLiteral("starved");
+    case StartFailure::renderHung:
+        return QStringLiteral("renderHung");
     case StartFailure::failed:
         break;
     }

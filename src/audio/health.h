@@ -15,13 +15,14 @@ class HealthNames {
     Q_GADGET
 public:
     // starved: the server runs on but the stream renders nothing (a server too slow to serve
-    // it); the engine tries again by itself.
-    enum class StartFailure : std::uint8_t { busy, failed, serverGone, starved };
+    // it); the engine tries again by itself. renderHung: a render never came back from the
+    // callback (a plug-in that hangs); the engine stays down until the app starts again.
+    enum class StartFailure : std::uint8_t { busy, failed, serverGone, starved, renderHung };
     Q_ENUM(StartFailure)
 };
 using StartFailure = HealthNames::StartFailure;
 
-// "busy", "failed", "serverGone" or "starved", as log details spell it.
+// "busy", "failed", "serverGone", "starved" or "renderHung", as log details spell it.
 QString startFailureName(StartFailure failure);
 
 class Health {
@@ -51,7 +52,7 @@ public:
     }
 
     // "idle", "running", "retrying", "waitingForServer", "down(busy)", "down(failed)",
-    // "down(serverGone)", "down(starved)".
+    // "down(serverGone)", "down(starved)", "down(renderHung)".
     QString text() const;
 
 private:

@@ -48,6 +48,12 @@ QString InputFXChain::componentID(const ComponentDescription& description)
     return QString::fromStdString(description.uri);
 }
 
+QString InputFXChain::slotInRenderName() const
+{
+    const int slot = slotInRender_.load(std::memory_order_relaxed);
+    return isSlot(slot) ? fxSlots_[slot].name : QString();
+}
+
 bool InputFXChain::isSlotLoaded(int slot) const
 {
     if (!isSlot(slot))
@@ -181,7 +187,9 @@ void InputFXChain::renderSlot(int slot, float* patchL, float* patchR, std::uint3
     const std::size_t bytes = std::size_t(frames) * sizeof(float);
     std::memcpy(tempBufL_.data(), patchL, bytes);
     std::memcpy(tempBufR_.data(), patchR, bytes);
+    slotInRender_.store(slot, std::memory_order_relaxed);
     const int status = loaded->unit->render(tempBufL_.data(), tempBufR_.data(), patchL, patchR, frames, sampleTime);
+    slotInRender_.store(-1, std::memory_order_relaxed);
     if (status == 0)
         return;
     std::memcpy(patchL, tempBufL_.data(), bytes);
@@ -297,7 +305,22 @@ void InputFXChain::startLoad(const ComponentInfo& component, int slot, double sa
         std::lock_guard lock(inbox->mutex);
         inbox->done.push_back(
             {generation, slot, std::move(component), std::move(completion), std::move(prepare), std::move(result)});
+        inbox->arrived.notify_all();
     }).detach();
+}
+
+bool InputFXChain::finishLoadsNow(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (loadsInFlight_ > 0) {
+        {
+            std::unique_lock lock(inbox_->mutex);
+            if (!inbox_->arrived.wait_until(lock, deadline, [this] { return !inbox_->done.empty(); }))
+                return false;
+        }
+        finishLoads();
+    }
+    return true;
 }
 
 void InputFXChain::finishLoads()

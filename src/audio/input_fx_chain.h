@@ -18,6 +18,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,6 +69,9 @@ public:
     void setCrossfade(float amount) noexcept { crossfade_.store(amount, std::memory_order_relaxed); }
     float wetDry() const noexcept { return wetDry_.load(std::memory_order_relaxed); }
     void setWetDry(float amount) noexcept { wetDry_.store(amount, std::memory_order_relaxed); }
+    // The name of the effect the render thread is in now, empty when it is in none (a render
+    // that never comes back names the plug-in that hangs).
+    QString slotInRenderName() const;
     // Any thread: blocks render() has processed (a block it refused as too long is not counted).
     std::uint64_t renderPasses() const noexcept { return renderPasses_.load(std::memory_order_relaxed); }
     const int maxFrames;
@@ -87,6 +92,9 @@ public:
     // The slot's unit, for a plug-in window; valid until the slot's unit leaves the chain (see
     // setUnitLeaving).
     EffectUnit* unit(int slot) const;
+    // Waits up to `limit` for the loads still instantiating off the main thread and installs
+    // them, so the render thread has them at its next block; false when one is still out.
+    bool finishLoadsNow(std::chrono::milliseconds limit);
     // Makes a load of the slot that is still instantiating come to nothing.
     void cancelLoad(int slot);
 
@@ -169,6 +177,7 @@ private:
     // `slots` itself is a Qt keyword macro.
     std::array<Slot, kSlotCount> fxSlots_;
     std::atomic<std::uint64_t> renderPasses_{0};
+    std::atomic<int> slotInRender_{-1};
     std::function<void(int slot)> onUnitLeaving_;
     int leftOutOfSlots_ = 0;
 
@@ -193,6 +202,7 @@ private:
     };
     struct LoadInbox {
         std::mutex mutex;
+        std::condition_variable arrived;
         std::vector<FinishedLoad> done;
     };
     std::shared_ptr<LoadInbox> inbox_;

@@ -3,12 +3,16 @@
 #include "audio/input_fx_chain.h"
 #include "store/sorv_tape.h"
 
+#include <chrono>
+
 namespace sorv {
 
 SorvAudioEngine::SorvAudioEngine(std::unique_ptr<EnginePersistence> persistence, std::unique_ptr<AudioDevice> device,
                                  EffectHost* effects, QObject* parent)
     : QObject(parent), persistence_(std::move(persistence)),
-      inputFX_(std::make_unique<InputFXChain>(static_cast<int>(maxFrames), effects)), core_(inputFX_.get(), processor_),
+      inputFX_(std::make_unique<InputFXChain>(static_cast<int>(maxFrames), effects)),
+      renderState_(std::make_unique<RenderState>(inputFX_.get())), processor_(renderState_->processor),
+      core_(renderState_->core),
       runner_(std::make_unique<EngineRunner>(device ? std::move(device) : makeSystemAudioDevice(), core_,
                                              runnerCallbacks())),
       handOffs_(core_), uiTimer_(core_, uiTimerHooks()),
@@ -26,7 +30,22 @@ SorvAudioEngine::~SorvAudioEngine()
 {
     shutdown();
     // The render pass reads the tapes: the device lets go of it before they go.
+    const bool hung = runner_->letGoOfDevice();
     runner_.reset();
+    if (hung)
+        keepForHungRender();
+}
+
+void SorvAudioEngine::keepForHungRender()
+{
+    core_.setMainWake(nullptr);
+    // Deliberately never freed: a render that comes back one day finds all it reads.
+    struct Kept {
+        std::unique_ptr<InputFXChain> inputFX;
+        std::unique_ptr<RenderState> renderState;
+        std::vector<std::shared_ptr<SorvTape>> tapes;
+    };
+    [[maybe_unused]] auto* kept = new Kept{std::move(inputFX_), std::move(renderState_), transport_.tapesInUse()};
 }
 
 EngineRunner::Engine SorvAudioEngine::runnerCallbacks()
@@ -37,6 +56,10 @@ EngineRunner::Engine SorvAudioEngine::runnerCallbacks()
     engine.interruptTake = [this] { interruptTake(); };
     engine.startFinished = [this] { startFinished(); };
     engine.routeChanged = [this] { inputWatch_.lookSoon(); };
+    engine.whereRenderHangs = [this] {
+        const QString effect = inputFX_ ? inputFX_->slotInRenderName() : QString();
+        return effect.isEmpty() ? std::string() : "the effect \u201c" + effect.toStdString() + "\u201d";
+    };
     return engine;
 }
 
@@ -95,16 +118,30 @@ void SorvAudioEngine::startFinished()
     // The effects are made at the device's rate: after an open that failed, the retry that brings
     // the stream up restores them.
     restoreFXWhenRunning_ = !runner_->running();
-    if (!restoreFXWhenRunning_ && persistence_)
+    if (!restoreFXWhenRunning_)
+        restoreFX();
+}
+
+void SorvAudioEngine::restoreFX()
+{
+    if (!std::exchange(fxRestored_, true) && persistence_)
         persistence_->restoreFX(*this);
+}
+
+void SorvAudioEngine::settleEffectsForTake()
+{
+    // How long a take waits at most for a plug-in that is slow to instantiate.
+    constexpr std::chrono::milliseconds kEffectsWait{2000};
+    restoreFXWhenRunning_ = false;
+    restoreFX();
+    inputFX_->finishLoadsNow(kEffectsWait);
 }
 
 void SorvAudioEngine::healthChangedInRunner()
 {
     if (restoreFXWhenRunning_ && runner_->running()) {
         restoreFXWhenRunning_ = false;
-        if (persistence_)
-            persistence_->restoreFX(*this);
+        restoreFX();
     }
     inputWatch_.lookSoon();
     emit healthChanged();
@@ -276,6 +313,8 @@ SorvAudioEngine::StartRecordingResult SorvAudioEngine::startRecording(std::share
                                                                       std::int64_t startSample, bool keepPosition,
                                                                       std::shared_ptr<SorvTape> layerTape)
 {
+    if (!transport_.isRecording() && start(Start::now))
+        settleEffectsForTake();
     return transport_.startRecording(std::move(tape), startSample, keepPosition, std::move(layerTape));
 }
 

@@ -233,7 +233,14 @@ private:
     EngineUITimer::Hooks uiTimerHooks();
     void forwardSignals();
     void startFinished();
+    // The stored effect chain, once in the engine's life, at the device's rate.
+    void restoreFX();
+    // Before a take's first sample: the stored effect chain restored, and its units in place on
+    // the render thread (a take may start the engine, or come before its start has finished).
+    void settleEffectsForTake();
     void healthChangedInRunner();
+    // The device's callback never came back from a render: what it may still touch is never freed.
+    void keepForHungRender();
     void interruptTake();
     // A new route for a started engine: the stream is torn down and opened again with it.
     void reopenWithSetup(EngineSetup setup);
@@ -247,12 +254,21 @@ private:
     bool started_ = false;
     // A start finished without the device: the stored effects wait for the stream to come up.
     bool restoreFXWhenRunning_ = false;
+    bool fxRestored_ = false;
     bool micPermissionDenied_ = false;
     AudioTap* outputTap_ = nullptr;
 
-    InputProcessor processor_;
+    // What the render callback touches besides the tapes, on the heap: a render that never came
+    // back from a plug-in keeps it for good (keepForHungRender).
+    struct RenderState {
+        explicit RenderState(InputFXChain* inputFX) : core(inputFX, processor) {}
+        InputProcessor processor;
+        EngineRenderCore core;
+    };
     std::unique_ptr<InputFXChain> inputFX_;
-    EngineRenderCore core_;
+    std::unique_ptr<RenderState> renderState_;
+    InputProcessor& processor_;
+    EngineRenderCore& core_;
     // After the core, so the device is gone before the core it renders into.
     std::unique_ptr<EngineRunner> runner_;
     RenderHandOffReader handOffs_;

@@ -31,7 +31,7 @@ sorv_add_test(engine_threads_test LABELS engine
   TIMEOUT 300)
 
 sorv_add_test(engine_health_test LABELS engine
-  SOURCES engine_health_test.cpp repeated_event_log_test.cpp
+  SOURCES engine_health_test.cpp repeated_event_log_test.cpp engine_take_effects_test.cpp
   LIBS sorv_engine_test_support
   TIMEOUT 180)
 
@@ -49,6 +49,12 @@ sorv_add_test(engine_live_test LABELS engine live
 sorv_add_test(jack_clients_live_test LABELS engine live
   SOURCES jack_clients_live_test.cpp
   LIBS sorv_audio_device sorv_midi_ports sorv_jack_rig sorv_test_live_jack
+  TIMEOUT 120)
+
+# A render that never comes back from an effect.
+sorv_add_test(engine_hung_render_live_test LABELS engine live
+  SOURCES engine_hung_render_live_test.cpp
+  LIBS sorv_engine_test_support sorv_test_live_jack Qt6::Test
   TIMEOUT 120)
 
 sorv_add_test(engine_alloc_test LABELS engine live

@@ -97,9 +97,13 @@ public:
     virtual AudioDeviceStatus open(const AudioDeviceConfig& config, AudioRenderFn render, void* context) = 0;
     virtual bool isOpen() const = 0;
     virtual AudioDeviceStatus start() = 0;
-    // Stops and closes the stream; after it returns the render callback is not running and will
-    // not run again. Safe to call when nothing is open.
+    // Stops and closes the stream; after it returns the render callback will not run again, and
+    // is not running either unless renderHung() says so. Safe to call when nothing is open.
     virtual void close() = 0;
+    // A callback that was in the render function as the stream closed did not leave it within
+    // the close's wait (a plug-in's run() that never returns); it stays true. Whatever the render
+    // function touches must then outlive that callback: never free it.
+    virtual bool renderHung() const { return false; }
     // Drops the stream without stopping it first (after a backend reset).
     virtual void abandon() { close(); }
     // Valid while open.

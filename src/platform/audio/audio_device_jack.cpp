@@ -59,7 +59,8 @@ AudioDeviceStatus JackAudioDevice::open(const AudioDeviceConfig& config, AudioRe
         return AudioDeviceStatus::ok;
     if (slot_ >= 0) {
         clock_.store(nullptr, std::memory_order_release);
-        client_->detach(slot_);
+        if (!client_->detach(slot_))
+            renderHung_.store(true);
         slot_ = -1;
     }
     if (!client_)
@@ -134,7 +135,8 @@ void JackAudioDevice::close()
         usingFallback_ = false;
     }
     if (slot_ >= 0) {
-        client_->detach(slot_);
+        if (!client_->detach(slot_))
+            renderHung_.store(true);
         slot_ = -1;
     }
 }

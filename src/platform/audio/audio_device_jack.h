@@ -38,6 +38,7 @@ public:
     std::string lastError() const override;
     std::uint64_t xruns() const override;
     std::optional<std::uint32_t> cycleClock() const override;
+    bool renderHung() const override { return renderHung_.load(); }
 
 private:
     void useClient(std::shared_ptr<JackClient> client);
@@ -54,6 +55,7 @@ private:
     // that thread's callback to end).
     std::atomic<bool> usingFallback_{false};
     int slot_ = -1;
+    std::atomic<bool> renderHung_{false};
     // The client whose server clock the open slot runs on; null while none is attached (or the
     // fallback serves). Read without the lock.
     std::atomic<JackClient*> clock_{nullptr};

@@ -24,13 +24,15 @@ constexpr auto kSettle = 200ms;
 // The longest the idle watcher sleeps between looks at its flags.
 constexpr auto kIdleWatch = 1000ms;
 
-// Waits (bounded) until `done` holds; for handshakes with the real-time thread.
+// Waits (bounded) until `done` holds, and says whether it does; for handshakes with the
+// real-time thread.
 template <typename Done>
-void waitBriefly(Done done)
+bool waitBriefly(Done done)
 {
     const auto deadline = std::chrono::steady_clock::now() + 2s;
     while (!done() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(200us);
+    return done();
 }
 
 bool contains(const std::vector<std::string>& list, const std::string& item)
@@ -210,8 +212,9 @@ int JackClient::attach(AudioRenderFn render, void* context, bool input)
     std::lock_guard lock(mutex_);
     for (int s = 0; s < kSlots; ++s) {
         Slot& slot = slots_[std::size_t(s)];
-        if (slot.taken.load())
+        if (slot.taken.load() && !(slot.abandoned.load() && slot.busy.load() == 0))
             continue;
+        slot.abandoned.store(false);
         slot.render.store(render);
         slot.context.store(context);
         slot.input.store(input);
@@ -228,17 +231,22 @@ void JackClient::enable(int slot)
         slots_[std::size_t(slot)].active.store(true);
 }
 
-void JackClient::detach(int index)
+bool JackClient::detach(int index)
 {
     if (index < 0)
-        return;
+        return true;
     Slot& slot = slots_[std::size_t(index)];
     // The real-time thread marks a slot busy before it checks it is active, so once it is inactive
     // and not busy, no cycle runs it any more.
     slot.active.store(false);
-    waitBriefly([&] { return slot.busy.load() == 0; });
+    const bool left = waitBriefly([&] { return slot.busy.load() == 0; });
     std::lock_guard lock(mutex_);
+    if (!left) {
+        slot.abandoned.store(true);
+        return false;
+    }
     slot.taken.store(false);
+    return true;
 }
 
 int JackClient::addProcessHook(ProcessHook hook, void* context)

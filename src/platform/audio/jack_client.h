@@ -111,10 +111,12 @@ public:
     // A render slot: silent until enabled. -1 when every slot is taken.
     int attach(AudioRenderFn render, void* context, bool input);
     void enable(int slot);
-    // After it returns no cycle starts the slot's render function again, and a cycle that was in
-    // it has left it, unless that cycle ran on for two seconds (a stalled server): detach then
-    // returns all the same, so that no caller hangs on the server.
-    void detach(int slot);
+    // After it returns no cycle starts the slot's render function again. True when no cycle is
+    // in it either; false when a cycle has stayed in it for two seconds (a render that hangs, a
+    // stalled server): detach returns all the same, so that no caller hangs on it, but whatever
+    // the render function touches must then outlive that cycle (or never be freed), and the slot
+    // is taken again only once the cycle has left it.
+    bool detach(int slot);
 
     int addProcessHook(ProcessHook hook, void* context);
     // Like detach, for a hook.
@@ -175,6 +177,8 @@ private:
         std::atomic<bool> taken{false};
         std::atomic<bool> active{false};
         std::atomic<int> busy{0};
+        // Detached while a cycle was still in it: free once that cycle has left.
+        std::atomic<bool> abandoned{false};
     };
     struct Hook {
         std::atomic<ProcessHook> hook{nullptr};

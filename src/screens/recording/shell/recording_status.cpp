@@ -19,6 +19,8 @@ std::optional<EngineCard> engineCardFor(Health health, const CardFlags& flags)
             return EngineCard::serverGone;
         case StartFailure::starved:
             return EngineCard::starved;
+        case StartFailure::renderHung:
+            return EngineCard::renderHung;
         case StartFailure::failed:
             break;
         }
@@ -55,6 +57,9 @@ EngineCardFace engineCardFace(EngineCard card)
         return {QStringLiteral("THE AUDIO SERVER WENT AWAY \u2014 WAITING FOR IT"), QStringLiteral("RETRY"), true};
     case EngineCard::starved:
         return {QStringLiteral("THE AUDIO SERVER IS TOO BUSY \u2014 TRYING AGAIN"), QStringLiteral("RETRY"), true};
+    case EngineCard::renderHung:
+        return {QStringLiteral("AN EFFECT STOPPED RESPONDING \u2014 THE AUDIO IS OFF UNTIL SORV RESTARTS"), QString(),
+                true};
     case EngineCard::waiting:
         return {QStringLiteral("WAITING FOR THE MIC\u2026"), QString(), false};
     case EngineCard::waitingForServer:
@@ -168,6 +173,7 @@ void RecordingStatus::pressEngineCardButton()
         break;
     case EngineCard::waiting:
     case EngineCard::waitingForServer:
+    case EngineCard::renderHung:
         break;
     }
     emit changed();
@@ -206,6 +212,8 @@ QString RecordingStatus::engineCardName() const
         return QStringLiteral("serverGone");
     case EngineCard::starved:
         return QStringLiteral("starved");
+    case EngineCard::renderHung:
+        return QStringLiteral("renderHung");
     case EngineCard::waiting:
         return QStringLiteral("waiting");
     case EngineCard::waitingForServer:

@@ -29,6 +29,7 @@ enum class EngineCard {
     downFailed,
     serverGone,
     starved,
+    renderHung,
     waiting,
     waitingForServer,
     unreadable,
@@ -63,7 +64,7 @@ EngineCardFace engineCardFace(EngineCard card);
 class RecordingStatus : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("store/take_save_status_model.h")
-    // "", "downBusy", "downFailed", "serverGone", "starved", "waiting", "waitingForServer",
+    // "", "downBusy", "downFailed", "serverGone", "starved", "renderHung", "waiting", "waitingForServer",
     // "unreadable", "unwritable", "inputGone", "refused" or "cut".
     Q_PROPERTY(QString engineCard READ engineCardName NOTIFY changed)
     Q_PROPERTY(QString engineCardText READ engineCardText NOTIFY changed)

@@ -67,6 +67,8 @@ Column {
                     // A card without a button waits for something that comes by itself: a bar.
                     readonly property bool waits: stack.status ? stack.status.engineCardButton === "" : false
                     anchors.horizontalCenter: parent.horizontalCenter
+                    // An effect that hangs won't come back by itself: its card ends with its words.
+                    visible: stack.card !== "renderHung"
                     width: waits ? 160 : cardButton.width
                     height: 36
 
