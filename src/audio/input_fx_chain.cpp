@@ -120,7 +120,7 @@ struct MixGains {
 
 // Real-time. The patches blend by a smoothstep of the crossfade; towards the middle of the wet/dry range
 // each patch keeps a ninth of the other, so the mix never thins to one patch alone.
-MixGains mixGains(float crossfade, float wetDry) noexcept
+SORV_RT MixGains mixGains(float crossfade, float wetDry) noexcept
 {
     const float s = crossfade * crossfade * (3.0f - 2.0f * crossfade);
     const float leak = (1.0f - std::fabs(2.0f * wetDry - 1.0f)) / 9.0f;
@@ -129,7 +129,6 @@ MixGains mixGains(float crossfade, float wetDry) noexcept
 
 } // namespace
 
-// SORV_RT
 void InputFXChain::render(float* inL, float* inR, std::uint32_t frames, std::uint64_t sampleTime) noexcept
 {
     if (maxFrames < 0 || frames > std::uint32_t(maxFrames))
@@ -176,7 +175,6 @@ void InputFXChain::render(float* inL, float* inR, std::uint32_t frames, std::uin
     renderSeq_.fetch_add(1, std::memory_order_release);
 }
 
-// SORV_RT
 void InputFXChain::renderSlot(int slot, float* patchL, float* patchR, std::uint32_t frames,
                               std::uint64_t sampleTime) noexcept
 {

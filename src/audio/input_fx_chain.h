@@ -12,6 +12,7 @@
 // freed only once the render thread has been seen outside a block that could still hold it.
 
 #include "platform/lv2/lv2_unit.h"
+#include "platform/realtime/realtime.h"
 
 #include <QString>
 #include <QTimer>
@@ -135,7 +136,7 @@ public:
                       const std::function<void()>& completion);
 
     // Real-time thread: processes one block in place. Never allocates, locks or blocks.
-    void render(float* inL, float* inR, std::uint32_t frames, std::uint64_t sampleTime) noexcept;
+    SORV_RT void render(float* inL, float* inR, std::uint32_t frames, std::uint64_t sampleTime) noexcept;
 
     // Main thread: prints the render failures the render thread handed over. A timer of the
     // chain calls it while an event loop runs.
@@ -170,7 +171,8 @@ private:
     void unitLeaving(int slot);
     void retire(LoadedUnit* old);
     void reclaim(bool wait);
-    void renderSlot(int slot, float* patchL, float* patchR, std::uint32_t frames, std::uint64_t sampleTime) noexcept;
+    SORV_RT void renderSlot(int slot, float* patchL, float* patchR, std::uint32_t frames,
+                            std::uint64_t sampleTime) noexcept;
     static void restoreInto(EffectUnit& unit, bool fullState, const FXSlotState& entry);
 
     EffectHost& host_;

@@ -63,7 +63,7 @@ RtAudioDevice::~RtAudioDevice()
     close();
 }
 
-int RtAudioDevice::rtCallback(void* out, void* in, unsigned frames, double, unsigned int status, void* user)
+int RtAudioDevice::rtCallback(void* out, void* in, unsigned frames, double, unsigned int status, void* user) noexcept
 {
     auto* self = static_cast<RtAudioDevice*>(user);
     // Non-interleaved buffers: channel c starts at c × frames.

@@ -8,6 +8,7 @@
 // input device disappeared.
 
 #include "platform/audio/audio_device.h"
+#include "platform/realtime/realtime.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -38,7 +39,8 @@ public:
     std::uint64_t xruns() const override { return xruns_.load(std::memory_order_relaxed); }
 
 private:
-    static int rtCallback(void* out, void* in, unsigned frames, double time, unsigned int status, void* user);
+    SORV_RT static int rtCallback(void* out, void* in, unsigned frames, double time, unsigned int status,
+                                  void* user) noexcept;
     AudioDeviceStatus tryOpen(int api, const AudioDeviceConfig& config);
     void closeLocked();
     void watch();

@@ -244,7 +244,6 @@ void LV2EffectUnit::describeParams()
     }
 }
 
-// SORV_RT
 int LV2EffectUnit::render(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t frames,
                           std::uint64_t) noexcept
 {

@@ -29,8 +29,8 @@ public:
     static EffectLoadResult create(const LilvPlugin* plugin, double sampleRate, std::uint32_t maxFrames);
     ~LV2EffectUnit() override;
 
-    int render(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t frames,
-               std::uint64_t sampleTime) noexcept override;
+    SORV_RT int render(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t frames,
+                       std::uint64_t sampleTime) noexcept override;
 
     std::vector<EffectParam> params() const override { return params_; }
     std::optional<float> param(std::uint32_t id) const override;

@@ -4,6 +4,8 @@
 // The LV2 implementation (lv2_host.cpp) keeps lilv behind this interface; tests can hand the
 // chain a fault-injecting host instead.
 
+#include "platform/realtime/realtime.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -56,8 +58,8 @@ public:
 
     // Render thread. Reads `frames` samples from inL/inR, writes outL/outR (separate buffers).
     // Returns 0, or a non-zero status when the block could not be processed.
-    virtual int render(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t frames,
-                       std::uint64_t sampleTime) noexcept = 0;
+    SORV_RT virtual int render(const float* inL, const float* inR, float* outL, float* outR, std::uint32_t frames,
+                               std::uint64_t sampleTime) noexcept = 0;
 
     // Main thread.
     virtual std::vector<EffectParam> params() const = 0;
