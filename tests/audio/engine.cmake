@@ -51,6 +51,12 @@ sorv_add_test(jack_clients_live_test LABELS engine live
   LIBS sorv_audio_device sorv_midi_ports sorv_jack_rig sorv_test_live_jack
   TIMEOUT 120)
 
+# Every path of the render pass under the watch of allocations, locks, logs and signals.
+sorv_add_test(engine_realtime_paths_test LABELS engine
+  SOURCES engine_realtime_paths_test.cpp
+  LIBS sorv_engine_test_support sorv_test_realtime_watch Qt6::Test)
+add_dependencies(engine_realtime_paths_test sorv_test_fx_plugins)
+
 # A render that never comes back from an effect.
 sorv_add_test(engine_hung_render_live_test LABELS engine live
   SOURCES engine_hung_render_live_test.cpp

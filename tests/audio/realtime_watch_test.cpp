@@ -1,12 +1,16 @@
 // The watch the real-time tests rely on sees every kind of deed a render thread must not do: a
-// C library's allocation as well as operator new, a free, a mutex or read-write lock. A small
-// render thread (the engine's render mark, and nothing else) does each one on purpose; the same
-// deeds outside the mark, or on another thread, are not the render thread's and count nothing.
+// C library's allocation as well as operator new, a free, a mutex or read-write lock, a line on the
+// console, a Qt signal. A small render thread (the engine's render mark, and nothing else) does
+// each one on purpose; the same deeds outside the mark, or on another thread, are not the render
+// thread's and count nothing.
 #include "platform/realtime/realtime.h"
 #include "support/realtime_watch.h"
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -15,6 +19,7 @@
 #include <thread>
 
 #include <pthread.h>
+#include <unistd.h>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -44,7 +49,11 @@ struct Deed {
     std::function<void()> run;
     // Which kinds it does (each at least once).
     bool allocates, frees, locks;
+    bool logs = false;
+    bool signalled = false;
 };
+
+QObject anObject;
 
 const Deed kDeeds[] = {
     {"malloc and free",
@@ -93,6 +102,17 @@ const Deed kDeeds[] = {
      false, false, true},
     {"std::shared_mutex, shared", [] { std::shared_lock lock(aSharedMutex); }, false, false, true},
     {"std::shared_mutex, exclusive", [] { std::unique_lock lock(aSharedMutex); }, false, false, true},
+    {"a line on standard error", [] { std::fprintf(stderr, "render %d\n", 1); }, false, false, false, true},
+    {"a line on standard output", [] { std::fwrite("render\n", 1, 7, stdout); }, false, false, false, true},
+    {"a write to standard error", [] { (void)::write(STDERR_FILENO, "render\n", 7); }, false, false, false, true},
+    // As the code moc writes for a signal sends it: QObject::destroyed(QObject*).
+    {"a Qt signal",
+     [] {
+         QObject* sender = &anObject;
+         void* arguments[] = {nullptr, &sender};
+         QMetaObject::activate(&anObject, &QObject::staticMetaObject, 0, arguments);
+     },
+     false, false, false, false, true},
 };
 
 void expectSeen(const Deed& deed, const RealtimeCounts& seen)
@@ -100,6 +120,8 @@ void expectSeen(const Deed& deed, const RealtimeCounts& seen)
     EXPECT_EQ(seen.allocations > 0, deed.allocates) << seen;
     EXPECT_EQ(seen.frees > 0, deed.frees) << seen;
     EXPECT_EQ(seen.locks > 0, deed.locks) << seen;
+    EXPECT_EQ(seen.logs > 0, deed.logs) << seen;
+    EXPECT_EQ(seen.signalled > 0, deed.signalled) << seen;
 }
 
 class RealtimeWatchTest : public ::testing::Test {

@@ -2,12 +2,18 @@
 
 #include "platform/realtime/realtime.h"
 
+#include <QMetaObject>
+
 #include <dlfcn.h>
 #include <pthread.h>
+#include <syslog.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 
 namespace {
 
@@ -18,19 +24,52 @@ std::atomic<bool> renderWatched{false};
 std::atomic<std::int64_t> renderAllocations{0};
 std::atomic<std::int64_t> renderFrees{0};
 std::atomic<std::int64_t> renderLocks{0};
+std::atomic<std::int64_t> renderLogs{0};
+std::atomic<std::int64_t> renderSignals{0};
 
-enum class Deed { allocation, free, lock };
+enum class Deed { allocation, free, lock, log, signal };
+
+std::int64_t& scopeCount(Deed deed) noexcept
+{
+    auto& c = scopeCounts;
+    switch (deed) {
+    case Deed::allocation:
+        return c.allocations;
+    case Deed::free:
+        return c.frees;
+    case Deed::lock:
+        return c.locks;
+    case Deed::log:
+        return c.logs;
+    case Deed::signal:
+        break;
+    }
+    return c.signalled;
+}
+
+std::atomic<std::int64_t>& renderCount(Deed deed) noexcept
+{
+    switch (deed) {
+    case Deed::allocation:
+        return renderAllocations;
+    case Deed::free:
+        return renderFrees;
+    case Deed::lock:
+        return renderLocks;
+    case Deed::log:
+        return renderLogs;
+    case Deed::signal:
+        break;
+    }
+    return renderSignals;
+}
 
 [[maybe_unused]] void note(Deed deed) noexcept
 {
-    if (watchedScope) {
-        auto& c = scopeCounts;
-        ++(deed == Deed::allocation ? c.allocations : deed == Deed::free ? c.frees : c.locks);
-    }
-    if (renderWatched.load(std::memory_order_relaxed) && sorv::rt::inRenderCallback) {
-        auto& c = deed == Deed::allocation ? renderAllocations : deed == Deed::free ? renderFrees : renderLocks;
-        c.fetch_add(1, std::memory_order_relaxed);
-    }
+    if (watchedScope)
+        ++scopeCount(deed);
+    if (renderWatched.load(std::memory_order_relaxed) && sorv::rt::inRenderCallback)
+        renderCount(deed).fetch_add(1, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -72,7 +111,8 @@ RenderThreadWatch::~RenderThreadWatch()
 RealtimeCounts RenderThreadWatch::counts() const
 {
     return {renderAllocations.load(std::memory_order_acquire), renderFrees.load(std::memory_order_acquire),
-            renderLocks.load(std::memory_order_acquire)};
+            renderLocks.load(std::memory_order_acquire), renderLogs.load(std::memory_order_acquire),
+            renderSignals.load(std::memory_order_acquire)};
 }
 
 void RenderThreadWatch::reset()
@@ -80,6 +120,8 @@ void RenderThreadWatch::reset()
     renderAllocations.store(0, std::memory_order_release);
     renderFrees.store(0, std::memory_order_release);
     renderLocks.store(0, std::memory_order_release);
+    renderLogs.store(0, std::memory_order_release);
+    renderSignals.store(0, std::memory_order_release);
 }
 
 } // namespace sorv::test
@@ -104,8 +146,26 @@ std::atomic<int (*)(pthread_mutex_t*)> libcMutexLock{nullptr};
 std::atomic<int (*)(pthread_mutex_t*)> libcMutexTrylock{nullptr};
 std::atomic<int (*)(pthread_rwlock_t*)> libcRdlock{nullptr};
 std::atomic<int (*)(pthread_rwlock_t*)> libcWrlock{nullptr};
+std::atomic<ssize_t (*)(int, const void*, std::size_t)> libcWrite{nullptr};
+std::atomic<std::size_t (*)(const void*, std::size_t, std::size_t, FILE*)> libcFwrite{nullptr};
+std::atomic<int (*)(const char*, FILE*)> libcFputs{nullptr};
+std::atomic<int (*)(FILE*, const char*, va_list)> libcVfprintf{nullptr};
+std::atomic<void (*)(int, const char*, va_list)> libcVsyslog{nullptr};
+
+bool isConsole(FILE* stream)
+{
+    return stream == stdout || stream == stderr;
+}
+std::atomic<void (*)(QObject*, const QMetaObject*, int, void**)> qtActivate{nullptr};
 
 } // namespace
+
+// Every Qt signal is sent through this; Qt's own is found under its mangled name.
+void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int localSignalIndex, void** argv)
+{
+    note(Deed::signal);
+    libcs(qtActivate, "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv")(sender, meta, localSignalIndex, argv);
+}
 
 extern "C" {
 void* __libc_malloc(std::size_t);
@@ -174,6 +234,71 @@ int pthread_rwlock_wrlock(pthread_rwlock_t* lock)
 {
     note(Deed::lock);
     return libcs(libcWrlock, "pthread_rwlock_wrlock")(lock);
+}
+
+// The console: the C library's streams reach the file by calls of their own, so each is counted.
+ssize_t write(int fd, const void* bytes, std::size_t count)
+{
+    if (fd == STDOUT_FILENO || fd == STDERR_FILENO)
+        note(Deed::log);
+    return libcs(libcWrite, "write")(fd, bytes, count);
+}
+std::size_t fwrite(const void* bytes, std::size_t size, std::size_t count, FILE* stream)
+{
+    if (isConsole(stream))
+        note(Deed::log);
+    return libcs(libcFwrite, "fwrite")(bytes, size, count, stream);
+}
+int fputs(const char* text, FILE* stream)
+{
+    if (isConsole(stream))
+        note(Deed::log);
+    return libcs(libcFputs, "fputs")(text, stream);
+}
+int puts(const char* text)
+{
+    note(Deed::log);
+    const int written = libcs(libcFputs, "fputs")(text, stdout);
+    return written < 0 ? written : std::fputc('\n', stdout);
+}
+int vfprintf(FILE* stream, const char* format, va_list arguments)
+{
+    if (isConsole(stream))
+        note(Deed::log);
+    return libcs(libcVfprintf, "vfprintf")(stream, format, arguments);
+}
+int fprintf(FILE* stream, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = vfprintf(stream, format, arguments);
+    va_end(arguments);
+    return written;
+}
+int vprintf(const char* format, va_list arguments)
+{
+    return vfprintf(stdout, format, arguments);
+}
+int printf(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = vfprintf(stdout, format, arguments);
+    va_end(arguments);
+    return written;
+}
+// The system log.
+void vsyslog(int priority, const char* format, va_list arguments)
+{
+    note(Deed::log);
+    libcs(libcVsyslog, "vsyslog")(priority, format, arguments);
+}
+void syslog(int priority, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    vsyslog(priority, format, arguments);
+    va_end(arguments);
 }
 }
 #endif

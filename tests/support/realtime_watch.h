@@ -2,8 +2,10 @@
 
 // What real-time code must never do, counted on the threads a test watches: heap allocations and
 // frees, from operator new and delete as from the C allocator (malloc, calloc, realloc, the aligned
-// ones and free, so a C library's or a loaded plug-in's are seen too), and locks taken (pthread
-// mutexes and read-write locks: std::mutex, std::shared_mutex and C libraries' own).
+// ones and free, so a C library's or a loaded plug-in's are seen too), locks taken (pthread
+// mutexes and read-write locks: std::mutex, std::shared_mutex and C libraries' own), lines logged
+// (a write to standard output or error, which the event log, printf and Qt's messages end in, and
+// the system log) and Qt signals emitted (QMetaObject::activate).
 //
 // A binary that links this replaces those functions for the whole process; they count only on a
 // watched thread and otherwise pass straight on to the C library. Not available in a sanitizer
@@ -25,18 +27,23 @@ struct RealtimeCounts {
     std::int64_t allocations = 0;
     std::int64_t frees = 0;
     std::int64_t locks = 0;
+    std::int64_t logs = 0;
+    std::int64_t signalled = 0;
 
     RealtimeCounts& operator+=(const RealtimeCounts& more)
     {
         allocations += more.allocations;
         frees += more.frees;
         locks += more.locks;
+        logs += more.logs;
+        signalled += more.signalled;
         return *this;
     }
     friend bool operator==(const RealtimeCounts&, const RealtimeCounts&) = default;
     friend std::ostream& operator<<(std::ostream& out, const RealtimeCounts& c)
     {
-        return out << c.allocations << " allocations, " << c.frees << " frees, " << c.locks << " locks";
+        return out << c.allocations << " allocations, " << c.frees << " frees, " << c.locks << " locks, " << c.logs
+                   << " logs, " << c.signalled << " signals";
     }
 };
 
