@@ -44,18 +44,19 @@ TEST(EngineRender, IdleOutputIsSilentUnlessMonitoringThenSoftClipped)
     }
 }
 
-TEST(EngineRender, OversizedBlockIsSilentAndDoesNotCountAsARenderPass)
+TEST(EngineRender, ABlockLongerThanTheBuffersRendersWholeAsOnePass)
 {
     EngineHarness h;
     h.engine->setIsMonitoring(true);
     const std::uint64_t before = h.engine->renderCore().renderPasses();
-    h.run(1, 4097, [](std::int64_t, int) { return 0.5f; });
-    EXPECT_EQ(h.engine->renderCore().renderPasses(), before);
-    for (float s : h.outL)
-        ASSERT_EQ(s, 0.0f);
-    h.run(1, 4096, [](std::int64_t, int) { return 0.5f; });
-    EXPECT_EQ(h.engine->renderCore().renderPasses(), before + 1);
-    EXPECT_FLOAT_EQ(h.outL.back(), 0.6875f);
+    for (unsigned frames : {4097u, 8192u}) {
+        h.run(1, frames, [](std::int64_t, int) { return 0.5f; });
+        ASSERT_EQ(h.outL.size(), frames);
+        // The monitored input, eased in by the input processor, to the block's last frame.
+        EXPECT_FLOAT_EQ(h.outL.back(), 0.6875f) << frames;
+        EXPECT_FLOAT_EQ(h.outL[EngineRenderCore::maxFrames], h.outL.back()) << frames;
+    }
+    EXPECT_EQ(h.engine->renderCore().renderPasses(), before + 2);
 }
 
 TEST(EngineRender, RoutingTableFeedsTheRightChannelsToThePasses)

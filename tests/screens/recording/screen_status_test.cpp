@@ -14,6 +14,7 @@ TEST(EngineCardTable, HealthHidesTheRestAnUnreadableTapeHidesTheLibraryAndARefus
     const Health failed = Health::down(StartFailure::failed);
     const Health gone = Health::down(StartFailure::serverGone);
     const Health starved = Health::down(StartFailure::starved);
+    const Health hung = Health::down(StartFailure::renderHung);
     struct Case {
         Health health;
         bool unreadable, unwritable, inputGone, refused, cut;
@@ -25,6 +26,7 @@ TEST(EngineCardTable, HealthHidesTheRestAnUnreadableTapeHidesTheLibraryAndARefus
         {failed, false, false, false, true, false, C::downFailed},
         {gone, false, false, false, false, true, C::serverGone},
         {starved, false, false, true, true, true, C::starved},
+        {hung, true, true, true, true, true, C::renderHung},
         {Health::retrying(), false, false, false, false, true, C::waiting},
         {Health::retrying(), true, true, true, true, false, C::waiting},
         {Health::waitingForServer(), true, true, true, true, true, C::waitingForServer},
@@ -58,6 +60,7 @@ TEST(EngineCardTable, EachCardHasItsWordsAndButton)
         {EngineCard::downFailed, "THE AUDIO WON'T START", "RETRY", true},
         {EngineCard::serverGone, "THE AUDIO SERVER WENT AWAY \u2014 WAITING FOR IT", "RETRY", true},
         {EngineCard::starved, "THE AUDIO SERVER IS TOO BUSY \u2014 TRYING AGAIN", "RETRY", true},
+        {EngineCard::renderHung, "AN EFFECT STOPPED RESPONDING \u2014 THE AUDIO IS OFF UNTIL SORV RESTARTS", "", true},
         {EngineCard::waiting, "WAITING FOR THE MIC\u2026", "", false},
         {EngineCard::waitingForServer, "WAITING FOR AN AUDIO SERVER\u2026", "", false},
         {EngineCard::unreadable, "THE TAPE COULDN'T BE READ \u2014 NOTHING CAN BE RECORDED", "OK", true},
