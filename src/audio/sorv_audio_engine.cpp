@@ -5,6 +5,10 @@
 
 #include <chrono>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace sorv {
 
 SorvAudioEngine::SorvAudioEngine(std::unique_ptr<EnginePersistence> persistence, std::unique_ptr<AudioDevice> device,
@@ -46,6 +50,9 @@ void SorvAudioEngine::keepForHungRender()
         std::vector<std::shared_ptr<SorvTape>> tapes;
     };
     [[maybe_unused]] auto* kept = new Kept{std::move(inputFX_), std::move(renderState_), transport_.tapesInUse()};
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_ignore_object(kept);
+#endif
 }
 
 EngineRunner::Engine SorvAudioEngine::runnerCallbacks()
