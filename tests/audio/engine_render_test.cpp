@@ -453,8 +453,10 @@ TEST(EngineTransport, RequestsTakeEffectInOrderWhetherNoStreamRunsOrNoBlockComes
         h.run(1, 256);
         EXPECT_TRUE(startsAt(h, 60000, rampsIn));
         h.run(46, 256); // up to the loop's end at 72000
+        h.run(3, 256);  // the wrap, the loop's end ramping out under its start ramping in
+        EXPECT_EQ(h.engine->playPosition(), 48000 + 3 * 256) << "the loop set while stopped wraps";
         h.run(1, 256);
-        EXPECT_TRUE(startsAt(h, 48000)) << "the loop set while stopped wraps";
+        EXPECT_TRUE(startsAt(h, 48000 + 3 * 256)) << "past the crossfade, the loop's start plays whole";
     }
     // A stream that stopped calling back: more requests than the queue holds, the last one wins.
     {

@@ -98,7 +98,10 @@ TEST(Journey, SavedVideoShare)
     sheet = captureAVideo(app, *screen, false);
     ASSERT_TRUE(sheet);
     const QString handed = copyPath(app);
-    EXPECT_EQ(QFileInfo(handed).absolutePath(), QFileInfo(app.root().videoCapture().keptFolder()).absoluteFilePath());
+    // In a folder of its own beside the kept videos, under the name a saved copy would have.
+    const QString handedFolder = QFileInfo(handed).absolutePath();
+    EXPECT_EQ(QFileInfo(handedFolder).absolutePath(), QFileInfo(app.root().videoCapture().keptFolder()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(handed).fileName(), QFileInfo(copied).fileName());
     const QString saved = saveACopy(app, sheet, videos, QFileInfo(copied).fileName());
     ASSERT_FALSE(saved.isEmpty());
     ASSERT_TRUE(app.waitFor([&] { return !app.item("videoShareSheet"); })) << "the sheet stayed";
@@ -109,7 +112,7 @@ TEST(Journey, SavedVideoShare)
 
     // The next launch clears it.
     ASSERT_TRUE(app.launch());
-    ASSERT_TRUE(app.waitFor([&] { return !QFileInfo::exists(handed); })) << "the handed-out file outlived the launch";
+    ASSERT_TRUE(app.waitFor([&] { return !QFileInfo::exists(handedFolder); })) << "the handed-out file outlived the launch";
     EXPECT_TRUE(QFileInfo::exists(own));
     app.quit();
 }

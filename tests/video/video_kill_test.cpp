@@ -24,8 +24,16 @@ void recordAndKill(const QString& folder, const QUuid& sketch, int ms)
     QProcess helper;
     helper.start(QStringLiteral(SORV_VIDEO_KILL_HELPER), {folder, sketch.toString(QUuid::WithoutBraces)});
     ASSERT_TRUE(helper.waitForStarted(10000));
-    ASSERT_TRUE(helper.waitForReadyRead(20000));
-    ASSERT_EQ(helper.readLine().trimmed(), "recording");
+    // The event log's lines (FFmpeg's among them) share the helper's output: its own word is the
+    // first line that is not one of them.
+    QByteArray said;
+    while (said.isEmpty() || said.startsWith("\xE2\x8F\xB1")) {
+        if (!helper.canReadLine())
+            ASSERT_TRUE(helper.waitForReadyRead(kPatienceMs)) << "the helper said nothing";
+        else
+            said = helper.readLine().trimmed();
+    }
+    ASSERT_EQ(said, "recording");
     QThread::msleep(ms);
     helper.kill(); // SIGKILL
     helper.waitForFinished(10000);

@@ -2,12 +2,15 @@
 #include "session_fixture.h"
 
 #include "store/sorv_tape.h"
+#include "support/patience.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -275,7 +278,11 @@ TEST(TakeScenario, ATakeIsReportedLostFromItsFirstSampleUntilItsSave)
     EXPECT_FALSE(QFileInfo::exists(mark));
     EXPECT_FALSE(lossAtNextLaunch(fx)) << "a saved take reported lost";
 
-    // A second take over the saved tape, killed before its save: the tape is older than it.
+    // A second take over the saved tape, killed before its save: the tape is older than it. A
+    // tape written within the file clock's slack of the take's start counts as holding it, so the
+    // take starts once the clock has moved past that.
+    const QDateTime tapeWritten = QFileInfo(fx.store->tapePath(s.sketch().id)).lastModified();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tapeWritten.msecsTo(QDateTime::currentDateTime()) > 100; }, kPatienceMs));
     fx.h->run(40, 256);
     s.take().toggleRecord();
     ASSERT_TRUE(fx.h->engine->isRecording());

@@ -215,12 +215,15 @@ TEST(VideoScreen, AKeptVideoSurvivesACancelledShareAndGoesWithACompletedOne)
     EXPECT_EQ(screen.sheets.last(), "present videoShare");
     ASSERT_EQ(screen.video->videoShareUrls().size(), 1);
     const QString shown = screen.video->videoShareUrls().front().toLocalFile();
-    EXPECT_EQ(QFileInfo(shown).absolutePath(), QFileInfo(kept).absolutePath());
+    // In a folder of its own beside the kept video, under the name its copy would have.
+    const QString shownFolder = QFileInfo(shown).absolutePath();
+    EXPECT_EQ(QFileInfo(shownFolder).absolutePath(), QFileInfo(kept).absolutePath());
     EXPECT_EQ(readFile(shown), readFile(kept));
     screen.video->shareCompleted();
     EXPECT_EQ(screen.sheets.last(), "close videoShare");
     EXPECT_FALSE(QFileInfo::exists(kept));
     EXPECT_FALSE(QFileInfo::exists(shown));
+    EXPECT_FALSE(QFileInfo::exists(shownFolder));
     EXPECT_FALSE(screen.video->cardShown());
 }
 
