@@ -3,7 +3,9 @@ import Sorv.Look
 
 // The recording screen's take-save line: the save being written with its bar, a failed save to
 // retry, or a lost take to acknowledge. `model` is a TakeSaveStatusModel; the colours come from
-// the embedding screen's theme. `shown` follows whether a row shows.
+// the embedding screen's theme. `shown` follows whether a row shows; `actionable` whether a press
+// on it does something (a retry, or the loss acknowledged), and `panel` is the row's own box, for
+// an embedder that lays a keyboard control over it.
 Item {
     id: status
 
@@ -15,6 +17,8 @@ Item {
 
     readonly property bool hasStatus: model ? model.hasStatus : false
     readonly property string kind: model ? model.kind : "none"
+    readonly property bool actionable: kind === "lost" || (kind === "unsaved" && model.enabled)
+    readonly property alias panel: row
 
     implicitWidth: row.implicitWidth + 32
     implicitHeight: hasStatus ? row.implicitHeight + 8 : 0
@@ -27,7 +31,10 @@ Item {
         id: row
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
-        implicitWidth: column.implicitWidth + 20
+        // From the words' own width, not the column's: the column is as wide as the words are laid
+        // out, which the row's width decides; reading it back here left the row 20 wide, the text
+        // spilling out of it, and a press on the words falling through to what lies beneath.
+        implicitWidth: Math.max(label.implicitWidth, bar.width) + 20
         implicitHeight: column.implicitHeight + 12
         width: Math.min(implicitWidth, status.width - 32)
         height: implicitHeight
@@ -46,6 +53,7 @@ Item {
 
             Text {
                 id: label
+                objectName: "takeSaveText"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, row.width - 20)
                 horizontalAlignment: Text.AlignHCenter
@@ -59,6 +67,7 @@ Item {
                 font.letterSpacing: 2
             }
             QXWorkBar {
+                id: bar
                 visible: status.kind === "saving"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 140
@@ -71,7 +80,7 @@ Item {
         // The saving row lets taps through to what lies beneath.
         MouseArea {
             anchors.fill: parent
-            enabled: status.kind === "lost" || (status.kind === "unsaved" && status.model.enabled)
+            enabled: status.actionable
             onClicked: status.model.activate()
         }
     }

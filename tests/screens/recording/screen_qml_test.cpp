@@ -10,11 +10,13 @@
 #include "screens/share/share_controller.h"
 #include "support/patience.h"
 #include "support/qml_warnings.h"
+#include "support/temp_dir.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace sorv;
@@ -111,6 +113,89 @@ TEST_F(ScreenQml, TheCardOfAnEngineThatDidntStartSaysWhy)
         EXPECT_EQ(v.find("engineCardButton")->isVisible(), c.button);
         v.shoot(c.shot);
     }
+}
+
+namespace {
+
+// The centre of the word "RETRY" that ends the status line's one line of monospaced text.
+QPoint retryCentre(const QQuickItem* label)
+{
+    const QString text = label->property("text").toString();
+    const double width = label->property("contentWidth").toDouble();
+    const double left = (label->width() - width) / 2; // centred in its box
+    const double x = left + width * (double(text.size()) - 2.5) / double(text.size());
+    return label->mapToScene({x, label->height() / 2}).toPoint();
+}
+
+} // namespace
+
+TEST_F(ScreenQml, TheStatusLinesRetryRetriesByPointerAndByKeysAndTheCanvasKeepsTheRest)
+{
+    ScreenFixture fx;
+    const SorvRecording sketch = ScreenFixture::newSketch();
+    // A file where the sketch's folder goes: every save of the take fails.
+    ASSERT_TRUE(writeFile(fx.store->folder(sketch.id), "in the way"));
+    RecordingScreenController& screen = fx.open(sketch);
+    ASSERT_TRUE(fx.waitForEngine());
+    TakeRecorder& take = screen.session().take();
+    take.toggleRecord();
+    ASSERT_TRUE(take.isOverdubbing());
+    fx.render(int(48000 / 256), 0.3f);
+    take.toggleRecord();
+    fx.settleSaves();
+    ASSERT_TRUE(fx.store->takeSaver().unsaved().contains(sketch.id));
+
+    QmlWarnings warnings;
+    ScreenView v(screen, {900, 700});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.view));
+    QQuickItem* label = v.find("takeSaveText");
+    ASSERT_TRUE(label);
+    ASSERT_TRUE(waitUntil([&] { return label->isVisible() && label->parentItem()->opacity() == 1.0; }, kPatienceMs));
+    EXPECT_TRUE(label->property("text").toString().endsWith(QStringLiteral("NOT SAVED \u2014 WRITE FAILED \u00B7 RETRY")))
+        << label->property("text").toString().toStdString();
+    ASSERT_EQ(label->property("lineCount").toInt(), 1);
+
+    QSignalSpy finished(&fx.store->takeSaver(), &TakeSaver::saveFinished);
+    const auto retried = [&](const char* how) {
+        SCOPED_TRACE(how);
+        // The retry writes the take again (and fails again: the file is still in the way).
+        ASSERT_TRUE(fx.store->takeSaver().waitForSaves(60000));
+        EXPECT_EQ(finished.count(), 1) << "no save ran";
+        finished.clear();
+        EXPECT_TRUE(fx.store->takeSaver().unsaved().contains(sketch.id));
+    };
+    const double playhead = screen.engine().currentTime();
+
+    // The pointer on RETRY retries, and the canvas under the line never sees the press.
+    v.clickAt(retryCentre(label));
+    retried("pointer");
+    EXPECT_DOUBLE_EQ(screen.engine().currentTime(), playhead);
+    EXPECT_FALSE(screen.session().camera().overdubPos()) << "the press reached the canvas";
+
+    // Tab reaches it with the focus ring; Return and Space retry, and Space starts no playback.
+    QQuickItem* button = v.find("takeSaveButton");
+    ASSERT_TRUE(button);
+    for (int i = 0; i < 40 && !button->hasActiveFocus(); ++i)
+        v.key(Qt::Key_Tab);
+    ASSERT_TRUE(button->hasActiveFocus()) << "Tab never reached RETRY";
+    QQuickItem* ring = ScreenView::findVisual(button, "focusRing");
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    v.key(Qt::Key_Return);
+    retried("Return");
+    v.key(Qt::Key_Space);
+    retried("Space");
+    EXPECT_FALSE(screen.engine().isPlaying());
+    EXPECT_DOUBLE_EQ(screen.engine().currentTime(), playhead);
+    v.shoot("take-not-saved-retry-focused");
+
+    // A press on the canvas away from the line still moves the playhead.
+    QQuickItem* canvas = v.find("recordingCanvas");
+    ASSERT_TRUE(canvas);
+    v.clickAt(canvas->mapToScene({canvas->width() * 0.5, canvas->height() * 0.6}));
+    EXPECT_TRUE(screen.session().camera().overdubPos()) << "the canvas took no tap";
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(warnings.list().isEmpty()) << warnings.list().join("\n").toStdString();
 }
 
 TEST_F(ScreenQml, TheSheetHostShowsOneSheetAndClosesItWithOneHaptic)

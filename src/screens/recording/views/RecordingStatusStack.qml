@@ -209,13 +209,33 @@ Column {
         }
     }
 
-    // ---- Take saves ----
-    TakeSaveStatus {
-        objectName: "takeSaveRow"
+    // ---- Take saves: a press on the line, or Return or Space once Tab has reached it, retries
+    // the save (or acknowledges the lost take) ----
+    Item {
         width: stack.width
-        model: stack.status ? stack.status.takeSave : null
-        accent: SorvTheme.currentAccent
-        danger: SorvTheme.danger
-        background: SorvTheme.bg
+        height: takeSaveRow.height
+
+        TakeSaveStatus {
+            id: takeSaveRow
+            objectName: "takeSaveRow"
+            width: parent.width
+            model: stack.status ? stack.status.takeSave : null
+            accent: SorvTheme.currentAccent
+            danger: SorvTheme.danger
+            background: SorvTheme.bg
+        }
+        // The keys' way to the line; the pointer's is the line's own. It stays while the line shows,
+        // so the focus outlives the save a retry starts, and presses only what the line offers.
+        KeyButton {
+            objectName: "takeSaveButton"
+            x: takeSaveRow.panel.x
+            y: takeSaveRow.panel.y
+            width: takeSaveRow.panel.width
+            height: takeSaveRow.panel.height
+            visible: takeSaveRow.hasStatus
+            active: takeSaveRow.actionable
+            accessibleName: stack.status ? (stack.status.takeSave.accessibleName || stack.status.takeSave.text) : ""
+            onClicked: stack.status.takeSave.activate()
+        }
     }
 }
