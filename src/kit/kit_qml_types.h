@@ -22,6 +22,7 @@
 #include "kit/rounded_shadow_item.h"
 #include "kit/segmented_model.h"
 #include "kit/sketch_preview_item.h"
+#include "kit/soft_shadow_item.h"
 #include "kit/swipe_to_delete_model.h"
 #include "kit/wordmark_model.h"
 #include "onboarding/qx_training_store.h"
@@ -93,6 +94,13 @@ struct QXIconItemQml {
     Q_GADGET
     QML_FOREIGN(sorv::QXIconItem)
     QML_NAMED_ELEMENT(QXIcon)
+};
+
+// What the drawn shadows share (no name: QML makes only its kinds).
+struct SoftShadowItemQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::SoftShadowItem)
+    QML_ANONYMOUS
 };
 
 struct RoundedShadowItemQml {

@@ -9,7 +9,7 @@
 
 namespace sorv {
 
-QXTextShadowItem::QXTextShadowItem(QQuickItem* parent) : QQuickPaintedItem(parent)
+QXTextShadowItem::QXTextShadowItem(QQuickItem* parent) : SoftShadowItem(parent)
 {
     changedLook();
 }
@@ -26,29 +26,11 @@ void QXTextShadowItem::setFont(const QFont& font)
         changedLook();
 }
 
-void QXTextShadowItem::setColor(const QColor& color)
-{
-    if (assignIfChanged(color_, color))
-        changedLook();
-}
-
-void QXTextShadowItem::setBlur(qreal blur)
-{
-    if (assignIfChanged(blur_, blur))
-        changedLook();
-}
-
-qreal QXTextShadowItem::reach() const
-{
-    return softShadowReach(blur_);
-}
-
 void QXTextShadowItem::changedLook()
 {
     const QFontMetricsF metrics(font_);
     setImplicitSize(metrics.horizontalAdvance(text_) + 2 * reach(), metrics.height() + 2 * reach());
-    emit changed();
-    update();
+    SoftShadowItem::changedLook();
 }
 
 void QXTextShadowItem::paint(QPainter* painter)

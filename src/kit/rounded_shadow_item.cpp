@@ -7,36 +7,13 @@
 
 namespace sorv {
 
-RoundedShadowItem::RoundedShadowItem(QQuickItem* parent) : QQuickPaintedItem(parent)
+RoundedShadowItem::RoundedShadowItem(QQuickItem* parent) : SoftShadowItem(parent)
 {}
-
-void RoundedShadowItem::setColor(const QColor& color)
-{
-    if (assignIfChanged(color_, color))
-        changedLook();
-}
-
-void RoundedShadowItem::setBlur(qreal blur)
-{
-    if (assignIfChanged(blur_, blur))
-        changedLook();
-}
 
 void RoundedShadowItem::setRadius(qreal radius)
 {
     if (assignIfChanged(radius_, radius))
         changedLook();
-}
-
-qreal RoundedShadowItem::reach() const
-{
-    return softShadowReach(blur_);
-}
-
-void RoundedShadowItem::changedLook()
-{
-    emit changed();
-    update();
 }
 
 void RoundedShadowItem::paint(QPainter* painter)

@@ -116,11 +116,7 @@ std::atomic<int> mostCopyWritersAtOnce{0};
 // slow enough for copies side by side to meet.
 ssize_t countingFamilyWrites(int fd, const void* data, std::size_t size)
 {
-    char link[64];
-    char target[4096] = {};
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = ::readlink(link, target, sizeof target - 1);
-    if (n <= 0 || !std::strstr(target, "/audio/."))
+    if (!writesAFamilyCopy(fd))
         return ::write(fd, data, size);
     const int now = ++copyWriters;
     int most = mostCopyWritersAtOnce;

@@ -804,11 +804,7 @@ namespace {
 std::atomic<int> familyCopyFailures{0};
 ssize_t failFamilyCopiesOnce(int fd, const void* data, std::size_t size)
 {
-    char link[64];
-    char target[4096] = {};
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = ::readlink(link, target, sizeof target - 1);
-    if (n > 0 && std::strstr(target, "/audio/.") && familyCopyFailures.exchange(0) > 0) {
+    if (writesAFamilyCopy(fd) && familyCopyFailures.exchange(0) > 0) {
         errno = ENOSPC;
         return -1;
     }

@@ -11,6 +11,11 @@
 #include <QEventLoop>
 #include <QFile>
 
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
 namespace sorv::test {
 
 void copyTree(const QString& from, const QString& to)
@@ -94,6 +99,15 @@ SorvRecording sketchWithTakeOnDisk(const SorvStore& store, std::int64_t frames)
 std::unique_ptr<SorvStore> StoreRig::open()
 {
     return std::make_unique<SorvStore>(root(), suite.get());
+}
+
+bool writesAFamilyCopy(int fd)
+{
+    char link[64];
+    char target[4096] = {};
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    return n > 0 && std::strstr(target, "/audio/.");
 }
 
 } // namespace sorv::test

@@ -29,6 +29,10 @@ SorvRecording sketchWithTake(std::int64_t frames, double rate = 48000.0, bool pe
 // A sketch with one take of `frames`, its tape and render written as a take's save writes them.
 SorvRecording sketchWithTakeOnDisk(const SorvStore& store, std::int64_t frames);
 
+// Whether `fd` is open on a temporary in a family's audio folder, where its copies are written
+// before they take their name. Async-signal-safe, for write hooks.
+bool writesAFamilyCopy(int fd);
+
 // Documents root, family container and a store over them.
 class StoreRig {
 public:
