@@ -149,7 +149,8 @@ SorvApp::SorvApp(QGuiApplication& app, Launch launch, QObject* parent) : QObject
     services.forgetPost = [poster = poster_.get()](const QUuid& id) { poster->forget(id); };
     services.forgetVideo = [video = video_.get()](const QUuid& id) { video->forget(id); };
     services.restoreKeptVideos = [video = video_.get()](const QSet<QUuid>& ids) { video->restoreKept(ids); };
-    store_ = std::make_unique<SorvStore>(std::move(services));
+    // The sketches are read on workers while the window is made; the library lists them once in.
+    store_ = std::make_unique<SorvStore>(std::move(services), SorvStore::Loading::inBackground);
     // The family's copies of the sketches wait for the window (load() lets them go).
     store_->publisher().holdBack(SuitePublisher::windowNotShown, true);
     // Makes the stored vibe current before anything is styled from its palette.

@@ -199,6 +199,14 @@ void importAudio(SorvStore& store, const QString& source, const QString& name, I
 
 void importSuiteEntry(SorvStore& store, const SuiteEntry& entry, ImportProgress progress, ImportDone done)
 {
+    // Whether the library holds the entry already is known once its list is in; until then an
+    // import under the entry's id could land on a sketch not listed yet.
+    if (!store.isLoaded()) {
+        store.whenLoaded(&store, [&store, entry, progress = std::move(progress), done = std::move(done)]() mutable {
+            importSuiteEntry(store, entry, std::move(progress), std::move(done));
+        });
+        return;
+    }
     const QUuid cid = suiteCopyID(entry.id);
     for (const SorvRecording& r : store.recordings()) {
         if (matchesSuiteEntry(r.id, entry.id, cid)) {

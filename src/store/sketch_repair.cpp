@@ -4,7 +4,7 @@
 #include "platform/base/clock_text.h"
 #include "platform/base/event_log.h"
 #include "store/audio_mixer.h"
-#include "store/sorv_store.h"
+#include "store/sketch_files.h"
 #include "store/sorv_tape.h"
 #include "store/take_saver.h"
 #include "store/tape_layout.h"
@@ -48,26 +48,25 @@ bool isSketchOwnFile(const QString& name, const QString& wavName)
 SketchRepair::Found SketchRepair::repair(SorvRecording& recording, const QString& folder)
 {
     Found found;
-    migrateLegacyLayers(recording);
+    migrateLegacyLayers(recording, folder);
     recoverLostTake(recording, folder, found);
-    followTape(recording, found);
-    backfillWaveform(recording, found);
+    followTape(recording, folder, found);
+    backfillWaveform(recording, folder, found);
     normalizeLayerPeaks(recording, found);
     return found;
 }
 
-void SketchRepair::migrateLegacyLayers(SorvRecording& recording)
+void SketchRepair::migrateLegacyLayers(SorvRecording& recording, const QString& folder)
 {
     if (recording.layers.empty())
         return;
-    const QString folder = store_.folder(recording.id);
-    const QString tapePath = store_.tapePath(recording.id);
+    const QString tapePath = sketchTapePath(folder);
     if (QFileInfo::exists(tapePath))
         return;
     const double rate = recording.layers.front().sampleRate;
     std::vector<AudioMixer::Input> inputs;
     std::vector<QString> layerFiles;
-    const QString wavName = QFileInfo(store_.wavPath(recording)).fileName();
+    const QString wavName = QFileInfo(sketchRenderPath(folder, recording)).fileName();
     for (const SorvLayer& layer : recording.layers) {
         // A stored file name that is not one entry of this folder, or that names one of the
         // sketch's own files, is never opened or removed.
@@ -98,7 +97,7 @@ void SketchRepair::migrateLegacyLayers(SorvRecording& recording)
     std::int64_t bytes = 0;
     if (!TapeWriter(tape).writeRawAtomically(tapePath, tape.writeEnd(), bytes, {}))
         return;
-    (void)TapeWriter(tape).writeWAV(store_.wavPath(recording));
+    (void)TapeWriter(tape).writeWAV(sketchRenderPath(folder, recording));
     recording.layers.clear();
     recording.sampleRate = rate;
     recording.lengthSamples = frames;
@@ -126,7 +125,7 @@ void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& read
                                         [](const WaveformLayer& l) { return l.pending == std::optional<bool>(true); });
     if (!anyPending && !record)
         return;
-    const QFileInfo tape(store_.tapePath(recording.id));
+    const QFileInfo tape(sketchTapePath(readFolder));
     const bool tapeKnown = tape.exists();
     const Date tapeTime = tapeKnown ? Date::fromQDateTime(tape.fileTime(QFileDevice::FileModificationTime))
                                     : Date{-std::numeric_limits<double>::infinity()};
@@ -176,9 +175,9 @@ void SketchRepair::recoverLostTake(SorvRecording& recording, const QString& read
     found.resave = true;
 }
 
-void SketchRepair::followTape(SorvRecording& recording, Found& found)
+void SketchRepair::followTape(SorvRecording& recording, const QString& folder, Found& found)
 {
-    const QString tapePath = store_.tapePath(recording.id);
+    const QString tapePath = sketchTapePath(folder);
     const QFileInfo tape(tapePath);
     if (!recording.layers.empty() || !tape.isFile() || tape.isSymLink() || tape.size() < 8)
         return;
@@ -210,7 +209,7 @@ void SketchRepair::followTape(SorvRecording& recording, Found& found)
         recording.waveform.clear();
         found.resave = true;
     }
-    const QString wavPath = store_.wavPath(recording);
+    const QString wavPath = sketchRenderPath(folder, recording);
     const QFileInfo render(wavPath);
     if (!render.isFile())
         return;
@@ -220,12 +219,12 @@ void SketchRepair::followTape(SorvRecording& recording, Found& found)
         QFile::remove(wavPath); // a missing render is made again when the sketch is published
 }
 
-void SketchRepair::backfillWaveform(SorvRecording& recording, Found& found)
+void SketchRepair::backfillWaveform(SorvRecording& recording, const QString& folder, Found& found)
 {
     if (!recording.waveform.empty() || recording.lengthSamples < 1)
         return;
     if (recording.layerSnapshots.empty()) {
-        const QString wav = store_.wavPath(recording);
+        const QString wav = sketchRenderPath(folder, recording);
         if (QFileInfo::exists(wav))
             found.peaksFrom = wav;
         return;
@@ -233,7 +232,7 @@ void SketchRepair::backfillWaveform(SorvRecording& recording, Found& found)
     recording.waveform = SorvRecording::flattenWaveform(recording.layerSnapshots, recording.lengthSamples,
                                                         SorvRecording::kOverviewCount);
     if (!recording.waveform.empty())
-        writeMetaFile(recording, store_.folder(recording.id));
+        writeMetaFile(recording, folder);
 }
 
 void SketchRepair::normalizeLayerPeaks(SorvRecording& recording, Found& found)

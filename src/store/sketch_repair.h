@@ -8,7 +8,10 @@
 // what the repairs return: the store reads those peaks off the main thread after the load. The
 // repairs change the sketch and its own folder; what reaches beyond them (a lost take for the
 // take saver, a description to store and publish) they return, and the store applies it once
-// its list is built. Main thread, inside the store's load.
+// its list is built. Every path is taken from the folder the sketch was read from.
+//
+// Threads: any thread, one sketch at a time per folder (the store's load repairs several sketches
+// side by side on its workers).
 
 #include "store/sorv_recording.h"
 #include "store/take_saver.h"
@@ -18,8 +21,6 @@
 #include <optional>
 
 namespace sorv {
-
-class SorvStore;
 
 class SketchRepair {
 public:
@@ -31,19 +32,14 @@ public:
         QString peaksFrom; // the WAV render whose peaks become the missing overview
     };
 
-    explicit SketchRepair(const SorvStore& store) : store_(store) {}
-
     // Every repair in order, on a sketch read from `folder`.
-    Found repair(SorvRecording& recording, const QString& folder);
+    static Found repair(SorvRecording& recording, const QString& folder);
 
-    void migrateLegacyLayers(SorvRecording& recording);
-    void recoverLostTake(SorvRecording& recording, const QString& readFolder, Found& found);
-    void followTape(SorvRecording& recording, Found& found);
-    void backfillWaveform(SorvRecording& recording, Found& found);
-    void normalizeLayerPeaks(SorvRecording& recording, Found& found);
-
-private:
-    const SorvStore& store_;
+    static void migrateLegacyLayers(SorvRecording& recording, const QString& folder);
+    static void recoverLostTake(SorvRecording& recording, const QString& folder, Found& found);
+    static void followTape(SorvRecording& recording, const QString& folder, Found& found);
+    static void backfillWaveform(SorvRecording& recording, const QString& folder, Found& found);
+    static void normalizeLayerPeaks(SorvRecording& recording, Found& found);
 };
 
 } // namespace sorv

@@ -8,6 +8,8 @@ sorv_add_library(sorv_sketches
   audio_import.cpp
   sketch_repair.cpp
   sketch_description.cpp
+  sketch_files.cpp
+  sketch_list_reader.cpp
   sketch_folder_names.cpp
   take_saver.cpp
   capture_inbox.cpp

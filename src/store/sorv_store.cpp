@@ -4,9 +4,9 @@
 #include "platform/base/event_log.h"
 #include "platform/base/folders.h"
 #include "platform/threads/thread_handoff.h"
-#include "store/sketch_description.h"
+#include "store/sketch_files.h"
 #include "store/sketch_folder_names.h"
-#include "store/sketch_repair.h"
+#include "store/sketch_list_reader.h"
 #include "store/sorv_tape.h"
 #include "store/suite_publisher.h"
 #include "store/take_saver.h"
@@ -16,59 +16,19 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTextBoundaryFinder>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 namespace sorv {
-namespace {
 
-bool isSeparator(char32_t c)
-{
-    const QChar::Category cat = QChar::category(c);
-    switch (cat) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return false;
-    default:
-        return true;
-    }
-}
-
-// The first `count` user-perceived characters of `text`.
-QString firstCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    qsizetype end = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-        ++seen;
-    }
-    return text.left(end);
-}
-
-} // namespace
-
-SorvStore::SorvStore(Services services, QObject* parent)
-    : SorvStore(Folders::storeRoot(), &PellimarShared::shared(), std::move(services), parent)
+SorvStore::SorvStore(Services services, Loading loading, QObject* parent)
+    : SorvStore(Folders::storeRoot(), &PellimarShared::shared(), std::move(services), loading, parent)
 {}
 
-SorvStore::SorvStore(QString root, PellimarShared* suite, Services services, QObject* parent)
+SorvStore::SorvStore(QString root, PellimarShared* suite, Services services, Loading loading, QObject* parent)
     : QObject(parent), root_(std::move(root)), suite_(suite), services_(std::move(services)),
       publisher_(std::make_unique<SuitePublisher>(*this, suite_, services_.familyFreeBytes)),
       takeSaver_(std::make_unique<TakeSaver>(*this))
@@ -76,19 +36,17 @@ SorvStore::SorvStore(QString root, PellimarShared* suite, Services services, QOb
     // The family's copies wait while a take is being saved.
     connect(takeSaver_.get(), &TakeSaver::flightsChanged, this,
             [this] { publisher_->holdBack(SuitePublisher::saving, !takeSaver_->flights().empty()); });
-    load();
-    if (services_.restoreKeptVideos) {
-        QSet<QUuid> ids;
-        for (const SorvRecording& r : recordings_)
-            ids.insert(r.id);
-        services_.restoreKeptVideos(ids);
-    }
+    if (loading == Loading::now)
+        load();
+    else
+        loadInBackground();
 }
 
 SorvStore::~SorvStore()
 {
-    // Workers finish before the store goes; their queued results then find no receiver. The
-    // publisher waits for its own.
+    // Workers finish before the store goes; their queued results then find no receiver. A load
+    // still reading stops at its next sketch. The publisher waits for its own.
+    stopBackgroundLoad();
     filePool_.waitForDone();
 }
 
@@ -118,28 +76,12 @@ QString SorvStore::folder(const QUuid& id) const
 
 QString SorvStore::tapePath(const QUuid& id) const
 {
-    return folder(id) + QStringLiteral("/tape.f32");
+    return sketchTapePath(folder(id));
 }
 
 QString SorvStore::wavPath(const SorvRecording& recording) const
 {
-    const QString name = recording.displayName();
-    QString base;
-    base.reserve(name.size());
-    for (qsizetype i = 0; i < name.size();) {
-        char32_t c = name[i].unicode();
-        qsizetype width = 1;
-        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(name[i], name[i + 1]);
-            width = 2;
-        }
-        if (isSeparator(c))
-            base += QLatin1Char('_');
-        else
-            base += name.mid(i, width);
-        i += width;
-    }
-    return folder(recording.id) + QLatin1Char('/') + firstCharacters(base, 40) + QStringLiteral(".wav");
+    return sketchRenderPath(folder(recording.id), recording);
 }
 
 bool SorvStore::hasTapeFile(const QUuid& id) const
@@ -150,115 +92,116 @@ bool SorvStore::hasTapeFile(const QUuid& id) const
 
 namespace {
 
-// The stored copy's cleared pending marks win over a snapshot that still carries them, and a
-// sketch with layers gets the overview flattened from them.
-void prepareForSave(SorvRecording& incoming, const SorvRecording* stored)
+// Readies the root for a load: made when missing, folders whose names no path reaches renamed.
+// What the load lists; empty when the root can't be made.
+QStringList prepareRoot(const QString& root, FileStatus& writable)
 {
-    if (stored) {
-        for (std::size_t i = 0; i < incoming.layerSnapshots.size(); ++i) {
-            WaveformLayer& layer = incoming.layerSnapshots[i];
-            if (layer.pending != std::optional<bool>(true) || i >= stored->layerSnapshots.size())
-                continue;
-            const WaveformLayer& old = stored->layerSnapshots[i];
-            if (old.pending != std::optional<bool>(true) && old.createdAt == layer.createdAt)
-                layer.pending.reset();
-        }
-    }
-    if (!incoming.layerSnapshots.empty())
-        incoming.waveform = SorvRecording::flattenWaveform(incoming.layerSnapshots, incoming.lengthSamples,
-                                                           SorvRecording::kOverviewCount);
+    QDir().mkpath(root);
+    writable = Folders::checkWritable(root);
+    if (!writable)
+        perfLog("store.unwritable", writable.error().describe());
+    if (!QDir(root).exists())
+        return {};
+    renameUndecodableSketchFolders(root);
+    return listSketchFolders(root);
 }
 
 } // namespace
 
 void SorvStore::load()
 {
+    stopBackgroundLoad();
     ++loadGeneration_;
-    QDir().mkpath(root_);
-    writable_ = Folders::checkWritable(root_);
-    if (!writable_)
-        perfLog("store.unwritable", writable_.error().describe());
-    QDir dir(root_);
-    if (!dir.exists()) {
-        setRecordings({});
-        return;
-    }
-    renameUndecodableSketchFolders(root_);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    struct Read {
-        QString folder;
-        QUuid folderID; // null unless the folder is named by a UUID
-        SorvRecording recording;
-        bool resave = false; // read other than it is on disk (repaired, or an id or date made up)
-    };
-    std::vector<Read> read;
-    read.reserve(static_cast<std::size_t>(entries.size()));
-    for (const QFileInfo& entry : entries) {
-        // A link would let saves and deletes reach outside the store: real folders only.
-        if (entry.isSymLink() || !entry.isDir())
-            continue;
-        const QString sketchFolder = entry.absoluteFilePath();
-        sweepPartFiles(sketchFolder);
-        // A description without an identity takes its folder's, so the sketch keeps one
-        // identity (and one folder) from load to load.
-        const QUuid folderID = entry.fileName().size() == 36 ? QUuid::fromString(entry.fileName()) : QUuid();
-        std::optional<SketchDescription> description = readSketchDescription(sketchFolder, folderID);
-        if (!description)
-            continue;
-        read.push_back({sketchFolder, folderID, std::move(description->recording), description->resave});
-    }
-    // A sketch's identity on disk is its folder. When two descriptions carry one id, the folder
-    // named by it keeps it and the others get ids of their own, written back.
-    std::stable_sort(read.begin(), read.end(), [](const Read& a, const Read& b) {
-        return (a.folderID == a.recording.id) > (b.folderID == b.recording.id);
+    const QStringList entries = prepareRoot(root_, writable_);
+    std::optional<LoadedSketches> loaded = readSketchList(entries, sketchListWorkers(), std::stop_token());
+    takeLoaded(std::move(*loaded));
+}
+
+void SorvStore::loadInBackground()
+{
+    stopBackgroundLoad();
+    const quint64 generation = ++loadGeneration_;
+    // The folders are listed here: a sketch made from now on is the store's own, never the load's.
+    const QStringList entries = prepareRoot(root_, writable_);
+    // Against a list still loading every sketch would look deleted: the family registry waits.
+    publisher_->holdBack(SuitePublisher::listNotLoaded, true);
+    perfLog("store.load.start", std::to_string(entries.size()) + " entries");
+    loader_ = std::jthread([this, entries, generation](std::stop_token stop) {
+        std::optional<LoadedSketches> loaded = readSketchList(entries, sketchListWorkers(), stop);
+        if (!loaded)
+            return;
+        // The destructor stops and joins this thread before the store goes.
+        callQueued(this, [this, generation, loaded = std::move(*loaded)]() mutable {
+            if (generation == loadGeneration_)
+                takeLoaded(std::move(loaded));
+        });
     });
-    QHash<QUuid, QString> folders;
-    for (Read& r : read) {
-        if (folders.contains(r.recording.id)) {
-            const bool folderIDFree = !r.folderID.isNull() && !folders.contains(r.folderID);
-            r.recording.id = folderIDFree ? r.folderID : QUuid::createUuid();
-            r.resave = true;
-        }
-        folders.insert(r.recording.id, r.folder);
+}
+
+void SorvStore::stopBackgroundLoad()
+{
+    if (!loader_.joinable())
+        return;
+    loader_.request_stop();
+    loader_.join();
+    // A list it handed over and that was not taken yet is now stale.
+    ++loadGeneration_;
+}
+
+void SorvStore::takeLoaded(LoadedSketches loaded)
+{
+    QElapsedTimer took;
+    took.start();
+    // Sketches made while the load read (a start-recording's, an import's) are no folder it read.
+    std::vector<SorvRecording> list = std::move(loaded.recordings);
+    if (!loaded_) {
+        QSet<QUuid> listed;
+        listed.reserve(static_cast<qsizetype>(list.size()));
+        for (const SorvRecording& r : list)
+            listed.insert(r.id);
+        for (const SorvRecording& made : recordings_)
+            if (!listed.contains(made.id))
+                list.push_back(made);
+        std::stable_sort(list.begin(), list.end(),
+                         [](const SorvRecording& a, const SorvRecording& b) { return b.createdAt < a.createdAt; });
     }
     {
         std::lock_guard lock(foldersLock_);
-        folders_ = std::move(folders);
+        folders_ = std::move(loaded.folders);
     }
-
-    SketchRepair repair(*this);
-    struct Repaired {
-        QString folder;
-        SketchRepair::Found found;
-        SorvRecording recording;
-    };
-    std::vector<SorvRecording> result;
-    std::vector<Repaired> repaired;
-    std::vector<std::pair<QUuid, QString>> peaksToRead;
-    result.reserve(read.size());
-    for (Read& r : read) {
-        SketchRepair::Found found = repair.repair(r.recording, r.folder);
-        if (!found.peaksFrom.isEmpty())
-            peaksToRead.emplace_back(r.recording.id, found.peaksFrom);
-        found.resave = found.resave || r.resave;
-        // The list shows what the store will write.
-        if (found.resave)
-            prepareForSave(r.recording, nullptr);
-        if (found.lost || found.resave)
-            repaired.push_back({r.folder, std::move(found), r.recording});
-        result.push_back(std::move(r.recording));
-    }
-    std::stable_sort(result.begin(), result.end(),
-                     [](const SorvRecording& a, const SorvRecording& b) { return b.createdAt < a.createdAt; });
-    setRecordings(std::move(result));
-    for (const Repaired& r : repaired) {
+    setRecordings(std::move(list));
+    QSet<QUuid> resaved;
+    for (const LoadedSketches::Repaired& r : loaded.repaired) {
         if (r.found.lost)
             takeSaver_->recordLost(*r.found.lost, r.folder, r.found.lostIsNew);
         if (r.found.resave)
-            (void)save(r.recording);
+            resaved.insert(r.id);
     }
-    readMissingPeaks(peaksToRead);
+    // Written back by the load already; the family hears of them as of any save.
+    if (!resaved.isEmpty())
+        for (const SorvRecording& r : recordings_)
+            if (resaved.contains(r.id))
+                publisher_->publish(r);
+    readMissingPeaks(loaded.peaksToRead);
+    const bool first = !std::exchange(loaded_, true);
+    if (first && services_.restoreKeptVideos) {
+        QSet<QUuid> ids;
+        for (const SorvRecording& r : recordings_)
+            ids.insert(r.id);
+        services_.restoreKeptVideos(ids);
+    }
+    publisher_->holdBack(SuitePublisher::listNotLoaded, false);
+    perfLog("store.loaded", std::to_string(recordings_.size()) + " sketches, " + std::to_string(loaded.repaired.size()) +
+                                " repaired (taken over in " + std::to_string(took.elapsed()) + " ms)");
+    emit this->loaded();
+}
+
+void SorvStore::whenLoaded(QObject* context, std::function<void()> action)
+{
+    if (loaded_)
+        action();
+    else
+        connect(this, &SorvStore::loaded, context, std::move(action), Qt::SingleShotConnection);
 }
 
 void SorvStore::readMissingPeaks(const std::vector<std::pair<QUuid, QString>>& renders)
@@ -293,18 +236,7 @@ void SorvStore::applyReadPeaks(const QUuid& id, quint64 generation, std::vector<
 
 FileStatus SorvStore::writeMeta(const SorvRecording& recording) const
 {
-    const QString sketchFolder = folder(recording.id);
-    if (QFileInfo(sketchFolder).isSymLink())
-        return FileError::fromErrno(ELOOP, "not a folder of the store: " + sketchFolder.toStdString());
-    if (!QDir().mkpath(sketchFolder))
-        return FileError::fromErrno(errno ? errno : EIO, "create " + sketchFolder.toStdString());
-    auto text = recording.encode();
-    if (!text) {
-        perfLog("store.meta.refused", "id=" + uuidText(recording.id).left(8).toStdString() + " " +
-                                          text.error().describe() + "; the one on disk is kept");
-        return text.error();
-    }
-    return writeFileAtomically(sketchFolder + QStringLiteral("/meta.json"), std::string_view(*text));
+    return writeSketchDescription(recording, folder(recording.id));
 }
 
 void SorvStore::upsert(const SorvRecording& recording)

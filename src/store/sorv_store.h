@@ -6,9 +6,15 @@
 // registry (SuitePublisher); imports (audio_import.h) and the capture inbox add sketches through
 // saveNew on its file pool.
 //
+// The app's store loads in the background (Loading::inBackground): the sketches are read and
+// repaired on workers (sketch_list_reader.h) and the list arrives in one go, `loaded()`. Until
+// then the list holds only the sketches made meanwhile (which the loaded list keeps), and what
+// needs the whole list waits for it (whenLoaded; the family registry's reconcile waits by itself).
+//
 // Threads: all operations run on the main thread, but folder() and the paths made from it, which
-// any thread may read. File work that leaves the main thread (publishing, take saves, imports,
-// overview peaks read from WAV renders) comes back to it queued; the destructor waits for it.
+// any thread may read. File work that leaves the main thread (the background load, publishing,
+// take saves, imports, overview peaks read from WAV renders) comes back to it queued; the
+// destructor stops the load and waits for the rest.
 
 #include "platform/files/file_error.h"
 #include "store/sorv_recording.h"
@@ -21,6 +27,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <thread>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +39,7 @@ namespace sorv {
 class PellimarShared;
 class SuitePublisher;
 class TakeSaver;
+struct LoadedSketches;
 
 class SorvStore : public QObject {
     Q_OBJECT
@@ -48,10 +56,14 @@ public:
         std::function<std::optional<std::int64_t>(const QString& folder)> familyFreeBytes;
     };
 
+    // How the constructor loads the list: before it returns, or on workers while the app goes on.
+    enum class Loading { now, inBackground };
+
     // The app's store: root Folders::storeRoot(), the shared family registry.
-    explicit SorvStore(Services services = {}, QObject* parent = nullptr);
+    explicit SorvStore(Services services = {}, Loading loading = Loading::now, QObject* parent = nullptr);
     // A store on an explicit root and registry (tests, benchmarks). `suite` must outlive it.
-    SorvStore(QString root, PellimarShared* suite, Services services = {}, QObject* parent = nullptr);
+    SorvStore(QString root, PellimarShared* suite, Services services = {}, Loading loading = Loading::now,
+              QObject* parent = nullptr);
     ~SorvStore() override;
 
     // What it reaches beyond itself, as the composition root wired it.
@@ -72,11 +84,17 @@ public:
     QString wavPath(const SorvRecording& recording) const;
     bool hasTapeFile(const QUuid& id) const;
 
-    // Rebuilds the list from disk (the constructor's load). A sketch whose overview waveform has
-    // to be read from its WAV render is listed without one; the peaks are read on the file pool
-    // and join the list (and its "meta.json") when they come back, unless a later load started
-    // meanwhile or the sketch got an overview some other way.
+    // Rebuilds the list from disk and returns once it is in (a load still under way in the
+    // background is given up). A sketch whose overview waveform has to be read from its WAV render
+    // is listed without one; the peaks are read on the file pool and join the list (and its
+    // "meta.json") when they come back, unless a later load started meanwhile or the sketch got an
+    // overview some other way.
     void load();
+    // Whether the list has been loaded from disk (a background load is still reading while not).
+    bool isLoaded() const { return loaded_; }
+    // Runs `action` on the main thread once the list is loaded: now when it is, else as the loaded
+    // list arrives, unless `context` is gone by then.
+    void whenLoaded(QObject* context, std::function<void()> action);
     // Whether new files can be made in the store root, as the last load found it: a read-only
     // file system, a root the user may not write or one under a file keeps every take from
     // being saved, so nothing is recorded then.
@@ -101,8 +119,16 @@ public:
 
 signals:
     void recordingsChanged();
+    // The list has been loaded from disk (once, unless load() is asked again).
+    void loaded();
 
 private:
+    // Starts reading the list on workers; it arrives through takeLoaded.
+    void loadInBackground();
+    // Stops a background load still reading (what it wrote stays) and waits for its workers.
+    void stopBackgroundLoad();
+    // The loaded list becomes the store's, with the sketches made while it loaded.
+    void takeLoaded(LoadedSketches loaded);
     void upsert(const SorvRecording& recording);
     void readMissingPeaks(const std::vector<std::pair<QUuid, QString>>& renders);
     void applyReadPeaks(const QUuid& id, quint64 generation, std::vector<float> peaks);
@@ -122,6 +148,11 @@ private:
     QThreadPool filePool_;
     int peakReadsInFlight_ = 0;
     quint64 loadGeneration_ = 0;
+    bool loaded_ = false;
+    // Whether the kept screen videos have been matched with a loaded list yet.
+    bool restoredKeptVideos_ = false;
+    // The background load's reader; a stop request ends it at its next sketch.
+    std::jthread loader_;
 };
 
 } // namespace sorv

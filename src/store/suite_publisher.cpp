@@ -147,7 +147,7 @@ void SuitePublisher::holdBack(Hold hold, bool held)
 {
     held_ = held ? (held_ | hold) : (held_ & ~BackgroundTurn::Reasons(hold));
     turn_.hold(hold, held);
-    if (hold == windowNotShown && !held && std::exchange(reconcileOwed_, false))
+    if ((hold == windowNotShown || hold == listNotLoaded) && !held && std::exchange(reconcileOwed_, false))
         reconcile();
 }
 
@@ -405,6 +405,11 @@ void SuitePublisher::reconcile()
 {
     if (!suite_ || !suite_->container())
         return;
+    // Against a list still loading every sketch would look deleted.
+    if (held_ & listNotLoaded) {
+        reconcileOwed_ = true;
+        return;
+    }
     // The look through every sketch waits for the window too, so it never delays it.
     if (held_ & windowNotShown)
         reconcileOwed_ = true;

@@ -9,8 +9,8 @@
 // copied over itself by workers side by side.
 //
 // The copies give way to everything the user does: they run one at a time on one worker at the
-// lowest processor and disk priority, wait while they are held back (the window not shown yet, a
-// take recording, a take's save writing), pass over a copy that already holds the render, and
+// lowest processor and disk priority, wait while they are held back (the window not shown yet, the
+// store's list still loading, a take recording, a take's save writing), pass over a copy that already holds the render, and
 // stop, with a log line, when the disk's free space would fall under kFreeSpaceMargin; what was
 // left is copied at a later launch. A long reconcile registers what it staged as it goes
 // (kRegisterEvery, kRegisterEveryMs), so a quit loses little of it.
@@ -50,8 +50,9 @@ public:
     // has passed since it last did.
     static constexpr int kRegisterEvery = 32;
     static constexpr int kRegisterEveryMs = 10000;
-    // Why the copies wait; any number at once.
-    enum Hold : BackgroundTurn::Reasons { windowNotShown = 1, recording = 2, saving = 4 };
+    // Why the copies wait; any number at once. While the store's list is loading, a reconcile
+    // waits whole (its look for sketches no longer listed too).
+    enum Hold : BackgroundTurn::Reasons { windowNotShown = 1, recording = 2, saving = 4, listNotLoaded = 8 };
 
     // Publishes `store`'s sketches (their files, and its list for reconcile) to `suite`, when
     // there is one. Both must outlive it. `freeBytes` unset: the disk's own free space.
@@ -60,7 +61,8 @@ public:
     ~SuitePublisher() override;
 
     // Holds the copies back for `hold`, or lets them go on when nothing else holds them. A
-    // reconcile asked for while the window isn't shown yet is made once it is.
+    // reconcile asked for while the window isn't shown yet, or the list not loaded, is made once
+    // it is.
     void holdBack(Hold hold, bool held);
 
     void publish(const SorvRecording& recording);

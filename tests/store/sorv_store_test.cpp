@@ -64,7 +64,17 @@ void saveWithTape(SorvStore& store, const SorvRecording& sketch)
 
 } // namespace
 
-TEST(SorvStoreLoad, FixtureTreeLoadsRepairedThenSavesAndReloadsIdentically)
+// The same list and the same repairs whether the store loads before its constructor returns or
+// in the background, handing the list over in one go.
+class SorvStoreLoadEither : public testing::TestWithParam<SorvStore::Loading> {};
+
+INSTANTIATE_TEST_SUITE_P(Loading, SorvStoreLoadEither,
+                         testing::Values(SorvStore::Loading::now, SorvStore::Loading::inBackground),
+                         [](const auto& info) {
+                             return std::string(info.param == SorvStore::Loading::now ? "now" : "inBackground");
+                         });
+
+TEST_P(SorvStoreLoadEither, FixtureTreeLoadsRepairedThenSavesAndReloadsIdentically)
 {
     StoreRig rig;
     copyTree(fixturePath("store/tree"), rig.root());
@@ -85,7 +95,22 @@ TEST(SorvStoreLoad, FixtureTreeLoadsRepairedThenSavesAndReloadsIdentically)
     for (const QString& b : broken)
         brokenBefore[b] = entriesOf(rig.root() + "/" + b);
 
-    auto store = rig.open();
+    auto store = rig.open(GetParam());
+    if (GetParam() == SorvStore::Loading::inBackground) {
+        // Nothing is listed, or recorded lost, until the whole list comes in.
+        EXPECT_FALSE(store->isLoaded());
+        EXPECT_TRUE(store->recordings().empty());
+        EXPECT_TRUE(store->takeSaver().lost().isEmpty());
+        std::vector<std::size_t> listed;
+        const QMetaObject::Connection listing = QObject::connect(
+            store.get(), &SorvStore::recordingsChanged, store.get(), [&] { listed.push_back(store->recordings().size()); });
+        ASSERT_TRUE(waitUntil([&] { return store->isLoaded(); }));
+        QObject::disconnect(listing);
+        // In one go.
+        ASSERT_FALSE(listed.empty());
+        EXPECT_EQ(listed.front(), 6u);
+    }
+    EXPECT_TRUE(store->isLoaded());
     // The migrated sketch's overview is read from its new render off the main thread.
     ASSERT_TRUE(waitUntil([&] { return store->peakReadsInFlight() == 0; }));
     const auto& list = store->recordings();
@@ -155,6 +180,104 @@ TEST(SorvStoreLoad, FixtureTreeLoadsRepairedThenSavesAndReloadsIdentically)
     // The loss is reported again after a relaunch, without a new record.
     EXPECT_TRUE(reopened->takeSaver().lost().contains(kPending));
     ASSERT_TRUE(waitUntil([&] { return reopened->publisher().inFlight() == 0; }));
+}
+
+TEST(SorvStoreLoad, WhatComesBeforeABackgroundLoadWaitsForItOrIsKeptBesideIt)
+{
+    StoreRig rig;
+    std::vector<QUuid> published;
+    {
+        auto store = rig.open();
+        for (int i = 0; i < 3; ++i) {
+            SorvRecording s = sketchWithTake(480, 48000.0, false);
+            s.createdAt = Date{1000.0 + i};
+            QDir().mkpath(store->folder(s.id));
+            writeFile(store->wavPath(s), QByteArray(44, '\0'));
+            ASSERT_TRUE(store->save(s).ok());
+            published.push_back(s.id);
+        }
+        ASSERT_TRUE(waitUntil([&] { return store->publisher().inFlight() == 0; }));
+    }
+    ASSERT_EQ(rig.suite->entries().size(), 3u);
+
+    std::vector<QSet<QUuid>> restored;
+    SorvStore::Services services;
+    services.restoreKeptVideos = [&](const QSet<QUuid>& ids) { restored.push_back(ids); };
+    SorvStore store(rig.root(), rig.suite.get(), services, SorvStore::Loading::inBackground);
+    ASSERT_FALSE(store.isLoaded());
+    // A reconcile against the list still loading prunes nothing; it is made once the list is in.
+    store.publisher().reconcile();
+    rig.suite->reloadRegistry();
+    EXPECT_EQ(rig.suite->entries().size(), 3u);
+    int early = 0;
+    QObject context;
+    store.whenLoaded(&context, [&] { ++early; });
+    EXPECT_EQ(early, 0);
+    EXPECT_TRUE(restored.empty());
+    // A sketch made meanwhile (a start-recording's) is listed at once and kept.
+    SorvRecording made = sketchWithTake(480, 48000.0, false);
+    made.lengthSamples = 0;
+    ASSERT_TRUE(store.save(made).ok());
+    ASSERT_EQ(store.recordings().size(), 1u);
+
+    ASSERT_TRUE(waitUntil([&] { return store.isLoaded(); }));
+    EXPECT_EQ(early, 1);
+    std::vector<QUuid> listed;
+    for (const SorvRecording& r : store.recordings())
+        listed.push_back(r.id);
+    EXPECT_EQ(listed, (std::vector<QUuid>{made.id, published[2], published[1], published[0]}));
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_EQ(restored.front(), (QSet<QUuid>{made.id, published[0], published[1], published[2]}));
+    ASSERT_TRUE(waitUntil([&] { return store.publisher().inFlight() == 0; }));
+    rig.suite->reloadRegistry();
+    QSet<QUuid> inFamily;
+    for (const SuiteEntry& e : rig.suite->entries())
+        inFamily.insert(e.id);
+    EXPECT_EQ(inFamily, (QSet<QUuid>{published[0], published[1], published[2]}));
+    // Once the list is in, what waits for it runs at once.
+    store.whenLoaded(&context, [&] { ++early; });
+    EXPECT_EQ(early, 2);
+}
+
+TEST(SorvStoreLoad, AStoreGoneWhileItsLoadWritesBackLeavesEverySketchWhole)
+{
+    StoreRig rig(false);
+    // One description without an id, hard-linked into every folder: the load writes each back.
+    const QString shared = rig.docs.path() + "/shared.json";
+    writeFile(shared, R"({"name":"copied","createdAt":100,"sampleRate":48000,"lengthSamples":0,"channels":2})");
+    std::vector<QUuid> ids;
+    for (int i = 0; i < 300; ++i) {
+        const QUuid id = QUuid::createUuid();
+        const QString folder = rig.root() + "/" + uuidText(id);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::link(QFile::encodeName(shared).constData(), QFile::encodeName(folder + "/meta.json").constData()),
+                  0);
+        ids.push_back(id);
+    }
+    const auto linksLeft = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(shared).constData(), &st) == 0 ? st.st_nlink : 0;
+    };
+    {
+        auto store = rig.open(SorvStore::Loading::inBackground);
+        // Gone once the load has written some back (each write replaces a link).
+        ASSERT_TRUE(waitUntil([&] { return linksLeft() < 300 || store->isLoaded(); }));
+    }
+    std::printf("descriptions written back before the store went: %d of 300\n", 301 - int(linksLeft()));
+    for (const QUuid& id : ids) {
+        const QString folder = rig.root() + "/" + uuidText(id);
+        const QStringList hidden = QDir(folder).entryList(QDir::Hidden | QDir::Files | QDir::NoDotAndDotDot);
+        EXPECT_EQ(hidden, QStringList{"meta.json"}) << folder.toStdString();
+        const QByteArray text = readFile(folder + "/meta.json");
+        auto decoded = SorvRecording::decode(std::string_view(text.constData(), std::size_t(text.size())), id);
+        ASSERT_TRUE(decoded.ok()) << folder.toStdString();
+        EXPECT_EQ(decoded->id, id);
+        EXPECT_EQ(decoded->name, QStringLiteral("copied"));
+    }
+    auto reopened = rig.open();
+    EXPECT_EQ(reopened->recordings().size(), ids.size());
+    for (const QUuid& id : ids)
+        EXPECT_NE(reopened->find(id), nullptr);
 }
 
 namespace {

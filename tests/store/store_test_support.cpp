@@ -96,9 +96,9 @@ SorvRecording sketchWithTakeOnDisk(const SorvStore& store, std::int64_t frames)
     return sketch;
 }
 
-std::unique_ptr<SorvStore> StoreRig::open()
+std::unique_ptr<SorvStore> StoreRig::open(SorvStore::Loading loading)
 {
-    return std::make_unique<SorvStore>(root(), suite.get());
+    return std::make_unique<SorvStore>(root(), suite.get(), SorvStore::Services{}, loading);
 }
 
 bool writesAFamilyCopy(int fd)

@@ -37,7 +37,7 @@ bool writesAFamilyCopy(int fd);
 class StoreRig {
 public:
     explicit StoreRig(bool withFamily = true);
-    std::unique_ptr<SorvStore> open();
+    std::unique_ptr<SorvStore> open(SorvStore::Loading loading = SorvStore::Loading::now);
     QString root() const { return docs.path() + "/Sorv"; }
 
     TempDir docs;

@@ -67,6 +67,11 @@ QString SorvProcess::sketchesPath() const
 
 bool SorvProcess::start(const QStringList& arguments, int timeoutMs)
 {
+    return launch(arguments, timeoutMs) && waitForEvent("app.window", 1, timeoutMs);
+}
+
+bool SorvProcess::launch(const QStringList& arguments, int timeoutMs)
+{
     if (process_ && process_->state() != QProcess::NotRunning)
         process_->waitForFinished(0); // a launch before that already ended on its own is kept as such
     killing_ = true; // a launch before ends as the next one starts
@@ -97,7 +102,18 @@ bool SorvProcess::start(const QStringList& arguments, int timeoutMs)
     if (!process_->waitForStarted(timeoutMs))
         return false;
     launched_ = process_->processId(); // gone from QProcess once it has ended
-    return waitForEvent("app.window", 1, timeoutMs);
+    return true;
+}
+
+bool SorvProcess::endedCleanly(int timeoutMs)
+{
+    if (!process_)
+        return false;
+    // A process that ended already is not waited for.
+    if (!process_->waitForFinished(timeoutMs) && process_->state() != QProcess::NotRunning)
+        return false;
+    read();
+    return process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0;
 }
 
 int SorvProcess::runOnce(const QStringList& arguments, int timeoutMs) const

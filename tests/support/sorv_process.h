@@ -33,6 +33,11 @@ public:
 
     // Starts it and waits until its window is up (false on a crash or after `timeoutMs`).
     bool start(const QStringList& arguments = {}, int timeoutMs = kPatienceMs);
+    // Starts it without waiting for anything but the process itself.
+    bool launch(const QStringList& arguments = {}, int timeoutMs = kPatienceMs);
+    // Whether the last launch ended by itself with exit code 0 (after a quit it was asked for);
+    // waits up to `timeoutMs` for it to end.
+    bool endedCleanly(int timeoutMs = kPatienceMs);
     // Runs a second launch to its end; its exit code, or -1 when it didn't finish.
     int runOnce(const QStringList& arguments, int timeoutMs = kPatienceMs) const;
     // Waits until the event log has shown `event` `count` times.

@@ -236,7 +236,7 @@ Item {
 
         EmptyState {
             objectName: "noLoops"
-            visible: root.library.tab === 0 && root.library.count === 0
+            visible: root.library.tab === 0 && root.library.loaded && root.library.count === 0
             symbol: "waveform"
             title: "No loops yet"
             description: "Click 録 to record, or import audio from FOLDERS."

@@ -71,6 +71,7 @@ LibraryController::LibraryController(Services services, QObject* parent)
     sendPool_.setMaxThreadCount(1);
     followRenames();
     connect(&store, &SorvStore::recordingsChanged, this, &LibraryController::followRenames);
+    connect(&store, &SorvStore::loaded, this, &LibraryController::loadedChanged);
 
     connect(list_.get(), &QAbstractItemModel::rowsInserted, this, &LibraryController::countChanged);
     connect(list_.get(), &QAbstractItemModel::rowsRemoved, this, &LibraryController::countChanged);
@@ -146,6 +147,11 @@ bool LibraryController::familyAvailable() const
     return suite && suite->container().has_value();
 }
 
+bool LibraryController::isLoaded() const
+{
+    return services_.store.isLoaded();
+}
+
 void LibraryController::refreshShared()
 {
     services_.store.publisher().reconcile();
@@ -169,8 +175,24 @@ void LibraryController::appear()
         consumeRecordIntent();
         return;
     }
-    if (didAutoNavigate_)
+    if (didAutoNavigate_ || reopenOwed_)
         return;
+    if (services_.store.isLoaded()) {
+        reopenLast();
+        return;
+    }
+    reopenOwed_ = true;
+    services_.store.whenLoaded(this, [this] {
+        reopenOwed_ = false;
+        // Unless a request, or the user, opened something while the list loaded.
+        if (!didAutoNavigate_ && !isBusy())
+            reopenLast();
+        didAutoNavigate_ = true;
+    });
+}
+
+void LibraryController::reopenLast()
+{
     didAutoNavigate_ = true;
     const auto& recordings = services_.store.recordings();
     const QUuid last = QUuid::fromString(services_.defaults.value(kLastOpenedKey).toString());

@@ -91,6 +91,8 @@ class LibraryController : public QObject {
     Q_PROPERTY(QString statusError READ statusError NOTIFY statusErrorChanged)
     // The family group resolved; without it the family tab shows its unavailable state.
     Q_PROPERTY(bool familyAvailable READ familyAvailable CONSTANT)
+    // The store's list is in: until then the list is not known to be empty.
+    Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
 
 public:
     enum Tab { collectionsTab = 0, pellimarTab = 1, foldersTab = 2 };
@@ -153,10 +155,12 @@ public:
     QString statusError() const { return statusError_; }
     bool didAutoNavigate() const { return didAutoNavigate_; }
     bool familyAvailable() const;
+    bool isLoaded() const;
 
     // Each time the list comes into view: refreshes the family registry, takes up a pending
     // start-recording request, and on the first appearance of a launch reopens the last sketch
-    // (else the newest, else a new one).
+    // (else the newest, else a new one) once the store's list is in, unless the user is busy with
+    // something else by then.
     Q_INVOKABLE void appear();
     // Nothing unless a request is pending: closes every sheet, stops the preview and opens a new
     // sketch armed for recording.
@@ -211,8 +215,11 @@ signals:
     void busyChanged();
     void tabChanged();
     void statusErrorChanged();
+    void loadedChanged();
 
 private:
+    // The first appearance's reopening of the last sketch.
+    void reopenLast();
     void select(const std::optional<SorvRecording>& recording);
     void setRenaming(std::optional<SorvRecording> recording);
     void setRenameError(const QString& error);
@@ -249,6 +256,7 @@ private:
     int tab_ = collectionsTab;
     QString statusError_;
     bool didAutoNavigate_ = false;
+    bool reopenOwed_ = false;
     bool toldSettingsRefusal_ = false;
     QThreadPool sendPool_;
     // Each sketch's name as last seen, to hear of renames (wherever they were made).

@@ -108,6 +108,50 @@ TEST(LibraryFirstAppearance, ReopensOnceAndOnlyWithoutARequest)
     }
 }
 
+TEST(LibraryFirstAppearance, BeforeTheListIsInOnlyARequestOrTheUserOpensASketch)
+{
+    enum class Meanwhile { nothing, request, newSketch };
+    struct Case {
+        const char* what;
+        Meanwhile meanwhile;
+    };
+    const Case cases[] = {
+        {"nothing: the last sketch reopens once the list is in", Meanwhile::nothing},
+        {"a start-recording request: its armed sketch, and no other", Meanwhile::request},
+        {"a new sketch the user made: it stays open", Meanwhile::newSketch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LibraryRig rig;
+        const SorvRecording older = rig.add("older", 200), newer = rig.add("newer", 100);
+        rig.defaults.setValue(LibraryController::kLastOpenedKey, uuidText(older.id));
+        rig.reopenStore(SorvStore::Loading::inBackground);
+        if (c.meanwhile == Meanwhile::request)
+            rig.request.setPending(true);
+        LibraryController& library = rig.open();
+        QSignalSpy loaded(&library, &LibraryController::loadedChanged);
+        library.appear();
+        EXPECT_FALSE(library.isLoaded());
+        if (c.meanwhile == Meanwhile::newSketch)
+            library.createRecording(false);
+        const QUuid openedEarly = library.selected();
+        // Nothing is made up for a list that only looks empty.
+        EXPECT_EQ(rig.store->recordings().size(), c.meanwhile == Meanwhile::nothing ? 0u : 1u);
+        EXPECT_EQ(openedEarly.isNull(), c.meanwhile == Meanwhile::nothing);
+
+        ASSERT_TRUE(rig.waitForList());
+        EXPECT_TRUE(library.isLoaded());
+        EXPECT_EQ(loaded.count(), 1);
+        EXPECT_EQ(library.count(), c.meanwhile == Meanwhile::nothing ? 2 : 3);
+        if (c.meanwhile == Meanwhile::nothing)
+            EXPECT_EQ(library.selected(), older.id);
+        else
+            EXPECT_EQ(library.selected(), openedEarly);
+        EXPECT_EQ(rig.request.holdFor().has_value(), c.meanwhile == Meanwhile::request);
+        EXPECT_NE(rig.store->find(newer.id), nullptr);
+    }
+}
+
 TEST(LibraryRecordIntent, ClosesEverythingAndOpensOneArmedSketch)
 {
     LibraryRig rig;

@@ -11,9 +11,11 @@
 #include "store/sorv_store.h"
 #include "store/take_saver.h"
 #include "suite/pellimar_shared.h"
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -42,6 +44,23 @@ struct LibraryRig {
     std::unique_ptr<LibraryController> library;
 
     LibraryRig() { store = std::make_unique<SorvStore>(docs.path() + "/Sorv", &noFamily); }
+
+    // The store made again over the same folder, loading as asked (the library opened after).
+    void reopenStore(SorvStore::Loading loading)
+    {
+        library.reset();
+        store.reset();
+        store = std::make_unique<SorvStore>(docs.path() + "/Sorv", &noFamily, SorvStore::Services{}, loading);
+    }
+
+    // Runs the event loop until the store's list is in.
+    bool waitForList()
+    {
+        QDeadlineTimer deadline(kPatienceMs);
+        while (!store->isLoaded() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return store->isLoaded();
+    }
 
     LibraryController& open()
     {
