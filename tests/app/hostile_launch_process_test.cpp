@@ -151,6 +151,8 @@ TEST(HostileLaunch, LockFilesThatAreFoldersOrFifosNeitherHangTheLaunchNorTheQuit
             ASSERT_TRUE(QDir().mkpath(QFileInfo(lock).path()));
             ASSERT_TRUE(blocker.put(lock));
             ASSERT_TRUE(sorv.start()) << "no window: " << sorv.log().toStdString();
+            // The new sketch opens once the (empty) library's list is in.
+            ASSERT_TRUE(sorv.waitForEvent("detail.task.done")) << sorv.log().toStdString();
             EXPECT_EQ(sorv.terminate(30000), 0) << "the quit hung: " << sorv.log().toStdString();
             EXPECT_EQ(sorv.eventCount("app.quit"), 1);
             EXPECT_GE(sorv.eventCount("settings.refused"), 1) << sorv.log().toStdString();
