@@ -84,7 +84,8 @@ QHash<QUuid, QString> settleIdentities(std::vector<Read>& read)
 
 int sketchListWorkers()
 {
-    return std::max(1, QThread::idealThreadCount());
+    // One core is left to the main thread, which builds the window meanwhile.
+    return std::max(1, QThread::idealThreadCount() - 1);
 }
 
 QStringList listSketchFolders(const QString& root)

@@ -51,7 +51,7 @@ QStringList listSketchFolders(const QString& root);
 // among them). Nothing once `stop` is requested: what it wrote so far stays written.
 std::optional<LoadedSketches> readSketchList(const QStringList& entries, int workers, const std::stop_token& stop);
 
-// The workers a load reads with: one per core.
+// The workers a load reads with: one per core but the main thread's.
 int sketchListWorkers();
 
 } // namespace sorv
