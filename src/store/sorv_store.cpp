@@ -10,6 +10,7 @@
 #include "store/sorv_tape.h"
 #include "store/suite_publisher.h"
 #include "store/take_saver.h"
+#include "store/tape_layout.h"
 #include "store/waveform_peaks.h"
 #include "suite/pellimar_shared.h"
 #include "suite/shared_files.h"
@@ -98,8 +99,6 @@ QStringList prepareRoot(const QString& root, FileStatus& writable)
 {
     QDir().mkpath(root);
     writable = Folders::checkWritable(root);
-    if (!writable)
-        perfLog("store.unwritable", writable.error().describe());
     if (!QDir(root).exists())
         return {};
     renameUndecodableSketchFolders(root);
@@ -112,7 +111,9 @@ void SorvStore::load()
 {
     stopBackgroundLoad();
     ++loadGeneration_;
-    const QStringList entries = prepareRoot(root_, writable_);
+    FileStatus writable;
+    const QStringList entries = prepareRoot(root_, writable);
+    setWritable(std::move(writable));
     std::optional<LoadedSketches> loaded = readSketchList(entries, sketchListWorkers(), std::stop_token());
     takeLoaded(std::move(*loaded));
 }
@@ -122,7 +123,9 @@ void SorvStore::loadInBackground()
     stopBackgroundLoad();
     const quint64 generation = ++loadGeneration_;
     // The folders are listed here: a sketch made from now on is the store's own, never the load's.
-    const QStringList entries = prepareRoot(root_, writable_);
+    FileStatus writable;
+    const QStringList entries = prepareRoot(root_, writable);
+    setWritable(std::move(writable));
     // Against a list still loading every sketch would look deleted: the family registry waits.
     publisher_->holdBack(SuitePublisher::listNotLoaded, true);
     perfLog("store.load.start", std::to_string(entries.size()) + " entries");
@@ -234,9 +237,52 @@ void SorvStore::applyReadPeaks(const QUuid& id, quint64 generation, std::vector<
     upsert(filled);
 }
 
+const FileStatus& SorvStore::recheckWritable(const QUuid& id)
+{
+    FileStatus status = Folders::checkWritable(root_);
+    if (status)
+        status = Folders::checkWritable(folder(id));
+    setWritable(std::move(status));
+    return writable_;
+}
+
+void SorvStore::setWritable(FileStatus status)
+{
+    if (!status)
+        perfLog("store.unwritable", status.error().describe());
+    const bool moved =
+        status.ok() != writable_.ok() || (!status.ok() && status.error().describe() != writable_.error().describe());
+    writable_ = std::move(status);
+    if (moved)
+        emit writableChanged();
+}
+
+SorvRecording SorvStore::heldByTape(SorvRecording recording) const
+{
+    // A legacy sketch's audio is its layer files.
+    if (!recording.layers.empty() || recording.lengthSamples <= 0)
+        return recording;
+    // Without a tape, only a take still waiting for its first one is held back: a sketch with no
+    // take pending has its audio elsewhere (its render alone) or lost it, and keeps its length.
+    const QFileInfo tape(tapePath(recording.id));
+    const bool pending = std::any_of(recording.layerSnapshots.begin(), recording.layerSnapshots.end(),
+                                     [](const WaveformLayer& l) { return l.pending == std::optional<bool>(true); });
+    if (!tape.isFile() && !pending)
+        return recording;
+    const std::int64_t held =
+        tape.isFile() ? tapeFrames(tape.size(), recording.lengthSamples, recording.channels) : 0;
+    if (held >= recording.lengthSamples)
+        return recording;
+    recording.lengthSamples = held;
+    if (!recording.layerSnapshots.empty())
+        recording.waveform = SorvRecording::flattenWaveform(recording.layerSnapshots, recording.lengthSamples,
+                                                            SorvRecording::kOverviewCount);
+    return recording;
+}
+
 FileStatus SorvStore::writeMeta(const SorvRecording& recording) const
 {
-    return writeSketchDescription(recording, folder(recording.id));
+    return writeSketchDescription(heldByTape(recording), folder(recording.id));
 }
 
 void SorvStore::upsert(const SorvRecording& recording)

@@ -95,12 +95,20 @@ public:
     // Runs `action` on the main thread once the list is loaded: now when it is, else as the loaded
     // list arrives, unless `context` is gone by then.
     void whenLoaded(QObject* context, std::function<void()> action);
-    // Whether new files can be made in the store root, as the last load found it: a read-only
-    // file system, a root the user may not write or one under a file keeps every take from
-    // being saved, so nothing is recorded then.
+    // Whether new files can be made in the store root, as the last load found it, or in the root
+    // and a sketch's folder, as the last recheckWritable found them: a read-only file system, a
+    // folder the user may not write or one under a file keeps every take from being saved, so
+    // nothing is recorded then. The error names the folder and the system's reason.
     const FileStatus& writable() const { return writable_; }
+    // Checks again, in the store root and then in sketch `id`'s folder, once a save there failed
+    // (a disk remounted read-only, a permission taken away while the app runs) or while a take is
+    // refused for it (the folder may be writable again). Emits writableChanged when the answer moves.
+    const FileStatus& recheckWritable(const QUuid& id);
     // Writes "meta.json", upserts the sketch into the list and publishes it. The error of the
-    // write is returned; the list and the publish happen either way.
+    // write is returned; the list and the publish happen either way. Every "meta.json" the store
+    // writes gives at most the length its "tape.f32" holds on disk (none without one, while a take
+    // waits for it): a take whose tape is not yet written, or failed to be, is claimed only once
+    // its tape is there. The list keeps the length given.
     FileStatus save(SorvRecording recording);
     // Like save, but for a sketch that exists nowhere yet (an import): when "meta.json" can't be
     // written the sketch is neither listed nor published, and the error is returned.
@@ -121,6 +129,7 @@ signals:
     void recordingsChanged();
     // The list has been loaded from disk (once, unless load() is asked again).
     void loaded();
+    void writableChanged();
 
 private:
     // Starts reading the list on workers; it arrives through takeLoaded.
@@ -133,6 +142,9 @@ private:
     void readMissingPeaks(const std::vector<std::pair<QUuid, QString>>& renders);
     void applyReadPeaks(const QUuid& id, quint64 generation, std::vector<float> peaks);
     FileStatus writeMeta(const SorvRecording& recording) const;
+    // The recording with no more length than its tape file holds.
+    SorvRecording heldByTape(SorvRecording recording) const;
+    void setWritable(FileStatus status);
 
     QString root_;
     FileStatus writable_;

@@ -249,12 +249,18 @@ void TakeSaver::finish(const Request& request, Outcome outcome, const std::optio
                 keepUnsaved(id, Unsaved{flight.tape, request.snapshot, flight.label, failureReason(saved.error())});
                 perfLog("take.save.meta.ERR", "id=" + id8(id) + " " + saved.error().describe());
             }
+            // A library found unwritable before is checked again now that a take was written to it.
+            if (!saved || !store_.writable())
+                (void)store_.recheckWritable(id);
         } else if (outcome == Outcome::failed && error) {
             const QString reason = failureReason(*error);
             keepUnsaved(id, Unsaved{flight.tape, request.snapshot, flight.label, reason});
             if (auto text = Lost{id, flight.label, reason, Date::now()}.encode())
                 (void)writeFileAtomically(lostTakePath(folder), std::string_view(*text));
             perfLog("take.save.ERR", "id=" + id8(id) + " " + error->describe());
+            // A library that can no longer be written (remounted read-only, its permission taken
+            // away) says so, and refuses the next take, as it does when found so at launch.
+            (void)store_.recheckWritable(id);
         }
         emit saveFinished(g, id);
     }

@@ -545,6 +545,44 @@ TEST(SorvStoreSave, UnwritableFolderFailsButTheSketchIsListed)
     EXPECT_EQ(store->find(other.id), nullptr);
 }
 
+TEST(SorvStoreSave, TheDescriptionClaimsNoMoreThanItsTapeHoldsOnDisk)
+{
+    // The length the store is given, the frames "tape.f32" holds (-1: no tape), and the length
+    // "meta.json" gives.
+    const struct {
+        std::int64_t length;
+        std::int64_t tapeFrames;
+        std::int64_t described;
+    } cases[] = {
+        {4800, -1, 0}, // a first take whose tape isn't written (or couldn't be)
+        {9600, 4800, 4800}, // a later take whose tape is still the one before it
+        {4800, 4800, 4800},
+        {4800, 9600, 4800}, // a longer tape lengthens nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        SCOPED_TRACE(c.tapeFrames);
+        StoreRig rig(false);
+        auto store = rig.open();
+        const SorvRecording sketch = sketchWithTake(c.length);
+        QDir().mkpath(store->folder(sketch.id));
+        if (c.tapeFrames >= 0) {
+            std::int64_t bytes = 0;
+            ASSERT_TRUE(TapeWriter(*filledTape(c.tapeFrames, 0.5f))
+                            .writeRawAtomically(store->tapePath(sketch.id), c.tapeFrames, bytes, {})
+                            .ok());
+        }
+        ASSERT_TRUE(store->save(sketch).ok());
+        EXPECT_EQ(store->find(sketch.id)->lengthSamples, c.length) << "the list keeps what it was given";
+        const QByteArray meta = readFile(store->folder(sketch.id) + "/meta.json");
+        const auto described = SorvRecording::decode(std::string_view(meta.constData(), std::size_t(meta.size())));
+        ASSERT_TRUE(described.ok()) << described.error().describe();
+        EXPECT_EQ(described->lengthSamples, c.described);
+        // The take's layer stays described, pending, for the next load to confirm or report lost.
+        EXPECT_EQ(described->layerSnapshots.size(), 1u);
+    }
+}
+
 TEST(SorvStoreFiles, WavNamesFollowTheDisplayName)
 {
     StoreRig rig(false);

@@ -4,6 +4,7 @@
 #include "platform/files/atomic_file.h"
 #include "store_test_support.h"
 #include "support/patience.h"
+#include "support/read_only_switch.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <unistd.h>
 
@@ -315,6 +317,61 @@ TEST(TakeSaver, FullDiskKeepsTheTakeAndRetrySucceedsOnceSpaceReturns)
     EXPECT_FALSE(QFileInfo::exists(store->folder(sketch.id) + "/lost-take.json"));
     EXPECT_EQ(QFileInfo(store->tapePath(sketch.id)).size(), 100000 * 8);
     store.reset();
+}
+
+TEST(TakeSaver, AFolderThatTurnsReadOnlyLeavesTheLibraryUnwritableUntilATakeIsWrittenThere)
+{
+    ReadOnlySwitch readOnly; // before the saver's thread starts
+    ASSERT_TRUE(readOnly.failure().isEmpty()) << readOnly.failure().toStdString();
+    StoreRig rig(false);
+    auto store = rig.open();
+    TakeSaver& saver = store->takeSaver();
+    const SorvRecording first = sketchWithTake(4800);
+    saver.save(filledTape(4800, 0.5f), first);
+    ASSERT_TRUE(saver.waitForSaves(60000));
+    ASSERT_TRUE(saver.unsaved().isEmpty());
+    ASSERT_TRUE(store->writable().ok());
+    QSignalSpy writable(store.get(), &SorvStore::writableChanged);
+
+    // The sketch's folder turns read-only while the app runs; the next take can't be written.
+    const QString folder = store->folder(first.id);
+    ASSERT_TRUE(readOnly.makeReadOnly(folder)) << readOnly.failure().toStdString();
+    SorvRecording second = first;
+    second.lengthSamples = 9600;
+    saver.save(filledTape(9600, 0.25f), second);
+    ASSERT_TRUE(saver.waitForSaves(60000));
+    ASSERT_TRUE(saver.unsaved().contains(first.id));
+    EXPECT_EQ(saver.unsaved()[first.id].reason, QStringLiteral("WRITE FAILED"));
+    // The library says which folder and why, as when it is found so at launch.
+    ASSERT_FALSE(store->writable().ok());
+    EXPECT_EQ(writable.count(), 1);
+    const QString said = QString::fromStdString(store->writable().error().describe());
+    EXPECT_TRUE(said.contains(folder)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::fromLocal8Bit(std::strerror(EROFS))) ||
+                said.contains(QString::fromLocal8Bit(std::strerror(EACCES))))
+        << said.toStdString();
+    // Asked again while still so, it says the same, without a word of change.
+    EXPECT_FALSE(store->recheckWritable(first.id).ok());
+    EXPECT_EQ(writable.count(), 1);
+
+    // Writable again: a description stored before the retry claims only the tape on disk, and
+    // the retry writes the take and clears the library's state.
+    ASSERT_TRUE(readOnly.makeWritable(folder)) << readOnly.failure().toStdString();
+    ASSERT_TRUE(store->save(second).ok());
+    const auto lengthOnDisk = [&] {
+        const QByteArray meta = readFile(folder + "/meta.json");
+        const auto described = SorvRecording::decode(std::string_view(meta.constData(), std::size_t(meta.size())));
+        return described ? described->lengthSamples : -1;
+    };
+    EXPECT_EQ(lengthOnDisk(), 4800);
+    EXPECT_EQ(QFileInfo(store->tapePath(first.id)).size(), 4800 * 8);
+    ASSERT_TRUE(saver.retry(first.id));
+    ASSERT_TRUE(saver.waitForSaves(60000));
+    EXPECT_TRUE(saver.unsaved().isEmpty());
+    EXPECT_TRUE(store->writable().ok());
+    EXPECT_EQ(writable.count(), 2);
+    EXPECT_EQ(lengthOnDisk(), 9600);
+    EXPECT_EQ(QFileInfo(store->tapePath(first.id)).size(), 9600 * 8);
 }
 
 TEST(TakeSaver, FilesASaveReplacesAreLetGoAfterItFinishes)

@@ -52,6 +52,18 @@ inline bool popupOpened(const QQuickItem* item)
     return true;
 }
 
+// The centre of the last word of a Text item's one line of monospaced text (its letters all of one
+// width), centred in the item's box, in its window's coordinates: "RETRY" at the end of a line.
+inline QPoint lastWordCentre(const QQuickItem* label)
+{
+    const QString text = label->property("text").toString();
+    const qsizetype word = text.size() - 1 - text.lastIndexOf(QLatin1Char(' '));
+    const double width = label->property("contentWidth").toDouble();
+    const double left = (label->width() - width) / 2;
+    const double x = left + width * (double(text.size()) - double(word) / 2) / double(text.size());
+    return label->mapToScene(QPointF(x, label->height() / 2)).toPoint();
+}
+
 // The item's centre, in its window's coordinates.
 inline QPoint centreOf(const QQuickItem* item)
 {

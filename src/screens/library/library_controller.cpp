@@ -71,6 +71,8 @@ LibraryController::LibraryController(Services services, QObject* parent)
     sendPool_.setMaxThreadCount(1);
     followRenames();
     connect(&store, &SorvStore::recordingsChanged, this, &LibraryController::followRenames);
+    // A library found unwritable while the app runs (a take's save failed) says so at once.
+    connect(&store, &SorvStore::writableChanged, this, [this] { sayIfUnwritable(); });
     connect(&store, &SorvStore::loaded, this, &LibraryController::loadedChanged);
 
     connect(list_.get(), &QAbstractItemModel::rowsInserted, this, &LibraryController::countChanged);
@@ -159,17 +161,25 @@ void LibraryController::refreshShared()
         suite->reloadRegistry();
 }
 
+bool LibraryController::sayIfUnwritable()
+{
+    const FileStatus& writable = services_.store.writable();
+    if (writable)
+        return false;
+    setStatusError(QStringLiteral("THE LIBRARY CAN'T BE SAVED · ") + QString::fromStdString(writable.error().describe()));
+    return true;
+}
+
 void LibraryController::appear()
 {
     refreshShared();
     captures_->rescan();
-    // Said first thing: no sketch made here could be kept, so none is made (nor armed).
-    if (const FileStatus& writable = services_.store.writable(); !writable)
-        setStatusError(QStringLiteral("THE LIBRARY CAN'T BE SAVED · ") +
-                       QString::fromStdString(writable.error().describe()));
-    // Said once: every change of a setting is lost at quit while the settings file can't be used.
-    else if (const QString refusal = Settings::refusal(services_.defaults); !refusal.isEmpty() && !toldSettingsRefusal_)
-        setStatusError(QStringLiteral("SETTINGS WON'T BE KEPT · ") + refusal);
+    // Said first thing: no sketch made here could be kept, so none is made (nor armed). Else,
+    // said once: every change of a setting is lost at quit while the settings file can't be used.
+    if (!sayIfUnwritable()) {
+        if (const QString refusal = Settings::refusal(services_.defaults); !refusal.isEmpty() && !toldSettingsRefusal_)
+            setStatusError(QStringLiteral("SETTINGS WON'T BE KEPT · ") + refusal);
+    }
     toldSettingsRefusal_ = true;
     if (services_.request.pending()) {
         consumeRecordIntent();

@@ -227,6 +227,9 @@ private:
     void followRenames();
     void setExportShare(std::optional<QXShareItem> item, const QString& note = {});
     void setStatusError(const QString& error);
+    // Puts "THE LIBRARY CAN'T BE SAVED" with the folder and the reason on the status line while
+    // the store can't be written; false (and nothing said) while it can.
+    bool sayIfUnwritable();
     void refreshShared();
     void haptic();
     // Runs `change`, then announces busy when it moved.

@@ -115,20 +115,6 @@ TEST_F(ScreenQml, TheCardOfAnEngineThatDidntStartSaysWhy)
     }
 }
 
-namespace {
-
-// The centre of the word "RETRY" that ends the status line's one line of monospaced text.
-QPoint retryCentre(const QQuickItem* label)
-{
-    const QString text = label->property("text").toString();
-    const double width = label->property("contentWidth").toDouble();
-    const double left = (label->width() - width) / 2; // centred in its box
-    const double x = left + width * (double(text.size()) - 2.5) / double(text.size());
-    return label->mapToScene({x, label->height() / 2}).toPoint();
-}
-
-} // namespace
-
 TEST_F(ScreenQml, TheStatusLinesRetryRetriesByPointerAndByKeysAndTheCanvasKeepsTheRest)
 {
     ScreenFixture fx;
@@ -167,7 +153,7 @@ TEST_F(ScreenQml, TheStatusLinesRetryRetriesByPointerAndByKeysAndTheCanvasKeepsT
     const double playhead = screen.engine().currentTime();
 
     // The pointer on RETRY retries, and the canvas under the line never sees the press.
-    v.clickAt(retryCentre(label));
+    v.clickAt(lastWordCentre(label));
     retried("pointer");
     EXPECT_DOUBLE_EQ(screen.engine().currentTime(), playhead);
     EXPECT_FALSE(screen.session().camera().overdubPos()) << "the press reached the canvas";

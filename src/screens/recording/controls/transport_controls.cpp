@@ -131,6 +131,7 @@ void TransportControls::rewire()
         connections_.push_back(connect(&session_->loop(), &SessionLoop::loopChanged, this, again));
         connections_.push_back(connect(session_, &RecordingSession::sketchChanged, this, again));
         connections_.push_back(connect(&session_->arrival(), &TapeArrival::changed, this, again));
+        connections_.push_back(connect(&session_->store(), &SorvStore::writableChanged, this, again));
         connections_.push_back(connect(session_, &QObject::destroyed, this, again));
     }
     if (engine_) {

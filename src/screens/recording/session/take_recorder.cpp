@@ -162,8 +162,11 @@ void TakeRecorder::toggleRecord()
 
 void TakeRecorder::startTake()
 {
-    // A take the library can't keep is never recorded.
-    if (const FileStatus& writable = session_.store().writable(); !writable) {
+    // A take the library can't keep is never recorded; a library found so is checked again
+    // first, since it may have been put right since.
+    const FileStatus& writable =
+        session_.store().writable() ? session_.store().writable() : session_.store().recheckWritable(sketch().id);
+    if (!writable) {
         session_.services().log("detail.startTake.fail", writable.error().describe());
         recRefused_ = true;
         emit takeStateChanged();

@@ -91,6 +91,7 @@ RecordingStatus::RecordingStatus(SorvAudioEngine& engine, RecordingSession& sess
     connect(&engine, &SorvAudioEngine::tapeFullChanged, this, &RecordingStatus::changed);
     connect(&engine, &SorvAudioEngine::missingInputChanged, this, &RecordingStatus::missingInputChanged);
     connect(&session.arrival(), &TapeArrival::changed, this, &RecordingStatus::changed);
+    connect(&store, &SorvStore::writableChanged, this, &RecordingStatus::writableChanged);
     connect(&session.take(), &TakeRecorder::takeStateChanged, this, &RecordingStatus::takeStateChanged);
     connect(takeSave_.get(), &TakeSaveStatusModel::retryRequested, this, &RecordingStatus::retryUnsavedTake);
     connect(takeSave_.get(), &TakeSaveStatusModel::lostAcknowledged, this, &RecordingStatus::acknowledgeLostTake);
@@ -132,6 +133,13 @@ void RecordingStatus::healthChanged()
 {
     if (engine_ && engine_->health().kind() == Health::Kind::running && armStatus_ == ArmStatus::micBusy)
         armStatus_.reset();
+    emit changed();
+}
+
+void RecordingStatus::writableChanged()
+{
+    if (!store_.writable())
+        unwritableDismissed_ = false; // a library that became unwritable shows its card again
     emit changed();
 }
 

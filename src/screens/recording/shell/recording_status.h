@@ -118,6 +118,7 @@ private:
     void takeStateChanged();
     void healthChanged();
     void missingInputChanged();
+    void writableChanged();
 
     QPointer<SorvAudioEngine> engine_;
     RecordingSession& session_;
@@ -126,7 +127,7 @@ private:
     std::unique_ptr<TakeSaveStatusModel> takeSave_;
     std::optional<ArmStatus> armStatus_;
     bool wasOverdubbing_ = false;
-    bool unwritableDismissed_ = false;
+    bool unwritableDismissed_ = false; // until the library is found unwritable again
     bool unreadableDismissed_ = false;
     bool inputGoneDismissed_ = false; // until the input is back
 };
