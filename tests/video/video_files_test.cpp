@@ -7,6 +7,7 @@
 #include "video/video_crop_geometry.h"
 #include "video/videos_folder.h"
 #include "support/fifo_watchdog.h"
+#include "support/read_only_switch.h"
 #include "support/temp_dir.h"
 #include "video_probe.h"
 #include "support/patience.h"
@@ -22,8 +23,6 @@
 #include <cmath>
 #include <limits>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace sorv;
@@ -308,24 +307,12 @@ TEST(VideosFolder, ASaveNeverReplacesAFileAndSaysWhenTheFolderCantBeWritten)
     // A folder that can't be written.
     const QString readOnly = dir.file("ReadOnlyVideos");
     QDir().mkpath(readOnly);
-    if (::geteuid() == 0) {
-        // Root writes through permissions: a read-only bind mount in a mount namespace of this
-        // process's own.
-        ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
-        ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
-        const QByteArray p = QFile::encodeName(readOnly);
-        ASSERT_EQ(::mount(p.constData(), p.constData(), nullptr, MS_BIND, nullptr), 0);
-        ASSERT_EQ(::mount(nullptr, p.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0);
-    } else {
-        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
-    }
+    ReadOnlySwitch readOnlySwitch;
+    ASSERT_TRUE(readOnlySwitch.makeReadOnly(readOnly)) << readOnlySwitch.failure().toStdString();
     EXPECT_EQ(VideosFolder::save(video, "Morning idea", readOnly), VideosFolderSave::accessOff);
     EXPECT_EQ(VideoCapture::noticeFor(VideosFolderSave::accessOff).line, "CAN'T WRITE TO VIDEOS");
     EXPECT_TRUE(QDir(readOnly).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    if (::geteuid() == 0)
-        ::umount(QFile::encodeName(readOnly).constData());
-    else
-        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(readOnlySwitch.makeWritable(readOnly)) << readOnlySwitch.failure().toStdString();
 
     // The folder is made when missing; one that can't be made is access off.
     EXPECT_EQ(VideosFolder::save(video, "x", dir.file("New/Videos")), VideosFolderSave::saved);
