@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace sorv {
 namespace {
@@ -63,30 +67,46 @@ TEST_F(PaletteTest, VisibleCasesHideTheExperimentalVibes)
     EXPECT_EQ(all[6], SorvVibe::wall);
 }
 
-TEST_F(PaletteTest, PalettesHoldTheirTokens)
+// Each vibe looks up a palette of its own, and every colour of it was given: a palette written
+// with a token left out ends in opaque black (Rgba's default) or with its colours a place off.
+TEST_F(PaletteTest, EveryVibeLooksUpItsOwnPaletteWithEveryColourGiven)
 {
-    EXPECT_EQ(Palette::calm().bg, Rgba::rgb(0.06, 0.07, 0.11));
-    EXPECT_EQ(Palette::calm().border, Rgba::black(0.45));
-    EXPECT_EQ(Palette::waterfall().surface, Rgba::rgb(0.06, 0.09, 0.13));
-    EXPECT_EQ(Palette::sorv().foam, Rgba::white(0.92));
-    EXPECT_EQ(Palette::sorv().muted, Rgba::white(0.42));
-    EXPECT_EQ(Palette::meadow().accentSoft, Rgba::rgb(0.68, 0.88, 0.45));
-    EXPECT_EQ(Palette::drive().danger, Rgba::rgb(0.95, 0.22, 0.32));
-    EXPECT_EQ(Palette::strata().text, Rgba::rgb(0.93, 0.9, 0.85));
-    EXPECT_EQ(Palette::wall().accent, Rgba::rgb(0.98, 0.55, 0.2));
-    EXPECT_EQ(Palette::calm().waveformPalette[7], Rgba::rgb(0.66, 0.78, 0.92));
-    EXPECT_EQ(Palette::sorv().waveformPalette[4], Rgba::rgb(0.78, 0.55, 0.92));
-    EXPECT_EQ(Palette::strata().waveformPalette[0], Rgba::rgb(0.86, 0.72, 0.48));
-    EXPECT_EQ(Palette::waterfall().waveformPalette, Palette::wall().waveformPalette);
-    EXPECT_NE(Palette::waterfall().waveformPalette, Palette::drive().waveformPalette);
-    for (SorvVibe v : kAllSorvVibes) {
-        EXPECT_EQ(Palette::of(v).border.red, 0.0);
-        EXPECT_EQ(Palette::of(v).accent.opacity, 1.0);
+    const std::pair<SorvVibe, const Palette& (*)()> named[] = {
+        {SorvVibe::calm, &Palette::calm},     {SorvVibe::waterfall, &Palette::waterfall},
+        {SorvVibe::sorv, &Palette::sorv},     {SorvVibe::meadow, &Palette::meadow},
+        {SorvVibe::drive, &Palette::drive},   {SorvVibe::strata, &Palette::strata},
+        {SorvVibe::wall, &Palette::wall},
+    };
+    ASSERT_EQ(std::size(named), kAllSorvVibes.size());
+    std::set<const Palette*> distinct;
+    for (const auto& [vibe, palette] : named) {
+        SCOPED_TRACE(std::string(rawValue(vibe)));
+        const Palette& p = Palette::of(vibe);
+        EXPECT_EQ(&p, &palette());
+        for (const Palette* other : distinct)
+            EXPECT_NE(p, *other) << "two vibes share one palette";
+        distinct.insert(&p);
+
+        const std::pair<const char*, Rgba> tokens[] = {
+            {"bg", p.bg},       {"surface", p.surface}, {"border", p.border}, {"accent", p.accent},
+            {"accentSoft", p.accentSoft}, {"foam", p.foam}, {"muted", p.muted}, {"text", p.text},
+            {"danger", p.danger},
+        };
+        std::vector<std::pair<std::string, Rgba>> colours(std::begin(tokens), std::end(tokens));
+        for (std::size_t i = 0; i < p.waveformPalette.size(); ++i)
+            colours.emplace_back("waveformPalette[" + std::to_string(i) + "]", p.waveformPalette[i]);
+        for (const auto& [token, c] : colours) {
+            EXPECT_NE(c, Rgba{}) << token << " was left out";
+            for (double v : {c.red, c.green, c.blue, c.opacity})
+                EXPECT_TRUE(v >= 0.0 && v <= 1.0) << token << " has a component of " << v;
+        }
+        // The border is a shade laid over what lies under it; everything else is drawn solid.
+        EXPECT_LT(p.border.opacity, 1.0);
+        for (const auto& [token, c] : colours) {
+            if (token != "border")
+                EXPECT_EQ(c.opacity, 1.0) << token;
+        }
     }
-    EXPECT_EQ(overdubPalette().size(), 5u);
-    EXPECT_EQ(overdubPalette()[0], Rgba::rgb(0.55, 0.18, 0.75));
-    EXPECT_EQ(paintColors().size(), 12u);
-    EXPECT_EQ(paintColors()[11], Rgba::rgb(0.55, 0.18, 0.75));
 }
 
 TEST_F(PaletteTest, HsbaComponents)

@@ -6,6 +6,11 @@
 #include "look/sorv_tweaks.h"
 #include "platform/base/settings.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMetaMethod>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -99,6 +104,38 @@ TEST_F(ThemeTest, PickedColourShowsThroughTheAccentsOnly)
     theme.setPickedColor(std::nullopt);
     EXPECT_EQ(theme.currentAccentRgba(), Palette::calm().accent);
     EXPECT_EQ(theme.currentFoamRgba(), Palette::calm().foam);
+}
+
+// Every name the views read off the theme and the tweaks is one they have: QML reads a name they
+// lack as undefined, which draws nothing and says nothing.
+TEST_F(ThemeTest, EveryTokenTheViewsReadExists)
+{
+    const std::pair<const char*, const QMetaObject*> singletons[] = {
+        {"SorvTheme", &SorvTheme::staticMetaObject},
+        {"SorvTweaks", &SorvTweaks::staticMetaObject},
+    };
+    const QString src = qEnvironmentVariable("SORV_SOURCE_DIR") + "/src";
+    QDirIterator files(src, {"*.qml"}, QDir::Files, QDirIterator::Subdirectories);
+    int read = 0;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const auto& [singleton, meta] : singletons) {
+            const QRegularExpression use(QStringLiteral("\\b%1\\.([A-Za-z_][A-Za-z0-9_]*)").arg(singleton));
+            for (auto uses = use.globalMatch(text); uses.hasNext();) {
+                const QByteArray name = uses.next().captured(1).toUtf8();
+                ++read;
+                bool exists = meta->indexOfProperty(name) >= 0;
+                for (int m = 0; m < meta->methodCount() && !exists; ++m)
+                    exists = meta->method(m).name() == name;
+                EXPECT_TRUE(exists) << singleton << "." << name.toStdString() << " in "
+                                    << QDir(src).relativeFilePath(path).toStdString();
+            }
+        }
+    }
+    EXPECT_GT(read, 0) << "no view under " << src.toStdString() << " reads the theme";
 }
 
 } // namespace
