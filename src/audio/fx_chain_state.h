@@ -43,23 +43,6 @@ Json toJson(const FXChainState& state);
 FXSlotState fxSlotStateFromJson(const Json& json);
 FXChainState fxChainStateFromJson(const Json& json);
 
-// A slot number: an integral JSON number that fits an int.
-int decodeSlotNumber(const Json& value, const char* what);
-
-// Parses text and decodes it with `decode` (which throws JsonDecodeError); none on any error.
-template <class T, class F>
-std::optional<T> decodeJsonText(std::string_view text, F decode)
-{
-    auto json = parseJson(text);
-    if (!json)
-        return std::nullopt;
-    try {
-        return decode(*json);
-    } catch (const JsonDecodeError&) {
-        return std::nullopt;
-    }
-}
-
 // Compact JSON text; fails on a non-finite number.
 FileResult<std::string> encodeFXChainState(const FXChainState& state);
 std::optional<FXChainState> decodeFXChainState(std::string_view text);

@@ -23,11 +23,11 @@ FXMacro fxMacroFromJson(const Json& json)
 {
     const Json& o = expectObject(json, "macro");
     FXMacro m;
-    m.label = decodeQString(requiredField(o, "label"), "label");
-    m.slot = decodeSlotNumber(requiredField(o, "slot"), "macro slot");
-    m.key = decodeQString(requiredField(o, "key"), "key");
-    m.min = decodeFloat(requiredField(o, "min"), "min");
-    m.max = decodeFloat(requiredField(o, "max"), "max");
+    m.label = decodeField(o, "label", decodeQString);
+    m.slot = decodeInteger<int>(requiredField(o, "slot"), "macro slot");
+    m.key = decodeField(o, "key", decodeQString);
+    m.min = decodeField(o, "min", decodeFloat);
+    m.max = decodeField(o, "max", decodeFloat);
     return m;
 }
 
@@ -35,10 +35,9 @@ Json toJson(const SharedFXPatch& p)
 {
     Json j = Json::object();
     j["chain"] = toJson(p.chain);
-    if (p.macroX)
-        j["macroX"] = toJson(*p.macroX);
-    if (p.macroY)
-        j["macroY"] = toJson(*p.macroY);
+    const auto macro = [](const FXMacro& m) { return toJson(m); };
+    encodeIfPresent(j, "macroX", p.macroX, macro);
+    encodeIfPresent(j, "macroY", p.macroY, macro);
     j["updatedAt"] = jsonDate(p.updatedAt);
     j["author"] = jsonString(p.author);
     return j;
@@ -48,13 +47,11 @@ SharedFXPatch sharedFXPatchFromJson(const Json& json)
 {
     const Json& o = expectObject(json, "patch");
     SharedFXPatch p;
-    p.chain = fxChainStateFromJson(requiredField(o, "chain"));
-    if (const Json* m = optionalField(o, "macroX"))
-        p.macroX = fxMacroFromJson(*m);
-    if (const Json* m = optionalField(o, "macroY"))
-        p.macroY = fxMacroFromJson(*m);
-    p.updatedAt = decodeDate(requiredField(o, "updatedAt"), "updatedAt");
-    p.author = decodeQString(requiredField(o, "author"), "author");
+    p.chain = decodeField(o, "chain", fxChainStateFromJson);
+    decodeIfPresent(o, "macroX", p.macroX, fxMacroFromJson);
+    decodeIfPresent(o, "macroY", p.macroY, fxMacroFromJson);
+    p.updatedAt = decodeField(o, "updatedAt", decodeDate);
+    p.author = decodeField(o, "author", decodeQString);
     return p;
 }
 

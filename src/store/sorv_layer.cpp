@@ -27,13 +27,13 @@ SorvLayer SorvLayer::fromJson(const Json& json)
 {
     expectObject(json, "layers element");
     SorvLayer l;
-    l.id = decodeUuid(requiredField(json, "id"), "id");
-    l.filename = decodeQString(requiredField(json, "filename"), "filename");
-    l.startSample = decodeInt64(requiredField(json, "startSample"), "startSample");
-    l.durationSamples = decodeInt64(requiredField(json, "durationSamples"), "durationSamples");
-    l.sampleRate = decodeDouble(requiredField(json, "sampleRate"), "sampleRate");
-    l.name = decodeQString(requiredField(json, "name"), "name");
-    l.createdAt = decodeDate(requiredField(json, "createdAt"), "createdAt");
+    l.id = decodeField(json, "id", decodeUuid);
+    l.filename = decodeField(json, "filename", decodeQString);
+    l.startSample = decodeField(json, "startSample", decodeInt64);
+    l.durationSamples = decodeField(json, "durationSamples", decodeInt64);
+    l.sampleRate = decodeField(json, "sampleRate", decodeDouble);
+    l.name = decodeField(json, "name", decodeQString);
+    l.createdAt = decodeField(json, "createdAt", decodeDate);
     return l;
 }
 

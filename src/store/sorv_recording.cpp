@@ -159,7 +159,7 @@ void readKey(const Json& json, const char* key, T& target, Decode decode, std::v
 
 bool SorvRecording::knowsKey(std::string_view key)
 {
-    return std::find(kKeys.begin(), kKeys.end(), key) != kKeys.end();
+    return isKnownKey(kKeys, key);
 }
 
 Json SorvRecording::toJson() const
@@ -175,33 +175,17 @@ Json SorvRecording::toJson() const
     json["loopStart"] = jsonDouble(loopStart);
     json["loopEnd"] = jsonDouble(loopEnd);
     json["loopActive"] = loopActive;
-    if (pickedColor)
-        json["pickedColor"] = pickedColor->toJson();
+    encodeIfPresent(json, "pickedColor", pickedColor, &WaveformColor::toJson);
     json["vibe"] = jsonSorvVibe(vibe);
-    if (viewZoom)
-        json["viewZoom"] = jsonDouble(*viewZoom);
-    if (viewPanY)
-        json["viewPanY"] = jsonDouble(*viewPanY);
-    if (viewZoomY)
-        json["viewZoomY"] = jsonDouble(*viewZoomY);
-    if (viewPanX)
-        json["viewPanX"] = jsonDouble(*viewPanX);
-    Json layerArray = Json::array();
-    for (const WaveformLayer& l : layerSnapshots)
-        layerArray.push_back(l.toJson());
-    json["layerSnapshots"] = std::move(layerArray);
-    Json snapshots = Json::array();
-    for (const std::vector<float>& s : waveformSnapshots)
-        snapshots.push_back(jsonFloatArray(s));
-    json["waveformSnapshots"] = std::move(snapshots);
-    Json legacy = Json::array();
-    for (const SorvLayer& l : layers)
-        legacy.push_back(l.toJson());
-    json["layers"] = std::move(legacy);
+    encodeIfPresent(json, "viewZoom", viewZoom, jsonDouble);
+    encodeIfPresent(json, "viewPanY", viewPanY, jsonDouble);
+    encodeIfPresent(json, "viewZoomY", viewZoomY, jsonDouble);
+    encodeIfPresent(json, "viewPanX", viewPanX, jsonDouble);
+    json["layerSnapshots"] = encodeArray(layerSnapshots, &WaveformLayer::toJson);
+    json["waveformSnapshots"] = encodeArray(waveformSnapshots, jsonFloatArray);
+    json["layers"] = encodeArray(layers, &SorvLayer::toJson);
     json["waveform"] = jsonFloatArray(waveform);
-    for (auto it = otherFields.begin(); it != otherFields.end(); ++it)
-        if (!knowsKey(it.key()))
-            json[it.key()] = it.value();
+    copyUnknownFields(otherFields, json, kKeys);
     return json;
 }
 
@@ -232,8 +216,8 @@ SorvRecording SorvRecording::fromJson(const Json& json, const QUuid& missingID, 
     read("loopStart", r.loopStart, decodeDouble);
     read("loopEnd", r.loopEnd, decodeDouble);
     read("loopActive", r.loopActive, decodeBool);
-    read("pickedColor", r.pickedColor, [](const Json& v, const char*) { return WaveformColor::fromJson(v); });
-    read("vibe", r.vibe, [](const Json& v, const char* key) { return decodeSorvVibe(v, key); });
+    read("pickedColor", r.pickedColor, &WaveformColor::fromJson);
+    read("vibe", r.vibe, decodeSorvVibe);
     read("viewZoom", r.viewZoom, decodeDouble);
     read("viewPanY", r.viewPanY, decodeDouble);
     read("viewZoomY", r.viewZoomY, decodeDouble);
@@ -245,9 +229,7 @@ SorvRecording SorvRecording::fromJson(const Json& json, const QUuid& missingID, 
     });
     read("layers", r.layers, [](const Json& v, const char* key) { return decodeArray(v, key, &SorvLayer::fromJson); });
     read("waveform", r.waveform, decodeFloatArray);
-    for (auto it = json.begin(); it != json.end(); ++it)
-        if (!knowsKey(it.key()))
-            r.otherFields[it.key()] = it.value();
+    copyUnknownFields(json, r.otherFields, kKeys);
     return r;
 }
 
@@ -265,15 +247,8 @@ FileResult<std::string> SorvRecording::encode() const
 
 FileResult<SorvRecording> SorvRecording::decode(std::string_view text, const QUuid& missingID, bool* filledIn)
 {
-    auto json = parseJson(text);
-    if (!json)
-        return json.error();
-    try {
-        return fromJson(*json, missingID, filledIn);
-    } catch (const std::exception& e) {
-        // JsonDecodeError from our rules, or a coding error reported by the JSON library.
-        return FileError::plain(std::string("unreadable meta.json: ") + e.what());
-    }
+    return decodeJsonFile<SorvRecording>(text, "unreadable meta.json",
+                                         [&](const Json& json) { return fromJson(json, missingID, filledIn); });
 }
 
 SalvagedSketch SorvRecording::salvage(std::string_view text, const QUuid& missingID)

@@ -57,20 +57,15 @@ FileResult<std::string> TakeSaver::Lost::encode() const
 
 FileResult<TakeSaver::Lost> TakeSaver::Lost::decode(std::string_view text)
 {
-    auto parsed = parseJson(text);
-    if (!parsed)
-        return parsed.error();
-    try {
-        const Json& o = expectObject(*parsed, kLostTakeFileName);
+    return decodeJsonFile<Lost>(text, kLostTakeFileName, [](const Json& json) {
+        const Json& o = expectObject(json, kLostTakeFileName);
         Lost lost;
-        lost.id = decodeUuid(requiredField(o, "id"), "id");
-        lost.label = decodeQString(requiredField(o, "label"), "label");
-        lost.reason = decodeQString(requiredField(o, "reason"), "reason");
-        lost.at = decodeDate(requiredField(o, "at"), "at");
+        lost.id = decodeField(o, "id", decodeUuid);
+        lost.label = decodeField(o, "label", decodeQString);
+        lost.reason = decodeField(o, "reason", decodeQString);
+        lost.at = decodeField(o, "at", decodeDate);
         return lost;
-    } catch (const std::exception& e) {
-        return FileError::plain(std::string(kLostTakeFileName) + ": " + e.what());
-    }
+    });
 }
 
 // ---- the saver ----

@@ -17,9 +17,9 @@ WaveformColor WaveformColor::fromJson(const Json& json)
 {
     expectObject(json, "color");
     WaveformColor c;
-    c.r = decodeDouble(requiredField(json, "r"), "r");
-    c.g = decodeDouble(requiredField(json, "g"), "g");
-    c.b = decodeDouble(requiredField(json, "b"), "b");
+    c.r = decodeField(json, "r", decodeDouble);
+    c.g = decodeField(json, "g", decodeDouble);
+    c.b = decodeField(json, "b", decodeDouble);
     return c;
 }
 

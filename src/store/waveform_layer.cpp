@@ -2,7 +2,6 @@
 
 #include "store/model_hash.h"
 
-#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -14,11 +13,6 @@ constexpr std::array<std::string_view, 10> kLayerKeys = {"startSample", "lengthS
                                                          "createdAt",   "explicitY",     "explicitColor", "spectral",
                                                          "peak",        "pending"};
 
-bool knowsLayerKey(std::string_view key)
-{
-    return std::find(kLayerKeys.begin(), kLayerKeys.end(), key) != kLayerKeys.end();
-}
-
 } // namespace
 
 Json WaveformLayer::toJson() const
@@ -27,25 +21,14 @@ Json WaveformLayer::toJson() const
     json["startSample"] = startSample;
     json["lengthSamples"] = lengthSamples;
     json["sampleRate"] = jsonDouble(sampleRate);
-    Json strokeArray = Json::array();
-    for (const WaveformStroke& s : strokes)
-        strokeArray.push_back(s.toJson());
-    json["strokes"] = std::move(strokeArray);
+    json["strokes"] = encodeArray(strokes, &WaveformStroke::toJson);
     json["createdAt"] = jsonDate(createdAt);
-    if (explicitY)
-        json["explicitY"] = jsonDouble(*explicitY);
-    if (explicitColor)
-        json["explicitColor"] = explicitColor->toJson();
-    if (spectral)
-        json["spectral"] = jsonFloatArray(*spectral);
-    if (peak)
-        json["peak"] = jsonFloat(*peak);
-    if (pending)
-        json["pending"] = *pending;
-    if (otherFields.is_object())
-        for (auto it = otherFields.begin(); it != otherFields.end(); ++it)
-            if (!knowsLayerKey(it.key()))
-                json[it.key()] = it.value();
+    encodeIfPresent(json, "explicitY", explicitY, jsonDouble);
+    encodeIfPresent(json, "explicitColor", explicitColor, &WaveformColor::toJson);
+    encodeIfPresent(json, "spectral", spectral, jsonFloatArray);
+    encodeIfPresent(json, "peak", peak, jsonFloat);
+    encodeIfPresent(json, "pending", pending, [](bool on) { return Json(on); });
+    copyUnknownFields(otherFields, json, kLayerKeys);
     return json;
 }
 
@@ -53,20 +36,17 @@ WaveformLayer WaveformLayer::fromJson(const Json& json)
 {
     expectObject(json, "layerSnapshots element");
     WaveformLayer l;
-    l.startSample = decodeInt64(requiredField(json, "startSample"), "startSample");
-    l.lengthSamples = decodeInt64(requiredField(json, "lengthSamples"), "lengthSamples");
-    l.sampleRate = decodeDouble(requiredField(json, "sampleRate"), "sampleRate");
+    l.startSample = decodeField(json, "startSample", decodeInt64);
+    l.lengthSamples = decodeField(json, "lengthSamples", decodeInt64);
+    l.sampleRate = decodeField(json, "sampleRate", decodeDouble);
     l.strokes = decodeArray(requiredField(json, "strokes"), "strokes", &WaveformStroke::fromJson);
-    l.createdAt = decodeDate(requiredField(json, "createdAt"), "createdAt");
+    l.createdAt = decodeField(json, "createdAt", decodeDate);
     decodeIfPresent(json, "explicitY", l.explicitY, decodeDouble);
-    decodeIfPresent(json, "explicitColor", l.explicitColor,
-                    [](const Json& v, const char*) { return WaveformColor::fromJson(v); });
+    decodeIfPresent(json, "explicitColor", l.explicitColor, &WaveformColor::fromJson);
     decodeIfPresent(json, "spectral", l.spectral, decodeFloatArray);
     decodeIfPresent(json, "peak", l.peak, decodeFloat);
     decodeIfPresent(json, "pending", l.pending, decodeBool);
-    for (auto it = json.begin(); it != json.end(); ++it)
-        if (!knowsLayerKey(it.key()))
-            l.otherFields[it.key()] = it.value();
+    copyUnknownFields(json, l.otherFields, kLayerKeys);
     return l;
 }
 

@@ -34,7 +34,7 @@ Json WaveformStroke::toJson() const
 WaveformStroke WaveformStroke::fromJson(const Json& json)
 {
     expectObject(json, "stroke");
-    return WaveformStroke{decodeFloat(requiredField(json, "amplitude"), "amplitude")};
+    return WaveformStroke{decodeField(json, "amplitude", decodeFloat)};
 }
 
 std::size_t WaveformStroke::hashValue() const

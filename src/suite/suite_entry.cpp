@@ -15,10 +15,7 @@ Json SuiteEntry::toJson() const
     o["id"] = jsonUuid(id);
     o["title"] = jsonString(title);
     o["owner"] = jsonString(owner);
-    Json appList = Json::array();
-    for (const QString& app : apps)
-        appList.push_back(jsonString(app));
-    o["apps"] = std::move(appList);
+    o["apps"] = encodeArray(apps, jsonString);
     o["createdAt"] = formatRegistryDate(createdAt);
     o["durationSec"] = jsonDouble(durationSec);
     o["sampleRate"] = jsonDouble(sampleRate);
@@ -31,16 +28,16 @@ SuiteEntry SuiteEntry::fromJson(const Json& object)
 {
     expectObject(object, "registry entry");
     SuiteEntry e;
-    e.id = decodeUuid(requiredField(object, "id"), "id");
-    e.title = decodeQString(requiredField(object, "title"), "title");
-    e.owner = decodeQString(requiredField(object, "owner"), "owner");
+    e.id = decodeField(object, "id", decodeUuid);
+    e.title = decodeField(object, "title", decodeQString);
+    e.owner = decodeField(object, "owner", decodeQString);
     e.apps = decodeArray(requiredField(object, "apps"), "apps",
                          [](const Json& item) { return decodeQString(item, "apps"); });
-    e.createdAt = parseRegistryDate(decodeString(requiredField(object, "createdAt"), "createdAt"));
-    e.durationSec = decodeDouble(requiredField(object, "durationSec"), "durationSec");
-    e.sampleRate = decodeDouble(requiredField(object, "sampleRate"), "sampleRate");
-    e.waveform = decodeFloatArray(requiredField(object, "waveform"), "waveform");
-    e.wavName = decodeQString(requiredField(object, "wavName"), "wavName");
+    e.createdAt = parseRegistryDate(decodeField(object, "createdAt", decodeString));
+    e.durationSec = decodeField(object, "durationSec", decodeDouble);
+    e.sampleRate = decodeField(object, "sampleRate", decodeDouble);
+    e.waveform = decodeField(object, "waveform", decodeFloatArray);
+    e.wavName = decodeField(object, "wavName", decodeQString);
     return e;
 }
 
@@ -76,22 +73,14 @@ Date parseRegistryDate(const std::string& text)
 
 FileResult<std::string> encodeRegistry(const std::vector<SuiteEntry>& entries)
 {
-    Json array = Json::array();
-    for (const SuiteEntry& e : entries)
-        array.push_back(e.toJson());
-    return encodeJson(array, JsonStyle{.pretty = true, .escapeSlashes = false});
+    return encodeJson(encodeArray(entries, &SuiteEntry::toJson), JsonStyle{.pretty = true, .escapeSlashes = false});
 }
 
 FileResult<std::vector<SuiteEntry>> decodeRegistry(const QByteArray& bytes)
 {
-    auto parsed = parseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (!parsed)
-        return parsed.error();
-    try {
-        return decodeArray(*parsed, "registry", [](const Json& item) { return SuiteEntry::fromJson(item); });
-    } catch (const std::exception& e) {
-        return FileError::plain(std::string("registry.json: ") + e.what());
-    }
+    return decodeJsonFile<std::vector<SuiteEntry>>(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), "registry.json",
+        [](const Json& json) { return decodeArray(json, "registry", &SuiteEntry::fromJson); });
 }
 
 void sortRegistryEntries(std::vector<SuiteEntry>& entries)

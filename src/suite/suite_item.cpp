@@ -21,28 +21,21 @@ SuiteItem SuiteItem::fromJson(const Json& object)
 {
     expectObject(object, "suite item");
     SuiteItem item;
-    item.id = decodeQString(requiredField(object, "id"), "id");
-    item.sourceApp = decodeQString(requiredField(object, "sourceApp"), "sourceApp");
-    item.sourceId = decodeQString(requiredField(object, "sourceId"), "sourceId");
-    item.name = decodeQString(requiredField(object, "name"), "name");
-    item.durationSec = decodeDouble(requiredField(object, "durationSec"), "durationSec");
-    item.sampleRate = decodeDouble(requiredField(object, "sampleRate"), "sampleRate");
-    item.createdAt = decodeDate(requiredField(object, "createdAt"), "createdAt");
-    item.updatedAt = decodeDate(requiredField(object, "updatedAt"), "updatedAt");
-    item.sourceModified = decodeDate(requiredField(object, "sourceModified"), "sourceModified");
+    item.id = decodeField(object, "id", decodeQString);
+    item.sourceApp = decodeField(object, "sourceApp", decodeQString);
+    item.sourceId = decodeField(object, "sourceId", decodeQString);
+    item.name = decodeField(object, "name", decodeQString);
+    item.durationSec = decodeField(object, "durationSec", decodeDouble);
+    item.sampleRate = decodeField(object, "sampleRate", decodeDouble);
+    item.createdAt = decodeField(object, "createdAt", decodeDate);
+    item.updatedAt = decodeField(object, "updatedAt", decodeDate);
+    item.sourceModified = decodeField(object, "sourceModified", decodeDate);
     return item;
 }
 
 FileResult<SuiteItem> SuiteItem::decode(std::string_view text)
 {
-    auto parsed = parseJson(text);
-    if (!parsed)
-        return parsed.error();
-    try {
-        return fromJson(*parsed);
-    } catch (const std::exception& e) {
-        return FileError::plain(std::string("suite.json: ") + e.what());
-    }
+    return decodeJsonFile<SuiteItem>(text, "suite.json", &SuiteItem::fromJson);
 }
 
 } // namespace sorv

@@ -129,5 +129,48 @@ TEST(JsonCoding, DecodersAreStrictAboutTypes)
     EXPECT_FALSE(parseJson("[1e400]").ok());
 }
 
+TEST(JsonCoding, IntegersHoldToTheRangeOfTheirType)
+{
+    struct Case {
+        const char* json;
+        bool fitsInt;
+        bool fitsByte;
+    };
+    const Case cases[] = {
+        {"0", true, true},
+        {"255", true, true},
+        {"256", true, false},
+        {"-1", true, false},
+        {"2147483647", true, false},
+        {"2147483648", false, false},
+        {"-2147483648", true, false},
+        {"-2147483649", false, false},
+        {"1.5", false, false},
+    };
+    for (const Case& c : cases) {
+        const Json value = Json::parse(c.json);
+        if (c.fitsInt)
+            EXPECT_EQ(decodeInteger<int>(value, "n"), value.get<std::int64_t>()) << c.json;
+        else
+            EXPECT_THROW(decodeInteger<int>(value, "n"), JsonDecodeError) << c.json;
+        if (c.fitsByte)
+            EXPECT_EQ(decodeInteger<std::uint8_t>(value, "n"), value.get<std::int64_t>()) << c.json;
+        else
+            EXPECT_THROW(decodeInteger<std::uint8_t>(value, "n"), JsonDecodeError) << c.json;
+    }
+}
+
+TEST(JsonCoding, AFormatKeepsTheKeysItDoesNotKnowAsTheyStood)
+{
+    constexpr std::string_view known[] = {"a", "b"};
+    const Json read = Json::parse(R"({"z":[1,{"y":2}],"a":1,"m":null,"b":2})");
+    Json kept;
+    copyUnknownFields(read, kept, known);
+    Json written = Json::object();
+    written["a"] = 3;
+    copyUnknownFields(kept, written, known);
+    EXPECT_EQ(encoded(written), R"({"a":3,"z":[1,{"y":2}],"m":null})");
+}
+
 } // namespace
 } // namespace sorv

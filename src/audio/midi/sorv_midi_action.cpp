@@ -60,18 +60,6 @@ Json toJson(const SorvMIDIBinding& b)
     return j;
 }
 
-namespace {
-
-std::uint8_t decodeByte(const Json& value, const char* what)
-{
-    const std::int64_t n = decodeInt64(value, what);
-    if (n < 0 || n > 255)
-        throw JsonDecodeError(std::string(what) + " out of range");
-    return std::uint8_t(n);
-}
-
-} // namespace
-
 SorvMIDIBinding midiBindingFromJson(const Json& json)
 {
     const Json& o = expectObject(json, "binding");
@@ -82,9 +70,9 @@ SorvMIDIBinding midiBindingFromJson(const Json& json)
         throw JsonDecodeError("binding kind must be exactly one of note and cc");
     SorvMIDIBinding b;
     b.kind = note ? SorvMIDIBinding::Kind::note : SorvMIDIBinding::Kind::cc;
-    b.number = decodeByte(requiredField(expectObject(note ? *note : *cc, "kind payload"), "_0"), "number");
-    if (const Json* channel = optionalField(o, "channel"))
-        b.channel = decodeByte(*channel, "channel");
+    b.number =
+        decodeInteger<std::uint8_t>(requiredField(expectObject(note ? *note : *cc, "kind payload"), "_0"), "number");
+    decodeIfPresent(o, "channel", b.channel, decodeInteger<std::uint8_t>);
     return b;
 }
 

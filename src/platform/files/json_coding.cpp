@@ -3,6 +3,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/json_raw_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -260,6 +261,20 @@ const Json& expectArray(const Json& value, const char* what)
     if (!value.is_array())
         decodeFail(what, "expected an array");
     return value;
+}
+
+bool isKnownKey(JsonKeys known, std::string_view key)
+{
+    return std::find(known.begin(), known.end(), key) != known.end();
+}
+
+void copyUnknownFields(const Json& from, Json& into, JsonKeys known)
+{
+    if (!from.is_object())
+        return;
+    for (auto it = from.begin(); it != from.end(); ++it)
+        if (!isKnownKey(known, it.key()))
+            into[it.key()] = it.value();
 }
 
 const Json* optionalField(const Json& object, const char* key)

@@ -12,7 +12,9 @@
 //  - any NaN or infinity anywhere in the value makes `encodeJson` fail, so nothing gets written.
 // Decoding is lenient about key order and unknown keys and strict about types: the decode
 // helpers throw `JsonDecodeError`, which a format's top-level decode catches and turns into a
-// FileError for the whole value (no partial values).
+// FileError for the whole value (no partial values; `decodeJsonFile`).
+// A format's codec reads and writes its fields with the helpers below (`decodeField`,
+// `decodeIfPresent`, `encodeIfPresent`, `encodeArray` …), one line a field.
 
 #include "platform/files/file_error.h"
 
@@ -23,10 +25,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <concepts>
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace sorv {
@@ -116,26 +124,116 @@ Date decodeDate(const Json& value, const char* what);
 QByteArray decodeBase64(const Json& value, const char* what);
 std::vector<float> decodeFloatArray(const Json& value, const char* what);
 
-// Sets `target` from the value under `key` with `decode(value, key)` when the key is present and
-// not null; otherwise leaves `target` as it is (its default). `target` may be a std::optional.
+// ---- A format's fields ----
+// A field's decoder is called as `decode(value, what)`, or `decode(value)` for one that names
+// nothing (a type's own fromJson); an encoder as `encode(value)` (a type's own toJson member too).
+
+namespace json_detail {
+
+template <class Decode>
+decltype(auto) decodeValue(Decode& decode, const Json& value, const char* what)
+{
+    if constexpr (std::is_invocable_v<Decode&, const Json&, const char*>)
+        return std::invoke(decode, value, what);
+    else
+        return std::invoke(decode, value);
+}
+
+} // namespace json_detail
+
+// The value under `key` decoded with `decode`; throws when the key is missing or null.
+template <class Decode>
+auto decodeField(const Json& object, const char* key, Decode decode)
+{
+    return json_detail::decodeValue(decode, requiredField(object, key), key);
+}
+
+// Sets `target` from the value under `key` with `decode` when the key is present and not null;
+// otherwise leaves `target` as it is (its default). `target` may be a std::optional.
 template <class T, class Decode>
 void decodeIfPresent(const Json& object, const char* key, T& target, Decode decode)
 {
     if (const Json* value = optionalField(object, key))
-        target = decode(*value, key);
+        target = json_detail::decodeValue(decode, *value, key);
 }
 
 // Decodes each element of an array with `element(const Json&)`.
 template <class F>
 auto decodeArray(const Json& value, const char* what, F element)
 {
-    using T = decltype(element(value));
+    using T = std::decay_t<std::invoke_result_t<F&, const Json&>>;
     const Json& array = expectArray(value, what);
     std::vector<T> out;
     out.reserve(array.size());
     for (const Json& item : array)
-        out.push_back(element(item));
+        out.push_back(std::invoke(element, item));
     return out;
+}
+
+// An integral number that fits `T`; throws "<what> out of range" for one that doesn't.
+template <std::integral T>
+T decodeInteger(const Json& value, const char* what)
+{
+    static_assert(sizeof(T) < sizeof(std::int64_t), "decodeInt64 reads the 64-bit ones");
+    const std::int64_t n = decodeInt64(value, what);
+    if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max())
+        throw JsonDecodeError(std::string(what) + " out of range");
+    return static_cast<T>(n);
+}
+
+// Adds `encode(*value)` under `key` when `value` holds one; an absent value adds nothing.
+template <class T, class Encode>
+void encodeIfPresent(Json& object, const char* key, const std::optional<T>& value, Encode encode)
+{
+    if (value)
+        object[key] = std::invoke(encode, *value);
+}
+
+// The JSON array of `encode(element)` for each element of `values`, in their order.
+template <class Range, class Encode>
+Json encodeArray(const Range& values, Encode encode)
+{
+    Json array = Json::array();
+    for (const auto& value : values)
+        array.push_back(std::invoke(encode, value));
+    return array;
+}
+
+// The keys a format knows, so that it keeps the others as they stood (a later version's).
+using JsonKeys = std::span<const std::string_view>;
+bool isKnownKey(JsonKeys known, std::string_view key);
+// Copies each field of the object `from` whose key is not `known` into `into`.
+void copyUnknownFields(const Json& from, Json& into, JsonKeys known);
+
+// ---- A format's whole text ----
+
+// Parses `text` and decodes it with `decode` (which throws JsonDecodeError); none on either error.
+template <class T, class Decode>
+std::optional<T> decodeJsonText(std::string_view text, Decode decode)
+{
+    auto json = parseJson(text);
+    if (!json)
+        return std::nullopt;
+    try {
+        return decode(*json);
+    } catch (const JsonDecodeError&) {
+        return std::nullopt;
+    }
+}
+
+// Parses `text` and decodes it with `decode`. A decode that throws (our rules, or a coding error
+// the JSON library reports) fails as "<file>: <why>".
+template <class T, class Decode>
+FileResult<T> decodeJsonFile(std::string_view text, std::string_view file, Decode decode)
+{
+    auto json = parseJson(text);
+    if (!json)
+        return json.error();
+    try {
+        return decode(*json);
+    } catch (const std::exception& e) {
+        return FileError::plain(std::string(file) + ": " + e.what());
+    }
 }
 
 } // namespace sorv

@@ -73,20 +73,14 @@ QByteArray encode(const std::vector<UserFolder>& folders)
 
 std::optional<std::vector<UserFolder>> decode(const QByteArray& bytes)
 {
-    auto parsed = parseJson(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    if (!parsed)
-        return std::nullopt;
-    try {
-        return decodeArray(*parsed, "folders", [](const Json& item) {
-            expectObject(item, "folder");
-            return UserFolder{decodeUuid(requiredField(item, "id"), "id"),
-                              decodeQString(requiredField(item, "name"), "name"),
-                              decodeBase64(requiredField(item, "bookmarkData"), "bookmarkData"),
-                              decodeDate(requiredField(item, "addedAt"), "addedAt")};
-        });
-    } catch (const JsonDecodeError&) {
-        return std::nullopt;
-    }
+    const auto folder = [](const Json& item) {
+        expectObject(item, "folder");
+        return UserFolder{decodeField(item, "id", decodeUuid), decodeField(item, "name", decodeQString),
+                          decodeField(item, "bookmarkData", decodeBase64), decodeField(item, "addedAt", decodeDate)};
+    };
+    return decodeJsonText<std::vector<UserFolder>>(
+        std::string_view(bytes.constData(), std::size_t(bytes.size())),
+        [&](const Json& json) { return decodeArray(json, "folders", folder); });
 }
 
 std::vector<UserFolder> load()
