@@ -225,7 +225,7 @@ void EngineRunner::handleStartFailure(AudioDeviceStatus status, std::uint64_t ge
         startPending_ = true;
         startGen_ = generation + 1;
         setHealth(noServer ? Health::waitingForServer() : Health::retrying());
-        QTimer::singleShot(300 * retries, this, [this, generation] { retryStart(generation + 1); });
+        QTimer::singleShot(kStartRetryStepMs * retries, this, [this, generation] { retryStart(generation + 1); });
         return;
     }
     startPending_ = false;

@@ -33,6 +33,9 @@ class EngineRenderCore;
 class EngineRunner final : public QObject {
     Q_OBJECT
 public:
+    // A start that failed is tried again after this many milliseconds times the tries so far.
+    static constexpr int kStartRetryStepMs = 300;
+
     // What the runner asks of the engine it runs (main thread).
     struct Engine {
         // The stream to ask the device for, read each time a start or rebuild is queued.

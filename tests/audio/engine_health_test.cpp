@@ -1,5 +1,7 @@
 // Health and recovery with a fault-injecting device: start retries, stalls, interruptions.
 #include "engine_harness.h"
+#include "audio/engine_runner.h"
+#include "audio/engine_ui_timer.h"
 #include "event_wait.h"
 #include "support/captured_output.h"
 #include "support/patience.h"
@@ -82,7 +84,7 @@ TEST(EngineHealth, SixFailedStartsGoDownByTheirStatusThenAUserRetryRecovers)
 
         h.engine->start();
         ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
-        spin(1500); // rendering: no stall is ever reported
+        ASSERT_TRUE(throughTimersDueIn(2 * EngineUITimer::watchMs)); // rendering: no look finds a stall
         EXPECT_TRUE(h.is(Health::running()));
         EXPECT_EQ(h.shared->opens.load(), 7);
     }
@@ -121,7 +123,7 @@ TEST(EngineHealth, RepeatedStallsRebuildThreeTimesThenKeepTryingUntilTheStreamRe
     ASSERT_TRUE(waitUntil([&] { return h.shared->opens.load() >= 6; }, kPatienceMs)) << "it tries again by itself";
     h.shared->autoRender = true; // the server comes round
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
-    spin(1500);
+    ASSERT_TRUE(throughTimersDueIn(2 * EngineUITimer::watchMs)); // rendering: no look finds a stall
     EXPECT_TRUE(h.is(Health::running()));
     const std::string log = captured.releaseOut();
     EXPECT_NE(log.find("rebuilt 3× with no render, trying again in 2 s"), std::string::npos) << log;
@@ -155,7 +157,7 @@ TEST(EngineHealth, AStallMidTakeAnnouncesTheInterruptionBeforeStoppingTheTake)
     HealthHarness h;
     h.engine->start();
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
-    spin(200);
+    ASSERT_TRUE(waitUntil([&] { return h.engine->renderCore().renderPasses() > 0; }, kPatienceMs));
     ASSERT_FALSE(h.engine->startRecording().error);
     std::vector<bool> recordingWhenAnnounced;
     QObject::connect(h.engine.get(), &SorvAudioEngine::recordingInterrupted, h.engine.get(),
@@ -173,7 +175,7 @@ TEST(EngineHealth, AnInterruptionTearsDownAndItsEndRestarts)
     HealthHarness h;
     h.engine->start();
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
-    spin(100);
+    ASSERT_TRUE(waitUntil([&] { return h.engine->renderCore().renderPasses() > 0; }, kPatienceMs));
     ASSERT_FALSE(h.engine->startRecording().error);
     int interrupted = 0;
     QObject::connect(h.engine.get(), &SorvAudioEngine::recordingInterrupted, h.engine.get(), [&] { ++interrupted; });
@@ -202,7 +204,7 @@ TEST(EngineHealth, ARetryScheduledBeforeShutdownDoesNothing)
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::retrying()); }, kPatienceMs));
     h.engine->shutdown();
     EXPECT_TRUE(h.is(Health::idle()));
-    spin(1000);
+    ASSERT_TRUE(throughTimersDueIn(EngineRunner::kStartRetryStepMs)); // past the first retry's time
     EXPECT_EQ(h.shared->opens.load(), 1);
     EXPECT_TRUE(h.is(Health::idle()));
 }

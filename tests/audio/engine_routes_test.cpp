@@ -78,11 +78,11 @@ TEST(EngineRoutes, ANewInputOrBufferSizeReopensAStartedEngineAndWaitsForTheStart
     engine.setPreferredInput(QStringLiteral("fake:Fake In"));
     engine.setPreferredBufferFrames(512);
     engine.setDeviceClientName("sorv-routes");
-    spin(300);
-    EXPECT_EQ(shared->opens.load(), 0);
     EXPECT_EQ(engine.health(), Health::idle());
     engine.start();
     ASSERT_TRUE(waitUntil([&] { return engine.engineRunning(); }, kPatienceMs));
+    // The device is opened one job at a time: a reopen the choices had sent would have come first.
+    EXPECT_EQ(shared->opens.load(), 1) << "a choice before the start opened the device";
     EXPECT_EQ(device->lastConfig().inputUID, "fake:Fake In");
     EXPECT_EQ(device->lastConfig().bufferFrames, 512u);
     EXPECT_EQ(device->lastConfig().clientName, "sorv-routes");
@@ -99,7 +99,9 @@ TEST(EngineRoutes, ANewInputOrBufferSizeReopensAStartedEngineAndWaitsForTheStart
     // Shut down: kept for the next start again.
     engine.shutdown();
     engine.setPreferredBufferFrames(1024);
-    spin(300);
-    EXPECT_EQ(shared->opens.load(), 3);
     EXPECT_FALSE(engine.engineRunning());
+    engine.start();
+    ASSERT_TRUE(waitUntil([&] { return engine.engineRunning(); }, kPatienceMs));
+    EXPECT_EQ(shared->opens.load(), 4) << "a choice while shut down opened the device";
+    EXPECT_EQ(device->lastConfig().bufferFrames, 1024u);
 }

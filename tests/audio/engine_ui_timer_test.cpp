@@ -1,6 +1,7 @@
 // The engine's UI timer runs at its full rate only while something changes: a still engine with a
 // silent input leaves the main thread alone, and a signal or the transport brings the timer back.
 #include "engine_harness.h"
+#include "audio/engine_ui_timer.h"
 #include "event_wait.h"
 #include "support/patience.h"
 
@@ -33,7 +34,7 @@ TEST(EngineUITimer, SleepsWhileStillAndWakesForASignal)
     SorvAudioEngine& engine = *h.engine;
     ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, kPatienceMs));
     ASSERT_TRUE(waitUntil([&] { return !engine.ticking(); }, kPatienceMs)) << "a silent, still engine keeps ticking";
-    spin(1500);
+    ASSERT_TRUE(throughTimersDueIn(2 * EngineUITimer::watchMs)); // two looks of the watch
     EXPECT_FALSE(engine.ticking()) << "the watch woke the full-rate timer with nothing to show";
     EXPECT_EQ(engine.health(), Health::running()) << "the watch took a rendering stream for a stall";
 
@@ -41,7 +42,7 @@ TEST(EngineUITimer, SleepsWhileStillAndWakesForASignal)
     h.shared->autoInput = 0.5f;
     ASSERT_TRUE(waitUntil([&] { return engine.currentInputLevel() >= 0.5f; }, kPatienceMs));
     EXPECT_TRUE(engine.ticking());
-    spin(300);
+    ASSERT_TRUE(throughTimersDueIn(10 * EngineUITimer::tickMs));
     EXPECT_TRUE(engine.ticking());
 
     // Silence again: the meter falls and the timer sleeps.

@@ -261,9 +261,11 @@ TEST_F(MIDIControl, EnabledFlagStartsAndStopsAndIsStored)
     EXPECT_EQ(Settings::user()->value(SorvMIDI::kEnabledKey).toString(), "false");
     auto closed = make(); // stored false: written back, stays closed, start does nothing
     EXPECT_FALSE(closed->started());
+    const int opens = ports->opens;
     closed->start();
-    QTest::qWait(20);
     EXPECT_FALSE(closed->started());
+    closed.reset(); // waits for an opener, had one been sent
+    EXPECT_EQ(ports->opens, opens) << "a stored false opened the ports";
 
     Settings::user()->setValue(SorvMIDI::kEnabledKey, true);
     auto opened = make();
