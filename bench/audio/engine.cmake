@@ -13,3 +13,9 @@ set_target_properties(bench_engine_xruns PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${P
 add_executable(bench_rt_probe rt_probe.cpp)
 target_link_libraries(bench_rt_probe PRIVATE sorv_engine)
 set_target_properties(bench_rt_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+
+# bench_bare_plugin_host: LV2 plug-ins alone in a bare host paced like a period, none of Sorv's code, beside which
+# engine_xruns.sh reads the engine's callbacks with the same plug-ins.
+add_executable(bench_bare_plugin_host bare_plugin_host.c)
+target_link_libraries(bench_bare_plugin_host PRIVATE PkgConfig::lilv_0 Threads::Threads)
+set_target_properties(bench_bare_plugin_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)

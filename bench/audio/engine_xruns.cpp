@@ -1,7 +1,7 @@
 // Runs the engine for a while on the current JACK server (monitoring, playback and a take in a
 // loop), times every render callback, and prints the callback's duration distribution against
 // the period and the over- and underflows the device reported. Driven by engine_xruns.sh.
-//   bench_engine_xruns SECONDS [--effects]
+//   bench_engine_xruns SECONDS [PERIOD_FRAMES] [--effects]    (64 frames unless told)
 // With --effects four LV2 effects (mda Ambience, DubDelay, Overdrive, ThruZero) fill the input
 // chain first.
 #include "../support/callback_report.h"
@@ -57,17 +57,18 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
-    const bool withEffects = argc > 2 && std::strcmp(argv[2], "--effects") == 0;
+    const bool withEffects = std::strcmp(argv[argc - 1], "--effects") == 0;
+    const int frames = argc > 2 && std::strcmp(argv[2], "--effects") != 0 ? std::atoi(argv[2]) : 64;
     const char* tag = withEffects ? "four_effects" : "no_effects";
 
     auto rtDevice = makeSystemAudioDevice();
     AudioDevice* rt = rtDevice.get();
-    // Room for the whole run at 64-frame periods up to 192 kHz.
-    auto device = std::make_unique<bench::CallbackTimingDevice>(std::move(rtDevice),
-                                                                static_cast<std::size_t>((seconds + 15) * 3000));
+    // Room for the whole run's periods at up to 192 kHz.
+    auto device = std::make_unique<bench::CallbackTimingDevice>(
+        std::move(rtDevice), static_cast<std::size_t>((seconds + 15) * 192000 / std::max(frames, 1)));
     bench::CallbackTimingDevice* timing = device.get();
     SorvAudioEngine engine(nullptr, std::move(device));
-    engine.setPreferredBufferFrames(64);
+    engine.setPreferredBufferFrames(static_cast<std::uint32_t>(frames));
     engine.setDeviceClientName("sorv-xruns");
     // The start comes back as a health change; a device that neither runs nor fails within ten
     // seconds counts as not started.

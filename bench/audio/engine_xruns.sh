@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The real-time worst case: the engine at 64-frame periods on a private JACK dummy server, every
-# render callback timed, once with an empty effect chain and once with four LV2 effects. Prints
+# The real-time worst case: the engine at 64-frame periods (or as many as told) on a private JACK
+# dummy server, every render callback timed, once with an empty effect chain and once with four LV2
+# effects, and the same four effects alone in a bare host (no JACK, none of Sorv's code) paced like
+# the period, to tell the plug-ins' own cost from the engine's. Prints
 # the callback's median, p99, p99.99 and maximum against the period, the xruns the device reported
 # and the xruns the server logged, and, for comparison, what the same server logs over the same
 # time with no client at all (a loaded machine misses periods by itself). Meanwhile, in every run, a
@@ -9,7 +11,7 @@
 # waking a lower-priority thread through a futex each period), counting its own late cycles and
 # clients not finished: the stalls and late wakes the machine causes by itself, beside the server's.
 # The server runs with real-time scheduling (SCHED_FIFO) where this user may use it.
-#   bench/audio/engine_xruns.sh [build dir] [seconds]
+#   bench/audio/engine_xruns.sh [build dir] [seconds] [period frames]
 # With SORV_XRUNS_TRACE_DIR set (root, tracefs mounted), each run is traced by the kernel
 # (scheduler, interrupts, faults) into a private ring buffer that stops just after the first
 # callback over half the period. A stalled run's trace is kept in that folder, and the script
@@ -24,6 +26,10 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build}
 seconds=${2:-60}
+frames=${3:-64}
+period_us=$(awk -v f="$frames" 'BEGIN { printf "%.0f", 1e6 * f / 48000 }')
+effect_uris=(http://drobilla.net/plugins/mda/Ambience http://drobilla.net/plugins/mda/DubDelay
+  http://drobilla.net/plugins/mda/Overdrive http://drobilla.net/plugins/mda/ThruZero)
 name="sorv-bench-xruns-$$"
 log=$(mktemp /tmp/sorv-bench-jackd-XXXXXX.log)
 pid=""
@@ -39,7 +45,7 @@ trace=/sys/kernel/tracing/instances/sorv-xruns-$$
 trap 'stop_server; rm -f "$log"; if [ -d "$trace" ]; then echo 0 >"$trace/tracing_on"; rmdir "$trace"; fi' EXIT
 start_server() {
   : >"$log"
-  JACK_NO_AUDIO_RESERVATION=1 jackd "${realtime[@]}" -n "$name" -d dummy -r 48000 -p 64 -C 2 -P 2 >"$log" 2>&1 &
+  JACK_NO_AUDIO_RESERVATION=1 jackd "${realtime[@]}" -n "$name" -d dummy -r 48000 -p "$frames" -C 2 -P 2 >"$log" 2>&1 &
   pid=$!
   for _ in $(seq 1 100); do
     JACK_DEFAULT_SERVER="$name" jack_lsp >/dev/null 2>&1 && break
@@ -126,7 +132,7 @@ echo "jackd_scheduling: ${realtime[*]}"
 uptime | sed 's/.*load average: /load_average: /'
 start_server
 arm_trace
-"$build/bench/bench_rt_probe" "$seconds" 6 "" alone | grep -v '^slow_callback_probe_client'
+"$build/bench/bench_rt_probe" "$seconds" 6 "$period_us" alone | grep -v '^slow_callback_probe_client'
 report_trace jackd_alone ""
 stop_server
 echo "jackd_alone_xruns_${seconds}s: $(server_xruns)"
@@ -137,10 +143,10 @@ for effects in "" "--effects"; do
   uptime | sed "s/.*load average: /load_average_$tag: /"
   start_server
   arm_trace
-  "$build/bench/bench_rt_probe" "$seconds" 6 "" "beside_$tag" >"$probe_out" &
+  "$build/bench/bench_rt_probe" "$seconds" 6 "$period_us" "beside_$tag" >"$probe_out" &
   probe=$!
   out=$(env JACK_DEFAULT_SERVER="$name" JACK_NO_AUDIO_RESERVATION=1 ${trace_dir:+SORV_BENCH_TRACE_STOP="$trace/tracing_on"} \
-    "$build/bench/bench_engine_xruns" "$seconds" $effects)
+    "$build/bench/bench_engine_xruns" "$seconds" "$frames" $effects)
   wait "$probe" || true
   echo "$out"
   report_trace "$tag" "$out"
@@ -149,3 +155,6 @@ for effects in "" "--effects"; do
   rm -f "$probe_out"
   echo "jackd_with_${tag}_xruns_${seconds}s: $(server_xruns)"
 done
+
+uptime | sed "s/.*load average: /load_average_bare_host: /"
+"$build/bench/bench_bare_plugin_host" "$seconds" "$frames" four_effects "${effect_uris[@]}"
