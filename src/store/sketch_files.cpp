@@ -49,6 +49,28 @@ QString firstCharacters(const QString& text, int count)
     return text.left(end);
 }
 
+// `text` with every separator (anything but letters, marks, numbers and a few marks of punctuation)
+// made "_".
+QString mappedSeparators(QStringView text)
+{
+    QString mapped;
+    mapped.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t c = text[i].unicode();
+        qsizetype width = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            width = 2;
+        }
+        if (isSeparator(c))
+            mapped += QLatin1Char('_');
+        else
+            mapped.append(text.data() + i, width);
+        i += width;
+    }
+    return mapped;
+}
+
 } // namespace
 
 QString sketchTapePath(const QString& folder)
@@ -59,22 +81,17 @@ QString sketchTapePath(const QString& folder)
 QString sketchRenderPath(const QString& folder, const SorvRecording& recording)
 {
     const QString name = recording.displayName();
-    QString base;
-    base.reserve(name.size());
-    for (qsizetype i = 0; i < name.size();) {
-        char32_t c = name[i].unicode();
-        qsizetype width = 1;
-        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(name[i], name[i + 1]);
-            width = 2;
-        }
-        if (isSeparator(c))
-            base += QLatin1Char('_');
-        else
-            base += name.mid(i, width);
-        i += width;
+    // The file takes the first 40 characters of the name with separators made "_". A name can be
+    // megabytes long, so only a prefix is mapped, grown until the 40th character ends well inside
+    // it: where a character ends depends on nothing after the next code point, and the prefix's
+    // last one may be cut in half.
+    for (qsizetype prefix = 256;; prefix *= 2) {
+        const QStringView head = QStringView(name).left(prefix);
+        const QString mapped = mappedSeparators(head);
+        const QString kept = firstCharacters(mapped, 40);
+        if (kept.size() + 4 <= mapped.size() || head.size() == name.size())
+            return folder + QLatin1Char('/') + kept + QStringLiteral(".wav");
     }
-    return folder + QLatin1Char('/') + firstCharacters(base, 40) + QStringLiteral(".wav");
 }
 
 void prepareForSave(SorvRecording& incoming, const SorvRecording* stored)

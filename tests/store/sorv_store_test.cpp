@@ -587,18 +587,26 @@ TEST(SorvStoreFiles, WavNamesFollowTheDisplayName)
 {
     StoreRig rig(false);
     auto store = rig.open();
+    // Characters of many code points: forty "é"s written with ten accents each, and a 40th
+    // character whose last mark (U+1D165, two code units) lies across the 256th unit.
+    const QString accented = QString(u'e') + QString(10, QChar(0x0301));
+    const QString stem = QString::fromUcs4(U"\U0001D165");
+    const QString straddling = QString(39, u'a') + u'b' + QString(215, QChar(0x0301)) + stem;
     const std::vector<std::pair<QString, QString>> cases = {
         {"Take #1", "Take__1.wav"},
         {"?!.", "___.wav"},
         {QString(60, u'a'), QString(40, u'a') + ".wav"},
         {"../../etc", "______etc.wav"},
         {QString::fromUtf8("Lied für Ö"), QString::fromUtf8("Lied_für_Ö.wav")},
+        {accented.repeated(41), accented.repeated(40) + ".wav"},
+        {straddling + "c", straddling + ".wav"},
+        {QString(8 * 1024 * 1024, u'/') + "x", QString(40, u'_') + ".wav"},
     };
     for (const auto& [name, expected] : cases) {
         SorvRecording r;
         r.id = kGood;
         r.name = name;
-        EXPECT_EQ(store->wavPath(r), store->folder(kGood) + "/" + expected) << name.toStdString();
+        EXPECT_EQ(store->wavPath(r), store->folder(kGood) + "/" + expected) << name.left(80).toStdString();
     }
 }
 
