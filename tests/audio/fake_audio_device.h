@@ -36,6 +36,8 @@ public:
         std::string inputName = "Fake In";
         std::string outputName = "Fake Out";
         unsigned bufferFrames = 256;
+        // The inputs the device lists (under the mutex).
+        std::vector<AudioInputInfo> inputs{{"fake:Fake In", "Fake In", "fake"}};
     };
 
     explicit FakeAudioDevice(std::shared_ptr<Shared> shared = std::make_shared<Shared>());
@@ -47,7 +49,11 @@ public:
     void close() override;
     AudioStreamInfo info() const override;
     bool canChooseRate() const override { return shared_->canChooseRate; }
-    std::vector<AudioInputInfo> inputs() override { return {{"fake:Fake In", "Fake In", "fake"}}; }
+    std::vector<AudioInputInfo> inputs() override
+    {
+        std::lock_guard lock(shared_->mutex);
+        return shared_->inputs;
+    }
     void setEventHandler(std::function<void(AudioDeviceEvent)> handler) override;
     std::string lastError() const override;
 

@@ -1,6 +1,7 @@
 #include "screens/effects/audio_settings_sheet.h"
 
 #include "audio/sorv_audio_engine.h"
+#include "kit/assign_if_changed.h"
 #include "platform/base/event_log.h"
 
 #include <QVariantMap>
@@ -23,16 +24,18 @@ std::optional<QString> inputIdFrom(const QVariant& id)
 } // namespace
 
 AudioSettingsSheet::AudioSettingsSheet(QObject* parent) : EffectsSheetBase(parent)
-{}
+{
+    listInputs();
+}
 
 AudioSettingsSheet::AudioSettingsSheet(SorvAudioEngine* engine, EffectsServices* services, QObject* parent)
-    : EffectsSheetBase(parent)
+    : AudioSettingsSheet(parent)
 {
     setEngine(engine);
     setServices(services);
 }
 
-QVariantList AudioSettingsSheet::inputRows() const
+void AudioSettingsSheet::listInputs()
 {
     QVariantList rows;
     auto row = [&](const QString& id, const QString& name, bool selected) {
@@ -45,13 +48,19 @@ QVariantList AudioSettingsSheet::inputRows() const
     row(QString(), QStringLiteral("System Default"), !selectedInput_);
     for (const InputOption& input : inputs_)
         row(input.id, input.name, selectedInput_ == input.id);
-    return rows;
+    inputRows_.setRows(rows);
+}
+
+void AudioSettingsSheet::show(const Shown& next)
+{
+    if (assignIfChanged(shown_, next))
+        emit changed();
 }
 
 QVariantList AudioSettingsSheet::bufferTiles() const
 {
     // Where the server sets the size, the tile of the size that runs is the lit one.
-    const int shown = serverSetsBuffer_ ? grantedFrames_ : bufferFrames_;
+    const int shown = shown_.serverSetsBuffer ? shown_.grantedFrames : shown_.bufferFrames;
     QVariantList tiles;
     for (int frames : kBufferChoices) {
         QVariantMap tile;
@@ -64,43 +73,43 @@ QVariantList AudioSettingsSheet::bufferTiles() const
 
 QString AudioSettingsSheet::activeRouteText() const
 {
-    return restarting_ ? QStringLiteral("…") : activeName_;
+    return shown_.restarting ? QStringLiteral("…") : shown_.activeName;
 }
 
 QString AudioSettingsSheet::channelsText() const
 {
-    const int count = engine() ? engine()->inputChannelCount() : 2;
+    const int count = shown_.channels;
     return count == 1 ? QStringLiteral("1 (mono → center)") : QStringLiteral("%1 (stereo)").arg(count);
 }
 
 QString AudioSettingsSheet::outputText() const
 {
-    return engine() ? engine()->currentOutputName() : EngineRoutes::kNone;
+    return shown_.outputName;
 }
 
 QString AudioSettingsSheet::grantedText() const
 {
-    return QStringLiteral("%1 frames").arg(grantedFrames_);
+    return QStringLiteral("%1 frames").arg(shown_.grantedFrames);
 }
 
 QString AudioSettingsSheet::bufferDurationText() const
 {
-    return QString::asprintf("%.2f ms", grantedMs_);
+    return QString::asprintf("%.2f ms", shown_.grantedMs);
 }
 
 QString AudioSettingsSheet::latencyText() const
 {
-    return QString::asprintf("%.1f ms", latencyMs_);
+    return QString::asprintf("%.1f ms", shown_.latencyMs);
 }
 
 QString AudioSettingsSheet::sampleRateText() const
 {
-    return QString::asprintf("%.0f Hz", engine() ? engine()->sampleRate() : 0.0);
+    return QString::asprintf("%.0f Hz", shown_.sampleRate);
 }
 
 QString AudioSettingsSheet::bufferFooter() const
 {
-    if (serverSetsBuffer_)
+    if (shown_.serverSetsBuffer)
         return QStringLiteral("Under JACK or PipeWire the server sets the size — the tiles show what runs. "
                               "Smaller = lower latency, more CPU.");
     return QStringLiteral("Requested size is best-effort — the audio server grants the closest it can. "
@@ -114,8 +123,11 @@ void AudioSettingsSheet::appear()
         return;
     inputs_ = e->availableInputs();
     selectedInput_ = e->setup().inputUID;
-    bufferFrames_ = e->setup().bufferFrames;
-    monitorOn_ = e->isMonitoring();
+    listInputs();
+    Shown next = shown_;
+    next.bufferFrames = e->setup().bufferFrames;
+    next.monitorOn = e->isMonitoring();
+    show(next);
     refresh();
 }
 
@@ -126,15 +138,19 @@ void AudioSettingsSheet::refresh()
         return;
     const AudioStreamInfo route = e->streamInfo();
     const double duration = route.sampleRate > 0 ? double(route.bufferFrames) / route.sampleRate : 0.0;
-    grantedFrames_ = e->grantedBufferFrames();
-    grantedMs_ = duration * 1000.0;
-    latencyMs_ = duration * 1000.0 * 2.0;
-    serverSetsBuffer_ = route.api == "jack";
+    Shown next = shown_;
+    next.grantedFrames = e->grantedBufferFrames();
+    next.grantedMs = duration * 1000.0;
+    next.latencyMs = duration * 1000.0 * 2.0;
+    next.sampleRate = e->sampleRate();
+    next.channels = e->inputChannelCount();
+    next.outputName = e->currentOutputName();
+    next.serverSetsBuffer = route.api == "jack";
     const std::optional<QString> current = e->currentInputID();
     const auto match = std::find_if(inputs_.begin(), inputs_.end(),
                                     [&](const InputOption& input) { return current && input.id == *current; });
-    activeName_ = match != inputs_.end() ? match->name : e->currentInputName();
-    emit changed();
+    next.activeName = match != inputs_.end() ? match->name : e->currentInputName();
+    show(next);
 }
 
 void AudioSettingsSheet::selectInput(const QVariant& idValue)
@@ -144,41 +160,43 @@ void AudioSettingsSheet::selectInput(const QVariant& idValue)
     if (!e || id == selectedInput_)
         return;
     selectedInput_ = id;
-    if (id == e->setup().inputUID) {
-        emit changed();
+    listInputs();
+    if (id == e->setup().inputUID)
         return;
-    }
     e->setPreferredInput(id);
     e->saveSettings();
     perfLog("audio.input", id ? id->toStdString() : "System Default");
     softImpact();
-    restarting_ = true;
-    emit changed();
+    Shown next = shown_;
+    next.restarting = true;
+    show(next);
     startRereads();
 }
 
 void AudioSettingsSheet::selectBufferFrames(int frames)
 {
     SorvAudioEngine* e = engine();
-    if (!e || frames == bufferFrames_)
+    if (!e || frames == shown_.bufferFrames)
         return;
-    bufferFrames_ = frames;
     e->setPreferredBufferFrames(std::max(frames, 32));
     e->saveSettings();
     softImpact();
-    emit changed();
+    Shown next = shown_;
+    next.bufferFrames = frames;
+    show(next);
     startRereads();
 }
 
 void AudioSettingsSheet::setMonitorOn(bool on)
 {
     SorvAudioEngine* e = engine();
-    if (!e || on == monitorOn_)
+    if (!e || on == shown_.monitorOn)
         return;
-    monitorOn_ = on;
     e->setIsMonitoring(on);
     // The kit's toggle row gives the haptic itself.
-    emit changed();
+    Shown next = shown_;
+    next.monitorOn = on;
+    show(next);
 }
 
 void AudioSettingsSheet::startRereads()
@@ -197,12 +215,15 @@ void AudioSettingsSheet::startRereads()
         if (!self)
             return;
         self->refresh();
-        if (SorvAudioEngine* e = self->engine())
+        if (SorvAudioEngine* e = self->engine()) {
             self->inputs_ = e->availableInputs();
-        if (self->restarting_)
-            perfLog("audio.input.route", self->activeName_.toStdString()); // what the pick connected
-        self->restarting_ = false;
-        emit self->changed();
+            self->listInputs();
+        }
+        Shown next = self->shown_;
+        if (next.restarting)
+            perfLog("audio.input.route", next.activeName.toStdString()); // what the pick connected
+        next.restarting = false;
+        self->show(next);
     });
 }
 

@@ -5,9 +5,11 @@
 // engine, saved, and the engine rebuilds its stream in the background without telling us when it
 // is done: the readouts are taken again 0.35 s and 0.8 s after the choice (the second read also
 // renews the input list). Under JACK (and PipeWire's JACK) the server sets the buffer size; the
-// tiles then show the size that runs. Main thread.
+// tiles then show the size that runs. A reread that finds what is shown announces nothing: the
+// input rows change row by row, and only when the list or the pick really changed. Main thread.
 
 #include "audio/engine_routes.h"
+#include "kit/keyed_rows_model.h"
 #include "screens/effects/effects_sheet_base.h"
 
 #include <QVariant>
@@ -21,8 +23,9 @@ namespace sorv {
 // The base named in full: QML's type description finds it by that name.
 class AudioSettingsSheet : public sorv::EffectsSheetBase {
     Q_OBJECT
-    // "System Default" first, then the device's inputs: id ("" for the default), name, selected.
-    Q_PROPERTY(QVariantList inputRows READ inputRows NOTIFY changed)
+    // "System Default" first, then the device's inputs: id ("" for the default, the row's
+    // identity), name, selected.
+    Q_PROPERTY(sorv::KeyedRowsModel* inputRows READ inputRowsModel CONSTANT)
     // The five buffer tiles: frames, selected.
     Q_PROPERTY(QVariantList bufferTiles READ bufferTiles NOTIFY changed)
     Q_PROPERTY(int bufferFrames READ bufferFrames NOTIFY changed)
@@ -46,15 +49,16 @@ public:
     explicit AudioSettingsSheet(QObject* parent = nullptr);
     AudioSettingsSheet(SorvAudioEngine* engine, EffectsServices* services, QObject* parent = nullptr);
 
-    QVariantList inputRows() const;
+    QVariantList inputRows() const { return inputRows_.rows(); }
+    KeyedRowsModel* inputRowsModel() { return &inputRows_; }
     QVariantList bufferTiles() const;
-    int bufferFrames() const { return bufferFrames_; }
-    bool restarting() const { return restarting_; }
-    bool monitorOn() const { return monitorOn_; }
+    int bufferFrames() const { return shown_.bufferFrames; }
+    bool restarting() const { return shown_.restarting; }
+    bool monitorOn() const { return shown_.monitorOn; }
     // The monitor toggle: the render flag, then the observable one.
     void setMonitorOn(bool on);
-    bool serverSetsBuffer() const { return serverSetsBuffer_; }
-    int grantedFrames() const { return grantedFrames_; }
+    bool serverSetsBuffer() const { return shown_.serverSetsBuffer; }
+    int grantedFrames() const { return shown_.grantedFrames; }
     std::optional<QString> selectedInput() const { return selectedInput_; }
 
     QString activeRouteText() const;
@@ -74,21 +78,36 @@ public:
     Q_INVOKABLE void refresh();
 
 signals:
+    // Any of the readouts, the tiles or the toggle changed.
     void changed();
 
 private:
+    // Everything the sheet shows but the input rows.
+    struct Shown {
+        int bufferFrames = 256;
+        int grantedFrames = 0;
+        double grantedMs = 0;
+        double latencyMs = 0;
+        double sampleRate = 0;
+        int channels = 2;
+        QString activeName = EngineRoutes::kNone;
+        QString outputName = EngineRoutes::kNone;
+        bool monitorOn = true;
+        bool restarting = false;
+        bool serverSetsBuffer = false;
+        bool operator==(const Shown&) const = default;
+    };
+
     void startRereads();
+    // Shows `next`, announcing it only when it differs from what is shown.
+    void show(const Shown& next);
+    // Lists the inputs with the pick lit; the rows change only where they differ.
+    void listInputs();
 
     std::vector<InputOption> inputs_;
     std::optional<QString> selectedInput_;
-    int bufferFrames_ = 256;
-    int grantedFrames_ = 0;
-    double grantedMs_ = 0;
-    double latencyMs_ = 0;
-    QString activeName_ = EngineRoutes::kNone;
-    bool monitorOn_ = true;
-    bool restarting_ = false;
-    bool serverSetsBuffer_ = false;
+    KeyedRowsModel inputRows_{QStringLiteral("id")};
+    Shown shown_;
 };
 
 } // namespace sorv

@@ -3,7 +3,10 @@
 #include "effects_fixture.h"
 #include "screens/effects/audio_settings_sheet.h"
 
+#include <QSignalSpy>
 #include <QVariantMap>
+
+#include <functional>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -123,6 +126,82 @@ TEST_F(AudioSettings, ChoosingAnInputRebuildsAndReadsTheRouteAgainTwice)
     EXPECT_EQ(selected(s->inputRows(), "name"), QStringList{"Fake In"});
     EXPECT_EQ(persistence->settingsSaves, 2);
     EXPECT_EQ(haptics.softImpactCount(), 2);
+}
+
+// What a view sees of each change: whether the readouts were announced, and which input rows were
+// inserted, removed or changed (by name). The rows are never reset, so their delegates stay.
+TEST_F(AudioSettings, OnlyARealChangeIsAnnouncedAndOnlyTheRowsItTouches)
+{
+    struct Case {
+        const char* what;
+        std::function<void(AudioSettingsSheet&)> act;
+        bool announced;
+        QStringList inserted, removed, changed;
+    };
+    const std::vector<Case> cases{
+        {"shown again, nothing new", [](AudioSettingsSheet& s) { s.appear(); }, false, {}, {}, {}},
+        {"a reread that finds the same", [](AudioSettingsSheet& s) { s.refresh(); }, false, {}, {}, {}},
+        {"a buffer size and its two rereads",
+         [&](AudioSettingsSheet& s) {
+             s.selectBufferFrames(512);
+             scheduler.advance(800ms);
+         },
+         true, {}, {}, {}},
+        {"an input picked",
+         [&](AudioSettingsSheet& s) {
+             s.selectInput(QStringLiteral("fake:Fake In"));
+             scheduler.advance(800ms);
+         },
+         true, {}, {}, {"System Default", "Fake In"}},
+        {"an input plugged in meanwhile",
+         [&](AudioSettingsSheet& s) {
+             {
+                 std::lock_guard lock(shared->mutex);
+                 shared->inputs.push_back({"fake:USB Mic", "USB Mic", "fake"});
+             }
+             s.appear();
+         },
+         false, {"USB Mic"}, {}, {}},
+        {"an input unplugged meanwhile",
+         [&](AudioSettingsSheet& s) {
+             {
+                 std::lock_guard lock(shared->mutex);
+                 shared->inputs.erase(shared->inputs.begin());
+             }
+             s.appear();
+         },
+         false, {}, {"Fake In"}, {}},
+    };
+    startEngine();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = sheet();
+        KeyedRowsModel& rows = *s->inputRowsModel();
+        const auto name = [&](int row) { return rows.get(row).value("name").toString(); };
+        QStringList inserted, removed, changed;
+        QObject::connect(&rows, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+            for (int i = first; i <= last; ++i)
+                inserted << name(i);
+        });
+        QObject::connect(&rows, &QAbstractItemModel::rowsAboutToBeRemoved, [&](const QModelIndex&, int first, int last) {
+            for (int i = first; i <= last; ++i)
+                removed << name(i);
+        });
+        QObject::connect(&rows, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
+            for (int i = from.row(); i <= to.row(); ++i)
+                changed << name(i);
+        });
+        QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+        QSignalSpy announced(s.get(), &AudioSettingsSheet::changed);
+
+        c.act(*s);
+        EXPECT_EQ(!announced.isEmpty(), c.announced);
+        EXPECT_EQ(inserted, c.inserted);
+        EXPECT_EQ(removed, c.removed);
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_TRUE(resets.isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return engine->engineRunning(); }, kWaitMs));
+    }
 }
 
 TEST_F(AudioSettings, ChoosingABufferSizeSavesItAndKeepsTheRouteName)
