@@ -5,7 +5,7 @@
 #
 # A library's layer follows from its folder under src/ (sorv_add_library records it): platform/ is
 # the platform, app/ the app, screens/<screen>/ a screen, any other folder a core area; a sub-folder
-# is its folder's layer and area (platform/files is the platform, canvas/painters the area canvas). A library
+# is its folder's layer and area (platform/files is the platform, canvas/sim the area canvas). A library
 # links only its own layer and the layers below it: the platform links no area, a core area no
 # screen, a screen not the app. Only the app links Qt Quick's root types (Qt6::QuickControls2: the
 # controls' style and the root window), nothing else reaches them. Qt Quick itself is linked by the
@@ -446,7 +446,7 @@ function(_sorv_reachable target out)
 endfunction()
 
 # The folder that gives an area its layer: a screen's (screens/<screen>), else the first folder under
-# src/. A sub-folder counts as the folder it sits in: platform/files is the platform, canvas/painters
+# src/. A sub-folder counts as the folder it sits in: platform/files is the platform, canvas/sim
 # the core area canvas.
 function(_sorv_area_root area out)
   if(area MATCHES "^(screens/[^/]+)")
