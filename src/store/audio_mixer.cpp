@@ -24,6 +24,11 @@ bool plausibleRate(double rate)
     return std::isfinite(rate) && rate > 0.0 && rate <= AudioFile::kMaxSampleRate;
 }
 
+float finiteOrSilence(float x)
+{
+    return std::isfinite(x) ? x : 0.0f;
+}
+
 // Hands a progress report to the main thread without waiting for it.
 void postProgress(const AudioMixer::Progress& progress, double fraction)
 {
@@ -72,15 +77,24 @@ FileResult<std::int64_t> AudioMixer::readChunks(AudioFile& file, std::optional<s
             break;
         // A NaN or infinity in a float file is one bad sample, not a reason to refuse the file
         // (nor something to keep in a tape for ever): silence, as the capture inbox does.
-        for (float& x : std::span(buffer.data(), static_cast<std::size_t>(n * channels)))
-            x = std::isfinite(x) ? x : 0.0f;
         const float* chunk = buffer.data();
-        if (channels > 1) {
+        if (channels == 1) {
+            for (float& x : std::span(buffer.data(), static_cast<std::size_t>(n)))
+                x = finiteOrSilence(x);
+        } else if (channels == 2) {
+            // The common case, one pass without an inner loop; summed from 0 as below, so that
+            // two negative zeros fold to a positive one there as here.
+            const float* in = buffer.data();
+            for (std::int64_t i = 0; i < n; ++i)
+                mono[static_cast<std::size_t>(i)] =
+                    (0.0f + finiteOrSilence(in[2 * i]) + finiteOrSilence(in[2 * i + 1])) * scale;
+            chunk = mono.data();
+        } else {
             for (std::int64_t i = 0; i < n; ++i) {
                 const float* frame = buffer.data() + i * channels;
                 float sum = 0.0f;
                 for (int c = 0; c < channels; ++c)
-                    sum += frame[c];
+                    sum += finiteOrSilence(frame[c]);
                 mono[static_cast<std::size_t>(i)] = sum * scale;
             }
             chunk = mono.data();
@@ -115,16 +129,19 @@ FileResult<std::int64_t> AudioMixer::loadPeaks(AudioFile& file, std::optional<st
     return readChunks(file, frameLimit, allowPartial, [&](const float* mono, std::int64_t frames, std::int64_t start) {
         // A tape holds what the engine could have recorded: nothing beyond full scale.
         clamped.resize(static_cast<std::size_t>(frames));
-        for (std::int64_t i = 0; i < frames; ++i)
-            clamped[static_cast<std::size_t>(i)] = std::clamp(mono[i], -1.0f, 1.0f);
+        float* level = clamped.data();
         // Folded audio goes to both sides; what lands at or past the capacity is dropped.
+        const std::int64_t written = std::clamp<std::int64_t>(tape.capacity() - start, 0, frames);
+        float* out = tape.buffer() + std::min(start, tape.capacity()) * SorvTape::channels;
+        for (std::int64_t i = 0; i < written; ++i) {
+            const float x = std::clamp(mono[i], -1.0f, 1.0f);
+            level[i] = x;
+            out[2 * i] = x;
+            out[2 * i + 1] = x;
+        }
+        for (std::int64_t i = written; i < frames; ++i)
+            level[i] = std::clamp(mono[i], -1.0f, 1.0f);
         if (start < tape.capacity()) {
-            const std::int64_t written = std::min(frames, tape.capacity() - start);
-            float* out = tape.buffer() + start * SorvTape::channels;
-            for (std::int64_t i = 0; i < written; ++i) {
-                out[2 * i] = clamped[static_cast<std::size_t>(i)];
-                out[2 * i + 1] = clamped[static_cast<std::size_t>(i)];
-            }
             if (written < frames)
                 tape.setDidClampAtCapacity(true);
             tape.raiseWriteEnd(start + written);
@@ -152,9 +169,21 @@ PeakAccumulator AudioMixer::bucketSize(std::int64_t frames)
 
 void AudioMixer::accumulate(std::span<const float> chunk, PeakAccumulator& acc)
 {
-    for (const float x : chunk) {
-        acc.sum += std::fabs(x);
-        if (++acc.count == acc.bucket) {
+    const float* x = chunk.data();
+    auto left = static_cast<std::int64_t>(chunk.size());
+    while (left > 0) {
+        // The open bucket's share of the chunk, summed in the same order into a local: the sum
+        // kept in `acc` would be stored and loaded again for every sample (the samples might
+        // alias it).
+        const std::int64_t take = std::min(std::max<std::int64_t>(acc.bucket - acc.count, 1), left);
+        float sum = acc.sum;
+        for (std::int64_t i = 0; i < take; ++i)
+            sum += std::fabs(x[i]);
+        acc.sum = sum;
+        acc.count += take;
+        x += take;
+        left -= take;
+        if (acc.count >= acc.bucket) {
             acc.peaks.push_back(acc.sum / static_cast<float>(acc.bucket));
             acc.sum = 0.0f;
             acc.count = 0;

@@ -75,6 +75,33 @@ TEST(PeakEnvelope, AccumulateKeepsTheUnfinishedBucketForFinish)
     EXPECT_EQ(AudioMixer::finishPeaks(acc, 96), std::vector<float>({1.0f, 0.5f}));
 }
 
+TEST(PeakEnvelope, AnyChunkingGivesTheSameEnvelope)
+{
+    // Three times the claimed length: the buckets double along the way.
+    const std::int64_t claimed = 5 * 4096;
+    std::vector<float> signal(static_cast<std::size_t>(3 * claimed + 7));
+    for (std::size_t i = 0; i < signal.size(); ++i)
+        signal[i] = std::sin(0.013f * static_cast<float>(i)) * (i % 3 == 0 ? -0.7f : 0.4f);
+
+    PeakAccumulator one = AudioMixer::bucketSize(claimed);
+    for (const float x : signal)
+        AudioMixer::accumulate({&x, 1}, one);
+    ASSERT_EQ(one.bucket, 10);
+    ASSERT_EQ(one.peaks.size(), 6144u);
+
+    for (const std::size_t chunk : {std::size_t{4}, std::size_t{5}, std::size_t{6}, std::size_t{997},
+                                    std::size_t{65536}, signal.size()}) {
+        SCOPED_TRACE(chunk);
+        PeakAccumulator acc = AudioMixer::bucketSize(claimed);
+        for (std::size_t at = 0; at < signal.size(); at += chunk)
+            AudioMixer::accumulate(std::span(signal).subspan(at, std::min(chunk, signal.size() - at)), acc);
+        EXPECT_EQ(acc.bucket, one.bucket);
+        EXPECT_EQ(acc.count, one.count);
+        EXPECT_EQ(acc.sum, one.sum);
+        EXPECT_EQ(acc.peaks, one.peaks);
+    }
+}
+
 TEST(PeakEnvelope, ResamplePeaksTable)
 {
     struct Case {
