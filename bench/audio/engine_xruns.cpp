@@ -89,9 +89,9 @@ int main(int argc, char** argv)
         return 1;
     auto tape = std::make_shared<SorvTape>(stream.sampleRate, seconds + 30.0);
     engine.setIsMonitoring(true);
-    engine.startRecording(tape, 0);
-    engine.setIsPlaying(true);
-    engine.setLoop(true, 0.0, 8.0);
+    engine.transport().startRecording(tape, 0);
+    engine.transport().setPlaying(true);
+    engine.transport().setLoop(true, 0.0, 8.0);
     // Steal time is sampled throughout; SORV_BENCH_TRACE_STOP names an ftrace tracing_on file to
     // stop just after the first callback over half the period.
     const char* traceStop = std::getenv("SORV_BENCH_TRACE_STOP");
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
     QTimer::singleShot(1000, &app, [&] { timing->restart(); });
     const std::uint64_t passesBefore = engine.renderCore().renderPasses();
     QTimer::singleShot(static_cast<int>((seconds + 1) * 1000), &app, [&] {
-        engine.stopRecording();
+        engine.transport().stopRecording();
         const std::uint64_t blocks = engine.renderCore().renderPasses() - passesBefore;
         const unsigned long long xruns = rt->xruns();
         engine.shutdown();

@@ -303,8 +303,8 @@ std::unique_ptr<SorvAudioEngine> SorvApp::makeEngine()
     // What the engine plays goes into the screen video while one records.
     engine->setOutputTap(videoTap_.get());
     // The family's copies wait while a take records.
-    connect(engine.get(), &SorvAudioEngine::isRecordingChanged, this, [this, e = engine.get()] {
-        store_->publisher().holdBack(SuitePublisher::recording, e->isRecording());
+    connect(&engine->transport(), &EngineTransport::isRecordingChanged, this, [this, e = engine.get()] {
+        store_->publisher().holdBack(SuitePublisher::recording, e->transport().isRecording());
     });
     connect(engine.get(), &QObject::destroyed, this,
             [this] { store_->publisher().holdBack(SuitePublisher::recording, false); });

@@ -4,7 +4,8 @@
 // the loop, and starting and stopping takes into a tape (and a layer's own tape). Each operation
 // writes what the render pass reads at its next block, through the render core's commands; none
 // touches samples. It keeps the tapes the render thread reads alive until the command that
-// replaced each one has been carried out.
+// replaced each one has been carried out. The engine that owns it hands it out
+// (SorvAudioEngine::transport()): callers play, seek and record through it.
 //
 // Threads: this object and its properties live on the main thread. The render thread reads the
 // tapes it hands over, and the loudness scan of a loaded tape runs on a worker that only reads
@@ -30,13 +31,20 @@ class SorvTape;
 
 class EngineTransport final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isPlaying READ isPlaying WRITE setPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(double currentTime READ currentTime NOTIFY currentTimeChanged)
+    Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(bool tapeFull READ tapeFull NOTIFY tapeFullChanged)
+
 public:
     struct StartRecordingResult {
         std::shared_ptr<SorvTape> tape;
         std::optional<EngineError> error;
     };
     // Starts the engine that owns this transport: queued, or here and now when `now` (for a
-    // take); true when it runs afterwards.
+    // take, whose first sample then finds the engine's effects in place); true when it runs
+    // afterwards.
     using StartEngine = std::function<bool(bool now)>;
 
     EngineTransport(EngineRenderCore& core, EngineRunner& runner, RenderHandOffReader& handOffs,
@@ -63,8 +71,11 @@ public:
     // Every tape the render thread may read: the tape, the layer's and the replaced ones.
     std::vector<std::shared_ptr<SorvTape>> tapesInUse() const;
 
-    // Positions in seconds of the tape's rate.
-    // `peak`, when known, spares the scan of the tape for the loudness (see SorvAudioEngine).
+    // Positions in seconds of the tape's rate, sample positions in frames of it.
+    // Makes `tape` the engine's tape; tapeLoaded() follows. The loudness follows `peak` when the
+    // caller already knows the tape's peak (its largest absolute sample), or else a scan of the
+    // tape on a worker. No tape takes the engine's off (the render thread lets go of it at its
+    // next block).
     void loadTape(std::shared_ptr<SorvTape> tape, std::optional<float> peak = std::nullopt);
     void play(double fromSeconds);
     void stop();
@@ -72,10 +83,13 @@ public:
     void setPlayhead(double seconds);
     void setLoop(bool active, double startSeconds, double endSeconds);
     void refreshDuration();
-    StartRecordingResult startRecording(std::shared_ptr<SorvTape> tape, std::int64_t startSample, bool keepPosition,
-                                        std::shared_ptr<SorvTape> layerTape);
+    // Starts the engine here and now unless a take records already. Without a tape the take goes
+    // into the loaded one, or a fresh one.
+    StartRecordingResult startRecording(std::shared_ptr<SorvTape> tape = nullptr, std::int64_t startSample = 0,
+                                        bool keepPosition = false, std::shared_ptr<SorvTape> layerTape = nullptr);
     std::int64_t stopRecording();
 
+    // ---- The owning engine's own: each UI tick, and its start and end ----
     // Each UI tick. While a take records: the tape's memory ahead of the recording position and
     // the layer's ahead of its end are mapped, so the render thread never waits on the kernel for
     // a fresh page.

@@ -16,12 +16,10 @@ SorvAudioEngine::SorvAudioEngine(std::unique_ptr<EnginePersistence> persistence,
     : QObject(parent), persistence_(std::move(persistence)),
       inputFX_(std::make_unique<InputFXChain>(static_cast<int>(maxFrames), effects)),
       renderState_(std::make_unique<RenderState>(inputFX_.get())), processor_(renderState_->processor),
-      core_(renderState_->core),
-      runner_(std::make_unique<EngineRunner>(device ? std::move(device) : makeSystemAudioDevice(), core_,
-                                             runnerCallbacks())),
+      core_(renderState_->core), runner_(std::make_unique<EngineRunner>(
+                                     device ? std::move(device) : makeSystemAudioDevice(), core_, runnerCallbacks())),
       handOffs_(core_), uiTimer_(core_, uiTimerHooks()),
-      transport_(core_, *runner_, handOffs_, uiTimer_,
-                 [this](bool now) { return start(now ? Start::now : Start::warmUp); }),
+      transport_(core_, *runner_, handOffs_, uiTimer_, [this](bool now) { return startForTransport(now); }),
       scrub_(core_, transport_, uiTimer_), inputWatch_([this] { return lookForMissingInput(); })
 {
     qRegisterMetaType<sorv::Health>();
@@ -83,12 +81,6 @@ void SorvAudioEngine::forwardSignals()
 {
     connect(runner_.get(), &EngineRunner::healthChanged, this, &SorvAudioEngine::healthChangedInRunner);
     connect(runner_.get(), &EngineRunner::xrunsChanged, this, &SorvAudioEngine::xrunsChanged);
-    connect(&transport_, &EngineTransport::isPlayingChanged, this, &SorvAudioEngine::isPlayingChanged);
-    connect(&transport_, &EngineTransport::isRecordingChanged, this, &SorvAudioEngine::isRecordingChanged);
-    connect(&transport_, &EngineTransport::currentTimeChanged, this, &SorvAudioEngine::currentTimeChanged);
-    connect(&transport_, &EngineTransport::durationChanged, this, &SorvAudioEngine::durationChanged);
-    connect(&transport_, &EngineTransport::tapeFullChanged, this, &SorvAudioEngine::tapeFullChanged);
-    connect(&transport_, &EngineTransport::tapeLoaded, this, &SorvAudioEngine::tapeLoaded);
     connect(&scrub_, &EngineScrub::isScrubbingChanged, this, &SorvAudioEngine::isScrubbingChanged);
     connect(&scrub_, &EngineScrub::isInertiaActiveChanged, this, &SorvAudioEngine::isInertiaActiveChanged);
     connect(&handOffs_, &RenderHandOffReader::currentInputLevelChanged, this,
@@ -115,6 +107,16 @@ bool SorvAudioEngine::start(Start how)
     else
         runner_->start();
     return false;
+}
+
+bool SorvAudioEngine::startForTransport(bool now)
+{
+    if (!now)
+        return start(Start::warmUp);
+    const bool running = start(Start::now);
+    if (running)
+        settleEffectsForTake();
+    return running;
 }
 
 void SorvAudioEngine::startFinished()
@@ -158,7 +160,7 @@ void SorvAudioEngine::interruptTake()
 {
     emit recordingInterrupted();
     if (transport_.isRecording())
-        stopRecording();
+        transport_.stopRecording();
 }
 
 void SorvAudioEngine::shutdown()
@@ -166,7 +168,7 @@ void SorvAudioEngine::shutdown()
     started_ = false;
     restoreFXWhenRunning_ = false;
     if (transport_.isRecording())
-        stopRecording();
+        transport_.stopRecording();
     core_.detachTap();
     runner_->shutdown();
     uiTimer_.stop();
@@ -251,93 +253,14 @@ bool SorvAudioEngine::still() const
 
 // ---- Transport ----
 
-bool SorvAudioEngine::isPlaying() const
+EngineTransport& SorvAudioEngine::transport()
 {
-    return transport_.isPlaying();
+    return transport_;
 }
 
-void SorvAudioEngine::setIsPlaying(bool playing)
+const EngineTransport& SorvAudioEngine::transport() const
 {
-    transport_.setPlaying(playing);
-}
-
-bool SorvAudioEngine::isRecording() const
-{
-    return transport_.isRecording();
-}
-
-double SorvAudioEngine::currentTime() const
-{
-    return transport_.currentTime();
-}
-
-double SorvAudioEngine::duration() const
-{
-    return transport_.duration();
-}
-
-bool SorvAudioEngine::tapeFull() const
-{
-    return transport_.tapeFull();
-}
-
-void SorvAudioEngine::loadTape(std::shared_ptr<SorvTape> tape, std::optional<float> peak)
-{
-    transport_.loadTape(std::move(tape), peak);
-}
-
-void SorvAudioEngine::play(double fromSeconds)
-{
-    transport_.play(fromSeconds);
-}
-
-void SorvAudioEngine::stop()
-{
-    transport_.stop();
-}
-
-void SorvAudioEngine::seek(double seconds)
-{
-    transport_.seek(seconds);
-}
-
-void SorvAudioEngine::setPlayhead(double seconds)
-{
-    transport_.setPlayhead(seconds);
-}
-
-void SorvAudioEngine::setLoop(bool active, double startSeconds, double endSeconds)
-{
-    transport_.setLoop(active, startSeconds, endSeconds);
-}
-
-void SorvAudioEngine::refreshDuration()
-{
-    transport_.refreshDuration();
-}
-
-SorvAudioEngine::StartRecordingResult SorvAudioEngine::startRecording(std::shared_ptr<SorvTape> tape,
-                                                                      std::int64_t startSample, bool keepPosition,
-                                                                      std::shared_ptr<SorvTape> layerTape)
-{
-    if (!transport_.isRecording() && start(Start::now))
-        settleEffectsForTake();
-    return transport_.startRecording(std::move(tape), startSample, keepPosition, std::move(layerTape));
-}
-
-std::int64_t SorvAudioEngine::stopRecording()
-{
-    return transport_.stopRecording();
-}
-
-std::shared_ptr<SorvTape> SorvAudioEngine::tape() const
-{
-    return transport_.tape();
-}
-
-std::shared_ptr<SorvTape> SorvAudioEngine::layerTape() const
-{
-    return transport_.layerTape();
+    return transport_;
 }
 
 std::int64_t SorvAudioEngine::playPosition() const
@@ -353,16 +276,6 @@ float SorvAudioEngine::normalizationGain() const
 void SorvAudioEngine::setNormalizationGain(float gain)
 {
     core_.setNormalizationGain(gain);
-}
-
-bool SorvAudioEngine::normalizePlayback() const
-{
-    return transport_.normalizePlayback();
-}
-
-void SorvAudioEngine::setNormalizePlayback(bool on)
-{
-    transport_.setNormalizePlayback(on);
 }
 
 float SorvAudioEngine::recordEnvelope() const
@@ -383,11 +296,6 @@ std::int64_t SorvAudioEngine::loopEndSample() const
 bool SorvAudioEngine::loopActive() const
 {
     return core_.loopActive();
-}
-
-bool SorvAudioEngine::recordLoopActive() const
-{
-    return transport_.recordLoopActive();
 }
 
 // ---- What the render thread hands over ----

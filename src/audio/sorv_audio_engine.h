@@ -50,10 +50,6 @@ class SorvTape;
 
 class SorvAudioEngine final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool isPlaying READ isPlaying WRITE setIsPlaying NOTIFY isPlayingChanged)
-    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
-    Q_PROPERTY(double currentTime READ currentTime NOTIFY currentTimeChanged)
-    Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
     Q_PROPERTY(float currentInputLevel READ currentInputLevel NOTIFY currentInputLevelChanged)
     Q_PROPERTY(QList<float> levels READ levels NOTIFY levelsChanged)
     Q_PROPERTY(qint64 elapsedSamples READ elapsedSamples NOTIFY elapsedSamplesChanged)
@@ -62,14 +58,12 @@ class SorvAudioEngine final : public QObject {
     Q_PROPERTY(bool isScrubbing READ isScrubbing NOTIFY isScrubbingChanged)
     Q_PROPERTY(bool isInertiaActive READ isInertiaActive NOTIFY isInertiaActiveChanged)
     Q_PROPERTY(bool isMonitoring READ isMonitoring WRITE setIsMonitoring NOTIFY isMonitoringChanged)
-    Q_PROPERTY(bool tapeFull READ tapeFull NOTIFY tapeFullChanged)
     Q_PROPERTY(qint64 xruns READ xruns NOTIFY xrunsChanged)
     Q_PROPERTY(QString missingInput READ missingInput NOTIFY missingInputChanged)
 
 public:
     static constexpr std::uint32_t maxFrames = EngineRenderCore::maxFrames;
     static constexpr int maxLevels = RenderHandOffReader::maxLevels;
-    using StartRecordingResult = EngineTransport::StartRecordingResult;
     using TakeCut = RenderHandOffReader::TakeCut;
 
     // The stored settings are loaded from `persistence` here; without one nothing is stored.
@@ -82,11 +76,6 @@ public:
     ~SorvAudioEngine() override;
 
     // ---- Observable state ----
-    bool isPlaying() const;
-    void setIsPlaying(bool playing); // a pause keeps the position
-    bool isRecording() const;
-    double currentTime() const;
-    double duration() const;
     float currentInputLevel() const;
     // One peak per recorded block since the last cut, pooled to at most maxLevels values.
     const QList<float>& levels() const;
@@ -101,23 +90,13 @@ public:
     // next block. Notifies only when the value changes.
     bool isMonitoring() const;
     void setIsMonitoring(bool monitoring);
-    bool tapeFull() const;
 
-    // ---- Transport (main thread; positions in seconds, sample positions in frames of the tape's rate) ----
-    // Makes `tape` the engine's tape; tapeLoaded() follows. The loudness follows `peak` when the
-    // caller already knows the tape's peak (its largest absolute sample), or else a scan of the
-    // tape on a worker. No tape takes the engine's off (the render thread lets go of it at its
-    // next block).
-    void loadTape(std::shared_ptr<SorvTape> tape, std::optional<float> peak = std::nullopt);
-    void play(double fromSeconds);
-    void stop();
-    void seek(double seconds);
-    void setPlayhead(double seconds);
-    void setLoop(bool active, double startSeconds, double endSeconds);
-    void refreshDuration();
-    StartRecordingResult startRecording(std::shared_ptr<SorvTape> tape = nullptr, std::int64_t startSample = 0,
-                                        bool keepPosition = false, std::shared_ptr<SorvTape> layerTape = nullptr);
-    std::int64_t stopRecording();
+    // ---- Transport (main thread) ----
+    // The tape, play, seek, the loop and takes: callers use the transport's own API. A take it
+    // starts starts this engine here and now, with the stored effects in place for its first sample.
+    EngineTransport& transport();
+    const EngineTransport& transport() const;
+
     // One tick of the UI timer: it drains the render hand-offs, watches for stalls and xruns, maps
     // a take's tape ahead and moves the playhead (EngineUITimer says how often).
     void tick();
@@ -126,21 +105,15 @@ public:
     // True while the UI timer runs at its full rate.
     bool ticking() const;
 
-    std::shared_ptr<SorvTape> tape() const;
-    std::shared_ptr<SorvTape> layerTape() const;
     std::int64_t playPosition() const;
     // The playback gain the render pass applies (1 = none); written directly, not observed.
     float normalizationGain() const;
     void setNormalizationGain(float gain);
-    // Whether a loaded tape's peak sets the gain; off keeps it at 1 (the user's RAW playback).
-    bool normalizePlayback() const;
-    void setNormalizePlayback(bool on);
     // The record envelope (0 to 1): after a take stops it fades out while input still reaches the tape.
     float recordEnvelope() const;
     std::int64_t loopStartSample() const;
     std::int64_t loopEndSample() const;
     bool loopActive() const;
-    bool recordLoopActive() const;
 
     // Called on the main thread at every jump of a take's playhead, once per jump: a loop wrap and
     // a seek (RenderHandOffReader::TakeCut). An engine has one of each (a second replaces the
@@ -209,10 +182,6 @@ public:
     void drainRenderHandOff();
 
 signals:
-    void isPlayingChanged();
-    void isRecordingChanged();
-    void currentTimeChanged();
-    void durationChanged();
     void currentInputLevelChanged();
     void levelsChanged();
     void elapsedSamplesChanged();
@@ -222,16 +191,16 @@ signals:
     void isScrubbingChanged();
     void isInertiaActiveChanged();
     void isMonitoringChanged();
-    void tapeFullChanged();
     void missingInputChanged();
     // "sorv.recordingInterrupted": the audio died during a take; sent before the take is stopped.
     void recordingInterrupted();
-    void tapeLoaded();
 
 private:
     EngineRunner::Engine runnerCallbacks();
     EngineUITimer::Hooks uiTimerHooks();
     void forwardSignals();
+    // The transport's start: a take's (`now`) has the stored effects in place when it returns.
+    bool startForTransport(bool now);
     void startFinished();
     // The stored effect chain, once in the engine's life, at the device's rate.
     void restoreFX();

@@ -77,25 +77,25 @@ TEST_F(EngineRealtime, ATenSecondTakeWithTheVideoTapArmedNeitherAllocatesNorLock
     ASSERT_EQ(preview->open(previewConfig, quiet, nullptr), AudioDeviceStatus::ok);
     ASSERT_EQ(preview->start(), AudioDeviceStatus::ok);
     RenderThreadWatch watch;
-    ASSERT_FALSE(engine.startRecording(tape, 0, false, layer).error);
-    engine.setIsPlaying(true);
-    engine.setLoop(true, 0.0, 4.0);
+    ASSERT_FALSE(engine.transport().startRecording(tape, 0, false, layer).error);
+    engine.transport().setPlaying(true);
+    engine.transport().setLoop(true, 0.0, 4.0);
     EXPECT_TRUE(render(5.0));
-    engine.seek(1.0); // a take split mid-take
+    engine.transport().seek(1.0); // a take split mid-take
     EXPECT_TRUE(render(5.0));
-    engine.stopRecording();
+    engine.transport().stopRecording();
     EXPECT_TRUE(render(0.3));
     // Playback's ramps: a pause, a resume, a grab that hands back to playback, and a stop.
-    engine.setIsPlaying(false);
+    engine.transport().setPlaying(false);
     EXPECT_TRUE(render(0.1));
-    engine.setIsPlaying(true);
+    engine.transport().setPlaying(true);
     EXPECT_TRUE(render(0.1));
     engine.beginScrub(0.5, 1.0);
     engine.updateScrub(0.6, 1.0);
     EXPECT_TRUE(render(0.2));
     engine.endScrub(true);
     EXPECT_TRUE(render(0.2));
-    engine.stop();
+    engine.transport().stop();
     EXPECT_TRUE(render(0.1));
     reading = false;
     reader.join();

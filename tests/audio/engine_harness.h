@@ -66,7 +66,7 @@ struct EngineHarness {
     }
 
     // Hands the tape over without waiting for the loudness scan (gain stays 1 until it lands).
-    void install(const std::shared_ptr<SorvTape>& t) { engine->loadTape(t); }
+    void install(const std::shared_ptr<SorvTape>& t) { engine->transport().loadTape(t); }
 };
 
 inline float sine(std::int64_t frame, double hz, double rate, float amplitude = 0.5f)

@@ -158,14 +158,14 @@ TEST(EngineHealth, AStallMidTakeAnnouncesTheInterruptionBeforeStoppingTheTake)
     h.engine->start();
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
     ASSERT_TRUE(waitUntil([&] { return h.engine->renderCore().renderPasses() > 0; }, kPatienceMs));
-    ASSERT_FALSE(h.engine->startRecording().error);
+    ASSERT_FALSE(h.engine->transport().startRecording().error);
     std::vector<bool> recordingWhenAnnounced;
     QObject::connect(h.engine.get(), &SorvAudioEngine::recordingInterrupted, h.engine.get(),
-                     [&] { recordingWhenAnnounced.push_back(h.engine->isRecording()); });
+                     [&] { recordingWhenAnnounced.push_back(h.engine->transport().isRecording()); });
     h.shared->autoRender = false;
     ASSERT_TRUE(waitUntil([&] { return !recordingWhenAnnounced.empty(); }, kPatienceMs));
     EXPECT_EQ(recordingWhenAnnounced, std::vector<bool>{true});
-    EXPECT_FALSE(h.engine->isRecording());
+    EXPECT_FALSE(h.engine->transport().isRecording());
     h.shared->autoRender = true; // the rebuild renders again
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
 }
@@ -176,14 +176,14 @@ TEST(EngineHealth, AnInterruptionTearsDownAndItsEndRestarts)
     h.engine->start();
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
     ASSERT_TRUE(waitUntil([&] { return h.engine->renderCore().renderPasses() > 0; }, kPatienceMs));
-    ASSERT_FALSE(h.engine->startRecording().error);
+    ASSERT_FALSE(h.engine->transport().startRecording().error);
     int interrupted = 0;
     QObject::connect(h.engine.get(), &SorvAudioEngine::recordingInterrupted, h.engine.get(), [&] { ++interrupted; });
 
     h.device->sendEvent(AudioDeviceEvent::interruptionBegan);
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::down(StartFailure::busy)); }, kPatienceMs));
     EXPECT_EQ(interrupted, 1);
-    EXPECT_FALSE(h.engine->isRecording());
+    EXPECT_FALSE(h.engine->transport().isRecording());
     EXPECT_FALSE(h.engine->engineRunning());
 
     h.device->sendEvent(AudioDeviceEvent::interruptionEnded);
@@ -216,7 +216,7 @@ TEST(EngineHealth, TheDeviceReopensAtTheTapesRateWhereItCanChoose)
     h.engine->start();
     ASSERT_TRUE(waitUntil([&] { return h.engine->engineRunning(); }, kPatienceMs));
     EXPECT_EQ(h.engine->sampleRate(), 48000);
-    h.engine->loadTape(std::make_shared<SorvTape>(44100.0, 2.0));
+    h.engine->transport().loadTape(std::make_shared<SorvTape>(44100.0, 2.0));
     ASSERT_TRUE(waitUntil([&] { return h.engine->sampleRate() == 44100 && h.engine->engineRunning(); }, kPatienceMs));
     EXPECT_EQ(h.device->lastConfig().preferredRate, 44100u);
 }

@@ -134,7 +134,7 @@ TEST_F(HungRenderLive, AnEffectThatHangsPutsTheEngineDownForGoodAndKeepsWhatTheR
     ASSERT_FALSE(startEngine(*engine, "sorv-hung").empty());
     ASSERT_FALSE(engine->inputFX().loadV2(ScriptedHost::component("hang"), 0, engine->sampleRate()));
     auto tape = std::make_shared<SorvTape>(48000.0, 10.0);
-    ASSERT_FALSE(engine->startRecording(tape, 0).error);
+    ASSERT_FALSE(engine->transport().startRecording(tape, 0).error);
 
     hang.hang = true;
     ASSERT_TRUE(waitUntil([&] { return hang.inside.load(); }, kPatienceMs));

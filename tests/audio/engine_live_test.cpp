@@ -75,7 +75,7 @@ void renderTwoMoreBlocks(SorvAudioEngine& engine)
 std::int64_t recordUntil(SorvAudioEngine& engine, const SorvTape& tape, std::int64_t frames)
 {
     const bool reached = waitUntil([&] { return tape.writeEnd() >= frames; }, kPatienceMs);
-    const std::int64_t recorded = engine.stopRecording();
+    const std::int64_t recorded = engine.transport().stopRecording();
     renderTwoMoreBlocks(engine);
     return reached ? recorded : -1;
 }
@@ -84,7 +84,7 @@ std::int64_t recordUntil(SorvAudioEngine& engine, const SorvTape& tape, std::int
 bool recordsTheSine(SorvAudioEngine& engine, double hz)
 {
     auto tape = std::make_shared<SorvTape>(48000.0, 10.0);
-    if (engine.startRecording(tape, 0).error)
+    if (engine.transport().startRecording(tape, 0).error)
         return false;
     if (recordUntil(engine, *tape, 57600) < 0)
         return false;
@@ -99,7 +99,7 @@ bool recordsTheSine(SorvAudioEngine& engine, double hz)
 // once the play head has passed `from`.
 std::vector<float> hearPlayback(SorvAudioEngine& engine, JackTestClient& client, std::int64_t from, std::size_t frames)
 {
-    engine.play(0);
+    engine.transport().play(0);
     waitUntil([&] { return engine.renderCore().playPosition() >= from; }, kPatienceMs);
     client.startRecording();
     waitUntil([&] { return client.recordedFrames() >= frames; }, kPatienceMs);
@@ -138,7 +138,7 @@ TEST_F(EngineLive, ATakeOfALiveSineLandsOnTheTape)
     ASSERT_TRUE(hearsInput(*engine));
 
     auto tape = std::make_shared<SorvTape>(48000.0, 10.0);
-    const auto take = engine->startRecording(tape, 0);
+    const auto take = engine->transport().startRecording(tape, 0);
     ASSERT_FALSE(take.error);
     const std::int64_t recorded = recordUntil(*engine, *tape, 96000); // two seconds
     EXPECT_GT(recorded, 48000);
@@ -166,8 +166,8 @@ TEST_F(EngineLive, PlaybackOfATapeComesOutOfTheOutput)
     for (std::int64_t f = 0; f < 192000; ++f)
         tape->buffer()[2 * f] = tape->buffer()[2 * f + 1] = sine(f, kPeriodTone, 48000, 0.4f);
     tape->setWriteEnd(192000);
-    QSignalSpy loaded(engine.get(), &SorvAudioEngine::tapeLoaded);
-    engine->loadTape(tape);
+    QSignalSpy loaded(&engine->transport(), &EngineTransport::tapeLoaded);
+    engine->transport().loadTape(tape);
     ASSERT_TRUE(loaded.wait(kPatienceMs));
 
     JackTestClient client(serverName());
@@ -194,13 +194,13 @@ TEST(EngineOnItsOwnServer, KillingTheServerMidTakeKeepsTheTakeReportsItAndRecove
     QSignalSpy interrupted(engine.get(), &SorvAudioEngine::recordingInterrupted);
 
     auto tape = std::make_shared<SorvTape>(48000.0, 10.0);
-    ASSERT_FALSE(engine->startRecording(tape, 0).error);
+    ASSERT_FALSE(engine->transport().startRecording(tape, 0).error);
     ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() > 24000; }, kPatienceMs));
 
     server.kill();
     ASSERT_TRUE(waitUntil([&] { return interrupted.count() > 0; }, kPatienceMs));
     EXPECT_EQ(interrupted.count(), 1);
-    EXPECT_FALSE(engine->isRecording());
+    EXPECT_FALSE(engine->transport().isRecording());
     const std::int64_t kept = tape->writeEnd();
     EXPECT_GT(kept, 24000);
     // The screen says the server went away.
@@ -270,15 +270,15 @@ TEST(EngineOnItsOwnServer, TheLongestPeriodJackOffersRecordsAndPlaysWithoutAStal
     ASSERT_TRUE(hearsInput(engine));
 
     auto tape = std::make_shared<SorvTape>(48000.0, 10.0);
-    ASSERT_FALSE(engine.startRecording(tape, 0).error);
+    ASSERT_FALSE(engine.transport().startRecording(tape, 0).error);
     ASSERT_GT(recordUntil(engine, *tape, 3 * 48000), 0);
     std::vector<double> recorded;
     for (std::int64_t f = 6000; f < tape->writeEnd() - 6000; ++f)
         recorded.push_back(tape->buffer()[2 * f]);
     EXPECT_GT(shareOfSineWindows(recorded, kPeriodTone, 48000, 2048, 0.99), 0.9);
 
-    QSignalSpy loaded(&engine, &SorvAudioEngine::tapeLoaded);
-    engine.loadTape(tape);
+    QSignalSpy loaded(&engine.transport(), &EngineTransport::tapeLoaded);
+    engine.transport().loadTape(tape);
     ASSERT_TRUE(loaded.wait(kPatienceMs));
     live.client.silence();
     const std::vector<float> heard = hearPlayback(engine, live.client, 8192, 48000);
@@ -302,7 +302,7 @@ TEST(EngineOnItsOwnServer, AServerPausedMidTakeLeavesOneTakeThatGoesOnAndLogsThe
 
     auto tape = std::make_shared<SorvTape>(48000.0, 20.0);
     CapturedOutput captured;
-    ASSERT_FALSE(engine->startRecording(tape, 0).error);
+    ASSERT_FALSE(engine->transport().startRecording(tape, 0).error);
     ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() > 24000; }, kPatienceMs));
     // The hiccup: the server frozen for a second, as a machine too busy to run it would leave it.
     ASSERT_TRUE(server.pause());
@@ -311,8 +311,8 @@ TEST(EngineOnItsOwnServer, AServerPausedMidTakeLeavesOneTakeThatGoesOnAndLogsThe
     ASSERT_TRUE(server.resume());
     // The take goes on when the server does.
     const bool wentOn = waitUntil([&] { return tape->writeEnd() > frozenAt + 48000; }, kPatienceMs);
-    const bool stillRecording = engine->isRecording();
-    engine->stopRecording();
+    const bool stillRecording = engine->transport().isRecording();
+    engine->transport().stopRecording();
     renderTwoMoreBlocks(*engine);
     const std::string log = captured.releaseOut();
     ASSERT_TRUE(wentOn) << log;
@@ -335,7 +335,7 @@ TEST_F(EngineLive, ACallbackThatStopsWhileTheServerRunsOnIsStillAStall)
     ASSERT_EQ(engine->health(), Health::running());
     QSignalSpy interrupted(engine.get(), &SorvAudioEngine::recordingInterrupted);
     auto tape = std::make_shared<SorvTape>(48000.0, 20.0);
-    ASSERT_FALSE(engine->startRecording(tape, 0).error);
+    ASSERT_FALSE(engine->transport().startRecording(tape, 0).error);
     ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() > 24000; }, kPatienceMs));
 
     CapturedOutput captured;
@@ -346,7 +346,7 @@ TEST_F(EngineLive, ACallbackThatStopsWhileTheServerRunsOnIsStillAStall)
         waitUntil([&] { return engine->health() == Health::running() && engine->renderCore().alive(); }, kPatienceMs);
     const std::string log = captured.releaseOut();
     ASSERT_TRUE(cut) << log;
-    EXPECT_FALSE(engine->isRecording());
+    EXPECT_FALSE(engine->transport().isRecording());
     EXPECT_NE(log.find("engine.stalled  no render mid-take — rebuilding"), std::string::npos) << log;
     EXPECT_EQ(log.find("engine.paused"), std::string::npos) << log;
     EXPECT_TRUE(recovered) << engine->health().text().toStdString();
@@ -363,7 +363,7 @@ TEST_F(EngineLive, AStreamHeldBackAsTheAppComesToTheFrontIsLateNotStalled)
     SorvAudioEngine* engine = live.engine.get();
     QSignalSpy interrupted(engine, &SorvAudioEngine::recordingInterrupted);
     auto tape = std::make_shared<SorvTape>(48000.0, 30.0);
-    ASSERT_FALSE(engine->startRecording(tape, 0).error);
+    ASSERT_FALSE(engine->transport().startRecording(tape, 0).error);
     ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() > 24000; }, kPatienceMs));
 
     CapturedOutput captured;
@@ -376,8 +376,8 @@ TEST_F(EngineLive, AStreamHeldBackAsTheAppComesToTheFrontIsLateNotStalled)
     const std::int64_t heldAt = tape->writeEnd();
     const bool settled = waitUntil(
         [&] { return interrupted.count() > 0 || (looked && tape->writeEnd() > heldAt + 48000); }, kPatienceMs);
-    const bool stillRecording = engine->isRecording();
-    engine->stopRecording();
+    const bool stillRecording = engine->transport().isRecording();
+    engine->transport().stopRecording();
     renderTwoMoreBlocks(*engine);
     const std::string log = captured.releaseOut();
     ASSERT_TRUE(settled) << log;
@@ -425,16 +425,16 @@ TEST_F(EngineLive, ABufferSizeChangeKeepsRecordingAndPlayingWithEveryConnection)
 
     // While recording.
     auto tape = std::make_shared<SorvTape>(48000.0, 20.0);
-    ASSERT_FALSE(engine->startRecording(tape, 0).error);
+    ASSERT_FALSE(engine->transport().startRecording(tape, 0).error);
     ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() >= 33600; }, kPatienceMs)); // 0.7 s at 256
     ASSERT_TRUE(client.setBufferSize(512));
     ASSERT_TRUE(waitUntil([&] { return engine->grantedBufferFrames() == 512; }, kPatienceMs));
     const std::int64_t changedAt = tape->writeEnd();
     ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() >= changedAt + 72000; }, kPatienceMs)); // 1.5 s at 512
-    EXPECT_TRUE(engine->isRecording());
+    EXPECT_TRUE(engine->transport().isRecording());
     EXPECT_EQ(engine->health(), Health::running());
     EXPECT_TRUE(wired());
-    engine->stopRecording();
+    engine->transport().stopRecording();
     renderTwoMoreBlocks(*engine);
     const std::int64_t end = tape->writeEnd();
     EXPECT_GT(end, 48000 * 2);
@@ -445,18 +445,18 @@ TEST_F(EngineLive, ABufferSizeChangeKeepsRecordingAndPlayingWithEveryConnection)
 
     // While playing: from 0.2 s into the tape the period goes back to 256, and half a second of
     // the output is heard after that.
-    QSignalSpy loaded(engine.get(), &SorvAudioEngine::tapeLoaded);
-    engine->loadTape(tape);
+    QSignalSpy loaded(&engine->transport(), &EngineTransport::tapeLoaded);
+    engine->transport().loadTape(tape);
     ASSERT_TRUE(loaded.wait(kPatienceMs));
     client.silence();
-    engine->play(0);
+    engine->transport().play(0);
     ASSERT_TRUE(waitUntil([&] { return engine->renderCore().playPosition() >= 9600; }, kPatienceMs));
     ASSERT_TRUE(client.setBufferSize(256));
     ASSERT_TRUE(waitUntil([&] { return engine->grantedBufferFrames() == 256; }, kPatienceMs));
     client.startRecording();
     ASSERT_TRUE(waitUntil([&] { return client.recordedFrames() >= 24000; }, kPatienceMs));
     client.stopRecording();
-    EXPECT_TRUE(engine->isPlaying());
+    EXPECT_TRUE(engine->transport().isPlaying());
     EXPECT_EQ(engine->grantedBufferFrames(), 256);
     EXPECT_TRUE(wired());
     const std::vector<float> heard = client.recorded();

@@ -28,7 +28,7 @@ struct PlaybackHarness : EngineHarness {
     std::vector<float> out;
     explicit PlaybackHarness(const Fixture& f)
     {
-        engine->setNormalizePlayback(false);
+        engine->transport().setNormalizePlayback(false);
         auto t = tape(kRate, 20, 0.0f, 0);
         for (std::int64_t frame = 0; frame < 19 * 48000; ++frame)
             t->buffer()[2 * frame] = t->buffer()[2 * frame + 1] = f.signal(frame);
@@ -76,13 +76,13 @@ TEST(EnginePlayFade, StopPauseGrabAndResumeStepNoFurtherThanTheSignal)
         double speed = 1.0;
     };
     const Event events[] = {
-        {"stop", [](PlaybackHarness& h) { h.engine->stop(); }, false},
-        {"pause", [](PlaybackHarness& h) { h.engine->setIsPlaying(false); }, false},
+        {"stop", [](PlaybackHarness& h) { h.engine->transport().stop(); }, false},
+        {"pause", [](PlaybackHarness& h) { h.engine->transport().setPlaying(false); }, false},
         {"pause, then resume",
          [](PlaybackHarness& h) {
-             h.engine->setIsPlaying(false);
+             h.engine->transport().setPlaying(false);
              h.keep(10);
-             h.engine->setIsPlaying(true);
+             h.engine->transport().setPlaying(true);
          },
          true},
         {"a grab and a fling, then playback resumes where the glide ends",
@@ -105,7 +105,7 @@ TEST(EnginePlayFade, StopPauseGrabAndResumeStepNoFurtherThanTheSignal)
         // out of phase, and what played past the end fades under the start.
         {"loop wraps",
          [](PlaybackHarness& h) {
-             h.engine->setLoop(true, 2.0, 2.3013);
+             h.engine->transport().setLoop(true, 2.0, 2.3013);
              h.keep(120);
          },
          true},
@@ -121,7 +121,7 @@ TEST(EnginePlayFade, StopPauseGrabAndResumeStepNoFurtherThanTheSignal)
         // The signal's own largest step, through the soft clip, from a second of steady playback.
         PlaybackHarness steady(f);
         steady.keep(4);
-        steady.engine->play(2.0);
+        steady.engine->transport().play(2.0);
         steady.keep(10);
         const std::size_t settled = steady.out.size();
         steady.keep(190);
@@ -135,7 +135,7 @@ TEST(EnginePlayFade, StopPauseGrabAndResumeStepNoFurtherThanTheSignal)
             SCOPED_TRACE(std::string(f.name) + ": " + e.name);
             PlaybackHarness h(f);
             h.keep(4);
-            h.engine->play(2.0);
+            h.engine->transport().play(2.0);
             h.keep(40);
             ASSERT_GT(h.lastBlockPeak(), 0.7f * f.amplitude);
             const std::size_t eventAt = h.out.size() - 1;

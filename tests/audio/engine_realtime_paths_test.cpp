@@ -44,11 +44,12 @@ TEST(EngineRealtimePaths, NoPathOfTheRenderPassAllocatesLocksLogsOrSignals)
     };
     const Path paths[] = {
         {"monitored input through the effect", [&] { engine.setIsMonitoring(true); }},
-        {"playback", [&] { engine.play(0.5); }},
-        {"loop wraps while playing", [&] { engine.setLoop(true, 0.5, 0.6); }},
-        {"a take over the loop", [&] { ASSERT_FALSE(engine.startRecording(tape, 24000, false, layer).error); }},
-        {"a seek mid-take", [&] { engine.seek(2.0); }},
-        {"the take ends", [&] { engine.stopRecording(); }},
+        {"playback", [&] { engine.transport().play(0.5); }},
+        {"loop wraps while playing", [&] { engine.transport().setLoop(true, 0.5, 0.6); }},
+        {"a take over the loop",
+         [&] { ASSERT_FALSE(engine.transport().startRecording(tape, 24000, false, layer).error); }},
+        {"a seek mid-take", [&] { engine.transport().seek(2.0); }},
+        {"the take ends", [&] { engine.transport().stopRecording(); }},
         {"a scrub", [&] { engine.beginScrub(0.3, 1.0); }},
         {"a glide after a fling",
          [&] {
@@ -56,7 +57,7 @@ TEST(EngineRealtimePaths, NoPathOfTheRenderPassAllocatesLocksLogsOrSignals)
              engine.endScrub(true);
          }},
         {"a block longer than the engine renders at once", [] {}, 8192},
-        {"playback stops", [&] { engine.stop(); }},
+        {"playback stops", [&] { engine.transport().stop(); }},
     };
     for (const Path& path : paths) {
         SCOPED_TRACE(path.name);

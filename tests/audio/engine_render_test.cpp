@@ -86,7 +86,7 @@ TEST(EngineRender, TheFirstSamplesAgeCountsAMainThreadThatCameLate)
 {
     using namespace std::chrono_literals;
     EngineHarness h;
-    ASSERT_FALSE(h.engine->startRecording(EngineHarness::tape(48000, 10)).error);
+    ASSERT_FALSE(h.engine->transport().startRecording(EngineHarness::tape(48000, 10)).error);
     testing::internal::CaptureStdout();
     h.run(14, 256, {}, false); // two batches of 33 ms of audio wait in the ring
     std::this_thread::sleep_for(300ms);
@@ -104,7 +104,7 @@ TEST(EngineRender, OverdubSumsIntoTheTapeAtThePlayPositionAndFillsTheLayer)
     auto tape = EngineHarness::tape(48000, 10, 0.25f, 48000);
     auto layer = EngineHarness::tape(48000, 10);
     h.install(tape);
-    const auto started = h.engine->startRecording(tape, 1000, false, layer);
+    const auto started = h.engine->transport().startRecording(tape, 1000, false, layer);
     ASSERT_FALSE(started.error);
     EXPECT_EQ(started.tape, tape);
     h.run(40, 256, [](std::int64_t, int ch) { return ch == 0 ? 0.5f : -0.5f; });
@@ -132,14 +132,14 @@ TEST(EngineRender, LoopWrapsAtTheFirstBlockPastTheEndAndReportsEachPass)
     EngineHarness h;
     auto tape = EngineHarness::tape(48000, 10, 0.1f, 48000);
     h.install(tape);
-    h.engine->setLoop(true, 0.0, 0.1); // frames 0 … 4800
+    h.engine->transport().setLoop(true, 0.0, 0.1); // frames 0 … 4800
     ASSERT_EQ(h.engine->loopEndSample(), 4800);
     int wraps = 0;
     h.engine->setOnLoopWrap([&](const QList<float>& levels, std::int64_t, std::int64_t) {
         ++wraps;
         EXPECT_FALSE(levels.isEmpty());
     });
-    ASSERT_FALSE(h.engine->startRecording(tape, 0).error);
+    ASSERT_FALSE(h.engine->transport().startRecording(tape, 0).error);
     std::int64_t highest = 0;
     for (int b = 0; b < 200; ++b) {
         h.run(1, 256, [](std::int64_t, int) { return 0.2f; });
@@ -151,7 +151,7 @@ TEST(EngineRender, LoopWrapsAtTheFirstBlockPastTheEndAndReportsEachPass)
     EXPECT_LE(wraps, 11);
 
     // A loop whose start is not before its end stays off.
-    h.engine->setLoop(true, 5, 2);
+    h.engine->transport().setLoop(true, 5, 2);
     EXPECT_FALSE(h.engine->loopActive());
 }
 
@@ -168,12 +168,12 @@ TEST(EngineRender, SeekDuringATakeFadesOutJumpsAndSplitsOnceWithItsTarget)
         splitFrames = frames;
         EXPECT_FALSE(levels.isEmpty());
     });
-    ASSERT_FALSE(h.engine->startRecording(tape, 0).error);
+    ASSERT_FALSE(h.engine->transport().startRecording(tape, 0).error);
     h.run(200, 256, [](std::int64_t, int) { return 0.5f; }); // envelope ≈ 1
     ASSERT_GT(h.engine->renderCore().recordEnvelope(), 0.99f);
     const std::int64_t before = h.engine->playPosition();
 
-    h.engine->seek(3.0);
+    h.engine->transport().seek(3.0);
     int fadeBlocks = 0;
     while (h.engine->renderCore().seekPending() && fadeBlocks < 10) {
         h.run(1, 64, [](std::int64_t, int) { return 0.5f; });
@@ -195,9 +195,9 @@ TEST(EngineRender, SeekDuringATakeFadesOutJumpsAndSplitsOnceWithItsTarget)
     EXPECT_NEAR(tape->buffer()[2 * (144000 + 200)], 0.5f, 0.02f);
 
     // Not recording: the jump happens at the next block, without a fade or a split.
-    h.engine->stopRecording();
+    h.engine->transport().stopRecording();
     h.run(40, 256);
-    h.engine->seek(1.0);
+    h.engine->transport().seek(1.0);
     h.run(1, 256);
     EXPECT_EQ(h.engine->playPosition(), 48000);
     EXPECT_EQ(splits, 1);
@@ -240,11 +240,11 @@ TEST(EngineRender, AJumpPastTheLoopEndReportsTheSplitThenTheWrapEachWithItsTarge
     EngineHarness h;
     auto tape = EngineHarness::tape(48000, 10);
     h.install(tape);
-    h.engine->setLoop(true, 0.0, 4096.0 / 48000.0);
+    h.engine->transport().setLoop(true, 0.0, 4096.0 / 48000.0);
     CutLog log(*h.engine);
-    ASSERT_FALSE(h.engine->startRecording(tape, 0).error);
+    ASSERT_FALSE(h.engine->transport().startRecording(tape, 0).error);
     h.run(1, 2048, half);
-    h.engine->seek(5000.0 / 48000.0); // past the loop end: the jump and a wrap land in one block
+    h.engine->transport().seek(5000.0 / 48000.0); // past the loop end: the jump and a wrap land in one block
     h.run(1, 2048, half); // fades out
     ASSERT_TRUE(log.cuts.empty());
     h.run(1, 2048, half); // jumps, then wraps at once
@@ -261,8 +261,8 @@ TEST(EngineRender, EverySeekOfATakeIsReportedWithItsOwnTargetEvenWithoutLevels)
     h.install(tape);
     CutLog log(*h.engine);
     // A seek right after REC, before a block was recorded: the split carries nothing but its target.
-    ASSERT_FALSE(h.engine->startRecording(tape, 0).error);
-    h.engine->seek(1.0);
+    ASSERT_FALSE(h.engine->transport().startRecording(tape, 0).error);
+    h.engine->transport().seek(1.0);
     h.run(1, 64, half);
     ASSERT_EQ(log.cuts.size(), 1u);
     EXPECT_EQ(log.cuts[0], (Cut{false, 0, 0, 48000}));
@@ -274,10 +274,10 @@ TEST(EngineRender, EverySeekOfATakeIsReportedWithItsOwnTargetEvenWithoutLevels)
         for (int i = 0; i < 10 && h.engine->renderCore().seekPending(); ++i)
             h.run(1, 64, half);
     };
-    h.engine->seek(2.0);
+    h.engine->transport().seek(2.0);
     settle();
     h.run(2, 64, half);
-    h.engine->seek(3.0);
+    h.engine->transport().seek(3.0);
     settle();
     h.run(20, 64, half);
     ASSERT_EQ(log.cuts.size(), 2u);
@@ -292,7 +292,7 @@ TEST(EngineRender, ALongSegmentsLevelsSpanTheWholeSegment)
     EngineHarness h;
     auto tape = EngineHarness::tape(48000, 60);
     h.install(tape);
-    ASSERT_FALSE(h.engine->startRecording(tape, 0).error);
+    ASSERT_FALSE(h.engine->transport().startRecording(tape, 0).error);
     // 6000 blocks of 256 frames: 32 s, more blocks than the batch holds. Loud only in the first 100.
     for (int chunk = 0; chunk < 60; ++chunk)
         h.run(100, 256, [&](std::int64_t, int) { return chunk == 0 ? 0.5f : 0.01f; });
@@ -309,10 +309,10 @@ TEST(EngineRender, RecordTailKeepsAddingTheFadingInputAfterStop)
     EngineHarness h;
     auto tape = EngineHarness::tape(48000, 10);
     h.install(tape);
-    ASSERT_FALSE(h.engine->startRecording(tape, 0).error);
+    ASSERT_FALSE(h.engine->transport().startRecording(tape, 0).error);
     h.run(100, 256, [](std::int64_t, int) { return 0.5f; });
     const std::int64_t stoppedAt = h.engine->playPosition();
-    h.engine->stopRecording();
+    h.engine->transport().stopRecording();
     h.run(40, 256, [](std::int64_t, int) { return 0.5f; });
     // (1 − 0.0015)^k falls to 0.0005 after about 5060 frames.
     const std::int64_t tail = tape->writeEnd() - stoppedAt;
@@ -331,7 +331,7 @@ TEST(EngineRender, NonFiniteSamplesFromTheChainBecomeSilence)
     auto tape = EngineHarness::tape(48000, 10);
     h.install(tape);
     h.engine->setIsMonitoring(true);
-    ASSERT_FALSE(h.engine->startRecording(tape, 0).error);
+    ASSERT_FALSE(h.engine->transport().startRecording(tape, 0).error);
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity()};
     h.run(50, 256, [&](std::int64_t f, int) { return f % 2 ? bad[f % 3] : 0.5f; });
@@ -350,15 +350,15 @@ TEST(EngineRender, InputPastTheTapeCapacityIsDroppedAndReportedAsFull)
     auto tape = EngineHarness::tape(48000, 1000.0 / 48000.0); // 1000 frames
     ASSERT_EQ(tape->capacity(), 1000);
     h.install(tape);
-    QSignalSpy full(h.engine.get(), &SorvAudioEngine::tapeFullChanged);
-    ASSERT_FALSE(h.engine->startRecording(tape, 900).error);
+    QSignalSpy full(&h.engine->transport(), &EngineTransport::tapeFullChanged);
+    ASSERT_FALSE(h.engine->transport().startRecording(tape, 900).error);
     h.run(1, 64, [](std::int64_t, int) { return 0.5f; });
     h.engine->tick();
-    EXPECT_FALSE(h.engine->tapeFull());
+    EXPECT_FALSE(h.engine->transport().tapeFull());
     h.run(2, 64, [](std::int64_t, int) { return 0.5f; }); // reaches frames 964 … 1091
     h.engine->tick();
     EXPECT_TRUE(tape->didClampAtCapacity());
-    EXPECT_TRUE(h.engine->tapeFull());
+    EXPECT_TRUE(h.engine->transport().tapeFull());
     EXPECT_EQ(full.count(), 1);
     EXPECT_EQ(tape->writeEnd(), 1000);
 }
@@ -369,20 +369,20 @@ TEST(EngineRender, PositionsLoopsAndTakesFollowTheTapeRateWhenTheDeviceRunsAtAno
     ASSERT_EQ(h.engine->sampleRate(), 44100);
     auto tape = EngineHarness::tape(48000, 10, 0.0f, 48000 * 5);
     h.install(tape);
-    h.engine->setLoop(true, 1.0, 2.0);
+    h.engine->transport().setLoop(true, 1.0, 2.0);
     EXPECT_EQ(h.engine->loopStartSample(), 48000);
     EXPECT_EQ(h.engine->loopEndSample(), 96000);
-    h.engine->setLoop(false, 0, 0);
+    h.engine->transport().setLoop(false, 0, 0);
 
     // One second of device time moves the head by one second of tape.
-    h.engine->play(1.0);
+    h.engine->transport().play(1.0);
     EXPECT_EQ(h.engine->playPosition(), 48000);
     h.run(100, 441);
     EXPECT_NEAR(double(h.engine->playPosition()), 96000.0, 1.0);
 
     // A 1 kHz input recorded at 44100 Hz lands on the tape as 1 kHz at 48000 Hz.
-    h.engine->setIsPlaying(false);
-    ASSERT_FALSE(h.engine->startRecording(tape, 0).error);
+    h.engine->transport().setPlaying(false);
+    ASSERT_FALSE(h.engine->transport().startRecording(tape, 0).error);
     h.run(200, 441, [](std::int64_t f, int) { return sine(f, 1000, 44100); });
     std::vector<double> recorded;
     for (std::int64_t k = 20000; k < 68000; ++k)
@@ -414,11 +414,11 @@ TEST(EngineTransport, NormalisationGainFollowsTheTapePeak)
         EngineHarness h;
         auto tape = EngineHarness::tape(48000, 1, 0.0f, 1000);
         tape->buffer()[2 * 500 + 1] = -c.peak;
-        QSignalSpy loaded(h.engine.get(), &SorvAudioEngine::tapeLoaded);
+        QSignalSpy loaded(&h.engine->transport(), &EngineTransport::tapeLoaded);
         h.install(tape);
         ASSERT_TRUE(loaded.wait(kPatienceMs));
         EXPECT_FLOAT_EQ(h.engine->normalizationGain(), c.gain) << c.peak;
-        EXPECT_DOUBLE_EQ(h.engine->duration(), 1000.0 / 48000.0);
+        EXPECT_DOUBLE_EQ(h.engine->transport().duration(), 1000.0 / 48000.0);
     }
 }
 
@@ -441,12 +441,12 @@ TEST(EngineTransport, RequestsTakeEffectInOrderWhetherNoStreamRunsOrNoBlockComes
     // The device stopped: what is asked meanwhile is there when it runs again.
     {
         EngineHarness h;
-        h.engine->setNormalizePlayback(false);
+        h.engine->transport().setNormalizePlayback(false);
         h.install(numbered());
         h.engine->shutdown();
-        h.engine->setLoop(true, 1.0, 1.5);
-        h.engine->play(2.0);
-        h.engine->setPlayhead(1.25);
+        h.engine->transport().setLoop(true, 1.0, 1.5);
+        h.engine->transport().play(2.0);
+        h.engine->transport().setPlayhead(1.25);
         EXPECT_EQ(h.engine->playPosition(), 60000);
         h.engine->start();
         ASSERT_TRUE(waitUntil([&] { return h.engine->engineRunning(); }, kPatienceMs));
@@ -461,14 +461,14 @@ TEST(EngineTransport, RequestsTakeEffectInOrderWhetherNoStreamRunsOrNoBlockComes
     // A stream that stopped calling back: more requests than the queue holds, the last one wins.
     {
         EngineHarness h;
-        h.engine->setNormalizePlayback(false);
+        h.engine->transport().setNormalizePlayback(false);
         h.install(numbered());
-        h.engine->play(0.0);
+        h.engine->transport().play(0.0);
         const int requests = int(EngineRenderCore::commandCapacity) * 3 + 7;
         std::int64_t frame = 0;
         for (int k = 0; k < requests; ++k) {
             frame = 1000 + 37 * std::int64_t(k);
-            h.engine->setPlayhead((double(frame) + 0.5) / 48000.0);
+            h.engine->transport().setPlayhead((double(frame) + 0.5) / 48000.0);
             ASSERT_EQ(h.engine->playPosition(), frame);
         }
         h.run(1, 256);
@@ -482,23 +482,23 @@ TEST(EngineTransport, PlaybackStopsAtTheEndOfTheTapeUnlessRecording)
     EngineHarness h;
     auto tape = EngineHarness::tape(48000, 10, 0.1f, 4800);
     h.install(tape);
-    h.engine->play(0);
+    h.engine->transport().play(0);
     h.run(18, 256);
     h.engine->tick();
-    EXPECT_TRUE(h.engine->isPlaying());
+    EXPECT_TRUE(h.engine->transport().isPlaying());
     h.run(1, 256);
     h.engine->tick();
-    EXPECT_FALSE(h.engine->isPlaying());
+    EXPECT_FALSE(h.engine->transport().isPlaying());
     EXPECT_EQ(h.engine->playPosition(), 0);
 
     // While recording, the tape grows instead.
-    ASSERT_FALSE(h.engine->startRecording(tape, 4000).error);
+    ASSERT_FALSE(h.engine->transport().startRecording(tape, 4000).error);
     h.run(20, 256, [](std::int64_t, int) { return 0.2f; });
     h.engine->tick();
-    EXPECT_TRUE(h.engine->isRecording());
+    EXPECT_TRUE(h.engine->transport().isRecording());
     EXPECT_EQ(tape->writeEnd(), 4000 + 20 * 256);
     // A second start while a take runs returns the same tape and changes nothing.
-    const auto again = h.engine->startRecording(nullptr, 0);
+    const auto again = h.engine->transport().startRecording(nullptr, 0);
     EXPECT_EQ(again.tape, tape);
     EXPECT_EQ(h.engine->playPosition(), 4000 + 20 * 256);
 }
@@ -507,9 +507,9 @@ TEST(EngineRender, LoadingATapeSetsThePeakGainOnlyWhenNormalisationIsOn)
 {
     for (const bool normalize : {true, false}) {
         EngineHarness h;
-        h.engine->setNormalizePlayback(normalize);
+        h.engine->transport().setNormalizePlayback(normalize);
         h.engine->setNormalizationGain(3.0f); // left from an earlier tape
-        QSignalSpy loaded(h.engine.get(), &SorvAudioEngine::tapeLoaded);
+        QSignalSpy loaded(&h.engine->transport(), &EngineTransport::tapeLoaded);
         h.install(EngineHarness::tape(48000, 1, 0.1f, 4800));
         ASSERT_TRUE(loaded.wait(kPatienceMs));
         EXPECT_FLOAT_EQ(h.engine->normalizationGain(), normalize ? 9.5f : 1.0f) << normalize;

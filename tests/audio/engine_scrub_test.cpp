@@ -66,7 +66,7 @@ TEST(EngineScrub, HeadFollowsTheTargetNoFasterThanTheRateLimit)
         // Under 0.05 frames per frame a scrub counts as still and stays silent where it is.
         EXPECT_EQ(moved > 0.0, c.limit >= 0.05) << c.rateScale;
         h.engine->tick();
-        EXPECT_NEAR(h.engine->currentTime(), previous / 48000.0, 1e-9);
+        EXPECT_NEAR(h.engine->transport().currentTime(), previous / 48000.0, 1e-9);
     }
 }
 
@@ -78,7 +78,7 @@ TEST(EngineScrub, FingerStepsAboveTheKneeAccelerate)
     for (const Case& c : {Case{0.006, 0.006 * 144000}, Case{0.0061, 0.0061 * 144000 * ((0.0061 / 0.006 - 1) * 1.4 + 1)},
                           Case{0.03, 0.03 * 144000 * 6.6}}) {
         ScrubHarness h;
-        h.engine->setPlayhead(2.0);
+        h.engine->transport().setPlayhead(2.0);
         h.engine->beginScrub(0.5, 1.0);
         h.engine->updateScrub(0.5 + c.step, 1.0);
         EXPECT_NEAR(h.core().scrubTarget() - 96000.0, c.expectedMove, 1e-6) << c.step;
@@ -110,7 +110,7 @@ TEST(EngineScrub, LongBlocksNeverOvershootTheSmoothedSpeed)
     // A slow drag (0.04 frames per frame) at 4096-frame blocks: one linearised smoothing step per
     // silent block must not exceed the desired speed, or the scrub would jump out of silence.
     ScrubHarness h;
-    h.engine->setPlayhead(1.0);
+    h.engine->transport().setPlayhead(1.0);
     h.engine->beginScrub(0.0, 1.0);
     h.run(1, 256);
     h.core().setScrubTarget(48000.0 + 0.04 * 4096);
@@ -124,7 +124,7 @@ TEST(EngineScrub, LongBlocksNeverOvershootTheSmoothedSpeed)
 TEST(EngineScrub, AFlickGlidesAndCommitsThePlayheadWhereItStops)
 {
     ScrubHarness h;
-    h.engine->setPlayhead(1.0);
+    h.engine->transport().setPlayhead(1.0);
     QSignalSpy inertia(h.engine.get(), &SorvAudioEngine::isInertiaActiveChanged);
     h.engine->beginScrub(0.0, 2.0);
     h.dragAhead(48000 + 40000, 2.0);
@@ -144,7 +144,7 @@ TEST(EngineScrub, AFlickGlidesAndCommitsThePlayheadWhereItStops)
     h.engine->tick(); // the first tick after the glide commits where the head came to rest
     const auto expected = static_cast<std::int64_t>(h.core().scrubPosition());
     EXPECT_EQ(h.engine->playPosition(), expected);
-    EXPECT_NEAR(h.engine->currentTime(), double(expected) / 48000.0, 1e-9);
+    EXPECT_NEAR(h.engine->transport().currentTime(), double(expected) / 48000.0, 1e-9);
 }
 
 TEST(EngineScrub, AGlideOfOneFramePerFrameFadesFromIts49thBlockAndEndsWhenSilent)
@@ -192,10 +192,10 @@ TEST(EngineScrub, AScrubEndsInItsOwnFadeHoweverTheFingerLetsGo)
                           Case{"let go early", 0.01, 1, 0.4, 0, 32}}) {
         SCOPED_TRACE(c.name);
         EngineHarness h;
-        h.engine->setNormalizePlayback(false);
+        h.engine->transport().setNormalizePlayback(false);
         auto t = EngineHarness::tape(48000, 20, kLevel, 960000);
         h.install(t);
-        h.engine->setPlayhead(10.0);
+        h.engine->transport().setPlayhead(10.0);
         h.engine->beginScrub(0.5, c.rateScale);
         double frac = 0.5;
         for (int m = 0; m < c.moves; ++m) {
@@ -231,12 +231,12 @@ TEST(EngineScrub, ReleaseResumesPlaybackOnlyWhenAskedAndPlaybackWasOn)
 {
     for (bool resume : {true, false}) {
         ScrubHarness h;
-        h.engine->play(1.0);
+        h.engine->transport().play(1.0);
         h.engine->beginScrub(0.3, 1.0);
-        EXPECT_FALSE(h.engine->isPlaying());
+        EXPECT_FALSE(h.engine->transport().isPlaying());
         h.engine->endScrub(resume); // no movement: no glide
         EXPECT_FALSE(h.engine->isInertiaActive());
-        EXPECT_EQ(h.engine->isPlaying(), resume);
+        EXPECT_EQ(h.engine->transport().isPlaying(), resume);
         EXPECT_EQ(h.engine->playPosition(), 48000);
     }
     // Without a tape nothing starts.

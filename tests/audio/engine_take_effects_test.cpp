@@ -81,9 +81,9 @@ TEST(EngineTakeEffects, ATakeIsShapedByTheStoredChainFromItsFirstSampleHoweverIt
         c.beforeTake(engine);
 
         auto tape = std::make_shared<SorvTape>(48000.0, 10.0);
-        ASSERT_FALSE(engine.startRecording(tape, 0).error);
+        ASSERT_FALSE(engine.transport().startRecording(tape, 0).error);
         ASSERT_TRUE(waitUntil([&] { return tape->writeEnd() >= 48000; }, kPatienceMs));
-        engine.stopRecording();
+        engine.transport().stopRecording();
         engine.shutdown();
 
         float loudest = 0.0f;

@@ -88,13 +88,13 @@ TEST(EngineThreads, EveryRelocationFromTheMainThreadLandsWhileTheRenderThreadPla
     // Each tape frame holds its own number (scaled), so a block's first sample tells where the
     // head stood when the block began.
     EngineHarness h;
-    h.engine->setNormalizePlayback(false);
+    h.engine->transport().setNormalizePlayback(false);
     auto tape = EngineHarness::tape(48000, 12, 0.0f, 0);
     for (std::int64_t f = 0; f < 48000 * 12; ++f)
         tape->buffer()[2 * f] = tape->buffer()[2 * f + 1] = float(f) * 1e-6f;
     tape->setWriteEnd(48000 * 12);
     h.install(tape);
-    h.engine->play(0.0);
+    h.engine->transport().play(0.0);
 
     constexpr int kRelocations = 3000;
     RenderThread render(h, {}, std::size_t(kRelocations) * 200);
@@ -111,13 +111,13 @@ TEST(EngineThreads, EveryRelocationFromTheMainThreadLandsWhileTheRenderThreadPla
         const std::uint64_t before = render.passes();
         switch (k % 3) {
         case 0:
-            h.engine->setPlayhead(at(frame)); // a tap on the canvas while playing
+            h.engine->transport().setPlayhead(at(frame)); // a tap on the canvas while playing
             break;
         case 1:
-            h.engine->play(at(frame));
+            h.engine->transport().play(at(frame));
             break;
         default:
-            h.engine->seek(at(frame));
+            h.engine->transport().seek(at(frame));
             break;
         }
         asked.push_back({frame, before, render.passes()});
@@ -147,7 +147,7 @@ TEST(EngineThreads, ScrubsAndGlidesFromTheMainThreadEndWhereTheRenderThreadLeftT
     RenderThread render(h);
     for (int round = 0; round < 40; ++round) {
         const bool flick = round % 2 == 0;
-        h.engine->setPlayhead(5.0 + 0.1 * round);
+        h.engine->transport().setPlayhead(5.0 + 0.1 * round);
         h.engine->beginScrub(0.5, 2.0);
         double frac = 0.5;
         for (int m = 0; m < 20; ++m) {
@@ -164,12 +164,12 @@ TEST(EngineThreads, ScrubsAndGlidesFromTheMainThreadEndWhereTheRenderThreadLeftT
         const std::int64_t rested = h.engine->playPosition();
         EXPECT_GE(rested, 0);
         EXPECT_LE(rested, tape->writeEnd());
-        if (!h.engine->isPlaying()) {
+        if (!h.engine->transport().isPlaying()) {
             // Where the scrub came to rest is where the head stays.
             ASSERT_TRUE(render.waitBlocks(2));
             EXPECT_EQ(h.engine->playPosition(), rested) << round;
         }
-        h.engine->setIsPlaying(false);
+        h.engine->transport().setPlaying(false);
     }
 }
 

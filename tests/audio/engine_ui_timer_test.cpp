@@ -56,15 +56,17 @@ TEST(EngineUITimer, PlayingMovesThePlayheadFromStillUntilTheEnd)
     RunningEngine h;
     SorvAudioEngine& engine = *h.engine;
     ASSERT_TRUE(waitUntil([&] { return engine.health() == Health::running(); }, kPatienceMs));
-    QSignalSpy loaded(&engine, &SorvAudioEngine::tapeLoaded);
-    engine.loadTape(EngineHarness::tape(48000, 1.0, 0.1f, 24000));
+    QSignalSpy loaded(&engine.transport(), &EngineTransport::tapeLoaded);
+    engine.transport().loadTape(EngineHarness::tape(48000, 1.0, 0.1f, 24000));
     ASSERT_TRUE(loaded.wait(kPatienceMs));
     ASSERT_TRUE(waitUntil([&] { return !engine.ticking(); }, kPatienceMs));
 
     // QML starts playback through the property, without asking for the timer.
-    engine.setProperty("isPlaying", true);
+    engine.transport().setProperty("isPlaying", true);
     EXPECT_TRUE(engine.ticking());
-    ASSERT_TRUE(waitUntil([&] { return engine.currentTime() > 0.1; }, kPatienceMs)) << "the playhead stood still";
-    ASSERT_TRUE(waitUntil([&] { return !engine.isPlaying(); }, kPatienceMs)) << "the play never reached the end";
+    ASSERT_TRUE(waitUntil([&] { return engine.transport().currentTime() > 0.1; }, kPatienceMs))
+        << "the playhead stood still";
+    ASSERT_TRUE(waitUntil([&] { return !engine.transport().isPlaying(); }, kPatienceMs))
+        << "the play never reached the end";
     ASSERT_TRUE(waitUntil([&] { return !engine.ticking(); }, kPatienceMs));
 }

@@ -114,9 +114,9 @@ TEST(Journey, Rename)
     app.clickAt(canvas);
     EXPECT_FALSE(title->hasActiveFocus()) << "the title field kept the keyboard after a click on the canvas";
     app.key(Qt::Key_Space);
-    EXPECT_TRUE(app.waitFor([&] { return screen->engine().isPlaying(); })) << "Space did not play";
+    EXPECT_TRUE(app.waitFor([&] { return screen->engine().transport().isPlaying(); })) << "Space did not play";
     app.key(Qt::Key_Space);
-    EXPECT_TRUE(app.waitFor([&] { return !screen->engine().isPlaying(); })) << "Space did not stop";
+    EXPECT_TRUE(app.waitFor([&] { return !screen->engine().transport().isPlaying(); })) << "Space did not stop";
     EXPECT_EQ(title->property("text").toString(), "Night riff");
     EXPECT_EQ(app.root().store().find(id)->name, "Night riff");
 

@@ -76,7 +76,7 @@ TEST(CanvasHost, TapMovesThePlayheadWithinTheSketchAndStripSeeksAreNotClamped)
             f.canvas->input()->stripSeek(c.x);
         else
             f.canvas->input()->tap(c.x, 0.5);
-        EXPECT_NEAR(f.engine().currentTime(), c.playhead, 1e-6) << c.x;
+        EXPECT_NEAR(f.engine().transport().currentTime(), c.playhead, 1e-6) << c.x;
         EXPECT_EQ(f.session().camera().overdubPos().has_value(), c.marker) << c.x;
         EXPECT_EQ(f.fx.softImpacts, 0);
     }
@@ -141,12 +141,12 @@ TEST(CanvasHost, ScrubsStandAsideForTakesPinchesPansAndRestingFingers)
 TEST(CanvasHost, ASecondFingerEndsARunningScrubAndPlaybackResumes)
 {
     CanvasFixture f(10.0);
-    f.engine().setIsPlaying(true);
+    f.engine().transport().setPlaying(true);
     f.canvas->input()->scrubStart(0.5, 0.5);
     ASSERT_TRUE(f.engine().isScrubbing());
     f.canvas->input()->setTwoFingers(true);
     EXPECT_FALSE(f.engine().isScrubbing());
-    EXPECT_TRUE(f.engine().isPlaying());
+    EXPECT_TRUE(f.engine().transport().isPlaying());
     // Lifting still reaches the engine, which has nothing left to end.
     f.canvas->input()->setTwoFingers(false);
     f.canvas->input()->scrubEnd();
@@ -209,9 +209,9 @@ TEST(CanvasHost, ReadoutChangesOnlyWhenItsTextDoes)
     f.canvas->frameTick(1.0);
     EXPECT_EQ(f.canvas->displayCurrentTimeStr(), "0:00");
     EXPECT_EQ(changed.count(), 0);
-    f.engine().setPlayhead(65.2);
+    f.engine().transport().setPlayhead(65.2);
     f.canvas->frameTick(1.04);
-    f.engine().setPlayhead(65.9);
+    f.engine().transport().setPlayhead(65.9);
     f.canvas->frameTick(1.08);
     EXPECT_EQ(f.canvas->displayCurrentTimeStr(), "1:05");
     EXPECT_EQ(changed.count(), 1);

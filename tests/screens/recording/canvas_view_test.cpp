@@ -286,7 +286,7 @@ TEST_F(CanvasView, RendersEveryVibeWithItsLayers)
     for (SorvVibe vibe : kAllSorvVibes) {
         open(sketch);
         fx.session->loop().setLoop(true, 12.0, 20.0);
-        fx.h->engine->setPlayhead(21.0);
+        fx.h->engine->transport().setPlayhead(21.0);
         fx.tweaks.setVibe(vibe);
         auto* view = root->property("host").value<QQuickItem*>()->property("view").value<BrushWaveformView*>();
         ASSERT_TRUE(view);
@@ -376,13 +376,13 @@ TEST_F(CanvasView, TimelinesStepOnlyWhileSomethingMoves)
         run(1.0);
         EXPECT_EQ(ticks, 0) << what;
         // Playing keeps the timeline stepping, the gem (where it turns) at the same moments.
-        fx.h->engine->setIsPlaying(true);
+        fx.h->engine->transport().setPlaying(true);
         ticks = 0;
         moments = 0;
         run(1.0);
         EXPECT_NEAR(ticks, 24, 1) << what;
         EXPECT_NEAR(moments, 24, 1) << what;
-        fx.h->engine->setIsPlaying(false);
+        fx.h->engine->transport().setPlaying(false);
     }
 }
 

@@ -58,7 +58,7 @@ TEST_F(ControlsLive, ClicksDriveTheSessionAndTheEngineOnJack)
     // REC
     window.click("transportBar6");
     ASSERT_TRUE(session->take().isOverdubbing());
-    EXPECT_TRUE(engine->isRecording());
+    EXPECT_TRUE(engine->transport().isRecording());
     ASSERT_TRUE(waitUntil([&] { return engine->elapsedSamples() > 60000; }, kPatienceMs)); // 1.25 s of it
     // STOP
     window.click("transportBar1");
@@ -66,21 +66,22 @@ TEST_F(ControlsLive, ClicksDriveTheSessionAndTheEngineOnJack)
     ASSERT_EQ(session->sketch().layerSnapshots.size(), 1u);
     EXPECT_GT(session->sketch().lengthSamples, 48000);
     ASSERT_TRUE(session->tape());
-    ASSERT_TRUE(waitUntil([&] { return !engine->isRecording() && engine->recordEnvelope() == 0.0f; }, kPatienceMs));
+    ASSERT_TRUE(
+        waitUntil([&] { return !engine->transport().isRecording() && engine->recordEnvelope() == 0.0f; }, kPatienceMs));
     client.silence();
 
     // PLAY from the start.
     window.click("transportBar0");
     window.click("transportBar5");
-    EXPECT_TRUE(engine->isPlaying());
-    EXPECT_TRUE(waitUntil([&] { return engine->currentTime() > 0.1; }, kPatienceMs));
+    EXPECT_TRUE(engine->transport().isPlaying());
+    EXPECT_TRUE(waitUntil([&] { return engine->transport().currentTime() > 0.1; }, kPatienceMs));
     // The loop toggle reaches the engine.
     window.click("transportBar3");
     EXPECT_TRUE(session->loop().loopActive());
     EXPECT_TRUE(engine->loopActive());
     // Pause where it stands.
     window.click("transportBar5");
-    EXPECT_FALSE(engine->isPlaying());
+    EXPECT_FALSE(engine->transport().isPlaying());
 
     // The vibe steps with a tap on its moon.
     window.click("vibeMoon");

@@ -77,7 +77,7 @@ TEST_F(ControlsViews, TransportStates)
 
     // Play and the loop.
     window->click("transportBar5");
-    EXPECT_TRUE(fx.h->engine->isPlaying());
+    EXPECT_TRUE(fx.h->engine->transport().isPlaying());
     window->click("transportBar3");
     EXPECT_TRUE(fx.session->loop().loopActive());
     shoot("transport-full-playing-loop");
@@ -85,7 +85,7 @@ TEST_F(ControlsViews, TransportStates)
     shoot("transport-minimal-playing");
     // The cluster's play pauses.
     window->click("clusterPlay");
-    EXPECT_FALSE(fx.h->engine->isPlaying());
+    EXPECT_FALSE(fx.h->engine->transport().isPlaying());
     fx.settleSaves();
 }
 

@@ -364,7 +364,7 @@ TEST(ScreenArm, AnArmForThisSketchStartsTheDeviceAndRecordsBeforeTheScreenShows)
     EXPECT_FALSE(fx.request.armID());
     EXPECT_EQ(fx.count("detail.intent.arm"), 1);
     EXPECT_TRUE(screen.session().take().isOverdubbing());
-    EXPECT_TRUE(screen.engine().isRecording());
+    EXPECT_TRUE(screen.engine().transport().isRecording());
     EXPECT_FALSE(screen.status().armStatus());
     QCoreApplication::processEvents(); // the warm-up's own report
     fx.time.advance(IntentArm::kArmPoll * 2);
@@ -434,10 +434,10 @@ TEST(ScreenArm, AFirstTakeOvertakenAsItsEngineStartsLeavesItsTapeToTheRenderThre
     TakeRecorder& take = screen.session().take();
     std::shared_ptr<SorvTape> overtaken;
     const QMetaObject::Connection press =
-        QObject::connect(&screen.engine(), &SorvAudioEngine::isRecordingChanged, [&] {
-            if (!screen.engine().isRecording() || overtaken)
+        QObject::connect(&screen.engine().transport(), &EngineTransport::isRecordingChanged, [&] {
+            if (!screen.engine().transport().isRecording() || overtaken)
                 return;
-            overtaken = screen.engine().tape();
+            overtaken = screen.engine().transport().tape();
             take.toggleRecord();
         });
     take.toggleRecord();
@@ -448,14 +448,14 @@ TEST(ScreenArm, AFirstTakeOvertakenAsItsEngineStartsLeavesItsTapeToTheRenderThre
     for (int i = 0; i < 60 && fx.time.pending() > 0; ++i)
         fx.time.advance(std::chrono::milliseconds(10));
     EXPECT_TRUE(fx.offloaded.empty()) << "another thread was handed the tape the engine still reads";
-    EXPECT_EQ(screen.engine().tape(), nullptr);
+    EXPECT_EQ(screen.engine().transport().tape(), nullptr);
     EXPECT_EQ(screen.session().tape(), nullptr);
 
     take.toggleRecord();
     ASSERT_TRUE(take.isOverdubbing());
-    ASSERT_TRUE(screen.engine().tape());
-    EXPECT_NE(screen.engine().tape(), overtaken);
-    EXPECT_EQ(screen.engine().tape()->writeEnd(), 0);
+    ASSERT_TRUE(screen.engine().transport().tape());
+    EXPECT_NE(screen.engine().transport().tape(), overtaken);
+    EXPECT_EQ(screen.engine().transport().tape()->writeEnd(), 0);
     fx.render(int(kSecond / 256), 0.3f);
     take.toggleRecord();
     fx.settleSaves();

@@ -140,7 +140,7 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     QElapsedTimer held;
     held.start();
     QTest::keyClick(window, Qt::Key_R);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().isRecording(); }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().transport().isRecording(); }, kPatienceMs));
     // Two seconds of the server's frames, however long a busy machine takes to run them.
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->engine().elapsedSamples() >= 96000; }, kPatienceMs));
     QTest::keyClick(window, Qt::Key_R);
@@ -191,8 +191,8 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     // Back to zero, then a slow drag across the canvas scrubs the take: the playhead moves and
     // the sine comes out again.
     QTest::keyClick(window, Qt::Key_W);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->engine().currentTime() == 0.0; }, kPatienceMs))
-        << screen->engine().currentTime();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->engine().transport().currentTime() == 0.0; }, kPatienceMs))
+        << screen->engine().transport().currentTime();
     QQuickItem* canvas = findItem(window->contentItem(), "recordingCanvas");
     ASSERT_TRUE(canvas);
     auto at = [&](double fx) { return canvas->mapToScene({fx * canvas->width(), 0.5 * canvas->height()}).toPoint(); };
@@ -210,7 +210,7 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
         QTest::qWait(40);
         scrubbed = scrubbed || screen->engine().isScrubbing();
     }
-    const double during = screen->engine().currentTime();
+    const double during = screen->engine().transport().currentTime();
     QTest::mouseRelease(window, Qt::LeftButton, {}, at(0.26));
     client->stopRecording();
     EXPECT_TRUE(scrubbed);

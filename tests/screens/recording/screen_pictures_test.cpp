@@ -45,7 +45,7 @@ TEST(ScreenPictures, EveryVibePaintsItsTakesUnderTheChrome)
         RecordingScreenController& screen = fx.open(sketch);
         fx.offloaded.flush(); // the tape is in: the cursor shows
         ASSERT_TRUE(screen.isEngineReady());
-        screen.engine().setPlayhead(14.0);
+        screen.engine().transport().setPlayhead(14.0);
 
         ScreenView v(screen, {960, 600});
         ASSERT_TRUE(v.root) << v.view.errors().value(0).toString().toStdString();

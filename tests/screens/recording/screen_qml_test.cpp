@@ -150,12 +150,12 @@ TEST_F(ScreenQml, TheStatusLinesRetryRetriesByPointerAndByKeysAndTheCanvasKeepsT
         finished.clear();
         EXPECT_TRUE(fx.store->takeSaver().unsaved().contains(sketch.id));
     };
-    const double playhead = screen.engine().currentTime();
+    const double playhead = screen.engine().transport().currentTime();
 
     // The pointer on RETRY retries, and the canvas under the line never sees the press.
     v.clickAt(lastWordCentre(label));
     retried("pointer");
-    EXPECT_DOUBLE_EQ(screen.engine().currentTime(), playhead);
+    EXPECT_DOUBLE_EQ(screen.engine().transport().currentTime(), playhead);
     EXPECT_FALSE(screen.session().camera().overdubPos()) << "the press reached the canvas";
 
     // Tab reaches it with the focus ring; Return and Space retry, and Space starts no playback.
@@ -171,8 +171,8 @@ TEST_F(ScreenQml, TheStatusLinesRetryRetriesByPointerAndByKeysAndTheCanvasKeepsT
     retried("Return");
     v.key(Qt::Key_Space);
     retried("Space");
-    EXPECT_FALSE(screen.engine().isPlaying());
-    EXPECT_DOUBLE_EQ(screen.engine().currentTime(), playhead);
+    EXPECT_FALSE(screen.engine().transport().isPlaying());
+    EXPECT_DOUBLE_EQ(screen.engine().transport().currentTime(), playhead);
     v.shoot("take-not-saved-retry-focused");
 
     // A press on the canvas away from the line still moves the playhead.

@@ -99,7 +99,7 @@ TEST(TapeArrival, ALongTapeArrivesPieceByPieceAndNothingPlaysOrRecordsUntilItIsI
     transport.clusterRecord();
     transport.clusterPlayTap();
     EXPECT_FALSE(screen.session().take().isOverdubbing());
-    EXPECT_FALSE(screen.engine().isPlaying());
+    EXPECT_FALSE(screen.engine().transport().isPlaying());
     EXPECT_FALSE(screen.session().tape());
     EXPECT_EQ(fx.count("detail.startTake.fail"), 1);
     EXPECT_EQ(QFileInfo(fx.store->tapePath(sketch.id)).size(), kFrames * 8);

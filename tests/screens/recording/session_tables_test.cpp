@@ -246,7 +246,7 @@ TEST(LoopActions, ToggleInAndOutKeepTheLoopSensible)
         SessionFixture& fx = *owned;
         RecordingSession& s = *fx.session;
         s.loop().setLoop(false, c.before.first, c.before.second);
-        fx.h->engine->setPlayhead(c.playhead);
+        fx.h->engine->transport().setPlayhead(c.playhead);
         (s.loop().*c.action)();
         EXPECT_EQ(s.loop().loopActive(), c.active) << c.what;
         EXPECT_DOUBLE_EQ(s.loop().loopStart(), c.start) << c.what;
@@ -278,7 +278,7 @@ TEST(LoopActions, LetItLoopDuringATakeLoopsOverTheTakeFromTheStart)
     EXPECT_TRUE(s.loop().loopActive());
     EXPECT_DOUBLE_EQ(s.loop().loopStart(), 0);
     EXPECT_NEAR(s.loop().loopEnd(), 2.0, 0.01);
-    EXPECT_TRUE(fx.h->engine->isPlaying());
+    EXPECT_TRUE(fx.h->engine->transport().isPlaying());
     EXPECT_EQ(fx.h->engine->playPosition(), 0);
     EXPECT_TRUE(fx.h->engine->loopActive());
     EXPECT_EQ(fx.marked("first-note"), 0);
@@ -324,8 +324,8 @@ TEST(Midi, EveryActionMarksMidiHandsAndRunsItsCommand)
     };
     const Case cases[] = {
         {SorvMIDIAction::record, [](SessionFixture& f) { return f.session->take().isOverdubbing(); }},
-        {SorvMIDIAction::play, [](SessionFixture& f) { return f.h->engine->isPlaying(); }},
-        {SorvMIDIAction::rewind, [](SessionFixture& f) { return f.h->engine->currentTime() == 0.0; }},
+        {SorvMIDIAction::play, [](SessionFixture& f) { return f.h->engine->transport().isPlaying(); }},
+        {SorvMIDIAction::rewind, [](SessionFixture& f) { return f.h->engine->transport().currentTime() == 0.0; }},
         {SorvMIDIAction::loop,
          [](SessionFixture& f) { return f.session->loop().loopActive() && f.session->loop().loopEnd() == 3.0; }},
         {SorvMIDIAction::loopIn, [](SessionFixture& f) { return f.session->loop().loopStart() == 1.0; }},
@@ -343,7 +343,7 @@ TEST(Midi, EveryActionMarksMidiHandsAndRunsItsCommand)
         // The vibe steps go through the visible vibes, which the stored experimental mode sets.
         fx.tweaks.setExperimentalMode(false);
         fx.tweaks.setVibe(SorvVibe::calm);
-        fx.h->engine->setPlayhead(1.0);
+        fx.h->engine->transport().setPlayhead(1.0);
         fx.session->midi().handleAction(c.action);
         EXPECT_TRUE(c.happened(fx)) << rawValue(c.action).toStdString();
         EXPECT_EQ(fx.marked("midi-hands"), 1) << rawValue(c.action).toStdString();
@@ -391,12 +391,12 @@ TEST(Transport, SpaceEndsATakeButNeverStartsOne)
     auto owned = withAudio(2);
     SessionFixture& fx = *owned;
     RecordingSession& s = *fx.session;
-    fx.h->engine->setPlayhead(1.0);
+    fx.h->engine->transport().setPlayhead(1.0);
     EXPECT_TRUE(s.transport().handleKey(" "));
     EXPECT_FALSE(s.take().isOverdubbing());
-    EXPECT_TRUE(fx.h->engine->isPlaying());
+    EXPECT_TRUE(fx.h->engine->transport().isPlaying());
     EXPECT_TRUE(s.transport().handleKey(" "));
-    EXPECT_FALSE(fx.h->engine->isPlaying());
+    EXPECT_FALSE(fx.h->engine->transport().isPlaying());
     EXPECT_EQ(fx.h->engine->playPosition(), 48000); // stop outside a take only pauses
 
     EXPECT_TRUE(s.transport().handleKey("r"));
@@ -404,7 +404,7 @@ TEST(Transport, SpaceEndsATakeButNeverStartsOne)
     fx.record(0.5);
     EXPECT_TRUE(s.transport().handleKey(" "));
     EXPECT_FALSE(s.take().isOverdubbing());
-    EXPECT_FALSE(fx.h->engine->isPlaying());
+    EXPECT_FALSE(fx.h->engine->transport().isPlaying());
     EXPECT_EQ(s.sketch().layerSnapshots.size(), 1u);
     EXPECT_FALSE(s.transport().handleKey("x"));
 
@@ -425,12 +425,12 @@ TEST(Transport, PlayRightAfterTheFirstTakePlaysItFromTheStart)
     ASSERT_GT(s.sketch().lengthSamples, 0);
     // The take left the playhead at its end; play is the take, not its last moment.
     s.transport().togglePlay();
-    EXPECT_TRUE(fx.h->engine->isPlaying());
+    EXPECT_TRUE(fx.h->engine->transport().isPlaying());
     EXPECT_EQ(fx.h->engine->playPosition(), 0);
 
     // Paused at the very end, play starts over too (from the loop's start while it loops).
     s.transport().togglePlay();
-    fx.h->engine->setPlayhead(double(s.sketch().lengthSamples) / 48000.0);
+    fx.h->engine->transport().setPlayhead(double(s.sketch().lengthSamples) / 48000.0);
     s.loop().setLoop(true, 0.25, 0.75);
     s.transport().togglePlay();
     EXPECT_EQ(fx.h->engine->playPosition(), 12000);

@@ -24,7 +24,7 @@ TEST(TakeScenario, ATwoSecondFirstTakeMakesOneLayerAtTheEnginesRateAndOneSaveAft
         s.take().toggleRecord();
         ASSERT_TRUE(s.take().isOverdubbing());
         ASSERT_FALSE(s.take().isArming());
-        ASSERT_TRUE(fx.h->engine->isRecording());
+        ASSERT_TRUE(fx.h->engine->transport().isRecording());
         fx.record(2.0);
         s.take().toggleRecord();
         EXPECT_FALSE(s.take().isOverdubbing());
@@ -77,11 +77,11 @@ TEST(TakeScenario, ArmingWaitsForTheSaveInFlightAndAStopDuringArmingLeavesNoTrac
         // Playback under the last take may still run until the engine's real-time timer finds
         // it at the tape's end; stopped here, only the arm could start it again.
         if (stopWhileArming)
-            fx.h->engine->setIsPlaying(false);
+            fx.h->engine->transport().setPlaying(false);
         s.take().toggleRecord();
         EXPECT_TRUE(s.take().isOverdubbing());
         EXPECT_TRUE(s.take().isArming());
-        EXPECT_FALSE(fx.h->engine->isRecording());
+        EXPECT_FALSE(fx.h->engine->transport().isRecording());
         const std::int64_t writeEnd = s.tape()->writeEnd();
         if (stopWhileArming) {
             s.take().toggleRecord();
@@ -92,14 +92,14 @@ TEST(TakeScenario, ArmingWaitsForTheSaveInFlightAndAStopDuringArmingLeavesNoTrac
         if (!stopWhileArming) {
             // The save finished, so the arm went on and the engine records.
             EXPECT_FALSE(s.take().isArming());
-            EXPECT_TRUE(fx.h->engine->isRecording());
+            EXPECT_TRUE(fx.h->engine->transport().isRecording());
             fx.record(0.5);
             s.take().toggleRecord();
             ASSERT_TRUE(fx.store->takeSaver().flight(s.sketch().id));
             continue;
         }
-        EXPECT_FALSE(fx.h->engine->isRecording());
-        EXPECT_FALSE(fx.h->engine->isPlaying());
+        EXPECT_FALSE(fx.h->engine->transport().isRecording());
+        EXPECT_FALSE(fx.h->engine->transport().isPlaying());
         EXPECT_EQ(s.tape()->writeEnd(), writeEnd);
     }
     EXPECT_EQ(s.sketch().layerSnapshots.size(), 2u);
@@ -123,7 +123,7 @@ TEST(TakeScenario, ALoopedTakeCutsOneLayerPerPassFromWhereItsSegmentBegan)
         s.loop().setLoop(true, 1.0, 2.0);
         s.transport().relocate(c.takeStart);
         s.take().toggleRecord();
-        ASSERT_TRUE(fx.h->engine->isRecording());
+        ASSERT_TRUE(fx.h->engine->transport().isRecording());
         EXPECT_EQ(s.take().liveStartSample(), std::int64_t(c.takeStart * 48000));
         // Through the first pass, then three more loop lengths, then half of one.
         fx.record(2.0 - c.takeStart + 2.0 + 0.5);
@@ -182,7 +182,8 @@ TEST(TakeScenario, RelocationsDuringATakeStartTheNextSegmentsWhereTheEngineJumpe
     EXPECT_TRUE(s.take().pendingRelocateStarts().empty());
     // The time readout counts the whole take, across its cuts.
     // (Up to one hand-off of 0.033 s may still be on its way from the render thread.)
-    EXPECT_NEAR(s.take().takeElapsedSeconds(), double(fx.h->engine->layerTape()->writeEnd()) / 48000, 0.034);
+    EXPECT_NEAR(s.take().takeElapsedSeconds(), double(fx.h->engine->transport().layerTape()->writeEnd()) / 48000,
+                0.034);
     EXPECT_GT(s.take().takeElapsedSeconds(), 1.0);
     s.take().toggleRecord();
     ASSERT_EQ(layers.size(), 3u);
@@ -203,7 +204,7 @@ TEST(TakeScenario, AnEngineThatCannotStartRefusesTheTakeAndSaysWhy)
     EXPECT_FALSE(s.take().isOverdubbing());
     EXPECT_FALSE(s.take().isArming());
     EXPECT_TRUE(s.take().recRefused());
-    EXPECT_FALSE(fx.h->engine->isPlaying());
+    EXPECT_FALSE(fx.h->engine->transport().isPlaying());
     ASSERT_EQ(fx.logs.size(), 1u);
     EXPECT_EQ(fx.logs[0].first, "detail.startTake.fail");
     EXPECT_EQ(fx.logs[0].second, "EngineError.notRunning");
@@ -266,7 +267,7 @@ TEST(TakeScenario, ATakeIsReportedLostFromItsFirstSampleUntilItsSave)
     const QString mark = TakeSaver::lostTakePath(fx.store->folder(s.sketch().id));
 
     s.take().toggleRecord();
-    ASSERT_TRUE(fx.h->engine->isRecording());
+    ASSERT_TRUE(fx.h->engine->transport().isRecording());
     fx.record(0.5);
     // Killed now, the next launch says so: the take's sketch is still empty on disk.
     const std::optional<TakeSaver::Lost> lost = lossAtNextLaunch(fx);
@@ -285,7 +286,7 @@ TEST(TakeScenario, ATakeIsReportedLostFromItsFirstSampleUntilItsSave)
     ASSERT_TRUE(QTest::qWaitFor([&] { return tapeWritten.msecsTo(QDateTime::currentDateTime()) > 100; }, kPatienceMs));
     fx.h->run(40, 256);
     s.take().toggleRecord();
-    ASSERT_TRUE(fx.h->engine->isRecording());
+    ASSERT_TRUE(fx.h->engine->transport().isRecording());
     fx.record(0.5);
     EXPECT_TRUE(lossAtNextLaunch(fx));
     s.take().toggleRecord();

@@ -129,18 +129,18 @@ TEST_F(Transport, ButtonsDriveTheSessionThroughATakeAndPlayback)
     EXPECT_FALSE(enabled(BarButton::stop));
 
     press(BarButton::playPause);
-    EXPECT_TRUE(fx.h->engine->isPlaying());
+    EXPECT_TRUE(fx.h->engine->transport().isPlaying());
     EXPECT_EQ(controls.looks().bar[std::size_t(BarButton::playPause)].glyph, "pause.fill");
     EXPECT_EQ(controls.looks().clusterPlay.glyph, "stop.fill");
     fx.h->run(20, 256);
-    const double at = fx.h->engine->currentTime();
+    const double at = fx.h->engine->transport().currentTime();
 
     // The cluster's play pauses where it stands, with a soft impact of its own.
     const int impacts = haptics.softImpactCount();
     controls.clusterPlayTap();
-    EXPECT_FALSE(fx.h->engine->isPlaying());
+    EXPECT_FALSE(fx.h->engine->transport().isPlaying());
     EXPECT_EQ(haptics.softImpactCount(), impacts + 1);
-    EXPECT_DOUBLE_EQ(fx.h->engine->currentTime(), at);
+    EXPECT_DOUBLE_EQ(fx.h->engine->transport().currentTime(), at);
 
     // Let it loop and its colour.
     press(BarButton::letItLoop);
@@ -151,9 +151,9 @@ TEST_F(Transport, ButtonsDriveTheSessionThroughATakeAndPlayback)
 
     // Back to zero, then the cluster's play starts playback.
     press(BarButton::returnToZero);
-    EXPECT_DOUBLE_EQ(fx.h->engine->currentTime(), 0.0);
+    EXPECT_DOUBLE_EQ(fx.h->engine->transport().currentTime(), 0.0);
     controls.clusterPlayTap();
-    EXPECT_TRUE(fx.h->engine->isPlaying());
+    EXPECT_TRUE(fx.h->engine->transport().isPlaying());
     fx.settleSaves();
 }
 
@@ -164,7 +164,7 @@ TEST_F(Transport, NothingRunsBeforeTheEngineIsReady)
         controls.pressBar(i);
     controls.clusterPlayTap();
     EXPECT_FALSE(fx.session->take().isOverdubbing());
-    EXPECT_FALSE(fx.h->engine->isPlaying());
+    EXPECT_FALSE(fx.h->engine->transport().isPlaying());
     EXPECT_FALSE(fx.session->loop().loopActive());
     // The pad stays usable.
     controls.padEdited(0.5f, -0.25f);

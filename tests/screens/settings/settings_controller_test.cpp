@@ -387,7 +387,7 @@ TEST(SettingsOverSession, VibeNormalisationAndColourGoThroughTheLook)
 
     sheet.pickNormalize(false);
     EXPECT_FALSE(look.normalizeEnabled());
-    EXPECT_FALSE(f.h->engine->normalizePlayback());
+    EXPECT_FALSE(f.h->engine->transport().normalizePlayback());
     EXPECT_FALSE(f.defaults.value("sorv.normalizePlayback").toBool());
     EXPECT_FALSE(sheet.normalize());
     // A change made elsewhere shows at once.

@@ -62,7 +62,7 @@ void CanvasInput::tap(double x, double y)
         return;
     }
     session_.camera().setOverdubPos(t);
-    engine_.setPlayhead(t);
+    engine_.transport().setPlayhead(t);
     emit framesWanted();
 }
 
@@ -174,7 +174,7 @@ void CanvasInput::stripSeek(double x)
     if (session_.take().isOverdubbing())
         session_.transport().relocateTake(t, false);
     else
-        engine_.setPlayhead(t);
+        engine_.transport().setPlayhead(t);
     emit framesWanted();
 }
 

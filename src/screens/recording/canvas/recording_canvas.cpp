@@ -64,9 +64,11 @@ void RecordingCanvas::followChanges()
                          &RecordingLook::pickedColorChanged})
         connect(&session_.look(), changed, this, &RecordingCanvas::framesWanted);
     for (auto changed :
-         {&SorvAudioEngine::isPlayingChanged, &SorvAudioEngine::isRecordingChanged,
-          &SorvAudioEngine::currentTimeChanged, &SorvAudioEngine::durationChanged, &SorvAudioEngine::levelsChanged,
-          &SorvAudioEngine::isScrubbingChanged, &SorvAudioEngine::isInertiaActiveChanged, &SorvAudioEngine::tapeLoaded})
+         {&EngineTransport::isPlayingChanged, &EngineTransport::isRecordingChanged,
+          &EngineTransport::currentTimeChanged, &EngineTransport::durationChanged, &EngineTransport::tapeLoaded})
+        connect(&engine_.transport(), changed, this, &RecordingCanvas::framesWanted);
+    for (auto changed : {&SorvAudioEngine::levelsChanged, &SorvAudioEngine::isScrubbingChanged,
+                         &SorvAudioEngine::isInertiaActiveChanged})
         connect(&engine_, changed, this, &RecordingCanvas::framesWanted);
     // The wall is knocked by whatever the input hears, even with nothing recording.
     connect(&engine_, &SorvAudioEngine::currentInputLevelChanged, this, [this] {
@@ -104,8 +106,8 @@ bool RecordingCanvas::drying() const
 
 bool RecordingCanvas::moving() const
 {
-    const bool cursorMoves = engine_.isPlaying() || engine_.isRecording() || engine_.isScrubbing() ||
-        engine_.isInertiaActive() || session_.take().isOverdubbing();
+    const bool cursorMoves = engine_.transport().isPlaying() || engine_.transport().isRecording() ||
+        engine_.isScrubbing() || engine_.isInertiaActive() || session_.take().isOverdubbing();
     return cursorMoves || zoomInteracting() || !tick_.cameraSettled || drying() ||
         !sims_.settled(tweaks_.vibe(), reduceMotion_);
 }
@@ -144,11 +146,11 @@ FrameInputs RecordingCanvas::frameInputs() const
     in.timelineFrames = session_.timeline().frames();
     in.sampleRate = engine_.sampleRate();
     in.overdubPos = session_.camera().overdubPos();
-    in.isRecording = engine_.isRecording();
-    in.cursorMoving = engine_.isPlaying() || engine_.isScrubbing() || session_.take().isOverdubbing();
+    in.isRecording = engine_.transport().isRecording();
+    in.cursorMoving = engine_.transport().isPlaying() || engine_.isScrubbing() || session_.take().isOverdubbing();
     in.readoutSeconds = session_.take().isOverdubbing()
         ? double(engine_.elapsedSamples()) / std::max(engine_.sampleRate(), 1.0)
-        : engine_.currentTime();
+        : engine_.transport().currentTime();
     in.reduceMotion = reduceMotion_;
     return in;
 }

@@ -135,9 +135,9 @@ void TransportControls::rewire()
         connections_.push_back(connect(session_, &QObject::destroyed, this, again));
     }
     if (engine_) {
-        connections_.push_back(connect(engine_, &SorvAudioEngine::isPlayingChanged, this, again));
-        connections_.push_back(connect(engine_, &SorvAudioEngine::durationChanged, this, again));
-        connections_.push_back(connect(engine_, &SorvAudioEngine::tapeLoaded, this, again));
+        for (auto changed :
+             {&EngineTransport::isPlayingChanged, &EngineTransport::durationChanged, &EngineTransport::tapeLoaded})
+            connections_.push_back(connect(&engine_->transport(), changed, this, again));
         connections_.push_back(connect(engine_, &QObject::destroyed, this, again));
         connections_.push_back(
             connect(engine_, &SorvAudioEngine::currentInputLevelChanged, this, &TransportControls::inputLevelChanged));
@@ -164,8 +164,8 @@ TransportInputs TransportControls::inputs() const
         in.loopActive = session_->loop().loopActive();
     }
     if (engine_) {
-        in.engineDuration = engine_->duration();
-        in.isPlaying = engine_->isPlaying();
+        in.engineDuration = engine_->transport().duration();
+        in.isPlaying = engine_->transport().isPlaying();
     }
     return in;
 }
@@ -260,8 +260,8 @@ void TransportControls::clusterPlayTap()
         return;
     if (haptics_)
         haptics_->softImpact();
-    if (engine_->isPlaying())
-        engine_->setIsPlaying(false); // a pause: the playhead stays
+    if (engine_->transport().isPlaying())
+        engine_->transport().setPlaying(false); // a pause: the playhead stays
     else
         session_->transport().togglePlay();
     refresh();

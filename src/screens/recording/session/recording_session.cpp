@@ -60,10 +60,10 @@ RecordingSession::RecordingSession(SorvRecording sketch, SorvStore& store, SorvA
     : QObject(parent), local_(std::move(sketch)), store_(store), engine_(&engine), tweaks_(tweaks),
       services_(services.completed()), look_(tweaks, services_.defaults, services_.applyPickedColor, this)
 {
-    engine.setNormalizePlayback(look_.normalizeEnabled());
+    engine.transport().setNormalizePlayback(look_.normalizeEnabled());
     connect(&look_, &RecordingLook::normalizeEnabledChanged, this, [this] {
         if (engine_)
-            engine_->setNormalizePlayback(look_.normalizeEnabled());
+            engine_->transport().setNormalizePlayback(look_.normalizeEnabled());
         recomputeNormalization();
     });
     connect(&look_, &RecordingLook::colorPicked, this, &RecordingSession::keepPickedColor);
@@ -80,12 +80,12 @@ bool RecordingSession::ensurePlayerLoaded()
 {
     if (!engine_)
         return false;
-    if (engine_->duration() > 0.0)
+    if (engine_->transport().duration() > 0.0)
         return true;
     if (!tape_)
         return false;
-    engine_->loadTape(tape_);
-    return engine_->duration() > 0.0;
+    engine_->transport().loadTape(tape_);
+    return engine_->transport().duration() > 0.0;
 }
 
 // ---- Helpers ----
@@ -133,7 +133,7 @@ void RecordingSession::recomputeNormalization()
 {
     if (!engine_)
         return;
-    std::shared_ptr<SorvTape> tape = engine_->tape();
+    std::shared_ptr<SorvTape> tape = engine_->transport().tape();
     const bool enabled = look_.normalizeEnabled();
     if (!enabled || !tape) {
         engine_->setNormalizationGain(1.0f);

@@ -73,21 +73,21 @@ void SessionLoop::letItLoop()
     loopActive_ = true;
     emit loopChanged();
     session_.ensurePlayerLoaded();
-    engine->refreshDuration();
-    const std::shared_ptr<SorvTape> playing = engine->tape();
+    engine->transport().refreshDuration();
+    const std::shared_ptr<SorvTape> playing = engine->transport().tape();
     engine->setNormalizationGain(playing ? normalizationGain(playing->peak(), look_.normalizeEnabled())
                                          : 1.0f);
     pushLoop();
     persistLoop();
     camera_.setCamXUser(std::nullopt);
-    engine->play(0.0);
+    engine->transport().play(0.0);
 }
 
 void SessionLoop::pushLoop()
 {
     SorvAudioEngine* engine = session_.engine();
     if (engine)
-        engine->setLoop(loopActive_, loopStart_, loopEnd_);
+        engine->transport().setLoop(loopActive_, loopStart_, loopEnd_);
 }
 
 void SessionLoop::setLoop(bool active, double start, double end)

@@ -18,15 +18,15 @@ TimelineInputs SessionTimeline::inputs() const
     const SorvAudioEngine* engine = session_.engine();
     if (!engine)
         return in;
-    in.isRecording = engine->isRecording();
+    in.isRecording = engine->transport().isRecording();
     in.levels = &engine->levels();
     in.elapsedSamples = engine->elapsedSamples();
     in.sampleRate = engine->sampleRate();
-    in.recordLoopActive = engine->recordLoopActive();
+    in.recordLoopActive = engine->transport().recordLoopActive();
     in.loopStartSample = engine->loopStartSample();
     in.loopEndSample = engine->loopEndSample();
-    in.duration = engine->duration();
-    in.currentTime = engine->currentTime();
+    in.duration = engine->transport().duration();
+    in.currentTime = engine->transport().currentTime();
     return in;
 }
 

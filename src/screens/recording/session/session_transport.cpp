@@ -13,18 +13,18 @@ void SessionTransport::togglePlay()
     SorvAudioEngine* engine = session_.engine();
     if (!engine)
         return;
-    if (engine->isPlaying()) {
+    if (engine->transport().isPlaying()) {
         session_.softImpact();
-        engine->setIsPlaying(false);
+        engine->transport().setPlaying(false);
         return;
     }
-    double t = engine->currentTime();
+    double t = engine->transport().currentTime();
     camera_.setCamXUser(std::nullopt);
     const double startOver = loop_.loopActive() ? loop_.loopStart() : 0.0;
     // Before the player holds the tape, loading comes first; without a tape nothing happens. A
     // player that never held it means the tape's one take was just recorded into it: the playhead
     // stands at that take's end, where nothing is left to play, so play starts over.
-    if (engine->duration() <= 0.0) {
+    if (engine->transport().duration() <= 0.0) {
         if (!session_.ensurePlayerLoaded())
             return;
         t = startOver;
@@ -34,7 +34,7 @@ void SessionTransport::togglePlay()
     if (sketch.lengthSamples > 0 && sketch.sampleRate > 0.0 && t * sketch.sampleRate >= double(sketch.lengthSamples))
         t = startOver;
     session_.softImpact();
-    engine->play(t);
+    engine->transport().play(t);
 }
 
 void SessionTransport::stopTransport()
@@ -44,7 +44,7 @@ void SessionTransport::stopTransport()
     if (take_.isOverdubbing())
         take_.finishTake();
     if (engine)
-        engine->setIsPlaying(false); // the play position stays where it is
+        engine->transport().setPlaying(false); // the play position stays where it is
 }
 
 void SessionTransport::returnToZero()
@@ -63,14 +63,14 @@ void SessionTransport::relocate(double seconds)
         session_.softImpact();
         const double rate = session_.tape() ? session_.tape()->sampleRate() : engine->sampleRate();
         take_.queueRelocation(static_cast<std::int64_t>(std::max(seconds, 0.0) * rate));
-        engine->seek(seconds);
+        engine->transport().seek(seconds);
         return;
     }
-    if (engine->duration() <= 0.0 && !session_.ensurePlayerLoaded())
+    if (engine->transport().duration() <= 0.0 && !session_.ensurePlayerLoaded())
         return;
     session_.softImpact();
-    engine->setIsPlaying(false);
-    engine->setPlayhead(seconds);
+    engine->transport().setPlaying(false);
+    engine->transport().setPlayhead(seconds);
 }
 
 void SessionTransport::relocateTake(double seconds, bool withHaptic)
@@ -80,7 +80,7 @@ void SessionTransport::relocateTake(double seconds, bool withHaptic)
         return;
     const double rate = std::max(engine->sampleRate(), 1.0);
     take_.queueRelocation(static_cast<std::int64_t>(std::max(seconds, 0.0) * rate));
-    engine->seek(seconds);
+    engine->transport().seek(seconds);
     session_.markTraining(QStringLiteral("move-mid-take"));
     if (withHaptic)
         session_.softImpact();

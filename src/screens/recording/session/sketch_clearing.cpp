@@ -43,7 +43,7 @@ void SketchClearing::clearSketch()
     if (take.isOverdubbing())
         take.finishTake();
     if (engine)
-        engine->stop();
+        engine->transport().stop();
     // A sketch that never recorded has no rate of its own yet: the new tape takes the engine's.
     const double rate = sketch.sampleRate > 0.0 && sketch.lengthSamples > 0
         ? sketch.sampleRate
@@ -70,7 +70,7 @@ void SketchClearing::clearSketch()
     parts_.camera.setOverdubPos(std::nullopt);
     session_.saveSketch();
     if (engine && session_.tape())
-        engine->loadTape(session_.tape());
+        engine->transport().loadTape(session_.tape());
     session_.softImpact();
     canvas.armCursorArrival();
     session_.services().log("canvas.clear", "id=" + sketch.id.toString(QUuid::WithoutBraces).left(8).toStdString());

@@ -255,7 +255,7 @@ void TakeRecorder::armNewTape(const QUuid& arm)
         armStartFailed(arm, QStringLiteral("EngineError.noTape"));
         return;
     }
-    const auto started = audio.startRecording(nullptr, 0, false, *layer);
+    const auto started = audio.transport().startRecording(nullptr, 0, false, *layer);
     if (started.error || !started.tape) {
         armStartFailed(arm, describe(started.error.value_or(EngineError::noTape)));
         return;
@@ -269,14 +269,14 @@ void TakeRecorder::armNewTape(const QUuid& arm)
     // Overtaken while the engine started: undo. The tape is not kept: once the record tail has
     // faded it is taken off the engine (whose render thread lets go of it at its next block), so
     // nothing but the render thread ever writes it and the next take starts on a tape of its own.
-    audio.stopRecording();
+    audio.transport().stopRecording();
     unmarkTake();
     QPointer<TakeRecorder> self(this);
     waitForTail(engine(), session_.services().after, [self] {
         if (!self)
             return;
         if (SorvAudioEngine* audio = self->engine())
-            audio->loadTape(nullptr);
+            audio->transport().loadTape(nullptr);
         self->runNextArm();
     });
 }
@@ -287,17 +287,17 @@ void TakeRecorder::armOnTape(const QUuid& arm)
     // The take starts where the playhead is now, after the waits.
     const std::int64_t p = audio.playPosition();
     liveStartSample_ = p;
-    if (audio.duration() <= 0.0)
-        audio.loadTape(tape());
+    if (audio.transport().duration() <= 0.0)
+        audio.transport().loadTape(tape());
     else
-        audio.refreshDuration();
+        audio.transport().refreshDuration();
     if (!isArmCurrent(arm)) {
         unmarkTake();
         runNextArm();
         return;
     }
-    if (audio.tape()) {
-        audio.setIsPlaying(true); // playback runs under the take
+    if (audio.transport().tape()) {
+        audio.transport().setPlaying(true); // playback runs under the take
         audio.startUITimer();
     }
     auto layer = SorvTape::make(tape()->sampleRate(), kLayerTapeSeconds);
@@ -305,7 +305,7 @@ void TakeRecorder::armOnTape(const QUuid& arm)
         armStartFailed(arm, QStringLiteral("EngineError.noTape"));
         return;
     }
-    const auto started = audio.startRecording(tape(), p, false, *layer);
+    const auto started = audio.transport().startRecording(tape(), p, false, *layer);
     if (started.error) {
         armStartFailed(arm, describe(*started.error));
         return;
@@ -313,7 +313,7 @@ void TakeRecorder::armOnTape(const QUuid& arm)
     if (isArmCurrent(arm)) {
         setTakeFlags(isOverdubbing_, QUuid());
     } else {
-        audio.stopRecording();
+        audio.transport().stopRecording();
         unmarkTake();
     }
     runNextArm();
@@ -332,7 +332,7 @@ void TakeRecorder::armFailed()
 {
     setTakeFlags(false, QUuid());
     if (engine())
-        engine()->setIsPlaying(false);
+        engine()->transport().setPlaying(false);
     if (engine() && engine()->micPermissionDenied()) {
         setShowMicDeniedAlert(true);
     } else {
@@ -346,8 +346,8 @@ void TakeRecorder::finishTake()
     if (!commitTake())
         return;
     session_.markTraining(QStringLiteral("first-note"));
-    if (engine() && engine()->duration() > 0.0) {
-        engine()->refreshDuration();
+    if (engine() && engine()->transport().duration() > 0.0) {
+        engine()->transport().refreshDuration();
         session_.recomputeNormalization();
     }
 }
@@ -375,15 +375,15 @@ std::shared_ptr<SorvTape> TakeRecorder::commitTake()
     if (!pendingArm_.isNull()) {
         // The arm finds itself overtaken at its next guard and undoes what it started.
         setTakeFlags(false, QUuid());
-        if (engine() && engine()->isRecording())
-            engine()->stopRecording();
+        if (engine() && engine()->transport().isRecording())
+            engine()->transport().stopRecording();
         return nullptr;
     }
     if (!tape() || !engine())
         return nullptr;
     const QList<float> levels = engine()->levels();
-    engine()->stopRecording();
-    const std::shared_ptr<SorvTape> layerTape = engine()->layerTape();
+    engine()->transport().stopRecording();
+    const std::shared_ptr<SorvTape> layerTape = engine()->transport().layerTape();
     setTakeFlags(false, QUuid());
 
     if (sketch().lengthSamples == 0) {
@@ -441,7 +441,7 @@ void TakeRecorder::appendCutLayer(WaveformLayer layer, std::int64_t captureFrom,
 {
     sketch().layerSnapshots.push_back(std::move(layer));
     session_.saveSketch();
-    const std::shared_ptr<SorvTape> layerTape = engine() ? engine()->layerTape() : nullptr;
+    const std::shared_ptr<SorvTape> layerTape = engine() ? engine()->transport().layerTape() : nullptr;
     if (layerTape && captureFrom < captureTo)
         spectra_.analyzeCut(layerTape, captureFrom, captureTo, sketch().layerSnapshots.size() - 1);
 }
@@ -506,7 +506,7 @@ double TakeRecorder::takeEndSeconds() const
     if (isOverdubbing_)
         return static_cast<double>(liveStartSample_ + engine()->elapsedSamples()) /
             std::max(engine()->sampleRate(), 1.0);
-    return engine()->currentTime();
+    return engine()->transport().currentTime();
 }
 
 } // namespace sorv

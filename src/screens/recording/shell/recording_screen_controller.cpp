@@ -122,8 +122,8 @@ RecordingScreenController::RecordingScreenController(SorvRecording sketch, SorvS
             &ScreenVisit::handleRecordingInterrupted);
     // Playing and stopping reach the event log, whatever asked for it (a button, a key, MIDI, the
     // tape's end, a take's playback).
-    connect(engine_.get(), &SorvAudioEngine::isPlayingChanged, this, [this] {
-        log(engine_->isPlaying() ? "transport.play" : "transport.stop",
+    connect(&engine_->transport(), &EngineTransport::isPlayingChanged, this, [this] {
+        log(engine_->transport().isPlaying() ? "transport.play" : "transport.stop",
             QStringLiteral("at=%1s").arg(double(engine_->playPosition()) / std::max(engine_->sampleRate(), 1.0), 0, 'f',
                                          3));
     });

@@ -88,7 +88,7 @@ RecordingStatus::RecordingStatus(SorvAudioEngine& engine, RecordingSession& sess
     takeSave_->setSketchID(id);
     wasOverdubbing_ = session_.take().isOverdubbing();
     connect(&engine, &SorvAudioEngine::healthChanged, this, &RecordingStatus::healthChanged);
-    connect(&engine, &SorvAudioEngine::tapeFullChanged, this, &RecordingStatus::changed);
+    connect(&engine.transport(), &EngineTransport::tapeFullChanged, this, &RecordingStatus::changed);
     connect(&engine, &SorvAudioEngine::missingInputChanged, this, &RecordingStatus::missingInputChanged);
     connect(&session.arrival(), &TapeArrival::changed, this, &RecordingStatus::changed);
     connect(&store, &SorvStore::writableChanged, this, &RecordingStatus::writableChanged);
@@ -297,7 +297,7 @@ QString RecordingStatus::armLineAccessibleName() const
 
 bool RecordingStatus::tapeFull() const
 {
-    return engine_ && engine_->tapeFull();
+    return engine_ && engine_->transport().tapeFull();
 }
 
 QString RecordingStatus::tapeLoadingText() const

@@ -191,7 +191,7 @@ void ScreenVisit::exit()
     exited_ = true; // the arm poll, the hand-offs and a tape still being read stop here
     services_.closeWaysOut();
     engine_.shutdown();
-    engine_.stop();
+    engine_.transport().stop();
     motion_.stop();
     if (services_.request)
         services_.request->releaseHold(session_.sketch().id);

@@ -300,7 +300,7 @@ void TapeLoader::tapeRead(std::shared_ptr<SorvTape> tape, std::optional<float> p
     session_.spectra().analyzeMissing();
 
     const auto start = services_.now();
-    engine_.loadTape(tape, peakRead);
+    engine_.transport().loadTape(tape, peakRead);
     services_.logTimed("loadTape.playerLoad", start);
     session_.arrival().finish();
     services_.log("loadTape.done", {});
