@@ -71,10 +71,17 @@
 #include <QWindow>
 #include <QtQml>
 
+#include <chrono>
+
 namespace sorv {
 
 namespace {
 // How long quitting waits for a take still being written, and for a post still being sent.
+// How long the JACK client stays in the server's graph once no screen or preview uses it: long
+// enough that going from a sketch to the library and back (or from one preview to the next)
+// doesn't leave and join the graph each time; after it, the server no longer wakes the app
+// every period while nothing plays.
+constexpr std::chrono::seconds kJackRestAfter{2};
 constexpr int kSaveWaitMs = 60000;
 constexpr int kPostWaitMs = 30000;
 // How long quitting waits for a screen video's stop and crop.
@@ -140,7 +147,7 @@ SorvApp::SorvApp(QGuiApplication& app, Launch launch, QObject* parent) : QObject
         askSceneGraph();
     defaults_ = Settings::user();
     // Opened at once on a thread of its own, so the first engine finds it ready.
-    jack_ = startJackClient("Sorv", storedJackConnections());
+    jack_ = startJackClient("Sorv", storedJackConnections(), kJackRestAfter);
     scheduler_ = std::make_unique<TimerScheduler>();
     poster_ = std::make_unique<SocialPoster>();
     videoTap_ = std::make_unique<AudioTap>();

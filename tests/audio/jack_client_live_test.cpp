@@ -4,7 +4,8 @@
 // the input picked is the client of exactly that name, in place of the app's own input before.
 // A pick is remembered as it is made; a change the server is slow to show, once it shows it; an
 // input picked away from and back again is forgotten once the user breaks it. libjack cancelling
-// its threads never cuts the client's code short. Clients of one name, opened and closed at once by
+// its threads never cuts the client's code short. A client with nothing attached leaves the
+// server's graph, is woken no more, and comes back with every connection for the next attach. Clients of one name, opened and closed at once by
 // two processes on two servers (the second one a child, child_part.h), are all taken.
 
 #include "support/child_part.h"
@@ -131,6 +132,88 @@ TEST_F(JackClientLive, PortsAndAUsersConnectionOutliveEveryRenderSlot)
         EXPECT_TRUE(user.connected(user.portName("out_1"), name + ":inport 0")) << "screen " << screen;
         EXPECT_TRUE(user.connected(name + ":inport 0", "system:capture_1"));
     }
+}
+
+struct HookCounter {
+    std::atomic<int> cycles{0};
+    static void hook(void* context, jack_nframes_t) noexcept
+    {
+        static_cast<HookCounter*>(context)->cycles.fetch_add(1);
+    }
+};
+
+// While no screen or preview plays, the client rests out of the server's graph: the server runs
+// its cycles without it (a process hook, MIDI's, keeps no client awake). The server drops a
+// resting client's connections; they stay remembered, and an attach brings them all back, a
+// peer that left and came back while the client rested included.
+TEST_F(JackClientLive, AClientWithNothingAttachedRestsAndComesBackWithItsConnections)
+{
+    const std::string name = uniqueName("rest");
+    StoredConnections settings;
+    constexpr auto kRestAfter = std::chrono::milliseconds(300);
+    JackClient client(name, settings.services(), kRestAfter);
+    ASSERT_TRUE(client.open());
+    HookCounter hook;
+    ASSERT_GE(client.addProcessHook(&HookCounter::hook, &hook), 0);
+    JackTestClient user(serverName());
+    ASSERT_TRUE(user.ok());
+    ASSERT_TRUE(user.connect(user.portName("out_1"), name + ":inport 1"));
+    ASSERT_TRUE(user.connect(name + ":outport 0", user.portName("in_1")));
+    const std::string peerName = name + "-peer";
+    std::string peerPort;
+    {
+        JackTestClient peer(serverName(), 0.1, peerName);
+        peerPort = peer.portName("out_2");
+        ASSERT_TRUE(peer.connect(peerPort, name + ":inport 0"));
+        ASSERT_TRUE(waitUntil([&] { return settings.holds("inport 0", peerPort); }, kPatienceMs));
+    }
+    const auto allConnected = [&] {
+        return user.connected(user.portName("out_1"), name + ":inport 1") &&
+            user.connected(name + ":outport 0", user.portName("in_1")) &&
+            user.connected(name + ":inport 0", "system:capture_1") &&
+            user.connected(name + ":outport 1", "system:playback_2") && user.connected(peerPort, name + ":inport 0");
+    };
+
+    {
+        // A screen's engine keeps it in the graph however long it stays.
+        Counter counter;
+        const int slot = client.attach(&Counter::render, &counter, true);
+        ASSERT_GE(slot, 0);
+        client.enable(slot);
+        const int blocksPastRest = int(3 * kRestAfter.count() * client.sampleRate() / 1000 / client.bufferFrames());
+        ASSERT_TRUE(waitUntil([&] { return counter.blocks.load() > blocksPastRest; }, kPatienceMs));
+        EXPECT_FALSE(client.isResting());
+        client.detach(slot);
+    }
+    ASSERT_TRUE(waitUntil([&] { return client.isResting(); }, kPatienceMs));
+    // The server goes on with its cycles (the last it ran with the client finish meanwhile).
+    const auto serverRuns = [&](int cycles) {
+        const jack_nframes_t from = *client.lastCycleFrame();
+        return waitUntil([&] { return *client.lastCycleFrame() - from > cycles * client.bufferFrames(); }, kPatienceMs);
+    };
+    ASSERT_TRUE(serverRuns(20));
+    const int hookCycles = hook.cycles.load();
+    // The peer comes back while the client rests.
+    JackTestClient peer(serverName(), 0.1, peerName);
+    ASSERT_TRUE(peer.ok());
+    ASSERT_TRUE(serverRuns(20));
+    EXPECT_EQ(hook.cycles.load(), hookCycles) << "a resting client is not woken every period";
+    EXPECT_FALSE(user.connected(user.portName("out_1"), name + ":inport 1")) << "out of the graph";
+    for (const auto& [ours, peerOf] : {std::pair<std::string, std::string>{"inport 1", user.portName("out_1")},
+                                       {"outport 0", user.portName("in_1")},
+                                       {"inport 0", "system:capture_1"},
+                                       {"inport 0", peerPort}})
+        EXPECT_TRUE(settings.holds(ours, peerOf)) << ours << " to " << peerOf << " stays remembered";
+
+    Counter counter;
+    const int slot = client.attach(&Counter::render, &counter, true);
+    ASSERT_GE(slot, 0);
+    EXPECT_FALSE(client.isResting());
+    client.enable(slot);
+    EXPECT_TRUE(
+        waitUntil([&] { return counter.blocks.load() > 10 && hook.cycles.load() > hookCycles + 10; }, kPatienceMs));
+    EXPECT_TRUE(waitUntil(allConnected, kPatienceMs)) << "every connection is made again";
+    client.detach(slot);
 }
 
 // What the INPUT list offers: other clients with audio outputs, each once under its whole name

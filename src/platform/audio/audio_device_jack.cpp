@@ -70,6 +70,11 @@ AudioDeviceStatus JackAudioDevice::open(const AudioDeviceConfig& config, AudioRe
             fallback_->close();
         usingFallback_ = false;
         slot_ = client_->attach(render, context, config.openInput);
+        if (slot_ == JackClient::kNotInGraph) {
+            slot_ = -1;
+            lastError_ = "jack: the server did not take the client back into its graph";
+            return AudioDeviceStatus::failed;
+        }
         if (slot_ < 0) {
             lastError_ = "jack: every render slot of the client is taken";
             return AudioDeviceStatus::busy;

@@ -4,6 +4,7 @@
 #include "platform/audio/jack_ports.h"
 #include "platform/audio/jack_socket_lock.h"
 #include "platform/audio/jack_uncancelled.h"
+#include "platform/base/event_log.h"
 #include "platform/realtime/realtime.h"
 
 #include <unistd.h>
@@ -52,16 +53,17 @@ JackClient::Services JackClient::rememberingNothing()
     return services;
 }
 
-std::shared_ptr<JackClient> startJackClient(std::string name, JackClientServices services)
+std::shared_ptr<JackClient> startJackClient(std::string name, JackClientServices services,
+                                            std::optional<std::chrono::milliseconds> restAfter)
 {
-    auto client = std::make_shared<JackClient>(std::move(name), std::move(services));
+    auto client = std::make_shared<JackClient>(std::move(name), std::move(services), restAfter);
     client->openSoon();
     return client;
 }
 
-JackClient::JackClient(std::string name, Services services)
-    : name_(std::move(name)), memory_(std::move(services)), mix_(new float[kChannels * kMixFrames]()),
-      watcher_([this] { watch(); })
+JackClient::JackClient(std::string name, Services services, std::optional<std::chrono::milliseconds> restAfter)
+    : name_(std::move(name)), memory_(std::move(services)), restAfter_(restAfter),
+      mix_(new float[kChannels * kMixFrames]()), watcher_([this] { watch(); })
 {
     routeAudioLibraryMessagesToLog();
 }
@@ -167,6 +169,7 @@ bool JackClient::openLocked()
         return false;
     }
     restoreConnectionsLocked();
+    lastLetGo_.reset();
     open_.store(true);
     return true;
 }
@@ -183,7 +186,7 @@ void JackClient::closeLocked()
         port.store(nullptr);
     for (ExtraPort& extra : extraPorts_)
         extra.port.store(nullptr);
-    if (!dead_.load()) {
+    if (!dead_.load() && !resting_.load()) {
         // Deactivating and activating again lets the notification thread finish what the server
         // sent it before the close cuts it off; the close deactivates for good.
         jack_deactivate(client);
@@ -191,6 +194,49 @@ void JackClient::closeLocked()
     }
     jack_client_close(client);
     dead_.store(false);
+    resting_.store(false);
+}
+
+// ---- Resting out of the graph ----
+
+bool JackClient::anySlotTakenLocked() const
+{
+    return std::any_of(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.taken.load(); });
+}
+
+void JackClient::restIfUnusedLocked()
+{
+    jack_client_t* client = client_.load();
+    if (!restAfter_ || !lastLetGo_ || !client || dead_.load() || resting_.load() || anySlotTakenLocked() ||
+        std::chrono::steady_clock::now() - *lastLetGo_ < *restAfter_)
+        return;
+    // The server drops the connections of a client that leaves its graph: they are remembered as
+    // they stand, and nothing is remembered while the client rests (what the server tells of the
+    // drop reaches the watcher, the caller, only once it rests).
+    saveConnectionsLocked(true);
+    if (jack_deactivate(client) == 0) {
+        resting_.store(true);
+        perfLog("jack.rest");
+    } else {
+        perfLog("jack.rest.refused");
+    }
+}
+
+bool JackClient::wakeLocked()
+{
+    jack_client_t* client = client_.load();
+    if (!client || !resting_.load())
+        return true;
+    const auto asked = std::chrono::steady_clock::now();
+    if (jack_activate(client) != 0) {
+        perfLog("jack.wake.refused");
+        return false;
+    }
+    resting_.store(false);
+    restoreConnectionsLocked();
+    const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked);
+    perfLog("jack.wake", std::to_string(int(took.count() + 0.5)) + " ms");
+    return true;
 }
 
 std::optional<jack_nframes_t> JackClient::lastCycleFrame() const
@@ -210,6 +256,8 @@ std::optional<jack_nframes_t> JackClient::lastCycleFrame() const
 int JackClient::attach(AudioRenderFn render, void* context, bool input)
 {
     std::lock_guard lock(mutex_);
+    if (!wakeLocked())
+        return kNotInGraph;
     for (int s = 0; s < kSlots; ++s) {
         Slot& slot = slots_[std::size_t(s)];
         if (slot.taken.load() && !(slot.abandoned.load() && slot.busy.load() == 0))
@@ -222,7 +270,7 @@ int JackClient::attach(AudioRenderFn render, void* context, bool input)
         slot.taken.store(true);
         return s;
     }
-    return -1;
+    return kNoSlot;
 }
 
 void JackClient::enable(int slot)
@@ -241,6 +289,7 @@ bool JackClient::detach(int index)
     slot.active.store(false);
     const bool left = waitBriefly([&] { return slot.busy.load() == 0; });
     std::lock_guard lock(mutex_);
+    lastLetGo_ = std::chrono::steady_clock::now();
     if (!left) {
         slot.abandoned.store(true);
         return false;
@@ -288,7 +337,8 @@ int JackClient::registerPort(const std::string& name, const char* type, unsigned
         extra.follow = followPhysical;
         if (jack_client_t* client = client_.load(); client && !dead_.load()) {
             extra.port.store(jack_port_register(client, name.c_str(), type, flags, 0), std::memory_order_release);
-            memory_.portRegistered(client, portsLocked(), name);
+            if (!resting_.load()) // else connected as the client wakes
+                memory_.portRegistered(client, portsLocked(), name);
         }
         return p;
     }
@@ -353,7 +403,7 @@ void JackClient::restoreConnectionsLocked()
 
 void JackClient::saveConnectionsLocked(bool lastLook)
 {
-    if (jack_client_t* client = client_.load(); client && !dead_.load())
+    if (jack_client_t* client = client_.load(); client && !dead_.load() && !resting_.load())
         memory_.remember(client, portsLocked(), lastLook);
 }
 
@@ -550,7 +600,7 @@ void JackClient::watch()
                 registered.swap(appeared_);
             }
             std::lock_guard lock(mutex_);
-            if (jack_client_t* client = client_.load(); client && !dead_.load())
+            if (jack_client_t* client = client_.load(); client && !dead_.load() && !resting_.load())
                 memory_.meetPorts(client, portsLocked(), registered);
         }
         if (connectionsChanged_.load()) {
@@ -564,6 +614,8 @@ void JackClient::watch()
             if (memory_.judging())
                 saveConnectionsLocked();
         }
+        std::lock_guard lock(mutex_);
+        restIfUnusedLocked();
     }
 }
 

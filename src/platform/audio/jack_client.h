@@ -19,6 +19,15 @@
 // when the client first meets that port (remembered through Services); the user's patchbay rules
 // after.
 //
+// Resting: a client made with a `restAfter` leaves the server's graph (jack_deactivate) once its
+// last render slot has been detached for that long, so that the server stops waking it every
+// period while nothing plays, records or previews. From an open until a slot has come and gone it
+// stays in the graph (the first screen attaches as the app starts; the user may patch meanwhile). It stays open and keeps its ports, so their names
+// and the remembered connections last; the server drops a resting client's connections and
+// refuses new ones, so the connections are remembered as it rests and made again (with the
+// physical ports met meanwhile) as the next attach brings it back into the graph. A process hook
+// (MIDI) keeps no client awake: what it hears is acted on only while a screen runs an engine.
+//
 // The server going away (jack_on_info_shutdown) marks the client dead from libjack's thread; the
 // client's own watcher thread then closes it, tells the subscribers (serverGone) and looks
 // for a server again with a growing pause (a quarter of a second up to four seconds), as it also
@@ -42,6 +51,7 @@
 // deactivates and closes; each callback runs to its end first (jack_uncancelled.h), and the close
 // waits for it, so a subscriber must never wait for a lock that is held around the client's close
 // (retire(), a failed open).
+// The watcher also rests the client; an attach wakes it on the caller's thread.
 // Services are called on the watcher thread and the threads calling open(), registerPort(),
 // selectInput(), useInput() and retire().
 
@@ -89,7 +99,9 @@ public:
     // The audio ports' short names: the inputs, then the outputs.
     static constexpr std::array<const char*, 2 * kChannels> kPortNames{"inport 0", "inport 1", "outport 0", "outport 1"};
 
-    JackClient(std::string name, Services services);
+    // `restAfter`: how long the client stays in the server's graph once its last render slot was
+    // detached before it rests (never without one).
+    JackClient(std::string name, Services services, std::optional<std::chrono::milliseconds> restAfter = {});
     ~JackClient();
     JackClient(const JackClient&) = delete;
     JackClient& operator=(const JackClient&) = delete;
@@ -100,6 +112,8 @@ public:
     // Opens on the watcher thread, without waiting (at start-up, ahead of the first engine).
     void openSoon();
     bool isOpen() const { return open_.load() && !dead_.load(); }
+    // Open but out of the server's graph until the next attach (see Resting above).
+    bool isResting() const { return resting_.load(); }
     // No longer looks for a server (the audio went elsewhere).
     void stopLooking();
     // Remembers the connections a last time, closes the client and stops the watcher for good:
@@ -108,7 +122,10 @@ public:
     // the client alive a little longer; the destructor does it too.
     void retire();
 
-    // A render slot: silent until enabled. -1 when every slot is taken.
+    // A render slot: silent until enabled. kNoSlot when every slot is taken; kNotInGraph when a
+    // resting client could not join the server's graph again.
+    static constexpr int kNoSlot = -1;
+    static constexpr int kNotInGraph = -2;
     int attach(AudioRenderFn render, void* context, bool input);
     void enable(int slot);
     // After it returns no cycle starts the slot's render function again. True when no cycle is
@@ -196,6 +213,11 @@ private:
 
     bool openNow();
     bool openLocked();
+    // Leaves the graph once the last slot has been detached for restAfter_ (the watcher); joins it
+    // again, with the remembered connections, for an attach.
+    void restIfUnusedLocked();
+    bool wakeLocked();
+    bool anySlotTakenLocked() const;
     void closeLocked();
     // The ports registered now, as the connection memory sees them.
     JackConnectionMemory::Ports portsLocked() const;
@@ -232,6 +254,9 @@ private:
     // Under mutex_.
     JackConnectionMemory memory_;
     std::optional<std::string> inputChoice_; // "" for the physical capture ports; none yet
+    const std::optional<std::chrono::milliseconds> restAfter_;
+    std::optional<std::chrono::steady_clock::time_point> lastLetGo_; // the last detach since the open
+    std::atomic<bool> resting_{false}; // written under mutex_
 
     std::array<Slot, kSlots> slots_;
     std::array<Hook, kSlots> hooks_;

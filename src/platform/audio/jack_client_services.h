@@ -5,6 +5,7 @@
 //
 // Threads: the services are called on the client's own threads (see jack_client.h).
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,7 +32,10 @@ struct JackClientServices {
     std::function<void(const std::vector<std::string>&)> saveMetPorts;
 };
 
-// The process's JACK client named `name`, already opening on a thread of its own.
-std::shared_ptr<JackClient> startJackClient(std::string name, JackClientServices services);
+// The process's JACK client named `name`, already opening on a thread of its own; with
+// `restAfter`, it leaves the server's graph once its last render slot has been detached for that
+// long (jack_client.h).
+std::shared_ptr<JackClient> startJackClient(std::string name, JackClientServices services,
+                                            std::optional<std::chrono::milliseconds> restAfter = {});
 
 } // namespace sorv
