@@ -5,8 +5,11 @@
 // come and go, and the app's own connections are remembered by port name for the next launch.
 // A peer that leaves and comes back (a synth restarted, a keyboard plugged in again) is connected
 // again each time, audio and MIDI, and stays remembered through the user's other re-patches.
+// While the client rests out of the server's graph (no screen runs an engine), a keyboard plugged
+// in meanwhile is followed, and its notes heard, once a screen's device opens.
 
 #include "audio/midi/sorv_midi.h"
+#include "platform/audio/audio_device.h"
 #include "platform/audio/jack_client.h"
 #include "platform/base/settings.h"
 
@@ -21,6 +24,9 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -39,8 +45,9 @@ struct App {
     std::shared_ptr<JackClient> jack;
     std::unique_ptr<SorvMIDI> midi;
 
-    App(const std::string& name, StoredJackSettings& stored)
-        : jack(startJackClient(name, stored.services())), midi(std::make_unique<SorvMIDI>(makeJACKMIDIPorts(jack)))
+    App(const std::string& name, StoredJackSettings& stored, std::optional<std::chrono::milliseconds> restAfter = {})
+        : jack(startJackClient(name, stored.services(), restAfter)),
+          midi(std::make_unique<SorvMIDI>(makeJACKMIDIPorts(jack)))
     {
         midi->start();
     }
@@ -90,6 +97,48 @@ TEST(MIDIPatchbayLive, MIDIComesUpWithAServerStartedAfterTheApp)
     ASSERT_TRUE(waitUntil([&] { return keyboard.connected() && app.lists(keyboard.portName()); }, kPatienceMs));
     keyboard.play(36);
     EXPECT_TRUE(waitUntil([&] { return records == 1; }, kPatienceMs));
+}
+
+// A screen's render: silence, counting its blocks.
+static void silence(void* blocks, const AudioBlock& block) noexcept
+{
+    for (unsigned c = 0; c < block.outputChannels; ++c)
+        std::fill_n(block.out[c], block.frames, 0.0f);
+    static_cast<std::atomic<int>*>(blocks)->fetch_add(1);
+}
+
+TEST_F(MIDIPatchbayOnTheServer, AKeyboardPluggedInWhileTheClientRestsIsFollowedAndHeardOnceAScreenRuns)
+{
+    App app(name, stored, std::chrono::milliseconds(200));
+    int records = 0;
+    app.midi->setOnAction([&](SorvMIDIAction a) { records += a == SorvMIDIAction::record; });
+    ASSERT_TRUE(waitUntil([&] { return app.midi->started(); }, kPatienceMs));
+    // A recording screen's device, as the engine opens it.
+    std::atomic<int> blocks{0};
+    const auto openScreen = [&] {
+        std::unique_ptr<AudioDevice> screen = makeSystemAudioDevice(app.jack);
+        AudioDeviceConfig config;
+        config.clientName = name;
+        const bool running = screen->open(config, &silence, &blocks) == AudioDeviceStatus::ok &&
+            screen->start() == AudioDeviceStatus::ok;
+        return running ? std::move(screen) : nullptr;
+    };
+    ASSERT_TRUE(openScreen()) << "a sketch shown, then left for the library";
+    ASSERT_TRUE(waitUntil([&] { return app.jack->isResting(); }, kPatienceMs));
+    JackMIDISender keyboard(uniqueName("keyboard").c_str(), "out", true);
+    ASSERT_TRUE(keyboard.ok());
+
+    const std::unique_ptr<AudioDevice> screen = openScreen();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitUntil([&] { return keyboard.connected() && app.lists(keyboard.portName()); }, kPatienceMs))
+        << "the keyboard met while the client rested is followed";
+    // The server runs the connection from a cycle of its own choosing: played once the client has
+    // run a few more.
+    const int connectedAt = blocks.load();
+    ASSERT_TRUE(waitUntil([&] { return blocks.load() > connectedAt + 4; }, kPatienceMs));
+    keyboard.play(36);
+    EXPECT_TRUE(waitUntil([&] { return records == 1; }, kPatienceMs)) << "its note is heard";
+    screen->close();
 }
 
 TEST_F(MIDIPatchbayOnTheServer, PhysicalSourcesAreFollowedAndTheUsersPatchbayStands)
