@@ -24,10 +24,10 @@ InputFXChain::InputFXChain(int maxFrames_, EffectHost* host)
       patchBR_(tempBufL_.size(), 0.0f)
 {
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        // Started while a unit is loaded: only a unit's render fails.
         reportTimer_ = std::make_unique<QTimer>();
         reportTimer_->setInterval(250);
         QObject::connect(reportTimer_.get(), &QTimer::timeout, [this] { drainReports(); });
-        reportTimer_->start();
     }
 }
 
@@ -376,6 +376,7 @@ void InputFXChain::install(int slot, std::unique_ptr<EffectUnit> unit, const Com
     s.name = component.name;
     s.desc = component.componentDescription;
     retire(s.loaded.exchange(loaded, std::memory_order_seq_cst));
+    watchReportsWhileLoaded();
 }
 
 void InputFXChain::clearSlot(int slot)
@@ -389,6 +390,22 @@ void InputFXChain::clearSlot(int slot)
     s.name.clear();
     s.desc.reset();
     retire(s.loaded.exchange(nullptr, std::memory_order_seq_cst));
+    watchReportsWhileLoaded();
+}
+
+void InputFXChain::watchReportsWhileLoaded()
+{
+    if (!reportTimer_)
+        return;
+    const bool anyLoaded = std::any_of(fxSlots_.begin(), fxSlots_.end(), [](const Slot& slot) {
+        return slot.loaded.load(std::memory_order_acquire) != nullptr;
+    });
+    if (anyLoaded && !reportTimer_->isActive()) {
+        reportTimer_->start();
+    } else if (!anyLoaded && reportTimer_->isActive()) {
+        reportTimer_->stop();
+        drainReports(); // what the last unit's render handed over before it left
+    }
 }
 
 void InputFXChain::unitLeaving(int slot)

@@ -139,7 +139,7 @@ public:
     SORV_RT void render(float* inL, float* inR, std::uint32_t frames, std::uint64_t sampleTime) noexcept;
 
     // Main thread: prints the render failures the render thread handed over. A timer of the
-    // chain calls it while an event loop runs.
+    // chain calls it while an event loop runs and a unit is loaded.
     void drainReports();
 
 private:
@@ -230,6 +230,8 @@ private:
     };
     std::array<FailureReport, kSlotCount> reports_;
     std::unique_ptr<QTimer> reportTimer_;
+    // Runs the report timer while some slot holds a unit (main thread).
+    void watchReportsWhileLoaded();
 
     std::vector<float> tempBufL_, tempBufR_;
     std::vector<float> patchAL_, patchAR_, patchBL_, patchBR_;

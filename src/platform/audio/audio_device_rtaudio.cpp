@@ -216,6 +216,13 @@ AudioDeviceStatus RtAudioDevice::start()
         return statusFor(lastError_);
     }
     started_ = rt_->isStreamRunning();
+    if (started_) {
+        {
+            std::lock_guard watchLock(watchMutex_);
+            streamStarted_ = true;
+        }
+        watchWake_.notify_all();
+    }
     return started_ ? AudioDeviceStatus::ok : AudioDeviceStatus::failed;
 }
 
@@ -297,7 +304,17 @@ void RtAudioDevice::watch()
     int missingChecks = 0;
     for (;;) {
         {
+            bool idle;
+            {
+                std::lock_guard lock(mutex_);
+                idle = !started_;
+            }
             std::unique_lock lock(watchMutex_);
+            // With no stream started (the device of a screen on JACK) there is nothing to look at
+            // until one starts.
+            if (idle)
+                watchWake_.wait(lock, [this] { return stopWatch_ || streamStarted_; });
+            streamStarted_ = false;
             if (watchWake_.wait_for(lock, 200ms, [this] { return stopWatch_; }))
                 return;
         }

@@ -5,7 +5,7 @@
 // 48000 Hz is preferred; the granted rate and buffer size are read back after opening.
 //
 // A watcher thread notices a stream that died under us, closes it, and notices that the opened
-// input device disappeared.
+// input device disappeared; with no stream started it sleeps until one starts.
 
 #include "platform/audio/audio_device.h"
 #include "platform/realtime/realtime.h"
@@ -65,6 +65,7 @@ private:
     std::mutex watchMutex_;
     std::condition_variable watchWake_;
     bool stopWatch_ = false;
+    bool streamStarted_ = false; // a start since the watcher last looked
     std::thread watcher_;
 };
 

@@ -4,7 +4,11 @@
 #include "audio/input_fx_chain.h"
 #include "fx_test_support.h"
 
+#include "support/patience.h"
+
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -178,6 +182,41 @@ TEST(FXChain, FailingSlotPassesItsInputOnCountsAndReportsOnce)
     loadNow(chain, "fail:-7", 1); // a new load starts counting afresh
     EXPECT_EQ(chain.renderFailures(1).count, 0u);
     EXPECT_EQ(chain.renderFailures(1).lastStatus, 0);
+}
+
+// The chain prints what its units' renders handed over by itself while one is loaded (its timer
+// runs only then), and what the last one handed over as it is cleared.
+TEST(FXChain, AFailureIsPrintedByTheChainItselfWhileLoadedAndAsTheLastUnitLeaves)
+{
+    ScriptedHost host;
+    InputFXChain chain(4096, &host);
+    const auto failOnce = [&] {
+        Block in(128), out(128);
+        chain.render(out.l.data(), out.r.data(), 128, 0);
+    };
+    loadNow(chain, "fail:-7", 0);
+    testing::internal::CaptureStdout();
+    failOnce();
+    // Looked at between turns of the event loop: the capture ends at each look and starts again.
+    std::string printed;
+    const bool drained = QTest::qWaitFor(
+        [&] {
+            printed += testing::internal::GetCapturedStdout();
+            if (!printed.empty())
+                return true;
+            testing::internal::CaptureStdout();
+            return false;
+        },
+        kPatienceMs);
+    if (!drained)
+        printed += testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "[InputFX] slot 0 'fail:-7' render failed: -7 frames=128\n");
+
+    loadNow(chain, "fail:-3", 0);
+    failOnce();
+    testing::internal::CaptureStdout();
+    chain.clearSlot(0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[InputFX] slot 0 'fail:-3' render failed: -3 frames=128\n");
 }
 
 TEST(FXChain, FailedLoadKeepsTheWorkingUnit)
