@@ -8,7 +8,9 @@
 #include "canvas/canvas_frame_painter.h"
 #include "canvas/strip_paint.h"
 #include "canvas/synthetic_scene.h"
+#include "support/patience.h"
 
+#include <QDeadlineTimer>
 #include <QQuickWindow>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -52,7 +54,8 @@ TEST(CanvasFrames, AFramePaintsWithoutHoldingTheCallerFromItsOwnCopyOfTheState)
     CanvasFramePainter frames(pool, [&] { ++finished; });
     // The painting thread tells of a frame just after handing it back, so finish() may return first.
     const auto told = [&](int count) {
-        for (int i = 0; i < 1000 && finished.load() < count; ++i)
+        const QDeadlineTimer deadline(sorv::test::kPatienceMs);
+        while (finished.load() < count && !deadline.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return finished.load();
     };

@@ -7,6 +7,7 @@
 #include "canvas/leaf_juice.h"
 #include "canvas/leaf_pop_item.h"
 #include "canvas/loop_marker_handle.h"
+#include "support/frames.h"
 
 #include <QPointingDevice>
 #include <QQuickWindow>
@@ -70,9 +71,7 @@ public:
     void deliverTouch(Input in)
     {
         if (in == Input::touch) {
-            QSignalSpy frame(&window, &QQuickWindow::frameSwapped);
-            window.update();
-            frame.wait(2000);
+            EXPECT_TRUE(sorv::test::nextFrame(window)) << "no frame came to hand the move on";
         }
     }
     void release(Input in, QPoint p)
