@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Dialogs
 import Sorv.Look
@@ -72,7 +73,6 @@ SorvSheetChrome {
                 { label: "SHOW IN FOLDER", icon: "folder", act: "show" },
                 { label: "COPY PATH", icon: "doc.on.doc", act: "copy" }
             ]
-            // qmllint disable unqualified
             delegate: NavRow {
                 required property var modelData
                 objectName: "shareSheet." + modelData.act
@@ -93,7 +93,6 @@ SorvSheetChrome {
                     }
                 }
             }
-            // qmllint enable unqualified
         }
 
         // A save that found files at its destination waits here for the user's word.

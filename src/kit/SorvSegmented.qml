@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sorv.Look
 import Sorv.Kit
@@ -53,7 +54,6 @@ Item {
         return stacked ? stackedLabel(index) : control.labelAt(index)
     }
     // An unseen label that finds the size at which its text fits a segment.
-    // qmllint disable unqualified
     component Fitter: Text {
         required property int index
         opacity: 0
@@ -66,17 +66,16 @@ Item {
         textFormat: Text.PlainText
         font { family: "monospace"; pixelSize: 13; weight: Font.DemiBold }
     }
-    // qmllint enable unqualified
     Repeater {
         id: fitters
         model: control.count
-        delegate: Fitter { text: control.labelAt(index) } // qmllint disable unqualified
+        delegate: Fitter { text: control.labelAt(index) }
     }
     // The same labels broken at their first space, as they show once one of them takes two lines.
     Repeater {
         id: stackedFitters
         model: control.count
-        delegate: Fitter { text: root.stackedLabel(index) } // qmllint disable unqualified
+        delegate: Fitter { text: root.stackedLabel(index) }
     }
 
     Row {
@@ -84,7 +83,6 @@ Item {
         spacing: 4
         Repeater {
             model: control.count
-            // qmllint disable unqualified
             delegate: Rectangle {
                 required property int index
                 readonly property bool isSelected: control.selectedIndex === index
@@ -113,7 +111,6 @@ Item {
                     onClicked: { root.forceActiveFocus(); control.select(parent.index) }
                 }
             }
-            // qmllint enable unqualified
         }
     }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
 import Sorv.Look
@@ -40,7 +41,6 @@ Item {
     // The shadow: rings around the letters, wider ones fainter, stacking into a blurred edge.
     Repeater {
         model: mark.shadowOpacity > 0 ? mark.glowRings : []
-        // qmllint disable unqualified
         Shape {
             id: ring
             required property int index
@@ -55,7 +55,6 @@ Item {
                 PathText { y: root.inkTop; text: word.text; font: word.font }
             }
         }
-        // qmllint enable unqualified
     }
 
     Shape {
