@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sorv.Look
 import Sorv.Kit
@@ -30,7 +31,6 @@ Column {
     Repeater {
         model: root.library.captures
 
-        // qmllint disable unqualified
         delegate: FoldersTabRow {
             id: row
             required property string path
@@ -115,6 +115,5 @@ Column {
                 }
             }
         }
-        // qmllint enable unqualified
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Sorv.Look
@@ -97,7 +98,6 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
-        // qmllint disable unqualified
         delegate: SuiteRow {
             id: row
             required property var modelData
@@ -135,6 +135,5 @@ Item {
                 }
             }
         }
-        // qmllint enable unqualified
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Sorv.Look
@@ -253,14 +254,13 @@ Popup {
                 }
             }
 
-            // qmllint disable unqualified
             delegate: Rectangle {
                 id: row
                 required property int index
                 required property string fileName
                 required property url fileUrl
                 required property bool fileIsDir
-                readonly property bool picked: selection.rows.indexOf(index) >= 0
+                readonly property bool picked: selection.rows.indexOf(index) >= 0 // qmllint disable type
 
                 objectName: "filePickerRow" + index
                 width: list.width
@@ -304,7 +304,6 @@ Popup {
                     }
                 }
             }
-            // qmllint enable unqualified
         }
 
         Text {

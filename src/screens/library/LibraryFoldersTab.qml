@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Sorv.Look
@@ -194,7 +195,6 @@ Flickable {
 
         Repeater {
             model: root.tab.sections
-            // qmllint disable unqualified
             delegate: Column {
                 id: section
                 required property var modelData
@@ -286,7 +286,6 @@ Flickable {
                     }
                 }
             }
-            // qmllint enable unqualified
         }
 
         Text {
