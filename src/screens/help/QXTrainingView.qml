@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -109,7 +110,6 @@ Rectangle {
 
                 Repeater {
                     model: catchUp.tracks
-                    // qmllint disable unqualified
                     delegate: ColumnLayout {
                         id: track
                         required property var modelData
@@ -202,7 +202,6 @@ Rectangle {
                             }
                         }
                     }
-                    // qmllint enable unqualified
                 }
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -97,7 +98,6 @@ Rectangle {
                     spacing: 10
                     Repeater {
                         model: notes.items
-                        // qmllint disable unqualified
                         delegate: RowLayout {
                             id: item
                             required property var modelData
@@ -128,7 +128,6 @@ Rectangle {
                                 }
                             }
                         }
-                        // qmllint enable unqualified
                     }
                 }
 
