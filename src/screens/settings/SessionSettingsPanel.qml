@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sorv.Look
 import Sorv.Kit
@@ -52,7 +53,6 @@ Item {
         // A soft shadow below the panel, darkest near its edge.
         Repeater {
             model: 6
-            // qmllint disable unqualified
             delegate: Rectangle {
                 required property int index
                 readonly property real spread: 28 * (index + 1) / 6
@@ -63,7 +63,6 @@ Item {
                 radius: spread / 2
                 color: Qt.rgba(0, 0, 0, 0.55 / 6)
             }
-            // qmllint enable unqualified
         }
         Rectangle {
             anchors.fill: parent

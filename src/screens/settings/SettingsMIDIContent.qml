@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sorv.Look
 import Sorv.Kit
@@ -64,7 +65,6 @@ Column {
         rowSpacing: 6
         Repeater {
             model: card
-            // qmllint disable unqualified
             delegate: SettingsLearnSlot {
                 required property int index
                 required property var model
@@ -74,7 +74,6 @@ Column {
                 learning: model.learning
                 onTapped: card.toggleLearn(index)
             }
-            // qmllint enable unqualified
         }
     }
 
