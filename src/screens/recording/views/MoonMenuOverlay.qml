@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
 import Sorv.Look
@@ -56,7 +57,6 @@ Item {
         Repeater {
             objectName: "tetherGlow"
             model: root.menuState.tetherGlow
-            // qmllint disable unqualified
             Shape {
                 id: glow
                 required property int index
@@ -72,7 +72,6 @@ Item {
                     PathQuad { x: root.cardCentre.x; y: root.cardCentre.y; controlX: root.tetherControl.x; controlY: root.tetherControl.y }
                 }
             }
-            // qmllint enable unqualified
         }
         Shape {
             anchors.fill: parent
@@ -123,7 +122,6 @@ Item {
                 spacing: 18
                 Repeater {
                     model: root.options
-                    // qmllint disable unqualified
                     Item {
                         id: option
                         required property int index
@@ -143,7 +141,6 @@ Item {
                             rotation: root.options.length >= 0 ? root.menuState.discAngle(option.index) : 0
                         }
                     }
-                    // qmllint enable unqualified
                 }
             }
             Text {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sorv.Look
 
@@ -64,7 +65,6 @@ FocusScope {
             }
             Repeater {
                 model: dialog.buttons
-                // qmllint disable unqualified
                 Rectangle {
                     id: choice
                     required property var modelData
@@ -87,7 +87,6 @@ FocusScope {
                     }
                     MouseArea { anchors.fill: parent; onClicked: dialog.clicked(choice.index) }
                 }
-                // qmllint enable unqualified
             }
         }
     }

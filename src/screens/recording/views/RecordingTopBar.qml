@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Sorv.Look
@@ -189,7 +190,6 @@ Item {
         }
         Repeater {
             model: bar.trailingButtons
-            // qmllint disable unqualified
             BarButton {
                 required property string modelData
                 objectName: "topBar." + modelData
@@ -210,7 +210,6 @@ Item {
                 }
                 onContextMenu: at => { if (modelData === "sessionSettings" && bar.settingsMenu.length > 0) settingsMenu.popup(this, at) }
             }
-            // qmllint enable unqualified
         }
     }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sorv.Look
 import Sorv.Kit
@@ -100,7 +101,6 @@ Item {
                 spacing: 2
                 Repeater {
                     model: 6
-                    // qmllint disable unqualified
                     TransportGlyphButton {
                         required property int index
                         objectName: "transportBar" + index
@@ -112,7 +112,6 @@ Item {
                         accessibleName: names[index]
                         onClicked: root.transport?.pressBar(index)
                     }
-                    // qmllint enable unqualified
                 }
                 TransportButton {
                     objectName: "transportBar6"
