@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sorv.Look
 import Sorv.Kit
@@ -70,7 +71,6 @@ SorvSheetChrome {
             SorvSectionHeader { text: "INPUT" }
             Repeater {
                 model: audio.inputRows
-                // qmllint disable unqualified
                 delegate: Rectangle {
                     id: inputRow
                     required property var modelData
@@ -115,7 +115,6 @@ SorvSheetChrome {
                     }
                     MouseArea { anchors.fill: parent; onClicked: audio.selectInput(inputRow.modelData.id) }
                 }
-                // qmllint enable unqualified
             }
             Labelled { label: "Active route"; value: audio.activeRouteText }
             Labelled { label: "Channels"; value: audio.channelsText }
@@ -131,7 +130,6 @@ SorvSheetChrome {
                 bottomPadding: 6
                 Repeater {
                     model: audio.bufferTiles
-                    // qmllint disable unqualified
                     delegate: Rectangle {
                         id: tile
                         required property var modelData
@@ -156,7 +154,6 @@ SorvSheetChrome {
                         }
                         MouseArea { anchors.fill: parent; onClicked: audio.selectBufferFrames(tile.modelData.frames) }
                     }
-                    // qmllint enable unqualified
                 }
             }
             Labelled { label: "Granted"; value: audio.grantedText }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sorv.Look
 import Sorv.Kit
@@ -44,7 +45,6 @@ SorvSheetChrome {
                 { title: "SHARE…", tint: Qt.rgba(0.55, 0.18, 0.75, 1),
                   subtitle: "save a copy, open with, show in folder, copy path", act: root.systemShare }
             ]
-            // qmllint disable unqualified
             delegate: Rectangle {
                 id: row
                 required property var modelData
@@ -99,7 +99,6 @@ SorvSheetChrome {
                     onClicked: root.press(row.modelData.act)
                 }
             }
-            // qmllint enable unqualified
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sorv.Look
 import Sorv.Kit
@@ -26,7 +27,6 @@ Rectangle {
         anchors.fill: parent
         Repeater {
             model: root.tabs
-            // qmllint disable unqualified
             delegate: Item {
                 id: tab
                 required property var modelData
@@ -58,7 +58,6 @@ Rectangle {
                 }
                 MouseArea { anchors.fill: parent; onClicked: root.currentIndex = tab.index }
             }
-            // qmllint enable unqualified
         }
     }
 }

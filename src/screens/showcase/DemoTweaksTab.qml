@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -75,7 +76,6 @@ Rectangle {
 
             Repeater {
                 model: root.demo.tweakSections
-                // qmllint disable unqualified
                 delegate: ColumnLayout {
                     id: section
                     required property var modelData
@@ -92,7 +92,6 @@ Rectangle {
                         }
                     }
                 }
-                // qmllint enable unqualified
             }
 
             Rectangle {

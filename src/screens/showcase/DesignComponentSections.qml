@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Sorv.Look
@@ -58,7 +59,6 @@ ColumnLayout {
                 { label: "ON STATE", row: DesignCatalogue.OnRow },
                 { label: "OFF STATE", row: DesignCatalogue.OffRow }
             ]
-            // qmllint disable unqualified
             delegate: BlockToggleRow {
                 required property var modelData
                 Layout.fillWidth: true
@@ -66,7 +66,6 @@ ColumnLayout {
                 checked: modelData.row === DesignCatalogue.OnRow ? root.catalogue.demoOn : root.catalogue.demoOff
                 MouseArea { anchors.fill: parent; onClicked: root.catalogue.flipToggle(parent.modelData.row) }
             }
-            // qmllint enable unqualified
         }
         HintLine { text: "Whole row is the hit target; the ON/OFF block is square, never a slide switch." }
     }
@@ -83,7 +82,6 @@ ColumnLayout {
             verticalItemAlignment: Grid.AlignVCenter
             Repeater {
                 model: root.catalogue.tiles
-                // qmllint disable unqualified
                 delegate: SelectTile {
                     required property var modelData
                     required property int index
@@ -93,7 +91,6 @@ ColumnLayout {
                     selected: root.catalogue.demoChoice === index
                     MouseArea { anchors.fill: parent; onClicked: root.catalogue.pickTile(parent.index) }
                 }
-                // qmllint enable unqualified
             }
         }
         HintLine { text: "Square selectable tile — the picker primitive. Plain Buttons: system combo boxes rendered as dropdowns that never opened." }

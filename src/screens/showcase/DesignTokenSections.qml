@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Sorv.Look
@@ -14,7 +15,6 @@ ColumnLayout {
 
     spacing: 26
 
-    // qmllint disable unqualified
     component SwatchGrid: Grid {
         property var chips: []
         Layout.fillWidth: true
@@ -31,7 +31,6 @@ ColumnLayout {
             }
         }
     }
-    // qmllint enable unqualified
 
     ColumnLayout {
         Layout.fillWidth: true

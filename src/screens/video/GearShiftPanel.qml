@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sorv.Look
 
@@ -40,7 +41,6 @@ Item {
 
         Repeater {
             model: root.shift ? root.shift.rows : []
-            // qmllint disable unqualified
             delegate: Item {
                 id: row
                 required property var modelData
@@ -114,7 +114,6 @@ Item {
                     }
                 }
             }
-            // qmllint enable unqualified
         }
 
         Item {
