@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QString>
 #include <QTest>
+#include <QVariant>
 #include <QWindow>
 
 namespace sorv::test {
@@ -23,6 +24,26 @@ inline QQuickItem* findItem(QQuickItem* item, const QString& name)
         if (QQuickItem* found = findItem(child, name))
             return found;
     return nullptr;
+}
+
+// The first visible item at or below `item` whose `property` holds `value` (a row's "label", a
+// card's "title"), searched through the visual tree; a hidden item's subtree is passed over.
+inline QQuickItem* withProperty(QQuickItem* item, const char* property, const QVariant& value)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->property(property) == value)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = withProperty(child, property, value))
+            return found;
+    return nullptr;
+}
+
+// The first visible item named `name` at or below `item`.
+inline QQuickItem* findVisibleItem(QQuickItem* item, const QString& name)
+{
+    return withProperty(item, "objectName", name);
 }
 
 // The first visible Qt Quick Controls button at or below `item` labelled `text` (a dialog's

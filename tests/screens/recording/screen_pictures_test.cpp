@@ -7,6 +7,7 @@
 #include "canvas/synthetic_scene.h"
 #include "screen_view.h"
 #include "screens/recording/canvas/recording_canvas.h"
+#include "support/frames.h"
 #include "support/qml_theme.h"
 
 #include <QDir>
@@ -59,7 +60,7 @@ TEST(ScreenPictures, EveryVibePaintsItsTakesUnderTheChrome)
             now += 1.0 / 24.0;
             canvas->mainFrame();
         }
-        QTest::qWait(50);
+        ASSERT_TRUE(nextFrame(v.view));
         const QImage shot = v.view.grabWindow();
         ASSERT_FALSE(shot.isNull());
 

@@ -8,7 +8,9 @@
 #include "screen_view.h"
 #include "screens/recording/canvas/recording_canvas.h"
 #include "screens/share/share_controller.h"
+#include "support/frames.h"
 #include "support/patience.h"
+#include "support/qml_items.h"
 #include "support/qml_warnings.h"
 #include "support/temp_dir.h"
 
@@ -266,19 +268,6 @@ TEST_F(ScreenQml, TheClearConfirmationKeepsOrClears)
     EXPECT_FALSE(screen.share().showVindleInstallPrompt());
 }
 
-// The first visible item under `item` whose property holds `value`.
-QQuickItem* withProperty(QQuickItem* item, const char* property, const QVariant& value)
-{
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->property(property) == value)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = withProperty(child, property, value))
-            return found;
-    return nullptr;
-}
-
 // The settings as the wide window's panel, through clicks: the badge, zen and paint mode reaching
 // the screen, the close button, and the ways out handing over 0.35 s after the panel went.
 TEST_F(ScreenQml, TheSettingsPanelReachesTheScreenAndHandsOver)
@@ -336,7 +325,7 @@ TEST_F(ScreenQml, TheSettingsPanelReachesTheScreenAndHandsOver)
     open();
     auto* flick = settings()->findChild<QQuickItem*>("settingsScroll");
     flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
-    QTest::qWait(50);
+    ASSERT_TRUE(nextFrame(v.view));
     v.tap(settings()->findChild<QQuickItem*>("clearRow"));
     EXPECT_FALSE(screen.sheets().sessionSettingsShown());
     EXPECT_FALSE(screen.session().clearing().confirmClear());
