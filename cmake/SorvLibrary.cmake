@@ -41,7 +41,7 @@ function(sorv_library_area name area)
 endfunction()
 
 # sorv_include_parts(): includes every *.cmake file of the current folder, in name order.
-# Folders that several pieces of work share (src/store, src/audio, tests/store …) keep one
+# Folders that several pieces of work share (src/audio, tests/store …) keep one
 # <piece>.cmake per piece, so each piece declares its own targets.
 macro(sorv_include_parts)
   file(GLOB _sorv_parts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)

@@ -1,7 +1,7 @@
 // Writes each input to a file and runs what an import does with an outside file: the 16-bit
 // probe, opening, a bounded one-channel read with peaks, the one-frame look past the end, and
 // the mixdown (with rate conversion) of short files.
-#include "store/audio_mixer.h"
+#include "store/audio_files/audio_mixer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the "lost-take.json" reader.
 #include "round_trip.h"
-#include "store/take_saver.h"
+#include "store/sketches/take_saver.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // any text must be a sketch the store can write, which the salvaging reader reads back unchanged
 // with nothing left to repair (and the strict one too, unless it kept a value that isn't JSON).
 #include "platform/files/json_raw_text.h"
-#include "store/sorv_recording.h"
+#include "store/model/sorv_recording.h"
 
 #include <cstdint>
 #include <cstdio>

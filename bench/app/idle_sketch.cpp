@@ -7,10 +7,10 @@
 //   bench_idle_sketch [vibe] [2|5|30] [loop]
 
 #include "canvas/synthetic_scene.h"
-#include "store/sorv_recording.h"
-#include "store/sorv_store.h"
-#include "store/sorv_tape.h"
-#include "store/tape_writer.h"
+#include "store/model/sorv_recording.h"
+#include "store/model/sorv_tape.h"
+#include "store/model/tape_writer.h"
+#include "store/sketches/sorv_store.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "audio/input_processor.h"
 #include "audio/render_core.h"
 #include "platform/realtime/audio_tap.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 
 #include "support/line_reporter.h"
 

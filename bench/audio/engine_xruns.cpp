@@ -10,7 +10,7 @@
 #include "audio/input_fx_chain.h"
 #include "audio/sorv_audio_engine.h"
 #include "platform/audio/audio_device.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -8,7 +8,7 @@
 #include "canvas/sim/waterfall_field.h"
 #include "canvas/synthetic_scene.h"
 #include "canvas/waveform_preview.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 #include "support/offscreen_main.h"
 #include "support/one_core.h"
 

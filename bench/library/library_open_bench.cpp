@@ -7,7 +7,7 @@
 #include "launch/sorv_record_request.h"
 #include "kit/manual_kit_scheduler.h"
 #include "screens/library/library_qml_rig.h"
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 #include "suite/pellimar_shared.h"
 #include "support/synthetic_sketch.h"
 

@@ -1,6 +1,6 @@
 // Times AudioMixer::mixdown of a 10-minute 44.1 kHz stereo 16-bit WAV to 48 kHz and `sox`
 // converting the same file to 48 kHz; prints each (best of a few runs) and their ratio.
-#include "store/audio_mixer.h"
+#include "store/audio_files/audio_mixer.h"
 
 #include <QCoreApplication>
 #include <QProcess>

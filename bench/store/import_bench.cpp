@@ -8,8 +8,8 @@
 //   bench_import [folder]    (default: a temporary folder under the cwd)
 //   SORV_BENCH_RUNS=N        rounds (default 5)
 //   SORV_BENCH_SECONDS=S     length of the sources (default 180)
-#include "store/audio_import.h"
-#include "store/sorv_store.h"
+#include "store/sketches/audio_import.h"
+#include "store/sketches/sorv_store.h"
 
 #include <QCoreApplication>
 #include <QDir>

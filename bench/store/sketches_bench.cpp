@@ -7,10 +7,10 @@
 //
 //   bench_sketches [folder] [minutes...]   (default: a temporary folder under the cwd; "" for it)
 // With minutes given, only the take saves on sketches of those lengths.
-#include "store/sorv_store.h"
-#include "store/sorv_tape.h"
-#include "store/suite_publisher.h"
-#include "store/take_saver.h"
+#include "store/model/sorv_tape.h"
+#include "store/sketches/sorv_store.h"
+#include "store/sketches/suite_publisher.h"
+#include "store/sketches/take_saver.h"
 #include "suite/pellimar_shared.h"
 #include "support/synthetic_sketch.h"
 

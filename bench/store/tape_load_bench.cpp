@@ -11,8 +11,8 @@
 // "name: value unit" lines.
 //
 //   bench_tape_load [minutes] [folder]      (default: 30 minutes, a temporary folder under /tmp)
-#include "store/sorv_tape.h"
-#include "store/tape_reader.h"
+#include "store/model/sorv_tape.h"
+#include "store/model/tape_reader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

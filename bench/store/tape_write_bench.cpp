@@ -3,8 +3,8 @@
 // bytes into the same folder. Prints "name: value unit" lines.
 //
 //   bench_tape_write [folder] [repeats]      (default folder: a temporary one under the cwd)
-#include "store/sorv_tape.h"
-#include "store/tape_writer.h"
+#include "store/model/sorv_tape.h"
+#include "store/model/tape_writer.h"
 
 #include <QCoreApplication>
 #include <QDir>

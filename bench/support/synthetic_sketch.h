@@ -2,7 +2,7 @@
 
 // A sketch of 60 s with four painted takes, as the store and library benchmarks save many of.
 
-#include "store/sorv_recording.h"
+#include "store/model/sorv_recording.h"
 
 #include <QUuid>
 

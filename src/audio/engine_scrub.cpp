@@ -3,7 +3,7 @@
 #include "audio/engine_transport.h"
 #include "audio/engine_ui_timer.h"
 #include "audio/render_core.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "audio/render_core.h"
 #include "audio/render_hand_off_reader.h"
 #include "platform/threads/thread_handoff.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -4,7 +4,7 @@
 #include "audio/input_processor.h"
 #include "platform/realtime/audio_tap.h"
 #include "platform/base/wake_event.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 
 #include <algorithm>
 #include <chrono>

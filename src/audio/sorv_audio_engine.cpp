@@ -1,7 +1,7 @@
 #include "audio/sorv_audio_engine.h"
 
 #include "audio/input_fx_chain.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 
 #include <chrono>
 

@@ -9,7 +9,7 @@
 #include "look/palette.h"
 #include "look/rgba.h"
 #include "look/sorv_vibe.h"
-#include "store/waveform_layer.h"
+#include "store/model/waveform_layer.h"
 
 #include <cstdint>
 #include <optional>

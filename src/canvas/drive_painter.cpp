@@ -1,7 +1,7 @@
 #include "canvas/canvas_render.h"
 #include "canvas/scene_styles.h"
 #include "canvas/sim/bird_swarm.h"
-#include "store/stroke_peaks.h"
+#include "store/model/stroke_peaks.h"
 
 #include <QPolygonF>
 

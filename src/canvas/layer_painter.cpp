@@ -6,7 +6,7 @@
 #include "canvas/shape_sink.h"
 #include "canvas/sim/flow_noise.h"
 #include "canvas/sim/wake_field.h"
-#include "store/stroke_peaks.h"
+#include "store/model/stroke_peaks.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -12,7 +12,7 @@
 
 #include "look/qx_motion.h"
 #include "look/rgba.h"
-#include "store/waveform_layer.h"
+#include "store/model/waveform_layer.h"
 
 #include <QPointF>
 

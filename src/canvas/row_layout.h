@@ -3,7 +3,7 @@
 // Packs takes into horizontal rows so that takes overlapping in time sit on different rows,
 // and sizes the rows in the canvas.
 
-#include "store/waveform_layer.h"
+#include "store/model/waveform_layer.h"
 
 #include <optional>
 #include <vector>

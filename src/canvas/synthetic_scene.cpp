@@ -2,7 +2,7 @@
 
 #include "canvas/simulation_steps.h"
 #include "look/palette.h"
-#include "store/stroke_peaks.h"
+#include "store/model/stroke_peaks.h"
 
 #include <algorithm>
 #include <cmath>

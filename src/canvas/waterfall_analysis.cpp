@@ -2,7 +2,7 @@
 
 #include "canvas/sim/waterfall_field.h"
 #include "platform/threads/thread_handoff.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 
 namespace sorv {
 

@@ -8,7 +8,7 @@
 // Threads: main thread only; the analysis runs on a pool of one thread, which reads only its copy,
 // and its result comes back as a queued call to this object.
 
-#include "store/waveform_layer.h"
+#include "store/model/waveform_layer.h"
 
 #include <QObject>
 #include <QThreadPool>

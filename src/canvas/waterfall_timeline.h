@@ -6,7 +6,7 @@
 // itself; it reports, and the screen feeds the new values back.
 
 #include "look/palette.h"
-#include "store/waveform_layer.h"
+#include "store/model/waveform_layer.h"
 
 #include <cstdint>
 #include <optional>

@@ -6,7 +6,7 @@
 
 #include "look/rgba.h"
 #include "look/sorv_vibe.h"
-#include "store/waveform_layer.h"
+#include "store/model/waveform_layer.h"
 
 #include <QImage>
 

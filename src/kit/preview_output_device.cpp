@@ -1,7 +1,7 @@
 #include "kit/preview_output_device.h"
 
 #include "platform/audio/audio_device.h"
-#include "store/audio_file.h"
+#include "store/audio_files/audio_file.h"
 
 #include <atomic>
 #include <cmath>

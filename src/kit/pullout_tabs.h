@@ -2,7 +2,7 @@
 
 // The pull-out tabs at the window's trailing edge: which tab reports the social post and the
 // screen video, derived afresh from their observed state (the take saves' tab is
-// store/take_save_rows.h's). Pure functions of plain inputs, so every state is table-tested
+// store/save_status/take_save_rows.h's). Pure functions of plain inputs, so every state is table-tested
 // without the objects behind them.
 
 #include "social/social_post_stage.h"

@@ -5,7 +5,7 @@
 // Threads: GUI thread, except paint(), which the scene graph calls on its render thread while the
 // GUI thread waits.
 
-#include "store/sorv_recording.h"
+#include "store/model/sorv_recording.h"
 
 #include <QColor>
 #include <QQuickPaintedItem>

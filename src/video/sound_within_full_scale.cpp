@@ -1,6 +1,6 @@
 #include "video/sound_within_full_scale.h"
 
-#include "store/ffmpeg_audio_file.h"
+#include "store/audio_files/ffmpeg_audio_file.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,12 +5,12 @@
 // launch lists every sketch with no take lost. How fast the quit is, bench/app/big_library.sh
 // measures; here the wait is only a ceiling.
 #include "platform/files/json_coding.h"
-#include "store/sketch_files.h"
-#include "store/sorv_recording.h"
-#include "store/sorv_store.h"
-#include "store/sorv_tape.h"
-#include "store/take_saver.h"
-#include "store/tape_writer.h"
+#include "store/model/sorv_recording.h"
+#include "store/model/sorv_tape.h"
+#include "store/model/tape_writer.h"
+#include "store/sketches/sketch_files.h"
+#include "store/sketches/sorv_store.h"
+#include "store/sketches/take_saver.h"
 #include "support/sorv_process.h"
 #include "support/temp_dir.h"
 

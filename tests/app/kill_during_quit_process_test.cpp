@@ -2,8 +2,8 @@
 // SIGKILL comes at a random moment of the quit: the next launch reports the take lost exactly
 // when its audio never reached the disk. Each round is a new sketch, whose first take is all it
 // has. bench/app/kill_during_quit.sh asks for many more rounds than the suite runs.
-#include "store/sorv_store.h"
-#include "store/take_saver.h"
+#include "store/sketches/sorv_store.h"
+#include "store/sketches/take_saver.h"
 #include "support/sorv_process.h"
 #include "support/temp_dir.h"
 

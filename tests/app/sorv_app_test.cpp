@@ -5,13 +5,13 @@
 #include "screens/recording/shell/recording_screens.h"
 #include "screens/recording/session/recording_session.h"
 #include "screens/recording/session/take_recorder.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 #include "video/video_capture.h"
 
 #include "onboarding/qx_training_store.h"
 #include "onboarding/qx_whats_new_store.h"
 #include "platform/base/settings.h"
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 #include "support/screenshots.h"
 #include "support/patience.h"
 

@@ -5,7 +5,7 @@
 #include "audio/sorv_audio_engine.h"
 #include "event_wait.h"
 #include "fake_audio_device.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 
 #include <cmath>
 #include <functional>

@@ -11,7 +11,7 @@
 #include "kit/keyed_rows_model.h"
 #include "screens/recording/shell/recording_screen_controller.h"
 #include "screens/recording/shell/recording_screens.h"
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "journeys/support/journey_app.h"
 #include "screens/library/import_pipeline.h"
 #include "screens/library/library_controller.h"
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 #include "support/qml_items.h"
 
 #include <gtest/gtest.h>

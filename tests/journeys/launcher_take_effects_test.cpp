@@ -14,7 +14,7 @@
 #include "platform/base/settings.h"
 #include "screens/recording/shell/recording_screen_controller.h"
 #include "screens/recording/shell/recording_screens.h"
-#include "store/tape_reader.h"
+#include "store/model/tape_reader.h"
 #include "support/sorv_process.h"
 
 #include <gtest/gtest.h>

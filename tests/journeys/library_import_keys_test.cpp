@@ -10,7 +10,7 @@
 #include "screens/library/import_pipeline.h"
 #include "screens/library/library_controller.h"
 #include "screens/recording/shell/recording_screens.h"
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 #include "support/qml_items.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "journeys/support/journey_app.h"
 #include "journeys/support/tone_rig.h"
 #include "screens/library/library_controller.h"
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 #include "support/qml_items.h"
 #include "support/temp_dir.h"
 

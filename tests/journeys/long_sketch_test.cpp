@@ -14,10 +14,10 @@
 #include "screens/recording/shell/recording_status.h"
 #include "screens/recording/session/tape_arrival.h"
 #include "screens/recording/controls/transport_controls.h"
-#include "store/sorv_store.h"
-#include "store/sorv_tape.h"
-#include "store/tape_reader.h"
-#include "store/tape_writer.h"
+#include "store/sketches/sorv_store.h"
+#include "store/model/sorv_tape.h"
+#include "store/model/tape_reader.h"
+#include "store/model/tape_writer.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

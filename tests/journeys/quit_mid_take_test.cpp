@@ -5,7 +5,7 @@
 #include "journeys/support/tone_rig.h"
 #include "screens/recording/shell/recording_screen_controller.h"
 #include "screens/recording/shell/recording_screens.h"
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 #include "support/sorv_process.h"
 
 #include <gtest/gtest.h>

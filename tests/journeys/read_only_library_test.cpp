@@ -11,7 +11,7 @@
 #include "screens/recording/session/recording_session.h"
 #include "screens/recording/shell/recording_screen_controller.h"
 #include "screens/recording/shell/recording_screens.h"
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 #include "support/qml_items.h"
 #include "support/read_only_switch.h"
 #include "support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include "screens/library/library_controller.h"
 #include "screens/recording/shell/recording_screen_controller.h"
 #include "screens/recording/shell/recording_screens.h"
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 #include "support/sorv_process.h"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include "journeys/support/journey_app.h"
 #include "screens/recording/shell/recording_screen_controller.h"
 #include "screens/recording/shell/recording_screens.h"
-#include "store/sorv_store.h"
-#include "store/suite_publisher.h"
+#include "store/sketches/sorv_store.h"
+#include "store/sketches/suite_publisher.h"
 #include "support/qml_items.h"
 #include "support/temp_dir.h"
 

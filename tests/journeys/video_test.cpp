@@ -10,7 +10,7 @@
 #include "screens/recording/shell/recording_screen_controller.h"
 #include "screens/recording/shell/recording_screens.h"
 #include "screens/video/video_screen_controller.h"
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 

@@ -5,7 +5,7 @@
 #include "journeys/library_steps.h"
 #include "journeys/share_sheet_steps.h"
 #include "journeys/support/journey_app.h"
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 #include "support/desktop_home.h"
 #include "support/temp_dir.h"
 

@@ -3,8 +3,8 @@
 #include "audio/fx_chain_state.h"
 #include "audio/midi/sorv_midi.h"
 #include "audio/shared_fx_patch.h"
-#include "store/sorv_recording.h"
-#include "store/take_saver.h"
+#include "store/model/sorv_recording.h"
+#include "store/sketches/take_saver.h"
 #include "suite/suite_entry.h"
 #include "suite/suite_item.h"
 

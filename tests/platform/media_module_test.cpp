@@ -1,7 +1,7 @@
 // The media module loaded from its file, as the app loads it, and the errors of one that can't be.
 #include "platform/media/media_module.h"
-#include "store/audio_file.h"
-#include "store/ffmpeg_audio_file.h"
+#include "store/audio_files/audio_file.h"
+#include "store/audio_files/ffmpeg_audio_file.h"
 #include "support/captured_output.h"
 #include "support/temp_dir.h"
 #include "video/video_stream_encoder.h"

@@ -1,7 +1,7 @@
-#include "store/audio_mixer.h"
+#include "store/audio_files/audio_mixer.h"
 
 #include "store/audio_fixtures.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 #include "support/temp_dir.h"
 
 #include <QCoreApplication>

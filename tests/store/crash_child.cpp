@@ -3,10 +3,10 @@
 // hands it over: a layer still pending, made just before the save, beside the earlier layers
 // (which the screen's own copy keeps marked pending). Usage: store_crash_child <store root>
 // <sketch id> <family group folder> (each save is published into the family's "audio" folder too)
-#include "store/sorv_store.h"
-#include "store/sorv_tape.h"
-#include "store/take_saver.h"
-#include "store/waveform_layer.h"
+#include "store/model/sorv_tape.h"
+#include "store/model/waveform_layer.h"
+#include "store/sketches/sorv_store.h"
+#include "store/sketches/take_saver.h"
 #include "suite/pellimar_shared.h"
 
 #include <QCoreApplication>

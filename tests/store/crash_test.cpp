@@ -2,11 +2,11 @@
 // must find each file whole in its old or its new state, the description, the tape and its WAV
 // render of one take, a take reported lost exactly when its audio never reached the tape, and no
 // temporary left after a load, in the sketch's folder or the family's.
-#include "store/sorv_store.h"
-#include "store/sorv_tape.h"
-#include "store/suite_publisher.h"
-#include "store/take_saver.h"
-#include "store/tape_writer.h"
+#include "store/model/sorv_tape.h"
+#include "store/model/tape_writer.h"
+#include "store/sketches/sorv_store.h"
+#include "store/sketches/suite_publisher.h"
+#include "store/sketches/take_saver.h"
 #include "store_test_support.h"
 #include "suite/pellimar_shared.h"
 

@@ -2,9 +2,9 @@
 // (the window not shown, a take recording or saving), run one at a time at the lowest priority,
 // and stop when the disk runs low, to be made at a later launch.
 
-#include "store/sorv_store.h"
-#include "store/suite_publisher.h"
-#include "store/take_saver.h"
+#include "store/sketches/sorv_store.h"
+#include "store/sketches/suite_publisher.h"
+#include "store/sketches/take_saver.h"
 #include "store_test_support.h"
 #include "suite/shared_files.h"
 

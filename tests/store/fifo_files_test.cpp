@@ -1,9 +1,9 @@
 // A FIFO (or anything else that is not a regular file) where the store, the family registry,
 // publishing or the capture inbox expects a file: each operation refuses it and finishes at
 // once instead of waiting for a writer that never comes.
-#include "store/capture_inbox.h"
-#include "store/suite_publisher.h"
-#include "store/tape_writer.h"
+#include "store/model/tape_writer.h"
+#include "store/sketches/capture_inbox.h"
+#include "store/sketches/suite_publisher.h"
 #include "store_test_support.h"
 #include "support/fifo_watchdog.h"
 

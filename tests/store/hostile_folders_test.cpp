@@ -1,10 +1,10 @@
 // The store's folder on disk as something else may have left it: links to outside folders,
 // descriptions that share an id or lack one.
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 
 #include "audio_fixtures.h"
-#include "store/suite_publisher.h"
-#include "store/tape_writer.h"
+#include "store/model/tape_writer.h"
+#include "store/sketches/suite_publisher.h"
 #include "store_test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // the field that can't be read is repaired (from the tape, the newest take, or its default) and
 // logged once, the repair is on disk so the next launch finds nothing to repair, and a field
 // this version doesn't read survives every write.
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 
-#include "store/sketch_description.h"
-#include "store/suite_publisher.h"
-#include "store/take_saver.h"
-#include "store/tape_writer.h"
+#include "store/model/tape_writer.h"
+#include "store/sketches/sketch_description.h"
+#include "store/sketches/suite_publisher.h"
+#include "store/sketches/take_saver.h"
 #include "store_test_support.h"
 #include "support/patience.h"
 

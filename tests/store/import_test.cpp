@@ -1,9 +1,9 @@
-#include "store/audio_import.h"
-#include "store/capture_inbox.h"
-#include "store/sorv_store.h"
+#include "store/sketches/audio_import.h"
+#include "store/sketches/capture_inbox.h"
+#include "store/sketches/sorv_store.h"
 
 #include "audio_fixtures.h"
-#include "store/suite_publisher.h"
+#include "store/sketches/suite_publisher.h"
 #include "store_test_support.h"
 #include "support/missing_server.h"
 

@@ -1,4 +1,4 @@
-#include "store/mono_resampler.h"
+#include "store/audio_files/mono_resampler.h"
 
 #include <gtest/gtest.h>
 

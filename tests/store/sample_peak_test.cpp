@@ -1,4 +1,4 @@
-#include "store/sample_peak.h"
+#include "store/model/sample_peak.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "store/sorv_recording.h"
+#include "store/model/sorv_recording.h"
 
 #include "platform/files/atomic_file.h"
 #include "support/temp_dir.h"

@@ -1,5 +1,5 @@
-#include "store/sorv_tape.h"
-#include "store/overview_envelope.h"
+#include "store/model/sorv_tape.h"
+#include "store/model/overview_envelope.h"
 
 #include "support/temp_dir.h"
 

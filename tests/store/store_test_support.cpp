@@ -1,6 +1,6 @@
 #include "store_test_support.h"
 
-#include "store/tape_writer.h"
+#include "store/model/tape_writer.h"
 
 #include <gtest/gtest.h>
 

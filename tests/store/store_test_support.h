@@ -3,8 +3,8 @@
 // Helpers shared by the sketch-store tests: a store on temporary folders with its own family
 // registry, fixture copying, file times, and waiting for the store's background work.
 
-#include "store/sorv_store.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
+#include "store/sketches/sorv_store.h"
 #include "suite/pellimar_shared.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "store/stroke_array.h"
+#include "store/model/stroke_array.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "store/stroke_peaks.h"
+#include "store/model/stroke_peaks.h"
 
 #include <gtest/gtest.h>
 

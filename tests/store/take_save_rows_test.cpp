@@ -1,4 +1,4 @@
-#include "store/take_save_rows.h"
+#include "store/save_status/take_save_rows.h"
 
 #include <gtest/gtest.h>
 

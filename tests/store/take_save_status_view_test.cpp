@@ -1,8 +1,8 @@
 // The status line's QML over a real take saver: a lost take shows its row in the theme's danger
 // colour and a tap acknowledges it. Rendered offscreen to <build>/screenshots/.
-#include "store/sorv_store.h"
-#include "store/take_save_status_model.h"
-#include "store/take_saver.h"
+#include "store/save_status/take_save_status_model.h"
+#include "store/sketches/sorv_store.h"
+#include "store/sketches/take_saver.h"
 #include "suite/pellimar_shared.h"
 
 #include "support/patience.h"

@@ -1,4 +1,4 @@
-#include "store/take_saver.h"
+#include "store/sketches/take_saver.h"
 
 #include "../platform/small_filesystem.h"
 #include "platform/files/atomic_file.h"

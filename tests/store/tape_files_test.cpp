@@ -1,6 +1,6 @@
-#include "store/sorv_tape.h"
-#include "store/tape_reader.h"
-#include "store/tape_writer.h"
+#include "store/model/sorv_tape.h"
+#include "store/model/tape_reader.h"
+#include "store/model/tape_writer.h"
 
 #include "platform/files/atomic_file.h"
 #include "platform/small_filesystem.h"

@@ -2,7 +2,7 @@
 // that does not count, and files that can't be read.
 
 #include "audio_fixtures.h"
-#include "store/waveform_peaks.h"
+#include "store/audio_files/waveform_peaks.h"
 #include "support/temp_dir.h"
 
 #include <sndfile.h>

@@ -1,6 +1,6 @@
 #include "canvas/sim/waterfall_field.h"
 
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 // listing comes back by a queued call; a listing overtaken by a newer read is dropped. Main
 // thread only; time comes from the scheduler.
 
-#include "store/capture_inbox.h"
+#include "store/sketches/capture_inbox.h"
 
 #include <QAbstractListModel>
 #include <QFileSystemWatcher>

@@ -1,7 +1,7 @@
 #include "screens/library/family_rail.h"
 
-#include "store/audio_import.h"
-#include "store/sorv_store.h"
+#include "store/sketches/audio_import.h"
+#include "store/sketches/sorv_store.h"
 
 namespace sorv {
 

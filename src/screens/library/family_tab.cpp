@@ -6,7 +6,7 @@
 #include "screens/library/family_rail.h"
 #include "screens/library/import_pipeline.h"
 #include "kit/preview_player.h"
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 #include "suite/pellimar_shared.h"
 
 #include <QColor>

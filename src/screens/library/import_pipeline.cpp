@@ -6,8 +6,8 @@
 #include "platform/threads/thread_handoff.h"
 #include "screens/library/audio_folder_model.h"
 #include "screens/library/library_notices.h"
-#include "store/audio_import.h"
-#include "store/capture_inbox.h"
+#include "store/sketches/audio_import.h"
+#include "store/sketches/capture_inbox.h"
 #include "suite/suite_entry.h"
 
 #include <QFileInfo>

@@ -11,8 +11,8 @@
 // The pipeline reaches the rest of the library only through `Services`. Main thread only: a
 // source's `run` may leave it for its file work but reports and finishes on it.
 
-#include "store/audio_import.h"
-#include "store/sorv_store.h"
+#include "store/sketches/audio_import.h"
+#include "store/sketches/sorv_store.h"
 
 #include <QObject>
 #include <QString>

@@ -10,7 +10,7 @@
 
 #include "kit/preview_player.h"
 #include "kit/qx_share_sheet_model.h"
-#include "store/sorv_recording.h"
+#include "store/model/sorv_recording.h"
 
 #include <QColor>
 #include <QHash>
@@ -49,7 +49,7 @@ class LibraryController : public QObject {
     Q_MOC_INCLUDE("kit/preview_player.h")
     Q_MOC_INCLUDE("screens/library/library_notices.h")
     Q_MOC_INCLUDE("screens/library/qx_folder_bookmarks.h")
-    Q_MOC_INCLUDE("store/take_save_pullout_model.h")
+    Q_MOC_INCLUDE("store/save_status/take_save_pullout_model.h")
     Q_MOC_INCLUDE("screens/library/import_pipeline.h")
     Q_MOC_INCLUDE("screens/library/capture_list.h")
     Q_MOC_INCLUDE("screens/library/folders_tab.h")

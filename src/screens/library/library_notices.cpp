@@ -1,8 +1,8 @@
 #include "screens/library/library_notices.h"
 
 #include "kit/kit_scheduler.h"
-#include "store/sorv_store.h"
-#include "store/take_saver.h"
+#include "store/sketches/sorv_store.h"
+#include "store/sketches/take_saver.h"
 
 #include <QPointer>
 

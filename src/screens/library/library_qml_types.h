@@ -20,7 +20,7 @@
 #include "screens/library/qx_folder_bookmarks.h"
 #include "screens/library/row_keys.h"
 #include "screens/library/wave_thumb_item.h"
-#include "store/take_save_pullout_model.h"
+#include "store/save_status/take_save_pullout_model.h"
 
 #include <QtQml/qqml.h>
 

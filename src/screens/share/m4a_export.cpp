@@ -2,7 +2,7 @@
 
 #include "platform/media/ffmpeg_handles.h"
 #include "platform/media/media_module.h"
-#include "store/audio_file.h"
+#include "store/audio_files/audio_file.h"
 #include "video/sound_within_full_scale.h"
 
 #include <QFile>

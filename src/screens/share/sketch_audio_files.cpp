@@ -1,8 +1,8 @@
 #include "screens/share/sketch_audio_files.h"
 
 #include "platform/files/safe_name.h"
-#include "store/sorv_tape.h"
-#include "store/tape_writer.h"
+#include "store/model/sorv_tape.h"
+#include "store/model/tape_writer.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "platform/base/folders.h"
 #include "screens/recording/session/recording_session.h"
 #include "screens/share/url_launcher.h"
-#include "store/sorv_store.h"
-#include "store/sorv_tape.h"
-#include "store/take_saver.h"
+#include "store/model/sorv_tape.h"
+#include "store/sketches/sorv_store.h"
+#include "store/sketches/take_saver.h"
 
 #include <QDir>
 #include <QFileInfo>

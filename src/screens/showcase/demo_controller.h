@@ -11,7 +11,7 @@
 #include "kit/haptics.h"
 #include "look/palette.h"
 #include "look/sorv_tweaks.h"
-#include "store/sorv_recording.h"
+#include "store/model/sorv_recording.h"
 
 #include <QColor>
 #include <QObject>

@@ -3,7 +3,7 @@
 // The generated sketches of the design showcase: the demo screen's sketch and the catalogue's
 // thumbnail layers. Pure; any thread.
 
-#include "store/sorv_recording.h"
+#include "store/model/sorv_recording.h"
 
 #include <QUuid>
 

@@ -1,7 +1,7 @@
 #include "canvas/canvas_render.h"
 #include "canvas/row_layout.h"
 #include "look/palette.h"
-#include "store/stroke_peaks.h"
+#include "store/model/stroke_peaks.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "canvas/sim/bird_swarm.h"
 #include "canvas/sim/block_wall.h"
 #include "canvas/sim/waterfall_field.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The waterfall analysis running on a worker and landing on the right take.
 
 #include "canvas/waterfall_analysis.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 
 #include <QSignalSpy>
 

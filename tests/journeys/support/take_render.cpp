@@ -2,8 +2,8 @@
 
 #include "app/sorv_app.h"
 #include "journeys/support/journey_app.h"
-#include "store/audio_file.h"
-#include "store/sorv_store.h"
+#include "store/audio_files/audio_file.h"
+#include "store/sketches/sorv_store.h"
 
 #include <algorithm>
 #include <cmath>

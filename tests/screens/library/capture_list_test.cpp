@@ -9,7 +9,7 @@
 #include "../../store/audio_fixtures.h"
 #include "screens/library/capture_list.h"
 #include "screens/library/import_pipeline.h"
-#include "store/audio_import.h"
+#include "store/sketches/audio_import.h"
 #include "support/temp_dir.h"
 
 #include <QDir>

@@ -11,7 +11,7 @@
 #include "platform/audio/audio_device.h"
 #include "screens/library/capture_list.h"
 #include "screens/library/import_pipeline.h"
-#include "store/audio_file.h"
+#include "store/audio_files/audio_file.h"
 #include "support/live_jack.h"
 #include "support/patience.h"
 

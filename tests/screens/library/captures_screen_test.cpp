@@ -11,7 +11,7 @@
 #include "screens/library/capture_list.h"
 #include "screens/library/folders_tab.h"
 #include "screens/library/import_pipeline.h"
-#include "store/capture_inbox.h"
+#include "store/sketches/capture_inbox.h"
 #include "support/qml_items.h"
 #include "support/temp_dir.h"
 #include "support/screenshots.h"

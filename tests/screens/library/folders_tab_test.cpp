@@ -9,7 +9,7 @@
 #include "screens/library/import_pipeline.h"
 #include "screens/library/library_notices.h"
 #include "screens/library/qx_folder_bookmarks.h"
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 #include "suite/pellimar_shared.h"
 #include "support/patience.h"
 #include "support/temp_dir.h"

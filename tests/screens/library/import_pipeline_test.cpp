@@ -6,7 +6,7 @@
 #include "platform/files/json_coding.h"
 #include "screens/library/import_pipeline.h"
 #include "screens/library/library_notices.h"
-#include "store/audio_import.h"
+#include "store/sketches/audio_import.h"
 #include "suite/suite_entry.h"
 
 #include <QSignalSpy>

@@ -9,7 +9,7 @@
 
 #include "../../store/store_test_support.h"
 #include "look/sorv_tweaks.h"
-#include "store/waveform_layer.h"
+#include "store/model/waveform_layer.h"
 #include "support/screenshots.h"
 #include "support/patience.h"
 

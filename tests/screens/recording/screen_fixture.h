@@ -13,9 +13,9 @@
 #include "screens/recording/shell/recording_status.h"
 #include "session_fixture.h"
 #include "social/social_poster.h"
-#include "store/sorv_store.h"
-#include "store/sorv_tape.h"
-#include "store/take_saver.h"
+#include "store/model/sorv_tape.h"
+#include "store/sketches/sorv_store.h"
+#include "store/sketches/take_saver.h"
 #include "support/held_offloads.h"
 
 #include <gtest/gtest.h>

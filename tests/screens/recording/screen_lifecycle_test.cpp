@@ -6,7 +6,7 @@
 #include "screens/recording/canvas/recording_canvas.h"
 #include "screens/recording/controls/transport_controls.h"
 #include "screens/recording/shell/intent_arm.h"
-#include "store/take_save_pullout_model.h"
+#include "store/save_status/take_save_pullout_model.h"
 #include "support/patience.h"
 
 #include <QFileInfo>

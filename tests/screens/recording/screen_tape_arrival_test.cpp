@@ -6,7 +6,7 @@
 #include "screens/recording/session/playback_gain.h"
 #include "screens/recording/session/tape_arrival.h"
 #include "screens/recording/controls/transport_controls.h"
-#include "store/tape_reader.h"
+#include "store/model/tape_reader.h"
 #include "support/temp_dir.h"
 
 #include <QCoreApplication>

@@ -13,7 +13,7 @@
 #include "screens/recording/shell/recording_screens.h"
 #include "screens/settings/settings_environment.h"
 #include "screens/settings/settings_qml_types.h"
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"

@@ -7,8 +7,8 @@
 #include "engine_harness.h"
 #include "look/sorv_tweaks.h"
 #include "screens/recording/session/recording_session.h"
-#include "store/sorv_store.h"
-#include "store/take_saver.h"
+#include "store/sketches/sorv_store.h"
+#include "store/sketches/take_saver.h"
 #include "suite/pellimar_shared.h"
 #include "support/held_offloads.h"
 

@@ -5,7 +5,7 @@
 #include "screens/recording/session/playback_gain.h"
 #include "screens/recording/session/take_strokes.h"
 #include "screens/recording/session/timeline_mapping.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 
 #include <gtest/gtest.h>
 

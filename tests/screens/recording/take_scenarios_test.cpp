@@ -1,7 +1,7 @@
 // Whole takes through the real render core, block by block, in virtual time.
 #include "session_fixture.h"
 
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 #include "support/patience.h"
 
 #include <gtest/gtest.h>

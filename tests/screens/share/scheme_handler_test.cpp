@@ -1,7 +1,7 @@
 // The sibling hand-off through the desktop's real URL handling: a handler for the sibling's
 // scheme registered with xdg-mime in temporary XDG folders receives the hand-off URL.
 #include "share_fixture.h"
-#include "store/audio_file.h"
+#include "store/audio_files/audio_file.h"
 
 #include <QFile>
 #include <QProcess>

@@ -6,9 +6,9 @@
 #include "screens/share/sketch_audio_files.h"
 #include "screens/share/url_launcher.h"
 #include "social/qx_social_jpeg.h"
-#include "store/audio_file.h"
-#include "store/sorv_tape.h"
-#include "store/tape_writer.h"
+#include "store/audio_files/audio_file.h"
+#include "store/model/sorv_tape.h"
+#include "store/model/tape_writer.h"
 #include "support/temp_dir.h"
 
 #include <QFileInfo>

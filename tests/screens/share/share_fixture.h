@@ -13,7 +13,7 @@
 #include "social/qx_social_drop.h"
 #include "social/social_fakes.h"
 #include "social/social_poster.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 #include "support/manual_scheduler.h"
 
 #include <QSemaphore>

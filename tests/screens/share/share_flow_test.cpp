@@ -4,7 +4,7 @@
 #include "screens/share/post_media_render.h"
 #include "screens/share/sign_in_form.h"
 #include "share_fixture.h"
-#include "store/audio_file.h"
+#include "store/audio_files/audio_file.h"
 #include "support/patience.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "look/palette.h"
 #include "screens/showcase/design_catalogue.h"
 #include "screens/showcase/showcase_texts.h"
-#include "store/sorv_recording.h"
+#include "store/model/sorv_recording.h"
 
 #include <QSignalSpy>
 

@@ -4,7 +4,7 @@
 #include "kit/haptics.h"
 #include "look/palette.h"
 #include "screens/recording/session/recording_session.h"
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 
 namespace sorv {
 

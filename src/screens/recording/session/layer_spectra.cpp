@@ -1,7 +1,7 @@
 #include "screens/recording/session/layer_spectra.h"
 
 #include "screens/recording/session/recording_session.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 
 #include <QPointer>
 

@@ -6,9 +6,9 @@
 #include "platform/base/event_log.h"
 #include "platform/threads/thread_handoff.h"
 #include "screens/recording/session/playback_gain.h"
-#include "store/sorv_store.h"
-#include "store/sorv_tape.h"
-#include "store/tape_reader.h"
+#include "store/model/sorv_tape.h"
+#include "store/model/tape_reader.h"
+#include "store/sketches/sorv_store.h"
 
 #include <QCoreApplication>
 #include <QSettings>

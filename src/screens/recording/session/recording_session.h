@@ -34,7 +34,7 @@
 #include "screens/recording/session/sketch_clearing.h"
 #include "screens/recording/session/take_recorder.h"
 #include "screens/recording/session/tape_arrival.h"
-#include "store/sorv_recording.h"
+#include "store/model/sorv_recording.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "audio/sorv_audio_engine.h"
 #include "screens/recording/session/recording_session.h"
 #include "screens/recording/session/playback_gain.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 
 #include <algorithm>
 

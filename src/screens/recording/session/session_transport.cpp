@@ -2,7 +2,7 @@
 
 #include "audio/sorv_audio_engine.h"
 #include "screens/recording/session/recording_session.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 
 #include <algorithm>
 

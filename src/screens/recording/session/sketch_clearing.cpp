@@ -2,8 +2,8 @@
 
 #include "audio/sorv_audio_engine.h"
 #include "screens/recording/session/recording_session.h"
-#include "store/sorv_store.h"
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
+#include "store/sketches/sorv_store.h"
 
 namespace sorv {
 

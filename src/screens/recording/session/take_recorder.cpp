@@ -3,9 +3,9 @@
 #include "audio/sorv_audio_engine.h"
 #include "screens/recording/session/recording_session.h"
 #include "screens/recording/session/take_strokes.h"
-#include "store/sorv_store.h"
-#include "store/sorv_tape.h"
-#include "store/take_saver.h"
+#include "store/model/sorv_tape.h"
+#include "store/sketches/sorv_store.h"
+#include "store/sketches/take_saver.h"
 
 #include <QPointer>
 

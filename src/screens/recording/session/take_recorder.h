@@ -12,7 +12,7 @@
 // session's scheduler and take saver, wiping an overtaken take's tape through its offload; every
 // continuation checks that the recorder and the engine still exist.
 
-#include "store/sorv_recording.h"
+#include "store/model/sorv_recording.h"
 
 #include <QObject>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #include "screens/recording/session/take_strokes.h"
 
-#include "store/sorv_tape.h"
+#include "store/model/sorv_tape.h"
 
 #include <algorithm>
 #include <cmath>

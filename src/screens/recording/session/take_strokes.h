@@ -3,7 +3,7 @@
 // The strokes of a take's segment that brought no level batch, measured from the tape itself.
 // Pure; any thread (the tape's recorded frames only).
 
-#include "store/waveform_stroke.h"
+#include "store/model/waveform_stroke.h"
 
 #include <cstdint>
 #include <utility>

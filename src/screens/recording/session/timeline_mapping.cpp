@@ -1,6 +1,6 @@
 #include "screens/recording/session/timeline_mapping.h"
 
-#include "store/stroke_peaks.h"
+#include "store/model/stroke_peaks.h"
 #include "look/palette.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // position). Pure functions of a snapshot of the screen and the engine; any thread.
 
 #include "look/rgba.h"
-#include "store/waveform_layer.h"
+#include "store/model/waveform_layer.h"
 
 #include <QList>
 

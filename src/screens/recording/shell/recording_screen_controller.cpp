@@ -16,7 +16,7 @@
 #include "screens/settings/session_settings_controller.h"
 #include "screens/share/share_controller.h"
 #include "screens/video/video_screen_controller.h"
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 
 #include <QPointer>
 

@@ -27,7 +27,7 @@
 #include "screens/recording/shell/screen_ownership.h"
 #include "screens/recording/shell/sheet_presenter.h"
 #include "screens/share/share_services.h"
-#include "store/sorv_recording.h"
+#include "store/model/sorv_recording.h"
 
 #include <QMetaObject>
 #include <QObject>

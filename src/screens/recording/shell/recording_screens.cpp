@@ -1,7 +1,7 @@
 #include "screens/recording/shell/recording_screens.h"
 
 #include "screens/recording/shell/recording_screen_controller.h"
-#include "store/sorv_store.h"
+#include "store/sketches/sorv_store.h"
 
 #include <QUuid>
 

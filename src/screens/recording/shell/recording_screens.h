@@ -8,7 +8,7 @@
 //
 // Threads: main thread only.
 
-#include "store/sorv_recording.h"
+#include "store/model/sorv_recording.h"
 
 #include <QObject>
 #include <QString>

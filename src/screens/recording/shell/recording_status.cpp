@@ -2,9 +2,9 @@
 
 #include "audio/sorv_audio_engine.h"
 #include "screens/recording/session/recording_session.h"
-#include "store/sorv_store.h"
-#include "store/take_save_status_model.h"
-#include "store/take_saver.h"
+#include "store/save_status/take_save_status_model.h"
+#include "store/sketches/sorv_store.h"
+#include "store/sketches/take_saver.h"
 
 namespace sorv {
 

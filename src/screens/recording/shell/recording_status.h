@@ -63,7 +63,7 @@ EngineCardFace engineCardFace(EngineCard card);
 
 class RecordingStatus : public QObject {
     Q_OBJECT
-    Q_MOC_INCLUDE("store/take_save_status_model.h")
+    Q_MOC_INCLUDE("store/save_status/take_save_status_model.h")
     // "", "downBusy", "downFailed", "serverGone", "starved", "renderHung", "waiting", "waitingForServer",
     // "unreadable", "unwritable", "inputGone", "refused" or "cut".
     Q_PROPERTY(QString engineCard READ engineCardName NOTIFY changed)

@@ -8,8 +8,8 @@
 #include "platform/motion/motion_manager.h"
 #include "screens/recording/canvas/recording_canvas.h"
 #include "screens/recording/session/recording_session.h"
-#include "store/sorv_store.h"
-#include "store/take_saver.h"
+#include "store/sketches/sorv_store.h"
+#include "store/sketches/take_saver.h"
 
 #include <QPointer>
 

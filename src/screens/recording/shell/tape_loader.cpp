@@ -4,12 +4,12 @@
 #include "platform/threads/thread_handoff.h"
 #include "screens/recording/session/recording_session.h"
 #include "screens/recording/session/tape_arrival.h"
-#include "store/overview_envelope.h"
-#include "store/sorv_store.h"
-#include "store/sorv_tape.h"
-#include "store/take_saver.h"
-#include "store/tape_reader.h"
-#include "store/tape_writer.h"
+#include "store/model/overview_envelope.h"
+#include "store/model/sorv_tape.h"
+#include "store/model/tape_reader.h"
+#include "store/model/tape_writer.h"
+#include "store/sketches/sorv_store.h"
+#include "store/sketches/take_saver.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

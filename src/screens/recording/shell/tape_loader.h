@@ -17,7 +17,7 @@
 // loader is gone, the visit has ended or the sketch was cleared (TapeArrival::abandon), and what
 // it read is dropped.
 
-#include "store/waveform_stroke.h"
+#include "store/model/waveform_stroke.h"
 
 #include <QObject>
 #include <QString>
