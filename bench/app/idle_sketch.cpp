@@ -6,7 +6,7 @@
 // start reaches at once.
 //   bench_idle_sketch [vibe] [2|5|30] [loop]
 
-#include "canvas/synthetic_scene.h"
+#include "canvas/painters/synthetic_scene.h"
 #include "store/model/sorv_recording.h"
 #include "store/model/sorv_tape.h"
 #include "store/model/tape_writer.h"

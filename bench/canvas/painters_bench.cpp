@@ -6,14 +6,14 @@
 // with a take recording, its committed layers from the calm layer cache. Prints "name: value ms"
 // lines of the mean wall time per paint.
 
-#include "canvas/calm_layer_cache.h"
-#include "canvas/canvas_render.h"
-#include "canvas/cursor_feel.h"
-#include "canvas/leaf_juice.h"
-#include "canvas/sequential_paint.h"
-#include "canvas/shape_recorder.h"
-#include "canvas/strip_paint.h"
-#include "canvas/synthetic_scene.h"
+#include "canvas/painters/calm_layer_cache.h"
+#include "canvas/painters/canvas_render.h"
+#include "canvas/painters/cursor_feel.h"
+#include "canvas/painters/leaf_juice.h"
+#include "canvas/painters/sequential_paint.h"
+#include "canvas/painters/shape_recorder.h"
+#include "canvas/painters/strip_paint.h"
+#include "canvas/painters/synthetic_scene.h"
 
 #include <QGuiApplication>
 #include <QImage>

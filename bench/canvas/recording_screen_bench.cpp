@@ -12,10 +12,10 @@
 // a first one has built the tables and caches the others keep (meadow's first frame costs as much
 // as six later ones): timed in, it would weigh on the mean by how few frames the run holds.
 
-#include "canvas/canvas_render.h"
-#include "canvas/cursor_feel.h"
-#include "canvas/strip_paint.h"
-#include "canvas/synthetic_scene.h"
+#include "canvas/painters/canvas_render.h"
+#include "canvas/painters/cursor_feel.h"
+#include "canvas/painters/strip_paint.h"
+#include "canvas/painters/synthetic_scene.h"
 #include "support/offscreen_main.h"
 #include "support/one_core.h"
 

@@ -21,15 +21,15 @@
 // pictures shown per second ("canvas_fps") and the time each took to paint ("canvas_paint").
 //   bench_canvas_scene_graph [frames] [mesh|painted|recording|continuous]
 
-#include "canvas/brush_waveform_view.h"
-#include "canvas/canvas_frame_painter.h"
-#include "canvas/canvas_mesh.h"
-#include "canvas/canvas_mesh_item.h"
-#include "canvas/canvas_render.h"
-#include "canvas/canvas_scene_item.h"
-#include "canvas/layer_meshes.h"
-#include "canvas/scene_mesh.h"
-#include "canvas/synthetic_scene.h"
+#include "canvas/painters/canvas_mesh.h"
+#include "canvas/painters/canvas_render.h"
+#include "canvas/painters/layer_meshes.h"
+#include "canvas/painters/scene_mesh.h"
+#include "canvas/painters/synthetic_scene.h"
+#include "canvas/view/brush_waveform_view.h"
+#include "canvas/view/canvas_frame_painter.h"
+#include "canvas/view/canvas_mesh_item.h"
+#include "canvas/view/canvas_scene_item.h"
 #include "look/palette.h"
 
 #include <QElapsedTimer>

@@ -4,10 +4,10 @@
 // plus the copy it takes on the main thread). Prints "name: value ms" lines of the mean wall
 // time.
 
-#include "canvas/canvas_render.h"
-#include "canvas/sim/waterfall_field.h"
-#include "canvas/synthetic_scene.h"
-#include "canvas/waveform_preview.h"
+#include "canvas/painters/canvas_render.h"
+#include "canvas/painters/synthetic_scene.h"
+#include "canvas/painters/waveform_preview.h"
+#include "canvas/scene_sim/waterfall_field.h"
 #include "store/model/sorv_tape.h"
 #include "support/offscreen_main.h"
 #include "support/one_core.h"

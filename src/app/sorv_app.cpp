@@ -4,7 +4,7 @@
 #include "audio/midi/sorv_midi.h"
 #include "audio/sorv_audio_engine.h"
 #include "audio/stored_engine_persistence.h"
-#include "canvas/sim/waterfall_field.h"
+#include "canvas/scene_sim/waterfall_field.h"
 #include "kit/desktop_motion_watch.h"
 #include "kit/editing_focus.h"
 #include "kit/kit_qml_types.h"

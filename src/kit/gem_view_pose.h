@@ -4,7 +4,7 @@
 // pose under Reduce Motion (soft halo), or a turn every `period` seconds and a bob every 2.2 s
 // from absolute time (soft halo), so two gems with one period turn in step.
 
-#include "canvas/qx_diamond.h"
+#include "canvas/painters/qx_diamond.h"
 
 #include <optional>
 

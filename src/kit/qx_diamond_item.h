@@ -5,7 +5,7 @@
 // Threads: GUI thread, except paint(), which the scene graph calls on its render thread while the
 // GUI thread waits.
 
-#include "canvas/qx_diamond.h"
+#include "canvas/painters/qx_diamond.h"
 
 #include <QColor>
 #include <QQuickPaintedItem>

@@ -1,6 +1,6 @@
 #include "kit/sketch_preview_item.h"
 
-#include "canvas/waveform_preview.h"
+#include "canvas/painters/waveform_preview.h"
 #include "kit/assign_if_changed.h"
 #include "look/rgba.h"
 

@@ -5,7 +5,7 @@
 // from its corners, blended source-over (the colours are premultiplied, as the scene graph's
 // are). `img` is ARGB32 premultiplied. For the canvas's mesh tests.
 
-#include "canvas/canvas_mesh.h"
+#include "canvas/painters/canvas_mesh.h"
 
 #include <QImage>
 

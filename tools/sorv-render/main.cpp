@@ -8,9 +8,9 @@
 // plain one, and --gem-reveal E draws it E seconds into its dither-in arrival; --strips paints the
 // main canvas in strips on every core, as the window's painted path does.
 
-#include "canvas/canvas_render.h"
-#include "canvas/strip_paint.h"
-#include "canvas/synthetic_scene.h"
+#include "canvas/painters/canvas_render.h"
+#include "canvas/painters/strip_paint.h"
+#include "canvas/painters/synthetic_scene.h"
 #include "look/palette.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "screens/share/post_still.h"
 
-#include "canvas/waveform_preview.h"
+#include "canvas/painters/waveform_preview.h"
 #include "look/palette.h"
 
 #include <QPainter>

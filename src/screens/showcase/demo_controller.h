@@ -6,7 +6,7 @@
 // change for the rest of the run. The canvas reads it as its source and calls sweepTick on every
 // frame. Main thread only.
 
-#include "canvas/brush_waveform_source.h"
+#include "canvas/painters/brush_waveform_source.h"
 #include "canvas/sim/wake_field.h"
 #include "kit/haptics.h"
 #include "look/palette.h"

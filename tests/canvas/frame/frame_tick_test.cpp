@@ -1,8 +1,8 @@
 // The frame tick's order and per-vibe gating through a spy of its steps, the wall's reset and
 // step lengths, the auto-zoom and the easing, and the real steps on the simulations.
 
-#include "canvas/frame_tick.h"
-#include "canvas/simulation_steps.h"
+#include "canvas/frame_tick/frame_tick.h"
+#include "canvas/frame_tick/simulation_steps.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The camera's gesture handlers: pinch limits, compounding and the calm anchor, the two-finger
 // pan and the pointer scroll, non-finite input, and what the canvas is handed.
 
-#include "canvas/zoom_pan_camera.h"
+#include "canvas/frame_tick/zoom_pan_camera.h"
 
 #include <gtest/gtest.h>
 

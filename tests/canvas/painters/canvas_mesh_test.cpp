@@ -2,10 +2,10 @@
 // pixel, colours interpolated from the corners), cover the layers' shapes with their colours,
 // in their order, with edges antialiased by the mesh's own fringe.
 
-#include "canvas/canvas_mesh.h"
-#include "canvas/canvas_render.h"
-#include "canvas/shape_sink.h"
-#include "canvas/synthetic_scene.h"
+#include "canvas/painters/canvas_mesh.h"
+#include "canvas/painters/canvas_render.h"
+#include "canvas/painters/shape_sink.h"
+#include "canvas/painters/synthetic_scene.h"
 #include "support/mesh_raster.h"
 #include "support/picture_difference.h"
 #include "painter_test_scene.h"

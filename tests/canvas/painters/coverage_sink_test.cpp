@@ -4,8 +4,8 @@
 // through a scaled camera at two pixel ratios) painted over a translucent background, and the
 // painter kept for everything when the sink can't write the pixels itself.
 
-#include "canvas/coverage_sink.h"
-#include "canvas/scene_sink.h"
+#include "canvas/painters/coverage_sink.h"
+#include "canvas/painters/scene_sink.h"
 
 #include <QImage>
 #include <QPainter>

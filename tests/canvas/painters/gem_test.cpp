@@ -1,7 +1,7 @@
-#include "canvas/cursor_feel.h"
-#include "canvas/qx_diamond.h"
-#include "canvas/scene_painters.h"
-#include "canvas/starfield.h"
+#include "canvas/painters/cursor_feel.h"
+#include "canvas/painters/qx_diamond.h"
+#include "canvas/painters/scene_painters.h"
+#include "canvas/painters/starfield.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,8 +1,8 @@
 // The canvas gesture's state machine at sub-point precision, which synthetic window events
 // (whole points) cannot reach.
 
-#include "canvas/brush_waveform_state.h"
-#include "canvas/canvas_gesture.h"
+#include "canvas/painters/brush_waveform_state.h"
+#include "canvas/painters/canvas_gesture.h"
 
 #include <gtest/gtest.h>
 

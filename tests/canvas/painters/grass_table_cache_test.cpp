@@ -3,8 +3,8 @@
 // and once a long take's waveform changes under the same strokes' count (which of its blades
 // stand for the others follows their loudness).
 
-#include "canvas/canvas_render.h"
-#include "canvas/grass_table_cache.h"
+#include "canvas/painters/canvas_render.h"
+#include "canvas/painters/grass_table_cache.h"
 #include "painter_test_scene.h"
 
 #include <QImage>

@@ -1,9 +1,9 @@
 // Properties of rendered canvases: where paint lands, what changes nothing, determinism,
 // additive blending and culling.
 
-#include "canvas/canvas_render.h"
-#include "canvas/leaf_juice.h"
-#include "canvas/synthetic_scene.h"
+#include "canvas/painters/canvas_render.h"
+#include "canvas/painters/leaf_juice.h"
+#include "canvas/painters/synthetic_scene.h"
 #include "painter_test_scene.h"
 
 #include <QImage>

@@ -2,9 +2,9 @@
 // parts on a pool give the very same triangles in the same order, and a still calm layer keeps
 // its triangles exactly while its shapes stay the same.
 
-#include "canvas/canvas_render.h"
-#include "canvas/layer_meshes.h"
-#include "canvas/synthetic_scene.h"
+#include "canvas/painters/canvas_render.h"
+#include "canvas/painters/layer_meshes.h"
+#include "canvas/painters/synthetic_scene.h"
 #include "painter_test_scene.h"
 
 #include <QThreadPool>

@@ -1,5 +1,5 @@
-#include "canvas/canvas_render.h"
-#include "canvas/row_layout.h"
+#include "canvas/painters/canvas_render.h"
+#include "canvas/painters/row_layout.h"
 #include "look/palette.h"
 #include "store/model/stroke_peaks.h"
 

@@ -1,4 +1,4 @@
-#include "canvas/leaf_juice.h"
+#include "canvas/painters/leaf_juice.h"
 
 #include <QImage>
 #include <QPainter>

@@ -2,9 +2,9 @@
 // as a short sketch's when the tape is 30 times longer, whole or zoomed in, and leaving out the
 // shapes off screen changes no pixel of a long sketch either.
 
-#include "canvas/canvas_render.h"
-#include "canvas/shape_sink.h"
-#include "canvas/synthetic_scene.h"
+#include "canvas/painters/canvas_render.h"
+#include "canvas/painters/shape_sink.h"
+#include "canvas/painters/synthetic_scene.h"
 #include "painter_test_scene.h"
 
 #include <QImage>

@@ -4,7 +4,7 @@
 // seconds since 2001, the canvas's clock), the row styles a picture of rows covers, and a scene
 // stepped to one frame.
 
-#include "canvas/synthetic_scene.h"
+#include "canvas/painters/synthetic_scene.h"
 #include "look/sorv_vibe.h"
 
 namespace sorv::painter_test {

@@ -2,9 +2,9 @@
 // still pass on that side, painted again only when what it shows changes; the moving part,
 // handed to a shape sink, is what the painter draws over it.
 
-#include "canvas/canvas_mesh.h"
-#include "canvas/rows_still_picture.h"
-#include "canvas/synthetic_scene.h"
+#include "canvas/painters/canvas_mesh.h"
+#include "canvas/painters/rows_still_picture.h"
+#include "canvas/painters/synthetic_scene.h"
 #include "look/palette.h"
 #include "support/mesh_raster.h"
 #include "support/picture_difference.h"

@@ -2,7 +2,7 @@
 // at every width the scenes use; shapes keep their order around images, follow the sink's
 // transforms, and are left out only when wholly outside the item.
 
-#include "canvas/scene_mesh.h"
+#include "canvas/painters/scene_mesh.h"
 
 #include <QImage>
 #include <QPainter>

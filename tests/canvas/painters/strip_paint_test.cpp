@@ -2,12 +2,12 @@
 // same pixels, strips on a pool match the whole paint, and the calm layer cache repaints
 // exactly when the committed layers' shapes change.
 
-#include "canvas/calm_layer_cache.h"
-#include "canvas/canvas_render.h"
-#include "canvas/coverage_sink.h"
-#include "canvas/shape_recorder.h"
-#include "canvas/strip_paint.h"
-#include "canvas/synthetic_scene.h"
+#include "canvas/painters/calm_layer_cache.h"
+#include "canvas/painters/canvas_render.h"
+#include "canvas/painters/coverage_sink.h"
+#include "canvas/painters/shape_recorder.h"
+#include "canvas/painters/strip_paint.h"
+#include "canvas/painters/synthetic_scene.h"
 #include "support/picture_difference.h"
 #include "painter_test_scene.h"
 

@@ -1,14 +1,14 @@
 // What the scenes, the card waveform and the timeline strip put on an image: what a scene draws
 // past its band, colour samples at known places, short stored rows, the strip's drag table.
 
-#include "canvas/canvas_render.h"
-#include "canvas/scene_styles.h"
-#include "canvas/sim/bird_swarm.h"
-#include "canvas/sim/block_wall.h"
-#include "canvas/sim/waterfall_field.h"
-#include "canvas/synthetic_scene.h"
-#include "canvas/waterfall_timeline.h"
-#include "canvas/waveform_preview.h"
+#include "canvas/painters/canvas_render.h"
+#include "canvas/painters/scene_styles.h"
+#include "canvas/painters/synthetic_scene.h"
+#include "canvas/painters/waterfall_timeline.h"
+#include "canvas/painters/waveform_preview.h"
+#include "canvas/scene_sim/bird_swarm.h"
+#include "canvas/scene_sim/block_wall.h"
+#include "canvas/scene_sim/waterfall_field.h"
 
 #include <QImage>
 #include <QPainter>

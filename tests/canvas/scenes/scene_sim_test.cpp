@@ -1,9 +1,9 @@
 // The drive, wall and waterfall simulations: bird bounds and pauses, the wall's knock-and-heal
 // rules, the waterfall grid and the take analysis on real audio.
 
-#include "canvas/sim/bird_swarm.h"
-#include "canvas/sim/block_wall.h"
-#include "canvas/sim/waterfall_field.h"
+#include "canvas/scene_sim/bird_swarm.h"
+#include "canvas/scene_sim/block_wall.h"
+#include "canvas/scene_sim/waterfall_field.h"
 #include "store/model/sorv_tape.h"
 
 #include <gtest/gtest.h>

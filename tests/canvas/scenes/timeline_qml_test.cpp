@@ -1,7 +1,7 @@
 // The timeline strip's QML file loads from the source tree on the offscreen platform and
 // reports drags.
 
-#include "canvas/waterfall_timeline_item.h"
+#include "canvas/view/waterfall_timeline_item.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
 

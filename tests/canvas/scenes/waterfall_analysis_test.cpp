@@ -1,6 +1,6 @@
 // The waterfall analysis running on a worker and landing on the right take.
 
-#include "canvas/waterfall_analysis.h"
+#include "canvas/waterfall_analysis/waterfall_analysis.h"
 #include "store/model/sorv_tape.h"
 
 #include <QSignalSpy>

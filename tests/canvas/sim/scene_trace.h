@@ -3,8 +3,8 @@
 // Every simulation of the recording screen, stepped by the screen's own frame tick, for the
 // determinism test and the frame-tick benchmark.
 
-#include "canvas/frame_tick.h"
-#include "canvas/simulation_steps.h"
+#include "canvas/frame_tick/frame_tick.h"
+#include "canvas/frame_tick/simulation_steps.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // land in nodes of at most kMaxVertices each, in order and whole, whether copied on a pool or on
 // the calling thread.
 
-#include "canvas/canvas_node.h"
+#include "canvas/view/canvas_node.h"
 
 #include <QColor>
 #include <QThreadPool>

@@ -3,7 +3,7 @@
 // `never` none; and the "canvas.path" line says so, naming the style only where the path depends
 // on it.
 
-#include "canvas/canvas_path.h"
+#include "canvas/view/canvas_path.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // the scene styles in two tables, and a style switch in one window; and, on a table of their own, the layers over the canvas (leaf
 // pops held at one date, loop, cursors).
 
-#include "canvas/canvas_render.h"
-#include "canvas/synthetic_scene.h"
+#include "canvas/painters/canvas_render.h"
+#include "canvas/painters/synthetic_scene.h"
 #include "look/palette.h"
 
 #include <cmath>

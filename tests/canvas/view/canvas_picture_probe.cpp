@@ -11,11 +11,11 @@
 // Without real-gpu-only every style is drawn on an emulated GPU (llvmpipe) too; with it the view
 // chooses per style.
 
-#include "canvas/brush_waveform_view.h"
-#include "canvas/canvas_mesh_item.h"
-#include "canvas/canvas_scene_item.h"
-#include "canvas/synthetic_scene.h"
+#include "canvas/painters/synthetic_scene.h"
+#include "canvas/view/brush_waveform_view.h"
+#include "canvas/view/canvas_mesh_item.h"
 #include "canvas/view/canvas_picture_cases.h"
+#include "canvas/view/canvas_scene_item.h"
 #include "look/palette.h"
 #include "support/patience.h"
 

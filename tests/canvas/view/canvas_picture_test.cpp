@@ -19,7 +19,7 @@
 // sparks fade out through a one-pixel fringe rather than the painter's antialiasing, so their
 // tips may differ.
 
-#include "canvas/canvas_render.h"
+#include "canvas/painters/canvas_render.h"
 #include "canvas/view/canvas_picture_cases.h"
 #include "look/palette.h"
 #include "support/missing_server.h"

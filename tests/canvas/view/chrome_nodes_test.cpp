@@ -2,8 +2,8 @@
 // scene graph: chrome that appears after the canvas was first drawn lands on the canvas, wherever
 // the canvas stands in the window.
 
-#include "canvas/brush_waveform_view.h"
-#include "canvas/canvas_render.h"
+#include "canvas/painters/canvas_render.h"
+#include "canvas/view/brush_waveform_view.h"
 #include "support/patience.h"
 
 #include <QQuickWindow>

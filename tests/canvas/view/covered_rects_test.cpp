@@ -2,7 +2,7 @@
 // each carries the share of its pixels the rectangle covers (what the painter's antialiasing
 // gives a border pixel), on whole and fractional display scales.
 
-#include "canvas/covered_rects.h"
+#include "canvas/view/covered_rects.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // state, simulations included, of the step it was started from, however far the simulations
 // have been stepped while it painted.
 
-#include "canvas/brush_waveform_source.h"
-#include "canvas/brush_waveform_view.h"
-#include "canvas/canvas_frame_painter.h"
-#include "canvas/strip_paint.h"
-#include "canvas/synthetic_scene.h"
+#include "canvas/painters/brush_waveform_source.h"
+#include "canvas/painters/strip_paint.h"
+#include "canvas/painters/synthetic_scene.h"
+#include "canvas/view/brush_waveform_view.h"
+#include "canvas/view/canvas_frame_painter.h"
 #include "support/patience.h"
 
 #include <QDeadlineTimer>

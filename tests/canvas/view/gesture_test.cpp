@@ -1,12 +1,12 @@
 // The canvas gesture and the loop grips through synthetic mouse and touch events on an
 // offscreen window, and the view's timelines.
 
-#include "canvas/brush_waveform_view.h"
-#include "canvas/cursor_feel.h"
-#include "canvas/cursor_overlay_item.h"
-#include "canvas/leaf_juice.h"
-#include "canvas/leaf_pop_item.h"
-#include "canvas/loop_marker_handle.h"
+#include "canvas/painters/cursor_feel.h"
+#include "canvas/painters/leaf_juice.h"
+#include "canvas/view/brush_waveform_view.h"
+#include "canvas/view/cursor_overlay_item.h"
+#include "canvas/view/leaf_pop_item.h"
+#include "canvas/view/loop_marker_handle.h"
 #include "support/frames.h"
 
 #include <QPointingDevice>

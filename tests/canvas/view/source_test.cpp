@@ -1,10 +1,10 @@
 // The canvas reads its state from its source: once when the source is set, then on every
 // frame after the tick (so what the owner stepped on the tick shows in that frame).
 
-#include "canvas/brush_waveform_source.h"
-#include "canvas/brush_waveform_view.h"
-#include "canvas/canvas_chrome_item.h"
-#include "canvas/loop_marker_handle.h"
+#include "canvas/painters/brush_waveform_source.h"
+#include "canvas/view/brush_waveform_view.h"
+#include "canvas/view/canvas_chrome_item.h"
+#include "canvas/view/loop_marker_handle.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>

@@ -3,7 +3,7 @@
 // the canvas is handed.
 
 #include "audio/sorv_audio_engine.h"
-#include "canvas/canvas_simulations.h"
+#include "canvas/painters/canvas_simulations.h"
 #include "platform/motion/motion_manager.h"
 #include "screens/recording/canvas/recording_canvas.h"
 #include "session_fixture.h"

@@ -4,10 +4,10 @@
 // by mouse, the screen's keys, and the timelines sleeping while nothing moves (in virtual time).
 
 #include "audio/sorv_audio_engine.h"
-#include "canvas/brush_waveform_view.h"
-#include "canvas/canvas_simulations.h"
-#include "canvas/cursor_overlay_item.h"
-#include "canvas/synthetic_scene.h"
+#include "canvas/painters/canvas_simulations.h"
+#include "canvas/painters/synthetic_scene.h"
+#include "canvas/view/brush_waveform_view.h"
+#include "canvas/view/cursor_overlay_item.h"
 #include "screens/recording/canvas/recording_canvas.h"
 #include "session_fixture.h"
 #include "support/manual_scheduler.h"

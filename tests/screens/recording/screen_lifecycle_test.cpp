@@ -2,7 +2,7 @@
 // App-Intent arm, leaving and going to the background, one screen's borrowings at a time.
 #include "screen_fixture.h"
 
-#include "canvas/canvas_simulations.h"
+#include "canvas/painters/canvas_simulations.h"
 #include "screens/recording/canvas/recording_canvas.h"
 #include "screens/recording/controls/transport_controls.h"
 #include "screens/recording/shell/intent_arm.h"

@@ -7,7 +7,7 @@
 #include "app/sorv_app.h"
 #include "audio/midi/jack_midi_sender.h"
 #include "audio/sorv_audio_engine.h"
-#include "canvas/brush_waveform_state.h"
+#include "canvas/painters/brush_waveform_state.h"
 #include "screens/recording/canvas/recording_canvas.h"
 #include "screens/recording/shell/recording_screen_controller.h"
 #include "screens/recording/shell/recording_screens.h"

@@ -3,8 +3,8 @@
 // build/screenshots/recording-screen-<vibe>.png.
 #include "screen_fixture.h"
 
-#include "canvas/brush_waveform_view.h"
-#include "canvas/synthetic_scene.h"
+#include "canvas/painters/synthetic_scene.h"
+#include "canvas/view/brush_waveform_view.h"
 #include "screen_view.h"
 #include "screens/recording/canvas/recording_canvas.h"
 #include "support/frames.h"

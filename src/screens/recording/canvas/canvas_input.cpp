@@ -1,7 +1,7 @@
 #include "screens/recording/canvas/canvas_input.h"
 
 #include "audio/sorv_audio_engine.h"
-#include "canvas/zoom_pan_camera.h"
+#include "canvas/frame_tick/zoom_pan_camera.h"
 #include "look/sorv_tweaks.h"
 #include "screens/recording/session/recording_session.h"
 

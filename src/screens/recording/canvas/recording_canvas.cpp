@@ -1,7 +1,7 @@
 #include "screens/recording/canvas/recording_canvas.h"
 
 #include "audio/sorv_audio_engine.h"
-#include "canvas/canvas_simulations.h"
+#include "canvas/painters/canvas_simulations.h"
 #include "look/palette.h"
 #include "look/sorv_tweaks.h"
 #include "platform/base/clock_text.h"

@@ -12,9 +12,9 @@
 //
 // Threads: main thread only.
 
-#include "canvas/brush_waveform_source.h"
-#include "canvas/frame_tick.h"
-#include "canvas/zoom_pan_camera.h"
+#include "canvas/painters/brush_waveform_source.h"
+#include "canvas/frame_tick/frame_tick.h"
+#include "canvas/frame_tick/zoom_pan_camera.h"
 #include "screens/recording/canvas/canvas_input.h"
 #include "dsp/sorv_spectrum.h"
 

@@ -1,7 +1,7 @@
 #include "screens/recording/shell/recording_screen_controller.h"
 
 #include "audio/sorv_audio_engine.h"
-#include "canvas/canvas_simulations.h"
+#include "canvas/painters/canvas_simulations.h"
 #include "look/sorv_tweaks.h"
 #include "platform/base/event_log.h"
 #include "platform/motion/motion_manager.h"

@@ -2,7 +2,7 @@
 
 #include "audio/midi/sorv_midi.h"
 #include "audio/sorv_audio_engine.h"
-#include "canvas/canvas_simulations.h"
+#include "canvas/painters/canvas_simulations.h"
 #include "launch/sorv_record_request.h"
 #include "look/sorv_tweaks.h"
 #include "platform/motion/motion_manager.h"
