@@ -9,7 +9,7 @@
 #include "kit/editing_focus.h"
 #include "kit/kit_qml_types.h"
 #include "kit/kit_services.h"
-#include "kit/preview_output_device.h"
+#include "preview/preview_output_device.h"
 #include "launch/sorv_record_request.h"
 #include "launch/sorv_record_request_gate.h"
 #include "look/look_qml_types.h"

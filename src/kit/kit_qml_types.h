@@ -8,7 +8,7 @@
 // keyboard focus watch (KeyboardFocus).
 
 #include "kit/discovery_tab_model.h"
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "kit/joystick_model.h"
 #include "kit/keyboard_focus.h"
 #include "kit/keyed_rows_model.h"

@@ -4,8 +4,8 @@
 // actions. The composition root makes one and registers it as the QML singleton "KitServices"
 // of "Sorv.Kit"; controls created in QML are handed it, never a global.
 
-#include "kit/haptics.h"
-#include "kit/kit_scheduler.h"
+#include "kit/haptics/haptics.h"
+#include "kit/scheduler/kit_scheduler.h"
 
 #include <QObject>
 

@@ -2,7 +2,7 @@
 
 // Previews that "play" in the test's time, for the list preview and the screens that use it.
 
-#include "kit/preview_player.h"
+#include "preview/preview_player.h"
 
 #include <QUrl>
 

@@ -3,7 +3,7 @@
 // Virtual time for the kit's controllers: `advance` moves the clock and runs what falls due, in
 // time order, including actions scheduled while advancing.
 
-#include "kit/kit_scheduler.h"
+#include "kit/scheduler/kit_scheduler.h"
 
 #include <functional>
 #include <map>

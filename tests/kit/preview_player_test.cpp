@@ -4,7 +4,7 @@
 
 #include "kit/fake_previews.h"
 #include "kit/manual_kit_scheduler.h"
-#include "kit/preview_player.h"
+#include "preview/preview_player.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

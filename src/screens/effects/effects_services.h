@@ -5,7 +5,7 @@
 // root makes one and registers it as the QML singleton "EffectsServices" of "Sorv.Effects"; the
 // controllers created in QML are handed it.
 
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "platform/scheduler/delay_scheduler.h"
 #include "platform/lv2/effect_window.h"
 

@@ -1,6 +1,6 @@
 #include "screens/help/help_controller.h"
 
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "onboarding/qx_training_store.h"
 #include "onboarding/qx_whats_new_store.h"
 #include "screens/help/help_items.h"

@@ -1,6 +1,6 @@
 #include "screens/library/capture_list.h"
 
-#include "kit/kit_scheduler.h"
+#include "kit/scheduler/kit_scheduler.h"
 #include "platform/threads/thread_handoff.h"
 
 #include <QCoreApplication>

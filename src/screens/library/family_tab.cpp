@@ -5,7 +5,7 @@
 #include "platform/files/json_coding.h"
 #include "screens/library/family_rail.h"
 #include "screens/library/import_pipeline.h"
-#include "kit/preview_player.h"
+#include "preview/preview_player.h"
 #include "store/sketches/sorv_store.h"
 #include "suite/pellimar_shared.h"
 

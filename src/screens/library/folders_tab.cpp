@@ -1,6 +1,6 @@
 #include "screens/library/folders_tab.h"
 
-#include "kit/kit_scheduler.h"
+#include "kit/scheduler/kit_scheduler.h"
 #include "screens/library/import_pipeline.h"
 #include "screens/library/qx_folder_bookmarks.h"
 

@@ -1,6 +1,6 @@
 #include "screens/library/library_controller.h"
 
-#include "kit/preview_player.h"
+#include "preview/preview_player.h"
 #include "launch/sorv_record_request.h"
 #include "look/palette.h"
 #include "look/rgba.h"

@@ -8,8 +8,8 @@
 // What reaches beyond the library comes in through `Services`. A save that fails is shown
 // (the rename sheet's error line, the status row), never dropped. Main thread only.
 
-#include "kit/preview_player.h"
 #include "kit/qx_share_sheet_model.h"
+#include "preview/preview_player.h"
 #include "store/model/sorv_recording.h"
 
 #include <QColor>
@@ -46,7 +46,7 @@ class TakeSavePulloutModel;
 
 class LibraryController : public QObject {
     Q_OBJECT
-    Q_MOC_INCLUDE("kit/preview_player.h")
+    Q_MOC_INCLUDE("preview/preview_player.h")
     Q_MOC_INCLUDE("screens/library/library_notices.h")
     Q_MOC_INCLUDE("screens/library/qx_folder_bookmarks.h")
     Q_MOC_INCLUDE("store/save_status/take_save_pullout_model.h")

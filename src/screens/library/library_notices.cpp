@@ -1,6 +1,6 @@
 #include "screens/library/library_notices.h"
 
-#include "kit/kit_scheduler.h"
+#include "kit/scheduler/kit_scheduler.h"
 #include "store/sketches/sorv_store.h"
 #include "store/sketches/take_saver.h"
 

@@ -6,8 +6,8 @@
 // TakeSavePulloutModel, ImportPipeline, CaptureList, FoldersTab, FamilyTab, ImportPickerPlace), and what QML creates:
 // the drawn QXWaveThumb, FileSelection, RowKeys and AudioFolderModel.
 
-#include "kit/preview_player.h"
 #include "platform/qml/qml_singleton.h"
+#include "preview/preview_player.h"
 #include "screens/library/audio_folder_model.h"
 #include "screens/library/capture_list.h"
 #include "screens/library/family_tab.h"

@@ -1,7 +1,7 @@
 #include "screens/settings/midi_settings_model.h"
 
 #include "audio/midi/sorv_midi.h"
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "screens/settings/settings_catalog.h"
 
 namespace sorv {

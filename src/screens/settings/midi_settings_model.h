@@ -7,7 +7,7 @@
 // controller: a slot left learning stays armed after the sheet closes. Main thread only.
 
 #include "audio/midi/sorv_midi.h"
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

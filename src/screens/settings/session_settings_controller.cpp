@@ -1,7 +1,7 @@
 #include "screens/settings/session_settings_controller.h"
 
 #include "audio/sorv_audio_engine.h"
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "look/palette.h"
 #include "look/sorv_tweaks.h"
 #include "onboarding/qx_training_store.h"

@@ -17,7 +17,7 @@
 // render thread reads.
 
 #include "audio/sorv_audio_engine.h"
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "look/rgba.h"
 #include "look/sorv_tweaks.h"
 #include "onboarding/qx_training_store.h"

@@ -1,6 +1,6 @@
 #include "screens/showcase/demo_controller.h"
 
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "look/palette.h"
 #include "look/sorv_tweaks.h"
 #include "platform/base/clock_text.h"

@@ -8,7 +8,7 @@
 
 #include "canvas/painters/brush_waveform_source.h"
 #include "canvas/sim/wake_field.h"
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "look/palette.h"
 #include "look/sorv_tweaks.h"
 #include "store/model/sorv_recording.h"

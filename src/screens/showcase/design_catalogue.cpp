@@ -1,6 +1,6 @@
 #include "screens/showcase/design_catalogue.h"
 
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "look/palette.h"
 #include "screens/showcase/demo_sketch.h"
 #include "screens/showcase/showcase_texts.h"

@@ -4,7 +4,7 @@
 // what its sections list: the colour chips and the vibe thumbnails. Nothing is stored; the
 // state lives as long as the sheet. Main thread only.
 
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include <QColor>
 #include <QObject>
 #include <QPointer>

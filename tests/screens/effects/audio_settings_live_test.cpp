@@ -4,7 +4,7 @@
 #include "audio/sorv_audio_engine.h"
 #include "event_wait.h"
 #include "jack_rig.h"
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "screens/effects/audio_settings_sheet.h"
 #include "support/live_jack.h"
 #include "support/manual_scheduler.h"

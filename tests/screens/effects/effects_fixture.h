@@ -9,7 +9,7 @@
 #include "event_wait.h"
 #include "fake_audio_device.h"
 #include "fx/fx_test_support.h"
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "screens/effects/effects_services.h"
 #include "support/manual_scheduler.h"
 

@@ -3,8 +3,8 @@
 
 #include "effects_fixture.h"
 #include "kit/kit_qml_types.h"
-#include "kit/kit_scheduler.h"
 #include "kit/kit_services.h"
+#include "kit/scheduler/kit_scheduler.h"
 #include "screens/effects/effects_qml_types.h"
 #include "screens/effects/fx_chain_sheet.h"
 #include "screens/effects/fx_picker.h"

@@ -4,7 +4,7 @@
 // haptics, a scheduler in virtual time and recorded outside actions: what the help screens get
 // from the app.
 
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "onboarding/qx_training_store.h"
 #include "onboarding/qx_whats_new_store.h"
 #include "onboarding/release_notes.h"

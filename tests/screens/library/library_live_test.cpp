@@ -3,9 +3,9 @@
 
 #include "../../store/audio_fixtures.h"
 #include "jack_rig.h"
-#include "kit/preview_output_device.h"
 #include "library_fixture.h"
 #include "platform/audio/audio_device.h"
+#include "preview/preview_output_device.h"
 #include "support/live_jack.h"
 #include "support/patience.h"
 

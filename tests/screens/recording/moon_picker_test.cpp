@@ -2,7 +2,7 @@
 // fan, card and tether, and the hold-drag-release gesture with its haptics and its published menu.
 
 #include "kit/blur_rings.h"
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "screens/recording/controls/moon_geometry.h"
 #include "screens/recording/controls/moon_picker_model.h"
 

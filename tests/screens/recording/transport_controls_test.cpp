@@ -2,7 +2,7 @@
 // session on the offline engine through record, stop, play, pause and the loop, in virtual time.
 
 #include "../../kit/manual_kit_scheduler.h"
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "kit/joystick_model.h"
 #include "screens/recording/controls/transport_controls.h"
 #include "session_fixture.h"

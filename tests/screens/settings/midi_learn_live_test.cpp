@@ -4,7 +4,7 @@
 
 #include "audio/midi/jack_midi_sender.h"
 #include "audio/midi/sorv_midi.h"
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "platform/base/settings.h"
 #include "screens/recording/session_fixture.h"
 #include "screens/settings/midi_settings_model.h"

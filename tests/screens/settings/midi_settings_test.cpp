@@ -1,7 +1,7 @@
 // The MIDI card over the app's MIDI controller, fed words the way its ports hand them over.
 
 #include "audio/midi/sorv_midi.h"
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "platform/base/settings.h"
 #include "screens/settings/midi_settings_model.h"
 #include "support/patience.h"

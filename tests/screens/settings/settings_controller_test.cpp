@@ -4,7 +4,7 @@
 #include "audio/sorv_audio_engine.h"
 #include "audio/stored_engine_persistence.h"
 #include "fake_audio_device.h"
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "kit/segmented_model.h"
 #include "look/palette.h"
 #include "onboarding/qx_training_store.h"

@@ -1,7 +1,7 @@
 // The demo screen's state in virtual time: the sweep and its readout, the wake tuning reaching
 // the wake on the next frame, the Tweaks tab's texts, RESET and picker, and renaming.
 
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "look/palette.h"
 #include "look/sorv_tweaks.h"
 #include "screens/showcase/demo_controller.h"

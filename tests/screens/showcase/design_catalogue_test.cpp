@@ -1,7 +1,7 @@
 // The catalogue's demo state and what its sections list: toggles, tiles and their haptics, the
 // joystick read-out, the colour chips and one thumbnail per vibe.
 
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "look/palette.h"
 #include "screens/showcase/design_catalogue.h"
 #include "screens/showcase/showcase_texts.h"

@@ -1,6 +1,6 @@
 #include "screens/recording/controls/moon_picker_model.h"
 
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "kit/kit_services.h"
 #include "screens/recording/controls/moon_geometry.h"
 

@@ -8,7 +8,7 @@
 //
 // Threads: main thread only. A tick still scheduled when the panel goes away is cancelled.
 
-#include "kit/kit_scheduler.h"
+#include "kit/scheduler/kit_scheduler.h"
 #include "screens/recording/controls/closed_form_spring.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "screens/recording/controls/transport_controls.h"
 
 #include "audio/sorv_audio_engine.h"
-#include "kit/haptics.h"
+#include "kit/haptics/haptics.h"
 #include "look/palette.h"
 #include "screens/recording/session/recording_session.h"
 #include "store/sketches/sorv_store.h"

@@ -72,7 +72,7 @@ class TransportControls : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("screens/recording/session/recording_session.h")
     Q_MOC_INCLUDE("audio/sorv_audio_engine.h")
-    Q_MOC_INCLUDE("kit/haptics.h")
+    Q_MOC_INCLUDE("kit/haptics/haptics.h")
     Q_PROPERTY(sorv::Haptics* haptics READ haptics WRITE setHaptics NOTIFY wiringChanged)
     Q_PROPERTY(sorv::RecordingSession* session READ session WRITE setSession NOTIFY wiringChanged)
     Q_PROPERTY(sorv::SorvAudioEngine* engine READ engine WRITE setEngine NOTIFY wiringChanged)

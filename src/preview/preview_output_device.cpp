@@ -1,4 +1,4 @@
-#include "kit/preview_output_device.h"
+#include "preview/preview_output_device.h"
 
 #include "platform/audio/audio_device.h"
 #include "store/audio_files/audio_file.h"

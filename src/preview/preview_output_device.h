@@ -3,7 +3,7 @@
 // Previews through the audio device: the whole file decoded into memory, then played by an
 // output-only stream, so a preview never opens the microphone.
 
-#include "kit/preview_player.h"
+#include "preview/preview_player.h"
 
 namespace sorv {
 

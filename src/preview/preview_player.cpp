@@ -1,6 +1,6 @@
-#include "kit/preview_player.h"
+#include "preview/preview_player.h"
 
-#include "kit/kit_scheduler.h"
+#include "kit/scheduler/kit_scheduler.h"
 #include "platform/threads/thread_handoff.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "kit/kit_scheduler.h"
+#include "kit/scheduler/kit_scheduler.h"
 
 #include "platform/scheduler/delay_scheduler.h"
 
