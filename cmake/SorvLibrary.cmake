@@ -34,12 +34,6 @@ function(sorv_add_library name)
   set_property(GLOBAL APPEND PROPERTY SORV_APP_LIBS ${name})
 endfunction()
 
-# sorv_library_area(<name> <area>): the layer check counts the library in <area> rather than in its
-# folder's (a library whose files sit with the code that uses it most, but which is another layer's).
-function(sorv_library_area name area)
-  set_property(TARGET ${name} PROPERTY SORV_AREA ${area})
-endfunction()
-
 # sorv_include_parts(): includes every *.cmake file of the current folder, in name order.
 # Folders that several pieces of work share (src/audio, tests/store …) keep one
 # <piece>.cmake per piece, so each piece declares its own targets.

@@ -3,8 +3,8 @@
 #include "screens/library/library_controller.h"
 #include "screens/recording/shell/recording_screen_controller.h"
 #include "screens/recording/shell/recording_screens.h"
-#include "screens/recording/session/recording_session.h"
-#include "screens/recording/session/take_recorder.h"
+#include "session/recording_session.h"
+#include "session/take_recorder.h"
 #include "store/model/sorv_tape.h"
 #include "video/video_capture.h"
 

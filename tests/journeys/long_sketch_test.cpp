@@ -12,7 +12,7 @@
 #include "screens/recording/shell/recording_screen_controller.h"
 #include "screens/recording/shell/recording_screens.h"
 #include "screens/recording/shell/recording_status.h"
-#include "screens/recording/session/tape_arrival.h"
+#include "session/tape_arrival.h"
 #include "screens/recording/controls/transport_controls.h"
 #include "store/sketches/sorv_store.h"
 #include "store/model/sorv_tape.h"

@@ -8,7 +8,7 @@
 #include "journeys/support/journey_app.h"
 #include "screens/recording/shell/recording_screen_controller.h"
 #include "screens/recording/shell/recording_screens.h"
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "screens/library/library_controller.h"
 #include "screens/recording/shell/recording_screen_controller.h"
 #include "screens/recording/shell/recording_screens.h"
-#include "screens/recording/session/recording_session.h"
-#include "screens/recording/session/take_recorder.h"
+#include "session/recording_session.h"
+#include "session/take_recorder.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -21,7 +21,7 @@
 #include "look/rgba.h"
 #include "look/sorv_tweaks.h"
 #include "onboarding/qx_training_store.h"
-#include "screens/recording/session/recording_look.h"
+#include "session/recording_look.h"
 
 #include <QColor>
 #include <QObject>

@@ -3,10 +3,10 @@
 #include "look/palette.h"
 #include "look/sorv_tweaks.h"
 #include "platform/media/media_module.h"
-#include "screens/recording/session/recording_session.h"
 #include "screens/share/m4a_export.h"
 #include "screens/share/post_still.h"
 #include "screens/share/sketch_audio_share.h"
+#include "session/recording_session.h"
 #include "social/qx_social_jpeg.h"
 #include "social/social_poster.h"
 

@@ -1,10 +1,10 @@
 #include "screens/share/share_controller.h"
 
 #include "platform/base/clock_text.h"
-#include "screens/recording/session/recording_session.h"
 #include "screens/share/compose_texts.h"
 #include "screens/share/post_media_render.h"
 #include "screens/share/sketch_audio_share.h"
+#include "session/recording_session.h"
 #include "social/qx_social_config.h"
 #include "social/qx_social_credentials.h"
 #include "social/social_poster.h"

@@ -2,8 +2,8 @@
 
 #include "kit/qx_share_sheet_model.h"
 #include "platform/base/folders.h"
-#include "screens/recording/session/recording_session.h"
 #include "screens/share/url_launcher.h"
+#include "session/recording_session.h"
 #include "store/model/sorv_tape.h"
 #include "store/sketches/sorv_store.h"
 #include "store/sketches/take_saver.h"

@@ -5,7 +5,7 @@
 #include "engine_harness.h"
 #include "jack_rig.h"
 #include "look/sorv_tweaks.h"
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 #include "store/sketches/sorv_store.h"
 #include "store/sketches/take_saver.h"
 #include "suite/pellimar_shared.h"

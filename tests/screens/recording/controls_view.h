@@ -7,7 +7,7 @@
 #include "audio/sorv_audio_engine.h"
 #include "kit/kit_qml_types.h"
 #include "kit/kit_services.h"
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"

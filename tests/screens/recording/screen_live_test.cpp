@@ -11,7 +11,7 @@
 #include "screens/recording/canvas/recording_canvas.h"
 #include "screens/recording/shell/recording_screen_controller.h"
 #include "screens/recording/shell/recording_screens.h"
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 #include "store/sketches/sorv_store.h"
 #include "store/sketches/take_saver.h"
 #include "support/live_jack.h"

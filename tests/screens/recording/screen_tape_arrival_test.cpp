@@ -3,8 +3,8 @@
 // it was and says so; a sketch cleared while its tape arrives drops what is still coming.
 #include "screen_fixture.h"
 
-#include "screens/recording/session/playback_gain.h"
-#include "screens/recording/session/tape_arrival.h"
+#include "session/playback_gain.h"
+#include "session/tape_arrival.h"
 #include "screens/recording/controls/transport_controls.h"
 #include "store/model/tape_reader.h"
 #include "support/temp_dir.h"

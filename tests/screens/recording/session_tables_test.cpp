@@ -2,9 +2,9 @@
 #include "session_fixture.h"
 
 #include "look/palette.h"
-#include "screens/recording/session/playback_gain.h"
-#include "screens/recording/session/take_strokes.h"
-#include "screens/recording/session/timeline_mapping.h"
+#include "session/playback_gain.h"
+#include "session/take_strokes.h"
+#include "session/timeline_mapping.h"
 #include "store/model/sorv_tape.h"
 
 #include <gtest/gtest.h>

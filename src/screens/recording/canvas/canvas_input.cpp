@@ -3,7 +3,7 @@
 #include "audio/sorv_audio_engine.h"
 #include "canvas/frame_tick/zoom_pan_camera.h"
 #include "look/sorv_tweaks.h"
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "look/sorv_tweaks.h"
 #include "platform/base/clock_text.h"
 #include "platform/motion/motion_manager.h"
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 
 #include <QMetaMethod>
 

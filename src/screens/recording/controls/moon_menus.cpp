@@ -3,7 +3,7 @@
 #include "audio/input_fx_chain.h"
 #include "audio/sorv_audio_engine.h"
 #include "look/sorv_tweaks.h"
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 
 #include <algorithm>
 

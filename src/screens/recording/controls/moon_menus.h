@@ -46,7 +46,7 @@ bool anyFXSlotActive(SorvAudioEngine& engine);
 
 class MoonMenus : public QObject {
     Q_OBJECT
-    Q_MOC_INCLUDE("screens/recording/session/recording_session.h")
+    Q_MOC_INCLUDE("session/recording_session.h")
     Q_MOC_INCLUDE("audio/sorv_audio_engine.h")
     Q_PROPERTY(sorv::RecordingSession* session READ session WRITE setSession NOTIFY wiringChanged)
     Q_PROPERTY(sorv::SorvAudioEngine* engine READ engine WRITE setEngine NOTIFY wiringChanged)

@@ -3,7 +3,7 @@
 #include "audio/sorv_audio_engine.h"
 #include "kit/kit_services.h"
 #include "screens/recording/controls/moon_geometry.h"
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 
 #include <cmath>
 #include <numbers>

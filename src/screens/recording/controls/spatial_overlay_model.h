@@ -27,7 +27,7 @@ class SorvAudioEngine;
 class SpatialOverlayModel : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("kit/kit_services.h")
-    Q_MOC_INCLUDE("screens/recording/session/recording_session.h")
+    Q_MOC_INCLUDE("session/recording_session.h")
     Q_MOC_INCLUDE("audio/sorv_audio_engine.h")
     Q_PROPERTY(sorv::KitServices* services READ services WRITE setServices NOTIFY wiringChanged)
     Q_PROPERTY(sorv::RecordingSession* session READ session WRITE setSession NOTIFY wiringChanged)

@@ -1,6 +1,6 @@
 #include "screens/recording/controls/top_bar_model.h"
 
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 
 #include <QDateTime>
 #include <QLocale>

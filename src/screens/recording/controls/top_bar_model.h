@@ -51,7 +51,7 @@ TopBarItems topBarItems(const TopBarInputs& in);
 
 class TopBarModel : public QObject {
     Q_OBJECT
-    Q_MOC_INCLUDE("screens/recording/session/recording_session.h")
+    Q_MOC_INCLUDE("session/recording_session.h")
     // The sketch's name, date and length come from the session.
     Q_PROPERTY(sorv::RecordingSession* session READ session WRITE setSession NOTIFY sessionChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY sketchChanged)

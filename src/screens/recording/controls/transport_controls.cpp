@@ -3,7 +3,7 @@
 #include "audio/sorv_audio_engine.h"
 #include "kit/haptics/haptics.h"
 #include "look/palette.h"
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 #include "store/sketches/sorv_store.h"
 
 namespace sorv {

@@ -70,7 +70,7 @@ const char* tintName(TransportTint tint);
 
 class TransportControls : public QObject {
     Q_OBJECT
-    Q_MOC_INCLUDE("screens/recording/session/recording_session.h")
+    Q_MOC_INCLUDE("session/recording_session.h")
     Q_MOC_INCLUDE("audio/sorv_audio_engine.h")
     Q_MOC_INCLUDE("kit/haptics/haptics.h")
     Q_PROPERTY(sorv::Haptics* haptics READ haptics WRITE setHaptics NOTIFY wiringChanged)

@@ -2,7 +2,7 @@
 
 #include "audio/sorv_audio_engine.h"
 #include "screens/recording/shell/recording_status.h"
-#include "screens/recording/session/take_recorder.h"
+#include "session/take_recorder.h"
 
 namespace sorv {
 

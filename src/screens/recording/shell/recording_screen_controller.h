@@ -23,10 +23,10 @@
 // delay (the session's `after`, checked against the visit). Both do nothing once the screen has
 // left.
 
-#include "screens/recording/session/recording_session.h"
 #include "screens/recording/shell/screen_ownership.h"
 #include "screens/recording/shell/sheet_presenter.h"
 #include "screens/share/share_services.h"
+#include "session/recording_session.h"
 #include "store/model/sorv_recording.h"
 
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #include "screens/recording/shell/recording_status.h"
 
 #include "audio/sorv_audio_engine.h"
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 #include "store/save_status/take_save_status_model.h"
 #include "store/sketches/sorv_store.h"
 #include "store/sketches/take_saver.h"

@@ -7,7 +7,7 @@
 #include "look/sorv_tweaks.h"
 #include "platform/motion/motion_manager.h"
 #include "screens/recording/canvas/recording_canvas.h"
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 #include "store/sketches/sorv_store.h"
 #include "store/sketches/take_saver.h"
 

@@ -1,8 +1,8 @@
 #include "screens/recording/shell/share_wiring.h"
 
-#include "screens/recording/session/recording_session.h"
 #include "screens/recording/shell/sheet_presenter.h"
 #include "screens/share/share_controller.h"
+#include "session/recording_session.h"
 
 namespace sorv {
 

@@ -3,7 +3,7 @@
 #include "audio/sorv_audio_engine.h"
 #include "launch/sorv_record_request.h"
 #include "screens/recording/shell/intent_arm.h"
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 #include "screens/recording/shell/recording_status.h"
 #include "screens/recording/shell/tape_loader.h"
 

@@ -2,8 +2,8 @@
 
 #include "audio/sorv_audio_engine.h"
 #include "platform/threads/thread_handoff.h"
-#include "screens/recording/session/recording_session.h"
-#include "screens/recording/session/tape_arrival.h"
+#include "session/recording_session.h"
+#include "session/tape_arrival.h"
 #include "store/model/overview_envelope.h"
 #include "store/model/sorv_tape.h"
 #include "store/model/tape_reader.h"

@@ -18,13 +18,13 @@
 #include "screens/recording/controls/spatial_overlay_model.h"
 #include "screens/recording/controls/top_bar_model.h"
 #include "screens/recording/controls/transport_controls.h"
-#include "screens/recording/session/recording_look.h"
-#include "screens/recording/session/recording_session.h"
-#include "screens/recording/session/sketch_clearing.h"
 #include "screens/recording/shell/recording_screen_controller.h"
 #include "screens/recording/shell/recording_screens.h"
 #include "screens/recording/shell/recording_status.h"
 #include "screens/recording/shell/sheet_presenter.h"
+#include "session/recording_look.h"
+#include "session/recording_session.h"
+#include "session/sketch_clearing.h"
 
 #include <QtQml/qqml.h>
 

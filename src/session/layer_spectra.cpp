@@ -1,6 +1,6 @@
-#include "screens/recording/session/layer_spectra.h"
+#include "session/layer_spectra.h"
 
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 #include "store/model/sorv_tape.h"
 
 #include <QPointer>

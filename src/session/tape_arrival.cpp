@@ -1,4 +1,4 @@
-#include "screens/recording/session/tape_arrival.h"
+#include "session/tape_arrival.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "screens/recording/session/timeline_mapping.h"
+#include "session/timeline_mapping.h"
 
 #include "store/model/stroke_peaks.h"
 #include "look/palette.h"

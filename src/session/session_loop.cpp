@@ -1,8 +1,8 @@
-#include "screens/recording/session/session_loop.h"
+#include "session/session_loop.h"
 
 #include "audio/sorv_audio_engine.h"
-#include "screens/recording/session/recording_session.h"
-#include "screens/recording/session/playback_gain.h"
+#include "session/recording_session.h"
+#include "session/playback_gain.h"
 #include "store/model/sorv_tape.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "screens/recording/session/session_midi.h"
+#include "session/session_midi.h"
 
 #include "audio/sorv_audio_engine.h"
 #include "look/sorv_tweaks.h"
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "screens/recording/session/session_transport.h"
+#include "session/session_transport.h"
 
 #include "audio/sorv_audio_engine.h"
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 #include "store/model/sorv_tape.h"
 
 #include <algorithm>

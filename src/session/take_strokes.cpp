@@ -1,4 +1,4 @@
-#include "screens/recording/session/take_strokes.h"
+#include "session/take_strokes.h"
 
 #include "store/model/sorv_tape.h"
 

@@ -1,11 +1,11 @@
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 
 #include "audio/sorv_audio_engine.h"
 #include "look/palette.h"
 #include "look/sorv_tweaks.h"
 #include "platform/base/event_log.h"
 #include "platform/threads/thread_handoff.h"
-#include "screens/recording/session/playback_gain.h"
+#include "session/playback_gain.h"
 #include "store/model/sorv_tape.h"
 #include "store/model/tape_reader.h"
 #include "store/sketches/sorv_store.h"

@@ -1,7 +1,7 @@
-#include "screens/recording/session/session_pad.h"
+#include "session/session_pad.h"
 
 #include "audio/sorv_audio_engine.h"
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 
 namespace sorv {
 

@@ -1,4 +1,4 @@
-#include "screens/recording/session/recording_look.h"
+#include "session/recording_look.h"
 
 #include "look/sorv_tweaks.h"
 

@@ -1,8 +1,8 @@
-#include "screens/recording/session/take_recorder.h"
+#include "session/take_recorder.h"
 
 #include "audio/sorv_audio_engine.h"
-#include "screens/recording/session/recording_session.h"
-#include "screens/recording/session/take_strokes.h"
+#include "session/recording_session.h"
+#include "session/take_strokes.h"
 #include "store/model/sorv_tape.h"
 #include "store/sketches/sorv_store.h"
 #include "store/sketches/take_saver.h"

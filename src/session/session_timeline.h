@@ -7,7 +7,7 @@
 // Threads: main thread only. It belongs to a RecordingSession and reads its sketch and engine, the
 // take it is given and the look's picked colour; with the engine gone it reads the sketch alone.
 
-#include "screens/recording/session/timeline_mapping.h"
+#include "session/timeline_mapping.h"
 
 #include <cstdint>
 #include <optional>

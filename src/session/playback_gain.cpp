@@ -1,4 +1,4 @@
-#include "screens/recording/session/playback_gain.h"
+#include "session/playback_gain.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "screens/recording/session/session_timeline.h"
+#include "session/session_timeline.h"
 
 #include "audio/sorv_audio_engine.h"
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "screens/recording/session/sketch_clearing.h"
+#include "session/sketch_clearing.h"
 
 #include "audio/sorv_audio_engine.h"
-#include "screens/recording/session/recording_session.h"
+#include "session/recording_session.h"
 #include "store/model/sorv_tape.h"
 #include "store/sketches/sorv_store.h"
 
