@@ -7,6 +7,7 @@
 #include "kit/sketch_preview_item.h"
 #include "look/palette.h"
 #include "support/gaussian_shadow.h"
+#include "support/frames.h"
 #include "support/patience.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"
@@ -117,7 +118,7 @@ TEST_F(KitQml, GalleryInTwoVibes)
         Gallery gallery(file("KitGallery.qml"));
         ASSERT_TRUE(gallery.root) << gallery.view.errors().value(0).toString().toStdString();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery.view));
-        QTest::qWait(50);
+        ASSERT_TRUE(test::nextFrame(gallery.view));
         const QImage shot = gallery.view.grabWindow();
         ASSERT_FALSE(shot.isNull());
         // The background follows the vibe.

@@ -5,6 +5,7 @@
 #include "store/sketches/take_saver.h"
 #include "suite/pellimar_shared.h"
 
+#include "support/frames.h"
 #include "support/patience.h"
 #include "support/qml_items.h"
 #include "support/qml_theme.h"
@@ -73,7 +74,7 @@ TEST(TakeSaveStatusView, LostTakeRowShowsAndAcknowledges)
     auto* row = status->childItems().value(0);
     ASSERT_TRUE(row);
     ASSERT_TRUE(QTest::qWaitFor([&] { return row->opacity() == 1.0; }, sorv::test::kPatienceMs)); // the fade-in
-    QTest::qWait(50); // one more frame drawn at full opacity
+    ASSERT_TRUE(test::nextFrame(view)); // drawn at full opacity
 
     const QImage image = view.grabWindow();
     image.save(test::screenshotsPath() + "/take_save_status_lost.png");

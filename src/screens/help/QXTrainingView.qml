@@ -95,6 +95,7 @@ Rectangle {
 
             NumberAnimation {
                 id: autoScroll
+                objectName: "autoScroll"
                 target: flick
                 property: "contentY"
                 duration: 350

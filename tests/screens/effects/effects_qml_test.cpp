@@ -9,6 +9,7 @@
 #include "screens/effects/fx_chain_sheet.h"
 #include "screens/effects/fx_picker.h"
 #include "screens/effects/fx_plugin_view.h"
+#include "support/frames.h"
 #include "support/patience.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"
@@ -65,7 +66,7 @@ protected:
     }
     static void shoot(QQuickView& view, const QString& name)
     {
-        QTest::qWait(50);
+        EXPECT_TRUE(test::nextFrame(view));
         const QImage image = view.grabWindow();
         EXPECT_FALSE(image.isNull());
         image.save(test::screenshotsPath() + "/" + name);

@@ -8,7 +8,9 @@
 #include "screens/help/help_controller.h"
 #include "screens/help/help_qml_types.h"
 #include "screens/help/training_reveal.h"
+#include "support/frames.h"
 #include "support/patience.h"
+#include "support/qml_items.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
 
@@ -100,7 +102,7 @@ TEST_F(HelpQml, TheChatRowShowsWithoutItsAddress)
     auto* page = w.root->property("page").value<QQuickItem*>();
     ASSERT_TRUE(page);
     page->setProperty("contentY", page->property("contentHeight").toDouble() - page->height());
-    QTest::qWait(30);
+    ASSERT_TRUE(test::nextFrame(w.view));
     for (const char* row : {"trainingRow", "whatsNewRow", "settingsRow", "communityRow"}) {
         QQuickItem* item = w.find(row);
         ASSERT_TRUE(item) << row;
@@ -128,7 +130,7 @@ TEST_F(HelpQml, HelpRowsReachTheStores)
     ASSERT_TRUE(help && page);
     // The rows sit below sixteen long paragraphs: the page scrolls to them.
     page->setProperty("contentY", page->property("contentHeight").toDouble() - page->height());
-    QTest::qWait(30);
+    ASSERT_TRUE(test::nextFrame(w.view));
     const int taps = app->haptics.softImpactCount();
 
     auto* training = w.find("trainingRow");
@@ -143,18 +145,18 @@ TEST_F(HelpQml, HelpRowsReachTheStores)
     // SETTINGS brings the demo screen up over the help; its close button takes it down.
     w.click(w.find("settingsRow"));
     EXPECT_TRUE(help->showSettings());
-    QQuickItem* demo = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (demo = w.view.contentItem()->findChild<QQuickItem*>("sheetCloseButton", Qt::FindChildrenRecursively),
-         demo && help->showSettings()),
-        sorv::test::kPatienceMs);
-    QTest::qWait(100);
-    const QList<QQuickItem*> closes = w.view.contentItem()->findChildren<QQuickItem*>("sheetCloseButton");
+    // The demo sheet's close button, once the sheet has opened all the way.
+    const auto demoCloseShown = [&]() -> QQuickItem* {
+        for (QQuickItem* c : w.view.contentItem()->findChildren<QQuickItem*>("sheetCloseButton"))
+            if (c->window() && c->isVisible() && !w.root->isAncestorOf(c) && test::popupOpened(c))
+                return c;
+        return nullptr;
+    };
     QQuickItem* demoClose = nullptr;
-    for (QQuickItem* c : closes)
-        if (c->window() && c->isVisible() && !w.root->isAncestorOf(c))
-            demoClose = c;
-    ASSERT_TRUE(demoClose);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (demoClose = demoCloseShown()) != nullptr; }, sorv::test::kPatienceMs))
+        << "the demo sheet never opened";
+    ASSERT_TRUE(test::nextFrame(w.view));
+    const QList<QQuickItem*> closes = w.view.contentItem()->findChildren<QQuickItem*>("sheetCloseButton");
     // The demo sheet covers the help's header whole: one close button shows, not two stacked.
     auto* demoSheet = w.root->findChild<QObject*>("demoSheet");
     ASSERT_TRUE(demoSheet);
@@ -174,13 +176,8 @@ TEST_F(HelpQml, HelpRowsReachTheStores)
 
     // Escape takes the demo screen down too, and leaves the help.
     help->setShowSettings(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        for (QQuickItem* c : w.view.contentItem()->findChildren<QQuickItem*>("sheetCloseButton"))
-            if (c->isVisible() && !w.root->isAncestorOf(c))
-                return true;
-        return false;
-    }));
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return demoCloseShown() != nullptr; }, sorv::test::kPatienceMs))
+        << "the demo sheet never opened again";
     w.view.requestActivate();
     QTest::keyClick(&w.view, Qt::Key_Escape);
     EXPECT_FALSE(help->showSettings());
@@ -204,8 +201,11 @@ TEST_F(HelpQml, TrainingSheetScrollsUntilTheUserDoes)
     auto* list = w.root->property("list").value<QQuickItem*>();
     ASSERT_TRUE(reveal && list);
     EXPECT_EQ(reveal->checked().size(), 6);
+    QObject* autoScroll = w.root->findChild<QObject*>("autoScroll");
+    ASSERT_TRUE(autoScroll);
     app->advance(0.72);
-    QTest::qWait(450); // the 0.35 s scroll to the first row
+    EXPECT_TRUE(autoScroll->property("running").toBool()) << "no scroll to the first row";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !autoScroll->property("running").toBool(); }, sorv::test::kPatienceMs));
     EXPECT_FALSE(reveal->userScrolled());
     EXPECT_EQ(reveal->focus(), "zoom-in");
 
@@ -219,8 +219,9 @@ TEST_F(HelpQml, TrainingSheetScrollsUntilTheUserDoes)
     const double afterWheel = list->property("contentY").toDouble();
     EXPECT_NE(afterWheel, before);
     app->advance(0.86);
-    QTest::qWait(450);
     EXPECT_EQ(reveal->focus(), "midi-hands");
+    // A scroll to it would have begun with the highlight.
+    EXPECT_FALSE(autoScroll->property("running").toBool()) << "the reveal scrolled after the user did";
     EXPECT_EQ(list->property("contentY").toDouble(), afterWheel);
     app->advance(0.3);
     EXPECT_EQ(reveal->checked().size(), 8);
@@ -252,27 +253,30 @@ TEST_F(HelpQml, ThreeScreensInTwoVibes)
         {
             Window w(file("HelpView.qml"), {560, 1000});
             ASSERT_TRUE(w.root);
-            QTest::qWait(50);
+            ASSERT_TRUE(test::nextFrame(w.view));
             const QImage top = w.view.grabWindow();
             EXPECT_EQ(top.pixelColor(3, top.height() - 3).rgb(), toQColor(Palette::of(vibe).bg).rgb());
             EXPECT_TRUE(top.save(shot(QStringLiteral("help-%1").arg(name))));
             auto* page = w.root->property("page").value<QQuickItem*>();
             page->setProperty("contentY", page->property("contentHeight").toDouble() - page->height());
-            QTest::qWait(50);
+            ASSERT_TRUE(test::nextFrame(w.view));
             EXPECT_TRUE(w.view.grabWindow().save(shot(QStringLiteral("help-links-%1").arg(name))));
         }
         {
             Window w(file("QXTrainingView.qml"), {480, 760});
             ASSERT_TRUE(w.root);
             app->advance(0.72); // zoom-in highlighted and just checked
-            QTest::qWait(400);
+            QObject* autoScroll = w.root->findChild<QObject*>("autoScroll");
+            ASSERT_TRUE(autoScroll);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !autoScroll->property("running").toBool(); },
+                                        sorv::test::kPatienceMs)); // the scroll to it
             EXPECT_TRUE(w.view.grabWindow().save(shot(QStringLiteral("training-%1").arg(name))));
         }
         {
             app->whatsNew->setPending(app->services->releases.at(1));
             Window w(file("QXWhatsNewView.qml"), {480, 640});
             ASSERT_TRUE(w.root);
-            QTest::qWait(50);
+            ASSERT_TRUE(test::nextFrame(w.view));
             EXPECT_TRUE(w.view.grabWindow().save(shot(QStringLiteral("whats-new-%1").arg(name))));
         }
     }

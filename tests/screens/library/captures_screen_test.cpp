@@ -3,8 +3,7 @@
 // (rows dimmed, "IMPORTING…", the strip's label and bar), the new sketch opens, the right-click
 // menu discards the other; the views rendered to build/screenshots/library-captures*.png.
 
-#include "library_fixture.h"
-#include "library_qml_rig.h"
+#include "library_view.h"
 #include "menu_keys.h"
 
 #include "../../store/audio_fixtures.h"
@@ -12,10 +11,8 @@
 #include "screens/library/folders_tab.h"
 #include "screens/library/import_pipeline.h"
 #include "store/sketches/capture_inbox.h"
-#include "support/qml_items.h"
-#include "support/temp_dir.h"
-#include "support/screenshots.h"
 #include "support/patience.h"
+#include "support/temp_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,36 +38,14 @@ using namespace sorv::test;
 
 namespace {
 
-QQuickItem* findItem(QQuickItem* under, const QString& name)
-{
-    for (QQuickItem* child : under->childItems()) {
-        if (child->objectName() == name && child->isVisible())
-            return child;
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-struct CapturesScreen : ::testing::Test {
-    LibraryRig rig;
-    LibraryQml& qml = LibraryQml::instance();
+struct CapturesScreen : LibraryViewTest {
     QString folder = *CaptureInbox::folderPath();
-    std::unique_ptr<QQuickView> view;
 
     void SetUp() override { ASSERT_TRUE(QDir().mkpath(folder)); }
 
     void show(LibraryController& library)
     {
-        qml.setCurrent(library);
-        view = std::make_unique<QQuickView>();
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(560, 520);
-        view->setSource(qml.file("LibraryScreen.qml"));
-        ASSERT_TRUE(view->rootObject()) << view->errors().value(0).toString().toStdString();
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        library.closeRecording();
+        ASSERT_NO_FATAL_FAILURE(showScreen(library, {560, 520}));
         library.setTab(LibraryController::foldersTab);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -80,22 +55,16 @@ struct CapturesScreen : ::testing::Test {
             kPatienceMs))
             << "the FOLDERS tab never showed";
     }
-    QQuickItem* item(const QString& name) { return findItem(view->contentItem(), name); }
-    QPoint centre(QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); }
     QString statusOf(QQuickItem* row)
     {
-        const QQuickItem* status = findItem(row, "captureStatus");
+        const QQuickItem* status = findVisibleItem(row, "captureStatus");
         return status ? status->property("text").toString() : QString();
     }
     // The kit's focus ring on `control` shows.
     static bool ringShown(QQuickItem* control)
     {
-        const QQuickItem* ring = control ? sorv::test::findItem(control, QStringLiteral("focusRing")) : nullptr;
+        const QQuickItem* ring = control ? findItem(control, QStringLiteral("focusRing")) : nullptr;
         return ring && ring->isVisible();
-    }
-    void shoot(const QString& name)
-    {
-        EXPECT_TRUE(saveScreenshot(view.get(), name));
     }
 };
 
@@ -142,7 +111,7 @@ TEST_F(CapturesScreen, ACaptureAppearsImportsOpensAndTheOtherIsDiscarded)
         for (int i = 0; i < threads; ++i)
             rig.store->filePool().start([hold] { hold->acquire(); });
         const auto releaseHold = qScopeGuard([&] { hold->release(threads); });
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(older));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(older));
         ASSERT_TRUE(library.importer()->running());
         const QString job = "IMPORTING · Capture 2025-01-02 10.11.12.345";
         ASSERT_TRUE(QTest::qWaitFor(
@@ -154,7 +123,7 @@ TEST_F(CapturesScreen, ACaptureAppearsImportsOpensAndTheOtherIsDiscarded)
             kPatienceMs));
         EXPECT_TRUE(item("importBar"));
         // Every row ignores clicks while a job runs.
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(newest));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(newest));
         EXPECT_EQ(library.importer()->jobKey(), folder + "/Capture 2025-01-02 10.11.12.345.caf");
         ASSERT_NO_FATAL_FAILURE(shoot("library-captures-importing.png"));
     }
@@ -174,11 +143,11 @@ TEST_F(CapturesScreen, ACaptureAppearsImportsOpensAndTheOtherIsDiscarded)
         QTest::qWaitFor([&] { return (left = item("capture_0")) != nullptr && left->isVisible(); }, kPatienceMs));
 
     // The row's menu: a right click, then "Discard".
-    QTest::mouseClick(view.get(), Qt::RightButton, {}, centre(left));
+    QTest::mouseClick(view.get(), Qt::RightButton, {}, centreOf(left));
     QQuickItem* discard = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (discard = item("discardCapture")) != nullptr && popupOpened(discard); }, kPatienceMs));
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(discard));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(discard));
     ASSERT_TRUE(QTest::qWaitFor([&] { return library.captures()->count() == 0; }, kPatienceMs));
     EXPECT_TRUE(QDir(folder).entryList({"*.caf"}).isEmpty());
     EXPECT_FALSE(item("capture_0"));
@@ -195,13 +164,13 @@ TEST_F(CapturesScreen, ImportFilePicksThroughTheFileDialogAndImports)
     ASSERT_TRUE(importer);
     importer->setProperty("currentFolder", QUrl::fromLocalFile(picked.path()));
 
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(item("importFileButton")));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(item("importFileButton")));
     EXPECT_TRUE(library.showFileImporter());
     EXPECT_TRUE(library.isBusy());
     QQuickItem* file = nullptr;
     EXPECT_TRUE(importer->property("visible").toBool());
     ASSERT_TRUE(QTest::qWaitFor([&] { return (file = item("filePickerRow0")) != nullptr; }, kPatienceMs));
-    QTest::mouseDClick(view.get(), Qt::LeftButton, {}, centre(file));
+    QTest::mouseDClick(view.get(), Qt::LeftButton, {}, centreOf(file));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library.showFileImporter(); }, kPatienceMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library.importer()->running() && library.count() == 2; }, 30000));
@@ -228,14 +197,14 @@ TEST_F(CapturesScreen, ImportFilePicksSeveralFilesAtOnceStartingAtHome)
     EXPECT_EQ(importer->property("currentFolder").toUrl(), QUrl::fromLocalFile(QDir::homePath()));
     importer->setProperty("currentFolder", QUrl::fromLocalFile(picked.path()));
 
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(item("importFileButton")));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(item("importFileButton")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return item("filePickerRow2") != nullptr; }, kPatienceMs));
     // a, then c with Ctrl, then b with Ctrl: three files, imported in the list's order.
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(item("filePickerRow0")));
-    QTest::mouseClick(view.get(), Qt::LeftButton, Qt::ControlModifier, centre(item("filePickerRow2")));
-    QTest::mouseClick(view.get(), Qt::LeftButton, Qt::ControlModifier, centre(item("filePickerRow1")));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(item("filePickerRow0")));
+    QTest::mouseClick(view.get(), Qt::LeftButton, Qt::ControlModifier, centreOf(item("filePickerRow2")));
+    QTest::mouseClick(view.get(), Qt::LeftButton, Qt::ControlModifier, centreOf(item("filePickerRow1")));
     EXPECT_EQ(importer->property("selectedFiles").toList().size(), 3);
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(item("filePickerImport")));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(item("filePickerImport")));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library.showFileImporter(); }, kPatienceMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library.importer()->running() && library.count() == 4; }, 30000));
@@ -260,12 +229,12 @@ TEST_F(CapturesScreen, ImportFileListsAndImportsANameThatIsNotUtf8)
     ASSERT_TRUE(importer);
     importer->setProperty("currentFolder", QUrl::fromLocalFile(picked.path()));
 
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(item("importFileButton")));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(item("importFileButton")));
     QQuickItem* file = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (file = item("filePickerRow0")) != nullptr; }, kPatienceMs));
     EXPECT_EQ(file->property("fileName").toString(), QStringLiteral("caf\uFFFD.wav"));
     ASSERT_NO_FATAL_FAILURE(shoot("library-import-undecodable-name.png"));
-    QTest::mouseDClick(view.get(), Qt::LeftButton, {}, centre(file));
+    QTest::mouseDClick(view.get(), Qt::LeftButton, {}, centreOf(file));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library.showFileImporter(); }, kPatienceMs));
     ASSERT_TRUE(
@@ -305,7 +274,7 @@ TEST_F(CapturesScreen, ThePickerByKeyboardAlone)
             kPatienceMs);
     };
     const auto ringed = [&](const char* row) {
-        QQuickItem* ring = sorv::test::findItem(item(row), QStringLiteral("filePickerRowRing"));
+        QQuickItem* ring = findItem(item(row), QStringLiteral("filePickerRowRing"));
         return ring && ring->isVisible();
     };
     const auto importLabel = [&] { return item("filePickerImport")->property("label").toString(); };
@@ -357,7 +326,7 @@ TEST_F(CapturesScreen, ThePickerByKeyboardAlone)
 
     // Opened by the mouse from the tabs and closed with Escape: the tabs take the arrows again.
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, folders);
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre(item("importFileButton")));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(item("importFileButton")));
     ASSERT_TRUE(pickerShows(true));
     key(Qt::Key_Escape);
     ASSERT_TRUE(pickerShows(false));

@@ -3,14 +3,12 @@
 // from a row's play control, the list's place kept while a take save lands; and the views
 // rendered to build/screenshots/library-*.png.
 
-#include "library_fixture.h"
-#include "library_qml_rig.h"
+#include "library_view.h"
 #include "menu_keys.h"
 
 #include "../../store/store_test_support.h"
 #include "look/sorv_tweaks.h"
 #include "store/model/waveform_layer.h"
-#include "support/screenshots.h"
 #include "support/patience.h"
 
 #include <QQmlComponent>
@@ -52,11 +50,8 @@ std::vector<WaveformLayer> paintedTakes(std::int64_t length, double seed)
 constexpr SorvVibe kVibes[] = {SorvVibe::calm,  SorvVibe::waterfall, SorvVibe::sorv, SorvVibe::meadow,
                                SorvVibe::drive, SorvVibe::strata,    SorvVibe::wall};
 
-struct LibraryScreen : ::testing::Test {
-    LibraryRig rig;
-    LibraryQml& qml = LibraryQml::instance();
+struct LibraryScreen : LibraryViewTest {
     LibraryController& library = rig.open();
-    std::unique_ptr<QQuickView> view;
     QQuickItem* list = nullptr;
 
     // `count` sketches a minute apart, named "Sketch 01" (oldest) … in turning vibes.
@@ -78,18 +73,9 @@ struct LibraryScreen : ::testing::Test {
 
     void show()
     {
-        qml.setCurrent(library);
-        view = std::make_unique<QQuickView>();
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(560, 820);
-        view->setSource(qml.file("LibraryScreen.qml"));
-        ASSERT_TRUE(view->rootObject()) << view->errors().value(0).toString().toStdString();
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_NO_FATAL_FAILURE(showScreen(library, {560, 820}));
         list = view->rootObject()->property("list").value<QQuickItem*>();
         ASSERT_TRUE(list);
-        // The first appearance opened the newest sketch; going back shows the list.
-        library.closeRecording();
     }
 
     QQuickItem* row(int index)
@@ -105,10 +91,6 @@ struct LibraryScreen : ::testing::Test {
     QString idAt(int index)
     {
         return list->property("model").value<QAbstractItemModel*>()->index(index, 0).data(Qt::UserRole + 1).toString();
-    }
-    void shoot(const QString& name)
-    {
-        EXPECT_TRUE(saveScreenshot(view.get(), name));
     }
 };
 

@@ -4,8 +4,7 @@
 // family tab fed by a second member of the family writing the shared registry. The views are
 // rendered to build/screenshots/library-{folders,family}*.png.
 
-#include "library_fixture.h"
-#include "library_qml_rig.h"
+#include "library_view.h"
 
 #include "../../store/audio_fixtures.h"
 #include "screens/library/folders_tab.h"
@@ -13,9 +12,7 @@
 #include "screens/library/qx_folder_bookmarks.h"
 #include "support/overlay_items.h"
 #include "support/patience.h"
-#include "support/qml_items.h"
 #include "support/qml_module.h"
-#include "support/screenshots.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -36,13 +33,10 @@ using namespace sorv::test;
 
 namespace {
 
-struct LibraryTabs : ::testing::Test {
-    LibraryRig rig;
+struct LibraryTabs : LibraryViewTest {
     TempDir group;
     PellimarShared family{group.path()};
-    LibraryQml& qml = LibraryQml::instance();
     LibraryController* library = nullptr;
-    std::unique_ptr<QQuickView> view;
 
     void SetUp() override
     {
@@ -50,41 +44,7 @@ struct LibraryTabs : ::testing::Test {
         library = &rig.open();
     }
 
-    void show()
-    {
-        qml.setCurrent(*library);
-        view = std::make_unique<QQuickView>();
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(560, 820);
-        view->setSource(qml.file("LibraryScreen.qml"));
-        ASSERT_TRUE(view->rootObject()) << view->errors().value(0).toString().toStdString();
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        library->closeRecording(); // the first appearance opened a new sketch
-        QTest::qWait(20);
-    }
-
-    QQuickItem* find(const QString& name)
-    {
-        QList<QQuickItem*> items;
-        collectItems(view->contentItem(), items);
-        for (QQuickItem* item : items) {
-            if (item->objectName() == name && item->isVisible())
-                return item;
-        }
-        return nullptr;
-    }
-    // A visible item whose property `key` reads `value`.
-    QQuickItem* findBy(const char* key, const QString& value)
-    {
-        QList<QQuickItem*> items;
-        collectItems(view->contentItem(), items);
-        for (QQuickItem* item : items) {
-            if (item->isVisible() && item->property(key).toString() == value)
-                return item;
-        }
-        return nullptr;
-    }
+    void show() { ASSERT_NO_FATAL_FAILURE(showScreen(*library, {560, 820})); }
     void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton)
     {
         ASSERT_TRUE(item);
@@ -92,13 +52,13 @@ struct LibraryTabs : ::testing::Test {
     }
     void clickTab(int index)
     {
-        QQuickItem* tabs = find("tabs");
+        QQuickItem* tabs = item("tabs");
         ASSERT_TRUE(tabs);
         QTest::mouseClick(view.get(), Qt::LeftButton, {},
                           tabs->mapToScene(QPointF(tabs->width() * (index + 0.5) / 3, tabs->height() / 2)).toPoint());
         ASSERT_EQ(library->tab(), index);
     }
-    QString status() { return find("statusRow") ? find("statusRow")->property("text").toString() : QString(); }
+    QString status() { return item("statusRow") ? item("statusRow")->property("text").toString() : QString(); }
     // Shows the take-save tab's SAVED notice, and checks that it covers none of the visible
     // items named `name` (at least one).
     void expectSavedTabClearOf(const QString& name)
@@ -117,17 +77,14 @@ struct LibraryTabs : ::testing::Test {
         const ItemPlaces before = placesOfNamedItems(view->contentItem());
         library->notices()->show(QUuid::createUuid(), "0:02", "SAVED");
         QQuickItem* tab = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (tab = find("saveTab")) != nullptr; }, kPatienceMs));
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (tab = item("saveTab")) != nullptr; }, kPatienceMs));
+        ASSERT_TRUE(nextFrame(*view)) << "no frame drawn with the tab"; // the tab finds its place first
         expectInPlace(before, tab);
         expectTabClearOf(tab, name);
     }
     // The tab covers none of the visible items named `name` (at least one).
     void expectTabClearOf(QQuickItem* tab, const QString& name) { expectClearOf(tab, view->contentItem(), name); }
-    void shoot(const QString& name)
-    {
-        EXPECT_TRUE(saveScreenshot(view.get(), name, 250)); // dimming animates for 0.15 s
-    }
+    void shoot(const QString& name) { LibraryViewTest::shoot(name, 250); } // dimming animates for 0.15 s
 };
 
 } // namespace
@@ -157,30 +114,30 @@ TEST_F(LibraryTabs, LinkAFolderThroughTheFolderDialogAndImportFromIt)
     ASSERT_NO_FATAL_FAILURE(clickTab(2));
 
     // Nothing linked, no captures: the buttons and the explanation.
-    QQuickItem* explanation = find("foldersExplanation");
+    QQuickItem* explanation = item("foldersExplanation");
     ASSERT_TRUE(explanation);
     EXPECT_TRUE(explanation->property("text").toString().contains("LV2 plug-in in other hosts (Ardour, Carla"));
     ASSERT_NO_FATAL_FAILURE(shoot("library-folders-empty.png"));
 
     // ADD FOLDER → the folder dialog → "Samples" → Open.
-    ASSERT_NO_FATAL_FAILURE(click(find("addFolderButton")));
+    ASSERT_NO_FATAL_FAILURE(click(item("addFolderButton")));
     EXPECT_TRUE(library->showFolderPicker());
     QQuickItem* entry = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (entry = findBy("fileName", "Samples")) != nullptr && popupOpened(entry); }, kPatienceMs));
+        [&] { return (entry = itemWith("fileName", "Samples")) != nullptr && popupOpened(entry); }, kPatienceMs));
     ASSERT_NO_FATAL_FAILURE(click(entry));
-    QQuickItem* openButton = findBy("text", "Open");
+    QQuickItem* openButton = itemWith("text", "Open");
     ASSERT_NO_FATAL_FAILURE(click(openButton));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library->showFolderPicker(); }, kPatienceMs));
     ASSERT_EQ(library->folders()->folders().size(), 1);
     EXPECT_EQ(library->folders()->folders()[0].path, samples);
 
     // Its files, listed on the worker, by name; the explanation is gone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("fileRow_snare.wav") != nullptr; }, kPatienceMs));
-    EXPECT_FALSE(find("foldersExplanation"));
-    EXPECT_FALSE(find("fileRow_notes.txt"));
-    QQuickItem* kickRow = find("fileRow_kick.wav");
-    QQuickItem* padRow = find("fileRow_Pad.AIFF.wav");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("fileRow_snare.wav") != nullptr; }, kPatienceMs));
+    EXPECT_FALSE(item("foldersExplanation"));
+    EXPECT_FALSE(item("fileRow_notes.txt"));
+    QQuickItem* kickRow = item("fileRow_kick.wav");
+    QQuickItem* padRow = item("fileRow_Pad.AIFF.wav");
     ASSERT_TRUE(kickRow && padRow);
     // "P" sorts before "k" by scalar value (once the rows are laid out: they come in before that).
     EXPECT_TRUE(QTest::qWaitFor([&] { return padRow->y() < kickRow->y(); }, kPatienceMs))
@@ -200,22 +157,22 @@ TEST_F(LibraryTabs, LinkAFolderThroughTheFolderDialogAndImportFromIt)
     ASSERT_TRUE(importer.running());
     EXPECT_EQ(importer.jobKey(), samples + "/kick.wav");
     // The other rows and IMPORT FILE dim over 0.15 s.
-    QQuickItem* importFile = find("importFileButton");
+    QQuickItem* importFile = item("importFileButton");
     ASSERT_TRUE(importFile);
     EXPECT_TRUE(QTest::qWaitFor([&] { return padRow->opacity() == 0.4 && importFile->opacity() == 0.4; }, kPatienceMs));
     EXPECT_DOUBLE_EQ(kickRow->opacity(), 1.0);
-    EXPECT_DOUBLE_EQ(find("addFolderButton")->opacity(), 1.0);
+    EXPECT_DOUBLE_EQ(item("addFolderButton")->opacity(), 1.0);
     ASSERT_NO_FATAL_FAILURE(shoot("library-folders-importing.png"));
     // Another row ignores the tap; ADD FOLDER still opens the picker.
     ASSERT_NO_FATAL_FAILURE(click(padRow));
     EXPECT_EQ(importer.jobKey(), samples + "/kick.wav");
-    ASSERT_NO_FATAL_FAILURE(click(find("importFileButton")));
+    ASSERT_NO_FATAL_FAILURE(click(item("importFileButton")));
     EXPECT_FALSE(library->showFileImporter());
-    ASSERT_NO_FATAL_FAILURE(click(find("addFolderButton")));
+    ASSERT_NO_FATAL_FAILURE(click(item("addFolderButton")));
     EXPECT_TRUE(library->showFolderPicker());
     QQuickItem* cancel = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (cancel = findBy("text", "Cancel")) != nullptr && popupOpened(cancel); }, kPatienceMs));
+        [&] { return (cancel = itemWith("text", "Cancel")) != nullptr && popupOpened(cancel); }, kPatienceMs));
     ASSERT_NO_FATAL_FAILURE(click(cancel));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library->showFolderPicker(); }, kPatienceMs));
 
@@ -228,12 +185,12 @@ TEST_F(LibraryTabs, LinkAFolderThroughTheFolderDialogAndImportFromIt)
 
     // The folder goes away: a tap reports it on the status line; the next listing says so too.
     ASSERT_TRUE(QDir().rename(samples, samples + "-moved"));
-    ASSERT_NO_FATAL_FAILURE(click(find("fileRow_snare.wav")));
+    ASSERT_NO_FATAL_FAILURE(click(item("fileRow_snare.wav")));
     EXPECT_FALSE(importer.running());
     EXPECT_EQ(status(), "Folder access expired — re-add the folder.");
     rig.clock.advance(FoldersTab::kRelistSeconds);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("noAudioFiles") != nullptr; }, kPatienceMs));
-    EXPECT_FALSE(find("fileRow_snare.wav"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("noAudioFiles") != nullptr; }, kPatienceMs));
+    EXPECT_FALSE(item("fileRow_snare.wav"));
     ASSERT_NO_FATAL_FAILURE(shoot("library-folders-expired.png"));
     // Changing tabs clears the line.
     ASSERT_NO_FATAL_FAILURE(clickTab(0));
@@ -276,13 +233,13 @@ TEST_F(LibraryTabs, TheFamilyTabShowsWhatAnotherFamilyAppRegistered)
 
     ASSERT_NO_FATAL_FAILURE(show());
     ASSERT_NO_FATAL_FAILURE(clickTab(1)); // entering the tab reads the registry
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("suiteRow_2") != nullptr; }, kPatienceMs));
-    EXPECT_FALSE(find("suiteRow_3"));
-    EXPECT_EQ(find("filterLabel")->property("text").toString(), "FILTER");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("suiteRow_2") != nullptr; }, kPatienceMs));
+    EXPECT_FALSE(item("suiteRow_3"));
+    EXPECT_EQ(item("filterLabel")->property("text").toString(), "FILTER");
     ASSERT_NO_FATAL_FAILURE(shoot("library-family.png"));
 
     // A playing entry shows where it is: its waveform's head follows the preview.
-    QQuickItem* first = find("suiteRow_0");
+    QQuickItem* first = item("suiteRow_0");
     QQuickItem* wave = first->findChild<QQuickItem*>("suiteWave");
     ASSERT_TRUE(wave);
     ASSERT_NO_FATAL_FAILURE(click(first->findChild<QQuickItem*>("suitePlay")));
@@ -299,19 +256,19 @@ TEST_F(LibraryTabs, TheFamilyTabShowsWhatAnotherFamilyAppRegistered)
     library->notices()->dismiss();
 
     // FILTER → VINDLE off.
-    ASSERT_NO_FATAL_FAILURE(click(find("filterButton")));
+    ASSERT_NO_FATAL_FAILURE(click(item("filterButton")));
     QQuickItem* vindle = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (vindle = find("filter_vindle")) != nullptr && popupOpened(vindle); }, kPatienceMs));
+        [&] { return (vindle = item("filter_vindle")) != nullptr && popupOpened(vindle); }, kPatienceMs));
     ASSERT_NO_FATAL_FAILURE(click(vindle));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("suiteRow_2") == nullptr; }, kPatienceMs));
-    EXPECT_EQ(find("filterLabel")->property("text").toString(), "FILTER · 2/3");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("filter_vindle") == nullptr; }, kPatienceMs)); // the menu closed
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("suiteRow_2") == nullptr; }, kPatienceMs));
+    EXPECT_EQ(item("filterLabel")->property("text").toString(), "FILTER · 2/3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("filter_vindle") == nullptr; }, kPatienceMs)); // the menu closed
     ASSERT_NO_FATAL_FAILURE(shoot("library-family-filtered.png"));
 
     // A tap on the first row links the entry into the library and opens it.
     const QUuid hum = entries[1].id;
-    ASSERT_NO_FATAL_FAILURE(click(find("suiteRow_0")));
+    ASSERT_NO_FATAL_FAILURE(click(item("suiteRow_0")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return library->selected() == hum; }, kPatienceMs));
     EXPECT_EQ(rig.store->find(hum)->name, "Hum at the sink");
 }
@@ -325,15 +282,15 @@ TEST_F(LibraryTabs, TheSavedTabLeavesEveryDurationInSight)
                 48000 * (i + 1));
     ASSERT_NO_FATAL_FAILURE(show());
     ASSERT_NO_FATAL_FAILURE(clickTab(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find("row_3") != nullptr; }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("row_3") != nullptr; }, kPatienceMs));
     ASSERT_NO_FATAL_FAILURE(expectSavedTabClearOf("durationText"));
     ASSERT_NO_FATAL_FAILURE(shoot("library-rows-saved.png"));
-    QQuickItem* list = find("sketchList");
+    QQuickItem* list = item("sketchList");
     ASSERT_TRUE(list);
     for (double contentY : {30.0, 61.0, 200.0}) {
         SCOPED_TRACE(contentY);
         list->setProperty("contentY", contentY);
-        QTest::qWait(50);
-        ASSERT_NO_FATAL_FAILURE(expectTabClearOf(find("saveTab"), "durationText"));
+        ASSERT_TRUE(nextFrame(*view)) << "no frame drawn at the new scroll"; // the tab follows first
+        ASSERT_NO_FATAL_FAILURE(expectTabClearOf(item("saveTab"), "durationText"));
     }
 }

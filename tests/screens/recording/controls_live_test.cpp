@@ -53,7 +53,7 @@ TEST_F(ControlsLive, ClicksDriveTheSessionAndTheEngineOnJack)
     ASSERT_TRUE(window.root) << window.errors().toStdString();
     window.root->setProperty("minimal", false);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view));
-    window.settle(100);
+    ASSERT_NO_FATAL_FAILURE(window.settle());
 
     // REC
     window.click("transportBar6");

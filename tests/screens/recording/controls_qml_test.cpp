@@ -29,11 +29,11 @@ struct ControlsViews : ::testing::Test {
         ASSERT_TRUE(window->root) << window->errors().toStdString();
         window->root->setProperty("minimal", minimal);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->view));
-        window->settle(50);
+        ASSERT_NO_FATAL_FAILURE(window->settle());
     }
     void shoot(const QString& name)
     {
-        window->settle(350);
+        QTest::qWait(350); // the fades, for the picture
         const QString out = qEnvironmentVariable("SORV_BINARY_DIR") + "/screenshots";
         QDir().mkpath(out);
         const QImage shot = window->view.grabWindow();
@@ -49,7 +49,7 @@ TEST_F(ControlsViews, LoadWithoutWarningsInBothLayouts)
         {
             QmlWarnings warnings;
             open(minimal);
-            window->settle(100);
+            ASSERT_NO_FATAL_FAILURE(window->settle());
             EXPECT_TRUE(warnings.list().isEmpty()) << warnings.list().join("\n").toStdString();
         }
         window.reset();
@@ -112,7 +112,7 @@ TEST_F(ControlsViews, TheMoonRowSitsSixApartOnAFullWidthGlassCapsuleOverItsShado
         EXPECT_TRUE(capsule.contains(r)) << r.left();
 
     // The shadow darkens the background just under the capsule, not far below it.
-    window->settle(100);
+    ASSERT_NO_FATAL_FAILURE(window->settle());
     const QImage shot = window->view.grabWindow();
     const int x = int(capsule.center().x());
     const QColor under = shot.pixelColor(x, int(capsule.bottom()) + 3);
@@ -259,7 +259,7 @@ TEST_F(ControlsViews, ALongNameEndsInAnEllipsis)
     ASSERT_TRUE(bar);
     const QString name = "Start of a long name " + QString(260, u'm') + " its end";
     bar->setName(name);
-    window->settle(50);
+    ASSERT_NO_FATAL_FAILURE(window->settle());
     QQuickItem* field = window->item("titleField");
     QQuickItem* shown = window->item("titleShown");
     ASSERT_TRUE(field && shown);
@@ -272,7 +272,7 @@ TEST_F(ControlsViews, ALongNameEndsInAnEllipsis)
 
     // Editing shows the field's own text, and the name stays whole.
     window->click("titleField");
-    window->settle(50);
+    ASSERT_NO_FATAL_FAILURE(window->settle());
     ASSERT_TRUE(field->hasActiveFocus());
     EXPECT_FALSE(shown->isVisible());
     EXPECT_GT(field->property("color").value<QColor>().alpha(), 0);

@@ -8,6 +8,7 @@
 #include "kit/kit_qml_types.h"
 #include "kit/kit_services.h"
 #include "session/recording_session.h"
+#include "support/frames.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
@@ -16,6 +17,8 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -95,7 +98,8 @@ struct ControlsWindow {
         if (release)
             QTest::mouseRelease(&view, Qt::LeftButton, {}, from + by);
     }
-    void settle(int ms = 250) { QTest::qWait(ms); }
+    // Waits for a frame drawn with what the test changed: laid out, polished and on screen.
+    void settle() { ASSERT_TRUE(nextFrame(view)) << "no frame drawn"; }
 };
 
 } // namespace sorv::test

@@ -18,7 +18,9 @@
 #include "screens/settings/settings_qml_types.h"
 #include "session/recording_look.h"
 #include "support/manual_scheduler.h"
+#include "support/frames.h"
 #include "support/patience.h"
+#include "support/qml_items.h"
 #include "support/qml_module.h"
 #include "support/qml_theme.h"
 #include "support/qml_warnings.h"
@@ -113,18 +115,7 @@ struct Shown {
     // holds `value`.
     QQuickItem* withProperty(const char* property, const QVariant& value) const
     {
-        return withProperty(root, property, value);
-    }
-    static QQuickItem* withProperty(QQuickItem* item, const char* property, const QVariant& value)
-    {
-        if (!item->isVisible())
-            return nullptr;
-        if (item->property(property) == value)
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = withProperty(child, property, value))
-                return found;
-        return nullptr;
+        return test::withProperty(root, property, value);
     }
     // Waits until the help panel under `card` has opened all the way (it opens over 0.18 s,
     // pushing the cards below it along).
@@ -223,7 +214,7 @@ TEST_F(SettingsQml, ComponentsShowTheCatalogueOverTheSheet)
     auto* flick = shown.find("settingsScroll");
     ASSERT_TRUE(flick);
     flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
-    QTest::qWait(50);
+    ASSERT_TRUE(test::nextFrame(shown.view));
 
     const int impacts = haptics->softImpactCount();
     QQuickItem* row = shown.withProperty("title", "COMPONENTS");
@@ -293,8 +284,11 @@ TEST_F(SettingsQml, EveryCardInTwoVibes)
                     shown.ctl->toggleInfo(card);
             shown.ctl->pickSwatch(4);
             midi->setLearning(SorvMIDIAction::loopIn);
+            for (const char* card : cards)
+                if (!shown.ctl->helpText(card).isEmpty())
+                    ASSERT_TRUE(shown.helpOpened(card)) << card;
         }
-        QTest::qWait(300);
+        ASSERT_TRUE(test::nextFrame(shown.view));
         const QImage shot = shown.view.grabWindow();
         ASSERT_FALSE(shot.isNull());
         EXPECT_EQ(shot.pixelColor(2, shot.height() - 2).rgb(), toQColor(Palette::of(vibe).bg).rgb());

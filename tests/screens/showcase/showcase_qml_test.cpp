@@ -7,6 +7,7 @@
 #include "look/palette.h"
 #include "screens/showcase/demo_controller.h"
 #include "screens/showcase/design_catalogue.h"
+#include "support/frames.h"
 #include "support/patience.h"
 #include "support/qml_items.h"
 #include "support/qml_module.h"
@@ -65,13 +66,6 @@ struct Window {
     }
     QQuickItem* find(const char* name) const { return root->findChild<QQuickItem*>(name); }
     void click(QQuickItem* item) { test::clickCentre(&view, item); }
-    // Waits for a frame drawn after what the test changed: laid out, polished and on screen.
-    bool nextFrame()
-    {
-        QSignalSpy swapped(&view, &QQuickWindow::frameSwapped);
-        view.update();
-        return swapped.wait(sorv::test::kPatienceMs);
-    }
 };
 
 TEST_F(ShowcaseQml, EveryFileLoadsWithoutWarnings)
@@ -103,7 +97,7 @@ TEST_F(ShowcaseQml, DemoTabsRenderAndAnswer)
 
     // The canvas drives the sweep by itself.
     QTRY_VERIFY_WITH_TIMEOUT(demo->playheadFrac() > 0.0, sorv::test::kPatienceMs);
-    ASSERT_TRUE(w.nextFrame());
+    ASSERT_TRUE(test::nextFrame(w.view));
     const QImage preview = w.view.grabWindow();
     EXPECT_EQ(preview.pixelColor(3, preview.height() - 75).rgb(), toQColor(Palette::sorv().bg).rgb());
     EXPECT_TRUE(preview.save(shots() + "/showcase-demo-preview.png"));
@@ -117,7 +111,7 @@ TEST_F(ShowcaseQml, DemoTabsRenderAndAnswer)
     w.root->setProperty("currentTab", 1);
     tweaks().setSpringK(222);
     demo->setTweakSweepDurationSec(11);
-    ASSERT_TRUE(w.nextFrame());
+    ASSERT_TRUE(test::nextFrame(w.view));
     EXPECT_TRUE(w.view.grabWindow().save(shots() + "/showcase-demo-tweaks.png"));
     const int taps = haptics->softImpactCount();
     w.click(w.find("resetButton"));
@@ -138,7 +132,7 @@ TEST_F(ShowcaseQml, DemoTabsRenderAndAnswer)
 
     // Design.
     w.root->setProperty("currentTab", 2);
-    ASSERT_TRUE(w.nextFrame());
+    ASSERT_TRUE(test::nextFrame(w.view));
     EXPECT_TRUE(w.view.grabWindow().save(shots() + "/showcase-demo-design.png"));
 
     // Rename through the sheet: typed text, trimmed on Enter.
@@ -185,7 +179,7 @@ void expectEvenVibeLabels(int width)
     ASSERT_TRUE(w.root) << w.view.errors().value(0).toString().toStdString();
     w.root->setProperty("currentTab", 1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.view));
-    ASSERT_TRUE(w.nextFrame());
+    ASSERT_TRUE(test::nextFrame(w.view));
     const QList<QQuickItem*> labels = segmentLabels(w.find("vibePicker"));
     ASSERT_EQ(labels.size(), 7);
     QStringList lines;
@@ -213,7 +207,7 @@ TEST_F(ShowcaseQml, SevenVibesFitTheirSegmentsAndTheRootsCloseIsDimmed)
     w.root->setProperty("closable", false);
     w.root->setProperty("currentTab", 1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.view));
-    ASSERT_TRUE(w.nextFrame());
+    ASSERT_TRUE(test::nextFrame(w.view));
     QQuickItem* picker = w.find("vibePicker");
     ASSERT_TRUE(picker);
     const QList<QQuickItem*> labels = segmentLabels(picker);
@@ -245,7 +239,7 @@ TEST_F(ShowcaseQml, CatalogueInEveryVibe)
         Window w(file("DesignSystemSheet.qml"), {480, 1920});
         ASSERT_TRUE(w.root) << w.view.errors().value(0).toString().toStdString();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.view));
-        ASSERT_TRUE(w.nextFrame());
+        ASSERT_TRUE(test::nextFrame(w.view));
         const QImage shot = w.view.grabWindow();
         EXPECT_EQ(shot.pixelColor(3, shot.height() - 4).rgb(), toQColor(Palette::of(vibe).bg).rgb());
         EXPECT_TRUE(shot.save(shots() +

@@ -12,6 +12,7 @@
 #include "screens/video/video_pullout_model.h"
 #include "screens/video/video_screen_controller.h"
 #include "support/patience.h"
+#include "support/qml_items.h"
 
 #include <QQmlContext>
 
@@ -32,18 +33,6 @@ QUrl videoFile(const QString& name)
     if (name == "SorvPulloutColumn.qml")
         return qmlFile("Sorv.Kit", "screens/video", name);
     return qmlFile("Sorv.VideoScreen", "screens/video", name);
-}
-
-QQuickItem* findWith(QQuickItem* item, const char* property, const QVariant& value)
-{
-    if (!item)
-        return nullptr;
-    if (item->property(property) == value)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findWith(child, property, value))
-            return found;
-    return nullptr;
 }
 
 // Scrolls the settings' list until `item` lies inside a window `height` tall.
@@ -176,7 +165,7 @@ TEST(VideoQml, AClickOnTheGearShiftChoosesAStateAndTheKeysMoveIt)
     Harness gear(rig, "gear");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&gear.view));
     const auto click = [&](const char* state) {
-        QQuickItem* item = findWith(gear.view.rootObject(), "text", QString::fromLatin1(state));
+        QQuickItem* item = withProperty(gear.view.rootObject(), "text", QString::fromLatin1(state));
         ASSERT_TRUE(item) << state;
         QTest::mouseClick(&gear.view, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
         QCoreApplication::processEvents();
@@ -244,7 +233,7 @@ TEST(VideoQml, SettingsExportVideoStartStopCropThenTheShareSheet)
     ASSERT_TRUE(view.click("topBar.sessionSettings"));
     QQuickItem* exportRow = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (exportRow = findWith(view.root, "title", QStringLiteral("EXPORT VIDEO"))) != nullptr; },
+        [&] { return (exportRow = withProperty(view.root, "title", QStringLiteral("EXPORT VIDEO"))) != nullptr; },
         kPatienceMs));
     scrollIntoView(exportRow, view.view.height());
     view.tap(exportRow);
