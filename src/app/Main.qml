@@ -14,8 +14,10 @@ Window {
     width: 1180
     height: 820
     visible: true
+    // The open sketch's screen while one shows; null over the library.
+    readonly property RecordingScreen sketchScreen: stack.currentItem as RecordingScreen
     // The open sketch names the window, as a document does.
-    title: stack.currentItem && stack.currentItem.sketchTitle ? stack.currentItem.sketchTitle + " — Sorv" : "Sorv" // qmllint disable type
+    title: sketchScreen && sketchScreen.sketchTitle ? sketchScreen.sketchTitle + " — Sorv" : "Sorv"
     color: SorvTheme.bg
     // The standard controls Qt draws for Sorv (the save and folder dialogs, and whatever control
     // brings no colours of its own) in the vibe's colours, not the style's light defaults.
@@ -65,7 +67,11 @@ Window {
                 Library.appear()
                 // Once the stack has done with the focus of the page it shows.
                 if (libraryLoader.item)
-                    Qt.callLater(libraryLoader.item.takeKeys) // qmllint disable type
+                    keysLater.request()
+            }
+            LaterCall {
+                id: keysLater
+                onDue: (libraryLoader.item as LibraryScreen)?.takeKeys()
             }
             // Made only when it shows (a demo run never makes it).
             Loader {
@@ -103,7 +109,7 @@ Window {
     Shortcut {
         sequences: [StandardKey.New] // qmllint disable unqualified
         enabled: !SorvApp.demoMode
-        onActivated: stack.depth > 1 ? stack.currentItem.newSketch() : Library.createRecording(false) // qmllint disable type
+        onActivated: root.sketchScreen ? root.sketchScreen.newSketch() : Library.createRecording(false)
     }
     Shortcut {
         // By its keys: some platform themes (the offscreen one) bind no key to StandardKey.Quit.

@@ -4,14 +4,15 @@
 // classes stay free of QML): the app's services as the singleton KitServices, handed in by
 // provideKitToQml, with the Haptics it holds; the controllers QML creates (JoystickModel,
 // SwipeToDeleteModel, SegmentedModel, WordmarkModel, DiscoveryTabModel, QXShareSheetModel, QXAudioImporter);
-// the drawn items (QXIcon, QXTextShadow, RoundedShadow, QXDiamondItem, QXNotchedTab, SketchPreview) and the
-// keyboard focus watch (KeyboardFocus).
+// the drawn items (QXIcon, QXTextShadow, RoundedShadow, QXDiamondItem, QXNotchedTab, SketchPreview); the
+// keyboard focus watch (KeyboardFocus); and a call put off to the next turn (LaterCall).
 
 #include "kit/discovery_tab_model.h"
 #include "kit/haptics/haptics.h"
 #include "kit/joystick_model.h"
 #include "kit/keyboard_focus.h"
 #include "kit/keyed_rows_model.h"
+#include "kit/later_call.h"
 #include "kit/kit_services.h"
 #include "kit/qx_audio_importer.h"
 #include "kit/qx_diamond_item.h"
@@ -137,6 +138,12 @@ struct KeyboardFocusQml {
     Q_GADGET
     QML_FOREIGN(sorv::KeyboardFocus)
     QML_NAMED_ELEMENT(KeyboardFocus)
+};
+
+struct LaterCallQml {
+    Q_GADGET
+    QML_FOREIGN(sorv::LaterCall)
+    QML_NAMED_ELEMENT(LaterCall)
 };
 
 // The rows the screens' lists show, keyed so a row keeps its delegate (no name: QML never makes one).

@@ -11,8 +11,6 @@ import Sorv.Kit
 KeyButton {
     id: row
 
-    // The tab's arrows stop here (the unlink buttons between the rows are Tab's alone).
-    readonly property bool foldersTabRow: true
     property bool discardable: false
     // The row's menu, as a right click opens it (none when null).
     property Menu menu: null

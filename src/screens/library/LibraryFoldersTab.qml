@@ -32,12 +32,12 @@ Flickable {
 
     function haptic() { KitServices.haptics.softImpact() }
 
-    // The tab's rows in Tab's order.
+    // The tab's rows in Tab's order (the unlink buttons between them are Tab's alone).
     function rows() {
         const found = []
         let at = importButton
         for (let steps = 0; at && steps < 10000; ++steps) {
-            if (at.foldersTabRow === true)
+            if (at instanceof FoldersTabRow)
                 found.push(at)
             at = at.nextItemInFocusChain(true)
             if (at === importButton)
@@ -46,8 +46,8 @@ Flickable {
         return found
     }
     function rowKey(event) {
-        const at = root.Window.activeFocusItem
-        if (!at || at.foldersTabRow !== true) // qmllint disable type
+        const at = root.Window.activeFocusItem as FoldersTabRow
+        if (!at)
             return
         const all = root.rows()
         const current = all.indexOf(at)
@@ -110,12 +110,16 @@ Flickable {
     }
     function followKeys() {
         const at = root.Window.activeFocusItem
-        if (at && at.foldersTabRow === true) // qmllint disable type
+        if (at instanceof FoldersTabRow)
             root.keyedPlace = root.rows().indexOf(at)
         else if (root.keyedPlace >= 0 && (!at || root.encloses(at)))
-            Qt.callLater(root.keysBack) // qmllint disable type
+            keysBackLater.request()
         else if (!root.inPopup(at))
             root.keyedPlace = -1
+    }
+    LaterCall {
+        id: keysBackLater
+        onDue: root.keysBack()
     }
     function keysBack() {
         const at = root.Window.activeFocusItem

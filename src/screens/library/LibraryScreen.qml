@@ -1,10 +1,10 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import Sorv.Look
 import Sorv.Kit
 import Sorv.Library
-import Sorv.Help
 
 // The home screen: the toolbar (help behind the wordmark, a new sketch behind 録), the tab
 // switch, the status row and the tab's content; the sketch list with its row actions, the
@@ -136,7 +136,11 @@ Item {
                 if (count > 0 || !activeFocus)
                     activeFocusOnTab = count > 0
             }
-            onCountChanged: Qt.callLater(placeInTabOrder) // qmllint disable type
+            LaterCall {
+                id: tabOrderLater
+                onDue: sketchList.placeInTabOrder()
+            }
+            onCountChanged: tabOrderLater.request()
             Component.onCompleted: placeInTabOrder()
             // Up or Down moved along the list since it got the focus: the ring shows even where
             // the focus came from the app rather than from Tab.
@@ -146,7 +150,7 @@ Item {
                     keyed = false
                 else if (currentIndex >= 0)
                     revealCurrent()
-                Qt.callLater(placeInTabOrder) // qmllint disable type
+                tabOrderLater.request()
             }
             // Up and Down are the view's own; Page Up, Page Down, Home and End go a page of rows or
             // to an end. A row the keys move to, or whose menu they open, is brought into sight
@@ -163,14 +167,19 @@ Item {
                     event.accepted = true
                     return
                 }
-                event.accepted = rowKeys.opensMenu(event.key, event.modifiers) && currentItem !== null
+                const row = currentItem as LibrarySketchRow
+                event.accepted = rowKeys.opensMenu(event.key, event.modifiers) && row !== null
                 if (event.accepted) {
                     revealCurrent()
-                    rowMenu.openOn(currentItem, 24, currentItem.height / 2)
+                    rowMenu.openOn(row, 24, row.height / 2)
                 }
             }
             RowKeys { id: rowKeys }
-            function openCurrent() { if (currentItem) root.library.openRecording(currentItem.sketchId) } // qmllint disable type
+            function openCurrent() {
+                const row = currentItem as LibrarySketchRow
+                if (row)
+                    root.library.openRecording(row.sketchId)
+            }
             // How many whole rows the view shows.
             function rowsAPage() {
                 const row = currentItem ? currentItem.height + spacing : 0
@@ -188,50 +197,13 @@ Item {
                 item: sketchList
             }
 
-            // qmllint disable unqualified
-            delegate: SwipeToDelete {
+            delegate: LibrarySketchRow {
                 id: row
-                required property string sketchId
-                required property string displayName
-                required property string durationText
-                required property var waveform
-                required property var recording
-                required property bool hasAudio
-                required property int index
-                readonly property bool playing: root.library.previewID === sketchId
-
-                objectName: "row_" + index
                 width: sketchList.width
-                buttonWidth: 56
-                onTapped: root.library.openRecording(sketchId)
-                onDeleteRequested: root.library.deleteRecording(sketchId)
-
-                RecordingListItem {
-                    width: row.width
-                    sketch: row.recording
-                    displayColor: root.library.sketchColor(row.sketchId, SorvTheme.vibeIndex)
-                    displayName: row.displayName
-                    durationText: row.durationText
-                    hasWaveform: row.waveform.length > 0
-                    isPlaying: row.playing
-                    playheadFrac: row.playing && root.library.preview.duration > 0
-                                  ? Math.min(root.library.preview.currentTime / root.library.preview.duration, 1)
-                                  : undefined
-                    onPlayTapped: root.library.playPreview(row.sketchId)
-                }
-                FocusRing {
-                    objectName: "rowFocusRing"
-                    gap: 0 // the row clips what lies outside it
-                    shown: row.ListView.isCurrentItem && (listFocus.shown || sketchList.keyed)
-                }
-
-                MouseArea {
-                    anchors.fill: parent
-                    acceptedButtons: Qt.RightButton
-                    onClicked: mouse => rowMenu.openOn(row, mouse.x, mouse.y)
-                }
+                library: root.library
+                keysShown: listFocus.shown || sketchList.keyed
+                onMenuRequested: (x, y) => rowMenu.openOn(row, x, y)
             }
-            // qmllint enable unqualified
         }
 
         EmptyState {
@@ -309,21 +281,25 @@ Item {
         }
         saveTab.y = isNaN(best) ? preferred : best
     }
+    LaterCall {
+        id: saveTabPlacing
+        onDue: root.placeSaveTab()
+    }
     Connections {
         target: sketchList
-        function onContentYChanged() { Qt.callLater(root.placeSaveTab) } // qmllint disable type
-        function onContentHeightChanged() { Qt.callLater(root.placeSaveTab) } // qmllint disable type
+        function onContentYChanged() { saveTabPlacing.request() }
+        function onContentHeightChanged() { saveTabPlacing.request() }
     }
     Connections {
         target: familyTab.list
-        function onContentYChanged() { Qt.callLater(root.placeSaveTab) } // qmllint disable type
+        function onContentYChanged() { saveTabPlacing.request() }
     }
     Connections {
         target: root.library
-        function onTabChanged() { Qt.callLater(root.placeSaveTab) } // qmllint disable type
+        function onTabChanged() { saveTabPlacing.request() }
     }
-    onHeightChanged: Qt.callLater(root.placeSaveTab) // qmllint disable type
-    onWidthChanged: Qt.callLater(root.placeSaveTab) // qmllint disable type
+    onHeightChanged: saveTabPlacing.request()
+    onWidthChanged: saveTabPlacing.request()
 
     SorvPulloutTab {
         id: saveTab
@@ -331,9 +307,9 @@ Item {
         enabled: !root.sheetUp
         anchors.right: parent.right
         y: chrome.height + 24
-        onVisibleChanged: Qt.callLater(root.placeSaveTab) // qmllint disable type
-        onHeightChanged: Qt.callLater(root.placeSaveTab) // qmllint disable type
-        onWidthChanged: Qt.callLater(root.placeSaveTab) // qmllint disable type
+        onVisibleChanged: saveTabPlacing.request()
+        onHeightChanged: saveTabPlacing.request()
+        onWidthChanged: saveTabPlacing.request()
         visible: root.library.saveTab.kind !== "none"
         kicker: root.library.saveTab.kicker
         line: root.library.saveTab.line
@@ -374,7 +350,7 @@ Item {
     }
 
     // The help screen, built anew each time it shows (it gives its own haptic as it closes).
-    Loader {
+    LibraryHelpSheet {
         id: helpSheet
         objectName: "helpSheet"
         active: root.library.showHelp
@@ -382,7 +358,6 @@ Item {
         anchors.centerIn: parent
         width: Math.min(680, parent.width - 40)
         height: Math.min(860, parent.height - 40)
-        sourceComponent: Component { HelpView {} }
         onLoaded: {
             item.sheetClose = function() { root.library.showHelp = false }
             item.forceActiveFocus()
@@ -395,7 +370,7 @@ Item {
         objectName: "rowMenu"
         property string sketchId
         property bool hasAudio: false
-        function openOn(row, x, y) { // qmllint disable type
+        function openOn(row: LibrarySketchRow, x: real, y: real) {
             rowMenu.sketchId = row.sketchId
             rowMenu.hasAudio = row.hasAudio
             keysBefore.take(root.Window, sketchList.activeFocus ? listFocus.shown || sketchList.keyed : undefined)
@@ -417,7 +392,11 @@ Item {
     KeysHandedBack {
         id: keysBefore
     }
-    onSheetUpChanged: if (!sheetUp) Qt.callLater(keysBefore.giveBack) // qmllint disable type
+    LaterCall {
+        id: keysBackLater
+        onDue: keysBefore.giveBack()
+    }
+    onSheetUpChanged: if (!sheetUp) keysBackLater.request()
 
     // The folder picker: the chosen folder is linked. As it closes, the keys go back to where
     // they were before it opened.
