@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <cerrno>
@@ -287,6 +288,41 @@ TEST(TapeFiles, ARenderOfATapeClearedOrReplacedMeanwhileIsNotPutInPlace)
         EXPECT_FALSE(s.ok());
         EXPECT_FALSE(QFile::exists(dir.file("take.wav")));
         EXPECT_EQ(entries(dir.path()), change == TapeChange::removed ? QStringList{} : QStringList{"tape.f32"});
+    }
+}
+
+// A render asked to stop (its `goOn` says no) before its first piece, part-way, or just before it
+// would be flushed leaves the render that was there and no temporary; one that goes on is whole.
+TEST(TapeFiles, ARenderGivenUpLeavesTheRenderThatWasThere)
+{
+    constexpr std::int64_t kFrames = 3 * TapeWriter::kWavChunkFrames + 100; // four pieces, then the flush
+    const struct {
+        const char* when;
+        int yeses; // the answers before the first no
+        bool whole;
+    } cases[] = {
+        {"before the first piece", 0, false},
+        {"part-way", 2, false},
+        {"before the flush", 4, false},
+        {"never", 1000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        test::TempDir dir;
+        SorvTape tape(kFrames, 48000.0, 0.0);
+        tape.setWriteEnd(kFrames);
+        std::int64_t counter = 0;
+        ASSERT_TRUE(TapeWriter(tape).writeRawAtomically(dir.file("tape.f32"), kFrames, counter, nullptr));
+        ASSERT_TRUE(test::writeFile(dir.file("take.wav"), "the render before"));
+        int asked = 0;
+        const FileStatus s = TapeWriter::renderFile(dir.file("tape.f32"), dir.file("take.wav"), 48000.0, false, kFrames,
+                                                    [&] { return asked++ < c.yeses; });
+        EXPECT_EQ(s.ok(), c.whole);
+        if (c.whole)
+            EXPECT_EQ(QFileInfo(dir.file("take.wav")).size(), 44 + kFrames * 4);
+        else
+            EXPECT_EQ(test::readFile(dir.file("take.wav")), "the render before");
+        EXPECT_EQ(entries(dir.path()), (QStringList{"take.wav", "tape.f32"}));
     }
 }
 

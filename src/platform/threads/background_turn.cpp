@@ -1,5 +1,8 @@
 #include "platform/threads/background_turn.h"
 
+#include <algorithm>
+#include <cerrno>
+
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -13,16 +16,56 @@ constexpr int kIoprioWhoProcess = 1; // a thread id, 0 the calling thread
 constexpr int kIoprioClassShift = 13;
 constexpr int kIoprioClassIdle = 3;
 
-} // namespace
-
-bool enterIdlePriority()
+// Lowers the calling thread to the idle class, for the processor and the disk.
+void enterIdlePriority()
 {
     const sched_param none{};
-    bool cpu = ::sched_setscheduler(0, SCHED_IDLE, &none) == 0;
-    if (!cpu)
-        cpu = ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19) == 0;
-    const bool io = ::syscall(SYS_ioprio_set, kIoprioWhoProcess, 0, kIoprioClassIdle << kIoprioClassShift) == 0;
+    if (::sched_setscheduler(0, SCHED_IDLE, &none) != 0)
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+    ::syscall(SYS_ioprio_set, kIoprioWhoProcess, 0, kIoprioClassIdle << kIoprioClassShift);
+}
+
+} // namespace
+
+bool BackgroundTurn::restorePriority(const Lowered& w)
+{
+    const sched_param param{.sched_priority = w.realtimePriority};
+    const bool cpu = ::sched_setscheduler(w.thread, w.policy, &param) == 0 &&
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(w.thread), w.nice) == 0;
+    const bool io = ::syscall(SYS_ioprio_set, kIoprioWhoProcess, w.thread, w.ioPriority) == 0;
     return cpu && io;
+}
+
+BackgroundTurn::Worker::Worker(BackgroundTurn& turn) : turn_(turn), thread_(::gettid())
+{
+    const std::lock_guard lock(turn_.mutex_);
+    if (turn_.closed_)
+        return;
+    Lowered before{.thread = thread_, .policy = ::sched_getscheduler(0)};
+    sched_param param{};
+    ::sched_getparam(0, &param);
+    before.realtimePriority = param.sched_priority;
+    errno = 0;
+    before.nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread_));
+    const long io = ::syscall(SYS_ioprio_get, kIoprioWhoProcess, 0);
+    if (before.policy < 0 || errno != 0 || io < 0)
+        return; // what to lift it back to is unknown: the thread stays as it is
+    before.ioPriority = static_cast<int>(io);
+    enterIdlePriority();
+    turn_.workers_.push_back(before);
+}
+
+BackgroundTurn::Worker::~Worker()
+{
+    // Once off the list its thread is never touched again: the id may go to another thread.
+    const std::lock_guard lock(turn_.mutex_);
+    const auto listed = std::find_if(turn_.workers_.begin(), turn_.workers_.end(),
+                                     [this](const Lowered& w) { return w.thread == thread_; });
+    if (listed == turn_.workers_.end())
+        return;
+    // A thread left at the idle class would hold up the end of the process on a busy machine.
+    restorePriority(*listed);
+    turn_.workers_.erase(listed);
 }
 
 void BackgroundTurn::hold(Reasons reason, bool held)
@@ -47,13 +90,19 @@ bool BackgroundTurn::pass() const
     return !closed_;
 }
 
-void BackgroundTurn::close()
+bool BackgroundTurn::close()
 {
+    bool lifted = true;
     {
+        // Under the lock: a worker's thread is still alive while it is listed.
         const std::lock_guard lock(mutex_);
         closed_ = true;
+        for (const Lowered& w : workers_)
+            lifted = restorePriority(w) && lifted;
+        workers_.clear();
     }
     changed_.notify_all();
+    return lifted;
 }
 
 bool BackgroundTurn::isClosed() const

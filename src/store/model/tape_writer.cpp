@@ -249,7 +249,7 @@ FileStatus TapeWriter::writeTapeAndRender(const QString& tapePath, const QString
 }
 
 FileStatus TapeWriter::renderFile(const QString& tapePath, const QString& wavPath, double sampleRate, bool legacyMono,
-                                  std::int64_t maxFrames)
+                                  std::int64_t maxFrames, const std::function<bool()>& goOn)
 {
     // Streamed chunk by chunk: the memory used stays small whatever size the file claims.
     auto tape = RegularFile::open(tapePath, RegularFile::kNoLimit, RegularFile::Links::refuse);
@@ -267,7 +267,14 @@ FileStatus TapeWriter::renderFile(const QString& tapePath, const QString& wavPat
         status = writer.write(header->constData(), 44);
     std::vector<float> samples(static_cast<std::size_t>(kWavChunkFrames * SorvTape::channels));
     std::vector<std::int16_t> pcm(static_cast<std::size_t>(kWavChunkFrames * SorvTape::channels));
+    const auto givenUp = [&goOn]() -> FileStatus {
+        if (goOn && !goOn())
+            return FileError::plain("render given up");
+        return {};
+    };
     for (std::int64_t at = 0; status && at < frames;) {
+        if (status = givenUp(); !status)
+            break;
         const std::int64_t n = std::min(kWavChunkFrames, frames - at);
         const auto want = static_cast<std::size_t>(n * bytesPerFrame);
         auto got = tape->read(samples.data(), want);
@@ -287,6 +294,8 @@ FileStatus TapeWriter::renderFile(const QString& tapePath, const QString& wavPat
     }
     // A tape cleared or replaced while it was rendered leaves no render of what it held: checked
     // once the render is durable, just before it is renamed into place.
+    if (status)
+        status = givenUp();
     if (status)
         status = writer.flush();
     if (status && !tape->stillAt(tapePath)) {

@@ -58,9 +58,12 @@ public:
     // Renders the first `maxFrames` frames (at most) of the "tape.f32" at `tapePath` as the WAV
     // at `wavPath`, streamed and written all-or-nothing; only a regular file is read, never
     // through a link, and only as far as it holds data (RegularFile::heldBytes). A tape removed
-    // or replaced before the render is in place leaves no render (ESTALE).
+    // or replaced before the render is in place leaves no render (ESTALE). `goOn` (when set) is
+    // asked before each kWavChunkFrames piece and before the render is flushed to the disk: it may
+    // wait, and false gives the render up (nothing is left of it).
     static FileStatus renderFile(const QString& tapePath, const QString& wavPath, double sampleRate, bool legacyMono,
-                                 std::int64_t maxFrames = SorvTape::kMaxCapacityFrames);
+                                 std::int64_t maxFrames = SorvTape::kMaxCapacityFrames,
+                                 const std::function<bool()>& goOn = {});
 
     // The 44-byte RIFF/WAVE header of a 16-bit stereo render; fails when the frame count or the
     // rate (truncated) does not fit its 32-bit fields.

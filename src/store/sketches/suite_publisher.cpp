@@ -131,15 +131,19 @@ SuitePublisher::SuitePublisher(const SorvStore& store, PellimarShared* suite, Fr
     : QObject(parent), store_(store), suite_(suite),
       freeBytes_(freeBytes ? std::move(freeBytes) : FreeBytes(&freeBytesAt))
 {
-    // One copy at a time.
+    // One copy at a time, on a thread that ends with its work: one left waiting at the idle class
+    // would hold up the end of the process on a busy machine.
     pool_.setMaxThreadCount(1);
+    pool_.setExpiryTimeout(0);
 }
 
 SuitePublisher::~SuitePublisher()
 {
-    // The copies still waiting are given up (a later launch makes them) and the one under way
-    // stops at its next piece; their queued results then find no receiver.
-    turn_.close();
+    // The copies still waiting are given up (a later launch makes them) and the one under way,
+    // lifted out of the idle priorities, stops at its next piece; their queued results then find
+    // no receiver.
+    if (!turn_.close())
+        perfLog("suite.publish.stopAtIdle", "the copy under way stops when a processor has time to spare");
     pool_.waitForDone();
 }
 
@@ -204,7 +208,10 @@ SuitePublisher::Staging SuitePublisher::stage(const Values& v, const QString& au
             perfLog("suite.publish.skip", "no audio (id=" + id8(v.id) + ")");
             return {};
         }
-        if (!renderWavFromTape({v.tapePath, v.wavPath, v.sampleRate, v.lengthSamples, v.channels})) {
+        if (!renderWavFromTape({v.tapePath, v.wavPath, v.sampleRate, v.lengthSamples, v.channels},
+                               [this] { return turn_.pass(); })) {
+            if (turn_.isClosed())
+                return {std::nullopt, true};
             perfLog("suite.publish.skip", "wav regen failed (id=" + id8(v.id) + ")");
             return {};
         }
@@ -231,7 +238,7 @@ SuitePublisher::Staging SuitePublisher::stage(const Values& v, const QString& au
 
 void SuitePublisher::stageAll(const std::vector<Values>& all, const QString& audioFolder)
 {
-    enterIdlePriority();
+    const BackgroundTurn::Worker worker(turn_);
     Staged batch;
     QElapsedTimer sinceHandedBack;
     sinceHandedBack.start();

@@ -16,7 +16,8 @@
 // (kRegisterEvery, kRegisterEveryMs), so a quit loses little of it.
 //
 // Threads: main thread only. The staging runs on a worker of its own and comes back queued; the
-// destructor gives up the copies still waiting and waits for the one under way.
+// destructor gives up the copies still waiting and waits for the one under way, which it lifts
+// out of the lowest priorities so that it stops at once (a render or a copy at its next piece).
 
 #include "platform/threads/background_turn.h"
 #include "store/model/sorv_recording.h"

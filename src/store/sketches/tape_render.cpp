@@ -7,7 +7,7 @@
 
 namespace sorv {
 
-FileStatus renderWavFromTape(const SketchTapeFiles& sketch)
+FileStatus renderWavFromTape(const SketchTapeFiles& sketch, const std::function<bool()>& goOn)
 {
     if (sketch.lengthSamples < 1)
         return FileError::plain("nothing recorded");
@@ -16,7 +16,7 @@ FileStatus renderWavFromTape(const SketchTapeFiles& sketch)
         return FileError::plain("no tape at " + sketch.tapePath.toStdString());
     // Bounded by the sketch's length: the file's size is only a claim.
     const bool mono = tapeIsLegacyMono(tape.size(), sketch.lengthSamples, sketch.channels);
-    return TapeWriter::renderFile(sketch.tapePath, sketch.wavPath, sketch.sampleRate, mono, sketch.lengthSamples);
+    return TapeWriter::renderFile(sketch.tapePath, sketch.wavPath, sketch.sampleRate, mono, sketch.lengthSamples, goOn);
 }
 
 } // namespace sorv

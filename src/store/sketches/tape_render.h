@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace sorv {
 
@@ -23,7 +24,8 @@ struct SketchTapeFiles {
 
 // Renders the first `lengthSamples` frames of the tape, in the layout its size shows (legacy
 // mono or stereo), as the WAV, written all-or-nothing. Fails with the reason when the sketch has
-// no tape file or nothing recorded, or the render couldn't be written.
-FileStatus renderWavFromTape(const SketchTapeFiles& sketch);
+// no tape file or nothing recorded, or the render couldn't be written. `goOn` (when set) is asked
+// before each piece (TapeWriter::renderFile).
+FileStatus renderWavFromTape(const SketchTapeFiles& sketch, const std::function<bool()>& goOn = {});
 
 } // namespace sorv
