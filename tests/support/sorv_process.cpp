@@ -80,12 +80,14 @@ bool SorvProcess::launch(const QStringList& arguments, int timeoutMs)
     process_->setProcessEnvironment(env_);
     process_->setWorkingDirectory(workingFolder_);
     // Core dumps as large as the system allows.
-    process_->setChildProcessModifier([] {
+    process_->setChildProcessModifier([setup = launchSetup_] {
         rlimit limit{};
         if (::getrlimit(RLIMIT_CORE, &limit) == 0) {
             limit.rlim_cur = limit.rlim_max;
             ::setrlimit(RLIMIT_CORE, &limit);
         }
+        if (setup)
+            setup();
     });
     killing_ = false;
     // After a crash the exit code is the signal's number; a test's own SIGKILL or SIGTERM is none.

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace sorv::test {
@@ -28,6 +29,9 @@ public:
     // Adds `name` = `value` to the environment of the launches that follow; a null `value`
     // removes the variable instead.
     void setEnvironment(const QString& name, const QString& value);
+    // Runs `setup` in each launch that follows, between its fork and its exec (calls that are safe
+    // after a fork only): its processors, its limits, its capabilities.
+    void setLaunchSetup(std::function<void()> setup) { launchSetup_ = std::move(setup); }
     QString socketPath() const;
     QString sketchesPath() const;
 
@@ -59,6 +63,7 @@ private:
     QString program_;
     QString workingFolder_;
     QProcessEnvironment env_;
+    std::function<void()> launchSetup_;
     bool killing_ = false;
     qint64 launched_ = 0; // the last launch's process id
     std::unique_ptr<QProcess> process_;
