@@ -11,6 +11,11 @@ QVariantMap KeyedRowsModel::get(int index) const
     return index >= 0 && index < count() ? rows_[index].toMap() : QVariantMap();
 }
 
+QString KeyedRowsModel::identityAt(int index) const
+{
+    return identity(get(index)).toString();
+}
+
 QVariant KeyedRowsModel::identity(const QVariant& row) const
 {
     return row.toMap().value(key_);

@@ -27,6 +27,8 @@ public:
     const QVariantList& rows() const { return rows_; }
     // The row at `index`; an empty map outside the list.
     Q_INVOKABLE QVariantMap get(int index) const;
+    // The identity of the row at `index`, as text; empty outside the list.
+    Q_INVOKABLE QString identityAt(int index) const;
     // Applies `rows` (maps with distinct identities) as removals, moves, insertions and changes.
     void setRows(const QVariantList& rows);
 

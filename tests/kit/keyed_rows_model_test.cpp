@@ -99,12 +99,15 @@ TEST(KeyedRowsModel, AppliesANewListRowByRow)
     }
 }
 
-TEST(KeyedRowsModel, GivesARowByIndexAndNothingOutside)
+TEST(KeyedRowsModel, GivesARowAndItsIdentityByIndexAndNothingOutside)
 {
     KeyedRowsModel model(QStringLiteral("id"));
     model.setRows(rows({row("a", 1), row("b", 2)}));
     EXPECT_EQ(model.get(1).value("value").toInt(), 2);
     EXPECT_TRUE(model.get(2).isEmpty());
     EXPECT_TRUE(model.get(-1).isEmpty());
+    EXPECT_EQ(model.identityAt(1), "b");
+    EXPECT_EQ(model.identityAt(2), "");
+    EXPECT_EQ(model.identityAt(-1), "");
     EXPECT_EQ(model.roleNames().value(KeyedRowsModel::RowRole), QByteArray("modelData"));
 }

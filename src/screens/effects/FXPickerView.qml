@@ -36,9 +36,9 @@ SorvSheetChrome {
     Rectangle { anchors.fill: parent; color: SorvTheme.bg }
 
     function loadCurrent() {
-        const row = picker.effects.get(list.currentIndex)
-        if (row.id) // qmllint disable type
-            picker.loadEffect(row.id)
+        const id = picker.effects.identityAt(list.currentIndex)
+        if (id !== "")
+            picker.loadEffect(id)
     }
 
     TextField {
@@ -72,30 +72,32 @@ SorvSheetChrome {
         }
     }
 
-    ListView {
+    FXEffectList {
         id: list
         objectName: "effectList"
         anchors { left: parent.left; right: parent.right; top: search.bottom; bottom: parent.bottom; margins: 16 }
         spacing: 4
         clip: true
+        picker: picker
         model: picker.effects
         currentIndex: 0
         keyNavigationWraps: false
         // The marked row stays in sight as the keys move it.
         onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
-        // qmllint disable unqualified
         header: Rectangle {
+            id: errorRow
+            readonly property FXEffectList list: ListView.view as FXEffectList
             objectName: "pickerError"
-            width: list.width
-            height: picker.errorMsg.length > 0 ? errorText.implicitHeight + 20 : 0
-            visible: picker.errorMsg.length > 0
+            width: errorRow.list.width
+            height: errorRow.list.picker.errorMsg.length > 0 ? errorText.implicitHeight + 20 : 0
+            visible: errorRow.list.picker.errorMsg.length > 0
             color: Qt.rgba(SorvTheme.surface.r, SorvTheme.surface.g, SorvTheme.surface.b, 0.5)
             Text {
                 id: errorText
                 anchors { left: parent.left; right: parent.right; margins: 12; verticalCenter: parent.verticalCenter }
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
-                text: picker.errorMsg
+                text: errorRow.list.picker.errorMsg
                 font { family: "monospace"; pixelSize: 10 }
                 color: SorvTheme.danger
             }
@@ -104,7 +106,8 @@ SorvSheetChrome {
             id: entry
             required property var modelData
             required property int index
-            width: list.width
+            readonly property FXEffectList list: ListView.view as FXEffectList
+            width: entry.list.width
             spacing: 4
 
             // The first effect of a plug-in class carries the class's heading.
@@ -126,7 +129,7 @@ SorvSheetChrome {
                 id: effectRow
                 objectName: "effect:" + entry.modelData.id
                 readonly property bool marked: entry.ListView.isCurrentItem
-                width: list.width
+                width: entry.list.width
                 height: 50
                 color: Qt.rgba(SorvTheme.surface.r, SorvTheme.surface.g, SorvTheme.surface.b, 0.5)
                 border.width: effectRow.marked ? 1 : 0
@@ -160,18 +163,17 @@ SorvSheetChrome {
                     anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
                     width: 24
                     height: 24
-                    running: picker.loadingID === entry.modelData.id
+                    running: entry.list.picker.loadingID === entry.modelData.id
                     visible: running
                 }
                 MouseArea {
                     anchors.fill: parent
                     onClicked: {
-                        list.currentIndex = entry.index
-                        picker.loadEffect(entry.modelData.id)
+                        entry.list.currentIndex = entry.index
+                        entry.list.picker.loadEffect(entry.modelData.id)
                     }
                 }
             }
         }
-        // qmllint enable unqualified
     }
 }

@@ -41,20 +41,22 @@ SorvSheetChrome {
         color: SorvTheme.muted
     }
 
-    ListView {
+    FXParamList {
         id: list
         objectName: "paramList"
         anchors.fill: parent
         anchors.margins: 16
         spacing: 4
         clip: true
+        plugin: plugin
         model: plugin.params
-        // qmllint disable unqualified
         header: Rectangle {
+            id: windowRow
+            readonly property FXParamList list: ListView.view as FXParamList
             objectName: "windowRow"
-            width: list.width
-            height: plugin.windowAvailable ? 44 : 0
-            visible: plugin.windowAvailable
+            width: windowRow.list.width
+            height: windowRow.list.plugin.windowAvailable ? 44 : 0
+            visible: windowRow.list.plugin.windowAvailable
             color: Qt.rgba(SorvTheme.surface.r, SorvTheme.surface.g, SorvTheme.surface.b, 0.5)
             border.width: 1
             border.color: SorvTheme.border
@@ -62,15 +64,16 @@ SorvSheetChrome {
                 anchors { left: parent.left; leftMargin: 12; right: openButton.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
-                text: plugin.windowOpen ? "Plug-in window open"
-                                        : plugin.windowFailed ? "The plug-in window could not open" : "Plug-in window closed"
+                text: windowRow.list.plugin.windowOpen
+                      ? "Plug-in window open"
+                      : windowRow.list.plugin.windowFailed ? "The plug-in window could not open" : "Plug-in window closed"
                 font { family: "monospace"; pixelSize: 11 }
-                color: plugin.windowFailed ? SorvTheme.danger : SorvTheme.muted
+                color: windowRow.list.plugin.windowFailed ? SorvTheme.danger : SorvTheme.muted
             }
             Rectangle {
                 id: openButton
                 objectName: "openWindowButton"
-                visible: !plugin.windowOpen
+                visible: !windowRow.list.plugin.windowOpen
                 anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
                 width: 64
                 height: 26
@@ -85,15 +88,16 @@ SorvSheetChrome {
                     font { family: "monospace"; pixelSize: 10; bold: true }
                     color: SorvTheme.currentAccent
                 }
-                MouseArea { anchors.fill: parent; onClicked: plugin.openWindow() }
+                MouseArea { anchors.fill: parent; onClicked: windowRow.list.plugin.openWindow() }
             }
         }
         delegate: Rectangle {
             id: param
             // Required, so a row's change reaches the delegate it already has.
             required property var modelData
+            readonly property FXParamList list: ListView.view as FXParamList
             objectName: "param:" + modelData.id
-            width: list.width
+            width: param.list.width
             height: 64
             color: Qt.rgba(SorvTheme.surface.r, SorvTheme.surface.g, SorvTheme.surface.b, 0.5)
             Column {
@@ -130,7 +134,7 @@ SorvSheetChrome {
                     to: param.modelData.to
                     value: param.modelData.value
                     enabled: param.modelData.to > param.modelData.from
-                    onMoved: plugin.setParameter(param.modelData.id, value)
+                    onMoved: param.list.plugin.setParameter(param.modelData.id, value)
                     background: Rectangle {
                         x: slider.leftPadding
                         y: slider.topPadding + slider.availableHeight / 2 - height / 2
@@ -155,6 +159,5 @@ SorvSheetChrome {
                 }
             }
         }
-        // qmllint enable unqualified
     }
 }
