@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -38,8 +39,7 @@ bool BackgroundTurn::restorePriority(const Lowered& w)
 
 BackgroundTurn::Worker::Worker(BackgroundTurn& turn) : turn_(turn), thread_(::gettid())
 {
-    const std::lock_guard lock(turn_.mutex_);
-    if (turn_.closed_)
+    if (turn_.isClosed())
         return;
     Lowered before{.thread = thread_, .policy = ::sched_getscheduler(0)};
     sched_param param{};
@@ -51,21 +51,38 @@ BackgroundTurn::Worker::Worker(BackgroundTurn& turn) : turn_(turn), thread_(::ge
     if (before.policy < 0 || errno != 0 || io < 0)
         return; // what to lift it back to is unknown: the thread stays as it is
     before.ioPriority = static_cast<int>(io);
+    // The priorities change outside the lock: a thread of the idle class that holds it could keep
+    // the main thread waiting for as long as the machine is busy.
     enterIdlePriority();
-    turn_.workers_.push_back(before);
+    bool listed = false;
+    {
+        const std::lock_guard lock(turn_.mutex_);
+        if (!turn_.closed_) {
+            turn_.workers_.push_back(before);
+            listed = true;
+        }
+    }
+    if (!listed) // closed meanwhile: lifted back as the close would have done
+        restorePriority(before);
 }
 
 BackgroundTurn::Worker::~Worker()
 {
-    // Once off the list its thread is never touched again: the id may go to another thread.
-    const std::lock_guard lock(turn_.mutex_);
-    const auto listed = std::find_if(turn_.workers_.begin(), turn_.workers_.end(),
-                                     [this](const Lowered& w) { return w.thread == thread_; });
-    if (listed == turn_.workers_.end())
-        return;
-    // A thread left at the idle class would hold up the end of the process on a busy machine.
-    restorePriority(*listed);
-    turn_.workers_.erase(listed);
+    // Once off the list its thread is never touched by a close again: the id may go to another
+    // thread. A thread left at the idle class would hold up the end of the process on a busy
+    // machine, so it gets its priorities back as it leaves.
+    std::optional<Lowered> mine;
+    {
+        const std::lock_guard lock(turn_.mutex_);
+        const auto listed = std::find_if(turn_.workers_.begin(), turn_.workers_.end(),
+                                         [this](const Lowered& w) { return w.thread == thread_; });
+        if (listed != turn_.workers_.end()) {
+            mine = *listed;
+            turn_.workers_.erase(listed);
+        }
+    }
+    if (mine)
+        restorePriority(*mine);
 }
 
 void BackgroundTurn::hold(Reasons reason, bool held)
