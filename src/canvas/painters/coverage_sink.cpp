@@ -379,6 +379,8 @@ void CoverageSink::keep(CoverageOutlines::Outline& o)
         o.startCount = starts_.size();
         if (o.argbB != 0)
             readyBladeEdges(o);
+        else if (o.dense)
+            readyOutlineEdges(o);
         into_->points_.insert(into_->points_.end(), outline_.begin(), outline_.end());
         into_->starts_.insert(into_->starts_.end(), starts_.begin(), starts_.end());
         into_->outlines_.push_back(o);
@@ -421,13 +423,13 @@ void CoverageSink::rasterise(const Point* points, const CoverageOutlines::Edge* 
     if (o.argbB != 0)
         rasteriseBlade(points, edges, o, rowShift);
     else if (!o.dense && o.evenOdd)
-        rasterise<true, false>(points, o.count, starts, o, rowShift);
+        rasterise<true, false>(points, edges, o.count, starts, o, rowShift);
     else if (!o.dense)
-        rasterise<false, false>(points, o.count, starts, o, rowShift);
+        rasterise<false, false>(points, edges, o.count, starts, o, rowShift);
     else if (o.evenOdd)
-        rasterise<true, true>(points, o.count, starts, o, rowShift);
+        rasterise<true, true>(points, edges, o.count, starts, o, rowShift);
     else
-        rasterise<false, true>(points, o.count, starts, o, rowShift);
+        rasterise<false, true>(points, edges, o.count, starts, o, rowShift);
 }
 
 void CoverageSink::fillOutlines(const CoverageOutlines& outlines, int rowShift)
@@ -577,23 +579,54 @@ inline bool readyEdge(const CoverageOutlines::Point& a, const CoverageOutlines::
 
 } // namespace
 
+CoverageOutlines::Edge* CoverageSink::edgeRoom(CoverageOutlines::Outline& o, std::size_t most)
+{
+    // Only for a shape whose columns start where every strip's do (none cut off at the
+    // picture's left), with rows well within an int.
+    o.ready = false;
+    if (!(o.xMin >= 0.0 && std::abs(o.yMin) < 1e7 && std::abs(o.yMax) < 1e7))
+        return nullptr;
+    // The list only grows (frame after frame), so its edges aren't cleared each time:
+    // edgesUsed_ of them are this frame's.
+    std::vector<CoverageOutlines::Edge>& edges = into_->edges_;
+    o.firstEdge = into_->edgesUsed_;
+    if (edges.size() < o.firstEdge + most)
+        edges.resize(std::max(2 * edges.size(), o.firstEdge + most));
+    return edges.data() + o.firstEdge;
+}
+
+void CoverageSink::readyOutlineEdges(CoverageOutlines::Outline& o)
+{
+    // At most an edge from each point.
+    CoverageOutlines::Edge* const first = edgeRoom(o, o.count);
+    if (!first)
+        return;
+    const double left = std::floor(o.xMin);
+    const Point* points = outline_.data();
+    CoverageOutlines::Edge* e = first;
+    // In addEdges's order, so that each cell sums the same numbers in the same order; a level
+    // edge, which covers nothing there, is left out.
+    for (std::size_t k = 0, count = std::max<std::size_t>(starts_.size(), 1); k < count; ++k) {
+        const std::size_t begin = starts_.empty() ? 0 : starts_[k];
+        const std::size_t end = k + 1 < starts_.size() ? starts_[k + 1] : o.count;
+        for (std::size_t i = begin; i < end; ++i)
+            e += readyEdge(points[i], points[i + 1 < end ? i + 1 : begin], left, *e);
+    }
+    o.edgesA = std::uint32_t(e - first);
+    into_->edgesUsed_ = std::size_t(e - into_->edges_.data());
+    o.ready = true;
+}
+
 void CoverageSink::readyBladeEdges(CoverageOutlines::Outline& blade)
 {
-    // Only for a blade whose columns start where every strip's do (none cut off at the
-    // picture's left), with rows well within an int.
-    blade.ready = false;
-    if (!(blade.xMin >= 0.0 && std::abs(blade.yMin) < 1e7 && std::abs(blade.yMax) < 1e7))
-        return;
-    std::vector<CoverageOutlines::Edge>& edges = into_->edges_;
-    const double left = std::floor(blade.xMin);
     const Point* points = outline_.data();
     const std::size_t spine = blade.spine;
-    // At most an edge from each point, and the spine's once more. The list only grows (frame
-    // after frame), so its edges aren't cleared each time: edgesUsed_ of them are this frame's.
-    blade.firstEdge = into_->edgesUsed_;
-    if (edges.size() < blade.firstEdge + blade.count + spine)
-        edges.resize(std::max(2 * edges.size(), blade.firstEdge + blade.count + spine));
-    CoverageOutlines::Edge* const first = edges.data() + blade.firstEdge;
+    // At most an edge from each point, and the spine's once more.
+    CoverageOutlines::Edge* const first = edgeRoom(blade, blade.count + spine);
+    if (!first)
+        return;
+    const double left = std::floor(blade.xMin);
+    std::vector<CoverageOutlines::Edge>& edges = into_->edges_;
     CoverageOutlines::Edge* e = first;
     // In addBladeEdges's order, so that each cell sums the same numbers in the same order.
     for (std::size_t i = 0; i + 1 < spine; ++i)
@@ -661,13 +694,18 @@ template <bool evenOdd, bool dense>
 }
 
 template <bool evenOdd, bool dense>
-void CoverageSink::rasterise(const Point* points, std::size_t n, std::span<const std::size_t> starts,
-                             const CoverageOutlines::Outline& bounds, int rowShift)
+void CoverageSink::rasterise(const Point* points, const CoverageOutlines::Edge* edges, std::size_t n,
+                             std::span<const std::size_t> starts, const CoverageOutlines::Outline& bounds,
+                             int rowShift)
 {
     Columns c;
     if (!setUpRows(bounds, rowShift, 1, c))
         return;
-    addEdges(points, n, starts, c);
+    // Made ready for a shape within the picture's columns, from its left one as here.
+    if (edges && bounds.ready && c.whole)
+        addReadyEdges(edges + bounds.firstEdge, bounds.edgesA);
+    else
+        addEdges(points, n, starts, c);
     // Held here, rows and pixels walked by pointer: the stores to the cells and pixels (vector
     // types, which may alias anything) could otherwise be taken to change the members, which
     // would then be read again for every row.
@@ -843,6 +881,16 @@ template <bool both>
         }
         x = xNext;
     }
+}
+
+void CoverageSink::addReadyEdges(const CoverageOutlines::Edge* edges, std::size_t count)
+{
+    const int top = rowTop_, bottom = rowBottom_;
+    const Target into = target(0);
+    // Edges wholly above or below the strip's rows are passed over, as in addEdge.
+    for (const CoverageOutlines::Edge *e = edges, *end = edges + count; e < end; ++e)
+        if (e->rowEnd > top && e->rowFirst < bottom)
+            walkRows<false>(into, e->ax, e->ay, e->by, e->dxdy, e->dir, e->rowFirst, e->rowEnd);
 }
 
 void CoverageSink::addReadyBladeEdges(const CoverageOutlines::Edge* edges, const CoverageOutlines::Outline& blade)

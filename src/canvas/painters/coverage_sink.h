@@ -83,9 +83,10 @@ private:
         std::size_t first = 0, count = 0; // in points_
         std::size_t firstStart = 0, startCount = 0; // in starts_, relative to first; none: one outline
         double xMin = 0.0, xMax = 0.0, yMin = 0.0, yMax = 0.0;
-        // A blade's edges made ready (in edges_, from firstEdge): the spine's, then the first
-        // half's side, then the second's. None (`ready` false) for any other shape, or a blade
-        // reaching left of the picture.
+        // The edges of a blade or a dense outline made ready (in edges_, from firstEdge): a
+        // blade's spine's, then the first half's side, then the second's; a dense outline's
+        // (edgesA of them) in the order its closed outlines run. None (`ready` false) for any
+        // other shape, or one reaching left of the picture.
         bool ready = false;
         std::size_t firstEdge = 0;
         std::uint32_t spineEdges = 0, edgesA = 0, edgesB = 0;
@@ -178,9 +179,10 @@ private:
     bool gridOutline(CoverageOutlines::Outline& bounds);
     // Fills the closed outlines of `points` (on the grid, device pixels of a picture whose rows
     // from `rowShift` on are the image's; starts: where each begins, none for one).
+    // `edges`: the outlines' edges made ready, if any.
     template <bool evenOdd, bool dense>
-    void rasterise(const Point* points, std::size_t n, std::span<const std::size_t> starts,
-                   const CoverageOutlines::Outline& bounds, int rowShift);
+    void rasterise(const Point* points, const CoverageOutlines::Edge* edges, std::size_t n,
+                   std::span<const std::size_t> starts, const CoverageOutlines::Outline& bounds, int rowShift);
     void rasterise(const Point* points, const CoverageOutlines::Edge* edges, std::span<const std::size_t> starts,
                    const CoverageOutlines::Outline& o, int rowShift);
     // The same for a blade's two halves (`blade.argbB` set); `edges`: the outlines' edges made
@@ -189,6 +191,13 @@ private:
                         const CoverageOutlines::Outline& blade, int rowShift);
     // Makes a blade's edges (`blade`, outline_ on the grid) ready in into_.
     void readyBladeEdges(CoverageOutlines::Outline& blade);
+    // The same for a dense outline (`o`, outline_ with starts_): a long calm outline or its stroke
+    // reaches many strips, and each then walks only its own rows of every edge, not setting each
+    // up again.
+    void readyOutlineEdges(CoverageOutlines::Outline& o);
+    // Room in into_ for `most` more edges of `o` (from its firstEdge), or null when `o` can't
+    // have its edges made ready (it reaches left of the picture, or its rows are too far out).
+    CoverageOutlines::Edge* edgeRoom(CoverageOutlines::Outline& o, std::size_t most);
     // Whether the stroke of `line` with `pen` is filled here (a pen the painter's stroker builds
     // as strokeOutline does, into an image or outlines).
     bool strokesItself(std::span<const QPointF> line, const QPen& pen) const;
@@ -212,6 +221,8 @@ private:
     void addBladeEdges(const Point* points, const CoverageOutlines::Outline& blade, const Columns& c);
     // The same from its edges made ready (the blade within the image's columns).
     void addReadyBladeEdges(const CoverageOutlines::Edge* edges, const CoverageOutlines::Outline& blade);
+    // Adds `count` edges made ready (of a shape within the image's columns) to the cells.
+    void addReadyEdges(const CoverageOutlines::Edge* edges, std::size_t count);
     // Sums one row's cells (clearing them) and blends `argb` by the coverage into `dest`, its
     // first `visible` pixels (`limit` of them within the image's row).
     template <bool evenOdd, bool dense>
