@@ -107,6 +107,7 @@ Window {
     // The desktop's keys for the whole window: Ctrl+N makes a new sketch (from the library or a
     // sketch), Ctrl+Q quits through the same path as closing the window.
     Shortcut {
+        // Qt 6.4's qmllint finds no QtQuick type by the name StandardKey (a value type's enumeration).
         sequences: [StandardKey.New] // qmllint disable unqualified
         enabled: !SorvApp.demoMode
         onActivated: root.sketchScreen ? root.sketchScreen.newSketch() : Library.createRecording(false)

@@ -29,6 +29,7 @@ FocusScope {
 
     function close() {
         root.closing()
+        // A property can't be typed as a function in Qt 6.4: qmllint can't tell the call is one.
         if (typeof root.sheetClose === "function")
             root.sheetClose() // qmllint disable type
         else
@@ -38,6 +39,7 @@ FocusScope {
     // Only a sheet that is shown and takes input answers Escape: a hidden or fading one would make
     // the key ambiguous for the sheet in front.
     Shortcut {
+        // Qt 6.4's qmllint finds no QtQuick type by the name StandardKey (a value type's enumeration).
         sequences: [StandardKey.Cancel] // qmllint disable unqualified
         enabled: root.closable && root.escapeCloses && root.visible && root.enabled
         onActivated: root.close()

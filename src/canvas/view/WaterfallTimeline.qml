@@ -4,6 +4,7 @@ import Sorv.Look
 
 // The timeline strip at the top of the recording screen's bottom bars. It reports scrubs and
 // loop-point drags; the screen feeds the new values back.
+// Qt 6.4's qmllint knows no qint64, so it can't type the alias of the strip's `totalSamples`.
 Item { // qmllint disable alias
     id: root
 

@@ -51,10 +51,14 @@ Item {
         const p = root.mapToItem(null, 0, 0)
         picker.frame = Qt.rect(p.x, p.y, width, height)
     }
-    onXChanged: Qt.callLater(reportFrame) // qmllint disable type
-    onYChanged: Qt.callLater(reportFrame) // qmllint disable type
-    onWidthChanged: Qt.callLater(reportFrame) // qmllint disable type
-    Component.onCompleted: Qt.callLater(reportFrame) // qmllint disable type
+    LaterCall {
+        id: frameReport
+        onDue: root.reportFrame()
+    }
+    onXChanged: frameReport.request()
+    onYChanged: frameReport.request()
+    onWidthChanged: frameReport.request()
+    Component.onCompleted: frameReport.request()
 
     MouseArea {
         id: area
