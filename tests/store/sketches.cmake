@@ -4,7 +4,7 @@ add_executable(store_crash_child crash_child.cpp)
 target_link_libraries(store_crash_child PRIVATE sorv_sketches)
 
 sorv_add_test(sketches_tests LABELS store TIMEOUT 900
-  SOURCES sorv_store_test.cpp family_copies_test.cpp hostile_folders_test.cpp hostile_meta_test.cpp take_saver_test.cpp crash_test.cpp import_test.cpp store_test_support.cpp
+  SOURCES sorv_store_test.cpp strokes_on_disk_test.cpp family_copies_test.cpp hostile_folders_test.cpp hostile_meta_test.cpp take_saver_test.cpp crash_test.cpp import_test.cpp store_test_support.cpp
           audio_fixtures.cpp ${PROJECT_SOURCE_DIR}/tests/platform/small_filesystem.cpp
   LIBS sorv_sketches Qt6::Test PkgConfig::sndfile)
 target_compile_definitions(sketches_tests PRIVATE SORV_CRASH_CHILD="$<TARGET_FILE:store_crash_child>")

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -40,20 +41,56 @@ StrokeArray::Range rangeOf(const std::vector<WaveformStroke>& strokes)
 
 struct StrokeArray::Shared {
     explicit Shared(std::vector<WaveformStroke> s) : strokes(std::move(s)), range(rangeOf(strokes)) {}
+    explicit Shared(std::function<std::vector<WaveformStroke>()> f) : fetch(std::move(f)), fetched(false) {}
     Shared(const Shared&) = delete;
     Shared& operator=(const Shared&) = delete;
     ~Shared() { delete peaks.load(std::memory_order_acquire); }
 
-    const std::vector<WaveformStroke> strokes;
-    const Range range;
+    // The strokes, brought in first when they are still to be fetched.
+    const Shared& inMemory() const
+    {
+        if (!fetched.load(std::memory_order_acquire))
+            bringIn();
+        return *this;
+    }
+
+    void bringIn() const
+    {
+        std::call_once(once, [this] {
+            strokes = fetch();
+            range = rangeOf(strokes);
+            fetch = nullptr;
+            fetched.store(true, std::memory_order_release);
+        });
+    }
+
+    // Set once (made, or on the first read of an array to be fetched) and never changed after.
+    mutable std::vector<WaveformStroke> strokes;
+    mutable Range range;
     const std::uint64_t stamp = nextStamp();
     // Null until first asked for; then set once and never changed.
     mutable std::atomic<const StrokePeaks*> peaks{nullptr};
+    // Where the strokes come from until they are in; dropped once they are.
+    mutable std::function<std::vector<WaveformStroke>()> fetch;
+    mutable std::once_flag once;
+    mutable std::atomic<bool> fetched{true};
 };
 
 StrokeArray::StrokeArray(std::vector<WaveformStroke> strokes)
     : shared_(strokes.empty() ? nullptr : std::make_shared<const Shared>(std::move(strokes)))
 {}
+
+StrokeArray StrokeArray::fetchedWhenRead(std::function<std::vector<WaveformStroke>()> fetch)
+{
+    StrokeArray array;
+    array.shared_ = std::make_shared<const Shared>(std::move(fetch));
+    return array;
+}
+
+bool StrokeArray::isInMemory() const
+{
+    return !shared_ || shared_->fetched.load(std::memory_order_acquire);
+}
 
 StrokeArray::StrokeArray(std::initializer_list<WaveformStroke> strokes)
     : StrokeArray(std::vector<WaveformStroke>(strokes))
@@ -62,14 +99,15 @@ StrokeArray::StrokeArray(std::initializer_list<WaveformStroke> strokes)
 const std::vector<WaveformStroke>& StrokeArray::values() const
 {
     static const std::vector<WaveformStroke> none;
-    return shared_ ? shared_->strokes : none;
+    return shared_ ? shared_->inMemory().strokes : none;
 }
 
 std::span<const float> StrokeArray::amplitudes() const
 {
-    if (!shared_)
+    const std::vector<WaveformStroke>& strokes = values();
+    if (strokes.empty())
         return {};
-    return {&shared_->strokes.front().amplitude, shared_->strokes.size()};
+    return {&strokes.front().amplitude, strokes.size()};
 }
 
 std::uint64_t StrokeArray::stamp() const
@@ -80,7 +118,7 @@ std::uint64_t StrokeArray::stamp() const
 const StrokeArray::Range& StrokeArray::range() const
 {
     static const Range none;
-    return shared_ ? shared_->range : none;
+    return shared_ ? shared_->inMemory().range : none;
 }
 
 const StrokePeaks& StrokeArray::peaks() const

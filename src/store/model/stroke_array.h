@@ -7,12 +7,19 @@
 // means making a new array, with a new stamp. The few figures a frame would otherwise read every
 // stroke for (Range) are worked out once, as the array is made.
 //
-// Threads: immutable once made; any thread may copy, read and drop one.
+// An array may also be made with its strokes still in a file (fetchedWhenRead): the store's list of
+// a big library holds every sketch but not its takes' strokes. Anything that reads the strokes, or
+// a figure of them, brings them in first, once, on the thread that reads first; a copy or a stamp
+// brings in nothing.
+//
+// Threads: immutable once made (an array's strokes, once brought in, never change); any thread may
+// copy, read and drop one.
 
 #include "store/model/waveform_stroke.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -39,6 +46,11 @@ public:
     // Implicit: a layer's strokes are assigned as a list (strokes = normalized(…).first).
     StrokeArray(std::vector<WaveformStroke> strokes); // NOLINT(google-explicit-constructor)
     StrokeArray(std::initializer_list<WaveformStroke> strokes);
+    // Strokes that `fetch` brings in from wherever they are kept, the first time anything reads
+    // them (a stamp is given at once). `fetch` runs at most once and must not throw.
+    static StrokeArray fetchedWhenRead(std::function<std::vector<WaveformStroke>()> fetch);
+    // Whether the strokes are in memory (an array made from strokes, or fetched already).
+    bool isInMemory() const;
 
     const std::vector<WaveformStroke>& values() const;
     std::size_t size() const { return values().size(); }
@@ -51,11 +63,11 @@ public:
 
     // The amplitudes in order, kept alive by `owner()` (or by this array) while read.
     std::span<const float> amplitudes() const;
-    // Holds these strokes for as long as it is kept; null for an empty array.
+    // Holds these strokes for as long as it is kept; null for an array made empty.
     std::shared_ptr<const void> owner() const { return shared_; }
 
-    // Distinct for every array made with strokes (copies share it); 0 for an empty one. Two
-    // arrays with one stamp hold the same strokes.
+    // Distinct for every array made with strokes or to fetch them (copies share it); 0 for one made
+    // empty. Two arrays with one stamp hold the same strokes.
     std::uint64_t stamp() const;
     const Range& range() const;
     // The levels of maxima over these strokes, built on the first call and kept with them.

@@ -3,6 +3,7 @@
 #include "platform/files/atomic_file.h"
 #include "store/sketches/sketch_description.h"
 #include "store/sketches/sketch_files.h"
+#include "store/sketches/strokes_on_disk.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -115,15 +116,19 @@ std::optional<LoadedSketches> readSketchList(const QStringList& entries, int wor
     LoadedSketches loaded;
     loaded.folders = settleIdentities(read);
     std::vector<std::optional<LoadedSketches::Repaired>> repaired(read.size());
+    // Whether the description on disk holds the sketch as listed (as read, or written back).
+    std::vector<char> describedOnDisk(read.size(), 0);
     forEachOnWorkers(read.size(), workers, stop, [&](std::size_t i) {
         Read& r = read[i];
         SketchRepair::Found done = SketchRepair::repair(r.recording, r.folder);
         done.resave = done.resave || r.resave;
+        FileStatus written;
         if (done.resave) {
             // The list shows what the store writes.
             prepareForSave(r.recording, nullptr);
-            (void)writeSketchDescription(r.recording, r.folder);
+            written = writeSketchDescription(r.recording, r.folder);
         }
+        describedOnDisk[i] = written.ok();
         if (done.lost || done.resave || !done.peaksFrom.isEmpty())
             repaired[i] = LoadedSketches::Repaired{r.recording.id, r.folder, std::move(done)};
     });
@@ -137,9 +142,18 @@ std::optional<LoadedSketches> readSketchList(const QStringList& entries, int wor
         if (r->found.lost || r->found.resave)
             loaded.repaired.push_back(std::move(*r));
     }
+    // Each sketch as listed is made again on this thread, its takes' strokes left in its description
+    // when that holds them: all the list keeps then sits on this thread's heap, and the workers'
+    // heaps, holding nothing that stays, go back to the system after the load (returnFreedMemory).
     loaded.recordings.reserve(read.size());
-    for (Read& r : read)
-        loaded.recordings.push_back(std::move(r.recording));
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SorvRecording listed = read[i].recording;
+        listed.name.detach();
+        if (describedOnDisk[i])
+            leaveStrokesOnDisk(listed, read[i].folder);
+        read[i].recording = SorvRecording();
+        loaded.recordings.push_back(std::move(listed));
+    }
     std::stable_sort(loaded.recordings.begin(), loaded.recordings.end(),
                      [](const SorvRecording& a, const SorvRecording& b) { return b.createdAt < a.createdAt; });
     return loaded;

@@ -3,6 +3,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/base/event_log.h"
 #include "platform/base/folders.h"
+#include "platform/base/freed_memory.h"
 #include "platform/threads/thread_handoff.h"
 #include "store/sketches/sketch_files.h"
 #include "store/sketches/sketch_folder_names.h"
@@ -115,6 +116,9 @@ void SorvStore::load()
     const QStringList entries = prepareRoot(root_, writable);
     setWritable(std::move(writable));
     std::optional<LoadedSketches> loaded = readSketchList(entries, sketchListWorkers(), std::stop_token());
+    // The workers freed what they parsed on heaps of their own, which would keep it otherwise.
+    if (!entries.isEmpty())
+        returnFreedMemory();
     takeLoaded(std::move(*loaded));
 }
 
@@ -133,6 +137,9 @@ void SorvStore::loadInBackground()
         std::optional<LoadedSketches> loaded = readSketchList(entries, sketchListWorkers(), stop);
         if (!loaded)
             return;
+        // As in load(), here, off the main thread.
+        if (!entries.isEmpty())
+            returnFreedMemory();
         // The destructor stops and joins this thread before the store goes.
         callQueued(this, [this, generation, loaded = std::move(*loaded)]() mutable {
             if (generation == loadGeneration_)
@@ -287,13 +294,17 @@ FileStatus SorvStore::writeMeta(const SorvRecording& recording) const
 
 void SorvStore::upsert(const SorvRecording& recording)
 {
-    std::vector<SorvRecording> list = recordings_;
-    auto it = std::find_if(list.begin(), list.end(), [&](const SorvRecording& r) { return r.id == recording.id; });
-    if (it != list.end())
+    // In place: a copy of the whole list for one sketch would copy every sketch's spectra.
+    auto it = std::find_if(recordings_.begin(), recordings_.end(),
+                           [&](const SorvRecording& r) { return r.id == recording.id; });
+    if (it != recordings_.end()) {
+        if (*it == recording)
+            return;
         *it = recording;
-    else
-        list.insert(list.begin(), recording);
-    setRecordings(std::move(list));
+    } else {
+        recordings_.insert(recordings_.begin(), recording);
+    }
+    emit recordingsChanged();
 }
 
 FileStatus SorvStore::save(SorvRecording recording)
@@ -339,9 +350,8 @@ void SorvStore::deleteRecording(const SorvRecording& recording)
         services_.forgetVideo(id);
     // Exactly this sketch's folder; were it replaced by a link, only the link goes.
     removeEntryInside(root_, QFileInfo(folder(id)).fileName());
-    std::vector<SorvRecording> list = recordings_;
-    std::erase_if(list, [&](const SorvRecording& r) { return r.id == id; });
-    setRecordings(std::move(list));
+    if (std::erase_if(recordings_, [&](const SorvRecording& r) { return r.id == id; }) > 0)
+        emit recordingsChanged();
     if (suite_)
         suite_->removeApp(id, QStringLiteral("sorv"));
 }

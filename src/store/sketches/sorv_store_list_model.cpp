@@ -6,12 +6,27 @@
 #include <QVariantList>
 
 #include <algorithm>
+#include <iterator>
 
 namespace sorv {
+namespace {
+
+// The sketch as a row shows it.
+SorvRecording shownInRow(SorvRecording recording)
+{
+    for (WaveformLayer& layer : recording.layerSnapshots)
+        layer.spectral.reset();
+    return recording;
+}
+
+} // namespace
 
 SorvStoreListModel::SorvStoreListModel(SorvStore& store, QObject* parent)
-    : QAbstractListModel(parent), store_(&store), rows_(store.recordings())
+    : QAbstractListModel(parent), store_(&store)
 {
+    rows_.reserve(store.recordings().size());
+    for (const SorvRecording& r : store.recordings())
+        rows_.push_back(shownInRow(r));
     connect(&store, &SorvStore::recordingsChanged, this, &SorvStoreListModel::follow);
 }
 
@@ -79,7 +94,11 @@ void SorvStoreListModel::insertStoreRows(int row, std::vector<SorvRecording>::co
                                     std::vector<SorvRecording>::const_iterator last)
 {
     beginInsertRows({}, row, row + static_cast<int>(last - first) - 1);
-    rows_.insert(rows_.begin() + row, first, last);
+    std::vector<SorvRecording> shown;
+    shown.reserve(static_cast<std::size_t>(last - first));
+    for (auto it = first; it != last; ++it)
+        shown.push_back(shownInRow(*it));
+    rows_.insert(rows_.begin() + row, std::make_move_iterator(shown.begin()), std::make_move_iterator(shown.end()));
     endInsertRows();
 }
 
@@ -94,9 +113,10 @@ void SorvStoreListModel::moveRow(int from, int to)
 void SorvStoreListModel::updateRow(int row, const SorvRecording& recording)
 {
     SorvRecording& shown = rows_[static_cast<std::size_t>(row)];
-    if (shown == recording)
+    SorvRecording next = shownInRow(recording);
+    if (shown == next)
         return;
-    shown = recording;
+    shown = std::move(next);
     const QModelIndex at = index(row);
     emit dataChanged(at, at);
 }

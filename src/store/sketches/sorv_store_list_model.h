@@ -3,7 +3,8 @@
 // The store's sketch list as a list model for the library's views: one row per sketch, newest
 // first as the store holds them. Rows follow the store by identity: a changed sketch is one
 // dataChanged, a new one an insert, a deleted one a remove and a reordered one a move, so views
-// keep their place and selection. Main thread.
+// keep their place and selection. A row holds the sketch as the library shows it: its takes without
+// their spectral pictures, which only the open sketch draws. Main thread.
 
 #include "store/model/sorv_recording.h"
 
@@ -27,7 +28,7 @@ public:
         DurationTextRole,
         CreatedAtRole,
         WaveformRole,
-        RecordingRole, // the whole SorvRecording, for the row's painting
+        RecordingRole, // the SorvRecording as the row shows it (no spectral pictures), for its painting
         HasAudioRole,  // the sketch has samples: its audio can be sent
     };
 
@@ -47,7 +48,7 @@ private:
     void updateRow(int row, const SorvRecording& recording);
 
     QPointer<SorvStore> store_;
-    // What the views were last told; the store has already moved on when it notifies.
+    // What the views were last told, as they show it; the store has already moved on when it notifies.
     std::vector<SorvRecording> rows_;
 };
 
