@@ -116,9 +116,6 @@ void SorvStore::load()
     const QStringList entries = prepareRoot(root_, writable);
     setWritable(std::move(writable));
     std::optional<LoadedSketches> loaded = readSketchList(entries, sketchListWorkers(), std::stop_token());
-    // The workers freed what they parsed on heaps of their own, which would keep it otherwise.
-    if (!entries.isEmpty())
-        returnFreedMemory();
     takeLoaded(std::move(*loaded));
 }
 
@@ -137,9 +134,6 @@ void SorvStore::loadInBackground()
         std::optional<LoadedSketches> loaded = readSketchList(entries, sketchListWorkers(), stop);
         if (!loaded)
             return;
-        // As in load(), here, off the main thread.
-        if (!entries.isEmpty())
-            returnFreedMemory();
         // The destructor stops and joins this thread before the store goes.
         callQueued(this, [this, generation, loaded = std::move(*loaded)]() mutable {
             if (generation == loadGeneration_)
@@ -162,6 +156,7 @@ void SorvStore::takeLoaded(LoadedSketches loaded)
 {
     QElapsedTimer took;
     took.start();
+    const bool readAny = !loaded.recordings.empty();
     // Sketches made while the load read (a start-recording's, an import's) are no folder it read.
     std::vector<SorvRecording> list = std::move(loaded.recordings);
     if (!loaded_) {
@@ -204,6 +199,10 @@ void SorvStore::takeLoaded(LoadedSketches loaded)
     perfLog("store.loaded", std::to_string(recordings_.size()) + " sketches, " + std::to_string(loaded.repaired.size()) +
                                 " repaired (taken over in " + std::to_string(took.elapsed()) + " ms)");
     emit this->loaded();
+    // The workers freed what they parsed on heaps of their own, and the list's first showing its
+    // passing copies: heaps keep such pages unless asked. A load that read nothing freed nothing.
+    if (readAny)
+        returnFreedMemory();
 }
 
 void SorvStore::whenLoaded(QObject* context, std::function<void()> action)
