@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <atomic>
@@ -119,6 +120,11 @@ TEST_F(JackClientLive, PortsAndAUsersConnectionOutliveEveryRenderSlot)
         kPatienceMs));
     ASSERT_TRUE(user.connect(user.portName("out_1"), name + ":inport 0"));
 
+    Counter witness;
+    const int witnessSlot = client.attach(&Counter::render, &witness, false);
+    ASSERT_GE(witnessSlot, 0);
+    client.enable(witnessSlot);
+    const auto detachWitness = qScopeGuard([&] { client.detach(witnessSlot); }); // before the witness goes
     for (int screen = 0; screen < 3; ++screen) {
         Counter counter;
         const int slot = client.attach(&Counter::render, &counter, true);
@@ -127,7 +133,9 @@ TEST_F(JackClientLive, PortsAndAUsersConnectionOutliveEveryRenderSlot)
         ASSERT_TRUE(waitUntil([&] { return counter.blocks.load() > 10; }, kPatienceMs));
         client.detach(slot);
         const int after = counter.blocks.load();
-        spin(50);
+        // The witness renders on: cycles in which the detached slot would have rendered too.
+        const int seen = witness.blocks.load();
+        ASSERT_TRUE(waitUntil([&] { return witness.blocks.load() > seen + 2; }, kPatienceMs));
         EXPECT_EQ(counter.blocks.load(), after) << "a detached slot never renders again";
         EXPECT_TRUE(user.connected(user.portName("out_1"), name + ":inport 0")) << "screen " << screen;
         EXPECT_TRUE(user.connected(name + ":inport 0", "system:capture_1"));
@@ -260,7 +268,12 @@ TEST_F(JackClientLive, ConnectionsAreRememberedForTheNextLaunch)
             ASSERT_TRUE(passing.connect(passingPort, name + ":inport 0"));
             ASSERT_TRUE(waitUntil([&] { return settings.holds("inport 0", passingPort); }, kPatienceMs));
         }
-        spin(500);
+        // The broken connection is forgotten once it has been judged gone for good.
+        ASSERT_TRUE(waitUntil([&] { return !settings.holds("outport 1", "system:playback_2"); }, kPatienceMs));
+        // The server tells of the peer's leaving before it tells of a connection made after it:
+        // once that one is remembered, the leaving has been looked at.
+        ASSERT_TRUE(user.connect(user.portName("out_2"), name + ":inport 1"));
+        ASSERT_TRUE(waitUntil([&] { return settings.holds("inport 1", user.portName("out_2")); }, kPatienceMs));
     }
     EXPECT_TRUE(settings.holds("inport 1", user.portName("out_1")));
     EXPECT_TRUE(settings.holds("outport 0", user.portName("in_1")));
@@ -309,8 +322,7 @@ TEST_F(JackClientLive, ARetiredClientRemembersOnceAndThenCallsNoService)
     EXPECT_FALSE(engine->open()) << "a retired client stays closed";
     const int saved = saves.load();
     client.reset();
-    spin(500);
-    engine.reset();
+    engine.reset(); // the client's threads have ended: nothing can remember from now on
     EXPECT_EQ(saves.load(), saved);
 }
 

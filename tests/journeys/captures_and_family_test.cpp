@@ -90,11 +90,11 @@ TEST(Journey, CapturesAndFamily)
     ASSERT_TRUE(sound.ready()) << sound.failure();
     JourneyApp app;
     ASSERT_TRUE(app.launch());
-    // To the library, FOLDERS: no capture yet.
-    if (app.waitForItem("topBar.library", 5000)) {
-        ASSERT_TRUE(app.click("topBar.library"));
-        ASSERT_TRUE(app.waitFor([&] { return app.root().recordingScreens().current() == nullptr; }));
-    }
+    // To the library, FOLDERS: no capture yet. The first appearance opens a new sketch first.
+    ASSERT_TRUE(app.waitFor([&] { return app.root().recordingScreens().current() != nullptr; }))
+        << "the first appearance opened no sketch";
+    ASSERT_TRUE(app.click("topBar.library"));
+    ASSERT_TRUE(app.waitFor([&] { return app.root().recordingScreens().current() == nullptr; }));
     QQuickItem* tabs = app.waitForItem("tabs");
     ASSERT_TRUE(tabs);
     const auto clickTab = [&](int index) {

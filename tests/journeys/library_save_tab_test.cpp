@@ -4,12 +4,11 @@
 // tab, the list and its durations where they lie once the tab has gone.
 #include "journeys/library_steps.h"
 #include "journeys/support/journey_app.h"
+#include "support/frames.h"
 #include "support/overlay_items.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <QSignalSpy>
 
 using namespace sorv::test;
 
@@ -53,9 +52,7 @@ TEST(Journey, LibrarySaveTab)
     // Once the tab has gone, the list and its durations lie where they lay under it.
     ASSERT_NO_FATAL_FAILURE(showTab(app, 0));
     ASSERT_TRUE(app.waitFor([&] { return app.item("saveTab") == nullptr; }, 60000)) << "the tab never went";
-    QSignalSpy frames(app.window(), &QQuickWindow::frameSwapped);
-    app.window()->update();
-    EXPECT_TRUE(frames.wait(kPatienceMs)) << "no frame drawn";
+    EXPECT_TRUE(nextFrame(*app.window())) << "no frame drawn";
     expectInPlace(listWithTab, nullptr);
     EXPECT_EQ(placesOfNamedItems(screen, {"sketchList", "durationText"}).size(), listWithTab.size());
     app.quit();

@@ -168,7 +168,7 @@ QQuickItem* sendFromTheRow(JourneyApp& app, const QUuid& id)
     EXPECT_TRUE(send->isEnabled()) << "Send to Vindle is disabled for a sketch with audio";
     app.clickAt(send);
     QQuickItem* sheet = nullptr;
-    if (!app.waitFor([&] { return (sheet = app.item("shareSheet")) && !sharedFiles(sheet).isEmpty(); }, 20000)) {
+    if (!app.waitFor([&] { return (sheet = app.item("shareSheet")) && !sharedFiles(sheet).isEmpty(); })) {
         ADD_FAILURE() << "Send to Vindle showed no share sheet; the status row says \""
                       << app.root().library().statusError().toStdString() << "\"";
         return nullptr;

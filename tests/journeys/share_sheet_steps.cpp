@@ -86,7 +86,7 @@ QString saveACopy(JourneyApp& app, QQuickItem* sheet, const QString& folder, con
     if (!sayTheDialogsSave(app, sheet, folder, name))
         return {};
     const QString saved = QDir(folder).filePath(name);
-    if (!app.waitFor([&] { return QFileInfo::exists(saved) && (!shown || !shown->isVisible()); }, 20000)) {
+    if (!app.waitFor([&] { return QFileInfo::exists(saved) && (!shown || !shown->isVisible()); })) {
         ADD_FAILURE() << "no copy at " << saved.toStdString() << "; the sheet says \""
                       << (shown ? outcomeOf(shown) : QString()).toStdString() << "\"";
         return {};
@@ -107,7 +107,7 @@ QString saveOverTheFileThere(JourneyApp& app, QQuickItem* sheet, const QString& 
     // Save: the sheet asks, and the file stays as it was.
     if (!sayTheDialogsSave(app, sheet, folder, name))
         return {};
-    if (!app.waitFor([&] { return !asked().isEmpty(); }, 20000)) {
+    if (!app.waitFor([&] { return !asked().isEmpty(); })) {
         ADD_FAILURE() << "Save over " << there.toStdString() << " asked nothing; the sheet says \""
                       << (shown ? outcomeOf(shown) : QString()).toStdString() << "\"";
         return {};
@@ -122,12 +122,12 @@ QString saveOverTheFileThere(JourneyApp& app, QQuickItem* sheet, const QString& 
     if (whileKept)
         whileKept();
     // Save again, then REPLACE: the copy takes the file's place and the sheet closes.
-    if (!sayTheDialogsSave(app, sheet, folder, name) || !app.waitFor([&] { return !asked().isEmpty(); }, 20000)) {
+    if (!sayTheDialogsSave(app, sheet, folder, name) || !app.waitFor([&] { return !asked().isEmpty(); })) {
         ADD_FAILURE() << "the second Save asked nothing";
         return {};
     }
     app.clickAt(findItem(sheet, QStringLiteral("shareSheet.replace")));
-    if (!app.waitFor([&] { return readFile(there) != before && (!shown || !shown->isVisible()); }, 20000)) {
+    if (!app.waitFor([&] { return readFile(there) != before && (!shown || !shown->isVisible()); })) {
         ADD_FAILURE() << "REPLACE left " << there.toStdString() << " as it was; the sheet says \""
                       << (shown ? outcomeOf(shown) : QString()).toStdString() << "\"\n"
                       << app.log().toStdString();

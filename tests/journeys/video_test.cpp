@@ -86,7 +86,8 @@ TEST(Journey, Video)
         << "START did not start the video: " << app.log().toStdString();
     QTest::qWait(2000);
     // Where the stop control shows on the window, and its red; the video leaves it out.
-    QQuickItem* stop = app.waitForItem("videoStopControl", 1000);
+    QQuickItem* stop = app.waitForItem("videoStopControl");
+    ASSERT_TRUE(stop) << "no stop control shows while the video records";
     QRectF stopRect;
     QColor danger;
     // The OpenGL and the software scene graph take the picture under the chrome; elsewhere the
@@ -95,7 +96,7 @@ TEST(Journey, Video)
         app.window() ? app.window()->rendererInterface()->graphicsApi() : QSGRendererInterface::Unknown;
     const bool tapped = api == QSGRendererInterface::OpenGL || api == QSGRendererInterface::Software;
     EXPECT_TRUE(tapped) << "the window draws with graphics API " << int(api);
-    if (tapped && stop && stop->isVisible()) {
+    if (tapped) {
         stopRect = stop->mapRectToScene(QRectF(0, 0, stop->width(), stop->height()));
         const QImage shown = stop->window()->grabWindow().convertToFormat(QImage::Format_RGB32);
         const qreal dpr = stop->window()->effectiveDevicePixelRatio();

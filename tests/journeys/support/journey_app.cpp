@@ -15,22 +15,6 @@
 
 namespace sorv::test {
 
-namespace {
-
-QQuickItem* findVisible(QQuickItem* item, const QString& name)
-{
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findVisible(child, name))
-            return found;
-    return nullptr;
-}
-
-} // namespace
-
 JourneyApp::JourneyApp()
 {
     // From the start, so the first launch's lines are kept.
@@ -76,7 +60,7 @@ void JourneyApp::quit()
 
 QQuickItem* JourneyApp::item(const QString& name) const
 {
-    return window_ ? findVisible(window_->contentItem(), name) : nullptr;
+    return window_ ? findVisibleItem(window_->contentItem(), name) : nullptr;
 }
 
 QQuickItem* JourneyApp::waitForItem(const QString& name, int timeoutMs) const

@@ -14,10 +14,12 @@
 #include "session/recording_session.h"
 #include "store/sketches/sorv_store.h"
 #include "store/sketches/take_saver.h"
+#include "support/frames.h"
 #include "support/live_jack.h"
 #include "support/sorv_process.h"
 #include "support/temp_dir.h"
 #include "support/patience.h"
+#include "support/qml_items.h"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +45,6 @@ using namespace sorv;
 using namespace sorv::test;
 
 namespace {
-
-// Through the visual tree: pages a StackView pushes are its items' children, not QObject children.
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
 
 void click(QQuickWindow* window, QQuickItem* item)
 {
@@ -186,7 +177,7 @@ TEST_F(RecordingLive, TheRKeyRecordsATakeThatIsPaintedAndSavedAndADragScrubsItAu
     window->grabWindow().save(shots + "/recording-live-waterfall.png");
     screen->session().look().setMinimalUI(true);
     screen->session().look().setVibe(vibe);
-    QTest::qWait(200);
+    ASSERT_TRUE(nextFrame(*window)) << "no frame drawn in the minimal bar"; // where the canvas lies now
 
     // Back to zero, then a slow drag across the canvas scrubs the take: the playhead moves and
     // the sine comes out again.
@@ -375,7 +366,7 @@ TEST_F(RecordingLive, AMIDINoteEndsTheTakeOfAColdStartRecording)
     JackMIDISender keys("sorv-live-keys", "out", true);
     ASSERT_TRUE(keys.ok());
     ASSERT_TRUE(QTest::qWaitFor([&] { return keys.connected(); }, kPatienceMs)) << sorv.log().toStdString();
-    QTest::qWait(500);
+    // A take the connection itself had ended would show below as a second take, or one the quit ended.
     EXPECT_EQ(sorv.eventCount("take.save.ok"), 0);
     keys.play(36); // the default map's record note
     ASSERT_TRUE(sorv.waitForEvent("take.save.ok")) << sorv.log().toStdString();
