@@ -6,7 +6,9 @@
 #include "session/recording_session.h"
 #include "session/take_recorder.h"
 #include "store/model/sorv_tape.h"
+#include "video/kept_videos.h"
 #include "video/video_capture.h"
+#include "video_probe.h"
 
 #include "onboarding/qx_training_store.h"
 #include "onboarding/qx_whats_new_store.h"
@@ -139,7 +141,11 @@ TEST_F(RootOnItsWindow, AScreenVideoRecordsTheAppWindowAndQuittingWaitsForItsCro
     video.start(QUuid::createUuid(), [&](std::optional<CaptureError> e) { started = e; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, sorv::test::kPatienceMs));
     ASSERT_FALSE(*started) << started->value().description().toStdString();
-    QTest::qWait(1500);
+    // Two seconds of pictures on disk (a fragment each), so the late picture below is in it.
+    ASSERT_TRUE(video.owner());
+    const QString capture = KeptVideos::capturePath(video.keptFolder(), *video.owner());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::wholeFragments(capture) >= 2; }, sorv::test::kPatienceMs))
+        << "the capture holds " << test::wholeFragments(capture) << " whole fragments";
 
     // Quitting stops the capture and waits until its crop is kept.
     root.finishWork();

@@ -6,6 +6,7 @@
 #include "journeys/library_steps.h"
 #include "journeys/share_sheet_steps.h"
 #include "journeys/support/journey_app.h"
+#include "journeys/video_steps.h"
 #include "screens/recording/shell/recording_screen_controller.h"
 #include "screens/recording/shell/recording_screens.h"
 #include "screens/video/video_screen_controller.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTest>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kSave = 2; // the gear shift's SAVE row
 
-// → VIDEO with SAVE `save` → START, a second, stop: the share sheet that opens.
+// → VIDEO with SAVE `save` → START, a second of video on disk, stop: the share sheet that opens.
 QQuickItem* captureAVideo(JourneyApp& app, RecordingScreenController& screen, bool save)
 {
     EXPECT_TRUE(app.click("topBar.share"));
@@ -37,7 +37,7 @@ QQuickItem* captureAVideo(JourneyApp& app, RecordingScreenController& screen, bo
     EXPECT_TRUE(app.click("gearAction"));
     EXPECT_TRUE(app.waitFor([&] { return screen.video().isRecording(); }))
         << "START did not start the video: " << app.log().toStdString();
-    QTest::qWait(1000);
+    EXPECT_TRUE(waitForCapturedFragments(app, 1)) << "the video never held a second: " << app.log().toStdString();
     if (!app.click("videoStopControl", 1000)) {
         EXPECT_TRUE(app.click("topBar.stopVideo")) << "nothing stops the video";
     }

@@ -7,6 +7,7 @@
 #include "journeys/library_steps.h"
 #include "journeys/share_sheet_steps.h"
 #include "journeys/support/journey_app.h"
+#include "journeys/video_steps.h"
 #include "screens/recording/shell/recording_screen_controller.h"
 #include "screens/recording/shell/recording_screens.h"
 #include "screens/video/video_screen_controller.h"
@@ -22,7 +23,6 @@
 #include <QSGRendererInterface>
 #include <QImage>
 #include <QProcess>
-#include <QTest>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -77,14 +77,14 @@ TEST(Journey, Video)
     RecordingScreenController* screen = app.root().recordingScreens().current();
     ASSERT_TRUE(screen);
 
-    // Share → → VIDEO → START, two seconds, stop.
+    // Share → → VIDEO → START, two seconds of video on disk, stop.
     ASSERT_TRUE(app.click("topBar.share"));
     ASSERT_TRUE(app.click("shareTarget1")) << "no → VIDEO";
     ASSERT_TRUE(app.waitForItem("exportVideoPanel")) << "→ VIDEO showed no EXPORT VIDEO panel";
     ASSERT_TRUE(app.click("gearAction"));
     ASSERT_TRUE(app.waitFor([&] { return screen->video().isRecording(); }))
         << "START did not start the video: " << app.log().toStdString();
-    QTest::qWait(2000);
+    ASSERT_TRUE(waitForCapturedFragments(app, 2)) << "the video never held two seconds: " << app.log().toStdString();
     // Where the stop control shows on the window, and its red; the video leaves it out.
     QQuickItem* stop = app.waitForItem("videoStopControl");
     ASSERT_TRUE(stop) << "no stop control shows while the video records";

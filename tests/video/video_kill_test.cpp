@@ -12,14 +12,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
-#include <QThread>
 
 using namespace sorv;
 using namespace sorv::test;
 
 namespace {
-// Starts the helper, waits until it records, lets it record `ms` more, and kills it.
-void recordAndKill(const QString& folder, const QUuid& sketch, int ms)
+// Starts the helper, waits until it records and until `fragments` whole fragments of its capture
+// are on disk, and kills it.
+void recordAndKill(const QString& folder, const QUuid& sketch, int fragments)
 {
     QProcess helper;
     helper.start(QStringLiteral(SORV_VIDEO_KILL_HELPER), {folder, sketch.toString(QUuid::WithoutBraces)});
@@ -34,7 +34,9 @@ void recordAndKill(const QString& folder, const QUuid& sketch, int ms)
             said = helper.readLine().trimmed();
     }
     ASSERT_EQ(said, "recording");
-    QThread::msleep(ms);
+    const QString capture = KeptVideos::capturePath(folder, sketch);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wholeFragments(capture) >= fragments; }, kPatienceMs))
+        << "the capture holds " << wholeFragments(capture) << " whole fragments";
     helper.kill(); // SIGKILL
     helper.waitForFinished(10000);
     ASSERT_EQ(helper.exitStatus(), QProcess::CrashExit);
@@ -43,16 +45,18 @@ void recordAndKill(const QString& folder, const QUuid& sketch, int ms)
 
 TEST(VideoCaptureKilled, AKilledCapturePlaysAfterARelaunchOrIsGone)
 {
+    // Killed once two seconds (two fragments) are on disk, the capture must play; killed at once,
+    // it may be gone.
     struct Case {
-        int ms;
+        int fragments;
         bool mustPlay;
     };
-    for (const Case& c : {Case{2500, true}, Case{0, false}}) {
-        SCOPED_TRACE(c.ms);
+    for (const Case& c : {Case{2, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.fragments);
         TempDir dir;
         const QString folder = dir.file("VideoKept");
         const QUuid sketch = QUuid::createUuid();
-        recordAndKill(folder, sketch, c.ms);
+        recordAndKill(folder, sketch, c.fragments);
         ASSERT_FALSE(HasFatalFailure());
 
         VideoCapture::Services s;
@@ -61,11 +65,10 @@ TEST(VideoCaptureKilled, AKilledCapturePlaysAfterARelaunchOrIsGone)
         relaunched.restoreKept({sketch});
         // The rebuild runs on the capture's worker: wait until its outcome is taken.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !relaunched.restoringKept(); }, kPatienceMs));
-        const QString capture = "." + KeptVideos::fileName(sketch, KeptKind::raw).replace(".raw.", ".capture.");
-        EXPECT_FALSE(QFileInfo::exists(folder + "/" + capture));
+        EXPECT_FALSE(QFileInfo::exists(KeptVideos::capturePath(folder, sketch)));
         const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         if (!relaunched.kept()) {
-            EXPECT_FALSE(c.mustPlay) << "a capture of 2.5 s must survive";
+            EXPECT_FALSE(c.mustPlay) << "a capture of two whole fragments must survive";
             EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
             continue;
         }

@@ -1,6 +1,8 @@
 #include "video_probe.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QtEndian>
 #include <QSet>
 #include <QStringList>
 
@@ -27,6 +29,38 @@ QString entry(const QString& path, const char* stream, const char* field)
         .trimmed();
 }
 } // namespace
+
+int wholeFragments(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const qint64 size = file.size();
+    int whole = 0;
+    bool afterMoof = false;
+    for (qint64 at = 0; at + 8 <= size;) {
+        if (!file.seek(at))
+            break;
+        const QByteArray head = file.read(16);
+        if (head.size() < 8)
+            break;
+        quint64 length = qFromBigEndian<quint32>(head.constData());
+        if (length == 1 && head.size() == 16) // a 64-bit size follows the type
+            length = qFromBigEndian<quint64>(head.constData() + 8);
+        // A size of 0 (up to the end of the file) is a box still being written.
+        if (length < 8 || length > quint64(size - at))
+            break;
+        const QByteArray type = head.mid(4, 4);
+        if (type == "moof")
+            afterMoof = true;
+        else if (type == "mdat" && afterMoof) {
+            ++whole;
+            afterMoof = false;
+        }
+        at += qint64(length);
+    }
+    return whole;
+}
 
 bool makeFragmentedRecording(const QString& path)
 {

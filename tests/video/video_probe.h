@@ -24,6 +24,10 @@ struct VideoProbe {
 
 VideoProbe probeVideo(const QString& path);
 
+// The fragments (a moof box and the mdat after it) of a fragmented MP4 that lie wholly on disk, by
+// its top-level boxes: a recording still being written is whole up to the last of them.
+int wholeFragments(const QString& path);
+
 // Makes a fragmented MP4 like the recorder's with FFmpeg's own tool: 2 s of a moving test picture
 // (320 × 200, 30 a second, a key frame every second) and a 440 Hz tone. False when it failed.
 bool makeFragmentedRecording(const QString& path);
