@@ -473,7 +473,8 @@ TEST_F(EngineLive, AnXrunShowsInTheEngine)
     QSignalSpy xruns(engine.get(), &SorvAudioEngine::xrunsChanged);
     JackTestClient client(serverName());
     ASSERT_TRUE(client.ok());
-    spin(200);
+    // Once the client runs in the server's cycles, its stall holds a whole cycle up.
+    ASSERT_TRUE(waitUntil([&] { return client.cycles() >= 2; }, kPatienceMs));
     client.stallOnce(100);
     ASSERT_TRUE(waitUntil([&] { return engine->xruns() > 0; }, kPatienceMs));
     EXPECT_GE(xruns.count(), 1);

@@ -1,6 +1,7 @@
 // The real panel: SorvAU's plug-in and its X11 UI loaded from the bundle, on an Xvfb display of
 // our own, clicked like a user would, with screenshots of what it drew.
 #include "support/missing_server.h"
+#include "support/patience.h"
 #include "support/screenshots_folder.h"
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -144,45 +146,87 @@ protected:
                 idle_->idle(uiHandle_);
         }
     }
-    // Plays `level` of the signal in roughly real time, so the panel polls and draws meanwhile.
+    // One block of `level` of the signal in roughly real time, so the panel polls and draws meanwhile.
+    void step(float level)
+    {
+        render(256.0 / 48000.0, level);
+        idle_->idle(uiHandle_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     void live(double seconds, float level)
     {
         const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < until) {
-            render(256.0 / 48000.0, level);
-            idle_->idle(uiHandle_);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        while (Clock::now() < until)
+            step(level);
     }
-    void settle(double seconds) { live(seconds, 0.0f); }
-    void click(int x, int y)
+    // Plays silence (or `level`) in real time until `done` holds; false when it never did.
+    bool liveUntil(const std::function<bool()>& done, float level = 0.0f)
+    {
+        const auto until = Clock::now() + std::chrono::milliseconds(sorv::test::kPatienceMs);
+        while (!done()) {
+            if (Clock::now() >= until)
+                return false;
+            step(level);
+        }
+        return true;
+    }
+    // Clicks, and plays on until the panel has `handled` it (the X server hands the panel the
+    // click in its own time).
+    bool click(int x, int y, const std::function<bool()>& handled)
     {
         sorv::test::sendClick(display_, window_, x, y);
-        settle(0.3);
+        return liveUntil(handled);
     }
-    // Grabs the panel's window and saves it as a PNG in <build>/screenshots.
-    std::vector<Pixel> screenshot(const std::string& name)
+    // A click of a button that writes a control through the host.
+    bool clickWriting(int x, int y)
+    {
+        const std::size_t before = writes_.size();
+        return click(x, y, [&] { return writes_.size() > before; });
+    }
+    // A click on the 15 s strip (x 14-466) where it shows `seconds`: the head moves there.
+    bool clickSeekingTo(int seconds)
+    {
+        return click(14 + 452 * seconds / 15, 120, [&] { return std::abs(controls_[head] - seconds) < 0.1; });
+    }
+    // The panel's window as the X server has it.
+    std::vector<Pixel> grab()
     {
         XSync(display_, False);
         XImage* image = XGetImage(display_, window_, 0, 0, 480, 320, AllPlanes, ZPixmap);
         std::vector<Pixel> pixels;
         if (!image)
             return pixels;
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 480; ++x) {
+                const unsigned long value = XGetPixel(image, x, y);
+                pixels.push_back({int((value >> 16) & 0xff), int((value >> 8) & 0xff), int(value & 0xff)});
+            }
+        XDestroyImage(image);
+        return pixels;
+    }
+    // Plays silence until the panel's window `shows` what is asked of it (the last picture
+    // otherwise), and saves that picture as a PNG in <build>/screenshots.
+    std::vector<Pixel> screenshotShowing(const std::string& name, const std::function<bool(const std::vector<Pixel>&)>& shows)
+    {
+        std::vector<Pixel> pixels;
+        liveUntil([&] {
+            pixels = grab();
+            return !pixels.empty() && shows(pixels);
+        });
+        if (pixels.empty())
+            return pixels;
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 480, 320);
         auto* data = cairo_image_surface_get_data(surface);
         const int stride = cairo_image_surface_get_stride(surface);
         for (int y = 0; y < 320; ++y)
             for (int x = 0; x < 480; ++x) {
-                const unsigned long value = XGetPixel(image, x, y);
-                const Pixel p{int((value >> 16) & 0xff), int((value >> 8) & 0xff), int(value & 0xff)};
-                pixels.push_back(p);
+                const Pixel& p = pixels[size_t(y * 480 + x)];
                 *reinterpret_cast<uint32_t*>(data + y * stride + x * 4) = uint32_t(p.r << 16 | p.g << 8 | p.b);
             }
         cairo_surface_mark_dirty(surface);
         const fs::path folder = sorv::test::screenshotsPath().toStdString();
         cairo_surface_write_to_png(surface, (folder / name).c_str());
         cairo_surface_destroy(surface);
-        XDestroyImage(image);
         return pixels;
     }
     static Pixel at(const std::vector<Pixel>& pixels, int x, int y) { return pixels[size_t(y * 480 + x)]; }
@@ -196,6 +240,24 @@ protected:
         for (const Pixel& p : pixels)
             count += near(p, r, g, b);
         return count;
+    }
+    // Whether the panel draws its arm button armed (REC, in danger): what its last poll of the
+    // recorder found.
+    static bool armShownArmed(const std::vector<Pixel>& pixels)
+    {
+        int danger = 0;
+        for (int y = 238; y <= 282; ++y)
+            for (int x = 14; x <= 110; ++x)
+                danger += near(at(pixels, x, y), 0.92, 0.26, 0.30);
+        return danger > 20;
+    }
+    // Plays silence until the panel shows the arm button `armed` or not.
+    bool untilArmShown(bool armed)
+    {
+        return liveUntil([&] {
+            const std::vector<Pixel> pixels = grab();
+            return !pixels.empty() && armShownArmed(pixels) == armed;
+        });
     }
 
     sorv::test::TempDir dir_;
@@ -221,50 +283,51 @@ TEST_F(PanelOnXvfb, DrawsTakesAndAnswersClicks)
     // x 14-110, send at 316-400 and clear at 410-466.
     constexpr int rowY = 260, armX = 60, sendX = 358, clearX = 438;
 
-    settle(0.2);
-    auto empty = screenshot("capture-panel-empty.png");
+    const auto drawn = [](const std::vector<Pixel>& p) { return near(at(p, 3, 3), 0.05, 0.07, 0.09); };
+    auto empty = screenshotShowing("capture-panel-empty.png", drawn);
     ASSERT_FALSE(empty.empty());
     EXPECT_TRUE(near(at(empty, 3, 3), 0.05, 0.07, 0.09)) << "panel background";
     EXPECT_TRUE(near(at(empty, 200, 100), 0.04, 0.06, 0.08)) << "strip background";
 
-    click(armX, rowY);
+    ASSERT_TRUE(clickWriting(armX, rowY)) << "ARM wrote nothing";
     EXPECT_EQ(writes_, (std::vector<std::pair<uint32_t, float>>{{record, 1.0f}})) << "ARM sets record through the host";
-    EXPECT_EQ(controls_[armed], 1.0f) << "ARM reaches the render thread";
+    EXPECT_TRUE(liveUntil([&] { return controls_[armed] == 1.0f; })) << "ARM reaches the render thread";
     render(4.0, 0.8f); // take 0
     controls_[record] = 0.0f;
     render(0.2, 0.8f);
-    click(14 + 452 * 2 / 15, 120); // drag-seek to 2 s on the 15 s strip
+    ASSERT_TRUE(clickSeekingTo(2)) << "the head at " << controls_[head] << " s";
     controls_[record] = 1.0f;
     render(3.0, 0.5f); // take 1, overdubbing the end of take 0
     controls_[record] = 0.0f;
     render(0.1, 0.0f);
-    click(14 + 452 * 7 / 15, 120);
-    click(armX, rowY); // take 2, still recording in the screenshot
+    ASSERT_TRUE(clickSeekingTo(7)) << "the head at " << controls_[head] << " s";
+    // The panel's arm toggles what it last saw: it has seen take 1 end.
+    ASSERT_TRUE(untilArmShown(false)) << "the panel shows the host's disarm nowhere";
+    ASSERT_TRUE(clickWriting(armX, rowY)); // take 2, still recording in the screenshot
     render(2.5, 0.9f);
     live(0.3, 0.9f);
     EXPECT_EQ(controls_[armed], 1.0f);
-    auto recording = screenshot("capture-panel.png");
+    // Once the panel has polled the takes: the last one's colour is on the strip.
+    auto recording = screenshotShowing("capture-panel.png", [](const std::vector<Pixel>& p) {
+        return countNear(p, 0.268, 0.117, 0.191) > 1000;
+    });
     EXPECT_GT(countNear(recording, 0.92, 0.26, 0.30), 100) << "REC box, head and top meter segments in danger";
     EXPECT_GT(countNear(recording, 0.18, 0.78, 0.72), 100) << "lit meter segments in teal";
     EXPECT_GT(countNear(recording, 0.082, 0.276, 0.272), 1000) << "take 0 filled in teal";
     EXPECT_GT(countNear(recording, 0.268, 0.117, 0.191), 1000) << "take 2 filled in the second overdub colour";
 
-    click(armX, rowY);
+    ASSERT_TRUE(clickWriting(armX, rowY)) << "REC wrote nothing";
     EXPECT_EQ(controls_[record], 0.0f) << "REC clears record through the host";
-    EXPECT_EQ(controls_[armed], 0.0f);
-    click(sendX, rowY);
-    const auto until = Clock::now() + std::chrono::seconds(30);
-    while (controls_[sendResult] != 1.0f && Clock::now() < until)
-        settle(0.1);
-    ASSERT_EQ(controls_[sendResult], 1.0f) << "SEND wrote a capture";
-    settle(0.2);
-    auto sent = screenshot("capture-panel-sent.png");
+    EXPECT_TRUE(liveUntil([&] { return controls_[armed] == 0.0f; })) << "REC reaches the render thread";
+    ASSERT_TRUE(click(sendX, rowY, [&] { return controls_[sendResult] == 1.0f; })) << "SEND wrote no capture";
+    // The sent flash lasts a while: it is on the panel once the panel has polled the result.
+    auto sent = screenshotShowing("capture-panel-sent.png", [](const std::vector<Pixel>& p) {
+        return countNear(p, 0.18, 0.78, 0.72) > 100;
+    });
     EXPECT_GT(countNear(sent, 0.18, 0.78, 0.72), 100) << "the sent flash and the head in teal";
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.str() + "/group/sorv-captures"), fs::directory_iterator()), 1);
 
-    click(clearX, rowY);
-    settle(0.3);
-    EXPECT_EQ(controls_[head], 0.0f) << "CLR emptied the tape";
+    EXPECT_TRUE(click(clearX, rowY, [&] { return controls_[head] == 0.0f; })) << "CLR emptied the tape";
 }
 
 } // namespace

@@ -147,10 +147,13 @@ TEST_F(Folders, AFolderWhoseListingHangsIsNotAskedAgainUntilItReturns)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::atomic<int> calls{0};
+    std::atomic<int> slowCalls{0};
     QXFolderBookmarks b(defaults, kKey, [&, released](const QByteArray& bookmark) {
         ++calls;
-        if (bookmarkPath(bookmark) == slow)
+        if (bookmarkPath(bookmark) == slow) {
+            ++slowCalls;
             released.wait();
+        }
         return listLinkedFolder(bookmark);
     });
     b.add(slow);
@@ -162,20 +165,26 @@ TEST_F(Folders, AFolderWhoseListingHangsIsNotAskedAgainUntilItReturns)
     b.requestAudioFiles(first);
     b.requestAudioFiles(second);
     b.requestAudioFiles(third);
-    ASSERT_TRUE(listed.wait(kPatienceMs)); // the other folder answers while the slow one hangs
+    // The other folder answers while the slow one hangs in its listing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() == 1 && slowCalls.load() == 1; }, kPatienceMs));
     EXPECT_EQ(listed[0][0].toUuid(), third);
     EXPECT_TRUE(b.listingInFlight(slow));
     b.requestAudioFiles(first);
     b.requestAudioFiles(second);
-    QTest::qWait(50);
-    EXPECT_EQ(calls.load(), 2);
+    // The other folder's listing, asked for after them, has run and answered: a listing those two
+    // had started would have been on its way before it.
+    b.requestAudioFiles(third);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() == 2; }, kPatienceMs));
+    EXPECT_EQ(listed[1][0].toUuid(), third);
+    EXPECT_EQ(slowCalls.load(), 1) << "the slow folder was asked again while its listing hung";
+    EXPECT_EQ(calls.load(), 3);
 
     release.set_value();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() == 3; }, kPatienceMs));
-    EXPECT_EQ((QSet<QUuid>{listed[1][0].toUuid(), listed[2][0].toUuid()}), (QSet<QUuid>{first, second}));
-    EXPECT_EQ(listed[1][1].toStringList(), QStringList{slow + "/a.wav"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() == 4; }, kPatienceMs));
+    EXPECT_EQ((QSet<QUuid>{listed[2][0].toUuid(), listed[3][0].toUuid()}), (QSet<QUuid>{first, second}));
+    EXPECT_EQ(listed[2][1].toStringList(), QStringList{slow + "/a.wav"});
     EXPECT_FALSE(b.listingInFlight(slow));
     b.requestAudioFiles(first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() == 5; }, kPatienceMs));
-    EXPECT_EQ(calls.load(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() == 6; }, kPatienceMs));
+    EXPECT_EQ(calls.load(), 4);
 }
