@@ -4,6 +4,7 @@
 #include "app/sorv_app.h"
 #include "journeys/library_steps.h"
 #include "journeys/support/journey_app.h"
+#include "support/qml_items.h"
 #include "screens/recording/shell/recording_screen_controller.h"
 #include "screens/recording/shell/recording_screens.h"
 
@@ -27,16 +28,11 @@ bool rowRinged(JourneyApp& app, int index)
 }
 
 // How many focus rings show in the window.
-int ringsShown(QQuickItem* item)
+qsizetype ringsShown(QQuickItem* item)
 {
-    int shown = 0;
-    for (QQuickItem* child : item->childItems()) {
-        if (!child->isVisible())
-            continue;
-        shown += child->objectName().endsWith(QStringLiteral("ocusRing")) ? 1 : 0;
-        shown += ringsShown(child);
-    }
-    return shown;
+    return visibleItemsWhere(item, [](const QQuickItem* at) {
+        return at->objectName().endsWith(QStringLiteral("ocusRing"));
+    }).size();
 }
 
 } // namespace

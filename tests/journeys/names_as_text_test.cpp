@@ -4,6 +4,7 @@
 #include "app/sorv_app.h"
 #include "journeys/library_steps.h"
 #include "journeys/support/journey_app.h"
+#include "support/qml_items.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -19,22 +20,18 @@ namespace {
 const QString kMarkup = QStringLiteral("<h1><font color=red size=7>HUGE RED<br>b");
 
 // Every visible text item at or below `item` whose text holds `part`.
-void textsHolding(QQuickItem* item, const QString& part, QList<QQuickItem*>& found)
+QList<QQuickItem*> textsHolding(QQuickItem* item, const QString& part)
 {
-    if (!item || !item->isVisible())
-        return;
-    if (item->inherits("QQuickText") && item->property("text").toString().contains(part))
-        found.append(item);
-    for (QQuickItem* child : item->childItems())
-        textsHolding(child, part, found);
+    return visibleItemsWhere(item, [&](const QQuickItem* at) {
+        return at->inherits("QQuickText") && at->property("text").toString().contains(part);
+    });
 }
 
 // The name shows somewhere on screen, and everywhere as plain text on one line, as wide as its
 // characters are.
 void expectShownAsCharacters(JourneyApp& app, const char* where)
 {
-    QList<QQuickItem*> texts;
-    textsHolding(app.window()->contentItem(), QStringLiteral("HUGE RED"), texts);
+    const QList<QQuickItem*> texts = textsHolding(app.window()->contentItem(), QStringLiteral("HUGE RED"));
     ASSERT_FALSE(texts.isEmpty()) << where << ": the name shows nowhere";
     for (QQuickItem* text : texts) {
         SCOPED_TRACE(std::string(where) + ": " + text->property("text").toString().toStdString());

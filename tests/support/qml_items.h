@@ -2,6 +2,7 @@
 
 // Finding a view's items by name and pointing at them, for tests of QML views. Main thread.
 
+#include <QList>
 #include <QPoint>
 #include <QPointF>
 #include <QQuickItem>
@@ -9,6 +10,8 @@
 #include <QTest>
 #include <QVariant>
 #include <QWindow>
+
+#include <functional>
 
 namespace sorv::test {
 
@@ -38,6 +41,23 @@ inline QQuickItem* withProperty(QQuickItem* item, const char* property, const QV
         if (QQuickItem* found = withProperty(child, property, value))
             return found;
     return nullptr;
+}
+
+// Every visible item at or below `item` for which `match` holds, in the visual tree's order; a
+// hidden item's subtree is passed over.
+inline QList<QQuickItem*> visibleItemsWhere(QQuickItem* item, const std::function<bool(const QQuickItem*)>& match)
+{
+    QList<QQuickItem*> found;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+        if (!at || !at->isVisible())
+            return;
+        if (match(at))
+            found.append(at);
+        for (QQuickItem* child : at->childItems())
+            walk(child);
+    };
+    walk(item);
+    return found;
 }
 
 // The first visible item named `name` at or below `item`.

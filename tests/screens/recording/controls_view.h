@@ -69,19 +69,7 @@ struct ControlsWindow {
         return all;
     }
     // The first shown item of that name, through the visual tree (delegates and loaded items too).
-    QQuickItem* item(const char* name) const { return root ? find(root, QString::fromLatin1(name)) : nullptr; }
-    static QQuickItem* find(QQuickItem* under, const QString& name)
-    {
-        for (QQuickItem* child : under->childItems()) {
-            if (!child->isVisible())
-                continue;
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem* found = find(child, name))
-                return found;
-        }
-        return nullptr;
-    }
+    QQuickItem* item(const char* name) const { return findVisibleItem(root, QString::fromLatin1(name)); }
     QObject* object(const char* property) const { return root->property(property).value<QObject*>(); }
     void click(const char* name, Qt::MouseButton button = Qt::LeftButton)
     {
