@@ -301,7 +301,7 @@ TEST_F(PanelOnXvfb, DrawsTakesAndAnswersClicks)
     controls_[record] = 0.0f;
     render(0.1, 0.0f);
     ASSERT_TRUE(clickSeekingTo(7)) << "the head at " << controls_[head] << " s";
-    // The panel's arm toggles what it last saw: it has seen take 1 end.
+    // The panel's arm toggles what it last saw of the recorder: it has seen take 1 end.
     ASSERT_TRUE(untilArmShown(false)) << "the panel shows the host's disarm nowhere";
     ASSERT_TRUE(clickWriting(armX, rowY)); // take 2, still recording in the screenshot
     render(2.5, 0.9f);
@@ -319,6 +319,8 @@ TEST_F(PanelOnXvfb, DrawsTakesAndAnswersClicks)
     ASSERT_TRUE(clickWriting(armX, rowY)) << "REC wrote nothing";
     EXPECT_EQ(controls_[record], 0.0f) << "REC clears record through the host";
     EXPECT_TRUE(liveUntil([&] { return controls_[armed] == 0.0f; })) << "REC reaches the render thread";
+    // SEND is taken only once the panel has seen the recorder disarmed.
+    ASSERT_TRUE(untilArmShown(false)) << "the panel shows the disarm nowhere";
     ASSERT_TRUE(click(sendX, rowY, [&] { return controls_[sendResult] == 1.0f; })) << "SEND wrote no capture";
     // The sent flash lasts a while: it is on the panel once the panel has polled the result.
     auto sent = screenshotShowing("capture-panel-sent.png", [](const std::vector<Pixel>& p) {
