@@ -366,6 +366,8 @@ TEST_F(RecordingLive, AMIDINoteEndsTheTakeOfAColdStartRecording)
     JackMIDISender keys("sorv-live-keys", "out", true);
     ASSERT_TRUE(keys.ok());
     ASSERT_TRUE(QTest::qWaitFor([&] { return keys.connected(); }, kPatienceMs)) << sorv.log().toStdString();
+    // The take records: its first samples have come in.
+    ASSERT_TRUE(sorv.waitForEvent("engine.rec.first")) << sorv.log().toStdString();
     // A take the connection itself had ended would show below as a second take, or one the quit ended.
     EXPECT_EQ(sorv.eventCount("take.save.ok"), 0);
     keys.play(36); // the default map's record note
