@@ -150,11 +150,10 @@ TEST(Journey, Effect)
     const auto sheetClosed = [&] {
         return app.root().recordingScreens().current()->sheets().presentedSheet().isEmpty();
     };
-    for (int i = 0; i < 3 && !sheetClosed(); ++i) {
-        app.key(Qt::Key_Escape);
-        app.waitFor(sheetClosed, 1000);
-    }
-    ASSERT_TRUE(sheetClosed()) << "Escape left the effect sheet up";
+    app.key(Qt::Key_Escape);
+    ASSERT_TRUE(app.waitFor([&] { return !app.item("param:0"); })) << "Escape left the parameters up";
+    app.key(Qt::Key_Escape);
+    ASSERT_TRUE(app.waitFor(sheetClosed)) << "Escape left the effect sheet up";
 
     // A new sketch, and the same tone through the overdrive.
     ASSERT_TRUE(app.click("topBar.newSketch"));
