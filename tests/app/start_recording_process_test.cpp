@@ -33,6 +33,16 @@ int armsSettled(const test::SorvProcess& sorv)
     return sorv.eventCount("detail.intent.arm") + sorv.eventCount("detail.intent.arm.timeout");
 }
 
+// The library makes its first sketch once the list has loaded, a moment after the window shows.
+bool waitForSketchCount(test::SorvProcess& sorv, int count)
+{
+    if (!sorv.waitForEvent("store.loaded"))
+        return false;
+    for (int i = 0; i < 300 && sketchCount(sorv) != count; ++i)
+        sorv.waitForEvent("detail.intent.arm", 1000, 100); // reads the log for a moment
+    return sketchCount(sorv) == count;
+}
+
 bool waitForArms(test::SorvProcess& sorv, int count)
 {
     for (int i = 0; i < 300 && armsSettled(sorv) < count; ++i)
@@ -92,7 +102,7 @@ TEST(StartRecording, RunningInstanceOpensOneArmedSketch)
     test::SorvProcess sorv(dir.path());
     ASSERT_TRUE(sorv.start()) << sorv.log().toStdString();
     // The library's first appearance opens a new sketch of its own in an empty store.
-    EXPECT_EQ(sketchCount(sorv), 1);
+    EXPECT_TRUE(waitForSketchCount(sorv, 1)) << sketchCount(sorv);
 
     EXPECT_EQ(sorv.runOnce({"--start-recording"}), 0);
     ASSERT_TRUE(waitForArms(sorv, 1)) << sorv.log().toStdString();
