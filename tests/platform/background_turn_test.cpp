@@ -91,3 +91,27 @@ TEST(BackgroundTurn, CloseLiftsItsWorkersBackAndNoOtherThread)
     });
     late.join();
 }
+
+// A worker's rest between pieces of its work ends at once when the turn closes (a quit never
+// waits out a rest), and a rest on a closed turn doesn't wait at all.
+TEST(BackgroundTurn, ARestEndsWhenTheTurnCloses)
+{
+    BackgroundTurn turn;
+    std::promise<void> resting;
+    auto rested = std::async(std::launch::async, [&] {
+        resting.set_value();
+        return turn.rest(std::chrono::hours(1));
+    });
+    resting.get_future().wait();
+    turn.close();
+    ASSERT_EQ(rested.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+    EXPECT_FALSE(rested.get());
+    EXPECT_FALSE(turn.rest(std::chrono::hours(1)));
+}
+
+TEST(BackgroundTurn, ARestOnAnOpenTurnLastsItsPauseAndGoesOn)
+{
+    BackgroundTurn turn;
+    EXPECT_TRUE(turn.rest(std::chrono::nanoseconds(0)));
+    EXPECT_TRUE(turn.rest(std::chrono::milliseconds(1)));
+}

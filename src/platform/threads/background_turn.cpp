@@ -107,6 +107,13 @@ bool BackgroundTurn::pass() const
     return !closed_;
 }
 
+bool BackgroundTurn::rest(std::chrono::nanoseconds pause) const
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, pause, [this] { return closed_; });
+    return !closed_;
+}
+
 bool BackgroundTurn::close()
 {
     bool lifted = true;

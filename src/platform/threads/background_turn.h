@@ -11,6 +11,7 @@
 // pass(). A Worker changes only the priorities of the thread that made it (and close() those of
 // the threads whose Worker still lives).
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -46,6 +47,8 @@ public:
     bool isHeld() const;
     // Blocks while any reason holds; false (at once) once closed.
     bool pass() const;
+    // Waits for `pause` unless the turn closes first; false (at once) once closed.
+    bool rest(std::chrono::nanoseconds pause) const;
     // Lets every waiter go with false, for good: the work gives up. Each worker is lifted back to
     // the priorities it had; false when the system refused that for some (leaving the idle class
     // takes CAP_SYS_NICE, or an RLIMIT_NICE that allows the thread's nice value), which then

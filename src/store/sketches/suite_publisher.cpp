@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 
 namespace sorv {
 
@@ -75,7 +76,17 @@ CopyOutcome restageIfChanged(const QUuid& id, const QString& wav, const QString&
     // file grown past it, would fill the family's disk.
     const std::int64_t frames = std::max<std::int64_t>(lengthSamples, QFileInfo(tape).size() / 8);
     const std::int64_t renderBytes = 44 + std::max<std::int64_t>(frames, 0) * 4;
-    if (FileStatus copied = copyFileAtomically(wav, target, renderBytes, [&turn] { return turn.pass(); }); !copied) {
+    // The disk is the user's too, and its scheduler may give the idle I/O class no lower place:
+    // after each piece the copy rests three times as long as the piece took, so the device is
+    // free most of the time for the app's own synced writes (a save, the registry), which would
+    // otherwise queue behind a copy going at the disk's full speed.
+    const auto pacedTurn = [&turn, pieceStarted = std::chrono::steady_clock::now()]() mutable {
+        if (!turn.rest(3 * (std::chrono::steady_clock::now() - pieceStarted)) || !turn.pass())
+            return false;
+        pieceStarted = std::chrono::steady_clock::now();
+        return true;
+    };
+    if (FileStatus copied = copyFileAtomically(wav, target, renderBytes, pacedTurn); !copied) {
         if (turn.isClosed())
             return {std::nullopt, CopyOutcome::Refusal::givenUp};
         printFamilyLine(QStringLiteral("⚠️ SorvStore.restageIfChanged: copy failed — ") +
