@@ -2,7 +2,7 @@
 
 // One open sketch on the recording screen, without its views: the working copy and its tape, and
 // the parts that work on them: the takes (TakeRecorder), the layers' spectral pictures
-// (LayerSpectra), the transport (SessionTransport), the loop (SessionLoop), the screen's look
+// (LayerSonograms), the transport (SessionTransport), the loop (SessionLoop), the screen's look
 // (RecordingLook), which the takes read when they cut a layer and the session follows into the
 // engine (loudness) and the sketch (a picked colour), the spatial pad (SessionPad), the MIDI
 // controller's actions (SessionMIDI), clearing (SketchClearing), the canvas's camera state
@@ -23,7 +23,7 @@
 
 #include "look/rgba.h"
 #include "platform/files/file_error.h"
-#include "session/layer_spectra.h"
+#include "session/layer_sonograms.h"
 #include "session/recording_look.h"
 #include "session/session_camera.h"
 #include "session/session_loop.h"
@@ -140,7 +140,7 @@ public:
 
     // ---- The parts ----
     TakeRecorder& take() { return take_; }
-    LayerSpectra& spectra() { return spectra_; }
+    LayerSonograms& spectra() { return spectra_; }
     const TakeRecorder& take() const { return take_; }
     SessionTransport& transport() { return transport_; }
     SessionLoop& loop() { return loop_; }
@@ -185,7 +185,7 @@ private:
     TapeArrival arrival_;
     // Each part gets the others it uses; none uses one that uses it.
     SessionCamera camera_;
-    LayerSpectra spectra_{*this};
+    LayerSonograms spectra_{*this};
     TakeRecorder take_{*this, spectra_, camera_, look_};
     SessionTimeline timeline_{*this, take_, look_};
     SessionLoop loop_{*this, take_, timeline_, camera_, look_};

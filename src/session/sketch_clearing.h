@@ -13,7 +13,7 @@
 
 namespace sorv {
 
-class LayerSpectra;
+class LayerSonograms;
 class RecordingSession;
 class SessionCamera;
 class SessionLoop;
@@ -27,7 +27,7 @@ public:
     // The parts a clear resets.
     struct Parts {
         TakeRecorder& take;
-        LayerSpectra& spectra;
+        LayerSonograms& spectra;
         SessionLoop& loop;
         SessionCamera& camera;
     };

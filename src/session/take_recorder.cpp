@@ -53,7 +53,7 @@ std::pair<std::vector<WaveformStroke>, float> strokesOf(const QList<float>& leve
 
 } // namespace
 
-TakeRecorder::TakeRecorder(RecordingSession& session, LayerSpectra& spectra, SessionCamera& camera,
+TakeRecorder::TakeRecorder(RecordingSession& session, LayerSonograms& spectra, SessionCamera& camera,
                            const RecordingLook& look)
     : QObject(&session), session_(session), spectra_(spectra), camera_(camera), look_(look)
 {}

@@ -3,7 +3,7 @@
 // The takes of one open sketch: the record trigger, the serialised arm queue (each arm waits for
 // the previous take's save, marks the take lost on disk until it is saved, and undoes itself when
 // the user overtook it), the layers cut at every loop wrap and relocation while a take runs, and
-// the commit that cuts the final layer and hands the tape to the take saver. Each layer cut is handed to the session's LayerSpectra for its
+// the commit that cuts the final layer and hands the tape to the take saver. Each layer cut is handed to the session's LayerSonograms for its
 // spectral picture.
 //
 // Threads: main thread only. It belongs to a RecordingSession, whose sketch, tape, engine and
@@ -26,7 +26,7 @@
 
 namespace sorv {
 
-class LayerSpectra;
+class LayerSonograms;
 class RecordingLook;
 class RecordingSession;
 class SessionCamera;
@@ -43,7 +43,7 @@ class TakeRecorder : public QObject {
         bool showMicDeniedAlert READ showMicDeniedAlert WRITE setShowMicDeniedAlert NOTIFY showMicDeniedAlertChanged)
 
 public:
-    TakeRecorder(RecordingSession& session, LayerSpectra& spectra, SessionCamera& camera, const RecordingLook& look);
+    TakeRecorder(RecordingSession& session, LayerSonograms& spectra, SessionCamera& camera, const RecordingLook& look);
     ~TakeRecorder() override;
 
     bool isOverdubbing() const { return isOverdubbing_; }
@@ -107,7 +107,7 @@ private:
     void adoptTail(const std::shared_ptr<SorvTape>& taken, const QUuid& sketchId);
 
     RecordingSession& session_;
-    LayerSpectra& spectra_;
+    LayerSonograms& spectra_;
     SessionCamera& camera_;
     const RecordingLook& look_;
     bool isOverdubbing_ = false;

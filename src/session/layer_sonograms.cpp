@@ -1,4 +1,4 @@
-#include "session/layer_spectra.h"
+#include "session/layer_sonograms.h"
 
 #include "session/recording_session.h"
 #include "store/model/sorv_tape.h"
@@ -9,27 +9,27 @@
 
 namespace sorv {
 
-LayerSpectra::LayerSpectra(RecordingSession& session) : QObject(&session), session_(session)
+LayerSonograms::LayerSonograms(RecordingSession& session) : QObject(&session), session_(session)
 {}
 
-void LayerSpectra::analyzeCut(std::shared_ptr<SorvTape> layerTape, std::int64_t from, std::int64_t to,
+void LayerSonograms::analyzeCut(std::shared_ptr<SorvTape> layerTape, std::int64_t from, std::int64_t to,
                               std::size_t index)
 {
-    QPointer<LayerSpectra> self(this);
+    QPointer<LayerSonograms> self(this);
     analyzeLayer(*layerTape, from, to, index, [self](bool landed) {
         if (landed)
             self->session_.saveSketch();
     });
 }
 
-void LayerSpectra::analyzeMissing()
+void LayerSonograms::analyzeMissing()
 {
     if (!session_.services().analyzeSpectrum)
         return;
     analyzeMissingFrom(0, session_.workingCopy().layerSnapshots.size(), clearGeneration_, false);
 }
 
-void LayerSpectra::analyzeMissingFrom(std::size_t index, std::size_t end, std::uint64_t generation, bool anyLanded)
+void LayerSonograms::analyzeMissingFrom(std::size_t index, std::size_t end, std::uint64_t generation, bool anyLanded)
 {
     // One layer at a time, so a sketch of many takes never holds more than one layer's audio in
     // copies, and the sketch is written once at the end. Only the layers the sketch opened with:
@@ -46,7 +46,7 @@ void LayerSpectra::analyzeMissingFrom(std::size_t index, std::size_t end, std::u
         return;
     }
     const WaveformLayer& layer = layers[index];
-    QPointer<LayerSpectra> self(this);
+    QPointer<LayerSonograms> self(this);
     analyzeLayer(*session_.tape(), layer.startSample, layer.startSample + layer.lengthSamples, index,
                  [self, index, end, generation, anyLanded](bool landed) {
                      if (landed)
@@ -55,7 +55,7 @@ void LayerSpectra::analyzeMissingFrom(std::size_t index, std::size_t end, std::u
                  });
 }
 
-void LayerSpectra::analyzeLayer(const SorvTape& tape, std::int64_t from, std::int64_t to, std::size_t index,
+void LayerSonograms::analyzeLayer(const SorvTape& tape, std::int64_t from, std::int64_t to, std::size_t index,
                                 std::function<void(bool landed)> landed)
 {
     if (!session_.services().analyzeSpectrum)
@@ -67,7 +67,7 @@ void LayerSpectra::analyzeLayer(const SorvTape& tape, std::int64_t from, std::in
     const Date created = target.createdAt;
     auto analysis = session_.services().analyzeSpectrum(tape, from, to);
     auto spectral = std::make_shared<std::vector<float>>();
-    QPointer<LayerSpectra> self(this);
+    QPointer<LayerSonograms> self(this);
     session_.services().offload([analysis = std::move(analysis), spectral] { *spectral = analysis(); },
                                 [self, spectral, index, generation, start, created, landed = std::move(landed)] {
                                     if (!self)

@@ -23,11 +23,11 @@ namespace sorv {
 class RecordingSession;
 class SorvTape;
 
-class LayerSpectra : public QObject {
+class LayerSonograms : public QObject {
     Q_OBJECT
 
 public:
-    explicit LayerSpectra(RecordingSession& session);
+    explicit LayerSonograms(RecordingSession& session);
 
     // Analyses frames [from, to) of `layerTape` for layer `index`, a layer just cut from a take;
     // the sketch is saved when the picture lands.
