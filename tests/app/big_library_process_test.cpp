@@ -6,12 +6,11 @@
 // measures; here the wait is only a ceiling.
 #include "platform/files/json_coding.h"
 #include "store/model/sorv_recording.h"
-#include "store/model/sorv_tape.h"
-#include "store/model/tape_writer.h"
 #include "store/sketches/sketch_files.h"
 #include "store/sketches/sorv_store.h"
 #include "store/sketches/take_saver.h"
 #include "support/sorv_process.h"
+#include "support/steady_tape.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -75,15 +74,8 @@ QStringList writeSharedFiles(const QString& folder)
     EXPECT_TRUE(meta.open(QIODevice::WriteOnly));
     meta.write(text->data(), qint64(text->size()));
     meta.close();
-    auto tape = SorvTape::make(kFrames, 48000.0, 0.0);
-    EXPECT_TRUE(tape.ok());
-    for (std::int64_t f = 0; f < kFrames; ++f)
-        (*tape)->buffer()[2 * f] = (*tape)->buffer()[2 * f + 1] = 0.25f;
-    (*tape)->setWriteEnd(kFrames);
-    std::int64_t bytes = 0;
-    const QString render = sketchRenderPath(folder, sketch);
-    EXPECT_TRUE(TapeWriter(**tape).writeTapeAndRender(sketchTapePath(folder), render, kFrames, bytes, nullptr).ok());
-    return {folder + "/meta.json", sketchTapePath(folder), render};
+    EXPECT_TRUE(writeSteadyTapeAndRender(sketchTapePath(folder), sketchRenderPath(folder, sketch), kFrames));
+    return {folder + "/meta.json", sketchTapePath(folder), sketchRenderPath(folder, sketch)};
 }
 
 } // namespace
@@ -127,8 +119,9 @@ TEST(BigLibraryLaunch, ASigtermWhileTheLibraryLoadsEndsTheAppWithEverySketchWhol
         const QByteArray text = meta.readAll();
         const auto json = parseJson(std::string_view(text.constData(), std::size_t(text.size())));
         ASSERT_TRUE(json.ok()) << folder.toStdString();
-        if (json->contains("id"))
+        if (json->contains("id")) {
             EXPECT_EQ((*json)["id"].get<std::string>(), uuidText(id).toStdString());
+        }
         EXPECT_EQ(QFileInfo(sketchTapePath(folder)).size(), tapeBytes);
         EXPECT_EQ(QFileInfo(folder + "/" + QFileInfo(shared[2]).fileName()).size(), renderBytes);
     }

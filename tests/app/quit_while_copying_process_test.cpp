@@ -10,10 +10,9 @@
 // the machine's load decides: the test is skipped there.
 // How fast the quit is, bench/app/quit_while_copying.sh measures; here the wait is only a ceiling.
 #include "store/model/sorv_recording.h"
-#include "store/model/sorv_tape.h"
-#include "store/model/tape_writer.h"
 #include "store/sketches/sketch_files.h"
 #include "support/sorv_process.h"
+#include "support/steady_tape.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -117,14 +116,8 @@ struct SharedAudio {
 SharedAudio writeSharedAudio(const QString& folder)
 {
     QDir().mkpath(folder);
-    auto tape = SorvTape::make(kFrames, 48000.0, 0.0);
-    EXPECT_TRUE(tape.ok());
-    for (std::int64_t f = 0; f < kFrames; ++f)
-        (*tape)->buffer()[2 * f] = (*tape)->buffer()[2 * f + 1] = 0.25f;
-    (*tape)->setWriteEnd(kFrames);
-    std::int64_t bytes = 0;
     const SharedAudio audio{sketchTapePath(folder), sketchRenderPath(folder, twoMinuteSketch())};
-    EXPECT_TRUE(TapeWriter(**tape).writeTapeAndRender(audio.tape, audio.render, kFrames, bytes, nullptr).ok());
+    EXPECT_TRUE(writeSteadyTapeAndRender(audio.tape, audio.render, kFrames));
     return audio;
 }
 
