@@ -5,13 +5,17 @@
 // tick (every simulation the vibe shows, the camera) followed by the main canvas's paint: goal
 // ≤ 41.7 ms (24 fps) with headroom; "frame" paints with the plain painter (QPainter), "painted"
 // as the app's painted canvas does (its own rasteriser for leaves and blades, in strips, here all
-// on one thread), without its calm picture cache, as every frame of a zoom or pan. "overlay" is what repaints at the display's rate (leaf
-// pops, loop chrome and the gem cursor): goal ≤ 16.7 ms (60 fps) with headroom. Prints
+// on one thread), without its calm picture cache, as every frame of a zoom or pan; for calm,
+// "recording" is the same with the cache, as the app paints the frames of a take recording over a
+// still canvas (the committed layers from their pictures, the live take drawn). "overlay" is
+// what repaints at the display's rate (leaf pops, loop chrome and the gem cursor): goal
+// ≤ 16.7 ms (60 fps) with headroom. Prints
 // "name/manual_time: value ms" lines of the mean CPU time of the painting thread, which a
 // machine busy with other work changes far less than the wall time. A frame is timed only after
 // a first one has built the tables and caches the others keep (meadow's first frame costs as much
 // as six later ones): timed in, it would weigh on the mean by how few frames the run holds.
 
+#include "canvas/painters/calm_layer_cache.h"
 #include "canvas/painters/canvas_render.h"
 #include "canvas/painters/cursor_feel.h"
 #include "canvas/painters/strip_paint.h"
@@ -64,7 +68,7 @@ void frame(benchmark::State& state, WaveformStyle style, SceneSize size = SceneS
     benchmark::DoNotOptimize(image.constBits());
 }
 
-void painted(benchmark::State& state, WaveformStyle style, SceneSize size, double zoom)
+void paintedWith(benchmark::State& state, WaveformStyle style, SceneSize size, double zoom, CalmLayerCache* cache)
 {
     SyntheticScene sc(size, SyntheticScene::referenceStart());
     double now = SyntheticScene::referenceStart() + 4.0;
@@ -78,12 +82,24 @@ void painted(benchmark::State& state, WaveformStyle style, SceneSize size, doubl
         sc.runTo(now, kCursor, style, zoom);
         const BrushWaveformState s = recordingState(sc, style, now, zoom);
         strips.prepare(s, now, 1.0, pool);
-        strips.paint(image, pool, nullptr, true);
+        strips.paint(image, pool, cache, true);
     };
     onOneCore(paintNext); // as in frame(): the tables and caches of the first frame are built once
     for (auto _ : state)
         state.SetIterationTime(cpuOnOneCore(paintNext));
     benchmark::DoNotOptimize(image.constBits());
+}
+
+void painted(benchmark::State& state, WaveformStyle style, SceneSize size, double zoom)
+{
+    paintedWith(state, style, size, zoom, nullptr);
+}
+
+void recording(benchmark::State& state, SceneSize size, double zoom)
+{
+    CalmLayerCache cache;
+    paintedWith(state, WaveformStyle::calm, size, zoom, &cache);
+    state.counters["pictures_painted"] = cache.paints();
 }
 
 void overlay(benchmark::State& state, WaveformStyle style)
@@ -112,6 +128,7 @@ void overlay(benchmark::State& state, WaveformStyle style)
 
 using sorv::frame;
 using sorv::painted;
+using sorv::recording;
 using sorv::overlay;
 using sorv::SceneSize;
 using sorv::WaveformStyle;
@@ -134,6 +151,17 @@ using sorv::WaveformStyle;
     SORV_RECORDING_FRAME(name##_m30_zoom64, style, SceneSize::M30, 64.0)
 
 SORV_RECORDING_BENCH(calm, WaveformStyle::calm);
+#define SORV_CALM_RECORDING(name, size, zoom)                                                                          \
+    BENCHMARK_CAPTURE(recording, name, size, zoom)->UseManualTime()->Unit(benchmark::kMillisecond)
+SORV_CALM_RECORDING(calm, SceneSize::M, 1.0);
+SORV_CALM_RECORDING(calm_m_zoom16, SceneSize::M, 16.0);
+SORV_CALM_RECORDING(calm_m_zoom64, SceneSize::M, 64.0);
+SORV_CALM_RECORDING(calm_m5_zoom1, SceneSize::M5, 1.0);
+SORV_CALM_RECORDING(calm_m5_zoom16, SceneSize::M5, 16.0);
+SORV_CALM_RECORDING(calm_m5_zoom64, SceneSize::M5, 64.0);
+SORV_CALM_RECORDING(calm_m30_zoom1, SceneSize::M30, 1.0);
+SORV_CALM_RECORDING(calm_m30_zoom16, SceneSize::M30, 16.0);
+SORV_CALM_RECORDING(calm_m30_zoom64, SceneSize::M30, 64.0);
 SORV_RECORDING_BENCH(waterfall, WaveformStyle::waterfall);
 SORV_RECORDING_BENCH(sorv, WaveformStyle::watercolor);
 SORV_RECORDING_BENCH(meadow, WaveformStyle::grass);
