@@ -9,6 +9,7 @@ sorv_add_test(canvas_painters_test LABELS canvas GUI
     painters/gesture_logic_test.cpp
     painters/strip_paint_test.cpp
     painters/coverage_sink_test.cpp
+    painters/column_runs_test.cpp
     painters/canvas_mesh_test.cpp
     painters/rows_still_picture_test.cpp
     painters/layer_meshes_test.cpp

@@ -1,5 +1,7 @@
 #include "canvas/painters/coverage_sink.h"
 
+#include "canvas/painters/pixel_blend.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -39,62 +41,7 @@ inline double onGrid(double v)
     return double(std::int64_t(s + std::copysign(0.49999999999999994, s))) / 256.0;
 }
 
-// x × a / 255 on each byte of a pixel, rounded as the painter's blending rounds it.
-inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
-{
-    std::uint32_t t = (x & 0xff00ffu) * a;
-    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-    return x | t;
-}
-
-// Source-over of the premultiplied `colour` at coverage `cover` (1 … 255) onto one pixel.
-inline void blendOne(std::uint32_t& dest, std::uint32_t colour, std::uint32_t cover)
-{
-    const std::uint32_t c = cover == 255 ? colour : byteMul(colour, cover);
-    const std::uint32_t keep = (~c) >> 24;
-    dest = keep == 0 ? c : c + byteMul(dest, keep);
-}
-
-// The same onto `count` pixels.
-void blendRun(std::uint32_t* dest, int count, std::uint32_t colour, std::uint32_t cover)
-{
-    const std::uint32_t c = cover == 255 ? colour : byteMul(colour, cover);
-    const std::uint32_t keep = (~c) >> 24;
-    if (keep == 0) {
-        std::fill(dest, dest + count, c);
-        return;
-    }
-    int i = 0;
 #if defined(__SSE2__)
-    // Four pixels at a time, each byte widened to 16 bits: the same rounding as byteMul.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i k = _mm_set1_epi16(short(keep));
-    const __m128i half = _mm_set1_epi16(0x80);
-    const __m128i src = _mm_set1_epi32(int(c));
-    const auto mul = [&](__m128i v) {
-        v = _mm_mullo_epi16(v, k);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), half), 8);
-    };
-    for (; i + 4 <= count; i += 4) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
-        const __m128i scaled = _mm_packus_epi16(mul(_mm_unpacklo_epi8(d, zero)), mul(_mm_unpackhi_epi8(d, zero)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), _mm_add_epi32(scaled, src));
-    }
-#endif
-    for (; i < count; ++i)
-        dest[i] = c + byteMul(dest[i], keep);
-}
-
-#if defined(__SSE2__)
-// x × k / 255 in each 16-bit lane (x, k ≤ 255), rounded as byteMul rounds it.
-inline __m128i mul255(__m128i x, __m128i k)
-{
-    const __m128i v = _mm_mullo_epi16(x, k);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), _mm_set1_epi16(0x80)), 8);
-}
-
 // A row's cells from `x` on, four at a time up to `end`: summed, each cleared, folded to coverage
 // as cover() does and blended as blendOne does. Where four cells hold nothing the coverage
 // holds, and the whole run of such cells is blended at once. Moves `x` past what it did and
@@ -105,8 +52,7 @@ template <bool evenOdd>
     const __m128 zero = _mm_setzero_ps();
     const __m128 sign = _mm_set1_ps(-0.0f);
     const __m128i zeroI = _mm_setzero_si128();
-    const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zeroI);
-    const __m128i full = _mm_set1_epi16(255);
+    const __m128i colour16 = widenedColour(colour);
     __m128 carry = zero;
     // The coverage of the last four cells done: the last of them holds on (taken out only where
     // it does, at a run of empty cells).
@@ -141,18 +87,7 @@ template <bool evenOdd>
             x += 4; // nothing covered: the pixels stay as they are
             continue;
         }
-        const __m128i cover16 = _mm_packs_epi32(cover, cover);
-        const __m128i pairs = _mm_unpacklo_epi16(cover16, cover16);
-        const __m128i src[2] = {mul255(colour16, _mm_unpacklo_epi32(pairs, pairs)),
-                                mul255(colour16, _mm_unpackhi_epi32(pairs, pairs))};
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + x));
-        __m128i out[2];
-        for (int h = 0; h < 2; ++h) {
-            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src[h], 0xFF), 0xFF);
-            const __m128i px = h == 0 ? _mm_unpacklo_epi8(d, zeroI) : _mm_unpackhi_epi8(d, zeroI);
-            out[h] = _mm_add_epi16(src[h], mul255(px, _mm_sub_epi16(full, alpha)));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + x), _mm_packus_epi16(out[0], out[1]));
+        blendFour(dest + x, cover, colour16);
         x += 4;
     }
     return _mm_cvtss_f32(carry);
@@ -233,6 +168,7 @@ CoverageSink::Scratch& CoverageSink::Scratch::ofThisThread()
 void CoverageOutlines::clear()
 {
     points_.clear();
+    columns_.clear();
     edgesUsed_ = 0;
     starts_.clear();
     outlines_.clear();
@@ -440,6 +376,11 @@ void CoverageSink::fillOutlines(const CoverageOutlines& outlines, int rowShift)
     for (const CoverageOutlines::Outline& o : outlines.outlines_) {
         if (!(o.yMax > top && o.yMin < bottom))
             continue;
+        if (o.byColumns) {
+            fillColumnRuns(outlines.columns_.data(), o.runs, o.argb,
+                           {bits_, image_->bytesPerLine(), image_->width(), image_->height(), rowShift});
+            continue;
+        }
         rasterise(outlines.points_.data() + o.first, outlines.edges_.data(),
                   std::span<const std::size_t>(outlines.starts_.data() + o.firstStart, o.startCount), o, rowShift);
     }
@@ -957,14 +898,34 @@ void CoverageSink::fill(const QPainterPath& area, const QColor& colour)
 void CoverageSink::fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                                   const QColor& colour)
 {
-    // Filled as a dense one: the same area, and a strip walks only the edges' rows it holds,
-    // where the painter would rasterise the whole outline for every strip.
-    fillDenseSilhouette(top, startX, endX, base, colour);
+    if (!fillsItself()) {
+        painter_.fillSilhouette(top, startX, endX, base, colour);
+        return;
+    }
+    if (top.empty())
+        return;
+    // Filled as a dense outline's shape: a strip walks only the edges' rows it holds, where the
+    // painter would rasterise the whole outline for every strip.
+    silhouetteOutline(top, startX, endX, base);
+    fillOutline(colour, true, true);
 }
 
 void CoverageSink::strokeLine(std::span<const QPointF> line, const QPen& pen)
 {
-    strokeDenseLine(line, pen);
+    if (!strokesItself(line, pen)) {
+        painter_.strokeLine(line, pen);
+        return;
+    }
+    strokeOutline(line, pen, false);
+}
+
+void CoverageSink::silhouetteOutline(std::span<const QPointF> top, double startX, double endX, double base)
+{
+    outline_.clear();
+    outline_.push_back(toDevice(QPointF(startX, base)));
+    for (const QPointF& p : top)
+        outline_.push_back(toDevice(p));
+    outline_.push_back(toDevice(QPointF(endX, base)));
 }
 
 void CoverageSink::fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
@@ -976,12 +937,9 @@ void CoverageSink::fillDenseSilhouette(std::span<const QPointF> top, double star
     }
     if (top.empty())
         return;
-    outline_.clear();
-    outline_.push_back(toDevice(QPointF(startX, base)));
-    for (const QPointF& p : top)
-        outline_.push_back(toDevice(p));
-    outline_.push_back(toDevice(QPointF(endX, base)));
-    fillOutline(colour, true, true);
+    silhouetteOutline(top, startX, endX, base);
+    if (!fillsByColumns() || !fillSilhouetteByColumns(toDevice(QPointF(startX, base)).y, colour))
+        fillOutline(colour, true, true);
 }
 
 void CoverageSink::strokeDenseLine(std::span<const QPointF> line, const QPen& pen)
@@ -990,7 +948,91 @@ void CoverageSink::strokeDenseLine(std::span<const QPointF> line, const QPen& pe
         painter_.strokeLine(line, pen);
         return;
     }
-    strokeOutline(line, pen, false);
+    if (!fillsByColumns() || !strokeByColumns(line, pen))
+        strokeOutline(line, pen, false);
+}
+
+bool CoverageSink::fillsByColumns() const
+{
+    const QTransform& t = toDevice_;
+    return fillsItself() && t.type() <= QTransform::TxScale && t.m11() > 0.0;
+}
+
+std::vector<float>& CoverageSink::runList()
+{
+    return into_ ? into_->columns_ : scratch_.columns;
+}
+
+bool CoverageSink::fillSilhouetteByColumns(double base, const QColor& colour)
+{
+    // On the grid, as every outline: equal shapes give equal runs (the calm cache's key).
+    CoverageOutlines::Outline bounds;
+    const std::uint32_t argb = premultiplied(colour);
+    if (!gridOutline(bounds) || argb == 0)
+        return true; // nothing sensible, or nothing, to fill
+    ColumnRuns runs;
+    if (!appendSilhouetteRuns(outline_, onGrid(base), runList(), runs))
+        return false;
+    keepRuns(argb, runs);
+    return true;
+}
+
+bool CoverageSink::strokeByColumns(std::span<const QPointF> line, const QPen& pen)
+{
+    const std::uint32_t argb = premultiplied(pen.color());
+    if (argb == 0)
+        return true;
+    // The line from its first point to its last of segments of some length (repeated points at
+    // its ends stroke nothing more), square caps lengthening both by half the pen, as the
+    // painter's stroker does.
+    const auto same = [](QPointF a, QPointF b) { return a.x() == b.x() && a.y() == b.y(); };
+    std::size_t first = 0, last = line.size() - 1;
+    while (first < last && same(line[first], line[first + 1]))
+        ++first;
+    while (last > first && same(line[last], line[last - 1]))
+        --last;
+    if (first == last)
+        return true; // a point: no stroke
+    const double half = 0.5 * pen.widthF();
+    const auto lengthened = [&](QPointF end, QPointF next) {
+        const QPointF d = end - next;
+        return end + d * (half / std::hypot(d.x(), d.y()));
+    };
+    const bool square = pen.capStyle() == Qt::SquareCap;
+    outline_.clear();
+    for (std::size_t i = first; i <= last; ++i)
+        outline_.push_back(toDevice(i == first && square ? lengthened(line[first], line[first + 1])
+                                        : i == last && square ? lengthened(line[last], line[last - 1])
+                                                              : line[i]));
+    CoverageOutlines::Outline bounds;
+    if (!gridOutline(bounds))
+        return true;
+    ColumnRuns runs;
+    if (!appendStrokeRuns(outline_, {pen.widthF(), toDevice_.m11(), toDevice_.m22()}, runList(), runs))
+        return false;
+    keepRuns(argb, runs);
+    return true;
+}
+
+void CoverageSink::keepRuns(std::uint32_t argb, const ColumnRuns& runs)
+{
+    if (!into_) {
+        fillColumnRuns(scratch_.columns.data(), runs, argb,
+                       {bits_, image_->bytesPerLine(), image_->width(), image_->height(), 0});
+        scratch_.columns.clear();
+        return;
+    }
+    CoverageOutlines::Outline o;
+    o.argb = argb;
+    o.byColumns = true;
+    o.runs = runs;
+    o.first = into_->points_.size();
+    o.firstStart = into_->starts_.size();
+    o.xMin = double(runs.first);
+    o.xMax = double(runs.first) + double(runs.columns);
+    o.yMin = double(runs.top);
+    o.yMax = double(runs.bottom);
+    into_->outlines_.push_back(o);
 }
 
 void CoverageSink::strokeDenseOutline(std::span<const QPointF> outline, const QPen& pen)

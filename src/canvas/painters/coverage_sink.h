@@ -6,22 +6,27 @@
 // rasteriser set up, spans): here a shape's outline goes straight from its points to exact
 // area coverage (signed areas accumulated per row, summed left to right, folded even-odd as the
 // painter fills these paths) and is blended source-over into the premultiplied pixels with the
-// painter's own rounding; a blade's two halves share their spine's edges and rows. A dense
-// outline's silhouette is filled the same way, and its stroke as the one outline the painter's
-// stroker would build (up one side and back down the other), folded non-zero; a path's
-// subpaths (the meadow's seeds, the ships' puffs) by the path's fill rule; any silhouette and
-// outline as a dense one.
+// painter's own rounding; a blade's two halves share their spine's edges and rows. A silhouette
+// is filled the same way, and a line's or closed outline's stroke as the one outline the
+// painter's stroker would build (up one side and back down the other), folded non-zero; a path's
+// subpaths (the meadow's seeds, the ships' puffs) by the path's fill rule. A dense silhouette and
+// a dense line's stroke (a long take's outline, thinned to the screen) are filled a device pixel
+// column at a time instead (column_runs.h), where the transform keeps columns upright: each
+// column holds the area the exact fill gives it, spread evenly down its run, at a cost that
+// doesn't grow with how far the outline zigzags.
 // What it doesn't cover (a pen its stroke doesn't build, rectangles and ellipses) goes to the
 // painter, in order. Where it can't write the pixels itself (another
 // image format, a clip, another composition mode, an opacity, no antialiasing, a perspective
 // transform) every shape goes to the painter. The pictures match the painter's within
 // antialiasing: edge pixels may differ by a few levels where the painter rounds its points to
-// 1/64 pixel and flattens curves more coarsely.
+// 1/64 pixel and flattens curves more coarsely. Dense outlines filled by columns match it a
+// column at a time (the same area in each), not pixel for pixel.
 // Belongs to the thread that owns the painter; the painter's state must stay as it was at
 // construction while the sink draws (the painter calls made for it restore what they change).
 // A sink made on a CoverageOutlines instead works each shape's outline out into it, to be
 // filled later into any strip of the picture without being worked out again.
 
+#include "canvas/painters/column_runs.h"
 #include "canvas/painters/shape_sink.h"
 
 #include <QTransform>
@@ -50,15 +55,14 @@ public:
     bool complete() const { return complete_; }
     bool empty() const { return outlines_.empty(); }
 
-    struct Point {
-        double x, y;
-        bool operator==(const Point&) const = default;
-    };
-    // The same outlines, point for point on the grid, in the same colours and order: they fill
-    // the same pixels. (The edges made ready follow from the points.)
+    using Point = DevicePoint;
+    // The same outlines, point for point on the grid (run for run, filled by columns), in the
+    // same colours and order: they fill the same pixels. (The edges made ready follow from the
+    // points.)
     bool operator==(const CoverageOutlines& o) const
     {
-        return points_ == o.points_ && starts_ == o.starts_ && outlines_ == o.outlines_ && complete_ == o.complete_;
+        return points_ == o.points_ && starts_ == o.starts_ && columns_ == o.columns_ && outlines_ == o.outlines_ &&
+            complete_ == o.complete_;
     }
     // An edge made ready for the rows it crosses: columns counted from its shape's left one,
     // from its top end (ay < by) to its bottom one, with its direction, its slope and the rows
@@ -90,9 +94,13 @@ private:
         bool ready = false;
         std::size_t firstEdge = 0;
         std::uint32_t spineEdges = 0, edgesA = 0, edgesB = 0;
+        // A dense outline filled by columns: its runs (in columns_), and no points.
+        bool byColumns = false;
+        ColumnRuns runs;
         bool operator==(const Outline&) const = default;
     };
     std::vector<Point> points_;
+    std::vector<float> columns_; // the runs of the outlines filled by columns
     std::vector<Edge> edges_;
     std::size_t edgesUsed_ = 0; // edges_ beyond are left from earlier frames
     std::vector<std::size_t> starts_;
@@ -124,6 +132,8 @@ public:
         std::vector<float> area;
         // Each row's first and last cell an edge reached: none between shapes.
         std::vector<std::pair<int, int>> touched;
+        // A dense outline's runs, until they are filled: none between shapes.
+        std::vector<float> columns;
     };
 
     explicit CoverageSink(QPainter& p, Scratch* scratch = nullptr);
@@ -139,11 +149,13 @@ public:
     void fillOutlines(const CoverageOutlines& outlines, int rowShift);
 
     void fill(const QPainterPath& area, const QColor& colour) override;
+    // Filled here: the silhouette as the painter fills it, and the stroke as the painter's stroker
+    // outlines it.
     void fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                         const QColor& colour) override;
     void strokeLine(std::span<const QPointF> line, const QPen& pen) override;
-    // Filled here: the silhouette as the painter fills it, and the stroke as the painter's stroker
-    // outlines it.
+    // Filled here a pixel column at a time (see the top), where the transform keeps columns
+    // upright; otherwise as the plain calls are.
     void fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                              const QColor& colour) override;
     void strokeDenseLine(std::span<const QPointF> line, const QPen& pen) override;
@@ -203,6 +215,19 @@ private:
     bool strokesItself(std::span<const QPointF> line, const QPen& pen) const;
     // Fills the stroke of the polyline `line` (closed: back to its first point) with `pen`.
     void strokeOutline(std::span<const QPointF> line, const QPen& pen, bool closed);
+    // The silhouette as the painter fills it: its outline, down to the base at both ends.
+    void silhouetteOutline(std::span<const QPointF> top, double startX, double endX, double base);
+    // Whether dense outlines are filled by columns: into an image or outlines, through a transform
+    // that keeps device columns upright and x rising.
+    bool fillsByColumns() const;
+    // Fills the silhouette (its outline in outline_, on the grid) or the stroke of `line` with
+    // `pen` by columns; false, having filled nothing, where their x fall somewhere.
+    bool fillSilhouetteByColumns(double base, const QColor& colour);
+    bool strokeByColumns(std::span<const QPointF> line, const QPen& pen);
+    // Fills the runs just made in `runs` (the scratch's, or kept in into_) in `argb`, or keeps them.
+    void keepRuns(std::uint32_t argb, const ColumnRuns& runs);
+    // Where a dense outline's runs are made: into_'s list, or the scratch's.
+    std::vector<float>& runList();
 
     // The image's columns a shape's rows are filled over: [left, right), of `width`; `whole`:
     // the shape lies within them (and near enough the rows for a float), so its edges need no

@@ -4,6 +4,7 @@
 
 #include "canvas/painters/canvas_mesh.h"
 #include "canvas/painters/canvas_render.h"
+#include "canvas/painters/coverage_sink.h"
 #include "canvas/painters/shape_sink.h"
 #include "canvas/painters/synthetic_scene.h"
 #include "support/mesh_raster.h"
@@ -42,6 +43,34 @@ QImage rasterise(const CanvasMesh& mesh, int w = kCanvasW, int h = kCanvasH)
     return img;
 }
 
+// The painter's sink, with a dense outline filled as the plain calls fill it: exactly, as the
+// mesh's triangles cover it (the painter's own fill of dense outlines by pixel columns matches
+// this column by column, not pixel for pixel: column_runs_test.cpp).
+class ExactSink final : public ShapeSink {
+public:
+    explicit ExactSink(QPainter& p) : sink_(p) {}
+    void fill(const QPainterPath& area, const QColor& colour) override { sink_.fill(area, colour); }
+    void fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
+                        const QColor& colour) override
+    {
+        sink_.fillSilhouette(top, startX, endX, base, colour);
+    }
+    void strokeLine(std::span<const QPointF> line, const QPen& pen) override { sink_.strokeLine(line, pen); }
+    void fillLeaf(const LeafOutline& leaf, const QColor& colour) override { sink_.fillLeaf(leaf, colour); }
+    void fillRibbon(std::span<const QPointF> a, std::span<const QPointF> b, const QColor& colour) override
+    {
+        sink_.fillRibbon(a, b, colour);
+    }
+    void fillBlade(std::span<const QPointF> spine, std::span<const QPointF> a, std::span<const QPointF> b,
+                   const QColor& colourA, const QColor& colourB) override
+    {
+        sink_.fillBlade(spine, a, b, colourA, colourB);
+    }
+
+private:
+    CoverageSink sink_;
+};
+
 TEST(CanvasMesh, TrianglesCoverWhatThePainterFills)
 {
     for (const WaveformStyle style : {WaveformStyle::watercolor, WaveformStyle::grass, WaveformStyle::calm})
@@ -59,8 +88,10 @@ TEST(CanvasMesh, TrianglesCoverWhatThePainterFills)
                     p.setRenderHint(QPainter::Antialiasing, true);
                     p.translate(rows.camera.tx, rows.camera.ty);
                     p.scale(rows.camera.sx, rows.camera.sy);
+                    p.setPen(Qt::NoPen);
+                    ExactSink exact(p);
                     for (const DrawItem& item : rows.items)
-                        paintLayer(p, s, item, rows.frame);
+                        layerShapes(exact, s, item, rows.frame);
                 }
                 CanvasMesh mesh(cameraTransform(rows.camera));
                 for (const DrawItem& item : rows.items)
