@@ -147,11 +147,14 @@ bool appendStrokeRuns(std::span<const DevicePoint> line, RunPen pen, std::vector
     float* area = a.density;
     const int last = int(runs.columns) - 1;
     eachPiece(line, runs.first, [&](int, double x0, double y0, double x1, double y1) {
-        const double length = std::hypot((x1 - x0) / sx, (y1 - y0) / sy);
+        // Not std::hypot, which guards against overflow a pixel's piece can't reach, at many times
+        // the cost.
+        const double dx = (x1 - x0) / sx, dy = (y1 - y0) / sy;
+        const double length = std::sqrt(dx * dx + dy * dy);
         if (!(length > 0.0))
             return;
         const double piece = pen.width * length * sx * sy;
-        const double reach = across * std::abs(y1 - y0) / sy / length;
+        const double reach = across * std::abs(dy) / length;
         const double from = x0 - reach - double(runs.first), to = x1 + reach - double(runs.first);
         const float top = float(std::min(y0, y1)), bottom = float(std::max(y0, y1));
         const int first = std::clamp(int(std::floor(from)), 0, last), end = std::clamp(int(std::floor(to)), 0, last);
@@ -257,9 +260,14 @@ void fillColumnRuns(const float* list, const ColumnRuns& runs, std::uint32_t arg
                                    density[g]);
                     const __m128i cover =
                         _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(inside, _mm_set1_ps(256.0f)), _mm_set1_ps(255.0f)));
-                    if (_mm_movemask_epi8(_mm_cmpeq_epi32(cover, _mm_set1_epi32(255))) == 0xFFFF)
+                    const __m128i whole = _mm_cmpeq_epi32(cover, _mm_set1_epi32(255));
+                    const int wholeMask = _mm_movemask_epi8(whole);
+                    const int noneMask = _mm_movemask_epi8(_mm_cmpeq_epi32(cover, _mm_setzero_si128()));
+                    if (wholeMask == 0xFFFF)
                         blendFourAlike(row + 4 * g, solidColour, solidKeep);
-                    else if (_mm_movemask_epi8(_mm_cmpeq_epi32(cover, _mm_setzero_si128())) != 0xFFFF)
+                    else if ((wholeMask | noneMask) == 0xFFFF && wholeMask != 0)
+                        blendFourAlikeWhere(row + 4 * g, solidColour, solidKeep, whole); // a silhouette's side
+                    else if (noneMask != 0xFFFF)
                         blendFour(row + 4 * g, cover, colour16);
                 }
             };

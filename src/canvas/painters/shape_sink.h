@@ -42,7 +42,9 @@ public:
     virtual void strokeLine(std::span<const QPointF> line, const QPen& pen) = 0;
     // The same two for an outline with about a device pixel or more between its points that
     // zigzags from one to the next (a long take's outline thinned to the screen), where the
-    // painter's rasteriser costs many times what the pixels do. By default as above.
+    // painter's rasteriser costs many times what the pixels do. A sink may fill these a device
+    // pixel column at a time, each column holding the area the exact fill gives it
+    // (column_runs.h). By default as above.
     virtual void fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                                      const QColor& colour);
     virtual void strokeDenseLine(std::span<const QPointF> line, const QPen& pen);
@@ -86,7 +88,8 @@ public:
     void fillSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                         const QColor& colour) override;
     void strokeLine(std::span<const QPointF> line, const QPen& pen) override;
-    // Into an image the painter can be written through directly, filled by a CoverageSink.
+    // Into an image the painter can be written through directly, filled by a CoverageSink a
+    // pixel column at a time; otherwise as the plain calls, exactly.
     void fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                              const QColor& colour) override;
     void strokeDenseLine(std::span<const QPointF> line, const QPen& pen) override;
