@@ -71,7 +71,7 @@ Popup {
         root.closePath()
     }
     function goUp() {
-        const path = root.currentFolder.toString().replace(/\/+$/, "") // qmllint disable type
+        const path = String(root.currentFolder).replace(/\/+$/, "")
         const cut = path.lastIndexOf("/")
         if (cut > "file://".length)
             root.currentFolder = path.slice(0, cut)
@@ -89,7 +89,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape
 
     onCurrentFolderChanged: selection.clear()
-    onAboutToShow: keysBefore.take(body.Window)
+    onAboutToShow: keysBefore.take(list.Window)
     onOpened: { selection.clear(); root.editingPath = false; root.importPlace.clearError(); list.forceActiveFocus() }
     onClosed: {
         if (root.library.showFileImporter) {
@@ -135,185 +135,184 @@ Popup {
 
     background: Rectangle { color: SorvTheme.bg; border.color: SorvTheme.border; border.width: 1 }
 
-    contentItem: Item { // qmllint disable deferred-property-id
-        id: body
-        Rectangle {
-            id: bar
-            anchors { left: parent.left; right: parent.right; top: parent.top }
-            height: 48
-            color: SorvTheme.surface
-            BarButton {
-                objectName: "filePickerCancel"
-                anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-                label: "Cancel"
-                onClicked: root.close()
-            }
-            Text {
-                anchors.centerIn: parent
-                text: "Import audio"
-                color: SorvTheme.text
-                font { family: SorvTheme.boldFontFamily; pixelSize: 15; bold: true }
-            }
-            BarButton {
-                objectName: "filePickerImport"
-                anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-                label: root.selectedFiles.length > 1 ? "Import " + root.selectedFiles.length : "Import"
-                bold: true
-                active: root.selectedFiles.length > 0
-                opacity: active ? 1 : 0.4
-                onClicked: root.accept()
-            }
-        }
-
-        // Where it is, and the way up.
-        Item {
-            id: place
-            anchors { left: parent.left; right: parent.right; top: bar.bottom }
-            height: 36
-            BarButton {
-                id: up
-                objectName: "filePickerUp"
-                anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-                label: "↑"
-                accessibleName: "Up"
-                size: 16
-                bold: true
-                onClicked: root.goUp()
-            }
-            Text {
-                objectName: "filePickerFolder"
-                anchors { left: up.right; leftMargin: 12; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-                visible: !root.editingPath
-                textFormat: Text.PlainText
-                text: folderModel.shownFolder
-                elide: Text.ElideLeft
-                color: SorvTheme.muted
-                font { family: "monospace"; pixelSize: 11 }
-                MouseArea { anchors.fill: parent; onClicked: root.editPath() }
-            }
-            TextField {
-                id: pathField
-                objectName: "filePickerPath"
-                anchors { left: up.right; leftMargin: 12; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-                visible: root.editingPath
-                height: 28
-                placeholderText: "Folder path"
-                color: SorvTheme.text
-                placeholderTextColor: SorvTheme.muted
-                font { family: "monospace"; pixelSize: 11 }
-                background: Rectangle {
-                    color: SorvTheme.surface
-                    border.color: root.importPlace.error !== "" ? SorvTheme.danger : SorvTheme.border
-                    border.width: 1
-                }
-                Accessible.name: "Folder path"
-                onTextEdited: root.importPlace.clearError()
-                onAccepted: root.goToTyped()
-                Keys.onEscapePressed: event => { root.closePath(); event.accepted = true }
-                FocusRing {}
-            }
+    // The picker's parts, in the popup's own content item: `contentItem` is a deferred property,
+    // and an object given to it with ids inside can't be deferred.
+    Rectangle {
+        id: bar
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 48
+        color: SorvTheme.surface
+        BarButton {
+            objectName: "filePickerCancel"
+            anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+            label: "Cancel"
+            onClicked: root.close()
         }
         Text {
-            id: pathError
-            objectName: "filePickerPathError"
-            anchors { left: parent.left; leftMargin: 16; right: parent.right; rightMargin: 16; top: place.bottom }
-            visible: text !== ""
-            height: visible ? implicitHeight + 6 : 0
+            anchors.centerIn: parent
+            text: "Import audio"
+            color: SorvTheme.text
+            font { family: SorvTheme.boldFontFamily; pixelSize: 15; bold: true }
+        }
+        BarButton {
+            objectName: "filePickerImport"
+            anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+            label: root.selectedFiles.length > 1 ? "Import " + root.selectedFiles.length : "Import"
+            bold: true
+            active: root.selectedFiles.length > 0
+            opacity: active ? 1 : 0.4
+            onClicked: root.accept()
+        }
+    }
+
+    // Where it is, and the way up.
+    Item {
+        id: place
+        anchors { left: parent.left; right: parent.right; top: bar.bottom }
+        height: 36
+        BarButton {
+            id: up
+            objectName: "filePickerUp"
+            anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+            label: "↑"
+            accessibleName: "Up"
+            size: 16
+            bold: true
+            onClicked: root.goUp()
+        }
+        Text {
+            objectName: "filePickerFolder"
+            anchors { left: up.right; leftMargin: 12; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+            visible: !root.editingPath
             textFormat: Text.PlainText
-            text: root.importPlace.error
-            elide: Text.ElideMiddle
-            color: SorvTheme.danger
-            font { family: "monospace"; pixelSize: 10; bold: true }
-        }
-
-        ListView {
-            id: list
-            objectName: "filePickerList"
-            anchors { left: parent.left; right: parent.right; top: pathError.bottom; bottom: parent.bottom; bottomMargin: 8 }
-            clip: true
-            model: folderModel
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-            keyNavigationEnabled: false
-            activeFocusOnTab: true
-            // The keys moved along the list since it got the focus: the current row is ringed (a
-            // mouse user never sees the ring).
-            property bool keyed: false
-            onActiveFocusChanged: if (!activeFocus) keyed = false
-
-            Keys.onPressed: event => {
-                if (selection.key(event.key, event.modifiers)) {
-                    list.keyed = true
-                    event.accepted = true
-                } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                    root.pressReturn()
-                    event.accepted = true
-                } else if (event.key === Qt.Key_Backspace) {
-                    root.goUp()
-                    event.accepted = true
-                }
-            }
-
-            delegate: Rectangle {
-                id: row
-                required property int index
-                required property string fileName
-                required property url fileUrl
-                required property bool fileIsDir
-                readonly property bool picked: selection.rows.indexOf(index) >= 0 // qmllint disable type
-
-                objectName: "filePickerRow" + index
-                width: list.width
-                height: 32
-                color: picked ? Qt.rgba(SorvTheme.currentAccent.r, SorvTheme.currentAccent.g,
-                                        SorvTheme.currentAccent.b, 0.25) : "transparent"
-                Accessible.role: Accessible.ListItem
-                Accessible.name: fileName
-                Accessible.selected: picked
-
-                Text {
-                    anchors { left: parent.left; leftMargin: 16; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-                    textFormat: Text.PlainText
-                    text: row.fileIsDir ? row.fileName + "/" : row.fileName
-                    elide: Text.ElideMiddle
-                    color: row.fileIsDir ? SorvTheme.currentAccent : SorvTheme.text
-                    font { family: SorvTheme.fontFamily; pixelSize: 13 }
-                }
-                FocusRing {
-                    objectName: "filePickerRowRing"
-                    gap: 0 // the list clips what lies outside its rows
-                    shown: row.index === selection.current && list.activeFocus && list.keyed
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: mouse => {
-                        list.forceActiveFocus()
-                        list.keyed = false
-                        if (row.fileIsDir)
-                            root.currentFolder = row.fileUrl
-                        else
-                            selection.click(row.index, mouse.modifiers & Qt.ControlModifier,
-                                            mouse.modifiers & Qt.ShiftModifier)
-                    }
-                    onDoubleClicked: mouse => {
-                        if (row.fileIsDir)
-                            return
-                        if (!selection.contains(row.index))
-                            selection.click(row.index, false, false)
-                        root.accept()
-                    }
-                }
-            }
-        }
-
-        Text {
-            objectName: "filePickerEmpty"
-            anchors.centerIn: list
-            visible: folderModel.ready && folderModel.count === 0
-            text: "No audio files here"
+            text: folderModel.shownFolder
+            elide: Text.ElideLeft
             color: SorvTheme.muted
-            font { family: SorvTheme.fontFamily; pixelSize: 13 }
+            font { family: "monospace"; pixelSize: 11 }
+            MouseArea { anchors.fill: parent; onClicked: root.editPath() }
         }
+        TextField {
+            id: pathField
+            objectName: "filePickerPath"
+            anchors { left: up.right; leftMargin: 12; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+            visible: root.editingPath
+            height: 28
+            placeholderText: "Folder path"
+            color: SorvTheme.text
+            placeholderTextColor: SorvTheme.muted
+            font { family: "monospace"; pixelSize: 11 }
+            background: Rectangle {
+                color: SorvTheme.surface
+                border.color: root.importPlace.error !== "" ? SorvTheme.danger : SorvTheme.border
+                border.width: 1
+            }
+            Accessible.name: "Folder path"
+            onTextEdited: root.importPlace.clearError()
+            onAccepted: root.goToTyped()
+            Keys.onEscapePressed: event => { root.closePath(); event.accepted = true }
+            FocusRing {}
+        }
+    }
+    Text {
+        id: pathError
+        objectName: "filePickerPathError"
+        anchors { left: parent.left; leftMargin: 16; right: parent.right; rightMargin: 16; top: place.bottom }
+        visible: text !== ""
+        height: visible ? implicitHeight + 6 : 0
+        textFormat: Text.PlainText
+        text: root.importPlace.error
+        elide: Text.ElideMiddle
+        color: SorvTheme.danger
+        font { family: "monospace"; pixelSize: 10; bold: true }
+    }
+
+    ListView {
+        id: list
+        objectName: "filePickerList"
+        anchors { left: parent.left; right: parent.right; top: pathError.bottom; bottom: parent.bottom; bottomMargin: 8 }
+        clip: true
+        model: folderModel
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        keyNavigationEnabled: false
+        activeFocusOnTab: true
+        // The keys moved along the list since it got the focus: the current row is ringed (a
+        // mouse user never sees the ring).
+        property bool keyed: false
+        onActiveFocusChanged: if (!activeFocus) keyed = false
+
+        Keys.onPressed: event => {
+            if (selection.key(event.key, event.modifiers)) {
+                list.keyed = true
+                event.accepted = true
+            } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                root.pressReturn()
+                event.accepted = true
+            } else if (event.key === Qt.Key_Backspace) {
+                root.goUp()
+                event.accepted = true
+            }
+        }
+
+        delegate: Rectangle {
+            id: row
+            required property int index
+            required property string fileName
+            required property url fileUrl
+            required property bool fileIsDir
+            readonly property bool picked: new Set(selection.rows).has(row.index)
+
+            objectName: "filePickerRow" + index
+            width: list.width
+            height: 32
+            color: picked ? Qt.rgba(SorvTheme.currentAccent.r, SorvTheme.currentAccent.g,
+                                    SorvTheme.currentAccent.b, 0.25) : "transparent"
+            Accessible.role: Accessible.ListItem
+            Accessible.name: fileName
+            Accessible.selected: picked
+
+            Text {
+                anchors { left: parent.left; leftMargin: 16; right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                textFormat: Text.PlainText
+                text: row.fileIsDir ? row.fileName + "/" : row.fileName
+                elide: Text.ElideMiddle
+                color: row.fileIsDir ? SorvTheme.currentAccent : SorvTheme.text
+                font { family: SorvTheme.fontFamily; pixelSize: 13 }
+            }
+            FocusRing {
+                objectName: "filePickerRowRing"
+                gap: 0 // the list clips what lies outside its rows
+                shown: row.index === selection.current && list.activeFocus && list.keyed
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: mouse => {
+                    list.forceActiveFocus()
+                    list.keyed = false
+                    if (row.fileIsDir)
+                        root.currentFolder = row.fileUrl
+                    else
+                        selection.click(row.index, mouse.modifiers & Qt.ControlModifier,
+                                        mouse.modifiers & Qt.ShiftModifier)
+                }
+                onDoubleClicked: mouse => {
+                    if (row.fileIsDir)
+                        return
+                    if (!selection.contains(row.index))
+                        selection.click(row.index, false, false)
+                    root.accept()
+                }
+            }
+        }
+    }
+
+    Text {
+        objectName: "filePickerEmpty"
+        anchors.centerIn: list
+        visible: folderModel.ready && folderModel.count === 0
+        text: "No audio files here"
+        color: SorvTheme.muted
+        font { family: SorvTheme.fontFamily; pixelSize: 13 }
     }
 
     // A word in the bar that the pointer clicks and the keyboard reaches and presses.
