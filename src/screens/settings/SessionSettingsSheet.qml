@@ -1,9 +1,9 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Sorv.Look
 import Sorv.Kit
 import Sorv.Settings
-import Sorv.Showcase
 
 // The recording screen's "SETTINGS": one scrolling column of eight cards. It edits values that
 // belong to others (the screen's look, the engine's, the tuning values, MIDI) through the
@@ -57,11 +57,9 @@ SorvSheetChrome {
             width: scroller.width - 36
             spacing: 24
 
-            SettingsCard {
+            HelpedCard {
                 objectName: "card-VIEW"
-                width: cards.width
-                title: "VIEW"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0 // qmllint disable type
-                onInfoTapped: root.controller.toggleInfo(title)
+                title: "VIEW"
                 contentSpacing: 10
                 SettingsToggle {
                     width: parent.width
@@ -88,11 +86,9 @@ SorvSheetChrome {
                 }
             }
 
-            SettingsCard {
+            HelpedCard {
                 objectName: "card-VIBE"
-                width: cards.width
-                title: "VIBE"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0 // qmllint disable type
-                onInfoTapped: root.controller.toggleInfo(title)
+                title: "VIBE"
                 SettingsTileGrid {
                     id: vibeGrid
                     width: parent.width
@@ -101,25 +97,22 @@ SorvSheetChrome {
                     rowSpacing: 6
                     Repeater {
                         model: root.controller.vibeTiles
-                        // qmllint disable unqualified
                         delegate: SettingsChoice {
+                            id: vibeTile
                             required property var modelData
                             width: vibeGrid.cellWidth
-                            glyph: modelData.glyph
-                            label: modelData.title
-                            selected: modelData.selected
-                            onChosen: root.controller.pickVibe(modelData.vibe)
+                            glyph: vibeTile.modelData.glyph
+                            label: vibeTile.modelData.title
+                            selected: vibeTile.modelData.selected
+                            onChosen: root.controller.pickVibe(vibeTile.modelData.vibe)
                         }
-                        // qmllint enable unqualified
                     }
                 }
             }
 
-            SettingsCard {
+            HelpedCard {
                 objectName: "card-SOUND"
-                width: cards.width
-                title: "SOUND"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0 // qmllint disable type
-                onInfoTapped: root.controller.toggleInfo(title)
+                title: "SOUND"
                 contentSpacing: 6
                 SettingsTextRow {
                     objectName: "fxChainRow"
@@ -137,16 +130,15 @@ SorvSheetChrome {
                     rowSpacing: 6
                     Repeater {
                         model: root.controller.routingTiles
-                        // qmllint disable unqualified
                         delegate: SettingsChoice {
+                            id: routingTile
                             required property var modelData
-                            objectName: "routing-" + modelData.routing
+                            objectName: "routing-" + routingTile.modelData.routing
                             width: routingGrid.cellWidth
-                            label: modelData.title
-                            selected: root.controller.routing === modelData.routing
-                            onChosen: root.controller.pickRouting(modelData.routing)
+                            label: routingTile.modelData.title
+                            selected: root.controller.routing === routingTile.modelData.routing
+                            onChosen: root.controller.pickRouting(routingTile.modelData.routing)
                         }
-                        // qmllint enable unqualified
                     }
                 }
                 SettingsToggle {
@@ -178,11 +170,9 @@ SorvSheetChrome {
                 }
             }
 
-            SettingsCard {
+            HelpedCard {
                 objectName: "card-PAINT"
-                width: cards.width
-                title: "PAINT"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0 // qmllint disable type
-                onInfoTapped: root.controller.toggleInfo(title)
+                title: "PAINT"
                 contentSpacing: 8
                 SettingsToggle {
                     width: parent.width
@@ -198,35 +188,32 @@ SorvSheetChrome {
                     rowSpacing: 8
                     Repeater {
                         model: root.controller.swatches
-                        // qmllint disable unqualified
                         delegate: Rectangle {
+                            id: swatch
                             required property int index
                             required property color modelData
-                            readonly property bool picked: root.controller.selectedSwatch === index
+                            readonly property bool picked: root.controller.selectedSwatch === swatch.index
                             width: swatchGrid.cellWidth
                             height: 34
-                            color: modelData
+                            color: swatch.modelData
                             Accessible.role: Accessible.RadioButton
-                            Accessible.name: "Colour " + (index + 1)
-                            Accessible.checked: picked
+                            Accessible.name: "Colour " + (swatch.index + 1)
+                            Accessible.checked: swatch.picked
                             Rectangle {
                                 anchors.fill: parent
                                 color: "transparent"
-                                border.width: parent.picked ? 2.5 : 1
-                                border.color: Qt.rgba(1, 1, 1, parent.picked ? 0.95 : 0.12)
+                                border.width: swatch.picked ? 2.5 : 1
+                                border.color: Qt.rgba(1, 1, 1, swatch.picked ? 0.95 : 0.12)
                             }
-                            MouseArea { anchors.fill: parent; onClicked: root.controller.pickSwatch(parent.index) }
+                            MouseArea { anchors.fill: parent; onClicked: root.controller.pickSwatch(swatch.index) }
                         }
-                        // qmllint enable unqualified
                     }
                 }
             }
 
-            SettingsCard {
+            HelpedCard {
                 objectName: "card-MIDI"
-                width: cards.width
-                title: "MIDI"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0 // qmllint disable type
-                onInfoTapped: root.controller.toggleInfo(title)
+                title: "MIDI"
                 SettingsMIDIContent {
                     id: midiContent
                     width: parent.width
@@ -253,11 +240,9 @@ SorvSheetChrome {
                 }
             }
 
-            SettingsCard {
+            HelpedCard {
                 objectName: "card-SESSION"
-                width: cards.width
-                title: "SESSION"; help: root.controller.helpText(title); open: root.controller.openInfo.indexOf(title) >= 0 // qmllint disable type
-                onInfoTapped: root.controller.toggleInfo(title)
+                title: "SESSION"
                 SettingsTextRow {
                     objectName: "clearRow"
                     width: parent.width
@@ -282,6 +267,14 @@ SorvSheetChrome {
         }
     }
 
+    // A card whose ⓘ opens and closes its help text.
+    component HelpedCard: SettingsCard {
+        width: cards.width
+        help: root.controller.helpText(title)
+        open: new Set(root.controller.openInfo).has(title)
+        onInfoTapped: root.controller.toggleInfo(title)
+    }
+
     // The tab that announces a training step found here (picking another vibe finds one).
     QXTrainingTab {
         id: discovery
@@ -289,16 +282,15 @@ SorvSheetChrome {
         store: SettingsEnvironment.training
     }
 
-    Loader {
+    // The app's design-system catalogue, over the settings until it asks to be dismissed.
+    DesignSystemLoader {
         id: designHost
         objectName: "designSystemHost"
         // Over the whole sheet, its own header in place of this one.
         parent: root
         anchors.fill: parent
         z: 10
-        // The app's design-system catalogue, over the settings until it asks to be dismissed.
         active: root.controller.showDesignSystem
-        sourceComponent: Component { DesignSystemSheet {} }
         Connections {
             target: designHost.item
             ignoreUnknownSignals: true
