@@ -5,15 +5,15 @@ import Sorv.Kit
 import Sorv.Settings
 
 // The session settings over the canvas in a regular width: a dimming backdrop and the settings
-// sheet in a centred panel of min(w − 40, 440) × min(h − 80, 780). A tap on the backdrop closes
-// with a soft haptic. The sheet is built anew each time the panel shows, from `sheet`, so its own
-// state (open help texts) starts afresh; it stays until the panel has faded out. Fill the canvas
-// host with it.
+// sheet of `controller` in a centred panel of min(w − 40, 440) × min(h − 80, 780). A tap on the
+// backdrop closes with a soft haptic, and so does the sheet's close button (the sheet gives the
+// haptic). The sheet is built anew each time the panel shows, so its own state (open help texts)
+// starts afresh; it stays until the panel has faded out. Fill the canvas host with it.
 Item {
     id: root
 
     property bool shown: false
-    property Component sheet: null
+    property SessionSettingsController controller: null
     readonly property alias content: loader.item
     signal closeRequested()
 
@@ -70,11 +70,12 @@ Item {
         }
         // Taps inside the panel never reach the backdrop.
         MouseArea { anchors.fill: parent }
-        Loader {
+        SettingsSheetLoader {
             id: loader
             anchors.fill: parent
             active: root.shown || root.sheetKept
-            sourceComponent: root.sheet
+            controller: root.controller
+            onDismissRequested: root.closeRequested()
         }
     }
 }

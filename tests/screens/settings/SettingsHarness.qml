@@ -46,7 +46,7 @@ Rectangle {
         id: panelComponent
         SessionSettingsPanel {
             shown: true
-            sheet: sheetComponent
+            controller: settings
             onCloseRequested: harness.asked = harness.asked.concat(["close"])
         }
     }

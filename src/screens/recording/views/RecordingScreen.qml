@@ -47,7 +47,7 @@ Item {
 
     // Ctrl+N here: a new sketch, when the bar offers its own button for one.
     function newSketch() {
-        if (topBar.model.trailingButtons.indexOf("newSketch") >= 0 && root.controller) // qmllint disable type
+        if (new Set(topBar.model.trailingButtons).has("newSketch") && root.controller)
             root.controller.newProject()
     }
     MoonMenuState { id: activeMoon }
@@ -231,8 +231,21 @@ Item {
         anchors.fill: canvasHostSlot
         z: 50
         shown: root.sheets ? root.sheets.sessionSettingsPanel : false
-        sheet: settingsSheet
+        controller: root.controller ? root.controller.settings : null
         onCloseRequested: root.sheets.sessionSettingsShown = false
+    }
+    // The settings' ways out, as a sheet or as the panel: each closes the settings and shows what
+    // it asked for once they have gone.
+    Connections {
+        target: root.controller ? root.controller.settings : null
+        function onOpenFXRequested() { root.sheets.presentAfterHandOff("effects") }
+        function onOpenAudioRequested() { root.sheets.presentAfterHandOff("audioSettings") }
+        // The export video panel opens once the settings have gone.
+        function onOpenExportRequested() {
+            root.sheets.dismiss()
+            root.video.openExportPanel()
+        }
+        function onClearRequested() { root.controller.confirmClearAfterHandOff() }
     }
 
     // ---- Sheet host: the sheet named by sheets.presentedSheet ----
@@ -256,7 +269,7 @@ Item {
         })
         readonly property string name: root.sheets ? root.sheets.presentedSheet : ""
         // The ways out's sheets stand at half the window's height (taller only when their content needs it).
-        readonly property bool halfHeight: ["shareTargets", "signIn", "compose", "exportShare", "videoConfig", "videoShare"].indexOf(name) >= 0 // qmllint disable type
+        readonly property bool halfHeight: new Set(["shareTargets", "signIn", "compose", "exportShare", "videoConfig", "videoShare"]).has(name)
         // A post that renders or uploads keeps its compose sheet up against Escape and a click beside it;
         // its close button still closes it.
         readonly property bool holds: name === "compose" && root.share !== null && root.share.isWorking
@@ -287,7 +300,7 @@ Item {
             y: root.compact && sheetHost.halfHeight ? parent.height - height : (parent.height - height) / 2
             width: root.compact ? parent.width : Math.min(parent.width - 48, 560)
             height: sheetHost.halfHeight
-                    ? Math.min(fullHeight, Math.max(parent.height / 2, sheetLoader.item ? sheetLoader.item.implicitHeight : 0)) // qmllint disable type
+                    ? Math.min(fullHeight, Math.max(parent.height / 2, (sheetLoader.item as Item)?.implicitHeight ?? 0))
                     : fullHeight
             focus: sheetHost.visible
             Keys.onEscapePressed: sheetHost.dismissBeside()
@@ -302,10 +315,11 @@ Item {
                 MouseArea { anchors.fill: parent }
             }
 
-            Loader {
+            RecordingSheetLoader {
                 id: sheetLoader
                 anchors.fill: parent
                 focus: true
+                screen: root.controller
                 sourceComponent: sheetHost.sheets[sheetHost.name] ?? null
             }
 
@@ -345,89 +359,93 @@ Item {
         onCancelled: root.share.showVindleInstallPrompt = false
     }
 
-    // ---- Sheets: one component per name ----
-    // qmllint disable unqualified
+    // ---- Sheets: one component per name, each reading the screen through its loader ----
     Component {
         id: settingsSheet
         SessionSettingsSheet {
-            controller: root.controller.settings
-            // The sheet's close button, as a sheet or as the panel (the sheet gives the haptic).
-            sheetClose: function () { root.sheets.dismiss() }
-            // Each way out closes the settings and shows what it asked for once they have gone.
-            onOpenFX: root.sheets.presentAfterHandOff("effects")
-            onOpenAudio: root.sheets.presentAfterHandOff("audioSettings")
-            // The settings close; the export video panel opens once they have gone.
-            onOpenExport: {
-                root.sheets.dismiss()
-                root.video.openExportPanel()
-            }
-            onClear: root.controller.confirmClearAfterHandOff()
+            readonly property RecordingSheetLoader host: parent as RecordingSheetLoader
+            controller: host.screen.settings
+            // The sheet's close button (the sheet gives the haptic).
+            sheetClose: function () { host.screen.sheets.dismiss() }
         }
     }
     Component {
         id: effectsSheet
-        EffectChainSheet { engine: root.engine; sheetClose: function () { root.sheets.dismiss() } }
+        EffectChainSheet {
+            readonly property RecordingSheetLoader host: parent as RecordingSheetLoader
+            engine: host.screen.engine
+            sheetClose: function () { host.screen.sheets.dismiss() }
+        }
     }
     Component {
         id: audioSettingsSheet
-        AudioSettingsSheet { engine: root.engine; sheetClose: function () { root.sheets.dismiss() } }
+        AudioSettingsSheet {
+            readonly property RecordingSheetLoader host: parent as RecordingSheetLoader
+            engine: host.screen.engine
+            sheetClose: function () { host.screen.sheets.dismiss() }
+        }
     }
     Component {
         id: shareTargetsSheet
         ShareTargetsSheet {
+            readonly property RecordingSheetLoader host: parent as RecordingSheetLoader
             objectName: "shareTargetsSheet"
-            hasAudio: root.share.hasAudio
-            vindleInstalled: root.share.vindleInstalled
-            onVindle: root.share.pickVindle()
-            onVideo: root.share.pickVideo()
-            onPost: root.share.pickPost()
-            onSystemShare: root.share.pickSystemShare()
+            hasAudio: host.screen.share.hasAudio
+            vindleInstalled: host.screen.share.vindleInstalled
+            onVindle: host.screen.share.pickVindle()
+            onVideo: host.screen.share.pickVideo()
+            onPost: host.screen.share.pickPost()
+            onSystemShare: host.screen.share.pickSystemShare()
         }
     }
     Component {
         id: signInSheet
         SignInSheet {
+            readonly property RecordingSheetLoader host: parent as RecordingSheetLoader
             objectName: "signInSheet"
-            reason: root.share.signInReason
-            onSignedIn: root.share.signedIn()
+            reason: host.screen.share.signInReason
+            onSignedIn: host.screen.share.signedIn()
         }
     }
     Component {
         id: composeSheet
         ComposeSheet {
+            readonly property RecordingSheetLoader host: parent as RecordingSheetLoader
             objectName: "composeSheet"
-            controller: root.share
+            controller: host.screen.share
         }
     }
     Component {
         id: exportShareSheet
         QXShareSheet {
+            readonly property RecordingSheetLoader host: parent as RecordingSheetLoader
             objectName: "exportShareSheet"
-            urls: root.share.exportShare ? root.share.exportShare.urls : []
-            note: root.share.exportShare ? root.share.exportShare.note : ""
-            fileTitle: root.video ? root.video.shareTitle : ""
-            onDismissed: root.sheets.dismiss()
+            urls: host.screen.share.exportShare ? host.screen.share.exportShare.urls : []
+            note: host.screen.share.exportShare ? host.screen.share.exportShare.note : ""
+            fileTitle: host.screen.video ? host.screen.video.shareTitle : ""
+            onDismissed: host.screen.sheets.dismiss()
         }
     }
     Component {
         id: exportVideoSheet
         ExportVideoPanel {
+            readonly property RecordingSheetLoader host: parent as RecordingSheetLoader
             objectName: "exportVideoPanel"
-            video: root.video
-            accent: root.transport ? root.transport.sketchColor : SorvTheme.currentAccent
+            video: host.screen.video
+            accent: host.screen.transport ? host.screen.transport.sketchColor : SorvTheme.currentAccent
         }
     }
     Component {
         id: videoShareSheet
         VideoShareSheet {
+            readonly property RecordingSheetLoader host: parent as RecordingSheetLoader
             objectName: "videoShareSheet"
-            video: root.video
-            urls: root.video.videoShareUrls
-            fileTitle: root.video.shareTitle
-            onCompleted: root.video.shareCompleted()
-            onHandedOut: root.video.shareHandedOut()
-            onDismissed: root.sheets.dismiss()
+            video: host.screen.video
+            urls: host.screen.video.videoShareUrls
+            fileTitle: host.screen.video.shareTitle
+            onCompleted: host.screen.video.shareCompleted()
+            onHandedOut: host.screen.video.shareHandedOut()
+            onDismissed: host.screen.sheets.dismiss()
         }
     }
-    // qmllint enable unqualified
 }
