@@ -75,14 +75,10 @@ Rectangle {
         id: moonCapsule
         anchors { left: parent.left; right: parent.right; bottom: transportBar.top }
         visible: !root.minimal
-        moons: Component {
-            MoonMenuRow {
-                moons: moonMenus
-                transport: transportControls
-                menuState: activeMoon
-                sheetHost: host
-            }
-        }
+        moons: moonMenus
+        transport: transportControls
+        menuState: activeMoon
+        sheetHost: host
     }
 
     TransportBar {

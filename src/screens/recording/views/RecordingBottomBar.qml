@@ -1,6 +1,7 @@
 import QtQuick
 import Sorv.Canvas
 import Sorv.Look
+import Sorv.Recording
 
 // The bottom of the recording screen: the timeline strip over the transport. The minimal
 // variant holds the strip and the transport cluster; the full one the strip, the moon row on
@@ -14,9 +15,13 @@ Item {
     property bool minimalUI: true
     property bool capturingHere: false
     property int videoUI: 0
-    // What the transport and moon slots show (built by their owners).
+    // What the transport slot shows (built by its owner).
     property Component transport
-    property Component moons
+    // What the moon row reads (see MoonMenuRow); without moons the full layout shows no row.
+    property MoonMenus moons: null
+    property TransportControls transportControls: null
+    property MoonMenuState menuState: null
+    property var sheetHost: null
 
     readonly property bool hidden: capturingHere && videoUI === 2
     readonly property bool minimal: minimalUI || (capturingHere && videoUI === 1)
@@ -38,6 +43,7 @@ Item {
                 objectName: "timelineStrip"
                 anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 16; rightMargin: 16 }
                 height: implicitHeight
+                // Qt 6.4's qmllint knows no qint64, so it can't type the strip's `totalSamples`.
                 totalSamples: root.canvas ? root.canvas.timelineFrames : 1 // qmllint disable type
                 cursorFrac: root.canvas ? root.canvas.cursorFrac : undefined
                 windowCentre: root.canvas ? root.canvas.windowCentre : 0.5
@@ -79,6 +85,9 @@ Item {
             width: parent.width
             height: visible ? implicitHeight : 0
             moons: root.moons
+            transport: root.transportControls
+            menuState: root.menuState
+            sheetHost: root.sheetHost
         }
 
         Item {

@@ -171,16 +171,10 @@ Item {
             anchors.fill: parent
             canvas: canvasHost.canvas
             minimalUI: root.bottomChrome === "minimal"
-            // qmllint disable unqualified
-            moons: Component {
-                MoonMenuRow {
-                    moons: root.moons
-                    transport: root.transport
-                    menuState: activeMoon
-                    sheetHost: root.sheets
-                }
-            }
-            // qmllint enable unqualified
+            moons: root.moons
+            transportControls: root.transport
+            menuState: activeMoon
+            sheetHost: root.sheets
         }
     }
 
