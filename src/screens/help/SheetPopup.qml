@@ -24,6 +24,7 @@ Popup {
     // Escape closes it wherever the keyboard's focus is (the popup's own close on Escape needs the
     // focus inside it, which a screen under it may have taken).
     Shortcut {
+        // Qt 6.4's qmllint finds no QtQuick type by the name StandardKey (a value type's enumeration).
         sequences: [StandardKey.Cancel] // qmllint disable unqualified
         enabled: root.opened && root.escapeCloses
         onActivated: root.close()
