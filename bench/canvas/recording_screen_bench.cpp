@@ -1,19 +1,20 @@
 // bench_recording_screen: one frame of the recording screen over six takes at 1920 × 1080 on one
-// core, in every vibe, over scene M's 2-minute tape and the same takes laid over 5 and 30
-// minutes (M5, M30), each whole and zoomed in 16× and 64×: a frame's cost should follow what the
-// window shows, not the tape's length, and fall as the zoom shows less. "frame" is the frame
-// tick (every simulation the vibe shows, the camera) followed by the main canvas's paint: goal
-// ≤ 41.7 ms (24 fps) with headroom; "frame" paints with the plain painter (QPainter), "painted"
-// as the app's painted canvas does (its own rasteriser for leaves and blades, in strips, here all
-// on one thread), without its calm picture cache, as every frame of a zoom or pan; for calm,
-// "recording" is the same with the cache, as the app paints the frames of a take recording over a
-// still canvas (the committed layers from their pictures, the live take drawn). "overlay" is
-// what repaints at the display's rate (leaf pops, loop chrome and the gem cursor): goal
-// ≤ 16.7 ms (60 fps) with headroom. Prints
-// "name/manual_time: value ms" lines of the mean CPU time of the painting thread, which a
-// machine busy with other work changes far less than the wall time. A frame is timed only after
-// a first one has built the tables and caches the others keep (meadow's first frame costs as much
-// as six later ones): timed in, it would weigh on the mean by how few frames the run holds.
+// core, in every vibe, over scene M's 2-minute tape and the same takes laid over 5 and 30 minutes
+// (M5, M30), each whole and zoomed in 16× and 64×: a frame's cost should follow what the window
+// shows, not the tape's length, and fall as the zoom shows less (at one zoom a longer tape shows
+// more music in the window; for calm, scene M is also timed showing the 30-minute sketch's span at
+// 16× and 64×). "frame" is the frame tick (every simulation the vibe shows, the camera) followed by
+// the main canvas's paint: goal ≤ 41.7 ms (24 fps) with headroom; "frame" paints with the plain
+// painter (QPainter), "painted" as the app's painted canvas does (its own rasteriser for leaves and
+// blades, in strips, here all on one thread), without its calm picture cache, as every frame of a
+// zoom or pan; for calm, "recording" is the same with the cache, as the app paints the frames of a
+// take recording over a still canvas (the committed layers from their pictures, the live take
+// drawn). "overlay" is what repaints at the display's rate (leaf pops, loop chrome and the gem
+// cursor): goal ≤ 16.7 ms (60 fps) with headroom. Prints "name/manual_time: value ms" lines of the
+// mean CPU time of the painting thread, which a machine busy with other work changes far less than
+// the wall time. A frame is timed only after a first one has built the tables and caches the others
+// keep (meadow's first frame costs as much as six later ones): timed in, it would weigh on the mean
+// by how few frames the run holds.
 
 #include "canvas/painters/calm_layer_cache.h"
 #include "canvas/painters/canvas_render.h"
@@ -162,6 +163,10 @@ SORV_CALM_RECORDING(calm_m5_zoom64, SceneSize::M5, 64.0);
 SORV_CALM_RECORDING(calm_m30_zoom1, SceneSize::M30, 1.0);
 SORV_CALM_RECORDING(calm_m30_zoom16, SceneSize::M30, 16.0);
 SORV_CALM_RECORDING(calm_m30_zoom64, SceneSize::M30, 64.0);
+// Scene M zoomed to show as many seconds as the 30-minute sketch does at 16× and 64× (a fifteenth
+// of the zoom): the same music in the window, so the frames should cost the same.
+SORV_RECORDING_FRAME(calm_m_span_of_m30_zoom16, WaveformStyle::calm, SceneSize::M, 16.0 / 15.0);
+SORV_RECORDING_FRAME(calm_m_span_of_m30_zoom64, WaveformStyle::calm, SceneSize::M, 64.0 / 15.0);
 SORV_RECORDING_BENCH(waterfall, WaveformStyle::waterfall);
 SORV_RECORDING_BENCH(sorv, WaveformStyle::watercolor);
 SORV_RECORDING_BENCH(meadow, WaveformStyle::grass);
