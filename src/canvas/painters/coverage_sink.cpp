@@ -931,14 +931,12 @@ void CoverageSink::silhouetteOutline(std::span<const QPointF> top, double startX
 void CoverageSink::fillDenseSilhouette(std::span<const QPointF> top, double startX, double endX, double base,
                                        const QColor& colour)
 {
-    if (!fillsItself()) {
-        painter_.fillSilhouette(top, startX, endX, base, colour);
+    if (!fillsItself() || top.empty() || !fillsByColumns()) {
+        fillSilhouette(top, startX, endX, base, colour);
         return;
     }
-    if (top.empty())
-        return;
     silhouetteOutline(top, startX, endX, base);
-    if (!fillsByColumns() || !fillSilhouetteByColumns(toDevice(QPointF(startX, base)).y, colour))
+    if (!fillSilhouetteByColumns(toDevice(QPointF(startX, base)).y, colour))
         fillOutline(colour, true, true);
 }
 
