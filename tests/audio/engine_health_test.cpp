@@ -140,7 +140,7 @@ TEST(EngineHealth, XrunsThatKeepComingAreLoggedOnceNotEverySecond)
     h.engine->start();
     ASSERT_TRUE(waitUntil([&] { return h.is(Health::running()); }, kPatienceMs));
     ASSERT_TRUE(waitUntil([&] { return h.engine->xruns() > 0; }, kPatienceMs));
-    const std::uint64_t first = h.engine->xruns();
+    const auto first = h.engine->xruns();
     QElapsedTimer clock;
     clock.start();
     // Three and a half seconds of late blocks, as the engine counts them.

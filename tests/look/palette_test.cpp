@@ -103,8 +103,9 @@ TEST_F(PaletteTest, EveryVibeLooksUpItsOwnPaletteWithEveryColourGiven)
         // The border is a shade laid over what lies under it; everything else is drawn solid.
         EXPECT_LT(p.border.opacity, 1.0);
         for (const auto& [token, c] : colours) {
-            if (token != "border")
+            if (token != "border") {
                 EXPECT_EQ(c.opacity, 1.0) << token;
+            }
         }
     }
 }

@@ -212,8 +212,9 @@ TEST_F(AudioSettings, OnlyARealChangeIsAnnouncedAndOnlyTheRowsItTouches)
         QSignalSpy announced(s.get(), &AudioSettingsSheet::changed);
 
         c.act(*s);
-        if (c.announced)
+        if (c.announced) {
             EXPECT_EQ(!announced.isEmpty(), *c.announced);
+        }
         EXPECT_EQ(inserted, c.inserted);
         EXPECT_EQ(removed, c.removed);
         EXPECT_EQ(changed, c.changed);

@@ -77,6 +77,7 @@ TEST_F(LibraryCaptureLive, APluginCaptureShowsUpImportsOpensAndPlays)
                                clock,
                                devicePreviewStarter([] { return makeSystemAudioDevice(); }),
                                rig.docs.path() + "/Exports",
+                               {},
                                {}});
     ASSERT_EQ(library.captures()->count(), 0);
     ASSERT_FALSE(QFileInfo::exists(group.path() + "/sorv-captures"));

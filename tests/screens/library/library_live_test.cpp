@@ -45,6 +45,7 @@ TEST_F(LibraryPreviewLive, ARenderReachesTheServerAndEnds)
                                clock,
                                devicePreviewStarter([] { return makeSystemAudioDevice(); }),
                                rig.docs.path() + "/Exports",
+                               {},
                                {}});
 
     library.playPreview(sketch.id);

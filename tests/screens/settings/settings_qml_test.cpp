@@ -284,9 +284,11 @@ TEST_F(SettingsQml, EveryCardInTwoVibes)
                     shown.ctl->toggleInfo(card);
             shown.ctl->pickSwatch(4);
             midi->setLearning(SorvMIDIAction::loopIn);
-            for (const char* card : cards)
-                if (!shown.ctl->helpText(card).isEmpty())
+            for (const char* card : cards) {
+                if (!shown.ctl->helpText(card).isEmpty()) {
                     ASSERT_TRUE(shown.helpOpened(card)) << card;
+                }
+            }
         }
         ASSERT_TRUE(test::nextFrame(shown.view));
         const QImage shot = shown.view.grabWindow();
