@@ -38,7 +38,7 @@ double openOnce(const QString& root, test::LibraryQml& qml)
     QElapsedTimer timer;
     timer.start();
     SorvStore store(root, &noFamily);
-    LibraryController library({store, request, defaults, clock, {}, root + "/Exports", {}});
+    LibraryController library({store, request, defaults, clock, {}, root + "/Exports", {}, {}});
     qml.setCurrent(library);
     QQuickView view;
     view.setResizeMode(QQuickView::SizeRootObjectToView);

@@ -64,28 +64,29 @@ inline __m128i widenedColour(std::uint32_t colour)
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_packus_epi16(out[0], out[1]));
 }
-#endif
 
-#if defined(__SSE2__)
-// Four pixels from `dest` under a colour already at its coverage (`src`, in each lane), which
-// keeps `keep` (255 − its alpha, in each 16-bit lane) of them: as blendOne does each.
-[[gnu::always_inline]] inline void blendFourAlike(std::uint32_t* dest, __m128i src, __m128i keep)
+// Four pixels `d` under a colour already at its coverage (`src`, in each lane), which keeps `keep`
+// (255 − its alpha, in each 16-bit lane) of them: as blendOne does each.
+[[gnu::always_inline]] inline __m128i alikeOver(__m128i d, __m128i src, __m128i keep)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest));
     const __m128i scaled =
         _mm_packus_epi16(mul255(_mm_unpacklo_epi8(d, zero), keep), mul255(_mm_unpackhi_epi8(d, zero), keep));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_add_epi32(scaled, src));
+    return _mm_add_epi32(scaled, src);
+}
+
+// The same onto four pixels from `dest`.
+[[gnu::always_inline]] inline void blendFourAlike(std::uint32_t* dest, __m128i src, __m128i keep)
+{
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), alikeOver(d, src, keep));
 }
 
 // The same, only the pixels whose lanes in `where` are all ones blended; the others kept.
 [[gnu::always_inline]] inline void blendFourAlikeWhere(std::uint32_t* dest, __m128i src, __m128i keep, __m128i where)
 {
-    const __m128i zero = _mm_setzero_si128();
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest));
-    const __m128i scaled =
-        _mm_packus_epi16(mul255(_mm_unpacklo_epi8(d, zero), keep), mul255(_mm_unpackhi_epi8(d, zero), keep));
-    const __m128i blended = _mm_add_epi32(scaled, src);
+    const __m128i blended = alikeOver(d, src, keep);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest),
                      _mm_or_si128(_mm_and_si128(where, blended), _mm_andnot_si128(where, d)));
 }

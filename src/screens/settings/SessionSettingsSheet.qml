@@ -7,7 +7,7 @@ import Sorv.Settings
 
 // The recording screen's "SETTINGS": one scrolling column of eight cards. It edits values that
 // belong to others (the screen's look, the engine's, the tuning values, MIDI) through the
-// controller the screen hands in, and passes on the four ways out as signals.
+// controller the screen hands in; its four ways out are the controller's, which the screen follows.
 SorvSheetChrome {
     id: root
 
@@ -16,24 +16,11 @@ SorvSheetChrome {
     readonly property alias midiCard: midiContent.model
     readonly property alias flick: scroller
 
-    signal openFX()
-    signal openAudio()
-    signal openExport()
-    signal clear()
-
     title: "SETTINGS"
     // Escape is the catalogue's while it covers the settings.
     escapeCloses: !root.controller.showDesignSystem
     onClosing: KitServices.haptics.softImpact()
     Component.onCompleted: root.controller.appear()
-
-    Connections {
-        target: root.controller
-        function onOpenFXRequested() { root.openFX() }
-        function onOpenAudioRequested() { root.openAudio() }
-        function onOpenExportRequested() { root.openExport() }
-        function onClearRequested() { root.clear() }
-    }
 
     Rectangle {
         anchors.fill: parent

@@ -33,12 +33,17 @@ Rectangle {
         haptics: KitServices.haptics
     }
 
+    // The ways out the screen follows on the controller.
+    Connections {
+        target: settings
+        function onOpenFXRequested() { harness.asked = harness.asked.concat(["fx"]) }
+        function onClearRequested() { harness.asked = harness.asked.concat(["clear"]) }
+    }
+
     Component {
         id: sheetComponent
         SessionSettingsSheet {
             controller: settings
-            onOpenFX: harness.asked = harness.asked.concat(["fx"])
-            onClear: harness.asked = harness.asked.concat(["clear"])
             onDismissRequested: harness.asked = harness.asked.concat(["dismiss"])
         }
     }
