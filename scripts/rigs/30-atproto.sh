@@ -5,11 +5,13 @@
 # package against the lock's integrity hashes).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../atproto" && pwd)
-# The pinned packages, once; false when they can't be had.
+# The pinned packages, once; false when they can't be had. A package already in npm's cache is
+# taken from there (checked against the lock's integrity hash as a download is): asking the
+# registry about each of some three hundred packages again took npm over a minute of CPU.
 install() {
   command -v node >/dev/null && command -v npm >/dev/null || return 1
   [ -d "$here/node_modules/@atproto/pds" ] && [ -d "$here/node_modules/@did-plc/server" ] && return 0
-  (cd "$here" && npm ci --no-audit --no-fund >"$SORV_RIG_DIR/atproto-npm.log" 2>&1)
+  (cd "$here" && npm ci --prefer-offline --no-audit --no-fund >"$SORV_RIG_DIR/atproto-npm.log" 2>&1)
 }
 case "${1:-start}" in
 prepare)

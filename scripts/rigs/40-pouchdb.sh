@@ -5,11 +5,12 @@
 # integrity hashes; install scripts are held back, so no native module is built).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../pouchdb" && pwd)
-# The pinned packages, once; false when they can't be had.
+# The pinned packages, once; false when they can't be had. A package in npm's cache already is
+# taken from there (--prefer-offline, as in 30-atproto.sh).
 install() {
   command -v node >/dev/null && command -v npm >/dev/null || return 1
   [ -d "$here/node_modules/pouchdb-server" ] && return 0
-  (cd "$here" && npm ci --ignore-scripts --no-audit --no-fund >"$SORV_RIG_DIR/pouchdb-npm.log" 2>&1)
+  (cd "$here" && npm ci --prefer-offline --ignore-scripts --no-audit --no-fund >"$SORV_RIG_DIR/pouchdb-npm.log" 2>&1)
 }
 case "${1:-start}" in
 prepare)

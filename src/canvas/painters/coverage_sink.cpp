@@ -766,6 +766,8 @@ template <bool both>
         *at += v;
         if constexpr (both)
             at[twin] += v;
+        else
+            (void)twin;
     };
     const int yFirst = std::max(rowFirst, top);
     const int yEnd = std::min(rowEnd, rowBottom_);
