@@ -50,11 +50,11 @@ QString activeRoute(JourneyApp& app)
 }
 
 // On the live server, with the synths the user picks from.
-using Journey = LiveJackTest;
+using JourneyWithSynths = LiveJackTest;
 
 } // namespace
 
-TEST_F(Journey, InputPick)
+TEST_F(JourneyWithSynths, InputPick)
 {
     const std::string sine = "sine-" + std::to_string(::getpid()), metro = "metro-" + std::to_string(::getpid());
     JackTestClient synth(serverName(), 0.1, sine), click(serverName(), 0.1, metro);
@@ -96,7 +96,7 @@ TEST_F(Journey, InputPick)
     EXPECT_TRUE(app.screenshot(QStringLiteral("input-pick")));
 }
 
-TEST_F(Journey, InputPickSurvivesItsClientsRestart)
+TEST_F(JourneyWithSynths, InputPickSurvivesItsClientsRestart)
 {
     constexpr double kHz = 660;
     const std::string tone = "tone660-" + std::to_string(::getpid());
