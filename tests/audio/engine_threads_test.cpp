@@ -22,7 +22,7 @@ using namespace sorv::test;
 
 namespace {
 
-constexpr unsigned kBlock = 256;
+constexpr unsigned kThreadBlock = 256;
 
 // A render thread of the test's own: renders blocks through the fake device as fast as it can,
 // its input given by `input(frame)`, and notes each block's first output sample by its pass.
@@ -38,14 +38,14 @@ struct RenderThread {
         : h(harness), input(std::move(in)), firstSamples(maxPasses, -9.0f)
     {
         thread = std::thread([this] {
-            std::vector<float> inL(kBlock, 0.0f), outL(kBlock), outR(kBlock);
+            std::vector<float> inL(kThreadBlock, 0.0f), outL(kThreadBlock), outR(kThreadBlock);
             std::uint64_t frame = 0;
             while (running.load()) {
                 if (input)
-                    for (unsigned i = 0; i < kBlock; ++i)
+                    for (unsigned i = 0; i < kThreadBlock; ++i)
                         inL[i] = input(frame + i);
-                frame += kBlock;
-                h.device->render(inL.data(), inL.data(), outL.data(), outR.data(), kBlock);
+                frame += kThreadBlock;
+                h.device->render(inL.data(), inL.data(), outL.data(), outR.data(), kThreadBlock);
                 const std::uint64_t pass = h.engine->renderCore().renderPasses();
                 if (pass < firstSamples.size())
                     firstSamples[pass] = outL[0];
@@ -191,7 +191,7 @@ TEST(EngineThreads, TheVideoTapComesAndGoesWhileTheRenderThreadWritesIntoIt)
         h.engine->setOutputTap(nullptr);
         tap.reset();
     }
-    EXPECT_GT(carried, 200u * kBlock / 2);
+    EXPECT_GT(carried, 200u * kThreadBlock / 2);
 }
 
 TEST(EngineThreads, ACopyOfTheLiveRingIsOneUnbrokenRunOfTheNewestInput)
@@ -230,13 +230,13 @@ TEST(EngineThreads, EffectUnitsAreSwappedAndFreedWhileTheRenderThreadRunsThem)
     std::atomic<std::uint64_t> blocks{0};
     std::atomic<bool> finite{true};
     std::thread render([&] {
-        std::vector<float> l(kBlock), r(kBlock);
+        std::vector<float> l(kThreadBlock), r(kThreadBlock);
         std::uint64_t time = 0;
         while (running.load()) {
             std::fill(l.begin(), l.end(), 0.5f);
             std::fill(r.begin(), r.end(), -0.5f);
-            chain.render(l.data(), r.data(), kBlock, time);
-            time += kBlock;
+            chain.render(l.data(), r.data(), kThreadBlock, time);
+            time += kThreadBlock;
             if (!std::all_of(l.begin(), l.end(), [](float v) { return std::isfinite(v); }))
                 finite = false;
             blocks.fetch_add(1);

@@ -8,15 +8,7 @@ set_target_properties(sorv_test_fx_plugins PROPERTIES
 configure_file(${PROJECT_SOURCE_DIR}/tests/fixtures/fx/manifest.ttl.in ${SORV_FX_BUNDLE}/manifest.ttl @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/tests/fixtures/fx/plugins.ttl ${SORV_FX_BUNDLE}/plugins.ttl COPYONLY)
 
-sorv_add_test(fx_chain_test LABELS fx
-  SOURCES fx/fx_chain_test.cpp
-  LIBS sorv_fx Qt6::Test)
-
-sorv_add_test(fx_lv2_test LABELS fx TIMEOUT 600
-  SOURCES fx/fx_lv2_test.cpp
-  LIBS sorv_fx Qt6::Test)
-add_dependencies(fx_lv2_test sorv_test_fx_plugins)
-
-sorv_add_test(fx_state_test LABELS fx
-  SOURCES fx/fx_state_test.cpp
-  LIBS sorv_engine_persistence sorv_test_support sorv_engine_test_support Qt6::Test)
+sorv_add_test(fx_tests LABELS fx TIMEOUT 600
+  SOURCES fx/fx_chain_test.cpp fx/fx_lv2_test.cpp fx/fx_state_test.cpp
+  LIBS sorv_fx sorv_engine_persistence sorv_test_support sorv_engine_test_support Qt6::Test)
+add_dependencies(fx_tests sorv_test_fx_plugins)

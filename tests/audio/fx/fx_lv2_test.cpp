@@ -18,7 +18,7 @@ using namespace sorv::test;
 
 namespace {
 
-constexpr double kRate = 48000.0;
+constexpr double kLv2Rate = 48000.0;
 const QString kAmp = QStringLiteral("http://lv2plug.in/plugins/eg-amp");
 
 class FXLV2 : public ::testing::Test {
@@ -38,7 +38,7 @@ protected:
     {
         std::optional<QString> error = QStringLiteral("never completed");
         bool done = false;
-        chain.load(c, slot, kRate, [&](std::optional<QString> e) {
+        chain.load(c, slot, kLv2Rate, [&](std::optional<QString> e) {
             error = e;
             done = true;
         });
@@ -177,7 +177,7 @@ TEST_F(FXLV2, ChainStateRoundTripsThroughJsonAndAFreshChain)
     EXPECT_EQ(*encodeFXChainState(*decoded), *text);
 
     InputFXChain fresh(4096);
-    fresh.apply(*decoded, kRate);
+    fresh.apply(*decoded, kLv2Rate);
     ASSERT_TRUE(waitUntil([&] { return fresh.isSlotLoaded(0) && fresh.isSlotLoaded(2); }, kWaitMs));
     EXPECT_TRUE(fresh.isBypassed(2));
     EXPECT_EQ(fresh.v2ParamValue(2, 0), -6.0206f);
@@ -212,7 +212,7 @@ TEST_F(FXLV2, ThousandLoadClearCyclesWhileRendering)
             ++failures;
         chain.setV2Param(1, 0, -3.0f);
         if (cycle % 3 == 0)
-            chain.load(amp, 1, kRate, {}); // replace a loaded unit directly
+            chain.load(amp, 1, kLv2Rate, {}); // replace a loaded unit directly
         chain.clearSlot(1);
     }
     stop = true;
