@@ -8,9 +8,9 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build}
-tests="$build/tests/store/sketches_tests"
+tests="$build/tests/store/store_tests"
 runs=${RUNS:-200}
-[ -x "$tests" ] || { echo "no $tests: build the sketches_tests target first" >&2; exit 1; }
+[ -x "$tests" ] || { echo "no $tests: build the store_tests target first" >&2; exit 1; }
 start=$(date +%s)
 status=0
 out=$(SORV_CRASH_RUNS=$runs "$tests" --gtest_filter='CrashDuringSave.*' 2>&1) || status=$?

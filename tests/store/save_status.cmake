@@ -1,4 +1,3 @@
-sorv_add_test(save_status_tests LABELS store SOURCES take_save_rows_test.cpp LIBS sorv_save_status)
 if(TARGET sorv_save_status_qml)
   sorv_add_test(save_status_view_tests LABELS store GUI
     SOURCES take_save_status_view_test.cpp

@@ -7,7 +7,7 @@ using namespace sorv;
 namespace {
 
 const QUuid kMine = QUuid::createUuid();
-const QUuid kOther = QUuid::createUuid();
+const QUuid kOtherTake = QUuid::createUuid();
 const QUuid kThird = QUuid::createUuid();
 
 SaverState::Saving saving(const QUuid& id, double fraction = 0.25)
@@ -37,7 +37,7 @@ TEST(TakeSaveStatusRow, EverySaverState)
         {"nothing", {}, false, K::none, "", "", {}, true},
         {"this sketch saving", {saving(kMine), {}, {}, {}}, false, K::saving, "SAVING TAKE", "", {}, true},
         {"another sketch saving over my failure",
-         {saving(kOther), {entry(kMine)}, {}, {}},
+         {saving(kOtherTake), {entry(kMine)}, {}, {}},
          false,
          K::saving,
          "SAVING LAST SKETCH",
@@ -45,7 +45,7 @@ TEST(TakeSaveStatusRow, EverySaverState)
          {},
          true},
         {"saving wins over a lost take",
-         {saving(kOther), {}, {entry(kMine)}, {}},
+         {saving(kOtherTake), {}, {entry(kMine)}, {}},
          true,
          K::saving,
          "SAVING LAST SKETCH",
@@ -53,7 +53,7 @@ TEST(TakeSaveStatusRow, EverySaverState)
          {},
          true},
         {"my failed save",
-         {{}, {entry(kOther), entry(kMine, "DISK FULL")}, {}, {}},
+         {{}, {entry(kOtherTake), entry(kMine, "DISK FULL")}, {}, {}},
          false,
          K::unsaved,
          "TAKE NOT SAVED — DISK FULL · RETRY",
@@ -77,7 +77,7 @@ TEST(TakeSaveStatusRow, EverySaverState)
          kMine,
          true},
         {"my lost take before another's failure",
-         {{}, {entry(kOther)}, {entry(kMine)}, {}},
+         {{}, {entry(kOtherTake)}, {entry(kMine)}, {}},
          true,
          K::lost,
          "TAKE LOST · 0:07 — WRITE FAILED · OK",
@@ -85,14 +85,14 @@ TEST(TakeSaveStatusRow, EverySaverState)
          kMine,
          true},
         {"another sketch's failure",
-         {{}, {entry(kOther)}, {}, {}},
+         {{}, {entry(kOtherTake)}, {}, {}},
          false,
          K::unsaved,
          "OTHER SKETCH NOT SAVED — WRITE FAILED · RETRY",
          "Another sketch not saved, WRITE FAILED. Retry",
-         kOther,
+         kOtherTake,
          true},
-        {"only another sketch lost", {{}, {}, {entry(kOther)}, {}}, false, K::none, "", "", {}, true},
+        {"only another sketch lost", {{}, {}, {entry(kOtherTake)}, {}}, false, K::none, "", "", {}, true},
     };
     for (const auto& c : cases) {
         const StatusRow row = statusRow(c.state, kMine, c.recording);
@@ -132,16 +132,16 @@ TEST(TakeSavePulloutTab, EverySaverState)
     } cases[] = {
         {"nothing", {}, {}, true, K::none, "", "", "", {}},
         {"saving",
-         {saving(kOther), {}, {}, {kOther}},
+         {saving(kOtherTake), {}, {}, {kOtherTake}},
          saved,
          true,
          K::saving,
          "SAVING TAKE",
          "0:12",
          "Saving take 0:12 — open the sketch",
-         kOther},
+         kOtherTake},
         {"a sketch is open: no work shown",
-         {saving(kOther), {entry(kMine)}, {entry(kMine)}, {kOther, kMine}},
+         {saving(kOtherTake), {entry(kMine)}, {entry(kMine)}, {kOtherTake, kMine}},
          {},
          false,
          K::none,
@@ -150,7 +150,7 @@ TEST(TakeSavePulloutTab, EverySaverState)
          "",
          {}},
         {"a sketch is open: the notice still shows",
-         {saving(kOther), {}, {}, {kOther}},
+         {saving(kOtherTake), {}, {}, {kOtherTake}},
          saved,
          false,
          K::notice,
