@@ -19,7 +19,9 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QSemaphore>
 
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -110,16 +112,34 @@ void callQueued(QObject* context, F&& f)
 }
 
 // Calls `f` on `context`'s thread and waits for it (never from that thread); what `f` did is
-// seen here afterwards.
+// seen here afterwards. The wait is a queued call's and a semaphore of its own, not Qt's blocking
+// call: that one still reads its arguments on the caller's stack after the callable has returned,
+// past the mark, where ThreadSanitizer takes the caller's next use of that stack for a race. As
+// with Qt's, a call dropped with `context` ends the wait too: the semaphore is released when Qt
+// lets go of the callable, run or not.
 template <class F>
 void callBlocking(QObject* context, F&& f)
 {
     const char token = 0; // its address marks this call's way back
-    QMetaObject::invokeMethod(context, handedOver([&f, &token] {
+    QSemaphore done;
+    class ReleasedWhenLetGo {
+    public:
+        explicit ReleasedWhenLetGo(QSemaphore* done) : done_(done) {}
+        ReleasedWhenLetGo(const ReleasedWhenLetGo&) = delete;
+        ReleasedWhenLetGo& operator=(const ReleasedWhenLetGo&) = delete;
+        ~ReleasedWhenLetGo() { done_->release(); }
+
+    private:
+        QSemaphore* done_;
+    };
+    auto letGo = std::make_shared<const ReleasedWhenLetGo>(&done);
+    QMetaObject::invokeMethod(context, handedOver([&f, &token, letGo] {
                                   f();
                                   handoffRelease(&token);
                               }),
-                              Qt::BlockingQueuedConnection);
+                              Qt::QueuedConnection);
+    letGo.reset();
+    done.acquire();
     handoffAcquire(&token);
 }
 
