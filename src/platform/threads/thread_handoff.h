@@ -122,17 +122,8 @@ void callBlocking(QObject* context, F&& f)
 {
     const char token = 0; // its address marks this call's way back
     QSemaphore done;
-    class ReleasedWhenLetGo {
-    public:
-        explicit ReleasedWhenLetGo(QSemaphore* done) : done_(done) {}
-        ReleasedWhenLetGo(const ReleasedWhenLetGo&) = delete;
-        ReleasedWhenLetGo& operator=(const ReleasedWhenLetGo&) = delete;
-        ~ReleasedWhenLetGo() { done_->release(); }
-
-    private:
-        QSemaphore* done_;
-    };
-    auto letGo = std::make_shared<const ReleasedWhenLetGo>(&done);
+    // Shared by the callable's copies; the last one to go releases the wait.
+    std::shared_ptr<void> letGo(nullptr, [&done](void*) { done.release(); });
     QMetaObject::invokeMethod(context, handedOver([&f, &token, letGo] {
                                   f();
                                   handoffRelease(&token);
